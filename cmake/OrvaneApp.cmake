@@ -1,0 +1,17 @@
+juce_add_gui_app(Orvane
+    PRODUCT_NAME "Orvane"
+    COMPANY_NAME "Orvane Audio"
+    VERSION ${PROJECT_VERSION}
+    NEEDS_WEB_BROWSER TRUE
+    NEEDS_CURL TRUE)
+
+target_sources(Orvane PRIVATE ${CMAKE_SOURCE_DIR}/src/app/Main.cpp)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/Main.cpp PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+target_link_libraries(Orvane PRIVATE orvane_core)
+
+# The backend stand-in lives beside the executable, which is its working folder.
+get_target_property(ORVANE_APP_DIR Orvane RUNTIME_OUTPUT_DIRECTORY)
+add_custom_command(TARGET Orvane POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/harmoback $<TARGET_FILE_DIR:Orvane>/harmoback
+    COMMAND ${CMAKE_COMMAND} -E rm -rf $<TARGET_FILE_DIR:Orvane>/harmoback/__pycache__
+    VERBATIM)

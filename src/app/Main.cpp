@@ -1,0 +1,3 @@
+#include "app/OrvaneApplication.h"
+
+START_JUCE_APPLICATION (OrvaneApplication)

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+// Every test process gets its own home, config and cache folders, so nothing a test does
+// reaches the user's real settings.
+void isolateUserFolders()
+{
+    char pattern[] = "/tmp/orvane-test-XXXXXX";
+    const char* dir = ::mkdtemp (pattern);
+    if (dir == nullptr)
+        return;
+
+    const std::string base (dir);
+    const std::string runtime = base + "/runtime";
+    ::mkdir (runtime.c_str(), 0700);
+    ::setenv ("HOME", base.c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (base + "/.config").c_str(), 1);
+    ::setenv ("XDG_CACHE_HOME", (base + "/.cache").c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", (base + "/.local/share").c_str(), 1);
+    ::setenv ("XDG_DOCUMENTS_DIR", (base + "/Documents").c_str(), 1);
+    ::setenv ("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    isolateUserFolders();
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int result = RUN_ALL_TESTS();
+    return result;
+}

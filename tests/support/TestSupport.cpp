@@ -1,0 +1,60 @@
+#include "support/TestSupport.h"
+
+namespace testsupport
+{
+bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return condition();
+
+        mm->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::File testOutputFolder()
+{
+    juce::File folder (ORVANE_TEST_OUTPUT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File writeSnapshot (juce::Component& component, const juce::String& name)
+{
+    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    auto file = testOutputFolder().getChildFile (juce::File::createLegalFileName (name) + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+    {
+        juce::PNGImageFormat png;
+        png.writeImageToStream (image, out);
+    }
+
+    return file;
+}
+
+TempFolder::TempFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("orvane-tmp", {}, false))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+} // namespace testsupport

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace testsupport
+{
+/** Runs the message loop until the condition holds or the time-out passes; returns the condition. */
+bool runUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+/** Runs the message loop for a while, for asynchronous work that has no condition to wait on. */
+void pumpMessages (int milliseconds = 50);
+
+/** Writes the component's image as a PNG into the build's test output folder; returns the file. */
+juce::File writeSnapshot (juce::Component& component, const juce::String& name);
+
+/** The folder of the build where tests leave files for people to look at. */
+juce::File testOutputFolder();
+
+/** A fresh folder that is deleted with the object. */
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    juce::File getChildFile (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
+
+private:
+    juce::File folder;
+    JUCE_DECLARE_NON_COPYABLE (TempFolder)
+};
+} // namespace testsupport

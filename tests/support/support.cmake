@@ -1,0 +1,4 @@
+orvane_tests(
+    TestMain.cpp
+    TestSupport.cpp
+    TestSupportTest.cpp)
