@@ -1,0 +1,201 @@
+#pragma once
+
+#include "project/ProjectState.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <map>
+
+namespace juce
+{
+template <typename ValueType>
+class Rectangle;
+}
+
+/** The generation parameters the prompt panel edits and sends to the backend. */
+struct GenerationParams
+{
+    juce::String prompt;
+    int bpm = 90;
+    juce::String key;
+    juce::String genre;
+    juce::String midiPath;  // the last generated MIDI file
+    juce::String audioPath; // the last generated audio file
+};
+
+/** One progress report of a running generation. */
+struct GenerationProgressInfo
+{
+    juce::String stage; // the stage text, or the message when the stage is empty
+    float progress = 0.0f;
+    juce::String message;
+};
+
+/** True only for an https address with a dotted host, no user information and a valid port. */
+bool isSafeHttpsUrl (const juce::String& url);
+
+/** Today's local date as "%Y-%m-%d". */
+juce::String dateStampToday();
+
+/** The state the whole user interface shares: settings, the open project, generation parameters
+    and run-time flags. Message thread only; includes no GUI module, so tests need no window.
+*/
+class AppState : private juce::ValueTree::Listener
+{
+public:
+    using ProgressInfo = GenerationProgressInfo;
+
+    /** Every operation runs on the message thread; all have empty defaults. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void projectCleared() {}
+        virtual void projectLoaded (const juce::File& /*projectFile*/) {}
+        virtual void generationStarted() {}
+        virtual void generationFinished() {}
+        virtual void progressChanged (const GenerationProgressInfo& /*info*/) {}
+        virtual void generationCompleted (const juce::String& /*outputFile*/) {}
+        virtual void generationFailed (const juce::String& /*message*/) {}
+        virtual void backendConnectionChanged (bool /*connected*/) {}
+        virtual void stateChanged() {}
+        virtual void bpmChanged (int /*bpm*/) {}
+        virtual void statusChanged (const juce::String& /*statusText*/) {}
+    };
+
+    /** Opens the user's settings file ("Orvane Audio/Orvane/settings.xml" in the application-data folder). */
+    AppState();
+
+    /** Opens the given settings file instead; tests pass one in a temporary folder. */
+    explicit AppState (const juce::File& settingsFile);
+
+    ~AppState() override;
+
+    static juce::File getDefaultSettingsFile();
+
+    //==============================================================================
+    // Settings and files
+    /** The one in-memory copy of the settings; every writer of "settings.xml" goes through it. */
+    juce::PropertiesFile& getSettingsFile() noexcept { return *settings; }
+
+    juce::File getOutputFolder() const;
+    juce::String getLastOutputPath() const;
+    juce::StringArray getRecentFiles() const;
+    void addRecentFile (const juce::File& file);
+    juce::String getLastInstrumentPath() const;
+    void setLastInstrumentPath (const juce::String& path);
+    juce::String getSponsorFeedUrl() const;
+    void setSponsorFeedUrl (const juce::String& url);
+    int recordSponsorImpression (const juce::String& sponsorId);
+    int getSponsorImpressionsToday (const juce::String& sponsorId);
+    void loadSponsorImpressions();
+    void saveSponsorImpressions();
+    void saveWindowBounds (juce::Rectangle<int> bounds);
+    juce::Rectangle<int> getSavedWindowBounds() const;
+    void flushSettings();
+
+    //==============================================================================
+    // Generation parameters
+    void setPrompt (const juce::String& prompt);
+    void setBpm (int bpm);
+    void setBpmClamped (int bpm);
+    void setKey (const juce::String& key);
+    void setGenre (const juce::String& genre);
+    void setBpmAndGenre (int bpm, const juce::String& genre);
+    void setBars (int bars);
+    void setNumTakes (int takes);
+    void setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath);
+    void setGenerating (bool isGenerating);
+    void markGenerationCompleted (const juce::String& outputFile);
+    void syncFromGenerationData();
+
+    /** The reference analysis result used by the next generation request. */
+    void setReference (const juce::String& source, int bpm, const juce::String& key, const juce::String& genre);
+
+    const juce::String& getPrompt() const noexcept { return params.prompt; }
+    int getBpm() const noexcept { return params.bpm; }
+    const juce::String& getKey() const noexcept { return params.key; }
+    const juce::String& getGenre() const noexcept { return params.genre; }
+    const juce::String& getMidiPath() const noexcept { return params.midiPath; }
+    const juce::String& getAudioPath() const noexcept { return params.audioPath; }
+    int getBars() const noexcept { return bars; }
+    int getNumTakes() const noexcept { return numTakes; }
+    bool isGenerating() const noexcept { return generating; }
+    const GenerationParams& getGenerationParams() const noexcept { return params; }
+
+    const juce::String& getReferenceSource() const noexcept { return referenceSource; }
+    int getReferenceBpm() const noexcept { return referenceBpm; }
+    const juce::String& getReferenceKey() const noexcept { return referenceKey; }
+    const juce::String& getReferenceGenre() const noexcept { return referenceGenre; }
+
+    //==============================================================================
+    // Queries and project operations
+    bool hasProjectContent() const;
+    bool hasTempoMismatch() const;
+
+    /** Opens a project file or a legacy JSON project; false with nothing changed when it cannot. */
+    bool loadProject (const juce::File& file);
+
+    /** Saves the project, or exports MIDI for ".mid" and ".midi". */
+    bool saveProject (const juce::File& file);
+
+    bool saveToCurrentFile();
+
+    /** True when the project or the generation parameters hold unsaved changes. */
+    bool hasUnsavedChanges() const noexcept { return modified || projectState.dirty; }
+
+    Project::ProjectState& getProjectState() noexcept { return projectState; }
+    const Project::ProjectState& getProjectState() const noexcept { return projectState; }
+
+    //==============================================================================
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    // Notifications that other objects send through this state's listener list.
+    void sendProjectCleared();
+    void sendProgressChanged (const GenerationProgressInfo& info);
+    void sendGenerationFailed (const juce::String& message);
+    void sendStatusChanged (const juce::String& statusText);
+
+    /** Tells every listener but `excluded` (the sender, which already knows). */
+    void sendBackendConnectionChanged (bool connected, Listener* excluded = nullptr);
+
+    //==============================================================================
+    juce::String currentFile;    // the file the project was last opened from or saved to
+    bool modified = false;       // a generation parameter or file changed since the last open or save
+    bool backendConnected = false;
+    bool renderedContent = false;
+    int renderedBpm = 0;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+
+    void writeGenerationData();
+    void resetGenerationParams();
+    void finishLoad (const juce::File& file);
+    bool loadLegacyJsonProject (const juce::File& file);
+    bool exportMidi (const juce::File& file);
+    void notifyStateChanged();
+
+    juce::ListenerList<Listener> listeners;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    Project::ProjectState projectState;
+    GenerationParams params;
+    int bars = 8;
+    int numTakes = 1;
+    bool generating = false;
+    juce::String sponsorFeedUrl;
+    juce::String impressionsDate;
+    std::map<juce::String, int> impressionCounts; // juce::String's operator< is case-sensitive
+    juce::String referenceSource;
+    int referenceBpm = 0;
+    juce::String referenceKey;
+    juce::String referenceGenre;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppState)
+};
