@@ -1,3 +1,3 @@
-#include "app/OrvaneApplication.h"
+#include "app/HarmovexApplication.h"
 
-START_JUCE_APPLICATION (OrvaneApplication)
+START_JUCE_APPLICATION (HarmovexApplication)

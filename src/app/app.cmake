@@ -1,2 +1,5 @@
 orvane_sources(
-    OrvaneApplication.cpp)
+    AppLookAndFeel.cpp
+    HarmovexApplication.cpp
+    MainWindow.cpp
+    SingleInstance.cpp)

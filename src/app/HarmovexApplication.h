@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class AppLookAndFeel;
+class AppState;
+class MainComponent;
+class SingleInstance;
+
+namespace hxv
+{
+class AudioEngine;
+}
+
+/** The application object: single instance, main window, quit prompt and orderly shutdown.
+    Sole owner of the look-and-feel, the application state, the audio engine and the window.
+*/
+class HarmovexApplication : public juce::JUCEApplication
+{
+public:
+    /** The one top-level window; hosts the MainComponent and keeps its bounds in the settings. */
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        static constexpr int defaultWidth = 1100;
+        static constexpr int defaultHeight = 700;
+        static constexpr int minimumWidth = 900;
+        static constexpr int minimumHeight = 550;
+        static constexpr int maximumSize = 4096;
+
+        MainWindow (const juce::String& name, AppState& appState, hxv::AudioEngine& engine);
+
+        /** Null when the content is not a MainComponent. */
+        MainComponent* getMainComponent() const;
+
+        /** Where a window saved at `saved` opens: the saved rectangle within the size limits, or
+            the default size centred in `mainWorkArea` when nothing usable was saved, the rectangle
+            lies off `savedDisplayWorkArea` or it fills that area to within 8 pixels both ways.
+        */
+        static juce::Rectangle<int> chooseInitialBounds (juce::Rectangle<int> saved,
+                                                         juce::Rectangle<int> savedDisplayWorkArea,
+                                                         juce::Rectangle<int> mainWorkArea);
+
+        void resized() override;
+        void moved() override;
+        void closeButtonPressed() override;
+
+    private:
+        void restoreSavedBounds();
+        void saveBoundsIfVisible();
+
+        AppState& appState;
+        hxv::AudioEngine& engine;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+    /** The quit prompt's answers, as the three-button message box returns them. */
+    enum QuitAnswer
+    {
+        cancelQuit = 0,
+        saveAndQuit = 1,
+        quitWithoutSaving = 2
+    };
+
+    HarmovexApplication();
+    ~HarmovexApplication() override;
+
+    const juce::String getApplicationName() override { return "Orvane"; }
+    const juce::String getApplicationVersion() override { return "2.0.0"; }
+    bool moreThanOneInstanceAllowed() override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    /** True when quitting must ask about unsaved changes first. */
+    static bool needsQuitPrompt (const AppState* appState);
+
+    /** Acts on the quit prompt's answer; `quit` is called once the application may end. */
+    static void handleQuitAnswer (int answer, MainComponent* content, AppState* appState,
+                                  std::function<void()> quit);
+
+private:
+    std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<AppState> appState;
+    std::unique_ptr<hxv::AudioEngine> audioEngine;
+    std::unique_ptr<AppLookAndFeel> lookAndFeel;
+    bool quitPromptShowing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmovexApplication)
+};

@@ -1,0 +1,113 @@
+#include "app/AppState.h"
+#include "app/HarmovexApplication.h"
+#include "main/MainComponent.h"
+#include "ui/prompt/DarkTitleBar.h"
+
+using MainWindow = HarmovexApplication::MainWindow;
+
+MainWindow::MainWindow (const juce::String& name, AppState& state, hxv::AudioEngine& audioEngine)
+    : juce::DocumentWindow (name,
+                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::allButtons),
+      appState (state),
+      engine (audioEngine)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainComponent (appState, engine), true);
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+
+    // Not visible yet, so restoring writes nothing back.
+    restoreSavedBounds();
+
+    setVisible (true);
+    applyDarkTitleBar (*this);
+    toFront (true);
+
+    // Window managers often place and focus a new window only after it is mapped.
+    juce::MessageManager::callAsync ([safeWindow = juce::Component::SafePointer<MainWindow> (this)]
+                                     {
+                                         if (safeWindow == nullptr)
+                                             return;
+
+                                         auto* peer = safeWindow->getPeer();
+
+                                         if (peer != nullptr && peer->isFocused())
+                                             return;
+
+                                         safeWindow->toFront (true);
+
+                                         if (peer != nullptr && ! peer->isMinimised())
+                                             peer->grabFocus();
+                                     });
+}
+
+MainComponent* MainWindow::getMainComponent() const
+{
+    return dynamic_cast<MainComponent*> (getContentComponent());
+}
+
+juce::Rectangle<int> MainWindow::chooseInitialBounds (juce::Rectangle<int> saved,
+                                                      juce::Rectangle<int> savedDisplayWorkArea,
+                                                      juce::Rectangle<int> mainWorkArea)
+{
+    const juce::Rectangle<int> centred (mainWorkArea.getCentreX() - defaultWidth / 2,
+                                        mainWorkArea.getCentreY() - defaultHeight / 2,
+                                        defaultWidth, defaultHeight);
+
+    if (saved.getWidth() < 1 || saved.getHeight() < 1)
+        return centred;
+
+    if (savedDisplayWorkArea.isEmpty() || ! saved.intersects (savedDisplayWorkArea))
+        return centred;
+
+    // A window saved at the size of the whole screen opens at the default size instead.
+    if (saved.getWidth() >= savedDisplayWorkArea.getWidth() - 8
+        && saved.getHeight() >= savedDisplayWorkArea.getHeight() - 8)
+        return centred;
+
+    return saved.withSize (juce::jlimit (minimumWidth, maximumSize, saved.getWidth()),
+                           juce::jlimit (minimumHeight, maximumSize, saved.getHeight()));
+}
+
+void MainWindow::restoreSavedBounds()
+{
+    const auto saved = appState.getSavedWindowBounds();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* primary = displays.getPrimaryDisplay();
+    const auto* display = displays.getDisplayForRect (saved);
+
+    if (display == nullptr)
+        display = primary;
+
+    const auto mainArea = primary != nullptr ? primary->userArea : juce::Rectangle<int>();
+    const auto workArea = display != nullptr ? display->userArea : juce::Rectangle<int>();
+
+    setBounds (chooseInitialBounds (saved, workArea, mainArea));
+}
+
+void MainWindow::saveBoundsIfVisible()
+{
+    if (isVisible())
+        appState.saveWindowBounds (getBounds());
+}
+
+void MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    saveBoundsIfVisible();
+}
+
+void MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    saveBoundsIfVisible();
+}
+
+void MainWindow::closeButtonPressed()
+{
+    appState.saveWindowBounds (getBounds());
+
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}

@@ -1,0 +1,120 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "ui/Palette.h"
+
+namespace
+{
+bool hasProjectExtension (const juce::File& file)
+{
+    return file.hasFileExtension (".hxv") || file.hasFileExtension (".mid") || file.hasFileExtension (".midi");
+}
+
+/** The current project file, or none when the path is empty, relative or a folder. */
+juce::File currentProjectFile (const AppState& appState)
+{
+    const auto& path = appState.currentFile;
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+
+    const juce::File file (path);
+    return file.isDirectory() ? juce::File() : file;
+}
+} // namespace
+
+MainComponent::MainComponent (AppState& state, hxv::AudioEngine& audioEngine)
+    : appState (state), engine (audioEngine)
+{
+    appState.addListener (this);
+    setSize (1100, 700);
+}
+
+MainComponent::~MainComponent()
+{
+    appState.removeListener (this);
+}
+
+void MainComponent::setStatusText (const juce::String& text)
+{
+    statusText = text;
+    repaint();
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::colour (Palette::windowBackground));
+
+    if (statusText.isNotEmpty())
+    {
+        g.setColour (Palette::colour (Palette::secondaryText));
+        g.setFont (13.0f);
+        g.drawText (statusText, getLocalBounds().removeFromBottom (24).reduced (10, 0),
+                    juce::Justification::centredLeft, true);
+    }
+}
+
+//==============================================================================
+void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
+{
+    const auto current = currentProjectFile (appState);
+
+    if (! saveAs && ! midiOnly && current != juce::File())
+    {
+        const bool saved = appState.saveToCurrentFile();
+        setStatusText (saved ? "Saved project: " + current.getFileName() : juce::String ("Failed to save project"));
+
+        if (onDone)
+            onDone (saved);
+
+        return;
+    }
+
+    const juce::String extension = midiOnly ? ".mid" : ".hxv";
+    const juce::String pattern = midiOnly ? "*.mid" : "*.hxv;*.mid";
+    const juce::String title = midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
+
+    const auto baseName = current != juce::File()
+                              ? current.getFileNameWithoutExtension()
+                              : "orvane_session_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S");
+    const auto proposed = appState.getOutputFolder().getChildFile (baseName + extension);
+
+    saveChooser = std::make_unique<juce::FileChooser> (title, proposed, pattern, true);
+
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safeThis, extension, onDone] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr)
+                                      safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
+                              });
+}
+
+void MainComponent::handleSaveChooserResult (const juce::File& chosen, const juce::String& defaultExtension,
+                                             std::function<void (bool saved)> onDone)
+{
+    if (chosen == juce::File())
+    {
+        if (onDone)
+            onDone (false);
+
+        return;
+    }
+
+    const auto target = hasProjectExtension (chosen) ? chosen
+                                                     : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
+    const bool saved = appState.saveProject (target);
+    setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
+
+    if (onDone)
+        onDone (saved);
+}
+
+//==============================================================================
+void MainComponent::projectCleared()
+{
+    appState.modified = false;
+    appState.getProjectState().setDirty (false);
+    repaint();
+}
