@@ -6,13 +6,15 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <map>
 
 namespace juce
 {
 template <typename ValueType>
 class Rectangle;
-}
+class MidiFile;
+} // namespace juce
 
 /** The generation parameters the prompt panel edits and sends to the backend. */
 struct GenerationParams
@@ -93,6 +95,9 @@ public:
     int getSponsorImpressionsToday (const juce::String& sponsorId);
     void loadSponsorImpressions();
     void saveSponsorImpressions();
+    /** Replaces the clock that says what day the sponsor counts belong to ("%Y-%m-%d"); for tests. */
+    void setDateSource (std::function<juce::String()> source);
+
     void saveWindowBounds (juce::Rectangle<int> bounds);
     juce::Rectangle<int> getSavedWindowBounds() const;
     void flushSettings();
@@ -144,6 +149,9 @@ public:
 
     bool saveToCurrentFile();
 
+    /** Writes a MIDI file through a temporary file beside the target, so a failed write keeps the old file. */
+    static bool writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file);
+
     /** True when the project or the generation parameters hold unsaved changes. */
     bool hasUnsavedChanges() const noexcept { return modified || projectState.dirty; }
 
@@ -177,10 +185,12 @@ private:
 
     void writeGenerationData();
     void resetGenerationParams();
-    void finishLoad (const juce::File& file);
+    void finishLoad (const juce::File& file, bool clearProjectDirty);
     bool loadLegacyJsonProject (const juce::File& file);
     bool exportMidi (const juce::File& file);
     void notifyStateChanged();
+    juce::String today() const;
+    void rollImpressionsOverToToday();
 
     juce::ListenerList<Listener> listeners;
     std::unique_ptr<juce::PropertiesFile> settings;
@@ -192,6 +202,7 @@ private:
     juce::String sponsorFeedUrl;
     juce::String impressionsDate;
     std::map<juce::String, int> impressionCounts; // juce::String's operator< is case-sensitive
+    std::function<juce::String()> dateSource;
     juce::String referenceSource;
     int referenceBpm = 0;
     juce::String referenceKey;

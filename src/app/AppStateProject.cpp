@@ -1,0 +1,209 @@
+#include "app/AppState.h"
+
+#include "project/Identifiers.h"
+#include "project/ProjectFilePaths.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+constexpr int defaultBpm = 90;
+
+bool isMidiFileName (const juce::File& file)
+{
+    return file.hasFileExtension (".mid;.midi");
+}
+
+int bpmOrDefault (int bpm)
+{
+    return bpm >= 40 && bpm <= 240 ? bpm : defaultBpm;
+}
+
+// The file form of a generated file's path: AppState's own path when it names a file, else the
+// stored value read against the old project folder.
+void writeGeneratedPathForFile (juce::ValueTree& generation, const juce::Identifier& property,
+                                const juce::String& appStatePath, const juce::File& base, const juce::File& target)
+{
+    juce::String absolute;
+
+    if (appStatePath.isNotEmpty() && juce::File::isAbsolutePath (appStatePath)
+        && juce::File (appStatePath).existsAsFile())
+        absolute = appStatePath;
+    else if (const auto stored = generation.getProperty (property).toString(); stored.isNotEmpty())
+        absolute = Project::resolveStoredPath (stored, base);
+
+    if (absolute.isNotEmpty())
+        generation.setProperty (property, Project::makeFilePath (absolute, target), nullptr);
+}
+} // namespace
+
+void AppState::resetGenerationParams()
+{
+    params = GenerationParams();
+    params.bpm = defaultBpm;
+    renderedContent = false;
+    renderedBpm = 0;
+}
+
+bool AppState::loadProject (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    juce::String error;
+    auto loaded = Project::ProjectState::readProjectFile (file, error);
+
+    if (! loaded.isValid())
+        return loadLegacyJsonProject (file);
+
+    // Paths are made absolute on the fresh tree, so no listener of the project ever sees the file form.
+    const auto folder = file.getParentDirectory();
+    GenerationParams loadedParams;
+    auto generation = loaded.getChildWithName (IDs::GENERATION);
+
+    if (generation.isValid())
+    {
+        loadedParams.prompt = generation.getProperty (IDs::prompt).toString();
+        loadedParams.key = generation.getProperty (IDs::key).toString();
+        loadedParams.genre = generation.getProperty (IDs::genre).toString();
+        loadedParams.bpm = bpmOrDefault (generation.getProperty (IDs::bpm, defaultBpm));
+
+        for (auto [property, target] : { std::pair { &IDs::midiPath, &loadedParams.midiPath },
+                                         std::pair { &IDs::audioPath, &loadedParams.audioPath } })
+        {
+            const auto stored = generation.getProperty (*property).toString();
+
+            if (stored.isNotEmpty())
+            {
+                *target = Project::resolveStoredPath (stored, folder);
+                generation.setProperty (*property, *target, nullptr);
+            }
+        }
+    }
+
+    Project::resolveTreePaths (loaded, folder);
+    projectState.adoptLoadedTree (std::move (loaded), file);
+
+    resetGenerationParams();
+    params = std::move (loadedParams);
+    finishLoad (file, true);
+    return true;
+}
+
+bool AppState::loadLegacyJsonProject (const juce::File& file)
+{
+    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+
+    if (! parsed.isObject())
+        return false;
+
+    const auto folder = file.getParentDirectory();
+    resetGenerationParams();
+    params.prompt = parsed.getProperty ("prompt", {}).toString();
+    params.key = parsed.getProperty ("key", {}).toString();
+    params.genre = parsed.getProperty ("genre", {}).toString();
+    params.bpm = bpmOrDefault (parsed.getProperty ("bpm", 0));
+    params.midiPath = Project::resolveStoredPath (parsed.getProperty ("midiPath", {}).toString(), folder);
+    params.audioPath = Project::resolveStoredPath (parsed.getProperty ("audioPath", {}).toString(), folder);
+
+    projectState.resetToDefaultProject();
+    projectState.dirty = false;
+
+    // The generation data edit leaves the project changed and undoable, as an import would.
+    writeGenerationData();
+    finishLoad (file, false);
+    return true;
+}
+
+void AppState::finishLoad (const juce::File& file, bool clearProjectDirty)
+{
+    if (clearProjectDirty)
+        projectState.dirty = false;
+
+    currentFile = file.getFullPathName();
+    modified = false;
+
+    renderedContent = hasProjectContent();
+    renderedBpm = renderedContent && params.bpm >= 40 && params.bpm <= 240 ? params.bpm : 0;
+
+    addRecentFile (file);
+    listeners.call ([&file] (Listener& l) { l.projectLoaded (file); });
+    notifyStateChanged();
+}
+
+//==============================================================================
+bool AppState::saveProject (const juce::File& file)
+{
+    if (isMidiFileName (file))
+        return exportMidi (file);
+
+    writeGenerationData();
+
+    const auto target = file.getParentDirectory();
+    const auto base = currentFile.isNotEmpty() ? juce::File (currentFile).getParentDirectory() : target;
+
+    projectState.syncTakeMapToTree();
+
+    // The file form is built on a copy: the live tree, and every listener of it, keeps absolute paths.
+    auto fileTree = projectState.tree.createCopy();
+    auto generation = fileTree.getChildWithName (IDs::GENERATION);
+
+    if (generation.isValid())
+    {
+        writeGeneratedPathForFile (generation, IDs::midiPath, params.midiPath, base, target);
+        writeGeneratedPathForFile (generation, IDs::audioPath, params.audioPath, base, target);
+    }
+
+    Project::makeTreePathsRelative (fileTree, base, target);
+
+    if (! Project::ProjectState::writeTreeToFile (fileTree, file))
+        return false;
+
+    projectState.projectFile = file.getFullPathName();
+    projectState.dirty = false;
+    currentFile = file.getFullPathName();
+    modified = false;
+    addRecentFile (file);
+    return true;
+}
+
+bool AppState::saveToCurrentFile()
+{
+    if (currentFile.isEmpty())
+        return false;
+
+    return saveProject (juce::File (currentFile));
+}
+
+bool AppState::exportMidi (const juce::File& file)
+{
+    // The project's MIDI export (ProjectState::buildSingleTrackMidiFile) is not built yet, so a
+    // ".mid" save fails and writes nothing. Once it exists this becomes:
+    //     if (! writeMidiFile (projectState.buildSingleTrackMidiFile(), file)) return false;
+    //     addRecentFile (file); return true;
+    // The ".mid" holds no audio tracks, mixer, chains or takes, so neither `modified` nor the project's
+    // dirty flag is cleared, and the current project file stays as it is.
+    juce::ignoreUnused (file);
+    return false;
+}
+
+bool AppState::writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file)
+{
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! midiFile.writeTo (out, 1))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}

@@ -1,0 +1,3 @@
+orvane_sources(
+    AppState.cpp
+    AppStateProject.cpp)

@@ -1,0 +1,376 @@
+#include "project/ProjectState.h"
+
+#include "project/DrumKitName.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+
+#include <array>
+
+namespace Project
+{
+namespace
+{
+void setIfMissing (juce::ValueTree& node, const juce::Identifier& property, const juce::var& value)
+{
+    if (! node.hasProperty (property))
+        node.setProperty (property, value, nullptr);
+}
+
+// Channel 9 is the drum channel; new tracks only get it through the drum-kit test.
+constexpr std::array<int, 15> melodicChannelOrder { 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15 };
+} // namespace
+
+ProjectState::ProjectState()
+{
+    resetToDefaultProject();
+    tree.addListener (this);
+}
+
+ProjectState::~ProjectState()
+{
+    tree.removeListener (this);
+}
+
+//==============================================================================
+void ProjectState::resetToDefaultProject()
+{
+    takeMap.clear();
+
+    tree.removeAllChildren (&undoManager);
+    tree.removeAllProperties (&undoManager);
+    tree.setProperty (IDs::version, projectFormatVersion, &undoManager);
+    tree.setProperty (IDs::preferLiveMix, false, &undoManager);
+
+    // Notes of a project made here are already on the right tracks; the mark keeps the legacy
+    // track migration of the file reader away from it.
+    tree.setProperty (IDs::legacyTrackChannelsFixed, true, nullptr);
+
+    tree.appendChild (juce::ValueTree (IDs::GENERATION), &undoManager);
+
+    juce::ValueTree mixer (IDs::MIXER);
+    applyMixerDefaults (mixer);
+    tree.appendChild (mixer, &undoManager);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        juce::ValueTree track (IDs::TRACK);
+        track.setProperty (IDs::index, i, nullptr);
+        track.setProperty (IDs::midiChannel, i, nullptr);
+        applyTrackDefaults (track);
+        mixer.appendChild (track, &undoManager);
+    }
+
+    for (auto& type : { IDs::INSTRUMENTS, IDs::NOTES, IDs::MIDI_EVENTS, IDs::FX_CHAINS })
+        tree.appendChild (juce::ValueTree (type), &undoManager);
+
+    undoManager.clearUndoHistory();
+    projectFile.clear();
+    sendMixerRevision();
+}
+
+void ProjectState::newProject()
+{
+    resetToDefaultProject();
+    dirty = false;
+}
+
+//==============================================================================
+void ProjectState::addListener (juce::ValueTree::Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    if (! projectListeners.contains (listener))
+        projectListeners.add (listener);
+
+    tree.addListener (listener);
+}
+
+void ProjectState::removeListener (juce::ValueTree::Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    projectListeners.removeFirstMatchingValue (listener);
+    tree.removeListener (listener);
+}
+
+void ProjectState::swapTree (juce::ValueTree newTree)
+{
+    // Listeners move by hand so that none of them gets a redirect callback.
+    for (auto* listener : projectListeners)
+        if (listener != nullptr)
+            tree.removeListener (listener);
+
+    tree.removeListener (this);
+    tree = std::move (newTree);
+    tree.addListener (this);
+
+    for (auto* listener : projectListeners)
+        if (listener != nullptr)
+            tree.addListener (listener);
+}
+
+void ProjectState::sendMixerRevision()
+{
+    auto mixer = getMixerNode();
+
+    if (mixer.isValid())
+        mixer.sendPropertyChangeMessage (IDs::mixerRevision);
+}
+
+//==============================================================================
+void ProjectState::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property != IDs::mixerRevision)
+        dirty = true;
+}
+
+void ProjectState::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    dirty = true;
+}
+
+void ProjectState::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    dirty = true;
+}
+
+void ProjectState::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    dirty = true;
+}
+
+void ProjectState::valueTreeParentChanged (juce::ValueTree&)
+{
+    dirty = true;
+}
+
+//==============================================================================
+juce::ValueTree ProjectState::getMixerNode() const
+{
+    return tree.getChildWithName (IDs::MIXER);
+}
+
+juce::ValueTree ProjectState::getTrack (int index) const
+{
+    for (const auto& child : getMixerNode())
+        if (child.hasType (IDs::TRACK) && (int) child.getProperty (IDs::index, -1) == index)
+            return child;
+
+    return {};
+}
+
+juce::ValueTree ProjectState::getOrCreateTrack (int index)
+{
+    auto mixer = getMixerNode();
+
+    if (! mixer.isValid())
+        return {};
+
+    for (const auto& child : mixer)
+        if (child.hasType (IDs::TRACK) && (int) child.getProperty (IDs::index, 0) == index)
+            return child;
+
+    juce::ValueTree track (IDs::TRACK);
+    track.setProperty (IDs::index, index, nullptr);
+    applyTrackDefaults (track);
+    mixer.appendChild (track, &undoManager);
+    return track;
+}
+
+juce::ValueTree ProjectState::getExistingMidiTrack (int trackIndex) const
+{
+    if (trackIndex < 0)
+        return {};
+
+    auto track = getTrack (trackIndex);
+    return isAudioTrack (track) ? juce::ValueTree() : track;
+}
+
+bool ProjectState::isAudioTrackIndex (int index) const
+{
+    return isAudioTrack (getTrack (index));
+}
+
+int ProjectState::getAudioTrackId (int index) const
+{
+    auto track = getTrack (index);
+    return isAudioTrack (track) ? (int) track.getProperty (IDs::audioTrackId, -1) : -1;
+}
+
+int ProjectState::nextAudioTrackId() const
+{
+    int largest = 0;
+
+    for (const auto& child : getMixerNode())
+        if (isAudioTrack (child))
+            largest = juce::jmax (largest, (int) child.getProperty (IDs::audioTrackId, 0));
+
+    return largest + 1;
+}
+
+int ProjectState::findFreeMidiChannel() const
+{
+    std::array<bool, 16> used {};
+    int midiTrackCount = 0;
+
+    for (const auto& child : getMixerNode())
+    {
+        if (! child.hasType (IDs::TRACK) || isAudioTrack (child))
+            continue;
+
+        ++midiTrackCount;
+
+        if (child.hasProperty (IDs::midiChannel))
+        {
+            used[(size_t) juce::jlimit (0, 15, (int) child.getProperty (IDs::midiChannel))] = true;
+        }
+        else
+        {
+            const int index = child.getProperty (IDs::index, -1);
+
+            if (index >= 0 && index <= 15 && index != 9)
+                used[(size_t) index] = true;
+        }
+    }
+
+    for (auto channel : melodicChannelOrder)
+        if (! used[(size_t) channel])
+            return channel;
+
+    return melodicChannelOrder[(size_t) (midiTrackCount % (int) melodicChannelOrder.size())];
+}
+
+void ProjectState::applyTrackDefaults (juce::ValueTree& track)
+{
+    if (! track.hasType (IDs::TRACK))
+        return;
+
+    setIfMissing (track, IDs::trackType, midiTrackType);
+    const bool audio = isAudioTrack (track);
+    setIfMissing (track, IDs::name,
+                  juce::String (audio ? "Audio " : "Track ") + juce::String ((int) track.getProperty (IDs::index, 0) + 1));
+
+    setIfMissing (track, IDs::volume, defaultTrackVolume);
+    setIfMissing (track, IDs::pan, 0.0);
+    setIfMissing (track, IDs::stereoWidth, 1.0);
+    setIfMissing (track, IDs::mute, false);
+    setIfMissing (track, IDs::solo, false);
+    setIfMissing (track, IDs::sendA, 0.0);
+    setIfMissing (track, IDs::sendB, 0.0);
+
+    if (audio)
+    {
+        if (! track.hasProperty (IDs::audioTrackId) || (int) track.getProperty (IDs::audioTrackId) < 1)
+            track.setProperty (IDs::audioTrackId, nextAudioTrackId(), nullptr);
+
+        setIfMissing (track, IDs::inputChannel, 0);
+        setIfMissing (track, IDs::stereoInput, false);
+        setIfMissing (track, IDs::monitorMode, 1);
+        setIfMissing (track, IDs::inputTrimDb, 0.0);
+        setIfMissing (track, IDs::gainTrimDb, 0.0);
+        setIfMissing (track, IDs::hpfMode, 0);
+        setIfMissing (track, IDs::hpfCutoffHz, 0.0);
+        setIfMissing (track, IDs::lpfCutoffHz, 20000.0);
+        setIfMissing (track, IDs::phaseInvert, false);
+        setIfMissing (track, IDs::armed, false);
+
+        auto clips = track.getChildWithName (IDs::AUDIO_CLIPS);
+
+        if (! clips.isValid())
+        {
+            clips = juce::ValueTree (IDs::AUDIO_CLIPS);
+            track.appendChild (clips, nullptr);
+        }
+
+        for (auto clip : clips)
+        {
+            if (! clip.hasType (IDs::AUDIO_CLIP))
+                continue;
+
+            setIfMissing (clip, IDs::loopEnabled, false);
+            setIfMissing (clip, IDs::loopStartFrac, 0.0);
+            setIfMissing (clip, IDs::loopEndFrac, 1.0);
+            setIfMissing (clip, IDs::clipReverse, false);
+        }
+        return;
+    }
+
+    setIfMissing (track, IDs::instrumentId, defaultInstrumentId);
+    setIfMissing (track, IDs::defaultSynthWaveform, 1);
+    setIfMissing (track, IDs::defaultSynthAttack, defaultSynthAttackSeconds);
+    setIfMissing (track, IDs::defaultSynthDecay, 0.0);
+    setIfMissing (track, IDs::defaultSynthSustain, 1.0);
+    setIfMissing (track, IDs::defaultSynthRelease, defaultSynthReleaseSeconds);
+    setIfMissing (track, IDs::defaultSynthCutoff, 16000.0);
+    setIfMissing (track, IDs::defaultSynthCutoffVelocityDelta, 0.0);
+    setIfMissing (track, IDs::defaultSynthLfoRate, 5.0);
+    setIfMissing (track, IDs::defaultSynthLfoDepth, 0.0);
+}
+
+juce::ValueTree ProjectState::addMidiTrack (const juce::String& name, const juce::String& instrumentId,
+                                            bool openTransaction)
+{
+    auto mixer = getMixerNode();
+
+    if (! mixer.isValid())
+    {
+        mixer = juce::ValueTree (IDs::MIXER);
+        tree.appendChild (mixer, &undoManager);
+    }
+
+    int next = 0;
+
+    for (const auto& child : mixer)
+        if (child.hasType (IDs::TRACK))
+            next = juce::jmax (next, (int) child.getProperty (IDs::index, -1) + 1);
+
+    juce::ValueTree track (IDs::TRACK);
+    track.setProperty (IDs::index, next, nullptr);
+    track.setProperty (IDs::trackType, midiTrackType, nullptr);
+    track.setProperty (IDs::name, name.isNotEmpty() ? name : "Track " + juce::String (next + 1), nullptr);
+
+    if (instrumentId.isNotEmpty())
+        track.setProperty (IDs::instrumentId, instrumentId, nullptr);
+
+    const auto trackName = track.getProperty (IDs::name).toString();
+    track.setProperty (IDs::midiChannel, isDrumKitName (trackName, instrumentId) ? 9 : findFreeMidiChannel(), nullptr);
+    applyTrackDefaults (track);
+
+    if (openTransaction)
+        undoManager.beginNewTransaction ("Add MIDI Track");
+
+    mixer.appendChild (track, &undoManager);
+    return track;
+}
+
+//==============================================================================
+bool ProjectState::getPreferLiveMix() const
+{
+    return tree.getProperty (IDs::preferLiveMix, false);
+}
+
+void ProjectState::setPreferLiveMix (bool shouldPreferLiveMix)
+{
+    tree.setProperty (IDs::preferLiveMix, shouldPreferLiveMix, nullptr);
+}
+
+void ProjectState::setGenerationBpm (double bpm)
+{
+    if (! std::isfinite (bpm) || bpm <= 0.0)
+        bpm = 120.0;
+
+    bpm = juce::jlimit (30.0, 300.0, bpm);
+
+    auto generation = tree.getChildWithName (IDs::GENERATION);
+
+    if (! generation.isValid())
+    {
+        generation = juce::ValueTree (IDs::GENERATION);
+        tree.appendChild (generation, nullptr);
+    }
+
+    generation.setProperty (IDs::bpm, bpm, nullptr);
+}
+} // namespace Project

@@ -1,0 +1,142 @@
+#include "project/ProjectState.h"
+
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+
+namespace Project
+{
+namespace
+{
+// Older files numbered note tracks from 1. When every note names a track 1..m, shift them down
+// once and mark the root. Projects written by this application carry the mark from the start.
+void migrateLegacyNoteTracks (juce::ValueTree& root)
+{
+    if ((bool) root.getProperty (IDs::legacyTrackChannelsFixed, false))
+        return;
+
+    int trackCount = 0;
+
+    for (const auto& track : root.getChildWithName (IDs::MIXER))
+        if (track.hasType (IDs::TRACK) && ! isAudioTrack (track))
+            trackCount = juce::jmax (trackCount, (int) track.getProperty (IDs::index, 0) + 1);
+
+    auto notes = root.getChildWithName (IDs::NOTES);
+
+    if (! notes.isValid() || notes.getNumChildren() == 0 || trackCount <= 0)
+        return;
+
+    for (const auto& note : notes)
+    {
+        if (! note.hasType (IDs::NOTE))
+            continue;
+
+        const int channel = note.getProperty (IDs::c, 0);
+
+        if (channel < 1 || channel > trackCount)
+            return;
+    }
+
+    for (auto note : notes)
+        if (note.hasType (IDs::NOTE))
+            note.setProperty (IDs::c, juce::jmax (0, (int) note.getProperty (IDs::c, 0) - 1), nullptr);
+
+    root.setProperty (IDs::legacyTrackChannelsFixed, true, nullptr);
+}
+} // namespace
+
+juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = "File not found: " + file.getFullPathName();
+        return {};
+    }
+
+    juce::XmlDocument document (file);
+    auto xml = document.getDocumentElement();
+
+    if (xml == nullptr)
+    {
+        error = "Not an XML project file: " + document.getLastParseError();
+        return {};
+    }
+
+    if (xml->getTagName() != IDs::PROJECT.toString())
+    {
+        error = "Not a project file: the root element is \"" + xml->getTagName() + "\"";
+        return {};
+    }
+
+    auto loaded = juce::ValueTree::fromXml (*xml);
+
+    if (! loaded.isValid())
+    {
+        error = "The project file could not be read";
+        return {};
+    }
+
+    error.clear();
+    return loaded;
+}
+
+void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& file)
+{
+    // Repairs happen on the detached tree, so listeners only ever see the finished project.
+    auto mixer = newTree.getChildWithName (IDs::MIXER);
+
+    if (mixer.isValid())
+    {
+        applyMixerDefaults (mixer);
+
+        // nextAudioTrackId reads the live tree's mixer, so audio ids are filled in after the swap.
+        for (auto track : mixer)
+            if (! isAudioTrack (track))
+                applyTrackDefaults (track);
+    }
+
+    migrateLegacyNoteTracks (newTree);
+    swapTree (std::move (newTree));
+
+    for (auto track : getMixerNode())
+        if (isAudioTrack (track))
+            applyTrackDefaults (track);
+
+    undoManager.clearUndoHistory();
+    rebuildTakeMap();
+    projectFile = file.getFullPathName();
+    sendMixerRevision();
+    dirty = false;
+}
+
+bool ProjectState::loadFromFile (const juce::File& file)
+{
+    juce::String error;
+    auto loaded = readProjectFile (file, error);
+
+    if (! loaded.isValid())
+        return false;
+
+    adoptLoadedTree (std::move (loaded), file);
+    return true;
+}
+
+bool ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file)
+{
+    auto xml = treeToWrite.createXml();
+
+    // XmlElement::writeTo goes through a TemporaryFile, so a failed write keeps the old file.
+    return xml != nullptr && xml->writeTo (file);
+}
+
+bool ProjectState::saveToFile (const juce::File& file)
+{
+    syncTakeMapToTree();
+
+    if (! writeTreeToFile (tree, file))
+        return false;
+
+    projectFile = file.getFullPathName();
+    dirty = false;
+    return true;
+}
+} // namespace Project

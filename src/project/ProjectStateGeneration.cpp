@@ -1,0 +1,107 @@
+#include "project/ProjectState.h"
+
+#include "project/Identifiers.h"
+
+namespace Project
+{
+void ProjectState::setGenerationData (const juce::String& prompt, int bpm, const juce::String& key,
+                                      const juce::String& genre)
+{
+    auto generation = tree.getChildWithName (IDs::GENERATION);
+
+    if (! generation.isValid())
+        return;
+
+    undoManager.beginNewTransaction ("Update Generation Data");
+    generation.setProperty (IDs::prompt, prompt, &undoManager);
+    generation.setProperty (IDs::bpm, bpm, &undoManager);
+    generation.setProperty (IDs::key, key, &undoManager);
+    generation.setProperty (IDs::genre, genre, &undoManager);
+}
+
+void ProjectState::setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath)
+{
+    auto generation = tree.getChildWithName (IDs::GENERATION);
+
+    if (! generation.isValid())
+        return;
+
+    undoManager.beginNewTransaction ("Update Generated Files");
+    generation.setProperty (IDs::midiPath, midiPath, &undoManager);
+    generation.setProperty (IDs::audioPath, audioPath, &undoManager);
+}
+
+juce::ValueTree ProjectState::getInstrumentsNode()
+{
+    auto instruments = tree.getChildWithName (IDs::INSTRUMENTS);
+
+    if (! instruments.isValid())
+    {
+        instruments = juce::ValueTree (IDs::INSTRUMENTS);
+        tree.appendChild (instruments, &undoManager);
+    }
+
+    return instruments;
+}
+
+void ProjectState::changeInstrument (int trackIndex, const juce::String& name, const juce::String& path)
+{
+    auto instruments = tree.getChildWithName (IDs::INSTRUMENTS);
+
+    if (! instruments.isValid())
+        return;
+
+    juce::ValueTree entry;
+
+    for (const auto& child : instruments)
+    {
+        if (child.hasType (IDs::INSTRUMENT) && (int) child.getProperty (IDs::index) == trackIndex)
+        {
+            entry = child;
+            break;
+        }
+    }
+
+    if (! entry.isValid())
+    {
+        entry = juce::ValueTree (IDs::INSTRUMENT);
+        entry.setProperty (IDs::index, trackIndex, nullptr);
+        instruments.appendChild (entry, &undoManager);
+    }
+
+    undoManager.beginNewTransaction ("Change Instrument");
+    entry.setProperty (IDs::name, name, &undoManager);
+    entry.setProperty (IDs::path, path, &undoManager);
+}
+
+void ProjectState::setTrackPluginState (int trackIndex, const juce::String& stateBase64, const juce::String& format)
+{
+    if (trackIndex < 0)
+        return;
+
+    auto track = getOrCreateTrack (trackIndex);
+
+    if (! track.isValid())
+        return;
+
+    const auto trimmedFormat = format.trim();
+    track.setProperty (IDs::pluginStateBase64, stateBase64, nullptr);
+    track.setProperty (IDs::pluginFormat, trimmedFormat.isNotEmpty() ? trimmedFormat : juce::String ("VST3"), nullptr);
+}
+
+juce::String ProjectState::getTrackPluginState (int trackIndex) const
+{
+    return getTrack (trackIndex).getProperty (IDs::pluginStateBase64).toString();
+}
+
+void ProjectState::clearTrackPluginState (int trackIndex)
+{
+    auto track = getTrack (trackIndex);
+
+    if (! track.isValid())
+        return;
+
+    track.removeProperty (IDs::pluginStateBase64, nullptr);
+    track.removeProperty (IDs::pluginFormat, nullptr);
+}
+} // namespace Project

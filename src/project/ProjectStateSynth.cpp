@@ -1,0 +1,170 @@
+#include "project/ProjectState.h"
+
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "project/SynthMacros.h"
+
+#include <algorithm>
+
+namespace Project
+{
+namespace
+{
+bool isDefaultSynthProperty (const juce::Identifier& property)
+{
+    const auto& ids = defaultSynthIds();
+    return std::find (ids.begin(), ids.end(), property) != ids.end();
+}
+
+bool isValidMacro (int macro)
+{
+    return macro >= 0 && macro < numSynthMacros;
+}
+} // namespace
+
+void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value)
+{
+    if (trackIndex < 0 || ! isDefaultSynthProperty (property))
+        return;
+
+    if ((value.isDouble() || value.isInt()) && ! std::isfinite ((double) value))
+        return;
+
+    auto track = getOrCreateTrack (trackIndex);
+
+    if (! track.isValid() || isAudioTrack (track))
+        return;
+
+    if (track.hasProperty (property) && track.getProperty (property) == value)
+        return;
+
+    undoManager.beginNewTransaction ("Set Default Synth Parameter");
+    track.setProperty (property, value, &undoManager);
+}
+
+void ProjectState::setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo)
+{
+    if (trackIndex < 0)
+        return;
+
+    auto* um = useUndo ? &undoManager : nullptr;
+    const auto trimmed = json.trim();
+
+    if (trimmed.isNotEmpty())
+    {
+        auto track = getOrCreateTrack (trackIndex);
+
+        if (! track.isValid() || isAudioTrack (track))
+            return;
+
+        if (track.hasProperty (IDs::synthDeepParamsJson)
+            && track.getProperty (IDs::synthDeepParamsJson).toString() == trimmed)
+            return;
+
+        if (useUndo)
+            undoManager.beginNewTransaction ("Set Synth Deep Params");
+
+        track.setProperty (IDs::synthDeepParamsJson, trimmed, um);
+        return;
+    }
+
+    auto track = getExistingMidiTrack (trackIndex);
+
+    if (! track.isValid() || ! track.hasProperty (IDs::synthDeepParamsJson))
+        return;
+
+    if (useUndo)
+        undoManager.beginNewTransaction ("Reset Synth Deep Params");
+
+    track.removeProperty (IDs::synthDeepParamsJson, um);
+}
+
+juce::String ProjectState::getSynthDeepParamsJson (int trackIndex) const
+{
+    return getExistingMidiTrack (trackIndex).getProperty (IDs::synthDeepParamsJson).toString();
+}
+
+void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool useUndo)
+{
+    if (trackIndex < 0 || ! isValidMacro (macro))
+        return;
+
+    auto track = getOrCreateTrack (trackIndex);
+
+    if (! track.isValid() || isAudioTrack (track))
+        return;
+
+    const double stored = std::isfinite (value) ? (double) juce::jlimit (0.0f, 1.0f, value) : 0.5;
+    auto* um = useUndo ? &undoManager : nullptr;
+
+    if (useUndo)
+        undoManager.beginNewTransaction ("Set Synth Macro");
+
+    track.setProperty (synthMacroIds()[(size_t) macro], stored, um);
+
+    if (track.getProperty (IDs::synthMacroSource).toString().trim().isEmpty())
+        track.setProperty (IDs::synthMacroSource, "user", um);
+}
+
+float ProjectState::getSynthMacro (int trackIndex, int macro, float fallback) const
+{
+    if (! isValidMacro (macro))
+        return fallback;
+
+    auto track = getExistingMidiTrack (trackIndex);
+    const auto& property = synthMacroIds()[(size_t) macro];
+
+    if (! track.isValid() || ! track.hasProperty (property))
+        return fallback;
+
+    const auto value = (double) track.getProperty (property);
+
+    if (! std::isfinite (value))
+        return fallback;
+
+    return (float) juce::jlimit (0.0, 1.0, value);
+}
+
+bool ProjectState::hasSynthMacro (int trackIndex, int macro) const
+{
+    return isValidMacro (macro) && getExistingMidiTrack (trackIndex).hasProperty (synthMacroIds()[(size_t) macro]);
+}
+
+bool ProjectState::hasSynthMacroValues (int trackIndex) const
+{
+    auto track = getExistingMidiTrack (trackIndex);
+
+    for (auto& id : synthMacroIds())
+        if (track.hasProperty (id))
+            return true;
+
+    return false;
+}
+
+void ProjectState::resetSynthMacros (int trackIndex, bool useUndo)
+{
+    auto track = getExistingMidiTrack (trackIndex);
+
+    if (! track.isValid())
+        return;
+
+    const bool hasAny = hasSynthMacroValues (trackIndex) || track.hasProperty (IDs::synthMacroSource)
+                        || track.hasProperty (IDs::synthUserPresetId);
+
+    if (! hasAny)
+        return;
+
+    auto* um = useUndo ? &undoManager : nullptr;
+
+    if (useUndo)
+        undoManager.beginNewTransaction ("Reset Synth Macros");
+
+    for (auto& id : synthMacroIds())
+        if (track.hasProperty (id))
+            track.removeProperty (id, um);
+
+    for (auto& id : { IDs::synthMacroSource, IDs::synthUserPresetId })
+        if (track.hasProperty (id))
+            track.removeProperty (id, um);
+}
+} // namespace Project

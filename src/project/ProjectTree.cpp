@@ -1,0 +1,40 @@
+#include "project/ProjectTree.h"
+
+#include "project/Identifiers.h"
+
+namespace Project
+{
+juce::String makeTrackId (int n)
+{
+    return "track_" + juce::String (juce::jmax (0, n));
+}
+
+juce::String makeAudioTrackId (int n)
+{
+    return "audio_track_" + juce::String (n);
+}
+
+bool isAudioTrack (const juce::ValueTree& tree)
+{
+    return tree.hasType (IDs::TRACK) && tree.getProperty (IDs::trackType).toString() == audioTrackType;
+}
+
+void applyMixerDefaults (juce::ValueTree& mixer)
+{
+    if (! mixer.hasType (IDs::MIXER))
+        return;
+
+    const auto setMissing = [&mixer] (const juce::Identifier& property, const juce::var& value)
+    {
+        if (! mixer.hasProperty (property))
+            mixer.setProperty (property, value, nullptr);
+    };
+
+    setMissing (IDs::returnALevel, 1.0);
+    setMissing (IDs::returnAMuted, false);
+    setMissing (IDs::returnBLevel, 1.0);
+    setMissing (IDs::returnBMuted, false);
+    setMissing (IDs::masterVolume, 1.0);
+    setMissing (IDs::masterMuted, false);
+}
+} // namespace Project

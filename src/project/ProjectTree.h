@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace Project
+{
+/** +12 dB as a linear factor: the limit of master, track and aux-return gains. */
+constexpr double maxLinearGain = 3.9810717;
+
+// These defaults are single-precision values widened to double; files store them in that form.
+constexpr double defaultTrackVolume = (double) 0.8f;
+constexpr double defaultSynthAttackSeconds = (double) 0.001f;
+constexpr double defaultSynthReleaseSeconds = (double) 0.2f;
+
+constexpr const char* projectFormatVersion = "1.1.0";
+constexpr const char* defaultInstrumentId = "default_sine";
+constexpr const char* audioTrackType = "audio";
+constexpr const char* midiTrackType = "midi";
+
+/** "track_" and n; 0 or less gives "track_0". */
+juce::String makeTrackId (int n);
+
+/** "audio_track_" and n, unclamped. */
+juce::String makeAudioTrackId (int n);
+
+/** A "TRACK" whose "trackType" is exactly "audio". */
+bool isAudioTrack (const juce::ValueTree& tree);
+
+/** Fills in the missing properties of a "MIXER" node, without undo. */
+void applyMixerDefaults (juce::ValueTree& mixer);
+} // namespace Project

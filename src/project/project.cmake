@@ -1,0 +1,12 @@
+orvane_sources(
+    DrumKitName.cpp
+    ProjectFilePaths.cpp
+    ProjectState.cpp
+    ProjectStateFile.cpp
+    ProjectStateGeneration.cpp
+    ProjectStateMixer.cpp
+    ProjectStateSynth.cpp
+    ProjectStateTakes.cpp
+    ProjectTree.cpp
+    SynthMacros.cpp
+    TakeRecords.cpp)
