@@ -1,2 +1,3 @@
 orvane_tests(
-    AppLookAndFeelTest.cpp)
+    AppLookAndFeelTest.cpp
+    SingleInstanceTest.cpp)
