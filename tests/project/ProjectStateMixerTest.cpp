@@ -1,0 +1,187 @@
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+constexpr float maxGain = 3.9810717f;
+
+TEST (ProjectStateMixer, WithoutMixerGettersReadDefaultsAndSettersDoNothing)
+{
+    Project::ProjectState state;
+    state.tree.removeChild (state.getMixerNode(), nullptr);
+    state.undoManager.clearUndoHistory();
+    state.dirty = false;
+
+    EXPECT_FALSE (state.isMasterMuted());
+    EXPECT_EQ (state.getMasterVolume(), 1.0f);
+    EXPECT_FALSE (state.isAuxReturnMuted (0));
+    EXPECT_EQ (state.getAuxReturnLevel (1), 1.0f);
+
+    state.setMasterMuted (true);
+    state.setMasterVolume (0.5f);
+    state.setAuxReturnMuted (0, true);
+    state.setAuxReturnLevel (1, 0.5f);
+    state.setTrackMute (0, true);
+    EXPECT_FALSE (state.tree.getChildWithName (IDs::MIXER).isValid());
+    EXPECT_FALSE (state.dirty);
+    EXPECT_FALSE (state.undoManager.canUndo());
+}
+
+TEST (ProjectStateMixer, GainsAreClamped)
+{
+    struct GainCase
+    {
+        float input;
+        double stored;
+    };
+    const GainCase cases[] = { { 5.0f, (double) maxGain }, { -1.0f, 0.0 }, { 0.5f, 0.5 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        Project::ProjectState state;
+        state.setMasterVolume (c.input);
+        state.setAuxReturnLevel (0, c.input);
+        state.setAuxReturnLevel (1, c.input);
+        state.setTrackVolume (2, c.input);
+
+        const auto mixer = state.getMixerNode();
+        EXPECT_DOUBLE_EQ ((double) mixer.getProperty (IDs::masterVolume), c.stored);
+        EXPECT_DOUBLE_EQ ((double) mixer.getProperty (IDs::returnALevel), c.stored);
+        EXPECT_DOUBLE_EQ ((double) mixer.getProperty (IDs::returnBLevel), c.stored);
+        EXPECT_DOUBLE_EQ ((double) state.getTrack (2).getProperty (IDs::volume), c.stored);
+    }
+}
+
+TEST (ProjectStateMixer, StoredValuesAboveTheLimitReadClamped)
+{
+    Project::ProjectState state;
+    state.getMixerNode().setProperty (IDs::masterVolume, "9.5", nullptr); // as a file holds it
+    state.getMixerNode().setProperty (IDs::returnBLevel, 7.0, nullptr);
+    EXPECT_FLOAT_EQ (state.getMasterVolume(), maxGain);
+    EXPECT_FLOAT_EQ (state.getAuxReturnLevel (1), maxGain);
+    EXPECT_EQ (state.getAuxReturnLevel (2), 1.0f);
+}
+
+TEST (ProjectStateMixer, AuxReturnsOutsideZeroAndOneAreIgnored)
+{
+    Project::ProjectState state;
+    state.setAuxReturnMuted (2, true);
+    state.setAuxReturnLevel (-1, 0.2f);
+    state.setTrackSend (0, 2, 0.5f);
+    EXPECT_FALSE (state.isAuxReturnMuted (2));
+    EXPECT_FALSE (state.dirty);
+    EXPECT_FALSE (state.undoManager.canUndo());
+
+    state.setAuxReturnMuted (1, true);
+    EXPECT_TRUE (state.isAuxReturnMuted (1));
+    EXPECT_EQ (state.undoManager.getUndoDescription(), "Toggle Aux Return Mute");
+}
+
+TEST (ProjectStateMixer, TogglesAreNamedUndoSteps)
+{
+    struct ToggleCase
+    {
+        const char* name;
+        std::function<void (Project::ProjectState&)> toggle;
+        std::function<bool (Project::ProjectState&)> read;
+    };
+
+    const ToggleCase cases[] = {
+        { "Toggle Master Mute", [] (auto& s) { s.setMasterMuted (true); }, [] (auto& s) { return s.isMasterMuted(); } },
+        { "Toggle Mute", [] (auto& s) { s.setTrackMute (1, true); },
+          [] (auto& s) { return (bool) s.getTrack (1).getProperty (IDs::mute); } },
+        { "Toggle Solo", [] (auto& s) { s.setTrackSolo (1, true); },
+          [] (auto& s) { return (bool) s.getTrack (1).getProperty (IDs::solo); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Project::ProjectState state;
+        c.toggle (state);
+        EXPECT_TRUE (c.read (state));
+        EXPECT_EQ (state.undoManager.getUndoDescription(), juce::String (c.name));
+        EXPECT_TRUE (state.undoManager.undo());
+        EXPECT_FALSE (c.read (state));
+    }
+}
+
+TEST (ProjectStateMixer, SoloOnAMissingTrackCreatesItInThePreviousStep)
+{
+    Project::ProjectState state;
+    state.setTrackSolo (9, true);
+    ASSERT_TRUE (state.getTrack (9).isValid());
+    EXPECT_TRUE ((bool) state.getTrack (9).getProperty (IDs::solo));
+
+    EXPECT_TRUE (state.undoManager.undo());
+    ASSERT_TRUE (state.getTrack (9).isValid());
+    EXPECT_FALSE ((bool) state.getTrack (9).getProperty (IDs::solo));
+}
+
+TEST (ProjectStateMixer, FaderDragJoinsTheOpenStepAsOneAction)
+{
+    Project::ProjectState state;
+    state.setTrackMute (0, true);
+
+    for (float gain : { 0.1f, 0.2f, 0.3f, 0.4f })
+        state.setTrackVolume (0, gain);
+
+    EXPECT_EQ (state.undoManager.getUndoDescription(), "Toggle Mute");
+    EXPECT_EQ (state.undoManager.getNumActionsInCurrentTransaction(), 2); // mute, then one merged volume change
+
+    EXPECT_TRUE (state.undoManager.undo());
+    EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
+    EXPECT_FALSE ((bool) state.getTrack (0).getProperty (IDs::mute));
+}
+
+TEST (ProjectStateMixer, PanWidthAndSends)
+{
+    Project::ProjectState state;
+    state.setTrackPan (1, 1.5f);
+    EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::pan), 1.5);
+
+    state.setTrackStereoWidth (1, 2.5f);
+    EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::stereoWidth), 2.0);
+
+    state.setTrackStereoWidth (12, 0.5f);
+    EXPECT_FALSE (state.getTrack (12).isValid());
+
+    state.setTrackSend (2, 0, 1.4f);
+    state.setTrackSend (2, 1, -0.5f);
+    EXPECT_DOUBLE_EQ ((double) state.getTrack (2).getProperty (IDs::sendA), 1.0);
+    EXPECT_DOUBLE_EQ ((double) state.getTrack (2).getProperty (IDs::sendB), 0.0);
+}
+
+TEST (ProjectStateMixer, NonFiniteValuesNeverReachTheTree)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Project::ProjectState state;
+    state.setMasterVolume (nan);
+    state.setTrackVolume (0, std::numeric_limits<float>::infinity());
+    state.setTrackPan (0, nan);
+    state.setTrackSend (0, 0, nan);
+    state.setTrackStereoWidth (0, nan);
+    state.setAuxReturnLevel (0, nan);
+
+    EXPECT_FALSE (state.dirty);
+    EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
+}
+
+TEST (ProjectStateMixer, NegativeTrackIndexDoesNothing)
+{
+    Project::ProjectState state;
+    state.setTrackMute (-1, true);
+    state.setTrackVolume (-1, 0.3f);
+    state.setTrackSolo (-2, true);
+    EXPECT_FALSE (state.dirty);
+    EXPECT_EQ (state.getMixerNode().getNumChildren(), 4);
+}
+} // namespace

@@ -1,0 +1,9 @@
+orvane_tests(
+    DrumKitNameTest.cpp
+    ProjectFilePathsTest.cpp
+    ProjectFileTest.cpp
+    ProjectStateGenerationTest.cpp
+    ProjectStateMixerTest.cpp
+    ProjectStateSynthTest.cpp
+    ProjectStateTest.cpp
+    TakeRecordsTest.cpp)
