@@ -1,0 +1,3 @@
+orvane_tests(
+    AudioEngineTest.cpp
+    SyntheticAudioDevice.cpp)
