@@ -1,3 +1,6 @@
 orvane_tests(
     AppLookAndFeelTest.cpp
-    SingleInstanceTest.cpp)
+    MainWindowTest.cpp
+    QuitPromptTest.cpp
+    SingleInstanceTest.cpp
+    XServerAtoms.cpp)

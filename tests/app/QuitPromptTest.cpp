@@ -1,0 +1,103 @@
+#include "app/AppState.h"
+#include "app/HarmovexApplication.h"
+#include "engine/AudioEngine.h"
+#include "main/MainComponent.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class QuitPromptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { markClean(); }
+
+    void markClean()
+    {
+        appState.modified = false;
+        appState.getProjectState().setDirty (false);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+};
+} // namespace
+
+TEST_F (QuitPromptTest, PromptOnlyWithUnsavedChanges)
+{
+    struct Case
+    {
+        const char* name;
+        bool modified, dirty, prompt;
+    };
+    const Case cases[] = {
+        { "clean", false, false, false },
+        { "only the state's modified flag", true, false, true },
+        { "only the project's dirty flag", false, true, true },
+        { "both", true, true, true },
+    };
+
+    EXPECT_FALSE (HarmovexApplication::needsQuitPrompt (nullptr));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        appState.modified = c.modified;
+        appState.getProjectState().setDirty (c.dirty);
+        EXPECT_EQ (HarmovexApplication::needsQuitPrompt (&appState), c.prompt);
+    }
+}
+
+TEST_F (QuitPromptTest, AnswersDecideWhetherToQuit)
+{
+    const auto writable = temp.getChildFile ("song.hxv");
+    temp.getChildFile ("blocker").replaceWithText ("a file where a folder should be");
+    const auto unwritable = temp.getChildFile ("blocker/song.hxv");
+
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool withContent;
+        juce::File currentFile;
+        bool quits;
+    };
+    const Case cases[] = {
+        { "cancel", HarmovexApplication::cancelQuit, true, writable, false },
+        { "don't save", HarmovexApplication::quitWithoutSaving, true, writable, true },
+        { "save succeeds", HarmovexApplication::saveAndQuit, true, writable, true },
+        { "save fails", HarmovexApplication::saveAndQuit, true, unwritable, false },
+        { "save without a window", HarmovexApplication::saveAndQuit, false, writable, true },
+        { "save without a window or a file", HarmovexApplication::saveAndQuit, false, {}, false },
+        { "box closed some other way", -1, true, writable, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writable.deleteFile();
+        appState.currentFile = c.currentFile.getFullPathName();
+        appState.modified = true;
+
+        MainComponent content (appState, engine);
+        int quits = 0;
+        HarmovexApplication::handleQuitAnswer (c.answer, c.withContent ? &content : nullptr, &appState,
+                                               [&quits] { ++quits; });
+
+        EXPECT_EQ (quits, c.quits ? 1 : 0);
+
+        if (c.answer == HarmovexApplication::saveAndQuit && c.quits)
+        {
+            EXPECT_TRUE (writable.existsAsFile());
+            EXPECT_FALSE (appState.hasUnsavedChanges());
+        }
+
+        if (c.answer != HarmovexApplication::saveAndQuit)
+        {
+            EXPECT_FALSE (writable.existsAsFile());
+        }
+    }
+}

@@ -1,0 +1,112 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "support/TestSupport.h"
+#include "ui/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class MainComponentTest : public ::testing::Test
+{
+protected:
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    MainComponent component { appState, engine };
+};
+} // namespace
+
+TEST_F (MainComponentTest, StartsAtTheDefaultSizeAndPaintsDark)
+{
+    EXPECT_EQ (component.getWidth(), 1100);
+    EXPECT_EQ (component.getHeight(), 700);
+
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (550, 350).getARGB(), Palette::windowBackground);
+}
+
+TEST_F (MainComponentTest, ProjectClearedClearsBothFlags)
+{
+    appState.modified = true;
+    appState.getProjectState().setDirty (true);
+
+    appState.sendProjectCleared();
+
+    EXPECT_FALSE (appState.modified);
+    EXPECT_FALSE (appState.getProjectState().isDirty());
+}
+
+TEST_F (MainComponentTest, SaveToTheCurrentFile)
+{
+    temp.getChildFile ("blocker").replaceWithText ("not a folder");
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        bool saved;
+        juce::String status;
+    };
+    const Case cases[] = {
+        { "writable", temp.getChildFile ("song.hxv"), true, "Saved project: song.hxv" },
+        { "unwritable", temp.getChildFile ("blocker/song.hxv"), false, "Failed to save project" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        appState.currentFile = c.file.getFullPathName();
+
+        int calls = 0;
+        bool outcome = ! c.saved;
+        component.saveProject (false, false, [&] (bool saved) { ++calls; outcome = saved; });
+
+        EXPECT_EQ (calls, 1);
+        EXPECT_EQ (outcome, c.saved);
+        EXPECT_EQ (c.file.existsAsFile(), c.saved);
+        EXPECT_EQ (component.getStatusText(), c.status);
+    }
+
+    // No callback is fine too.
+    appState.currentFile = cases[0].file.getFullPathName();
+    component.saveProject (false, false, {});
+}
+
+TEST_F (MainComponentTest, SaveDialogResult)
+{
+    struct Case
+    {
+        const char* name;
+        juce::File chosen, written;
+        bool saved;
+        juce::String status;
+    };
+    const Case cases[] = {
+        { "cancelled", {}, {}, false, {} },
+        { "no extension", temp.getChildFile ("take"), temp.getChildFile ("take.hxv"), true, "Saved: take.hxv" },
+        { "other extension", temp.getChildFile ("take.txt"), temp.getChildFile ("take.txt.hxv"), true,
+          "Saved: take.txt.hxv" },
+        { "project extension", temp.getChildFile ("mix.hxv"), temp.getChildFile ("mix.hxv"), true, "Saved: mix.hxv" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        component.setStatusText ({});
+        int calls = 0;
+        bool outcome = ! c.saved;
+
+        component.handleSaveChooserResult (c.chosen, ".hxv", [&] (bool saved) { ++calls; outcome = saved; });
+
+        EXPECT_EQ (calls, 1);
+        EXPECT_EQ (outcome, c.saved);
+        EXPECT_EQ (component.getStatusText(), c.status);
+        if (c.saved)
+        {
+            EXPECT_TRUE (c.written.existsAsFile());
+            EXPECT_EQ (appState.currentFile, c.written.getFullPathName());
+        }
+    }
+}
