@@ -238,7 +238,7 @@ void AppState::loadSponsorImpressions()
 
     const auto parsed = juce::JSON::parse (json);
 
-    if (! parsed.isObject() || parsed.getProperty ("date", {}).toString().trim() != impressionsDate)
+    if (parsed.getDynamicObject() == nullptr || parsed.getProperty ("date", {}).toString().trim() != impressionsDate)
         return;
 
     if (auto* counts = parsed.getProperty ("counts", {}).getDynamicObject())

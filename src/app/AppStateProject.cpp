@@ -96,7 +96,8 @@ bool AppState::loadLegacyJsonProject (const juce::File& file)
 {
     const auto parsed = juce::JSON::parse (file.loadFileAsString());
 
-    if (! parsed.isObject())
+    // A JSON array also counts as an "object" to var; only a real object is an old project.
+    if (parsed.getDynamicObject() == nullptr)
         return false;
 
     const auto folder = file.getParentDirectory();

@@ -247,7 +247,21 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     EXPECT_EQ (reopened.takeMap.at (0).takes.front().notes.front().noteNumber, 64);
 }
 
-TEST (ProjectFile, FailedWriteKeepsTheOldFileAndTheDirtyFlag)
+TEST (ProjectFile, FailedWriteReturnsFalseAndKeepsTheFlags)
+{
+    testsupport::TempFolder temp;
+    const auto target = temp.getChildFile ("song.hxv"); // a folder in the way of the file
+    ASSERT_TRUE (target.getChildFile ("keep.txt").create());
+
+    Project::ProjectState state;
+    state.getTrack (0).setProperty (IDs::name, "changed", nullptr);
+    EXPECT_FALSE (state.saveToFile (target));
+    EXPECT_TRUE (state.dirty);
+    EXPECT_TRUE (state.projectFile.isEmpty());
+    EXPECT_TRUE (target.getChildFile ("keep.txt").existsAsFile());
+}
+
+TEST (ProjectFile, FailedWriteKeepsTheOldFile)
 {
     testsupport::TempFolder temp;
     const auto folder = temp.getChildFile ("locked");

@@ -1,0 +1,3 @@
+orvane_tests(
+    AppStateProjectTest.cpp
+    AppStateTest.cpp)
