@@ -3,6 +3,7 @@
 #include "project/DrumKitName.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "project/Track.h"
 
 #include <array>
 
@@ -155,7 +156,7 @@ juce::ValueTree ProjectState::getMixerNode() const
 juce::ValueTree ProjectState::getTrack (int index) const
 {
     for (const auto& child : getMixerNode())
-        if (child.hasType (IDs::TRACK) && (int) child.getProperty (IDs::index, -1) == index)
+        if (child.hasType (IDs::TRACK) && Track (child).getIndex() == index)
             return child;
 
     return {};
@@ -195,8 +196,8 @@ bool ProjectState::isAudioTrackIndex (int index) const
 
 int ProjectState::getAudioTrackId (int index) const
 {
-    auto track = getTrack (index);
-    return isAudioTrack (track) ? (int) track.getProperty (IDs::audioTrackId, -1) : -1;
+    const Track track (getTrack (index));
+    return track.isAudio() ? track.getAudioTrackId() : -1;
 }
 
 int ProjectState::nextAudioTrackId() const

@@ -9,4 +9,5 @@ orvane_sources(
     ProjectStateTakes.cpp
     ProjectTree.cpp
     SynthMacros.cpp
-    TakeRecords.cpp)
+    TakeRecords.cpp
+    Track.cpp)

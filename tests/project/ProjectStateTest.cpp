@@ -1,6 +1,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "project/Track.h"
 
 #include <gtest/gtest.h>
 
@@ -312,5 +313,31 @@ TEST (ProjectState, ListenersIgnoreNullAndDuplicates)
     state.removeListener (&counter);
     state.getTrack (0).setProperty (IDs::name, "y", nullptr);
     EXPECT_EQ (counter.count, 1);
+}
+} // namespace
+
+namespace
+{
+TEST (ProjectTrack, TypedReadsOfFileTextAndDefaults)
+{
+    juce::ValueTree node (IDs::TRACK);
+    EXPECT_EQ (Project::Track (node).getIndex(), -1);
+    EXPECT_DOUBLE_EQ (Project::Track (node).getVolume(), (double) 0.8f);
+    EXPECT_EQ (Project::Track (node).getInstrumentId(), "default_sine");
+
+    // Values read back from a file are text.
+    node.setProperty (IDs::index, "3", nullptr);
+    node.setProperty (IDs::mute, "1", nullptr);
+    node.setProperty (IDs::sendB, "0.25", nullptr);
+    const Project::Track track (node);
+    EXPECT_EQ (track.getIndex(), 3);
+    EXPECT_TRUE (track.isMuted());
+    EXPECT_FALSE (track.isSoloed());
+    EXPECT_DOUBLE_EQ (track.getSendLevel (1), 0.25);
+    EXPECT_DOUBLE_EQ (track.getSendLevel (2), 0.0);
+
+    node.setProperty (IDs::trackType, "audio", nullptr);
+    EXPECT_TRUE (track.isAudio());
+    EXPECT_TRUE (track.getInstrumentId().isEmpty());
 }
 } // namespace
