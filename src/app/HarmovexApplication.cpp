@@ -3,6 +3,7 @@
 #include "app/AppLookAndFeel.h"
 #include "app/AppState.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignal.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
 
@@ -64,6 +65,8 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
 
         juce::Logger::writeToLog ("Single-instance channel unavailable: " + error);
     }
+
+    terminationSignal = std::make_unique<TerminationSignal> ([this] { systemRequestedQuit(); });
    #else
     juce::ignoreUnused (commandLine);
    #endif
@@ -105,6 +108,8 @@ void HarmovexApplication::shutdown()
     {
         // Without a watchdog the shutdown still runs; only its time limit is lost.
     }
+
+    terminationSignal.reset();
 
     if (appState != nullptr)
         appState->getSettingsFile().saveIfNeeded();

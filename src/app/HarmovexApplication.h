@@ -9,6 +9,7 @@ class AppLookAndFeel;
 class AppState;
 class MainComponent;
 class SingleInstance;
+class TerminationSignal;
 
 namespace hxv
 {
@@ -87,6 +88,7 @@ public:
 
 private:
     std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<TerminationSignal> terminationSignal;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<AppState> appState;
     std::unique_ptr<hxv::AudioEngine> audioEngine;

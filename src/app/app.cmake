@@ -2,4 +2,5 @@ orvane_sources(
     AppLookAndFeel.cpp
     HarmovexApplication.cpp
     MainWindow.cpp
-    SingleInstance.cpp)
+    SingleInstance.cpp
+    TerminationSignal.cpp)

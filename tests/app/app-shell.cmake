@@ -3,4 +3,5 @@ orvane_tests(
     MainWindowTest.cpp
     QuitPromptTest.cpp
     SingleInstanceTest.cpp
+    TerminationSignalTest.cpp
     XServerAtoms.cpp)
