@@ -55,7 +55,8 @@ void ProjectState::changeInstrument (int trackIndex, const juce::String& name, c
 
     for (const auto& child : instruments)
     {
-        if (child.hasType (IDs::INSTRUMENT) && (int) child.getProperty (IDs::index) == trackIndex)
+        if (child.hasType (IDs::INSTRUMENT) && child.hasProperty (IDs::index)
+            && (int) child.getProperty (IDs::index) == trackIndex)
         {
             entry = child;
             break;
