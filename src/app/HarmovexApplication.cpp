@@ -2,30 +2,11 @@
 
 #include "app/AppLookAndFeel.h"
 #include "app/AppState.h"
+#include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignal.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-#include <unistd.h>
-
-namespace
-{
-constexpr int watchdogSleepMs = 50;
-constexpr int watchdogSleeps = 80; // 4000 ms for the whole shutdown
-constexpr int finalExitDelayMs = 2000;
-
-// Runs on the watchdog threads, when shutdown may already have destroyed JUCE's objects.
-[[noreturn]] void endProcessNow (const char* reason) noexcept
-{
-    [[maybe_unused]] const auto written = ::write (2, reason, std::char_traits<char>::length (reason));
-    std::_Exit (0);
-}
-} // namespace
 
 HarmovexApplication::HarmovexApplication() = default;
 HarmovexApplication::~HarmovexApplication() = default;
@@ -85,29 +66,7 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
 
 void HarmovexApplication::shutdown()
 {
-    std::atomic<bool> finished { false };
-    std::thread watchdog;
-
-    try
-    {
-        watchdog = std::thread ([&finished]
-                                {
-                                    for (int sleeps = 0;; ++sleeps)
-                                    {
-                                        if (finished.load (std::memory_order_acquire))
-                                            return;
-
-                                        if (sleeps == watchdogSleeps)
-                                            endProcessNow ("Orvane: shutdown took too long, exiting\n");
-
-                                        std::this_thread::sleep_for (std::chrono::milliseconds (watchdogSleepMs));
-                                    }
-                                });
-    }
-    catch (const std::system_error&)
-    {
-        // Without a watchdog the shutdown still runs; only its time limit is lost.
-    }
+    ShutdownWatchdog watchdog;
 
     terminationSignal.reset();
 
@@ -126,23 +85,8 @@ void HarmovexApplication::shutdown()
     lookAndFeel.reset();
     singleInstance.reset();
 
-    finished.store (true, std::memory_order_release);
-
-    if (watchdog.joinable())
-        watchdog.join();
-
-    try
-    {
-        std::thread ([]
-                     {
-                         std::this_thread::sleep_for (std::chrono::milliseconds (finalExitDelayMs));
-                         endProcessNow ("Orvane: teardown took too long, exiting\n");
-                     })
-            .detach();
-    }
-    catch (const std::system_error&)
-    {
-    }
+    watchdog.finish();
+    ShutdownWatchdog::startFinalExitTimer();
 }
 
 void HarmovexApplication::anotherInstanceStarted (const juce::String&)

@@ -2,5 +2,6 @@ orvane_sources(
     AppLookAndFeel.cpp
     HarmovexApplication.cpp
     MainWindow.cpp
+    ShutdownWatchdog.cpp
     SingleInstance.cpp
     TerminationSignal.cpp)

@@ -2,6 +2,7 @@ orvane_tests(
     AppLookAndFeelTest.cpp
     MainWindowTest.cpp
     QuitPromptTest.cpp
+    ShutdownWatchdogTest.cpp
     SingleInstanceTest.cpp
     TerminationSignalTest.cpp
     XServerAtoms.cpp)
