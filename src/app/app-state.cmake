@@ -1,3 +1,4 @@
 orvane_sources(
     AppState.cpp
-    AppStateProject.cpp)
+    AppStateProject.cpp
+    AppStateSettings.cpp)
