@@ -132,6 +132,17 @@ void HarmovexApplication::handleQuitAnswer (int answer, MainComponent* content, 
     }
 }
 
+juce::MessageBoxOptions HarmovexApplication::quitPromptOptions()
+{
+    return juce::MessageBoxOptions()
+        .withIconType (juce::MessageBoxIconType::QuestionIcon)
+        .withTitle ("Unsaved Changes")
+        .withMessage ("You have unsaved changes (recorded notes or project edits). Do you want to save before quitting?")
+        .withButton ("Save")
+        .withButton ("Don't Save")
+        .withButton ("Cancel");
+}
+
 void HarmovexApplication::systemRequestedQuit()
 {
     if (! needsQuitPrompt (appState.get()))
@@ -146,16 +157,7 @@ void HarmovexApplication::systemRequestedQuit()
 
     quitPromptShowing = true;
 
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                             .withTitle ("Unsaved Changes")
-                             .withMessage ("You have unsaved changes (recorded notes or project edits). "
-                                           "Do you want to save before quitting?")
-                             .withButton ("Save")
-                             .withButton ("Don't Save")
-                             .withButton ("Cancel");
-
-    juce::AlertWindow::showAsync (options, [this] (int answer)
+    juce::AlertWindow::showAsync (quitPromptOptions(), [this] (int answer)
                                   {
                                       quitPromptShowing = false;
                                       handleQuitAnswer (answer,

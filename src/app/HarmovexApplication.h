@@ -79,6 +79,9 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
+    /** The "Unsaved Changes" box; its buttons answer saveAndQuit, quitWithoutSaving and cancelQuit. */
+    static juce::MessageBoxOptions quitPromptOptions();
+
     /** True when quitting must ask about unsaved changes first. */
     static bool needsQuitPrompt (const AppState* appState);
 
