@@ -1,0 +1,4 @@
+orvane_sources(
+    JsonRpcClient.cpp
+    PosixProcess.cpp
+    PosixSocketOwner.cpp)

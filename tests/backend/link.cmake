@@ -1,0 +1,4 @@
+orvane_tests(
+    FakeJsonRpcServer.cpp
+    JsonRpcClientTest.cpp
+    PosixSocketOwnerTest.cpp)
