@@ -1,6 +1,7 @@
 #include "backend/JsonRpcClient.h"
 
 #include "backend/PosixSocketOwner.h"
+#include "util/Json.h"
 
 #include <juce_events/juce_events.h>
 
@@ -247,7 +248,7 @@ juce::var JsonRpcClient::call (const juce::String& method, const juce::var& para
 
     auto job = std::make_unique<JsonRpcHttpJob>();
     job->endpoint = endpointUrl;
-    job->body = juce::JSON::toString (request, true, 15);
+    job->body = util::toJson (request, true);
     job->method = method;
     job->id = id;
     job->alive = aliveFlag;

@@ -1,4 +1,5 @@
 orvane_sources(
     JsonRpcClient.cpp
     PosixProcess.cpp
-    PosixSocketOwner.cpp)
+    PosixSocketOwner.cpp
+    PythonManager.cpp)

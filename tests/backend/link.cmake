@@ -1,4 +1,6 @@
 orvane_tests(
+    ../support/FakeOscPeer.cpp
     FakeJsonRpcServer.cpp
     JsonRpcClientTest.cpp
-    PosixSocketOwnerTest.cpp)
+    PosixSocketOwnerTest.cpp
+    PythonManagerTest.cpp)
