@@ -1,0 +1,3 @@
+orvane_tests(
+    GenerationNoticesTest.cpp
+    GenerationRequestTest.cpp)
