@@ -1,3 +1,4 @@
 orvane_tests(
     GenerationNoticesTest.cpp
-    GenerationRequestTest.cpp)
+    GenerationRequestTest.cpp
+    GenerationResultTest.cpp)
