@@ -2,6 +2,7 @@ orvane_tests(
     ../support/FakeOscPeer.cpp
     FakeJsonRpcServer.cpp
     JsonRpcClientTest.cpp
+    OSCBridgeCatalogueTest.cpp
     OSCBridgeTest.cpp
     OscChunkStoreTest.cpp
     PosixSocketOwnerTest.cpp
