@@ -1,4 +1,6 @@
 orvane_tests(
+    AgentChatRecordsTest.cpp
+    DiagnosticsReportTest.cpp
     GenerationNoticesTest.cpp
     GenerationRequestTest.cpp
     GenerationResultTest.cpp)
