@@ -325,6 +325,29 @@ juce::var JsonRpcClient::listGenrePacks (JsonRpcCallback callback)
     return call ("genre/list_packs", buildListGenrePacksParams(), std::move (callback));
 }
 
+juce::var JsonRpcClient::orchestrateVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback)
+{
+    return call ("vocal/orchestrate_overdub", request.toVar(), std::move (callback));
+}
+
+juce::var JsonRpcClient::composeGenreMix (const GenreMix& mix, JsonRpcCallback callback)
+{
+    return call ("genre/compose_mix", writeGenreMix (mix), std::move (callback));
+}
+
+juce::var JsonRpcClient::repairHighlighted (const PreferenceFeedback& feedback, const juce::var& scorePlan,
+                                            const juce::String& midiPath, const juce::String& providerId,
+                                            JsonRpcCallback callback)
+{
+    return call ("rsi/repair_highlighted", buildRepairHighlightedParams (feedback, scorePlan, midiPath, providerId),
+                 std::move (callback));
+}
+
+juce::var JsonRpcClient::recordFeedback (const PreferenceFeedback& feedback, JsonRpcCallback callback)
+{
+    return call ("rsi/record_feedback", feedback.toVar(), std::move (callback));
+}
+
 //==============================================================================
 juce::var buildExportDistillBundleParams (const juce::String& outputDir, const juce::String& leakageMode,
                                           const juce::String& bundleId)
@@ -402,4 +425,86 @@ juce::var buildListGenrePacksParams()
     auto params = paramsWithSchema();
     objectOf (params).setProperty ("include_abstract", false);
     return params;
+}
+
+juce::var buildRepairHighlightedParams (const PreferenceFeedback& feedback, const juce::var& scorePlan,
+                                        const juce::String& midiPath, const juce::String& providerId)
+{
+    constexpr int maxOpinionCharacters = 2000;
+
+    auto trimmedNames = [] (const juce::StringArray& names)
+    {
+        juce::Array<juce::var> list;
+
+        for (auto& n : names)
+            if (n.trim().isNotEmpty())
+                list.add (n.trim());
+
+        return juce::var (list);
+    };
+
+    auto params = paramsWithSchema();
+    auto& o = objectOf (params);
+    o.setProperty ("genre_id", feedback.genreId.isNotEmpty() ? feedback.genreId : "unknown");
+    o.setProperty ("session_id", feedback.sessionId.isNotEmpty() ? feedback.sessionId : "default");
+
+    if (feedback.binaryLabel == 1 || feedback.binaryLabel == -1)
+        o.setProperty ("binary_label", feedback.binaryLabel);
+
+    setIfNotEmpty (params, "signal_type", feedback.signalType);
+    setIfNotEmpty (params, "plan_hash", feedback.planHash);
+    o.setProperty ("opinion_markdown", feedback.opinionMarkdown.trim().substring (0, maxOpinionCharacters));
+    o.setProperty ("highlighted_sections", trimmedNames (feedback.highlightedSections));
+
+    juce::Array<juce::var> ranges;
+
+    for (const auto& [a, b] : feedback.highlightedBarRanges)
+    {
+        const auto first = juce::jmax (0, juce::jmin (a, b));
+        const auto last = juce::jmax (first, juce::jmax (a, b));
+        ranges.add (juce::Array<juce::var> { first, last });
+    }
+
+    o.setProperty ("highlighted_bar_ranges", ranges);
+    o.setProperty ("highlighted_tracks", trimmedNames (feedback.highlightedTracks));
+
+    if (scorePlan.isObject() || scorePlan.isArray())
+        o.setProperty ("score_plan", scorePlan);
+
+    setIfNotEmpty (params, "midi_path", midiPath);
+    setIfNotEmpty (params, "provider_id", providerId.isNotEmpty() ? providerId : feedback.providerTag);
+    return params;
+}
+
+std::vector<GenrePackProposal> readGenrePackProposals (const juce::var& value)
+{
+    std::vector<GenrePackProposal> proposals;
+
+    auto readAll = [&proposals] (const juce::var& list)
+    {
+        for (auto& element : *list.getArray())
+            proposals.push_back (GenrePackProposal::fromVar (element));
+    };
+
+    if (value.isArray())
+    {
+        readAll (value);
+        return proposals;
+    }
+
+    auto* object = value.getDynamicObject();
+
+    if (object == nullptr)
+        return proposals;
+
+    const auto result = object->getProperty ("result");
+
+    if (result.getDynamicObject() != nullptr && result.getProperty ("proposals", {}).isArray())
+        readAll (result.getProperty ("proposals", {}));
+    else if (object->getProperty ("proposals").isArray())
+        readAll (object->getProperty ("proposals"));
+    else if (object->hasProperty ("proposal_id") || object->hasProperty ("genre_id"))
+        proposals.push_back (GenrePackProposal::fromVar (value));
+
+    return proposals;
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "backend/GenreMix.h"
+#include "backend/GenrePackProposal.h"
+#include "backend/PreferenceFeedback.h"
+#include "backend/ScorePlanRequest.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -60,6 +65,12 @@ public:
     juce::var approveProposal (const juce::String& proposalId, JsonRpcCallback callback);
     juce::var listProposals (const juce::String& genreId, const juce::String& status, JsonRpcCallback callback);
     juce::var listGenrePacks (JsonRpcCallback callback);
+    juce::var orchestrateVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback);
+    juce::var composeGenreMix (const GenreMix& mix, JsonRpcCallback callback);
+    juce::var repairHighlighted (const PreferenceFeedback& feedback, const juce::var& scorePlan,
+                                 const juce::String& midiPath, const juce::String& providerId,
+                                 JsonRpcCallback callback);
+    juce::var recordFeedback (const PreferenceFeedback& feedback, JsonRpcCallback callback);
 
     /** Written by the owner on the message thread; calls go out only while it is true. */
     bool networkEnabled = true;
@@ -84,3 +95,8 @@ juce::var buildRejectProposalParams (const juce::String& proposalId, const juce:
 juce::var buildApproveProposalParams (const juce::String& proposalId);
 juce::var buildListProposalsParams (const juce::String& genreId, const juce::String& status);
 juce::var buildListGenrePacksParams();
+juce::var buildRepairHighlightedParams (const PreferenceFeedback& feedback, const juce::var& scorePlan,
+                                        const juce::String& midiPath, const juce::String& providerId);
+
+/** Reads a proposal list: an array, {"result": {"proposals": [...]}}, {"proposals": [...]} or one proposal. */
+std::vector<GenrePackProposal> readGenrePackProposals (const juce::var& value);

@@ -233,3 +233,55 @@ TEST (JsonRpcClientCalls, DropsRepliesOfADestroyedClient)
     testsupport::pumpMessages (300);
     EXPECT_EQ (reply.calls, 0);
 }
+
+TEST (JsonRpcParams, RepairHighlightedCleansTheFeedback)
+{
+    PreferenceFeedback feedback;
+    feedback.genreId = {};
+    feedback.sessionId = {};
+    feedback.signalType = {};
+    feedback.binaryLabel = 2;
+    feedback.providerTag = "tag";
+    feedback.opinionMarkdown = "  " + juce::String::repeatedString ("a", 2500) + "  ";
+    feedback.highlightedSections = { " verse ", "  ", "chorus" };
+    feedback.highlightedBarRanges = { { 7, 3 }, { -2, -1 } };
+    feedback.highlightedTracks = { "Bass", "" };
+
+    const auto params = buildRepairHighlightedParams (feedback, juce::var ("plan as text"), {}, {});
+    const auto expected = R"({"schema_version": 1, "genre_id": "unknown", "session_id": "default", "opinion_markdown": ")"
+                          + juce::String::repeatedString ("a", 2000)
+                          + R"(", "highlighted_sections": ["verse", "chorus"], "highlighted_bar_ranges": [[3, 7], [0, 0]], )"
+                            R"("highlighted_tracks": ["Bass"], "provider_id": "tag"})";
+    EXPECT_EQ (juce::JSON::toString (params, true), expected);
+
+    feedback.binaryLabel = -1;
+    const auto withPlan = buildRepairHighlightedParams (feedback, juce::JSON::parse (R"({"sections": []})"), "/m.mid", "p");
+    EXPECT_EQ ((int) withPlan["binary_label"], -1);
+    EXPECT_TRUE (withPlan["score_plan"].getDynamicObject() != nullptr);
+    EXPECT_EQ (withPlan["midi_path"].toString(), "/m.mid");
+    EXPECT_EQ (withPlan["provider_id"].toString(), "p");
+}
+
+TEST (JsonRpcParams, ReadsProposalListsInEachForm)
+{
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        { R"([{"proposal_id": "a"}, {"proposal_id": "b"}])", { "a", "b" } },
+        { R"({"result": {"proposals": [{"proposal_id": "c"}]}, "proposals": [{"proposal_id": "x"}]})", { "c" } },
+        { R"({"proposals": [{"proposal_id": "d"}]})", { "d" } },
+        { R"({"genre_id": "jazz"})", { "" } },
+        { R"({"other": 1})", {} },
+        { R"("text")", {} },
+    };
+
+    for (const auto& [json, ids] : cases)
+    {
+        SCOPED_TRACE (json);
+        const auto proposals = readGenrePackProposals (juce::JSON::parse ("[" + juce::String (json) + "]")[0]);
+        juce::StringArray found;
+
+        for (auto& p : proposals)
+            found.add (p.proposalId);
+
+        EXPECT_EQ (found, ids);
+    }
+}
