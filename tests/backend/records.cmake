@@ -3,4 +3,5 @@ orvane_tests(
     DiagnosticsReportTest.cpp
     GenerationNoticesTest.cpp
     GenerationRequestTest.cpp
-    GenerationResultTest.cpp)
+    GenerationResultTest.cpp
+    SelfImprovementRecordsTest.cpp)
