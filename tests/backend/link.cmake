@@ -1,6 +1,7 @@
 orvane_tests(
     ../support/FakeOscPeer.cpp
     FakeJsonRpcServer.cpp
+    ForeignUserPeerTest.cpp
     JsonRpcClientTest.cpp
     OSCBridgeCatalogueTest.cpp
     OSCBridgeTest.cpp
