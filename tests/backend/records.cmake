@@ -4,4 +4,6 @@ orvane_tests(
     GenerationNoticesTest.cpp
     GenerationRequestTest.cpp
     GenerationResultTest.cpp
+    GenreMixRecordsTest.cpp
+    LibraryRecordsTest.cpp
     SelfImprovementRecordsTest.cpp)
