@@ -1,0 +1,11 @@
+orvane_tests(
+    AgentChatRecordsTest.cpp
+    DiagnosticsReportTest.cpp
+    GenerationNoticesTest.cpp
+    GenerationRequestTest.cpp
+    GenerationResultTest.cpp
+    GenreMixRecordsTest.cpp
+    JsonFieldsTest.cpp
+    LibraryRecordsTest.cpp
+    RecordsPythonTest.cpp
+    SelfImprovementRecordsTest.cpp)
