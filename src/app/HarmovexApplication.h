@@ -86,8 +86,8 @@ public:
     static bool needsQuitPrompt (const AppState* appState);
 
     /** Acts on the quit prompt's answer; `quit` is called once the application may end. */
-    static void handleQuitAnswer (int answer, MainComponent* content, AppState* appState,
-                                  std::function<void()> quit);
+    static void
+    handleQuitAnswer (int answer, MainComponent* content, AppState* appState, std::function<void()> quit);
 
 private:
     std::unique_ptr<SingleInstance> singleInstance;
