@@ -28,8 +28,6 @@ public:
         processing starts. */
     void updateCompressor();
 
-    std::atomic<bool> enabled { true };
-
 private:
     juce::dsp::Compressor<float> compressor;
     bool prepared = false;

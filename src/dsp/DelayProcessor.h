@@ -33,8 +33,6 @@ public:
     /** The delay in samples the line currently uses. */
     float getDelayInSamples() const noexcept { return delaySamples; }
 
-    std::atomic<bool> enabled { true };
-
 private:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line { 96000 };
     double sampleRate = 44100.0;

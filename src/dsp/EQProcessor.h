@@ -32,8 +32,6 @@ public:
     double getDesignedFrequency (int section) const noexcept { return designed[section]; }
     const Biquad& getSection (int section) const noexcept { return sections[section]; }
 
-    std::atomic<bool> enabled { true };
-
 private:
     Biquad sections[3]; // low shelf, peak, high shelf
     double designed[3] = { 0.0, 0.0, 0.0 };

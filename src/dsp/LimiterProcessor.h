@@ -28,8 +28,6 @@ public:
         processing starts. */
     void updateLimiter();
 
-    std::atomic<bool> enabled { true };
-
 private:
     juce::dsp::Limiter<float> limiter;
     bool prepared = false;

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 namespace Audio
 {
 /**
@@ -46,6 +48,10 @@ public:
     void setStateInformation (const void*, int) override {}
 
     using juce::AudioProcessor::processBlock;
+
+    /** When false, processBlock leaves the buffer untouched. Written by the message thread,
+        read by the audio thread at the start of each block. */
+    std::atomic<bool> enabled { true };
 
     /** True when the object has a property of that name that is not a method. */
     static bool holds (const juce::DynamicObject& object, const juce::Identifier& key);

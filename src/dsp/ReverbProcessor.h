@@ -34,8 +34,6 @@ public:
     float getWet() const noexcept { return wet.load (std::memory_order_relaxed); }
     float getDry() const noexcept { return dry.load (std::memory_order_relaxed); }
 
-    std::atomic<bool> enabled { true };
-
 private:
     float computeRoomSize() const noexcept;
 

@@ -24,8 +24,6 @@ public:
     float getMix() const noexcept { return mix.load (std::memory_order_relaxed); }
     int getType() const noexcept { return type.load (std::memory_order_relaxed); }
 
-    std::atomic<bool> enabled { true };
-
 private:
     std::atomic<float> drive { 0.3f }, mix { 0.5f };
     std::atomic<bool> drivePercent { false };
