@@ -1,5 +1,6 @@
 #include "dsp/DynamicEq.h"
 #include "dsp/TonalBalanceTestSignals.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -326,4 +327,24 @@ TEST (DynamicEqTest, DesignLimitsFrequencyToTheSampleRate)
     eq.setBandFrequency (5, 1000.0f);
     EXPECT_LT (eq.getResponseDb (10000.0f, false, false), -30.0f);
     EXPECT_NEAR (eq.getResponseDb (1000.0f, false, false), 20.0f * std::log10 (0.71f), 0.01f); // |H| = Q at the corner
+}
+
+TEST (DynamicEqTest, ProcessingAllocatesNothing)
+{
+    DynamicEq eq;
+    eq.prepare (48000.0);
+    for (int b = 0; b < DynamicEq::numBands; ++b)
+    {
+        eq.setBandGain (b, 3.0f);
+        eq.setBandDynamic (b, b % 2 == 0);
+    }
+    auto audio = analysistest::makeWhiteNoise (2, 48000, 0.5f);
+
+    testsupport::AllocationCounter counter;
+    render (eq, audio, 512);
+    eq.setBandFrequency (1, 300.0f); // forces a redesign in the next block
+    eq.process (audio, 0, 512);
+    eq.setBypassed (true);
+    eq.process (audio, 0, 512);
+    EXPECT_EQ (counter.getTotal(), 0u);
 }

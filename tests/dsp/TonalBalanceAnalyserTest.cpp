@@ -1,5 +1,6 @@
 #include "dsp/TonalBalanceAnalyser.h"
 #include "dsp/TonalBalanceTestSignals.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -290,4 +291,18 @@ TEST (TonalBalanceAnalyserTest, BandNamesAndTables)
         const int expected = b <= 10 ? 0 : b <= 19 ? 1 : b <= 25 ? 2 : 3;
         EXPECT_EQ (TonalBalanceAnalyser::broadBandForFrequency (centres[(size_t) b]), expected) << "band " << b;
     }
+}
+
+TEST (TonalBalanceAnalyserTest, PushingAndAnalysingAllocateNothing)
+{
+    auto analyser = makeAnalyser();
+    analyser->startCapture();
+    const auto audio = analysistest::makePinkNoise (2, 48000, 0.1f);
+
+    testsupport::AllocationCounter counter;
+    const int frames = feed (*analyser, audio, 48000.0);
+    analyser->update();
+    analyser->discardInput();
+    EXPECT_EQ (counter.getTotal(), 0u);
+    EXPECT_GT (frames, 0);
 }
