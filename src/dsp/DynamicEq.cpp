@@ -79,6 +79,55 @@ inline float runBiquad (const BiquadCoefficients& c, float* s, float x) noexcept
     return y;
 }
 
+// The same over a run of samples in place, with the state held in registers.
+void runBiquadBlock (const BiquadCoefficients& c, float* s, float* data, int numSamples) noexcept
+{
+    const float b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+    float s1 = s[0], s2 = s[1];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = data[i];
+        const float y = b0 * x + s1;
+        s1 = flush (b1 * x - a1 * y + s2);
+        s2 = flush (b2 * x - a2 * y);
+        data[i] = y;
+    }
+    s[0] = s1;
+    s[1] = s2;
+}
+
+// Both channels in one loop: each channel's recursion is latency-bound, so two run side by side.
+void runBiquadStereo (const BiquadCoefficients& c, float* sl, float* sr, float* left, float* right,
+                      int numSamples) noexcept
+{
+    const float b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+    float l1 = sl[0], l2 = sl[1], r1 = sr[0], r2 = sr[1];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float xl = left[i], xr = right[i];
+        const float yl = b0 * xl + l1;
+        const float yr = b0 * xr + r1;
+        l1 = flush (b1 * xl - a1 * yl + l2);
+        r1 = flush (b1 * xr - a1 * yr + r2);
+        l2 = flush (b2 * xl - a2 * yl);
+        r2 = flush (b2 * xr - a2 * yr);
+        left[i] = yl;
+        right[i] = yr;
+    }
+    sl[0] = l1;
+    sl[1] = l2;
+    sr[0] = r1;
+    sr[1] = r2;
+}
+
+void runEqualiser (DynamicEqBandState& st, float* left, float* right, int numSamples) noexcept
+{
+    if (right != nullptr)
+        runBiquadStereo (st.eq, st.eqLeft, st.eqRight, left, right, numSamples);
+    else
+        runBiquadBlock (st.eq, st.eqLeft, left, numSamples);
+}
+
 void clearPair (float* s) noexcept
 {
     s[0] = s[1] = 0.0f;
@@ -459,21 +508,36 @@ void DynamicEq::processDynamicBand (BandSlot& slot, DynamicEqBandState& st, cons
     {
         const int n = juce::jmin (controlStep, numSamples - start);
         float env = st.envelope;
+        const auto& d = st.detector;
 
-        for (int k = 0; k < n; ++k)
+        if (right != nullptr)
         {
-            const float dl = runBiquad (st.detector, st.detectorLeft, left[start + k]);
-            float x;
-            if (right != nullptr)
+            float l1 = st.detectorLeft[0], l2 = st.detectorLeft[1];
+            float r1 = st.detectorRight[0], r2 = st.detectorRight[1];
+            for (int k = 0; k < n; ++k)
             {
-                const float dr = runBiquad (st.detector, st.detectorRight, right[start + k]);
-                x = std::sqrt ((dl * dl + dr * dr) * 0.5f);
+                const float xl = left[start + k], xr = right[start + k];
+                const float dl = d.b0 * xl + l1;
+                const float dr = d.b0 * xr + r1;
+                l1 = flush (d.b1 * xl - d.a1 * dl + l2);
+                r1 = flush (d.b1 * xr - d.a1 * dr + r2);
+                l2 = flush (d.b2 * xl - d.a2 * dl);
+                r2 = flush (d.b2 * xr - d.a2 * dr);
+                const float x = std::sqrt ((dl * dl + dr * dr) * 0.5f);
+                env = x + (env - x) * (x > env ? attack : release);
             }
-            else
+            st.detectorLeft[0] = l1;
+            st.detectorLeft[1] = l2;
+            st.detectorRight[0] = r1;
+            st.detectorRight[1] = r2;
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
             {
-                x = std::abs (dl);
+                const float x = std::abs (runBiquad (d, st.detectorLeft, left[start + k]));
+                env = x + (env - x) * (x > env ? attack : release);
             }
-            env = x + (env - x) * (x > env ? attack : release);
         }
 
         if (env < 1.0e-12f)
@@ -493,11 +557,7 @@ void DynamicEq::processDynamicBand (BandSlot& slot, DynamicEqBandState& st, cons
             st.coefficientGainDb = eqGain;
         }
 
-        for (int k2 = 0; k2 < n; ++k2)
-            left[start + k2] = runBiquad (st.eq, st.eqLeft, left[start + k2]);
-        if (right != nullptr)
-            for (int k2 = 0; k2 < n; ++k2)
-                right[start + k2] = runBiquad (st.eq, st.eqRight, right[start + k2]);
+        runEqualiser (st, left + start, right != nullptr ? right + start : nullptr, n);
     }
 
     setMeters (slot, st.smoothedGainDb, juce::jlimit (-18.0f, 18.0f, band.gainDb + st.smoothedGainDb), levelDb);
@@ -527,11 +587,7 @@ void DynamicEq::processStaticBand (BandSlot& slot, DynamicEqBandState& st, const
         st.coefficientGainDb = band.gainDb;
     }
 
-    for (int k = 0; k < numSamples; ++k)
-        left[k] = runBiquad (st.eq, st.eqLeft, left[k]);
-    if (right != nullptr)
-        for (int k = 0; k < numSamples; ++k)
-            right[k] = runBiquad (st.eq, st.eqRight, right[k]);
+    runEqualiser (st, left, right, numSamples);
 }
 
 float DynamicEq::bandResponseDb (const BandSlot& slot, float hz, bool includeDynamic) const
