@@ -1,0 +1,21 @@
+orvane_sources(
+    AudioTrackChorusProcessor.cpp
+    AudioTrackFilterProcessor.cpp
+    Biquad.cpp
+    ClipperProcessor.cpp
+    CompressorProcessor.cpp
+    DelayProcessor.cpp
+    EQProcessor.cpp
+    GainProcessor.cpp
+    LimiterProcessor.cpp
+    MSProcessor.cpp
+    MixerGraph.cpp
+    MultibandProcessor.cpp
+    OnePole.cpp
+    PanProcessor.cpp
+    ProcessorBase.cpp
+    ReverbProcessor.cpp
+    SaturationProcessor.cpp
+    TrackFxChain.cpp
+    TrackFxChainBuilder.cpp
+    TransientShaperProcessor.cpp)

@@ -1,0 +1,16 @@
+orvane_tests(
+    AudioTrackUnitsTest.cpp
+    BiquadTest.cpp
+    ClipperProcessorTest.cpp
+    DelayProcessorTest.cpp
+    DynamicsProcessorsTest.cpp
+    EQProcessorTest.cpp
+    LevelAndImageProcessorsTest.cpp
+    MixerGraphTest.cpp
+    MultibandProcessorTest.cpp
+    ProcessorParametersTest.cpp
+    ProcessorRealtimeTest.cpp
+    ProcessorTestSupport.cpp
+    ReverbProcessorTest.cpp
+    TrackFxChainTest.cpp
+    TransientShaperProcessorTest.cpp)
