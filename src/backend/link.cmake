@@ -1,6 +1,7 @@
 orvane_sources(
     JsonRpcClient.cpp
     OSCBridge.cpp
+    OSCBridgeReceive.cpp
     OSCBridgeSend.cpp
     OscChunkStore.cpp
     PosixProcess.cpp
