@@ -1,5 +1,6 @@
 orvane_sources(
     JsonRpcClient.cpp
+    JsonRpcParams.cpp
     OSCBridge.cpp
     OSCBridgeReceive.cpp
     OSCBridgeSend.cpp
