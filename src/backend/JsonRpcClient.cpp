@@ -124,7 +124,6 @@ juce::DynamicObject& objectOf (juce::var& v)
 {
     return *v.getDynamicObject();
 }
-
 } // namespace
 
 //==============================================================================
