@@ -399,7 +399,8 @@ class AgentService:
                 first, second = reply["tool_activities"]
                 event("tool_call", tool_activity=dict(first, status="in_progress", summary="", elapsed_ms=0))
                 event("tool_update", tool_activity=second)
-                pieces = [stream_text[i:i + 40] for i in range(0, len(stream_text), 40)] or [""]
+                size = 40 if not slow else max(1, len(stream_text) // 40)
+                pieces = [stream_text[i:i + size] for i in range(0, len(stream_text), size)] or [""]
                 gap = (10.0 / len(pieces)) if slow else 0.025
                 for piece in pieces:
                     if cancel.wait(gap):
@@ -449,11 +450,7 @@ class AgentService:
         tempo_named = 0
         verifier_diag = None
         if message.startswith("[STEM REFINE REQUEST]"):
-            role = _stem_role(lower)
-            mode = "drums_bass_only" if ("drums+bass" in lower or "drums and bass" in lower or "drums_bass" in lower) else "prompt_only"
-            reply_text = ("Reasoning: the stem should sit under the mix without masking the other parts, so keep "
-                          "it dry and focused.\nSTEM_PROMPT: %s part for %s, dry close-mic studio recording\n"
-                          "STEM_MODE: %s" % (role, genre if genre != "auto" else "the song", mode))
+            reply_text = _stem_refine_reply(message, genre)
         else:
             plan = planner.plan_message(message, ctx, disabled)
             daw_actions = plan.actions
@@ -564,11 +561,30 @@ class AgentService:
             self.store.put("agent_usage", self.usage)
 
 
-def _stem_role(lower):
-    for role in ("drums", "bass", "keys", "lead", "pad", "vocal", "guitar", "strings"):
-        if role in lower:
-            return role
-    return "lead"
+def _line_value(message, label):
+    for line in message.splitlines():
+        if line.startswith(label):
+            return line[len(label):].strip()
+    return ""
+
+
+def _stem_refine_reply(message, genre):
+    target = _line_value(message, "Target Stem:")
+    role = ""
+    if "(Role:" in target:
+        role = target.split("(Role:", 1)[1].split(")", 1)[0].strip()
+        target = target.split("(Role:", 1)[0].strip()
+    role = role or target.replace("Neural", "").strip() or "lead"
+    direction = _line_value(message, "Producer Direction:").lower()
+    lock = any(w in direction for w in ("drums+bass", "drums and bass", "drums_bass", "pocket lock"))
+    song_genre = _line_value(message, "Genre:") or (genre if genre != "auto" else "")
+    tempo = _line_value(message, "Tempo:")
+    key = _line_value(message, "Key/Mode:")
+    context = ", ".join(x for x in (song_genre, tempo, key) if x) or "the arrangement"
+    return ("The %s stem has to sit inside %s without masking the active tracks, so it stays dry, rhythmic and "
+            "in a register of its own, with rests that leave room for the lead parts.\n"
+            "STEM_PROMPT: %s, %s part with clear articulations and rests, dry close-mic studio recording\n"
+            "STEM_MODE: %s" % (role, context, role, context, "drums_bass_only" if lock else "prompt_only"))
 
 
 def _directive_number(lower, marker):

@@ -2,6 +2,7 @@
 import queue
 import socket
 import threading
+import time
 import uuid
 
 from . import osc
@@ -96,7 +97,9 @@ class Transport:
                 return
             address, text = item
             try:
-                for datagram in self._encode_all(address, text):
+                for i, datagram in enumerate(self._encode_all(address, text)):
+                    if i and i % 32 == 0:
+                        time.sleep(0.002)  # long chunk series would overrun the receiver's socket buffer
                     self.reply_sock.sendto(datagram, self.reply_addr)
             except OSError as exc:
                 self.log("send %s failed: %s" % (address, exc))

@@ -57,6 +57,7 @@ class Backend:
         self.home = home or os.path.join(self.tmp, "home")
         os.makedirs(self.home, exist_ok=True)
         self.rx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.rx.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
         self.rx.bind(("127.0.0.1", 0))
         self.rx.settimeout(0.1)
         self.reply_port = self.rx.getsockname()[1]
