@@ -153,7 +153,10 @@ class Expansions:
         with self.lock:
             pool = [i for e in self.items.values() if e.get("enabled", True) for i in e.get("instruments", [])]
         exact = [i for i in pool if i["name"].lower() == want]
+        words = set(re.findall(r"[a-z0-9]+", want))
+        overlap = lambda i: len(words & set(re.findall(r"[a-z0-9]+", i["name"].lower())))
         fuzzy = [i for i in pool if want in i["name"].lower() or i["name"].lower() in want]
+        fuzzy += sorted((i for i in pool if i not in fuzzy and overlap(i)), key=lambda i: -overlap(i))
         cat = categorise(want)
         fallback = [i for i in pool if i["category"] == cat and cat != "other"]
         for kind, hits, conf in (("exact", exact, 1.0), ("fuzzy", fuzzy, 0.7), ("fallback", fallback, 0.4)):
