@@ -194,8 +194,9 @@ class SettingsTest(AgentTestBase):
         kinds = [p["driver_kind"] for p in s["provider_instances"]]
         self.assertEqual(kinds, ["orvane_local", "acp_stdio", "byok_http"])
         self.assertEqual(len(s["tools"]), 16)
-        self.assertEqual(s["rsi"]["rsi_best_of_n"], 2)
-        self.assertEqual(len(s["rsi"]["rsi_distill_provider_allowlist"]), 7)
+        self.assertEqual((s["rsi"]["rsi_fast_local_best_of_n"], s["rsi"]["rsi_daily_token_cap"]), (2, 250000))
+        self.assertEqual(sorted(s["rsi"]["rsi_distill_provider_allowlist"].values()), [False] * 7)
+        self.assertIn("claude_acp", s["rsi"]["rsi_distill_provider_allowlist"])
         self.assertEqual([t["tier_id"] for t in s["model_storage"]["tiers"]], ["local_e4b", "local_26b", "remote_http"])
 
     def test_update_keys_show_in_the_next_snapshot(self):
