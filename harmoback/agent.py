@@ -92,8 +92,6 @@ class AgentService:
             return "ready"
         if kind == "acp_stdio":
             if not inst.get("command") or shutil.which(inst["command"]) is None:
-                if inst["provider_id"] in self.settings["signed_in"]:
-                    return "ready"
                 return "not_installed"
             return "ready" if inst["provider_id"] in self.settings["signed_in"] else "auth_required"
         if inst.get("requires_api_key", True) and inst["provider_id"] not in self.keys:
