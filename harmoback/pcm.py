@@ -14,6 +14,8 @@ with warnings.catch_warnings():
         _audioop = None
 
 _TYPECODE = {2: "h", 4: "i"}
+# Long C calls hold the GIL; working in blocks keeps the receive thread's pongs prompt during a render.
+BLOCK_BYTES = 1 << 18
 _LIMIT = {2: 32767, 4: 2147483647}
 
 
@@ -36,8 +38,15 @@ def _clip(v, width):
     return lim if v > lim else (-lim - 1 if v < -lim - 1 else v)
 
 
+def _blocks(data, width):
+    step = BLOCK_BYTES - BLOCK_BYTES % (width * 2)
+    return [data[i:i + step] for i in range(0, len(data), step)] or [b""]
+
+
 def add(a, b, width):
     if _audioop:
+        if len(a) > BLOCK_BYTES:
+            return b"".join(_audioop.add(x, y, width) for x, y in zip(_blocks(a, width), _blocks(b, width)))
         return _audioop.add(a, b, width)
     x, y = _arr(a, width), _arr(b, width)
     return _bytes(array.array(_TYPECODE[width], (_clip(p + q, width) for p, q in zip(x, y))))
@@ -45,13 +54,15 @@ def add(a, b, width):
 
 def mul(data, width, factor):
     if _audioop:
+        if len(data) > BLOCK_BYTES:
+            return b"".join(_audioop.mul(x, width, factor) for x in _blocks(data, width))
         return _audioop.mul(data, width, factor)
     return _bytes(array.array(_TYPECODE[width], (_clip(int(v * factor), width) for v in _arr(data, width))))
 
 
 def peak(data, width):
     if _audioop:
-        return _audioop.max(data, width)
+        return max(_audioop.max(x, width) for x in _blocks(data, width))
     a = _arr(data, width)
     return max((abs(v) for v in a), default=0)
 
@@ -65,7 +76,7 @@ def rms(data, width):
 
 def tostereo(data, width, left, right):
     if _audioop:
-        return _audioop.tostereo(data, width, left, right)
+        return b"".join(_audioop.tostereo(x, width, left, right) for x in _blocks(data, width))
     out = array.array(_TYPECODE[width])
     for v in _arr(data, width):
         out.append(_clip(int(v * left), width))
@@ -75,7 +86,7 @@ def tostereo(data, width, left, right):
 
 def tomono(data, width, left, right):
     if _audioop:
-        return _audioop.tomono(data, width, left, right)
+        return b"".join(_audioop.tomono(x, width, left, right) for x in _blocks(data, width))
     a = _arr(data, width)
     return _bytes(array.array(_TYPECODE[width], (_clip(int(a[i] * left + a[i + 1] * right), width)
                                                   for i in range(0, len(a) - 1, 2))))
@@ -85,7 +96,7 @@ def lin2lin(data, width, new_width):
     if width == new_width:
         return bytes(data)
     if _audioop:
-        return _audioop.lin2lin(data, width, new_width)
+        return b"".join(_audioop.lin2lin(x, width, new_width) for x in _blocks(data, width))
     a = _arr(data, width)
     shift = 8 * abs(width - new_width)
     if new_width < width:

@@ -253,7 +253,10 @@ def render_frames(song, should_stop=lambda: False):
         level = LEVEL.get("drums" if drums else role, 0.5)
         left = level * math.cos((pan + 1) * math.pi / 4) * math.sqrt(2)
         right = level * math.sin((pan + 1) * math.pi / 4) * math.sqrt(2)
-        master[:] = pcm.add(bytes(master), pcm.tostereo(bytes(mono), 4, left, right), 4)
+        step = pcm.BLOCK_BYTES // 8  # mono bytes per block; the stereo block is twice as long
+        for pos in range(0, len(mono), step):
+            stereo = pcm.tostereo(bytes(mono[pos:pos + step]), 4, left, right)
+            master[pos * 2:pos * 2 + len(stereo)] = pcm.add(bytes(master[pos * 2:pos * 2 + len(stereo)]), stereo, 4)
     return _to16(bytes(master))
 
 

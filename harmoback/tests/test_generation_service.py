@@ -38,6 +38,17 @@ class GenerationFlowTest(unittest.TestCase):
         self.assertLess(times[-1], 0.5, times)
         self.assertEqual(b.since(0, "/pong")[-1].args, ["{}"])
 
+    def test_pong_stays_fast_while_the_built_in_renderer_works(self):
+        b = self.backend
+        req = generate_request(self.out, bars=64, bpm=90)
+        start = b.mark()
+        b.send("/generate", req)
+        self.assertIsNotNone(b.wait_for("/progress", lambda m: m.json["step"] == "rendering", 5, start))
+        times = sorted(b.ping_times(9))
+        self.assertLess(times[len(times) // 2], 0.05, times)
+        self.assertLess(times[-1], 0.5, times)
+        self.assertIsNotNone(b.wait_for("/complete", lambda m: m.json["request_id"] == req["request_id"], 60, start))
+
     def test_generate_acknowledges_progresses_and_completes_with_files_that_parse(self):
         b = self.backend
         t0 = time.monotonic()
