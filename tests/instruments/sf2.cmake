@@ -1,2 +1,3 @@
 orvane_tests(
-    SoundFontReaderTest.cpp)
+    SoundFontReaderTest.cpp
+    SoundFontSynthTest.cpp)
