@@ -1,3 +1,4 @@
 orvane_tests(
     SoundFontReaderTest.cpp
-    SoundFontSynthTest.cpp)
+    SoundFontSynthTest.cpp
+    SoundFontPlayerTest.cpp)
