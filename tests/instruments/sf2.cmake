@@ -1,4 +1,5 @@
 orvane_tests(
     SoundFontReaderTest.cpp
     SoundFontSynthTest.cpp
-    SoundFontPlayerTest.cpp)
+    SoundFontPlayerTest.cpp
+    SoundFontFluidSynthTest.cpp)
