@@ -19,6 +19,17 @@ juce::CriticalSection& fontLock()
     return lock;
 }
 
+// Preset names are 8-bit text of no stated encoding: UTF-8 when valid, otherwise read as Latin-1.
+juce::String presetName (const char* name)
+{
+    if (juce::CharPointer_UTF8::isValidString (name, 20))
+        return juce::String::fromUTF8 (name);
+    juce::String s;
+    for (const char* c = name; *c != 0; ++c)
+        s += juce::String::charToString ((juce::juce_wchar) (unsigned char) *c);
+    return s;
+}
+
 float channelVolume (int volume14, int expression14)
 {
     const float v = (float) expression14 / 16383.0f * (float) volume14 / 16383.0f;
@@ -197,7 +208,7 @@ void SoundFontPlayer::rebuildPresetList()
             list.reserve (presets.size());
             for (size_t i = 0; i < presets.size(); ++i)
                 list.push_back ({ (int) i, presets[i].bank, presets[i].presetNumber,
-                                  juce::String::fromUTF8 (presets[i].presetName) });
+                                  presetName (presets[i].presetName) });
         }
     }
     const juce::ScopedLock sl (stateLock);
