@@ -71,6 +71,12 @@ TEST_F (SoundFontPlayerTest, PresetQueriesOnAGeneratedFont)
 
     p.selectPreset (1);
     EXPECT_EQ (p.getSelectedPreset(), 0) << "an index equal to the preset count is ignored";
+
+    // Names that are not UTF-8 are read as Latin-1.
+    auto latin = sf2test::sineFont ({ {} });
+    latin.addPreset ("Caf\xE9", 3, 0, { { sf2Gen (sf2test::instrument, 0) } });
+    ASSERT_TRUE (load (p, latin, "latin.sf2"));
+    EXPECT_EQ (p.getPresetInfo (p.findPreset (0, 3)).name, juce::String::fromUTF8 ("Caf\xc3\xa9"));
 }
 
 TEST_F (SoundFontPlayerTest, GeneralMidiFontHasPianoAndDrumKit)
@@ -413,4 +419,39 @@ TEST_F (SoundFontPlayerTest, RenderingGoesOnWhileAFontLoadsOnAnotherThread)
     loader.join();
     EXPECT_TRUE (ok.load());
     EXPECT_GT (rendersDuringLoad, 10) << "the render never waits for the file read";
+}
+
+TEST_F (SoundFontPlayerTest, RendersTheSameAtAnyBlockSizeAndKeepsPitchAtEachRate)
+{
+    const auto file = sf2test::sineFont ({ {} }).writeTo (temp.getChildFile ("rates.sf2"));
+
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0 })
+    {
+        double firstRms = -1;
+        for (int block : { 1, 37, 512, 9000 }) // 9000 frames pass the 4096-frame work buffer in two chunks
+        {
+            SCOPED_TRACE (juce::String::formatted ("rate %.0f block %d", rate, block).toStdString());
+            SoundFontPlayer p;
+            p.prepareToPlay (rate, block == 9000 ? 512 : block);
+            ASSERT_TRUE (p.loadFromFile (file.getFullPathName()));
+            p.queueNote (69, 1.0f);
+
+            const int total = (int) (0.5 * rate);
+            juce::AudioBuffer<float> out (2, total);
+            out.clear();
+            for (int done = 0; done < total; done += block)
+                p.renderBlock (out, done, std::min (block, total - done));
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* d = out.getReadPointer (c);
+                ASSERT_TRUE (std::all_of (d, d + total, [] (float x) { return std::isfinite (x); }));
+            }
+            EXPECT_NEAR (sf2test::zeroCrossingHz (out, 0, 0.05, 0.5, rate) / sf2test::keyHz (69), 1.0, 0.002);
+            const double level = sf2test::rms (out, 0, 0.1, 0.5, rate);
+            if (firstRms < 0)
+                firstRms = level;
+            EXPECT_NEAR (sf2test::toDb (level), sf2test::toDb (firstRms), 0.05);
+        }
+    }
 }
