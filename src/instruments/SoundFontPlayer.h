@@ -70,6 +70,10 @@ public:
     void allNotesOff();
     void stopAllVoices();
 
+    // The names the engine's track slot calls these by.
+    bool shareSoundFontFrom (SoundFontPlayer& other) { return shareFrom (other); }
+    void stopAllVoicesNow() { stopAllVoices(); }
+
 private:
     void playbackReset();
     void resetRenderState();
