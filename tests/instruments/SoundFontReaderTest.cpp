@@ -46,12 +46,15 @@ juce::File realFont()
 
 TEST (SoundFontReader, ReadsRealFontsWithSampleRangesInsideThePool)
 {
-    const juce::File fonts[] = { realFont(), juce::File ("/usr/share/sounds/sf2/FluidR3_GM.sf2") };
+    // The configured font, and the large General MIDI font when it is installed beside it.
+    const auto configured = realFont();
+    const juce::File fonts[] = { configured, configured == juce::File() ? juce::File()
+                                                                       : configured.getSiblingFile ("FluidR3_GM.sf2") };
     int checked = 0;
 
     for (const auto& file : fonts)
     {
-        if (file == juce::File() || ! file.existsAsFile())
+        if (file == juce::File() || ! file.existsAsFile() || (checked > 0 && file == configured))
             continue;
         SCOPED_TRACE (file.getFullPathName().toStdString());
         juce::String error;
