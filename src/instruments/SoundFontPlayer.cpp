@@ -111,6 +111,7 @@ bool SoundFontPlayer::shareFrom (SoundFontPlayer& other)
 
 void SoundFontPlayer::installSynth (std::unique_ptr<SoundFontSynth> newSynth, const juce::String& path)
 {
+    const auto bank = newSynth->getSharedBank();
     newSynth->setMaxVoices (voiceLimit);
     newSynth->getChannel();
 
@@ -132,7 +133,7 @@ void SoundFontPlayer::installSynth (std::unique_ptr<SoundFontSynth> newSynth, co
         playbackReset();
     }
 
-    rebuildPresetList();
+    rebuildPresetList (*bank);
 }
 
 void SoundFontPlayer::unload()
@@ -196,20 +197,13 @@ void SoundFontPlayer::applyOutputSettings()
     synth->setMaxVoices (voiceLimit);
 }
 
-void SoundFontPlayer::rebuildPresetList()
+void SoundFontPlayer::rebuildPresetList (const SoundFontBank& bank)
 {
     std::vector<SoundFontPresetInfo> list;
-    {
-        const juce::ScopedLock rl (renderLock);
-        if (synth != nullptr)
-        {
-            const auto& presets = synth->getBank().presets;
-            list.reserve (presets.size());
-            for (size_t i = 0; i < presets.size(); ++i)
-                list.push_back ({ (int) i, presets[i].bank, presets[i].presetNumber,
-                                  presetName (presets[i].presetName) });
-        }
-    }
+    list.reserve (bank.presets.size());
+    for (size_t i = 0; i < bank.presets.size(); ++i)
+        list.push_back ({ (int) i, bank.presets[i].bank, bank.presets[i].presetNumber, presetName (bank.presets[i].presetName) });
+
     const juce::ScopedLock sl (stateLock);
     presetList = std::move (list);
 }

@@ -80,7 +80,7 @@ private:
     void resetRenderState();
     void resetSynthChannel();
     void applyOutputSettings();
-    void rebuildPresetList();
+    void rebuildPresetList (const SoundFontBank& bank);
     void restoreTuning();
     void endGlide();
     void dispatch (const SoundFontPlayerEvent& event, int& noteOnsThisCall);
