@@ -1,9 +1,17 @@
 #pragma once
 
+#include "project/MidiClips.h"
 #include "project/TakeRecords.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+
+namespace hxv
+{
+struct MpcPadSettings;
+}
 
 namespace Project
 {
@@ -112,6 +120,54 @@ public:
     // Takes
     void rebuildTakeMap();
     void syncTakeMapToTree();
+
+    //==============================================================================
+    // Notes and MIDI clips. The note primitives open no transaction: callers open one per gesture.
+    void addNote (int noteNumber, double startBeats, double lengthBeats, int velocity, int trackIndex);
+    void moveNote (juce::ValueTree note, double newStart, int newNoteNumber);
+    void resizeNote (juce::ValueTree note, double newLength);
+    void deleteNotes (const juce::Array<juce::ValueTree>& notes);
+    /** The track's stored clips in child order, then its implicit clips by start; built afresh. */
+    MidiClipList getMidiClips (int trackIndex) const;
+    juce::ValueTree findMidiClip (int trackIndex, const juce::String& clipId) const;
+    /** Playback and export ask this once per note; false at once when no clip of the track is muted. */
+    bool isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const;
+
+    // MIDI clip edits: each is one named undo step, and a refused edit records nothing
+    bool deleteMidiClip (int trackIndex, const juce::String& clipId);
+    bool renameMidiClip (int trackIndex, const juce::String& clipId, const juce::String& newName);
+    bool setMidiClipMuted (int trackIndex, const juce::String& clipId, bool muted);
+    /** The id of the new right-hand clip, empty when refused. */
+    juce::String splitMidiClip (int trackIndex, const juce::String& clipId, double splitBeat);
+    /** The id of the new clip, empty when refused. */
+    juce::String duplicateMidiClip (int trackIndex, const juce::String& clipId);
+    bool moveMidiClip (int trackIndex, const juce::String& clipId, double deltaBeats);
+    /** Stores every implicit clip of the track when clipId names one of them; no transaction. */
+    bool ensureMidiClipNode (int trackIndex, const juce::String& clipId, juce::UndoManager* undo);
+
+    //==============================================================================
+    // Effect chains as effect-chain JSON, keyed "master", "drums", "bass", "melodic",
+    // "track_" + index and "audio_track_" + id
+    juce::String fxBusToJson (const juce::String& busKey) const;
+    /** Replaces the chain as one "Update FX Chain" step; an unchanged chain records nothing. */
+    void setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson);
+    /** The audio track's chain when it has units, else the MIDI track's chain. */
+    juce::String getTrackFxChainJson (int audioTrackId, int trackIndex) const;
+    juce::String fxChainsToJson() const;
+    juce::ValueTree getOrCreateFxChains();
+    juce::String getBusFxChainJson (const juce::String& busKey) const;
+    juce::String getTrackIndexFxChainJson (int trackIndex) const;
+
+    //==============================================================================
+    // Pad kits: sixteen pads, element i for pad i
+    void setTrackPadKit (int trackIndex, const std::array<hxv::MpcPadSettings, 16>& pads,
+                         const juce::String& kitName, const juce::String& kitPath, juce::UndoManager* undo);
+    /** One "Chop Stem to 16 Pads" step; false only when the track to be created could not be made.
+        trackIndex comes in as the track to reuse and goes out as the track used (-1 for none). */
+    bool chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pads, int playbackSlot,
+                         const juce::String& muteMasks, bool createTrack, const juce::String& trackName,
+                         int& trackIndex, int& channel, const juce::String& kitName, const juce::String& kitPath);
+    juce::ValueTree getOrCreateProjectPadKit();
 
     //==============================================================================
     // The other model code reaches these directly (message thread only).
