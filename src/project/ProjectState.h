@@ -7,6 +7,15 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <map>
+#include <vector>
+
+namespace juce
+{
+class MidiFile;
+}
+
+enum class AgentApprovalMode : int;
 
 namespace hxv
 {
@@ -15,6 +24,12 @@ struct MpcPadSettings;
 
 namespace Project
 {
+struct AgentChatMessage;
+struct AgentThreadInfo;
+
+/** MIDI track index to its 0-based output channel. */
+using TrackChannelMap = std::map<int, int>;
+
 /** The open project: one value tree with its undo manager, dirty flag and take map.
 
     Message thread only. Anything that keeps a handle on a node of the tree (a track, the mixer)
@@ -120,6 +135,90 @@ public:
     // Takes
     void rebuildTakeMap();
     void syncTakeMapToTree();
+    bool hasMultipleTakes (int trackIndex) const;
+    bool anyTrackHasTakes() const;
+    int getTakeCount (int trackIndex) const;
+    int getActiveTakeNumber (int trackIndex) const;
+    juce::String getTakeBaseName (int trackIndex) const;
+    juce::String getTakeId (int trackIndex, int takeNumber) const;
+    std::vector<int> getTakeRatings (int trackIndex) const;
+    int getFavouredTakeNumber (int trackIndex) const;
+    void setTakeRating (int trackIndex, int takeNumber, int rating);
+    bool switchTrackTake (int trackIndex, int takeNumber);
+    /** The takes description the take lanes show, as one-line JSON. */
+    juce::String buildTakesPayload() const;
+    /** The track a take file name or take label belongs to, or -1. */
+    int findTrackIndexForTakeFile (const juce::String& name) const;
+    juce::ValueTree snapshotTrackNotes (int trackIndex) const;
+    bool applyTakeComp (int trackIndex, const juce::File& takeMidiFile);
+    void revertTakeComp (int trackIndex, const juce::ValueTree& snapshot);
+
+    //==============================================================================
+    // Audio tracks and clips
+    juce::ValueTree findAudioClip (const juce::String& clipId) const;
+    juce::ValueTree getTrackByAudioTrackId (int audioTrackId) const;
+    juce::ValueTree getOrCreateAudioClips (juce::ValueTree track);
+    bool getAudioClipLooplet (const juce::String& clipId, bool& loopEnabled, float& loopStart, float& loopEnd,
+                              bool& reverse) const;
+    float getAudioTrackHpfCutoffHz (int trackIndex) const;
+    float getAudioTrackLpfCutoffHz (int trackIndex) const;
+    float getAudioTrackGainTrimDb (int trackIndex) const;
+    juce::ValueTree addAudioTrack (const juce::String& name, bool stereoInput);
+    /** Deletes a MIDI or audio track and closes the gap in the numbering, as one undo step. */
+    bool deleteTrack (int trackIndex);
+    bool setAudioTrackParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
+    void setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz);
+    void setAudioTrackGainTrim (int trackIndex, float gainDb);
+    juce::ValueTree addAudioClip (int trackIndex, const juce::String& clipId, const juce::String& name,
+                                  const juce::String& path, double startBeats, double recordedBpm,
+                                  double sourceOffsetSeconds, double durationSeconds, float gainDb,
+                                  double fadeInSeconds, double fadeOutSeconds, bool clipMuted, juce::uint32 colour,
+                                  bool beginTransaction);
+    bool deleteAudioClip (const juce::String& clipId);
+    bool setAudioClipMuted (const juce::String& clipId, bool muted);
+    bool setAudioClipGain (const juce::String& clipId, float gainDb);
+    bool setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds);
+    juce::ValueTree duplicateAudioClip (const juce::String& clipId, double newStartBeats);
+    bool splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm);
+    bool trimAudioClip (const juce::String& clipId, double startBeats, double sourceOffsetSeconds,
+                        double durationSeconds);
+    bool moveAudioClip (const juce::String& clipId, double startBeats);
+    void setAudioClipLooplet (int trackIndex, const juce::String& clipId, bool loopEnabled, float loopStart,
+                              float loopEnd, bool reverse);
+    void setAudioClipLoopletByNumber (int trackIndex, int clipNumber, bool loopEnabled, float loopStart,
+                                      float loopEnd, bool reverse);
+
+    //==============================================================================
+    // MIDI files: built fresh on every call and handed to the engine or a file by value
+    juce::MidiFile buildMidiSequences() const;
+    juce::MidiFile buildSingleTrackMidiFile() const;
+    juce::MidiFile buildTakeMidiFile (int trackIndex, int takeNumber) const;
+    TrackChannelMap buildTrackChannelMap() const;
+    double getBpm (double fallback) const;
+    /** Makes a Standard MIDI File the project's MIDI content; the outcome is left in statusText. */
+    void importMidiFile (const juce::File& file);
+
+    //==============================================================================
+    // Agent chat store: never through the undo manager
+    juce::ValueTree getAgentChatNode();
+    juce::ValueTree findAgentChatNode() const;
+    juce::String getActiveAgentThreadId();
+    void setActiveAgentThreadId (const juce::String& threadId);
+    juce::String getStoredActiveAgentThreadId() const;
+    juce::String createAgentThread (const juce::String& title, const juce::String& providerId, AgentApprovalMode mode);
+    bool deleteAgentThread (const juce::String& threadId);
+    void clearAgentThread (const juce::String& threadId);
+    void setAgentThreadProviderAndMode (const juce::String& threadId, const juce::String& providerId,
+                                        AgentApprovalMode mode);
+    std::vector<AgentThreadInfo> listAgentThreads() const;
+    void appendAgentMessage (const juce::String& threadId, const AgentChatMessage& message);
+    std::vector<AgentChatMessage> getAgentMessages (const juce::String& threadId) const;
+    /** The last messages of a thread as [{"role", "text"}], for the language model. */
+    juce::var buildAgentHistory (const juce::String& threadId) const;
+    AgentApprovalMode getAgencyMode() const;
+    void setAgencyMode (AgentApprovalMode mode);
+    bool getAttachContext() const;
+    void setAttachContext (bool shouldAttach);
 
     //==============================================================================
     // Notes and MIDI clips. The note primitives open no transaction: callers open one per gesture.
@@ -186,6 +285,11 @@ private:
     void valueTreeParentChanged (juce::ValueTree&) override;
 
     juce::ValueTree getExistingMidiTrack (int trackIndex) const;
+    juce::ValueTree findAgentThread (const juce::String& threadId) const;
+    juce::ValueTree getOrCreateAgentThread (const juce::String& threadId);
+    juce::ValueTree findEmptyAgentThread() const;
+    juce::String createNewAgentThread (const juce::String& title, const juce::String& providerId,
+                                       AgentApprovalMode mode);
     void swapTree (juce::ValueTree newTree);
     void sendMixerRevision();
 
