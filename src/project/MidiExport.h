@@ -38,8 +38,10 @@ int beatsToTicks (double beats);
 bool isDrumTrack (const juce::ValueTree& track);
 
 /** Appends the export event of one MIDI_EVENT node on a 1-based MIDI channel; unknown types add nothing. */
-void appendMidiEventRecord (std::vector<MidiExportEvent>& events, juce::uint64& sequenceCounter,
-                            const juce::ValueTree& midiEvent, int midiChannel);
+void appendMidiEventRecord (std::vector<MidiExportEvent>& events,
+                            juce::uint64& sequenceCounter,
+                            const juce::ValueTree& midiEvent,
+                            int midiChannel);
 
 /** Orders the events by tick, priority and creation, and appends them to the sequence. */
 void sortIntoSequence (std::vector<MidiExportEvent>& events, juce::MidiMessageSequence& sequence);

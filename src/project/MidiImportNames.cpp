@@ -4,6 +4,7 @@ namespace Project
 {
 namespace
 {
+// clang-format off
 const char* const generalMidiNames[128] = {
     "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-tonk Piano",
     "Electric Piano 1", "Electric Piano 2", "Harpsichord", "Clavinet", "Celesta", "Glockenspiel", "Music Box",
@@ -40,6 +41,7 @@ const InstrumentWord instrumentWords[] = {
     { "e_piano", "Electric Piano" }, { "808", "808 Bass" }, { "808_bass", "808 Bass" },
     { "synth_lead", "Synth Lead" },  { "synth_bass", "Synth Bass" },
 };
+// clang-format on
 } // namespace
 
 juce::String gmProgramName (int program)
@@ -54,7 +56,16 @@ bool isImportedController (int controllerNumber)
 {
     switch (controllerNumber)
     {
-        case 0: case 1: case 5: case 7: case 10: case 11: case 32: case 64: case 65: case 74:
+        case 0:
+        case 1:
+        case 5:
+        case 7:
+        case 10:
+        case 11:
+        case 32:
+        case 64:
+        case 65:
+        case 74:
             return true;
         default:
             return false;
@@ -103,7 +114,8 @@ ImportedTrackNaming describeImportedTrack (const juce::String& trackName, int pr
 
     if (word.isNotEmpty())
     {
-        naming.displayName = prefix.isNotEmpty() && ! prefix.equalsIgnoreCase (word) ? word + " (" + prefix + ")" : word;
+        naming.displayName =
+            prefix.isNotEmpty() && !prefix.equalsIgnoreCase (word) ? word + " (" + prefix + ")" : word;
         naming.instrumentName = word;
 
         if (program >= 0)

@@ -13,19 +13,13 @@ constexpr int historyMessageCount = 10;
 constexpr int historyTextLength = 500;
 constexpr int maxTitleLength = 36;
 
-const juce::String defaultThreadTitle { "Session Thread" };
-const juce::String defaultProviderId { "orvane_local" };
-const juce::String defaultActiveThreadId { "default" };
+const juce::String defaultThreadTitle{ "Session Thread" };
+const juce::String defaultProviderId{ "orvane_local" };
+const juce::String defaultActiveThreadId{ "default" };
 
-juce::String now()
-{
-    return juce::Time::getCurrentTime().toISO8601 (true);
-}
+juce::String now() { return juce::Time::getCurrentTime().toISO8601 (true); }
 
-juce::String newThreadId()
-{
-    return "thread_" + juce::Uuid().toString().substring (0, 8);
-}
+juce::String newThreadId() { return "thread_" + juce::Uuid().toString().substring (0, 8); }
 
 bool isPlaceholderTitle (const juce::String& title)
 {
@@ -69,15 +63,9 @@ juce::String toolActivitiesToJson (const std::vector<AgentToolActivity>& activit
     return listToJson (activities);
 }
 
-juce::String actionCardsToJson (const std::vector<AgentActionCard>& cards)
-{
-    return listToJson (cards);
-}
+juce::String actionCardsToJson (const std::vector<AgentActionCard>& cards) { return listToJson (cards); }
 
-juce::String dawActionsToJson (const std::vector<AgentAction>& actions)
-{
-    return listToJson (actions);
-}
+juce::String dawActionsToJson (const std::vector<AgentAction>& actions) { return listToJson (actions); }
 
 std::vector<AgentToolActivity> toolActivitiesFromJson (const juce::String& json)
 {
@@ -95,16 +83,13 @@ std::vector<AgentAction> dawActionsFromJson (const juce::String& json)
 }
 
 //==============================================================================
-juce::ValueTree ProjectState::findAgentChatNode() const
-{
-    return tree.getChildWithName (IDs::AGENT_CHAT);
-}
+juce::ValueTree ProjectState::findAgentChatNode() const { return tree.getChildWithName (IDs::AGENT_CHAT); }
 
 juce::ValueTree ProjectState::getAgentChatNode()
 {
     auto chat = findAgentChatNode();
 
-    if (! chat.isValid())
+    if (!chat.isValid())
     {
         chat = juce::ValueTree (IDs::AGENT_CHAT);
         tree.appendChild (chat, nullptr);
@@ -126,13 +111,14 @@ juce::ValueTree ProjectState::findEmptyAgentThread() const
 {
     for (const auto& child : findAgentChatNode())
         if (child.hasType (IDs::AGENT_THREAD) && child.getProperty (IDs::threadId).toString().isNotEmpty()
-            && ! child.getChildWithName (IDs::AGENT_MESSAGE).isValid())
+            && !child.getChildWithName (IDs::AGENT_MESSAGE).isValid())
             return child;
 
     return {};
 }
 
-juce::String ProjectState::createNewAgentThread (const juce::String& title, const juce::String& providerId,
+juce::String ProjectState::createNewAgentThread (const juce::String& title,
+                                                 const juce::String& providerId,
                                                  AgentApprovalMode mode)
 {
     auto chat = getAgentChatNode();
@@ -160,7 +146,7 @@ juce::String ProjectState::getActiveAgentThreadId()
 
     for (const auto& child : chat)
     {
-        if (! child.hasType (IDs::AGENT_THREAD))
+        if (!child.hasType (IDs::AGENT_THREAD))
             continue;
 
         const auto id = child.getProperty (IDs::threadId).toString();
@@ -177,7 +163,8 @@ juce::String ProjectState::getActiveAgentThreadId()
 
 void ProjectState::setActiveAgentThreadId (const juce::String& threadId)
 {
-    getAgentChatNode().setProperty (IDs::activeThreadId, threadId.isNotEmpty() ? threadId : defaultActiveThreadId,
+    getAgentChatNode().setProperty (IDs::activeThreadId,
+                                    threadId.isNotEmpty() ? threadId : defaultActiveThreadId,
                                     nullptr);
 }
 
@@ -187,12 +174,13 @@ juce::String ProjectState::getStoredActiveAgentThreadId() const
     return stored.isNotEmpty() ? stored : defaultActiveThreadId;
 }
 
-juce::String ProjectState::createAgentThread (const juce::String& title, const juce::String& providerId,
+juce::String ProjectState::createAgentThread (const juce::String& title,
+                                              const juce::String& providerId,
                                               AgentApprovalMode mode)
 {
     auto empty = findEmptyAgentThread();
 
-    if (! empty.isValid())
+    if (!empty.isValid())
         return createNewAgentThread (title, providerId, mode);
 
     if (providerId.isNotEmpty())
@@ -210,7 +198,7 @@ bool ProjectState::deleteAgentThread (const juce::String& threadId)
 {
     auto chat = findAgentChatNode();
 
-    if (! chat.isValid() || threadId.isEmpty())
+    if (!chat.isValid() || threadId.isEmpty())
         return false;
 
     int threadCount = 0;
@@ -218,7 +206,7 @@ bool ProjectState::deleteAgentThread (const juce::String& threadId)
 
     for (const auto& child : chat)
     {
-        if (! child.hasType (IDs::AGENT_THREAD))
+        if (!child.hasType (IDs::AGENT_THREAD))
             continue;
 
         ++threadCount;
@@ -227,7 +215,7 @@ bool ProjectState::deleteAgentThread (const juce::String& threadId)
             target = child;
     }
 
-    if (threadCount <= 1 || ! target.isValid())
+    if (threadCount <= 1 || !target.isValid())
         return false;
 
     chat.removeChild (target, nullptr);
@@ -257,12 +245,13 @@ void ProjectState::clearAgentThread (const juce::String& threadId)
         thread.removeAllChildren (nullptr);
 }
 
-void ProjectState::setAgentThreadProviderAndMode (const juce::String& threadId, const juce::String& providerId,
+void ProjectState::setAgentThreadProviderAndMode (const juce::String& threadId,
+                                                  const juce::String& providerId,
                                                   AgentApprovalMode mode)
 {
     auto thread = findAgentThread (threadId);
 
-    if (! thread.isValid())
+    if (!thread.isValid())
         return;
 
     if (providerId.isNotEmpty())
@@ -277,7 +266,7 @@ std::vector<AgentThreadInfo> ProjectState::listAgentThreads() const
 
     for (const auto& child : findAgentChatNode())
     {
-        if (! child.hasType (IDs::AGENT_THREAD))
+        if (!child.hasType (IDs::AGENT_THREAD))
             continue;
 
         AgentThreadInfo info;
@@ -328,9 +317,10 @@ void ProjectState::appendAgentMessage (const juce::String& threadId, const Agent
         const auto body = message.body.trim();
 
         if (body.isNotEmpty())
-            thread.setProperty (IDs::title,
-                                body.length() > maxTitleLength ? body.substring (0, maxTitleLength - 3) + "..." : body,
-                                nullptr);
+            thread.setProperty (
+                IDs::title,
+                body.length() > maxTitleLength ? body.substring (0, maxTitleLength - 3) + "..." : body,
+                nullptr);
     }
 
     juce::ValueTree node (IDs::AGENT_MESSAGE);
@@ -380,7 +370,7 @@ std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String
 
     for (const auto& node : findAgentThread (threadId))
     {
-        if (! node.hasType (IDs::AGENT_MESSAGE))
+        if (!node.hasType (IDs::AGENT_MESSAGE))
             continue;
 
         AgentChatMessage message;
@@ -395,7 +385,8 @@ std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String
         message.outputTokens = node.getProperty (IDs::outputTokens, 0);
         message.totalTokens = node.getProperty (IDs::totalTokens, 0);
         message.tokensEstimated = node.getProperty (IDs::tokensEstimated, false);
-        message.toolActivities = toolActivitiesFromJson (node.getProperty (IDs::toolActivitiesJson).toString());
+        message.toolActivities =
+            toolActivitiesFromJson (node.getProperty (IDs::toolActivitiesJson).toString());
         message.actionCards = actionCardsFromJson (node.getProperty (IDs::actionCardsJson).toString());
         message.dawActions = dawActionsFromJson (node.getProperty (IDs::dawActionsJson).toString());
         messages.push_back (std::move (message));
@@ -407,7 +398,8 @@ std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String
 juce::var ProjectState::buildAgentHistory (const juce::String& threadId) const
 {
     const auto messages = getAgentMessages (threadId);
-    const size_t first = messages.size() > (size_t) historyMessageCount ? messages.size() - historyMessageCount : 0;
+    const size_t first =
+        messages.size() > (size_t) historyMessageCount ? messages.size() - historyMessageCount : 0;
     juce::Array<juce::var> history;
 
     for (size_t i = first; i < messages.size(); ++i)
@@ -426,7 +418,7 @@ AgentApprovalMode ProjectState::getAgencyMode() const
 {
     const auto chat = findAgentChatNode();
 
-    if (! chat.isValid())
+    if (!chat.isValid())
         return AgentApprovalMode::OneClick;
 
     return parseApprovalMode (chat.getProperty (IDs::agencyMode, "one_click").toString());
@@ -440,7 +432,7 @@ void ProjectState::setAgencyMode (AgentApprovalMode mode)
 bool ProjectState::getAttachContext() const
 {
     const auto chat = findAgentChatNode();
-    return ! chat.isValid() || (bool) chat.getProperty (IDs::attachContext, true);
+    return !chat.isValid() || (bool) chat.getProperty (IDs::attachContext, true);
 }
 
 void ProjectState::setAttachContext (bool shouldAttach)

@@ -18,10 +18,7 @@ juce::String makeClipId()
     return juce::Uuid().toString(); // 32 lower-case hex digits, no dashes
 }
 
-float clampClipGainDb (float db)
-{
-    return juce::jlimit (-60.0f, 24.0f, db);
-}
+float clampClipGainDb (float db) { return juce::jlimit (-60.0f, 24.0f, db); }
 
 juce::ValueTree findAudioTrackByIndex (const juce::ValueTree& mixer, int trackIndex)
 {
@@ -35,8 +32,8 @@ juce::ValueTree findAudioTrackByIndex (const juce::ValueTree& mixer, int trackIn
 
 void normaliseAudioClipLoopWindow (float& start, float& end)
 {
-    start = (! std::isfinite (start) || start < 0.0f) ? 0.0f : juce::jmin (start, 0.99f);
-    end = ! std::isfinite (end) ? 1.0f : (end < 0.01f ? 0.01f : juce::jmin (end, 1.0f));
+    start = (!std::isfinite (start) || start < 0.0f) ? 0.0f : juce::jmin (start, 0.99f);
+    end = !std::isfinite (end) ? 1.0f : (end < 0.01f ? 0.01f : juce::jmin (end, 1.0f));
 
     if (end <= start + 0.005f)
         end = juce::jmin (start + 0.01f, 1.0f);
@@ -50,7 +47,7 @@ void normaliseAudioClipLoopWindow (float& start, float& end)
 
 float clampHighPassCutoffHz (float hz)
 {
-    if (! std::isfinite (hz) || hz <= 0.0f)
+    if (!std::isfinite (hz) || hz <= 0.0f)
         return 0.0f;
 
     return juce::jlimit (20.0f, 2000.0f, hz);
@@ -58,7 +55,7 @@ float clampHighPassCutoffHz (float hz)
 
 float clampLowPassCutoffHz (float hz)
 {
-    if (! std::isfinite (hz))
+    if (!std::isfinite (hz))
         return 20000.0f;
 
     return juce::jlimit (400.0f, 20000.0f, hz);
@@ -66,7 +63,7 @@ float clampLowPassCutoffHz (float hz)
 
 float clampGainTrimDb (float db)
 {
-    if (! std::isfinite (db))
+    if (!std::isfinite (db))
         return 0.0f;
 
     return juce::jlimit (-24.0f, 24.0f, db);
@@ -80,7 +77,7 @@ juce::ValueTree ProjectState::findAudioClip (const juce::String& clipId) const
 
     for (const auto& track : getMixerNode())
     {
-        if (! isAudioTrack (track))
+        if (!isAudioTrack (track))
             continue;
 
         for (const auto& clip : track.getChildWithName (IDs::AUDIO_CLIPS))
@@ -102,12 +99,12 @@ juce::ValueTree ProjectState::getTrackByAudioTrackId (int audioTrackId) const
 
 juce::ValueTree ProjectState::getOrCreateAudioClips (juce::ValueTree track)
 {
-    if (! isAudioTrack (track))
+    if (!isAudioTrack (track))
         return {};
 
     auto clips = track.getChildWithName (IDs::AUDIO_CLIPS);
 
-    if (! clips.isValid())
+    if (!clips.isValid())
     {
         clips = juce::ValueTree (IDs::AUDIO_CLIPS);
         track.appendChild (clips, nullptr);
@@ -116,8 +113,8 @@ juce::ValueTree ProjectState::getOrCreateAudioClips (juce::ValueTree track)
     return clips;
 }
 
-bool ProjectState::getAudioClipLooplet (const juce::String& clipId, bool& loopEnabled, float& loopStart,
-                                        float& loopEnd, bool& reverse) const
+bool ProjectState::getAudioClipLooplet (
+    const juce::String& clipId, bool& loopEnabled, float& loopStart, float& loopEnd, bool& reverse) const
 {
     loopEnabled = false;
     loopStart = 0.0f;
@@ -126,7 +123,7 @@ bool ProjectState::getAudioClipLooplet (const juce::String& clipId, bool& loopEn
 
     const auto clip = findAudioClip (clipId);
 
-    if (! clip.isValid())
+    if (!clip.isValid())
         return false;
 
     loopEnabled = clip.getProperty (IDs::loopEnabled, false);
@@ -140,21 +137,24 @@ bool ProjectState::getAudioClipLooplet (const juce::String& clipId, bool& loopEn
 float ProjectState::getAudioTrackHpfCutoffHz (int trackIndex) const
 {
     const auto track = getTrack (trackIndex);
-    return isAudioTrack (track) ? clampHighPassCutoffHz ((float) (double) track.getProperty (IDs::hpfCutoffHz, 0.0))
-                                : 0.0f;
+    return isAudioTrack (track)
+               ? clampHighPassCutoffHz ((float) (double) track.getProperty (IDs::hpfCutoffHz, 0.0))
+               : 0.0f;
 }
 
 float ProjectState::getAudioTrackLpfCutoffHz (int trackIndex) const
 {
     const auto track = getTrack (trackIndex);
-    return isAudioTrack (track) ? clampLowPassCutoffHz ((float) (double) track.getProperty (IDs::lpfCutoffHz, 20000.0))
-                                : 20000.0f;
+    return isAudioTrack (track)
+               ? clampLowPassCutoffHz ((float) (double) track.getProperty (IDs::lpfCutoffHz, 20000.0))
+               : 20000.0f;
 }
 
 float ProjectState::getAudioTrackGainTrimDb (int trackIndex) const
 {
     const auto track = getTrack (trackIndex);
-    return isAudioTrack (track) ? clampGainTrimDb ((float) (double) track.getProperty (IDs::gainTrimDb, 0.0)) : 0.0f;
+    return isAudioTrack (track) ? clampGainTrimDb ((float) (double) track.getProperty (IDs::gainTrimDb, 0.0))
+                                : 0.0f;
 }
 
 //==============================================================================
@@ -162,7 +162,7 @@ juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool ster
 {
     auto mixer = getMixerNode();
 
-    if (! mixer.isValid())
+    if (!mixer.isValid())
     {
         mixer = juce::ValueTree (IDs::MIXER);
         tree.appendChild (mixer, &undoManager);
@@ -173,7 +173,7 @@ juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool ster
 
     for (const auto& child : mixer)
     {
-        if (! child.hasType (IDs::TRACK))
+        if (!child.hasType (IDs::TRACK))
             continue;
 
         if (isAudioTrack (child))
@@ -186,7 +186,9 @@ juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool ster
     track.setProperty (IDs::index, nextIndex, nullptr);
     track.setProperty (IDs::trackType, audioTrackType, nullptr);
     track.setProperty (IDs::audioTrackId, nextAudioTrackId(), nullptr);
-    track.setProperty (IDs::name, name.isNotEmpty() ? name : "Audio " + juce::String (audioTrackCount + 1), nullptr);
+    track.setProperty (IDs::name,
+                       name.isNotEmpty() ? name : "Audio " + juce::String (audioTrackCount + 1),
+                       nullptr);
     track.setProperty (IDs::inputChannel, 0, nullptr);
     track.setProperty (IDs::stereoInput, stereoInput, nullptr);
     applyTrackDefaults (track);
@@ -196,11 +198,13 @@ juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool ster
     return track;
 }
 
-bool ProjectState::setAudioTrackParameter (int trackIndex, const juce::Identifier& property, const juce::var& value)
+bool ProjectState::setAudioTrackParameter (int trackIndex,
+                                           const juce::Identifier& property,
+                                           const juce::var& value)
 {
     auto track = findAudioTrackByIndex (getMixerNode(), trackIndex);
 
-    if (! track.isValid())
+    if (!track.isValid())
         return false;
 
     undoManager.beginNewTransaction ("Update Audio Track Parameter");
@@ -212,7 +216,7 @@ void ProjectState::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz,
 {
     auto track = getTrack (trackIndex);
 
-    if (! isAudioTrack (track))
+    if (!isAudioTrack (track))
         return;
 
     undoManager.beginNewTransaction ("Set Audio Track Filter Cutoffs");
@@ -224,7 +228,7 @@ void ProjectState::setAudioTrackGainTrim (int trackIndex, float gainDb)
 {
     auto track = getTrack (trackIndex);
 
-    if (! isAudioTrack (track))
+    if (!isAudioTrack (track))
         return;
 
     undoManager.beginNewTransaction ("Set Audio Track Gain Trim");
@@ -232,15 +236,24 @@ void ProjectState::setAudioTrackGainTrim (int trackIndex, float gainDb)
 }
 
 //==============================================================================
-juce::ValueTree ProjectState::addAudioClip (int trackIndex, const juce::String& clipId, const juce::String& name,
-                                            const juce::String& path, double startBeats, double recordedBpm,
-                                            double sourceOffsetSeconds, double durationSeconds, float gainDb,
-                                            double fadeInSeconds, double fadeOutSeconds, bool clipMuted,
-                                            juce::uint32 colour, bool beginTransaction)
+juce::ValueTree ProjectState::addAudioClip (int trackIndex,
+                                            const juce::String& clipId,
+                                            const juce::String& name,
+                                            const juce::String& path,
+                                            double startBeats,
+                                            double recordedBpm,
+                                            double sourceOffsetSeconds,
+                                            double durationSeconds,
+                                            float gainDb,
+                                            double fadeInSeconds,
+                                            double fadeOutSeconds,
+                                            bool clipMuted,
+                                            juce::uint32 colour,
+                                            bool beginTransaction)
 {
     auto track = getTrack (trackIndex);
 
-    if (! isAudioTrack (track))
+    if (!isAudioTrack (track))
         return {};
 
     auto clips = getOrCreateAudioClips (track);
@@ -275,7 +288,7 @@ bool ProjectState::deleteAudioClip (const juce::String& clipId)
     auto clip = findAudioClip (clipId);
     auto parent = clip.getParent();
 
-    if (! clip.isValid() || ! parent.isValid())
+    if (!clip.isValid() || !parent.isValid())
         return false;
 
     undoManager.beginNewTransaction ("Delete Audio Clip");
@@ -287,7 +300,7 @@ bool ProjectState::setAudioClipMuted (const juce::String& clipId, bool muted)
 {
     auto clip = findAudioClip (clipId);
 
-    if (! clip.isValid())
+    if (!clip.isValid())
         return false;
 
     undoManager.beginNewTransaction ("Toggle Audio Clip Mute");
@@ -299,7 +312,7 @@ bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb)
 {
     auto clip = findAudioClip (clipId);
 
-    if (! clip.isValid())
+    if (!clip.isValid())
         return false;
 
     undoManager.beginNewTransaction ("Set Audio Clip Gain");
@@ -311,7 +324,7 @@ bool ProjectState::setAudioClipFades (const juce::String& clipId, double fadeInS
 {
     auto clip = findAudioClip (clipId);
 
-    if (! clip.isValid())
+    if (!clip.isValid())
         return false;
 
     const double duration = juce::jmax (0.0, (double) clip.getProperty (IDs::durationSeconds, 0.0));
@@ -338,7 +351,7 @@ juce::ValueTree ProjectState::duplicateAudioClip (const juce::String& clipId, do
     auto clip = findAudioClip (clipId);
     auto parent = clip.getParent();
 
-    if (! clip.isValid() || ! parent.isValid())
+    if (!clip.isValid() || !parent.isValid())
         return {};
 
     auto copy = clip.createCopy();
@@ -355,7 +368,7 @@ bool ProjectState::splitAudioClip (const juce::String& clipId, double splitBeat,
     auto clip = findAudioClip (clipId);
     auto parent = clip.getParent();
 
-    if (! clip.isValid() || ! parent.isValid())
+    if (!clip.isValid() || !parent.isValid())
         return false;
 
     const double tempo = tempoBpm > 0.0 ? juce::jlimit (20.0, 320.0, tempoBpm) : 120.0; // NaN fails "> 0" too
@@ -370,7 +383,7 @@ bool ProjectState::splitAudioClip (const juce::String& clipId, double splitBeat,
     const double left = (splitBeat - start) * secondsPerBeat;
     const double right = duration - left;
 
-    if (! (left >= minimumSplitSeconds && right >= minimumSplitSeconds))
+    if (!(left >= minimumSplitSeconds && right >= minimumSplitSeconds))
         return false;
 
     auto secondHalf = clip.createCopy();
@@ -389,12 +402,14 @@ bool ProjectState::splitAudioClip (const juce::String& clipId, double splitBeat,
     return true;
 }
 
-bool ProjectState::trimAudioClip (const juce::String& clipId, double startBeats, double sourceOffsetSeconds,
+bool ProjectState::trimAudioClip (const juce::String& clipId,
+                                  double startBeats,
+                                  double sourceOffsetSeconds,
                                   double durationSeconds)
 {
     auto clip = findAudioClip (clipId);
 
-    if (! clip.isValid())
+    if (!clip.isValid())
         return false;
 
     const double duration = juce::jmax (0.0, durationSeconds);
@@ -406,7 +421,8 @@ bool ProjectState::trimAudioClip (const juce::String& clipId, double startBeats,
     clip.setProperty (IDs::sourceOffsetSeconds, juce::jmax (0.0, sourceOffsetSeconds), &undoManager);
     clip.setProperty (IDs::durationSeconds, duration, &undoManager);
     clip.setProperty (IDs::fadeInSeconds, fadeIn, &undoManager);
-    clip.setProperty (IDs::fadeOutSeconds, fadeIn + fadeOut <= duration ? fadeOut : juce::jmax (duration - fadeIn, 0.0),
+    clip.setProperty (IDs::fadeOutSeconds,
+                      fadeIn + fadeOut <= duration ? fadeOut : juce::jmax (duration - fadeIn, 0.0),
                       &undoManager);
     return true;
 }
@@ -415,7 +431,7 @@ bool ProjectState::moveAudioClip (const juce::String& clipId, double startBeats)
 {
     auto clip = findAudioClip (clipId);
 
-    if (! clip.isValid())
+    if (!clip.isValid())
         return false;
 
     undoManager.beginNewTransaction ("Move Audio Clip");
@@ -426,8 +442,12 @@ bool ProjectState::moveAudioClip (const juce::String& clipId, double startBeats)
 //==============================================================================
 namespace
 {
-void writeLooplet (juce::ValueTree clip, juce::UndoManager& undoManager, bool loopEnabled, float loopStart,
-                   float loopEnd, bool reverse)
+void writeLooplet (juce::ValueTree clip,
+                   juce::UndoManager& undoManager,
+                   bool loopEnabled,
+                   float loopStart,
+                   float loopEnd,
+                   bool reverse)
 {
     normaliseAudioClipLoopWindow (loopStart, loopEnd);
     undoManager.beginNewTransaction ("Set Audio Clip Looplet");
@@ -438,8 +458,12 @@ void writeLooplet (juce::ValueTree clip, juce::UndoManager& undoManager, bool lo
 }
 } // namespace
 
-void ProjectState::setAudioClipLooplet (int trackIndex, const juce::String& clipId, bool loopEnabled,
-                                        float loopStart, float loopEnd, bool reverse)
+void ProjectState::setAudioClipLooplet (int trackIndex,
+                                        const juce::String& clipId,
+                                        bool loopEnabled,
+                                        float loopStart,
+                                        float loopEnd,
+                                        bool reverse)
 {
     juce::ValueTree clip;
     const auto track = getTrack (trackIndex);
@@ -452,19 +476,19 @@ void ProjectState::setAudioClipLooplet (int trackIndex, const juce::String& clip
                 break;
             }
 
-    if (! clip.isValid())
+    if (!clip.isValid())
         clip = findAudioClip (clipId);
 
     if (clip.isValid())
         writeLooplet (clip, undoManager, loopEnabled, loopStart, loopEnd, reverse);
 }
 
-void ProjectState::setAudioClipLoopletByNumber (int trackIndex, int clipNumber, bool loopEnabled, float loopStart,
-                                                float loopEnd, bool reverse)
+void ProjectState::setAudioClipLoopletByNumber (
+    int trackIndex, int clipNumber, bool loopEnabled, float loopStart, float loopEnd, bool reverse)
 {
     const auto track = getTrack (trackIndex);
 
-    if (! isAudioTrack (track) || clipNumber < 0)
+    if (!isAudioTrack (track) || clipNumber < 0)
         return;
 
     const auto clips = track.getChildWithName (IDs::AUDIO_CLIPS);
@@ -474,10 +498,10 @@ void ProjectState::setAudioClipLoopletByNumber (int trackIndex, int clipNumber, 
 
     for (const auto& child : clips)
     {
-        if (! child.hasType (IDs::AUDIO_CLIP))
+        if (!child.hasType (IDs::AUDIO_CLIP))
             continue;
 
-        if (! byId.isValid() && child.getProperty (IDs::clipId).toString() == numberText)
+        if (!byId.isValid() && child.getProperty (IDs::clipId).toString() == numberText)
             byId = child;
 
         if (position++ == clipNumber)

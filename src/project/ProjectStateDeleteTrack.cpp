@@ -13,7 +13,11 @@ namespace
 class RekeyTakesAction : public juce::UndoableAction
 {
 public:
-    RekeyTakesAction (TakeMap& map, int deletedIndex) : takeMap (map), deletedTrack (deletedIndex) {}
+    RekeyTakesAction (TakeMap& map, int deletedIndex)
+        : takeMap (map)
+        , deletedTrack (deletedIndex)
+    {
+    }
 
     bool perform() override
     {
@@ -57,14 +61,17 @@ private:
 };
 
 // Notes and MIDI events name their track by "c".
-void renumberTrackReferences (juce::ValueTree parent, const juce::Identifier& childType, int deletedIndex,
-                              bool removeOwn, juce::UndoManager& undoManager)
+void renumberTrackReferences (juce::ValueTree parent,
+                              const juce::Identifier& childType,
+                              int deletedIndex,
+                              bool removeOwn,
+                              juce::UndoManager& undoManager)
 {
     for (int i = parent.getNumChildren(); --i >= 0;)
     {
         auto child = parent.getChild (i);
 
-        if (! child.hasType (childType))
+        if (!child.hasType (childType))
             continue;
 
         const int c = child.getProperty (IDs::c, 0);
@@ -83,12 +90,12 @@ void rekeyTrackChains (juce::ValueTree chains, int deletedIndex, juce::UndoManag
     {
         auto bus = chains.getChild (i);
 
-        if (! bus.hasType (IDs::FX_BUS))
+        if (!bus.hasType (IDs::FX_BUS))
             continue;
 
         const auto key = bus.getProperty (IDs::bus).toString();
 
-        if (! key.startsWith ("track_") || ! key.substring (6).containsOnly ("0123456789") || key.length() == 6)
+        if (!key.startsWith ("track_") || !key.substring (6).containsOnly ("0123456789") || key.length() == 6)
             continue;
 
         const int index = key.substring (6).getIntValue();
@@ -106,7 +113,7 @@ void rekeyInstruments (juce::ValueTree instruments, int deletedIndex, juce::Undo
     {
         auto entry = instruments.getChild (i);
 
-        if (! entry.hasType (IDs::INSTRUMENT) || ! entry.hasProperty (IDs::index))
+        if (!entry.hasType (IDs::INSTRUMENT) || !entry.hasProperty (IDs::index))
             continue;
 
         const int index = entry.getProperty (IDs::index);
@@ -123,7 +130,7 @@ bool ProjectState::deleteTrack (int trackIndex)
 {
     auto mixer = getMixerNode();
 
-    if (! mixer.isValid())
+    if (!mixer.isValid())
         return false;
 
     juce::ValueTree target;
@@ -131,7 +138,7 @@ bool ProjectState::deleteTrack (int trackIndex)
 
     for (const auto& child : mixer)
     {
-        if (! child.hasType (IDs::TRACK))
+        if (!child.hasType (IDs::TRACK))
             continue;
 
         ++trackCount;
@@ -140,14 +147,17 @@ bool ProjectState::deleteTrack (int trackIndex)
             target = child;
     }
 
-    if (! target.isValid() || trackCount < 2)
+    if (!target.isValid() || trackCount < 2)
         return false;
 
     const bool audio = isAudioTrack (target);
     undoManager.beginNewTransaction (audio ? "Delete Audio Track" : "Delete Track");
 
-    renumberTrackReferences (tree.getChildWithName (IDs::NOTES), IDs::NOTE, trackIndex, ! audio, undoManager);
-    renumberTrackReferences (tree.getChildWithName (IDs::MIDI_EVENTS), IDs::MIDI_EVENT, trackIndex, ! audio,
+    renumberTrackReferences (tree.getChildWithName (IDs::NOTES), IDs::NOTE, trackIndex, !audio, undoManager);
+    renumberTrackReferences (tree.getChildWithName (IDs::MIDI_EVENTS),
+                             IDs::MIDI_EVENT,
+                             trackIndex,
+                             !audio,
                              undoManager);
 
     mixer.removeChild (target, &undoManager);

@@ -15,12 +15,9 @@ namespace Project
 {
 namespace
 {
-constexpr std::array<int, 15> melodicChannels { 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15 };
+constexpr std::array<int, 15> melodicChannels{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15 };
 
-int toMidiChannel (int zeroBasedChannel)
-{
-    return juce::jlimit (1, 16, zeroBasedChannel + 1);
-}
+int toMidiChannel (int zeroBasedChannel) { return juce::jlimit (1, 16, zeroBasedChannel + 1); }
 
 juce::MidiMessage tempoEvent (double bpm)
 {
@@ -45,10 +42,11 @@ std::vector<MidiTrackRef> midiTracksSortedByIndex (const juce::ValueTree& mixer)
     std::vector<MidiTrackRef> tracks;
 
     for (const auto& child : mixer)
-        if (child.hasType (IDs::TRACK) && ! isAudioTrack (child))
+        if (child.hasType (IDs::TRACK) && !isAudioTrack (child))
             tracks.push_back ({ child, (int) child.getProperty (IDs::index, 0) });
 
-    std::stable_sort (tracks.begin(), tracks.end(),
+    std::stable_sort (tracks.begin(),
+                      tracks.end(),
                       [] (const MidiTrackRef& a, const MidiTrackRef& b) { return a.index < b.index; });
     return tracks;
 }
@@ -61,7 +59,9 @@ struct ExportNote
     int velocity = 100;
 };
 
-void appendNoteEvents (std::vector<MidiExportEvent>& events, juce::uint64& counter, const ExportNote& note,
+void appendNoteEvents (std::vector<MidiExportEvent>& events,
+                       juce::uint64& counter,
+                       const ExportNote& note,
                        int midiChannel)
 {
     // A note-off on the note-on's own tick would sort before it (and a file reader puts it there
@@ -70,9 +70,13 @@ void appendNoteEvents (std::vector<MidiExportEvent>& events, juce::uint64& count
     const int offTick = juce::jmax (onTick + 1, beatsToTicks (note.start + note.length));
     const auto velocity = (juce::uint8) juce::jlimit (0, 127, note.velocity);
 
-    events.push_back ({ onTick, MidiExportPriority::noteOn, counter++,
+    events.push_back ({ onTick,
+                        MidiExportPriority::noteOn,
+                        counter++,
                         juce::MidiMessage::noteOn (midiChannel, note.noteNumber & 0x7F, velocity) });
-    events.push_back ({ offTick, MidiExportPriority::noteOff, counter++,
+    events.push_back ({ offTick,
+                        MidiExportPriority::noteOff,
+                        counter++,
                         juce::MidiMessage::noteOff (midiChannel, note.noteNumber & 0x7F) });
 }
 
@@ -92,7 +96,7 @@ int beatsToTicks (double beats)
 {
     const double ticks = beats * midiTicksPerQuarterNote;
 
-    if (! (ticks > 0.0)) // also NaN
+    if (!(ticks > 0.0)) // also NaN
         return 0;
 
     // std::llround rounds halves away from zero, unlike roundToInt.
@@ -102,7 +106,8 @@ int beatsToTicks (double beats)
 
 bool isDrumTrack (const juce::ValueTree& track)
 {
-    if (isDrumKitName (track.getProperty (IDs::name).toString(), track.getProperty (IDs::instrumentId).toString())
+    if (isDrumKitName (track.getProperty (IDs::name).toString(),
+                       track.getProperty (IDs::instrumentId).toString())
         || isDrumKitName (track.getProperty (IDs::midiInstrumentName).toString(), {}))
         return true;
 
@@ -110,8 +115,10 @@ bool isDrumTrack (const juce::ValueTree& track)
            && (int) track.getProperty (IDs::midiChannel) == 9;
 }
 
-void appendMidiEventRecord (std::vector<MidiExportEvent>& events, juce::uint64& sequenceCounter,
-                            const juce::ValueTree& midiEvent, int midiChannel)
+void appendMidiEventRecord (std::vector<MidiExportEvent>& events,
+                            juce::uint64& sequenceCounter,
+                            const juce::ValueTree& midiEvent,
+                            int midiChannel)
 {
     const auto type = midiEvent.getProperty (IDs::eventType).toString();
     const int tick = beatsToTicks (juce::jmax (0.0, (double) midiEvent.getProperty (IDs::s, 0.0)));
@@ -121,37 +128,45 @@ void appendMidiEventRecord (std::vector<MidiExportEvent>& events, juce::uint64& 
     {
         const int number = juce::jlimit (0, 127, (int) midiEvent.getProperty (IDs::controller, 0));
         const int value = juce::jlimit (0, 127, (int) midiEvent.getProperty (IDs::value, 0));
-        const int priority = (number == 0 || number == 32) ? MidiExportPriority::bankSelect
-                                                            : MidiExportPriority::controller;
-        events.push_back ({ tick, priority, sequenceCounter++,
+        const int priority =
+            (number == 0 || number == 32) ? MidiExportPriority::bankSelect : MidiExportPriority::controller;
+        events.push_back ({ tick,
+                            priority,
+                            sequenceCounter++,
                             juce::MidiMessage::controllerEvent (channel, number, value) });
     }
     else if (type == "programChange")
     {
         const int value = juce::jlimit (0, 127, (int) midiEvent.getProperty (IDs::value, 0));
-        events.push_back ({ tick, MidiExportPriority::programChange, sequenceCounter++,
+        events.push_back ({ tick,
+                            MidiExportPriority::programChange,
+                            sequenceCounter++,
                             juce::MidiMessage::programChange (channel, value) });
     }
     else if (type == "pitchWheel")
     {
         const int value = juce::jlimit (0, 16383, (int) midiEvent.getProperty (IDs::value, 8192));
-        events.push_back ({ tick, MidiExportPriority::controller, sequenceCounter++,
+        events.push_back ({ tick,
+                            MidiExportPriority::controller,
+                            sequenceCounter++,
                             juce::MidiMessage::pitchWheel (channel, value) });
     }
 }
 
 void sortIntoSequence (std::vector<MidiExportEvent>& events, juce::MidiMessageSequence& sequence)
 {
-    std::stable_sort (events.begin(), events.end(), [] (const MidiExportEvent& a, const MidiExportEvent& b)
-    {
-        if (a.tick != b.tick)
-            return a.tick < b.tick;
+    std::stable_sort (events.begin(),
+                      events.end(),
+                      [] (const MidiExportEvent& a, const MidiExportEvent& b)
+                      {
+                          if (a.tick != b.tick)
+                              return a.tick < b.tick;
 
-        if (a.priority != b.priority)
-            return a.priority < b.priority;
+                          if (a.priority != b.priority)
+                              return a.priority < b.priority;
 
-        return a.sequence < b.sequence;
-    });
+                          return a.sequence < b.sequence;
+                      });
 
     for (const auto& event : events)
         sequence.addEvent (event.message, (double) event.tick);
@@ -160,7 +175,7 @@ void sortIntoSequence (std::vector<MidiExportEvent>& events, juce::MidiMessageSe
 //==============================================================================
 double ProjectState::getBpm (double fallback) const
 {
-    if (! std::isfinite (fallback) || fallback <= 0.0)
+    if (!std::isfinite (fallback) || fallback <= 0.0)
         fallback = 120.0;
 
     fallback = juce::jlimit (30.0, 300.0, fallback);
@@ -181,7 +196,7 @@ double ProjectState::getBpm (double fallback) const
 TrackChannelMap ProjectState::buildTrackChannelMap() const
 {
     TrackChannelMap channels;
-    std::array<bool, 16> used {};
+    std::array<bool, 16> used{};
     std::vector<MidiTrackRef> deferred;
 
     for (const auto& track : midiTracksSortedByIndex (getMixerNode()))
@@ -191,7 +206,7 @@ TrackChannelMap ProjectState::buildTrackChannelMap() const
         if (index < 0)
             continue;
 
-        if (! track.node.hasProperty (IDs::midiChannel))
+        if (!track.node.hasProperty (IDs::midiChannel))
         {
             deferred.push_back (track);
             continue;
@@ -200,7 +215,7 @@ TrackChannelMap ProjectState::buildTrackChannelMap() const
         const int channel = juce::jlimit (0, 15, (int) track.node.getProperty (IDs::midiChannel));
 
         // A melodic track left on the drum channel would play through the drum kit.
-        if (channel == 9 && ! isDrumTrack (track.node))
+        if (channel == 9 && !isDrumTrack (track.node))
         {
             deferred.push_back (track);
             continue;
@@ -227,8 +242,9 @@ TrackChannelMap ProjectState::buildTrackChannelMap() const
 
         if (index >= 16 || index == 9 || used[(size_t) index])
         {
-            const auto free = std::find_if (melodicChannels.begin(), melodicChannels.end(),
-                                            [&used] (int c) { return ! used[(size_t) c]; });
+            const auto free = std::find_if (melodicChannels.begin(),
+                                            melodicChannels.end(),
+                                            [&used] (int c) { return !used[(size_t) c]; });
             channel = free != melodicChannels.end() ? *free : melodicChannels[(size_t) (overflows++ % 15)];
         }
 
@@ -262,7 +278,7 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
 
     for (const auto& event : tree.getChildWithName (IDs::MIDI_EVENTS))
     {
-        if (! event.hasType (IDs::MIDI_EVENT))
+        if (!event.hasType (IDs::MIDI_EVENT))
             continue;
 
         const int c = event.getProperty (IDs::c, -1);
@@ -279,7 +295,7 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
 
     for (const auto& track : getMixerNode())
     {
-        if (! track.hasType (IDs::TRACK) || isAudioTrack (track) || ! track.hasProperty (IDs::midiProgram))
+        if (!track.hasType (IDs::TRACK) || isAudioTrack (track) || !track.hasProperty (IDs::midiProgram))
             continue;
 
         const int index = track.getProperty (IDs::index, -1);
@@ -289,16 +305,19 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
 
         const int program = juce::jlimit (0, 127, (int) track.getProperty (IDs::midiProgram));
 
-        if (const auto found = programAtZero.find (index); found != programAtZero.end() && found->second == program)
+        if (const auto found = programAtZero.find (index);
+            found != programAtZero.end() && found->second == program)
             continue;
 
-        events.push_back ({ 0, MidiExportPriority::programChange, counter++,
+        events.push_back ({ 0,
+                            MidiExportPriority::programChange,
+                            counter++,
                             juce::MidiMessage::programChange (toMidiChannel (channelOf (index)), program) });
     }
 
     for (const auto& node : tree.getChildWithName (IDs::NOTES))
     {
-        if (! node.hasType (IDs::NOTE))
+        if (!node.hasType (IDs::NOTE))
             continue;
 
         const int c = node.getProperty (IDs::c, 0);
@@ -334,13 +353,13 @@ juce::MidiFile ProjectState::buildMidiSequences() const
 
     for (const auto& node : tree.getChildWithName (IDs::NOTES))
     {
-        if (! node.hasType (IDs::NOTE))
+        if (!node.hasType (IDs::NOTE))
             continue;
 
         const int c = node.getProperty (IDs::c, 0);
         const auto note = readNote (node);
 
-        if (! isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+        if (!isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
             noteGroups[c].push_back (note);
     }
 
@@ -363,7 +382,7 @@ juce::MidiFile ProjectState::buildMidiSequences() const
         const auto mapped = channels.find (index);
         int channel = mapped != channels.end() ? mapped->second : juce::jmin (index, 15);
 
-        if (channel == 9 && ! isDrumTrack (track.node))
+        if (channel == 9 && !isDrumTrack (track.node))
             channel = 10;
 
         const int midiChannel = toMidiChannel (channel);
@@ -398,7 +417,9 @@ juce::MidiFile ProjectState::buildMidiSequences() const
             const int program = juce::jlimit (0, 127, (int) track.node.getProperty (IDs::midiProgram));
 
             if (program != programAtZero)
-                events.push_back ({ 0, MidiExportPriority::programChange, counter++,
+                events.push_back ({ 0,
+                                    MidiExportPriority::programChange,
+                                    counter++,
                                     juce::MidiMessage::programChange (midiChannel, program) });
         }
 
@@ -474,7 +495,8 @@ juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) 
         const int onTick = beatsToTicks (note.startBeats);
         const int offTick = juce::jmax (onTick + 1, beatsToTicks (note.startBeats + note.lengthBeats));
         const int noteNumber = juce::jlimit (0, 127, note.noteNumber);
-        sequence.addEvent (juce::MidiMessage::noteOn (midiChannel, noteNumber,
+        sequence.addEvent (juce::MidiMessage::noteOn (midiChannel,
+                                                      noteNumber,
                                                       (juce::uint8) juce::jlimit (1, 127, note.velocity)),
                            (double) onTick);
         sequence.addEvent (juce::MidiMessage::noteOff (midiChannel, noteNumber), (double) offTick);

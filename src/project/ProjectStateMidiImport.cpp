@@ -45,7 +45,8 @@ struct ImportGroup
 
 constexpr double latestImportedTick = 1.0e10;
 
-ImportedTrack readFileTrack (const juce::MidiMessageSequence& source, int fileTrackIndex, double ticksPerQuarter)
+ImportedTrack
+readFileTrack (const juce::MidiMessageSequence& source, int fileTrackIndex, double ticksPerQuarter)
 {
     ImportedTrack track;
     track.fileTrackIndex = fileTrackIndex;
@@ -81,7 +82,7 @@ ImportedTrack readFileTrack (const juce::MidiMessageSequence& source, int fileTr
         {
             const int program = juce::jmin (127, message.getProgramChangeNumber());
 
-            if (! programSeen)
+            if (!programSeen)
             {
                 programSeen = true;
                 track.program = program;
@@ -96,12 +97,15 @@ ImportedTrack readFileTrack (const juce::MidiMessageSequence& source, int fileTr
         }
         else if (message.isPitchWheel())
         {
-            track.events.push_back ({ "pitchWheel", beats, 0, juce::jmin (16383, message.getPitchWheelValue()) });
+            track.events.push_back (
+                { "pitchWheel", beats, 0, juce::jmin (16383, message.getPitchWheelValue()) });
         }
         else if (message.isController())
         {
             if (isImportedController (message.getControllerNumber()))
-                track.events.push_back ({ "cc", beats, message.getControllerNumber(),
+                track.events.push_back ({ "cc",
+                                          beats,
+                                          message.getControllerNumber(),
                                           juce::jlimit (0, 127, message.getControllerValue()) });
         }
         else if (message.isNoteOn())
@@ -118,8 +122,8 @@ ImportedTrack readFileTrack (const juce::MidiMessageSequence& source, int fileTr
             if (holder->noteOffObject != nullptr)
                 length = (holder->noteOffObject->message.getTimeStamp() - tick) / ticksPerQuarter;
 
-            track.notes.push_back ({ message.getNoteNumber(), beats, juce::jmax (0.0, length),
-                                     (int) message.getVelocity() });
+            track.notes.push_back (
+                { message.getNoteNumber(), beats, juce::jmax (0.0, length), (int) message.getVelocity() });
         }
     }
 
@@ -154,7 +158,7 @@ void replaceChild (juce::ValueTree& root, const juce::Identifier& type, juce::Va
 {
     const auto old = root.getChildWithName (type);
 
-    if (! old.isValid())
+    if (!old.isValid())
     {
         root.appendChild (replacement, nullptr);
         return;
@@ -173,7 +177,7 @@ void ProjectState::importMidiFile (const juce::File& file)
     {
         juce::FileInputStream in (file);
 
-        if (! in.openedOk() || ! midi.readFrom (in))
+        if (!in.openedOk() || !midi.readFrom (in))
         {
             statusText = "FAILED to read MIDI";
             return;
@@ -209,7 +213,7 @@ void ProjectState::importMidiFile (const juce::File& file)
 
         for (const auto& child : oldMixer)
         {
-            if (! child.hasType (IDs::TRACK))
+            if (!child.hasType (IDs::TRACK))
                 mixer.appendChild (child.createCopy(), nullptr);
             else if (isAudioTrack (child))
                 audioTracks.push_back (child.createCopy());
@@ -291,12 +295,12 @@ void ProjectState::importMidiFile (const juce::File& file)
             events.appendChild (makeImportedEvent (event, trackIndex), nullptr);
 
         mixer.appendChild (track, nullptr);
-        return std::pair { track, naming };
+        return std::pair{ track, naming };
     };
 
     for (auto& group : groups)
     {
-        if (! group.isTakeGroup)
+        if (!group.isTakeGroup)
         {
             addTrack (group.tracks.front(), group.tracks.front().name);
             ++trackIndex;
@@ -304,21 +308,25 @@ void ProjectState::importMidiFile (const juce::File& file)
         }
 
         auto& takes = group.tracks;
-        std::stable_sort (takes.begin(), takes.end(),
-                          [] (const ImportedTrack& a, const ImportedTrack& b) { return a.takeNumber < b.takeNumber; });
+        std::stable_sort (takes.begin(),
+                          takes.end(),
+                          [] (const ImportedTrack& a, const ImportedTrack& b)
+                          { return a.takeNumber < b.takeNumber; });
 
         // Of several file tracks with one take number, the last one in the file stands.
         std::vector<ImportedTrack> unique;
 
         for (auto& take : takes)
         {
-            if (! unique.empty() && unique.back().takeNumber == take.takeNumber)
+            if (!unique.empty() && unique.back().takeNumber == take.takeNumber)
                 unique.back() = std::move (take);
             else
                 unique.push_back (std::move (take));
         }
 
-        auto active = std::find_if (unique.begin(), unique.end(), [] (const ImportedTrack& t) { return t.takeNumber == 1; });
+        auto active = std::find_if (unique.begin(),
+                                    unique.end(),
+                                    [] (const ImportedTrack& t) { return t.takeNumber == 1; });
 
         if (active == unique.end())
             active = unique.begin();
@@ -369,7 +377,8 @@ void ProjectState::importMidiFile (const juce::File& file)
     undoManager.clearUndoHistory();
     dirty = wasDirty;
 
-    statusText = "Imported " + juce::String (noteCount) + " notes from " + juce::String (trackIndex) + " musical tracks";
+    statusText = "Imported " + juce::String (noteCount) + " notes from " + juce::String (trackIndex)
+                 + " musical tracks";
 
     if (takeGroupCount > 0)
         statusText << " (" << takeGroupCount << " multi-take tracks collapsed)";

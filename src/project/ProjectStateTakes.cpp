@@ -1,8 +1,8 @@
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
-#include "project/TakeNames.h"
 #include "project/ProjectTree.h"
+#include "project/TakeNames.h"
 #include "util/Json.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -30,7 +30,7 @@ TakeEntry readTakeItem (const juce::ValueTree& item)
 
     for (const auto& noteNode : item)
     {
-        if (! noteNode.hasType (IDs::NOTE))
+        if (!noteNode.hasType (IDs::NOTE))
             continue;
 
         TakeNote note;
@@ -80,10 +80,7 @@ void removeTrackNotes (juce::ValueTree& notes, int trackIndex, juce::UndoManager
     }
 }
 
-int signOf (int value)
-{
-    return value < 0 ? -1 : (value > 0 ? 1 : 0);
-}
+int signOf (int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 juce::String takeLabel (const TrackTakes& takes, int trackIndex)
 {
@@ -105,7 +102,7 @@ void ProjectState::rebuildTakeMap()
 
     for (const auto& takeTrack : tree.getChildWithName (IDs::TAKES))
     {
-        if (! takeTrack.hasType (IDs::TAKE_TRACK))
+        if (!takeTrack.hasType (IDs::TAKE_TRACK))
             continue;
 
         const int trackIndex = takeTrack.getProperty (IDs::trackIndex, -1);
@@ -198,7 +195,7 @@ int ProjectState::getTakeCount (int trackIndex) const
 int ProjectState::getActiveTakeNumber (int trackIndex) const
 {
     const auto found = takeMap.find (trackIndex);
-    return found != takeMap.end() && ! found->second.takes.empty() ? found->second.activeTakeNumber : 0;
+    return found != takeMap.end() && !found->second.takes.empty() ? found->second.activeTakeNumber : 0;
 }
 
 juce::String ProjectState::getTakeBaseName (int trackIndex) const
@@ -243,7 +240,8 @@ int ProjectState::getFavouredTakeNumber (int trackIndex) const
         if (take.takeRating == 1)
             return take.takeNumber;
 
-    if (const auto* active = takes.findTake (takes.activeTakeNumber); active != nullptr && active->takeRating != -1)
+    if (const auto* active = takes.findTake (takes.activeTakeNumber);
+        active != nullptr && active->takeRating != -1)
         return active->takeNumber;
 
     for (const auto& take : takes.takes)
@@ -261,7 +259,8 @@ void ProjectState::setTakeRating (int trackIndex, int takeNumber, int rating)
         return;
 
     auto& takes = found->second.takes;
-    const auto take = std::find_if (takes.begin(), takes.end(),
+    const auto take = std::find_if (takes.begin(),
+                                    takes.end(),
                                     [takeNumber] (const TakeEntry& t) { return t.takeNumber == takeNumber; });
 
     if (take == takes.end())
@@ -277,7 +276,9 @@ void ProjectState::setTakeRating (int trackIndex, int takeNumber, int rating)
     auto track = getTrack (trackIndex);
 
     if (track.isValid())
-        track.setProperty (IDs::takeRatingsRevision, (int) track.getProperty (IDs::takeRatingsRevision, 0) + 1, nullptr);
+        track.setProperty (IDs::takeRatingsRevision,
+                           (int) track.getProperty (IDs::takeRatingsRevision, 0) + 1,
+                           nullptr);
 }
 
 bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
@@ -290,7 +291,7 @@ bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
     const auto* take = found->second.findTake (takeNumber);
     auto notes = tree.getChildWithName (IDs::NOTES);
 
-    if (take == nullptr || ! notes.isValid())
+    if (take == nullptr || !notes.isValid())
         return false;
 
     found->second.activeTakeNumber = takeNumber;
@@ -301,7 +302,8 @@ bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
     {
         const auto note = notes.getChild (i);
 
-        if (note.hasType (IDs::NOTE) && note.hasProperty (IDs::c) && (int) note.getProperty (IDs::c) == trackIndex)
+        if (note.hasType (IDs::NOTE) && note.hasProperty (IDs::c)
+            && (int) note.getProperty (IDs::c) == trackIndex)
             notes.removeChild (i, &undoManager);
     }
 
@@ -338,7 +340,8 @@ juce::String ProjectState::buildTakesPayload() const
             const auto& take = takes.takes[position];
             auto item = juce::var (new juce::DynamicObject());
             auto* o = item.getDynamicObject();
-            o->setProperty ("take_id", juce::String (take.takeNumber >= 1 ? take.takeNumber : (int) position + 1));
+            o->setProperty ("take_id",
+                            juce::String (take.takeNumber >= 1 ? take.takeNumber : (int) position + 1));
             o->setProperty ("track", label);
             o->setProperty ("variation_type", "combined");
             o->setProperty ("seed", 0);
@@ -392,7 +395,7 @@ int ProjectState::findTrackIndexForTakeFile (const juce::String& name) const
                 return trackIndex;
 
     for (const auto& child : getMixerNode())
-        if (child.hasType (IDs::TRACK) && ! isAudioTrack (child)
+        if (child.hasType (IDs::TRACK) && !isAudioTrack (child)
             && matchesName (child.getProperty (IDs::name).toString().trim()))
             return child.getProperty (IDs::index, -1);
 
@@ -419,7 +422,8 @@ int ProjectState::findTrackIndexForTakeFile (const juce::String& name) const
     };
 
     for (const auto& [trackIndex, takes] : takeMap)
-        if (containsEither (takes.baseName.trim().toLowerCase()) || containsEither (takes.displayName.trim().toLowerCase()))
+        if (containsEither (takes.baseName.trim().toLowerCase())
+            || containsEither (takes.displayName.trim().toLowerCase()))
             return trackIndex;
 
     return -1;
@@ -441,7 +445,7 @@ bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile
     juce::MidiFile midi;
     juce::FileInputStream in (takeMidiFile);
 
-    if (! in.openedOk() || ! midi.readFrom (in))
+    if (!in.openedOk() || !midi.readFrom (in))
     {
         statusText = "FAILED to read take MIDI";
         return false;
@@ -449,7 +453,7 @@ bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile
 
     auto notes = tree.getChildWithName (IDs::NOTES);
 
-    if (! notes.isValid())
+    if (!notes.isValid())
     {
         statusText = "FAILED: NOTES node missing";
         return false;
@@ -473,21 +477,28 @@ bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile
             const auto* event = sequence.getEventPointer (e);
             const auto& message = event->message;
 
-            if (! message.isNoteOn())
+            if (!message.isNoteOn())
                 continue;
 
             const double startTick = message.getTimeStamp();
             double length = 0.25;
 
             if (event->noteOffObject != nullptr)
-                length = juce::jmax (0.0, (event->noteOffObject->message.getTimeStamp() - startTick) / ticksPerBeat);
+                length =
+                    juce::jmax (0.0,
+                                (event->noteOffObject->message.getTimeStamp() - startTick) / ticksPerBeat);
 
-            addNote (message.getNoteNumber(), startTick / ticksPerBeat, length, message.getVelocity(), trackIndex);
+            addNote (message.getNoteNumber(),
+                     startTick / ticksPerBeat,
+                     length,
+                     message.getVelocity(),
+                     trackIndex);
             ++added;
         }
     }
 
-    statusText = "Applied take comp: " + juce::String (added) + " notes to track " + juce::String (trackIndex);
+    statusText =
+        "Applied take comp: " + juce::String (added) + " notes to track " + juce::String (trackIndex);
     return true;
 }
 
@@ -495,7 +506,7 @@ void ProjectState::revertTakeComp (int trackIndex, const juce::ValueTree& snapsh
 {
     auto notes = tree.getChildWithName (IDs::NOTES);
 
-    if (! notes.isValid())
+    if (!notes.isValid())
         return;
 
     undoManager.beginNewTransaction ("Revert Take Comp");

@@ -20,7 +20,7 @@ bool parseTakeName (const juce::String& name, juce::String& base, int& takeNumbe
     if (digitsStart == length || digitsStart < 7)
         return false;
 
-    if (! trimmed.substring (digitsStart - 6, digitsStart).equalsIgnoreCase ("_take_"))
+    if (!trimmed.substring (digitsStart - 6, digitsStart).equalsIgnoreCase ("_take_"))
         return false;
 
     const auto parsedBase = trimmed.substring (0, digitsStart - 6).trim();
@@ -31,7 +31,8 @@ bool parseTakeName (const juce::String& name, juce::String& base, int& takeNumbe
     // A run of digits too long for an int must not wrap around into a valid-looking number.
     const auto digits = trimmed.substring (digitsStart).trimCharactersAtStart ("0");
 
-    if (digits.isEmpty() || digits.length() > 10 || digits.getLargeIntValue() > std::numeric_limits<int>::max())
+    if (digits.isEmpty() || digits.length() > 10
+        || digits.getLargeIntValue() > std::numeric_limits<int>::max())
         return false;
 
     const auto number = digits.getLargeIntValue();

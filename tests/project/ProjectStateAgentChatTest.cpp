@@ -18,7 +18,8 @@ Project::AgentChatMessage message (const juce::String& role, const juce::String&
 
 bool isThreadId (const juce::String& id)
 {
-    return id.length() == 15 && id.startsWith ("thread_") && id.substring (7).containsOnly ("0123456789abcdef");
+    return id.length() == 15 && id.startsWith ("thread_")
+           && id.substring (7).containsOnly ("0123456789abcdef");
 }
 
 TEST (AgentChatStore, FirstResolutionMakesAMainThread)
@@ -43,7 +44,7 @@ TEST (AgentChatStore, FirstResolutionMakesAMainThread)
     EXPECT_EQ (threads[0].providerId, "orvane_local");
     EXPECT_EQ (threads[0].agencyMode, AgentApprovalMode::Auto);
     EXPECT_EQ (threads[0].messageCount, 0);
-    EXPECT_TRUE (state.dirty);               // chat edits count as changes
+    EXPECT_TRUE (state.dirty);                  // chat edits count as changes
     EXPECT_FALSE (state.undoManager.canUndo()); // but are never undone
 }
 
@@ -152,7 +153,8 @@ TEST (AgentChatStore, HistoryWindow)
     state.appendAgentMessage (id, message ("user", juce::String::repeatedString ("x", 800)));
     const auto entry = state.buildAgentHistory (id)[0];
     EXPECT_EQ (entry["text"].toString().length(), 500);
-    EXPECT_EQ (juce::JSON::toString (entry, true), "{\"role\": \"user\", \"text\": \"" + juce::String::repeatedString ("x", 500) + "\"}");
+    EXPECT_EQ (juce::JSON::toString (entry, true),
+               "{\"role\": \"user\", \"text\": \"" + juce::String::repeatedString ("x", 500) + "\"}");
 }
 
 TEST (AgentChatStore, MessagesKeepTokensCardsActionsAndTools)
@@ -184,8 +186,9 @@ TEST (AgentChatStore, MessagesKeepTokensCardsActionsAndTools)
 
     const auto thread = state.getAgentChatNode().getChild (0);
     const auto stored = thread.getChild (0);
-    EXPECT_EQ (stored.getProperty (IDs::dawActionsJson).toString(),
-               R"([{"action_id": "a1", "tool_name": "set_volume", "category": "", "target": "track_2", "summary": "", "params": {}}])");
+    EXPECT_EQ (
+        stored.getProperty (IDs::dawActionsJson).toString(),
+        R"([{"action_id": "a1", "tool_name": "set_volume", "category": "", "target": "track_2", "summary": "", "params": {}}])");
     EXPECT_FALSE (stored.getProperty (IDs::toolActivitiesJson).toString().containsAnyOf ("\r\n"));
     EXPECT_FALSE (thread.getChild (1).hasProperty (IDs::inputTokens));
     EXPECT_FALSE (thread.getChild (1).hasProperty (IDs::dawActionsJson));

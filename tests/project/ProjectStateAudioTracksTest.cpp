@@ -20,8 +20,20 @@ protected:
     AudioTracksTest()
     {
         track = state.addAudioTrack ({}, false);
-        clip = state.addAudioClip (4, "clip-a", "Vox", "/audio/vox.wav", 4.0, 120.0, 1.0, 8.0, 0.0f, 0.5, 2.0, false,
-                                   0xff336699, true);
+        clip = state.addAudioClip (4,
+                                   "clip-a",
+                                   "Vox",
+                                   "/audio/vox.wav",
+                                   4.0,
+                                   120.0,
+                                   1.0,
+                                   8.0,
+                                   0.0f,
+                                   0.5,
+                                   2.0,
+                                   false,
+                                   0xff336699,
+                                   true);
         state.undoManager.clearUndoHistory();
     }
 
@@ -64,8 +76,20 @@ TEST_F (AudioTracksTest, ClipsAreStoredWithTheirValuesClamped)
     EXPECT_EQ (state.findAudioClip ("clip-a"), clip);
     EXPECT_FALSE (state.findAudioClip ({}).isValid());
 
-    auto generated = state.addAudioClip (4, {}, "Take", "/t.wav", -2.0, 0.0, -1.0, -3.0, -80.0f, -1.0, -1.0, true,
-                                         0xffffffff, true);
+    auto generated = state.addAudioClip (4,
+                                         {},
+                                         "Take",
+                                         "/t.wav",
+                                         -2.0,
+                                         0.0,
+                                         -1.0,
+                                         -3.0,
+                                         -80.0f,
+                                         -1.0,
+                                         -1.0,
+                                         true,
+                                         0xffffffff,
+                                         true);
     const auto id = generated.getProperty (IDs::clipId).toString();
     EXPECT_EQ (id.length(), 32);
     EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
@@ -150,10 +174,10 @@ TEST_F (AudioTracksTest, SplittingUsesTheTempo)
         double firstDuration;
     };
     const Case cases[] = {
-        { 4.08, 120.0, false, 0 },  // 0.04 s after the start
-        { 3.0, 120.0, false, 0 },   // before the clip
-        { 20.1, 120.0, false, 0 },  // beyond its end
-        { 5.0, 0.0, true, 0.5 },    // tempo 0 counts as 120
+        { 4.08, 120.0, false, 0 },    // 0.04 s after the start
+        { 3.0, 120.0, false, 0 },     // before the clip
+        { 20.1, 120.0, false, 0 },    // beyond its end
+        { 5.0, 0.0, true, 0.5 },      // tempo 0 counts as 120
         { 5.0, 500.0, true, 0.1875 }, // 500 is limited to 320
         { 5.0, std::numeric_limits<double>::quiet_NaN(), true, 0.5 },
     };
@@ -176,11 +200,8 @@ TEST_F (AudioTracksTest, LoopWindowsAreAlwaysUsable)
         float start, end, storedStart, storedEnd;
     };
     const Case cases[] = {
-        { 0.995f, 0.5f, 0.99f, 1.0f },
-        { 0.5f, 0.502f, 0.5f, 0.51f },
-        { -1.0f, nan, 0.0f, 1.0f },
-        { inf, 0.0f, 0.0f, 0.01f },
-        { 0.2f, 0.6f, 0.2f, 0.6f },
+        { 0.995f, 0.5f, 0.99f, 1.0f }, { 0.5f, 0.502f, 0.5f, 0.51f }, { -1.0f, nan, 0.0f, 1.0f },
+        { inf, 0.0f, 0.0f, 0.01f },    { 0.2f, 0.6f, 0.2f, 0.6f },
     };
 
     for (const auto& c : cases)
@@ -232,10 +253,8 @@ TEST_F (AudioTracksTest, FilterCutoffsAndTrimAreClampedAndOnlyForAudioTracks)
         float highPass, lowPass, storedHigh, storedLow;
     };
     const Case cases[] = {
-        { 10.0f, 100.0f, 20.0f, 400.0f },
-        { -5.0f, inf, 0.0f, 20000.0f },
-        { 5000.0f, 30000.0f, 2000.0f, 20000.0f },
-        { nan, nan, 0.0f, 20000.0f },
+        { 10.0f, 100.0f, 20.0f, 400.0f },         { -5.0f, inf, 0.0f, 20000.0f },
+        { 5000.0f, 30000.0f, 2000.0f, 20000.0f }, { nan, nan, 0.0f, 20000.0f },
         { 120.0f, 8000.0f, 120.0f, 8000.0f },
     };
 

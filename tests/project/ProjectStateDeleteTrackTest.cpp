@@ -82,8 +82,9 @@ protected:
             EXPECT_EQ (track.getProperty (IDs::name).toString(), "original " + juce::String (original));
             EXPECT_EQ (chainName (Project::makeTrackId (index)), "chain of " + juce::String (original));
             EXPECT_EQ (instrumentName (index), "instrument of " + juce::String (original));
-            EXPECT_EQ (state.getTakeBaseName (index), original > 0 ? "takes of " + juce::String (original) : "");
-            EXPECT_EQ (notePitchesOf (index), std::vector<int> { 60 + original });
+            EXPECT_EQ (state.getTakeBaseName (index),
+                       original > 0 ? "takes of " + juce::String (original) : "");
+            EXPECT_EQ (notePitchesOf (index), std::vector<int>{ 60 + original });
         }
     }
 
@@ -145,8 +146,8 @@ TEST_F (DeleteTrackTest, TakesChangedAfterADeleteSurviveItsUndo)
     state.setTakeRating (1, 2, 1); // track 2 is now track 1
 
     ASSERT_TRUE (state.undoManager.undo());
-    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int> { 0, 1 }));
-    EXPECT_EQ (state.getTakeRatings (1), (std::vector<int> { 0, 0 }));
+    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int>{ 0, 1 }));
+    EXPECT_EQ (state.getTakeRatings (1), (std::vector<int>{ 0, 0 }));
 }
 
 TEST_F (DeleteTrackTest, DeletingAnAudioTrackKeepsNotesButLowersHigherNumbers)
@@ -160,7 +161,7 @@ TEST_F (DeleteTrackTest, DeletingAnAudioTrackKeepsNotesButLowersHigherNumbers)
 
     ASSERT_TRUE (state.deleteTrack (4));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Delete Audio Track");
-    EXPECT_EQ (notePitchesOf (4), std::vector<int> { 90 });
+    EXPECT_EQ (notePitchesOf (4), std::vector<int>{ 90 });
     EXPECT_EQ (state.getTrack (4).getProperty (IDs::name).toString(), "Strings");
     EXPECT_EQ (state.tree.getChildWithName (IDs::NOTES).getNumChildren(), 5);
     expectEveryTrackKeepsItsOwn ({ 0, 1, 2, 3 });

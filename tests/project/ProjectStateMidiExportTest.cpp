@@ -8,7 +8,8 @@ namespace IDs = Project::IDs;
 
 namespace
 {
-juce::ValueTree addNote (Project::ProjectState& state, int pitch, double start, double length, int velocity, int track)
+juce::ValueTree
+addNote (Project::ProjectState& state, int pitch, double start, double length, int velocity, int track)
 {
     juce::ValueTree note (IDs::NOTE);
     note.setProperty (IDs::n, pitch, nullptr);
@@ -20,7 +21,8 @@ juce::ValueTree addNote (Project::ProjectState& state, int pitch, double start, 
     return note;
 }
 
-void addEvent (Project::ProjectState& state, const char* type, double beat, int track, int controller, int value)
+void addEvent (
+    Project::ProjectState& state, const char* type, double beat, int track, int controller, int value)
 {
     juce::ValueTree event (IDs::MIDI_EVENT);
     event.setProperty (IDs::eventType, type, nullptr);
@@ -39,18 +41,16 @@ std::vector<juce::uint8> fileBytes (const juce::MidiFile& midi)
     return { data, data + out.getDataSize() };
 }
 
-juce::String hex (const char* text)
-{
-    return juce::String::toHexString (text, (int) strlen (text), 0);
-}
+juce::String hex (const char* text) { return juce::String::toHexString (text, (int) strlen (text), 0); }
 
 // Each event of a track as "tick:hex bytes", to compare orderings at a glance.
 juce::StringArray describe (const juce::MidiMessageSequence& sequence)
 {
     juce::StringArray lines;
     for (const auto* holder : sequence)
-        lines.add (juce::String (juce::roundToInt (holder->message.getTimeStamp())) + ":"
-                   + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize(), 0));
+        lines.add (
+            juce::String (juce::roundToInt (holder->message.getTimeStamp())) + ":"
+            + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize(), 0));
     return lines;
 }
 
@@ -59,12 +59,12 @@ TEST (MidiExport, OneNoteProjectGivesExactlyTheseBytes)
     Project::ProjectState state;
     addNote (state, 60, 0.0, 1.0, 100, 0);
 
-    const std::vector<juce::uint8> expected {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x03, 0xC0,   // format 1, one track, 960 per quarter
-        'M', 'T', 'r', 'k', 0, 0, 0, 20,
-        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                 // 120 BPM
-        0x00, 0x90, 0x3C, 0x64,                                   // note-on, channel of track 0
-        0x87, 0x40, 0x80, 0x3C, 0x00,                             // 960 ticks later, note-off
+    const std::vector<juce::uint8> expected{
+        'M',  'T',  'h',  'd',  0,    0, 0, 6,  0,    1,    0,    1,    0x03, 0xC0, // format 1, one track,
+                                                                                    // 960 per quarter
+        'M',  'T',  'r',  'k',  0,    0, 0, 20, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, // 120 BPM
+        0x00, 0x90, 0x3C, 0x64,       // note-on, channel of track 0
+        0x87, 0x40, 0x80, 0x3C, 0x00, // 960 ticks later, note-off
         0x00, 0xFF, 0x2F, 0x00,
     };
     EXPECT_EQ (fileBytes (state.buildSingleTrackMidiFile()), expected);
@@ -76,8 +76,8 @@ TEST (MidiExport, SingleTrackOrderAtOneTick)
     Project::ProjectState state;
     state.setGenerationBpm (100.0);
     state.getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
-    addNote (state, 62, 0.0, 0.5, 300, 1);   // velocity above 127
-    addNote (state, 62, 0.5, -1.0, 0, 1);    // no length, velocity 0: still ends a tick later
+    addNote (state, 62, 0.0, 0.5, 300, 1); // velocity above 127
+    addNote (state, 62, 0.5, -1.0, 0, 1);  // no length, velocity 0: still ends a tick later
     addEvent (state, "pitchWheel", 0.5, 1, 0, 20000);
     addEvent (state, "cc", 0.5, 1, 32, 3);
     addEvent (state, "programChange", 0.0, 1, 0, 33); // same as midiProgram: written once
@@ -86,8 +86,14 @@ TEST (MidiExport, SingleTrackOrderAtOneTick)
     const auto midi = state.buildSingleTrackMidiFile();
     ASSERT_EQ (midi.getNumTracks(), 1);
     EXPECT_EQ (describe (*midi.getTrack (0)),
-               juce::StringArray ({ "0:ff51030927c0", "0:c121", "0:913e7f", "480:b12003", "480:e17f7f", "480:813e00",
-                                    "480:913e00", "481:813e00" }));
+               juce::StringArray ({ "0:ff51030927c0",
+                                    "0:c121",
+                                    "0:913e7f",
+                                    "480:b12003",
+                                    "480:e17f7f",
+                                    "480:813e00",
+                                    "480:913e00",
+                                    "481:813e00" }));
 }
 
 TEST (MidiExport, ProgramAtZeroFromAnEventIsOverriddenByTheTrackProgram)
@@ -123,7 +129,10 @@ TEST (MidiExport, ChannelMapSkipsTheDrumChannelForMelodicTracks)
 
     // A melodic track stored on 9 moves off it; a drum track goes to 9 even when it is taken.
     mixer.removeAllChildren (nullptr);
-    const std::pair<const char*, int> tracks[] = { { "Piano", 9 }, { "Drums", -1 }, { "Drum Kit", 9 }, { "Bass", 1 } };
+    const std::pair<const char*, int> tracks[] = { { "Piano", 9 },
+                                                   { "Drums", -1 },
+                                                   { "Drum Kit", 9 },
+                                                   { "Bass", 1 } };
     for (int i = 0; i < 4; ++i)
     {
         juce::ValueTree track (IDs::TRACK);
@@ -134,7 +143,7 @@ TEST (MidiExport, ChannelMapSkipsTheDrumChannelForMelodicTracks)
         mixer.appendChild (track, nullptr);
     }
     channels = state.buildTrackChannelMap();
-    EXPECT_EQ (channels, (Project::TrackChannelMap { { 0, 0 }, { 1, 9 }, { 2, 9 }, { 3, 1 } }));
+    EXPECT_EQ (channels, (Project::TrackChannelMap{ { 0, 0 }, { 1, 9 }, { 2, 9 }, { 3, 1 } }));
 }
 
 TEST (MidiExport, PerTrackFormWhenTakesExist)
@@ -147,13 +156,14 @@ TEST (MidiExport, PerTrackFormWhenTakesExist)
     addNote (state, 40, 1.0, 1.0, 90, 1);
     addNote (state, 41, 2.0, 1.0, 90, 3);
     addNote (state, 42, 0.0, 1.0, 90, 2);
-    addNote (state, 43, 0.0, 1.0, 90, 7); // no such track: dropped
+    addNote (state, 43, 0.0, 1.0, 90, 7);   // no such track: dropped
     addEvent (state, "cc", 0.0, 0, 7, 100); // track 0 has no notes: no output track
 
     const auto midi = state.buildMidiSequences();
     ASSERT_EQ (midi.getNumTracks(), 4);
     EXPECT_EQ (describe (*midi.getTrack (0)), juce::StringArray ({ "0:ff510307a120" }));
-    EXPECT_EQ (describe (*midi.getTrack (1)).joinIntoString (" "), "0:ff0304" + hex ("Bass") + " 960:91285a 1920:812800");
+    EXPECT_EQ (describe (*midi.getTrack (1)).joinIntoString (" "),
+               "0:ff0304" + hex ("Bass") + " 960:91285a 1920:812800");
     EXPECT_EQ (describe (*midi.getTrack (2)).joinIntoString (" "),
                "0:ff0307" + hex ("Track 3") + " 0:922a5a 960:822a00");
     EXPECT_EQ (describe (*midi.getTrack (3)).joinIntoString (" "),
@@ -193,10 +203,10 @@ TEST (MidiExport, NotesInMutedClipsAreLeftOut)
     state.getTrack (0).appendChild (clips, nullptr);
 
     addNote (state, 60, 0.0, 1.0, 100, 0);
-    addNote (state, 61, 4.0, 1.0, 100, 0);                                 // inside the muted clip
+    addNote (state, 61, 4.0, 1.0, 100, 0);                                         // inside the muted clip
     addNote (state, 62, 9.0, 1.0, 100, 0).setProperty (IDs::clipId, "m", nullptr); // pinned to it
-    addNote (state, 63, 5.0, 1.0, 100, 1);                                 // another track
-    state.getTrack (0).setProperty (IDs::mute, true, nullptr);             // track mute is not read here
+    addNote (state, 63, 5.0, 1.0, 100, 1);                                         // another track
+    state.getTrack (0).setProperty (IDs::mute, true, nullptr); // track mute is not read here
 
     const auto midi = state.buildSingleTrackMidiFile();
     juce::StringArray pitches;
@@ -219,7 +229,7 @@ TEST (MidiExport, Tempo)
     {
         SCOPED_TRACE (c.bpm);
         Project::ProjectState state;
-        if (! c.stored.isVoid())
+        if (!c.stored.isVoid())
             state.tree.getChildWithName (IDs::GENERATION).setProperty (IDs::bpm, c.stored, nullptr);
         EXPECT_EQ (state.getBpm (120.0), c.bpm);
     }
@@ -228,8 +238,8 @@ TEST (MidiExport, Tempo)
     EXPECT_EQ (state.getBpm (0.0), 120.0);
     EXPECT_EQ (state.getBpm (10.0), 30.0);
     EXPECT_EQ (state.getBpm (500.0), 300.0);
-    EXPECT_EQ (Project::beatsToTicks (0.00052083), 0);   // 0.49999 ticks
-    EXPECT_EQ (Project::beatsToTicks (0.0015625), 2);    // 1.5 ticks: halves round away from zero
+    EXPECT_EQ (Project::beatsToTicks (0.00052083), 0); // 0.49999 ticks
+    EXPECT_EQ (Project::beatsToTicks (0.0015625), 2);  // 1.5 ticks: halves round away from zero
     EXPECT_EQ (Project::beatsToTicks (-3.0), 0);
 }
 } // namespace

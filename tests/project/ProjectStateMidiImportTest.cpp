@@ -18,7 +18,8 @@ struct FileTrack
     std::vector<std::pair<double, juce::MidiMessage>> events;
 };
 
-juce::File writeMidiFile (const juce::File& file, const std::vector<FileTrack>& tracks, short ticksPerQuarter = 480)
+juce::File
+writeMidiFile (const juce::File& file, const std::vector<FileTrack>& tracks, short ticksPerQuarter = 480)
 {
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (ticksPerQuarter);
@@ -40,7 +41,7 @@ juce::File writeMidiFile (const juce::File& file, const std::vector<FileTrack>& 
 
 FileTrack noteTrack (const juce::String& name, int channel, int pitch, int program = -1)
 {
-    FileTrack track { name, {} };
+    FileTrack track{ name, {} };
     if (program >= 0)
         track.events.push_back ({ 0.0, juce::MidiMessage::programChange (channel, program) });
     track.events.push_back ({ 0.0, juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) 100) });
@@ -60,8 +61,8 @@ struct NoteRecord
     }
     friend std::ostream& operator<< (std::ostream& os, const NoteRecord& n)
     {
-        return os << "{" << n.pitch << " @" << n.start << " len " << n.length << " v" << n.velocity << " c" << n.track
-                  << "}";
+        return os << "{" << n.pitch << " @" << n.start << " len " << n.length << " v" << n.velocity << " c"
+                  << n.track << "}";
     }
 };
 
@@ -69,7 +70,10 @@ std::vector<NoteRecord> notesOf (const Project::ProjectState& state, bool withTr
 {
     std::vector<NoteRecord> notes;
     for (const auto& n : state.tree.getChildWithName (IDs::NOTES))
-        notes.push_back ({ n.getProperty (IDs::n), n.getProperty (IDs::s), n.getProperty (IDs::l), n.getProperty (IDs::v),
+        notes.push_back ({ n.getProperty (IDs::n),
+                           n.getProperty (IDs::s),
+                           n.getProperty (IDs::l),
+                           n.getProperty (IDs::v),
                            withTrack ? (int) n.getProperty (IDs::c) : 0 });
     return notes;
 }
@@ -85,16 +89,20 @@ protected:
 
 TEST_F (MidiImportTest, TakeTracksCollapseIntoOneTrack)
 {
-    auto conductor = FileTrack { "Conductor", { { 0.0, juce::MidiMessage::tempoMetaEvent (500000 * 120 / 90) } } };
+    auto conductor =
+        FileTrack{ "Conductor", { { 0.0, juce::MidiMessage::tempoMetaEvent (500000 * 120 / 90) } } };
     auto bass2 = noteTrack ("Bass_take_2", 2, 36, 33);
     auto bass1 = noteTrack ("Bass_take_1", 2, 38, 34);
     auto bass3 = noteTrack ("bass_take_3", 3, 40);
     auto keys = noteTrack ("Keys: rhodes", 1, 60);
-    const auto file = writeMidiFile (temp.getChildFile ("takes.mid"), { conductor, bass2, keys, bass1, bass3 });
+    const auto file =
+        writeMidiFile (temp.getChildFile ("takes.mid"), { conductor, bass2, keys, bass1, bass3 });
 
     state.importMidiFile (file);
     EXPECT_EQ (state.statusText, "Imported 2 notes from 2 musical tracks (1 multi-take tracks collapsed)");
-    EXPECT_NEAR (state.getBpm (120.0), 90.0, 1e-3); // the conductor track's tempo; the track itself is dropped
+    EXPECT_NEAR (state.getBpm (120.0),
+                 90.0,
+                 1e-3); // the conductor track's tempo; the track itself is dropped
 
     const auto bass = state.getTrack (0);
     EXPECT_EQ (bass.getProperty (IDs::name).toString(), "Bass");
@@ -128,45 +136,47 @@ TEST_F (MidiImportTest, TakeTracksCollapseIntoOneTrack)
     EXPECT_EQ (set.takes[2].midiChannel, 2);
 
     // Only the active take's notes are in the project.
-    EXPECT_EQ (notesOf (state), (std::vector<NoteRecord> { { 38, 0.0, 1.0, 100, 0 }, { 60, 0.0, 1.0, 100, 1 } }));
+    EXPECT_EQ (notesOf (state),
+               (std::vector<NoteRecord>{ { 38, 0.0, 1.0, 100, 0 }, { 60, 0.0, 1.0, 100, 1 } }));
     EXPECT_TRUE (state.switchTrackTake (0, 3));
 }
 
 TEST_F (MidiImportTest, DuplicateAndMissingTakeNumbers)
 {
     const auto file = writeMidiFile (temp.getChildFile ("dupes.mid"),
-                                     { noteTrack ("Lead_take_2", 1, 70), noteTrack ("Lead_take_3", 1, 71),
+                                     { noteTrack ("Lead_take_2", 1, 70),
+                                       noteTrack ("Lead_take_3", 1, 71),
                                        noteTrack ("LEAD_take_2", 1, 72) });
     state.importMidiFile (file);
 
     const auto& set = state.takeMap.at (0);
     ASSERT_EQ (set.takes.size(), 2u);
     EXPECT_EQ (set.takes[0].notes.front().noteNumber, 72); // the later track with number 2 stands
-    EXPECT_EQ (set.activeTakeNumber, 2);                    // no take 1: the lowest is active
+    EXPECT_EQ (set.activeTakeNumber, 2);                   // no take 1: the lowest is active
     EXPECT_EQ ((int) state.getTrack (0).getProperty (IDs::activeTakeNumber), 2);
 }
 
 TEST_F (MidiImportTest, EventsProgramsAndNoteEnds)
 {
-    FileTrack track { "", {} };
+    FileTrack track{ "", {} };
     auto& e = track.events;
-    e.push_back ({ 0.0, juce::MidiMessage::programChange (1, 10) });      // sets midiProgram only
-    e.push_back ({ 0.0, juce::MidiMessage::programChange (1, 11) });      // a second one: an event
+    e.push_back ({ 0.0, juce::MidiMessage::programChange (1, 10) });        // sets midiProgram only
+    e.push_back ({ 0.0, juce::MidiMessage::programChange (1, 11) });        // a second one: an event
     e.push_back ({ 240.0, juce::MidiMessage::controllerEvent (1, 7, 90) }); // kept
     e.push_back ({ 240.0, juce::MidiMessage::controllerEvent (1, 71, 5) }); // dropped
     e.push_back ({ 480.0, juce::MidiMessage::pitchWheel (1, 9000) });
-    e.push_back ({ 0.0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) });      // never ended
+    e.push_back ({ 0.0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) }); // never ended
     e.push_back ({ 960.0, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 91) });
     e.push_back ({ 1200.0, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 0) });    // ends the note
     e.push_back ({ 1920.0, juce::MidiMessage::noteOn (10, 36, (juce::uint8) 127) }); // drums
     e.push_back ({ 2040.0, juce::MidiMessage::noteOff (10, 36) });
 
-    FileTrack late { "Late", {} };
+    FileTrack late{ "Late", {} };
     late.events.push_back ({ 1920.0, juce::MidiMessage::programChange (2, 40) });
     late.events.push_back ({ 1920.0, juce::MidiMessage::noteOn (2, 50, (juce::uint8) 64) });
     late.events.push_back ({ 2400.0, juce::MidiMessage::noteOff (2, 50) });
 
-    FileTrack blankName { "", {} };
+    FileTrack blankName{ "", {} };
     blankName.events.push_back ({ 0.0, juce::MidiMessage::textMetaEvent (3, "") });
     blankName.events.push_back ({ 0.0, juce::MidiMessage::noteOn (3, 70, (juce::uint8) 64) });
 
@@ -182,17 +192,23 @@ TEST_F (MidiImportTest, EventsProgramsAndNoteEnds)
 
     juce::StringArray events;
     for (const auto& event : state.tree.getChildWithName (IDs::MIDI_EVENTS))
-        events.add (event.getProperty (IDs::eventType).toString() + " " + juce::String ((double) event.getProperty (IDs::s), 2) + " "
-                    + event.getProperty (IDs::c).toString() + " " + event.getProperty (IDs::controller).toString() + " "
+        events.add (event.getProperty (IDs::eventType).toString() + " "
+                    + juce::String ((double) event.getProperty (IDs::s), 2) + " "
+                    + event.getProperty (IDs::c).toString() + " "
+                    + event.getProperty (IDs::controller).toString() + " "
                     + event.getProperty (IDs::value).toString());
-    EXPECT_EQ (events, juce::StringArray ({ "programChange 0.00 0 0 11", "cc 0.50 0 7 90", "pitchWheel 1.00 0 0 9000",
-                                            "programChange 4.00 1 0 40" }));
+    EXPECT_EQ (events,
+               juce::StringArray ({ "programChange 0.00 0 0 11",
+                                    "cc 0.50 0 7 90",
+                                    "pitchWheel 1.00 0 0 9000",
+                                    "programChange 4.00 1 0 40" }));
 
-    EXPECT_EQ (notesOf (state), (std::vector<NoteRecord> { { 60, 0.0, 0.25, 90, 0 },
-                                                           { 62, 2.0, 0.5, 91, 0 },
-                                                           { 36, 4.0, 0.25, 127, 0 },
-                                                           { 50, 4.0, 1.0, 64, 1 },
-                                                           { 70, 0.0, 0.25, 64, 2 } }));
+    EXPECT_EQ (notesOf (state),
+               (std::vector<NoteRecord>{ { 60, 0.0, 0.25, 90, 0 },
+                                         { 62, 2.0, 0.5, 91, 0 },
+                                         { 36, 4.0, 0.25, 127, 0 },
+                                         { 50, 4.0, 1.0, 64, 1 },
+                                         { 70, 0.0, 0.25, 64, 2 } }));
     EXPECT_EQ ((int) state.getTrack (1).getProperty (IDs::midiProgram), 40);
 }
 
@@ -207,7 +223,8 @@ TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
     state.takeMap[3].takes.resize (2);
     ASSERT_TRUE (state.dirty);
 
-    const auto file = writeMidiFile (temp.getChildFile ("two.mid"), { noteTrack ("A", 1, 60), noteTrack ("B", 2, 62) });
+    const auto file =
+        writeMidiFile (temp.getChildFile ("two.mid"), { noteTrack ("A", 1, 60), noteTrack ("B", 2, 62) });
     state.importMidiFile (file);
 
     EXPECT_TRUE (state.dirty); // unsaved audio tracks and chats keep the quit prompt
@@ -243,7 +260,7 @@ TEST_F (MidiImportTest, UnreadableFileChangesNothing)
     }
 
     // A file without notes is read and clears the MIDI tracks.
-    state.importMidiFile (writeMidiFile (temp.getChildFile ("empty.mid"), { FileTrack { "Meta", {} } }));
+    state.importMidiFile (writeMidiFile (temp.getChildFile ("empty.mid"), { FileTrack{ "Meta", {} } }));
     EXPECT_EQ (state.statusText, "Imported 0 notes from 0 musical tracks");
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 0);
 }
@@ -251,8 +268,8 @@ TEST_F (MidiImportTest, UnreadableFileChangesNothing)
 TEST_F (MidiImportTest, ExportThenImportKeepsEveryNote)
 {
     auto notes = state.tree.getChildWithName (IDs::NOTES);
-    const std::vector<NoteRecord> written {
-        { 60, 0.0, 1.0, 100, 0 },  { 60, 1.0, 0.5, 90, 0 },     // same pitch, end meets start
+    const std::vector<NoteRecord> written{
+        { 60, 0.0, 1.0, 100, 0 },  { 60, 1.0, 0.5, 90, 0 },    // same pitch, end meets start
         { 64, 0.25, 0.125, 1, 1 }, { 67, 3.999, 2.0, 127, 2 }, // not on the grid: rounded to ticks
         { 36, 2.0, 0.0, 80, 3 },   { 72, 7.5, 10.0, 64, 1 },
     };

@@ -146,7 +146,7 @@ TEST (ProjectStateTakes, RatingStoresTheSignAndRaisesTheRevisionOnlyOnChange)
     auto track = state.getTrack (2);
 
     state.setTakeRating (2, 2, 5);
-    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int> { 0, 1 }));
+    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int>{ 0, 1 }));
     EXPECT_EQ ((int) track.getProperty (IDs::takeRatingsRevision), 1);
 
     state.setTakeRating (2, 2, 1);
@@ -154,7 +154,7 @@ TEST (ProjectStateTakes, RatingStoresTheSignAndRaisesTheRevisionOnlyOnChange)
 
     state.setTakeRating (2, 1, -3);
     state.setTakeRating (2, 9, 1); // no such take
-    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int> { -1, 1 }));
+    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int>{ -1, 1 }));
     EXPECT_EQ ((int) track.getProperty (IDs::takeRatingsRevision), 2);
     EXPECT_FALSE (state.undoManager.canUndo());
 }
@@ -174,15 +174,15 @@ TEST (ProjectStateTakes, SwitchingATakeIsOneUndoStep)
     EXPECT_FALSE (state.undoManager.canUndo());
 
     ASSERT_TRUE (state.switchTrackTake (1, 2));
-    EXPECT_EQ (notePitchesOfTrack (state, 1), (std::vector<int> { 45, 47 }));
-    EXPECT_EQ (notePitchesOfTrack (state, 0), (std::vector<int> { 72 }));
+    EXPECT_EQ (notePitchesOfTrack (state, 1), (std::vector<int>{ 45, 47 }));
+    EXPECT_EQ (notePitchesOfTrack (state, 0), (std::vector<int>{ 72 }));
     const auto track = state.getTrack (1);
     EXPECT_EQ ((int) track.getProperty (IDs::activeTakeNumber), 2);
     EXPECT_EQ ((int) track.getProperty (IDs::midiSourceTrackIndex), 6);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Switch Track Take");
 
     ASSERT_TRUE (state.undoManager.undo());
-    EXPECT_EQ (notePitchesOfTrack (state, 1), (std::vector<int> { 40 }));
+    EXPECT_EQ (notePitchesOfTrack (state, 1), (std::vector<int>{ 40 }));
     EXPECT_EQ ((int) track.getProperty (IDs::activeTakeNumber), 2); // the switch itself stays
     EXPECT_EQ (state.getActiveTakeNumber (1), 2);
     EXPECT_FALSE (state.undoManager.canUndo());
@@ -199,13 +199,14 @@ TEST (ProjectStateTakes, TakesPayloadListsOnlyMultiTakeTracks)
     unnamed.displayName.clear();
     state.takeMap[3] = unnamed;
 
-    EXPECT_EQ (state.buildTakesPayload(),
-               R"({"tracks": {"Bass": [{"take_id": "1", "track": "Bass", "variation_type": "combined", "seed": 0, )"
-               R"("midi_path": "", "is_active": false}, {"take_id": "2", "track": "Bass", "variation_type": )"
-               R"("combined", "seed": 0, "midi_path": "", "is_active": true}], "Track 4": [{"take_id": "1", )"
-               R"("track": "Track 4", "variation_type": "combined", "seed": 0, "midi_path": "", "is_active": )"
-               R"(false}, {"take_id": "1", "track": "Track 4", "variation_type": "combined", "seed": 0, )"
-               R"("midi_path": "", "is_active": true}]}})");
+    EXPECT_EQ (
+        state.buildTakesPayload(),
+        R"({"tracks": {"Bass": [{"take_id": "1", "track": "Bass", "variation_type": "combined", "seed": 0, )"
+        R"("midi_path": "", "is_active": false}, {"take_id": "2", "track": "Bass", "variation_type": )"
+        R"("combined", "seed": 0, "midi_path": "", "is_active": true}], "Track 4": [{"take_id": "1", )"
+        R"("track": "Track 4", "variation_type": "combined", "seed": 0, "midi_path": "", "is_active": )"
+        R"(false}, {"take_id": "1", "track": "Track 4", "variation_type": "combined", "seed": 0, )"
+        R"("midi_path": "", "is_active": true}]}})");
     EXPECT_TRUE (state.anyTrackHasTakes());
 }
 
@@ -224,11 +225,11 @@ TEST (ProjectStateTakes, FindingTheTrackOfATakeFile)
         int track;
     };
     const Case cases[] = {
-        { "Bass_take_3", 1 },      // base name, case ignored
+        { "Bass_take_3", 1 },       // base name, case ignored
         { "Keys [alt]_take_2", 2 }, // bracketed part removed
-        { "drum loop", 0 },        // a track's own name
-        { "piano", 2 },            // same role as Keys (the first keys set)
-        { "Lead Vox", 5 },         // containment
+        { "drum loop", 0 },         // a track's own name
+        { "piano", 2 },             // same role as Keys (the first keys set)
+        { "Lead Vox", 5 },          // containment
         { "  ", -1 },
         { "Trumpet", -1 },
     };
@@ -276,8 +277,8 @@ TEST_F (TakeCompTest, ApplyingAndRevertingAComp)
     ASSERT_TRUE (state.applyTakeComp (2, file));
     ASSERT_TRUE (state.applyTakeComp (2, file)); // a second comp replaces the first
     EXPECT_EQ (state.statusText, "Applied take comp: 2 notes to track 2");
-    EXPECT_EQ (notePitchesOfTrack (state, 2), (std::vector<int> { 50, 52 }));
-    EXPECT_EQ (notePitchesOfTrack (state, 3), (std::vector<int> { 31 }));
+    EXPECT_EQ (notePitchesOfTrack (state, 2), (std::vector<int>{ 50, 52 }));
+    EXPECT_EQ (notePitchesOfTrack (state, 3), (std::vector<int>{ 31 }));
 
     const auto notes = state.tree.getChildWithName (IDs::NOTES);
     const auto late = notes.getChild (notes.getNumChildren() - 1);
@@ -286,7 +287,7 @@ TEST_F (TakeCompTest, ApplyingAndRevertingAComp)
     EXPECT_DOUBLE_EQ ((double) notes.getChild (notes.getNumChildren() - 2).getProperty (IDs::l), 2.0);
 
     state.revertTakeComp (2, snapshot);
-    EXPECT_EQ (notePitchesOfTrack (state, 2), (std::vector<int> { 30 }));
+    EXPECT_EQ (notePitchesOfTrack (state, 2), (std::vector<int>{ 30 }));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Revert Take Comp");
     ASSERT_TRUE (state.undoManager.undo());
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Apply Take Comp");

@@ -18,11 +18,11 @@ TEST (TakeNames, ParseTakeName)
         { "Lead_take_2", true, "Lead", 2 },
         { "bass_TAKE_010", true, "bass", 10 },
         { "  Keys [alt]_take_3  ", true, "Keys [alt]", 3 },
-        { "a_take_1", true, "a", 1 },            // eight characters
-        { "x_take_0", false, "", 0 },            // take 0 does not exist
-        { "_take_3", false, "", 0 },             // seven characters
-        { " _take_12", false, "", 0 },           // no base
-        { "bass_take_", false, "", 0 },          // no number
+        { "a_take_1", true, "a", 1 },   // eight characters
+        { "x_take_0", false, "", 0 },   // take 0 does not exist
+        { "_take_3", false, "", 0 },    // seven characters
+        { " _take_12", false, "", 0 },  // no base
+        { "bass_take_", false, "", 0 }, // no number
         { "bass-take-2", false, "", 0 },
         { "bass_take_99999999999", false, "", 0 }, // does not fit an int
         { "bass_take_0000000004", true, "bass", 4 },
