@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace IDs = Project::IDs;
 
 namespace
@@ -68,7 +70,10 @@ TEST (AgentChatStore, AppendingFindsOrMakesTheThread)
     const auto stored = state.getAgentMessages ("thread_custom").front();
     EXPECT_EQ (stored.id.length(), 32);
     EXPECT_EQ (stored.role, "agent");
-    EXPECT_FALSE (stored.updatedAt.isEmpty());
+    // Local time with milliseconds and the UTC offset, or "Z" for none.
+    const std::regex stamp (R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d))");
+    EXPECT_TRUE (std::regex_match (stored.updatedAt.toStdString(), stamp)) << stored.updatedAt;
+    EXPECT_EQ (state.listAgentThreads()[1].updatedAt, stored.updatedAt);
 }
 
 TEST (AgentChatStore, UserMessagesTitlePlaceholderThreads)
