@@ -117,8 +117,20 @@ juce::ValueTree beginClipEdit (ProjectState& state, const juce::String& editName
     return state.findMidiClip (trackIndex, clipId);
 }
 
-void pinBystanders (ProjectState& state, int trackIndex, const std::vector<Bystander>& bystanders)
+// Notes of implicit clips can only be pinned once those clips are stored, even when the edited
+// clip was stored already; otherwise a copy or a moved clip laid over them would take them.
+void pinBystanders (ProjectState& state, int trackIndex, const MidiClipList& clips,
+                    const std::vector<Bystander>& bystanders)
 {
+    for (const auto& clip : clips)
+    {
+        if (clip.isImplicit)
+        {
+            state.ensureMidiClipNode (trackIndex, clip.clipId, &state.undoManager);
+            break;
+        }
+    }
+
     for (const auto& bystander : bystanders)
     {
         if (state.findMidiClip (trackIndex, bystander.clipId).isValid())
@@ -287,7 +299,7 @@ juce::String ProjectState::duplicateMidiClip (int trackIndex, const juce::String
         return {};
 
     // Pinning first keeps the new clip from taking the notes it is placed over.
-    pinBystanders (*this, trackIndex, gathered.bystanders);
+    pinBystanders (*this, trackIndex, clips, gathered.bystanders);
 
     auto copy = node.createCopy();
     copy.setProperty (IDs::clipId, copyId, nullptr);
@@ -341,7 +353,7 @@ bool ProjectState::moveMidiClip (int trackIndex, const juce::String& clipId, dou
         return false;
 
     // Pinning first keeps the moved clip from taking the notes it lands on.
-    pinBystanders (*this, trackIndex, gathered.bystanders);
+    pinBystanders (*this, trackIndex, clips, gathered.bystanders);
 
     node.setProperty (IDs::startBeats, newStart, &undoManager);
     node.setProperty (IDs::endBeats, newEnd, &undoManager);
