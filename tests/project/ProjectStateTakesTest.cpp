@@ -293,6 +293,26 @@ TEST_F (TakeCompTest, ApplyingAndRevertingAComp)
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Apply Take Comp");
 }
 
+TEST_F (TakeCompTest, SmpteTimedFilesAreReadAt960TicksPerBeat)
+{
+    juce::MidiMessageSequence sequence;
+    sequence.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 70), 1920.0);
+    sequence.addEvent (juce::MidiMessage::noteOff (1, 55), 2880.0);
+    juce::MidiFile midi;
+    midi.setSmpteTimeFormat (25, 40);
+    midi.addTrack (sequence);
+    const auto file = temp.getChildFile ("smpte.mid");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    ASSERT_TRUE (state.applyTakeComp (0, file));
+    const auto note = state.tree.getChildWithName (IDs::NOTES).getChild (0);
+    EXPECT_DOUBLE_EQ ((double) note.getProperty (IDs::s), 2.0);
+    EXPECT_DOUBLE_EQ ((double) note.getProperty (IDs::l), 1.0);
+}
+
 TEST_F (TakeCompTest, FailuresLeaveTheNotesAndNoUndoStep)
 {
     addNote (state, 30, 0.0, 2);
