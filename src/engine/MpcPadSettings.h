@@ -50,12 +50,12 @@ struct MpcPadSettings
     juce::String samplePath;
     juce::String instrumentId;
     int rootNote = 0;
-    float volume = 1.0f;   // linear, 0..1.5
-    float gainDb = 0.0f;   // -24..24
-    float pan = 0.0f;      // -1..1
-    float tune = 0.0f;     // semitones, -24..24
-    int muteGroup = 0;     // 0 none, 1..32
-    std::array<int, numMuteTargets> muteTargets { -1, -1, -1, -1 }; // pads 0..15, -1 for none
+    float volume = 1.0f;                                           // linear, 0..1.5
+    float gainDb = 0.0f;                                           // -24..24
+    float pan = 0.0f;                                              // -1..1
+    float tune = 0.0f;                                             // semitones, -24..24
+    int muteGroup = 0;                                             // 0 none, 1..32
+    std::array<int, numMuteTargets> muteTargets{ -1, -1, -1, -1 }; // pads 0..15, -1 for none
     int playMode = oneShot;
     int polyphonyMode = poly;
     bool padMuted = false;

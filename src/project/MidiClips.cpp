@@ -24,7 +24,7 @@ juce::String findLastHolding (const MidiClipList& clips, double beat, bool impli
 
 juce::String resolveNoteClipId (const juce::ValueTree& note, const MidiClipList& clips)
 {
-    if (! note.hasType (IDs::NOTE) || clips.empty())
+    if (!note.hasType (IDs::NOTE) || clips.empty())
         return {};
 
     const auto ownId = note.getProperty (IDs::clipId).toString();
@@ -40,19 +40,21 @@ juce::String resolveNoteClipId (const juce::ValueTree& note, const MidiClipList&
     return found.isNotEmpty() ? found : findLastHolding (clips, start, true);
 }
 
-bool noteBelongsToMidiClip (const juce::ValueTree& note, const juce::String& clipId, const MidiClipList& clips)
+bool noteBelongsToMidiClip (const juce::ValueTree& note,
+                            const juce::String& clipId,
+                            const MidiClipList& clips)
 {
     return clipId.isNotEmpty() && resolveNoteClipId (note, clips) == clipId;
 }
 
 juce::ValueTree getOrCreateMidiClipsNode (juce::ValueTree track, juce::UndoManager* undoManager)
 {
-    if (! track.isValid() || isAudioTrack (track))
+    if (!track.isValid() || isAudioTrack (track))
         return {};
 
     auto clips = track.getChildWithName (IDs::MIDI_CLIPS);
 
-    if (! clips.isValid())
+    if (!clips.isValid())
     {
         clips = juce::ValueTree (IDs::MIDI_CLIPS);
         track.appendChild (clips, undoManager);
@@ -71,8 +73,5 @@ juce::String makeImplicitMidiClipName (const juce::ValueTree& track, int trackIn
     return base + " " + juce::String (juce::jmax (blockNumber, 1));
 }
 
-juce::String makeRandomHexId()
-{
-    return juce::Uuid().toString();
-}
+juce::String makeRandomHexId() { return juce::Uuid().toString(); }
 } // namespace Project

@@ -34,7 +34,9 @@ constexpr double minimumClipBeats = 0.25;
     stored clip that holds its start, else the last implicit one; empty when none. */
 juce::String resolveNoteClipId (const juce::ValueTree& note, const MidiClipList& clips);
 
-bool noteBelongsToMidiClip (const juce::ValueTree& note, const juce::String& clipId, const MidiClipList& clips);
+bool noteBelongsToMidiClip (const juce::ValueTree& note,
+                            const juce::String& clipId,
+                            const MidiClipList& clips);
 
 /** The track's "MIDI_CLIPS", appended through the undo manager when missing; invalid for an
     invalid or audio track. */

@@ -11,11 +11,14 @@ namespace
 {
 constexpr float smallestStoredGainDb = 0.0001f;
 
-const juce::Identifier* const muteTargetIds[] = { &IDs::muteTarget0, &IDs::muteTarget1, &IDs::muteTarget2,
-                                                  &IDs::muteTarget3 };
+const juce::Identifier* const muteTargetIds[] = {
+    &IDs::muteTarget0, &IDs::muteTarget1, &IDs::muteTarget2, &IDs::muteTarget3
+};
 } // namespace
 
-void writePadNode (juce::ValueTree padNode, int padIndex, const hxv::MpcPadSettings& pad,
+void writePadNode (juce::ValueTree padNode,
+                   int padIndex,
+                   const hxv::MpcPadSettings& pad,
                    juce::UndoManager* undoManager)
 {
     const auto set = [&] (const juce::Identifier& property, const juce::var& value)
@@ -57,7 +60,8 @@ void writePadNode (juce::ValueTree padNode, int padIndex, const hxv::MpcPadSetti
         padNode.removeProperty (IDs::gainDb, undoManager);
 }
 
-void writePadNodes (juce::ValueTree kit, const std::array<hxv::MpcPadSettings, padsPerKit>& pads,
+void writePadNodes (juce::ValueTree kit,
+                    const std::array<hxv::MpcPadSettings, padsPerKit>& pads,
                     juce::UndoManager* undoManager)
 {
     for (int i = 0; i < padsPerKit; ++i)

@@ -9,7 +9,7 @@ namespace Project
 namespace
 {
 constexpr double eps = clipBeatTolerance;
-constexpr double splitMargin = 0.0625;     // no split this close to a clip's start or end
+constexpr double splitMargin = 0.0625;      // no split this close to a clip's start or end
 constexpr double shortestCutNote = 0.03125; // shortest piece of a note cut by a split
 
 const MidiClipInfo* findRecord (const MidiClipList& clips, const juce::String& clipId)
@@ -34,14 +34,16 @@ struct ClipNotes
     std::vector<Bystander> bystanders; // unpinned notes that lie in another clip of the list
 };
 
-ClipNotes gatherClipNotes (const juce::ValueTree& notes, int trackIndex, const MidiClipList& clips,
+ClipNotes gatherClipNotes (const juce::ValueTree& notes,
+                           int trackIndex,
+                           const MidiClipList& clips,
                            const juce::String& clipId)
 {
     ClipNotes gathered;
 
     for (const auto& note : notes)
     {
-        if (! note.hasType (IDs::NOTE) || (int) note.getProperty (IDs::c, -1) != trackIndex)
+        if (!note.hasType (IDs::NOTE) || (int) note.getProperty (IDs::c, -1) != trackIndex)
             continue;
 
         const auto owner = resolveNoteClipId (note, clips);
@@ -55,10 +57,7 @@ ClipNotes gatherClipNotes (const juce::ValueTree& notes, int trackIndex, const M
     return gathered;
 }
 
-double noteStart (const juce::ValueTree& note)
-{
-    return note.getProperty (IDs::s, 0.0);
-}
+double noteStart (const juce::ValueTree& note) { return note.getProperty (IDs::s, 0.0); }
 } // namespace
 
 //==============================================================================
@@ -69,25 +68,25 @@ bool ProjectState::ensureMidiClipNode (int trackIndex, const juce::String& clipI
 
     auto track = getExistingMidiTrack (trackIndex);
 
-    if (! track.isValid())
+    if (!track.isValid())
         return false;
 
     const auto clips = getMidiClips (trackIndex);
     const auto* record = findRecord (clips, clipId);
 
-    if (record == nullptr || ! record->isImplicit)
+    if (record == nullptr || !record->isImplicit)
         return false;
 
     auto clipsNode = getOrCreateMidiClipsNode (track, undo);
 
-    if (! clipsNode.isValid())
+    if (!clipsNode.isValid())
         return false;
 
     // All of the track's implicit clips become stored at once, with the ids, names and ranges they
     // had, so no note changes clip.
     for (const auto& clip : clips)
     {
-        if (! clip.isImplicit)
+        if (!clip.isImplicit)
             continue;
 
         juce::ValueTree node (IDs::MIDI_CLIP);
@@ -106,12 +105,12 @@ bool ProjectState::ensureMidiClipNode (int trackIndex, const juce::String& clipI
 namespace
 {
 // Opens the edit's transaction and stores the clip; invalid when it cannot be stored.
-juce::ValueTree beginClipEdit (ProjectState& state, const juce::String& editName, int trackIndex,
-                               const juce::String& clipId)
+juce::ValueTree
+beginClipEdit (ProjectState& state, const juce::String& editName, int trackIndex, const juce::String& clipId)
 {
     state.undoManager.beginNewTransaction (editName);
 
-    if (! state.ensureMidiClipNode (trackIndex, clipId, &state.undoManager))
+    if (!state.ensureMidiClipNode (trackIndex, clipId, &state.undoManager))
         return {};
 
     return state.findMidiClip (trackIndex, clipId);
@@ -119,7 +118,9 @@ juce::ValueTree beginClipEdit (ProjectState& state, const juce::String& editName
 
 // Notes of implicit clips can only be pinned once those clips are stored, even when the edited
 // clip was stored already; otherwise a copy or a moved clip laid over them would take them.
-void pinBystanders (ProjectState& state, int trackIndex, const MidiClipList& clips,
+void pinBystanders (ProjectState& state,
+                    int trackIndex,
+                    const MidiClipList& clips,
                     const std::vector<Bystander>& bystanders)
 {
     for (const auto& clip : clips)
@@ -157,7 +158,7 @@ bool ProjectState::deleteMidiClip (int trackIndex, const juce::String& clipId)
     const auto gathered = gatherClipNotes (notes, trackIndex, clips, clipId);
     auto node = beginClipEdit (*this, "Delete MIDI Clip", trackIndex, clipId);
 
-    if (! node.isValid())
+    if (!node.isValid())
         return false;
 
     for (int i = gathered.own.size(); --i >= 0;)
@@ -184,7 +185,7 @@ bool ProjectState::renameMidiClip (int trackIndex, const juce::String& clipId, c
 
     auto node = beginClipEdit (*this, "Rename MIDI Clip", trackIndex, clipId);
 
-    if (! node.isValid())
+    if (!node.isValid())
         return false;
 
     node.setProperty (IDs::name, name, &undoManager);
@@ -207,7 +208,7 @@ bool ProjectState::setMidiClipMuted (int trackIndex, const juce::String& clipId,
 
     auto node = beginClipEdit (*this, muted ? "Mute MIDI Clip" : "Unmute MIDI Clip", trackIndex, clipId);
 
-    if (! node.isValid())
+    if (!node.isValid())
         return false;
 
     node.setProperty (IDs::clipMuted, muted, &undoManager);
@@ -224,7 +225,7 @@ juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& cl
 
     // Written so that a split beat that is not a number fails too.
     if (record == nullptr
-        || ! (record->startBeats + splitMargin < splitBeat && splitBeat < record->endBeats - splitMargin))
+        || !(record->startBeats + splitMargin < splitBeat && splitBeat < record->endBeats - splitMargin))
         return {};
 
     const double clipEnd = record->endBeats;
@@ -233,7 +234,7 @@ juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& cl
     const auto rightId = makeRandomHexId();
     auto node = beginClipEdit (*this, "Split MIDI Clip", trackIndex, clipId);
 
-    if (! node.isValid())
+    if (!node.isValid())
         return {};
 
     auto clipsNode = node.getParent();
@@ -295,7 +296,7 @@ juce::String ProjectState::duplicateMidiClip (int trackIndex, const juce::String
     const auto copyId = makeRandomHexId();
     auto node = beginClipEdit (*this, "Duplicate MIDI Clip", trackIndex, clipId);
 
-    if (! node.isValid())
+    if (!node.isValid())
         return {};
 
     // Pinning first keeps the new clip from taking the notes it is placed over.
@@ -323,7 +324,7 @@ juce::String ProjectState::duplicateMidiClip (int trackIndex, const juce::String
 
 bool ProjectState::moveMidiClip (int trackIndex, const juce::String& clipId, double deltaBeats)
 {
-    if (trackIndex < 0 || clipId.isEmpty() || ! std::isfinite (deltaBeats))
+    if (trackIndex < 0 || clipId.isEmpty() || !std::isfinite (deltaBeats))
         return false;
 
     const auto clips = getMidiClips (trackIndex);
@@ -349,7 +350,7 @@ bool ProjectState::moveMidiClip (int trackIndex, const juce::String& clipId, dou
     const double newEnd = juce::jmax (record->endBeats + shift, newStart + minimumClipBeats);
     auto node = beginClipEdit (*this, "Move MIDI Clip", trackIndex, clipId);
 
-    if (! node.isValid())
+    if (!node.isValid())
         return false;
 
     // Pinning first keeps the moved clip from taking the notes it lands on.

@@ -36,7 +36,7 @@ juce::int64 blockFirstBar (double beat)
 std::vector<BeatRange> freeRangesOfBlock (double blockStart, const MidiClipList& storedClips)
 {
     const double blockEnd = blockStart + implicitClipBlockBeats;
-    std::vector<BeatRange> ranges { { blockStart, blockEnd } };
+    std::vector<BeatRange> ranges{ { blockStart, blockEnd } };
 
     for (const auto& clip : storedClips)
     {
@@ -71,8 +71,9 @@ MidiClipInfo readStoredClip (const juce::ValueTree& node)
     MidiClipInfo clip;
     clip.clipId = node.getProperty (IDs::clipId).toString();
     clip.startBeats = juce::jmax ((double) node.getProperty (IDs::startBeats, 0.0), 0.0);
-    clip.endBeats = juce::jmax ((double) node.getProperty (IDs::endBeats, clip.startBeats + implicitClipBlockBeats),
-                                clip.startBeats + minimumClipBeats);
+    clip.endBeats =
+        juce::jmax ((double) node.getProperty (IDs::endBeats, clip.startBeats + implicitClipBlockBeats),
+                    clip.startBeats + minimumClipBeats);
     clip.name = node.getProperty (IDs::name).toString();
     clip.muted = node.getProperty (IDs::clipMuted, false);
     clip.colour = (juce::uint32) ((juce::int64) node.getProperty (IDs::colour, (juce::int64) 0) & 0xffffffff);
@@ -87,11 +88,12 @@ bool isListedClipNode (const juce::ValueTree& node)
 } // namespace
 
 //==============================================================================
-void ProjectState::addNote (int noteNumber, double startBeats, double lengthBeats, int velocity, int trackIndex)
+void ProjectState::addNote (
+    int noteNumber, double startBeats, double lengthBeats, int velocity, int trackIndex)
 {
     auto notes = tree.getChildWithName (IDs::NOTES);
 
-    if (! notes.isValid())
+    if (!notes.isValid())
         return;
 
     // The property order is the attribute order of the project file.
@@ -106,13 +108,13 @@ void ProjectState::addNote (int noteNumber, double startBeats, double lengthBeat
 
 void ProjectState::moveNote (juce::ValueTree note, double newStart, int newNoteNumber)
 {
-    if (! note.isValid())
+    if (!note.isValid())
         return;
 
     note.setProperty (IDs::s, newStart, &undoManager);
     note.setProperty (IDs::n, newNoteNumber, &undoManager);
 
-    if (! note.hasProperty (IDs::clipId))
+    if (!note.hasProperty (IDs::clipId))
         return;
 
     // A note dragged out of the clip it is pinned to falls back to membership by position.
@@ -126,7 +128,7 @@ void ProjectState::moveNote (juce::ValueTree note, double newStart, int newNoteN
         keepsPin = newStart >= clipStart - eps && newStart < clipEnd - eps;
     }
 
-    if (! keepsPin)
+    if (!keepsPin)
         note.removeProperty (IDs::clipId, &undoManager);
 }
 
@@ -140,7 +142,7 @@ void ProjectState::deleteNotes (const juce::Array<juce::ValueTree>& notesToDelet
 {
     auto notes = tree.getChildWithName (IDs::NOTES);
 
-    if (! notes.isValid())
+    if (!notes.isValid())
         return;
 
     for (int i = notesToDelete.size(); --i >= 0;)
@@ -157,7 +159,7 @@ MidiClipList ProjectState::getMidiClips (int trackIndex) const
 {
     const auto track = getExistingMidiTrack (trackIndex);
 
-    if (! track.isValid())
+    if (!track.isValid())
         return {};
 
     MidiClipList clips;
@@ -171,7 +173,7 @@ MidiClipList ProjectState::getMidiClips (int trackIndex) const
 
     for (const auto& note : tree.getChildWithName (IDs::NOTES))
     {
-        if (! note.hasType (IDs::NOTE) || (int) note.getProperty (IDs::c, -1) != trackIndex)
+        if (!note.hasType (IDs::NOTE) || (int) note.getProperty (IDs::c, -1) != trackIndex)
             continue;
 
         if (resolveNoteClipId (note, clips).isNotEmpty())
@@ -179,34 +181,44 @@ MidiClipList ProjectState::getMidiClips (int trackIndex) const
 
         const double start = juce::jmax ((double) note.getProperty (IDs::s, 0.0), 0.0);
 
-        if (! std::isfinite (start))
+        if (!std::isfinite (start))
             continue;
 
         const auto firstBar = blockFirstBar (start);
         auto blockRanges = freeRangesByBlock.find (firstBar);
 
         if (blockRanges == freeRangesByBlock.end())
-            blockRanges = freeRangesByBlock.emplace (firstBar, freeRangesOfBlock ((double) firstBar * 4.0, clips)).first;
+            blockRanges =
+                freeRangesByBlock.emplace (firstBar, freeRangesOfBlock ((double) firstBar * 4.0, clips))
+                    .first;
 
         const auto& ranges = blockRanges->second;
-        const auto holding = std::find_if (ranges.begin(), ranges.end(), [start] (const BeatRange& range)
+        const auto holding = std::find_if (ranges.begin(),
+                                           ranges.end(),
+                                           [start] (const BeatRange& range)
                                            { return start >= range.start - eps && start < range.end - eps; });
 
         if (holding == ranges.end())
             continue;
 
-        const ImplicitSegment candidate { firstBar, holding->start,
-                                          juce::jmax (holding->end, holding->start + minimumClipBeats) };
+        const ImplicitSegment candidate{ firstBar,
+                                         holding->start,
+                                         juce::jmax (holding->end, holding->start + minimumClipBeats) };
 
-        const bool known = std::any_of (segments.begin(), segments.end(), [&candidate] (const ImplicitSegment& kept)
-                                        { return std::abs (kept.start - candidate.start) <= eps
-                                                 && std::abs (kept.end - candidate.end) <= eps; });
+        const bool known = std::any_of (segments.begin(),
+                                        segments.end(),
+                                        [&candidate] (const ImplicitSegment& kept) {
+                                            return std::abs (kept.start - candidate.start) <= eps
+                                                   && std::abs (kept.end - candidate.end) <= eps;
+                                        });
 
-        if (! known)
+        if (!known)
             segments.push_back (candidate);
     }
 
-    std::stable_sort (segments.begin(), segments.end(), [] (const ImplicitSegment& a, const ImplicitSegment& b)
+    std::stable_sort (segments.begin(),
+                      segments.end(),
+                      [] (const ImplicitSegment& a, const ImplicitSegment& b)
                       {
                           if (std::abs (a.start - b.start) > eps)
                               return a.start < b.start;
@@ -255,10 +267,14 @@ bool ProjectState::isBeatInMutedMidiClip (int trackIndex, double beat, const juc
     const auto clips = getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
 
     // Clips without an id are ignored here as everywhere else, so playback and the arrangement agree.
-    const auto anyMuted = std::any_of (clips.begin(), clips.end(), [] (const juce::ValueTree& child)
-                                       { return isListedClipNode (child) && (bool) child.getProperty (IDs::clipMuted, false); });
+    const auto anyMuted =
+        std::any_of (clips.begin(),
+                     clips.end(),
+                     [] (const juce::ValueTree& child) {
+                         return isListedClipNode (child) && (bool) child.getProperty (IDs::clipMuted, false);
+                     });
 
-    if (! anyMuted)
+    if (!anyMuted)
         return false;
 
     if (noteClipId.isNotEmpty())
@@ -270,7 +286,7 @@ bool ProjectState::isBeatInMutedMidiClip (int trackIndex, double beat, const juc
     {
         const auto child = clips.getChild (i);
 
-        if (! isListedClipNode (child))
+        if (!isListedClipNode (child))
             continue;
 
         const double start = child.getProperty (IDs::startBeats, 0.0);

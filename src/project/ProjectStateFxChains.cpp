@@ -11,24 +11,21 @@ namespace
 // Keys of the effect-chain JSON the editors, the engine's chain builder and the backend exchange.
 namespace Keys
 {
-const juce::Identifier id { "id" };
-const juce::Identifier type { "type" };
-const juce::Identifier displayName { "display_name" };
-const juce::Identifier displayNameCamel { "displayName" };
-const juce::Identifier enabled { "enabled" };
-const juce::Identifier parameters { "parameters" };
-const juce::Identifier tracks { "tracks" };
-const juce::Identifier audioTracks { "audio_tracks" };
+const juce::Identifier id{ "id" };
+const juce::Identifier type{ "type" };
+const juce::Identifier displayName{ "display_name" };
+const juce::Identifier displayNameCamel{ "displayName" };
+const juce::Identifier enabled{ "enabled" };
+const juce::Identifier parameters{ "parameters" };
+const juce::Identifier tracks{ "tracks" };
+const juce::Identifier audioTracks{ "audio_tracks" };
 } // namespace Keys
 
 constexpr const char* busChainKeys[] = { "master", "drums", "bass", "melodic" };
 constexpr const char* trackChainPrefix = "track_";
 constexpr const char* audioTrackChainPrefix = "audio_track_";
 
-bool isPlainObject (const juce::var& value)
-{
-    return value.getDynamicObject() != nullptr;
-}
+bool isPlainObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
 
 juce::var parseParameters (const juce::String& text)
 {
@@ -43,7 +40,10 @@ juce::var parseParameters (const juce::String& text)
     return new juce::DynamicObject();
 }
 
-juce::var makeUnit (const juce::String& id, const juce::String& type, const juce::String& displayName, bool enabled,
+juce::var makeUnit (const juce::String& id,
+                    const juce::String& type,
+                    const juce::String& displayName,
+                    bool enabled,
                     const juce::var& parameters)
 {
     auto* unit = new juce::DynamicObject();
@@ -74,11 +74,13 @@ juce::Array<juce::var> readChain (const juce::ValueTree& root, const juce::Strin
 
     for (const auto& unit : findBus (root.getChildWithName (IDs::FX_CHAINS), key))
     {
-        if (! unit.hasType (IDs::FX_UNIT))
+        if (!unit.hasType (IDs::FX_UNIT))
             continue;
 
-        units.add (makeUnit (unit.getProperty (IDs::id).toString(), unit.getProperty (IDs::type).toString(),
-                             unit.getProperty (IDs::displayName).toString(), unit.getProperty (IDs::enabled, true),
+        units.add (makeUnit (unit.getProperty (IDs::id).toString(),
+                             unit.getProperty (IDs::type).toString(),
+                             unit.getProperty (IDs::displayName).toString(),
+                             unit.getProperty (IDs::enabled, true),
                              parseParameters (unit.getProperty (IDs::parameters).toString())));
     }
 
@@ -94,8 +96,9 @@ juce::var normaliseUnit (const juce::var& given)
         id = makeRandomHexId();
 
     const auto* object = given.getDynamicObject();
-    const auto displayName = object->hasProperty (Keys::displayName) ? given[Keys::displayName].toString()
-                                                                     : given[Keys::displayNameCamel].toString();
+    const auto displayName = object->hasProperty (Keys::displayName)
+                                 ? given[Keys::displayName].toString()
+                                 : given[Keys::displayNameCamel].toString();
     const bool enabled = object->hasProperty (Keys::enabled) ? (bool) given[Keys::enabled] : true;
 
     // Stereo routing is one of the parameters ("routing"), so it is copied with them.
@@ -131,7 +134,7 @@ juce::String ProjectState::getTrackFxChainJson (int audioTrackId, int trackIndex
     {
         const auto audioChain = readChain (tree, makeAudioTrackId (audioTrackId));
 
-        if (! audioChain.isEmpty())
+        if (!audioChain.isEmpty())
             return util::toJson (audioChain, false);
     }
 
@@ -152,7 +155,7 @@ juce::String ProjectState::fxChainsToJson() const
 
     for (const auto& bus : tree.getChildWithName (IDs::FX_CHAINS))
     {
-        if (! bus.hasType (IDs::FX_BUS))
+        if (!bus.hasType (IDs::FX_BUS))
             continue;
 
         const auto key = bus.getProperty (IDs::bus).toString();
@@ -176,14 +179,14 @@ juce::String ProjectState::fxChainsToJson() const
 
         const auto chain = readChain (tree, key);
 
-        if (! chain.isEmpty())
+        if (!chain.isEmpty())
             target->setProperty (number, chain);
     }
 
-    if (! trackChains->getProperties().isEmpty())
+    if (!trackChains->getProperties().isEmpty())
         all->setProperty (Keys::tracks, trackChainsHolder);
 
-    if (! audioTrackChains->getProperties().isEmpty())
+    if (!audioTrackChains->getProperties().isEmpty())
         all->setProperty (Keys::audioTracks, audioTrackChainsHolder);
 
     return util::toJson (result, false);
@@ -193,7 +196,7 @@ juce::ValueTree ProjectState::getOrCreateFxChains()
 {
     auto fxChains = tree.getChildWithName (IDs::FX_CHAINS);
 
-    if (! fxChains.isValid())
+    if (!fxChains.isValid())
     {
         fxChains = juce::ValueTree (IDs::FX_CHAINS);
         tree.appendChild (fxChains, &undoManager);

@@ -11,7 +11,8 @@ namespace
 {
 constexpr int drumChannel = 9;
 
-void writeTrackKit (juce::ValueTree track, const std::array<hxv::MpcPadSettings, padsPerKit>& pads,
+void writeTrackKit (juce::ValueTree track,
+                    const std::array<hxv::MpcPadSettings, padsPerKit>& pads,
                     juce::UndoManager* undoManager)
 {
     auto kit = track.getChildWithName (IDs::MPC_PADS);
@@ -27,7 +28,9 @@ void writeTrackKit (juce::ValueTree track, const std::array<hxv::MpcPadSettings,
     track.appendChild (kit, undoManager);
 }
 
-void setOrRemove (juce::ValueTree& node, const juce::Identifier& property, const juce::String& text,
+void setOrRemove (juce::ValueTree& node,
+                  const juce::Identifier& property,
+                  const juce::String& text,
                   juce::UndoManager* undoManager)
 {
     if (text.isNotEmpty())
@@ -53,12 +56,15 @@ juce::String chopKitName (const juce::String& kitName, const juce::String& track
 }
 } // namespace
 
-void ProjectState::setTrackPadKit (int trackIndex, const std::array<hxv::MpcPadSettings, 16>& pads,
-                                   const juce::String& kitName, const juce::String& kitPath, juce::UndoManager* undo)
+void ProjectState::setTrackPadKit (int trackIndex,
+                                   const std::array<hxv::MpcPadSettings, 16>& pads,
+                                   const juce::String& kitName,
+                                   const juce::String& kitPath,
+                                   juce::UndoManager* undo)
 {
     auto track = getTrack (trackIndex);
 
-    if (! track.isValid())
+    if (!track.isValid())
         return;
 
     setOrRemove (track, IDs::mpcKitName, kitName.trim(), undo);
@@ -70,7 +76,7 @@ juce::ValueTree ProjectState::getOrCreateProjectPadKit()
 {
     auto kit = tree.getChildWithName (IDs::MPC_PADS);
 
-    if (! kit.isValid())
+    if (!kit.isValid())
     {
         kit = juce::ValueTree (IDs::MPC_PADS);
         tree.appendChild (kit, nullptr);
@@ -79,9 +85,14 @@ juce::ValueTree ProjectState::getOrCreateProjectPadKit()
     return kit;
 }
 
-bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pads, int playbackSlot,
-                                   const juce::String& muteMasks, bool createTrack, const juce::String& trackName,
-                                   int& trackIndex, int& channel, const juce::String& kitName,
+bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pads,
+                                   int playbackSlot,
+                                   const juce::String& muteMasks,
+                                   bool createTrack,
+                                   const juce::String& trackName,
+                                   int& trackIndex,
+                                   int& channel,
+                                   const juce::String& kitName,
                                    const juce::String& kitPath)
 {
     const int requestedTrack = trackIndex;
@@ -103,7 +114,7 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
         // No transaction of its own: the new track is part of the chop's step.
         track = addMidiTrack (name, padInstrumentId, false);
 
-        if (! track.isValid())
+        if (!track.isValid())
             return false;
 
         trackIndex = track.getProperty (IDs::index);
@@ -124,13 +135,13 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
         if (requestedTrack >= 0)
             track = getTrack (requestedTrack);
 
-        if (! track.isValid() && playbackSlot >= 0)
+        if (!track.isValid() && playbackSlot >= 0)
         {
             juce::ValueTree firstOnSlot;
 
             for (const auto& child : getMixerNode())
             {
-                if (! child.hasType (IDs::TRACK) || isAudioTrack (child)
+                if (!child.hasType (IDs::TRACK) || isAudioTrack (child)
                     || (int) child.getProperty (IDs::midiChannel, -1) != playbackSlot)
                     continue;
 
@@ -140,11 +151,11 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
                     break;
                 }
 
-                if (! firstOnSlot.isValid())
+                if (!firstOnSlot.isValid())
                     firstOnSlot = child;
             }
 
-            if (! track.isValid())
+            if (!track.isValid())
                 track = firstOnSlot;
         }
 
@@ -169,7 +180,7 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
 
     auto projectKit = tree.getChildWithName (IDs::MPC_PADS);
 
-    if (! projectKit.isValid())
+    if (!projectKit.isValid())
     {
         projectKit = juce::ValueTree (IDs::MPC_PADS);
         tree.appendChild (projectKit, &undoManager);

@@ -67,7 +67,7 @@ TEST (MpcPadSettings, ClampedKeepsEveryFieldInItsRange)
     EXPECT_EQ (a.pan, 1.0f);
     EXPECT_EQ (a.tune, 24.0f);
     EXPECT_EQ (a.muteGroup, 32);
-    EXPECT_EQ (a.muteTargets, (std::array<int, 4> { -1, -1, 15, 0 }));
+    EXPECT_EQ (a.muteTargets, (std::array<int, 4>{ -1, -1, 15, 0 }));
     EXPECT_EQ (a.playMode, 1);
     EXPECT_EQ (a.polyphonyMode, 1);
     EXPECT_EQ (a.sliceStartSample, 0);

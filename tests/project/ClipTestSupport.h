@@ -9,11 +9,12 @@ namespace cliptest
 {
 namespace IDs = Project::IDs;
 
-inline juce::ValueTree addNote (Project::ProjectState& state, int track, double start, double length = 1.0,
-                                const juce::String& pin = {})
+inline juce::ValueTree addNote (
+    Project::ProjectState& state, int track, double start, double length = 1.0, const juce::String& pin = {})
 {
     state.addNote (60, start, length, 100, track);
-    auto note = state.tree.getChildWithName (IDs::NOTES).getChild (-1 + state.tree.getChildWithName (IDs::NOTES).getNumChildren());
+    const auto notes = state.tree.getChildWithName (IDs::NOTES);
+    auto note = notes.getChild (notes.getNumChildren() - 1);
 
     if (pin.isNotEmpty())
         note.setProperty (IDs::clipId, pin, nullptr);
@@ -21,8 +22,12 @@ inline juce::ValueTree addNote (Project::ProjectState& state, int track, double 
     return note;
 }
 
-inline juce::ValueTree addStoredClip (Project::ProjectState& state, int track, const juce::String& id, double start,
-                                      double end, bool muted = false)
+inline juce::ValueTree addStoredClip (Project::ProjectState& state,
+                                      int track,
+                                      const juce::String& id,
+                                      double start,
+                                      double end,
+                                      bool muted = false)
 {
     auto clips = Project::getOrCreateMidiClipsNode (state.getTrack (track), nullptr);
     juce::ValueTree clip (IDs::MIDI_CLIP);

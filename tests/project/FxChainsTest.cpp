@@ -27,10 +27,7 @@ juce::var chainOf (const Project::ProjectState& state, const juce::String& key)
     return util::parseJson (state.fxBusToJson (key));
 }
 
-bool isHexId (const juce::String& id)
-{
-    return id.length() == 32 && id.containsOnly ("0123456789abcdef");
-}
+bool isHexId (const juce::String& id) { return id.length() == 32 && id.containsOnly ("0123456789abcdef"); }
 
 std::vector<juce::String> keysOf (const juce::var& object)
 {
@@ -51,7 +48,8 @@ TEST (FxChains, UnitsAreStoredNormalisedAndReadBack)
 
     const auto chain = chainOf (state, "drums");
     ASSERT_EQ (chain.size(), 2);
-    EXPECT_EQ (keysOf (chain[0]), (std::vector<juce::String> { "id", "type", "display_name", "enabled", "parameters" }));
+    EXPECT_EQ (keysOf (chain[0]),
+               (std::vector<juce::String>{ "id", "type", "display_name", "enabled", "parameters" }));
     EXPECT_EQ (chain[0]["id"].toString(), "eq1");
     EXPECT_EQ (chain[0]["display_name"].toString(), "Tone");
     EXPECT_FALSE ((bool) chain[0]["enabled"]);
@@ -125,12 +123,19 @@ TEST (FxChains, UnitFieldsTakeTheirDefaults)
     };
     const UnitCase cases[] = {
         { "camel-case name", R"({"id": "a", "displayName": "Camel"})", "Camel", true, "{}" },
-        { "both names", R"({"id": "a", "displayName": "Camel", "display_name": "Snake"})", "Snake", true, "{}" },
+        { "both names",
+          R"({"id": "a", "displayName": "Camel", "display_name": "Snake"})",
+          "Snake",
+          true,
+          "{}" },
         { "no enabled key", R"({"id": "a", "enabled": true})", "", true, "{}" },
         { "disabled", R"({"id": "a", "enabled": false})", "", false, "{}" },
         { "parameters as an array", R"({"id": "a", "parameters": [1, 2]})", "", true, "{}" },
         { "parameters as a number", R"({"id": "a", "parameters": 3})", "", true, "{}" },
-        { "parameters kept as given", R"({"id": "a", "parameters": {"mix": 0.25, "mode": "wide"}})", "", true,
+        { "parameters kept as given",
+          R"({"id": "a", "parameters": {"mix": 0.25, "mode": "wide"}})",
+          "",
+          true,
           R"({"mix": 0.25, "mode": "wide"})" },
     };
 
@@ -215,10 +220,10 @@ TEST (FxChains, TrackChainPrefersAnAudioTrackChainWithUnits)
         const char* firstId;
     };
     const TrackCase cases[] = {
-        { 3, 5, 2, "eq1" },     // the audio track's chain is empty
-        { 7, 5, 1, "x" },       // the audio track's chain wins
-        { 0, 5, 2, "eq1" },     // no audio track
-        { 3, -1, 0, nullptr },  // neither
+        { 3, 5, 2, "eq1" },    // the audio track's chain is empty
+        { 7, 5, 1, "x" },      // the audio track's chain wins
+        { 0, 5, 2, "eq1" },    // no audio track
+        { 3, -1, 0, nullptr }, // neither
     };
 
     for (const auto& c : cases)
@@ -242,7 +247,7 @@ TEST (FxChains, AllChainsInOneObject)
 {
     Project::ProjectState state;
     const auto onlyBuses = util::parseJson (state.fxChainsToJson());
-    EXPECT_EQ (keysOf (onlyBuses), (std::vector<juce::String> { "master", "drums", "bass", "melodic" }));
+    EXPECT_EQ (keysOf (onlyBuses), (std::vector<juce::String>{ "master", "drums", "bass", "melodic" }));
     EXPECT_TRUE (onlyBuses["master"].isArray());
 
     state.setFxChainFromJson ("audio_track_4", twoUnits);
@@ -260,11 +265,11 @@ TEST (FxChains, AllChainsInOneObject)
 
     const auto all = util::parseJson (state.fxChainsToJson());
     EXPECT_EQ (keysOf (all),
-               (std::vector<juce::String> { "master", "drums", "bass", "melodic", "tracks", "audio_tracks" }));
+               (std::vector<juce::String>{ "master", "drums", "bass", "melodic", "tracks", "audio_tracks" }));
     EXPECT_EQ (all["bass"].size(), 1);
-    EXPECT_EQ (keysOf (all["tracks"]), (std::vector<juce::String> { "2" }));
+    EXPECT_EQ (keysOf (all["tracks"]), (std::vector<juce::String>{ "2" }));
     EXPECT_EQ (all["tracks"]["2"][0]["id"].toString(), "t2");
-    EXPECT_EQ (keysOf (all["audio_tracks"]), (std::vector<juce::String> { "4" }));
+    EXPECT_EQ (keysOf (all["audio_tracks"]), (std::vector<juce::String>{ "4" }));
     EXPECT_EQ (all["audio_tracks"]["4"].size(), 2);
     EXPECT_EQ (all["audio_tracks"]["4"][0]["parameters"]["routing"].toString(), "2");
 }

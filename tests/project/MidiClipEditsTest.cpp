@@ -27,10 +27,7 @@ struct MidiClipEdits : ::testing::Test
     Project::ProjectState state;
 };
 
-bool isHexId (const juce::String& id)
-{
-    return id.length() == 32 && id.containsOnly ("0123456789abcdef");
-}
+bool isHexId (const juce::String& id) { return id.length() == 32 && id.containsOnly ("0123456789abcdef"); }
 
 TEST_F (MidiClipEdits, EachEditIsOneNamedStepThatUndoesCompletely)
 {
@@ -41,10 +38,14 @@ TEST_F (MidiClipEdits, EachEditIsOneNamedStepThatUndoesCompletely)
     };
     const EditCase cases[] = {
         { "Delete MIDI Clip", [] (Project::ProjectState& s) { return s.deleteMidiClip (0, "synth_0_4"); } },
-        { "Rename MIDI Clip", [] (Project::ProjectState& s) { return s.renameMidiClip (0, "synth_0_4", "Chorus"); } },
-        { "Mute MIDI Clip", [] (Project::ProjectState& s) { return s.setMidiClipMuted (0, "synth_0_4", true); } },
-        { "Split MIDI Clip", [] (Project::ProjectState& s) { return s.splitMidiClip (0, "synth_0_4", 18.0).isNotEmpty(); } },
-        { "Duplicate MIDI Clip", [] (Project::ProjectState& s) { return s.duplicateMidiClip (0, "synth_0_4").isNotEmpty(); } },
+        { "Rename MIDI Clip",
+          [] (Project::ProjectState& s) { return s.renameMidiClip (0, "synth_0_4", "Chorus"); } },
+        { "Mute MIDI Clip",
+          [] (Project::ProjectState& s) { return s.setMidiClipMuted (0, "synth_0_4", true); } },
+        { "Split MIDI Clip",
+          [] (Project::ProjectState& s) { return s.splitMidiClip (0, "synth_0_4", 18.0).isNotEmpty(); } },
+        { "Duplicate MIDI Clip",
+          [] (Project::ProjectState& s) { return s.duplicateMidiClip (0, "synth_0_4").isNotEmpty(); } },
         { "Move MIDI Clip", [] (Project::ProjectState& s) { return s.moveMidiClip (0, "synth_0_4", 2.0); } },
     };
 
@@ -66,9 +67,10 @@ TEST_F (MidiClipEdits, EachEditIsOneNamedStepThatUndoesCompletely)
         ASSERT_TRUE (project.undoManager.undo());
         EXPECT_FALSE (project.undoManager.canUndo());
         EXPECT_TRUE (project.tree.isEquivalentTo (before));
-        expectClips (project.getMidiClips (0), { { "synth_0_0", 0.0, 16.0, true },
-                                                 { "synth_0_4", 16.0, 32.0, true },
-                                                 { "synth_0_8", 32.0, 48.0, true } });
+        expectClips (project.getMidiClips (0),
+                     { { "synth_0_0", 0.0, 16.0, true },
+                       { "synth_0_4", 16.0, 32.0, true },
+                       { "synth_0_8", 32.0, 48.0, true } });
     }
 }
 
@@ -92,7 +94,9 @@ TEST_F (MidiClipEdits, DeletingOneImplicitClipStoresTheOthers)
     addNote (state, 0, 20.0);
     addNote (state, 0, 40.0);
     expectClips (state.getMidiClips (0),
-                 { { "synth_0_0", 0.0, 16.0, false }, { "synth_0_8", 32.0, 48.0, false }, { "synth_0_4", 16.0, 32.0, true } });
+                 { { "synth_0_0", 0.0, 16.0, false },
+                   { "synth_0_8", 32.0, 48.0, false },
+                   { "synth_0_4", 16.0, 32.0, true } });
 }
 
 TEST_F (MidiClipEdits, DeleteTakesPinnedAndUnpinnedNotesButNotOthersPins)
@@ -131,7 +135,9 @@ TEST_F (MidiClipEdits, SplitCutsTheClipAndItsNotes)
     EXPECT_EQ (clipsNode.getChild (1)[IDs::name].toString(), "verse");
     EXPECT_EQ ((juce::int64) clipsNode.getChild (1)[IDs::colour], (juce::int64) 0xff112233);
     expectClips (state.getMidiClips (0),
-                 { { "verse", 0.0, 4.0, false }, { rightId.toRawUTF8(), 4.0, 16.0, false }, { "after", 16.0, 20.0, false } });
+                 { { "verse", 0.0, 4.0, false },
+                   { rightId.toRawUTF8(), 4.0, 16.0, false },
+                   { "after", 16.0, 20.0, false } });
 
     struct NoteExpectation
     {
@@ -139,7 +145,10 @@ TEST_F (MidiClipEdits, SplitCutsTheClipAndItsNotes)
         juce::String clip;
     };
     const NoteExpectation expected[] = {
-        { 2.0, 2.0, "verse" }, { 3.0, 1.0, "verse" }, { 4.0, 1.0, rightId }, { 4.0, 2.0, rightId },
+        { 2.0, 2.0, "verse" },
+        { 3.0, 1.0, "verse" },
+        { 4.0, 1.0, rightId },
+        { 4.0, 2.0, rightId },
     };
     const auto notes = notesOfTrack (state, 0);
     ASSERT_EQ (notes.size(), 4u);
@@ -205,10 +214,13 @@ TEST_F (MidiClipEdits, RefusedEditsRecordNothing)
         std::function<bool (Project::ProjectState&)> edit;
     };
     const RefusalCase cases[] = {
-        { "split 0.05 after the start", [] (auto& s) { return s.splitMidiClip (0, "verse", 0.05).isNotEmpty(); } },
-        { "split 0.05 before the end", [] (auto& s) { return s.splitMidiClip (0, "verse", 15.95).isNotEmpty(); } },
+        { "split 0.05 after the start",
+          [] (auto& s) { return s.splitMidiClip (0, "verse", 0.05).isNotEmpty(); } },
+        { "split 0.05 before the end",
+          [] (auto& s) { return s.splitMidiClip (0, "verse", 15.95).isNotEmpty(); } },
         { "split outside", [] (auto& s) { return s.splitMidiClip (0, "verse", 17.0).isNotEmpty(); } },
-        { "split at no number", [] (auto& s) { return s.splitMidiClip (0, "verse", std::nan ("")).isNotEmpty(); } },
+        { "split at no number",
+          [] (auto& s) { return s.splitMidiClip (0, "verse", std::nan ("")).isNotEmpty(); } },
         { "move by almost nothing", [] (auto& s) { return s.moveMidiClip (0, "verse", 1.0e-7); } },
         { "move left of beat 0", [] (auto& s) { return s.moveMidiClip (0, "verse", -3.0); } },
         { "move by no number", [] (auto& s) { return s.moveMidiClip (0, "tiny", std::nan ("")); } },
@@ -355,7 +367,9 @@ TEST_F (MidiClipEdits, MoveIsLimitedToBeatZero)
         const auto clip = project.findMidiClip (0, "verse");
         const double newStart = c.clipStart + c.expectedShift;
         EXPECT_NEAR ((double) clip[IDs::startBeats], newStart, 1e-9);
-        EXPECT_NEAR ((double) clip[IDs::endBeats], juce::jmax (c.clipEnd + c.expectedShift, newStart + 0.25), 1e-9);
+        EXPECT_NEAR ((double) clip[IDs::endBeats],
+                     juce::jmax (c.clipEnd + c.expectedShift, newStart + 0.25),
+                     1e-9);
         EXPECT_NEAR ((double) note[IDs::s], c.noteStart + c.expectedShift, 1e-9);
         EXPECT_NEAR ((double) loose[IDs::s], c.clipStart + 0.05 + c.expectedShift, 1e-9);
         EXPECT_EQ (loose[IDs::clipId].toString(), "verse");

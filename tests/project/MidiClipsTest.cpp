@@ -46,7 +46,10 @@ TEST_F (MidiClips, StoredClipsComeFirstAndCutTheBlocksAroundThem)
     addNote (state, 1, 10.0);
 
     const auto clips = state.getMidiClips (1);
-    expectClips (clips, { { "verse", 4.0, 8.0, false }, { "synth_1_0", 0.0, 4.0, true }, { "synth_1_0_1", 8.0, 16.0, true } });
+    expectClips (clips,
+                 { { "verse", 4.0, 8.0, false },
+                   { "synth_1_0", 0.0, 4.0, true },
+                   { "synth_1_0_1", 8.0, 16.0, true } });
     EXPECT_EQ (clips[1].name, "Keys 1");
     EXPECT_EQ (clips[2].name, "Keys 1");
     EXPECT_EQ (Project::resolveNoteClipId (inside, clips), "verse");
@@ -59,13 +62,16 @@ TEST_F (MidiClips, LaterBlocksNumberTheirPiecesAndShortPiecesAreWidened)
     addNote (state, 2, 41.0);
     addNote (state, 2, 33.0);
     expectClips (state.getMidiClips (2),
-                 { { "hook", 36.0, 40.0, false }, { "synth_2_8", 32.0, 36.0, true }, { "synth_2_8_1", 40.0, 48.0, true } });
+                 { { "hook", 36.0, 40.0, false },
+                   { "synth_2_8", 32.0, 36.0, true },
+                   { "synth_2_8_1", 40.0, 48.0, true } });
 
     // A free piece of 0.1 beats between two stored clips still gives a clip of 0.25 beats.
     addStoredClip (state, 3, "a", 0.0, 4.0);
     addStoredClip (state, 3, "b", 4.1, 16.0);
     addNote (state, 3, 4.05);
-    expectClips (state.getMidiClips (3), { { "a", 0.0, 4.0, false }, { "b", 4.1, 16.0, false }, { "synth_3_0", 4.0, 4.25, true } });
+    expectClips (state.getMidiClips (3),
+                 { { "a", 0.0, 4.0, false }, { "b", 4.1, 16.0, false }, { "synth_3_0", 4.0, 4.25, true } });
 }
 
 TEST_F (MidiClips, StoredClipNodesAreReadWithTheirLimits)
@@ -100,7 +106,8 @@ TEST_F (MidiClips, StoredClipNodesAreReadWithTheirLimits)
 
     // The colour is the low 32 bits of a 64-bit value; a clip without an id is not listed and its
     // notes fall into an implicit clip.
-    addStoredClip (state, 0, "coloured", 0.0, 4.0).setProperty (IDs::colour, (juce::int64) 0x1ff00ff00, nullptr);
+    addStoredClip (state, 0, "coloured", 0.0, 4.0)
+        .setProperty (IDs::colour, (juce::int64) 0x1ff00ff00, nullptr);
     addStoredClip (state, 0, "", 8.0, 12.0, true);
     addNote (state, 0, 9.0);
     const auto clips = state.getMidiClips (0);
@@ -282,7 +289,8 @@ TEST_F (MidiClips, MovingANoteOutOfItsClipDropsThePin)
 
 TEST_F (MidiClips, ClipsReadTheSameAfterTheProjectIsSavedAndOpened)
 {
-    addStoredClip (state, 1, "verse", 4.0, 8.0, true).setProperty (IDs::colour, (juce::int64) 0xff336699, nullptr);
+    addStoredClip (state, 1, "verse", 4.0, 8.0, true)
+        .setProperty (IDs::colour, (juce::int64) 0xff336699, nullptr);
     addNote (state, 1, 1.0);
     addNote (state, 1, 30.0, 1.0, "verse");
 

@@ -123,8 +123,8 @@ TEST (PadKit, GainIsClampedAndOnlyKeptWhenNotZero)
         double expected;
     };
     const GainCase cases[] = {
-        { 0.00005f, false, 0.0 }, { 0.0f, false, 0.0 },  { 30.0f, true, 24.0 },
-        { -30.0f, true, -24.0 },  { 6.0f, true, 6.0 },   { std::nanf (""), false, 0.0 },
+        { 0.00005f, false, 0.0 }, { 0.0f, false, 0.0 }, { 30.0f, true, 24.0 },
+        { -30.0f, true, -24.0 },  { 6.0f, true, 6.0 },  { std::nanf (""), false, 0.0 },
         { INFINITY, false, 0.0 },
     };
 
@@ -231,8 +231,15 @@ TEST (PadKit, ChopOntoANewTrackIsOneStep)
 
         int trackIndex = 2;
         int channel = 99;
-        ASSERT_TRUE (state.chopStemToPads (makeKit ("S"), -1, "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", true, c.trackName,
-                                           trackIndex, channel, c.kitName, ""));
+        ASSERT_TRUE (state.chopStemToPads (makeKit ("S"),
+                                           -1,
+                                           "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+                                           true,
+                                           c.trackName,
+                                           trackIndex,
+                                           channel,
+                                           c.kitName,
+                                           ""));
         EXPECT_EQ (state.undoManager.getUndoDescription(), "Chop Stem to 16 Pads");
 
         const auto track = state.getTrack (trackIndex);
@@ -263,8 +270,8 @@ TEST (PadKit, ChopOntoANewTrackIsOneStep)
 TEST (PadKit, ChopReusesATrack)
 {
     Project::ProjectState state;
-    auto plain = state.addMidiTrack ("Keys", "default_sine", false);      // index 4
-    auto pads = state.addMidiTrack ("Sample: Vox", "mpc_pads", false);    // index 5
+    auto plain = state.addMidiTrack ("Keys", "default_sine", false);   // index 4
+    auto pads = state.addMidiTrack ("Sample: Vox", "mpc_pads", false); // index 5
     plain.setProperty (IDs::midiChannel, 3, nullptr);
     pads.setProperty (IDs::midiChannel, 3, nullptr);
     pads.setProperty (IDs::mpcKitName, "Old Kit", nullptr);
@@ -273,7 +280,8 @@ TEST (PadKit, ChopReusesATrack)
     // By playback slot: the pad track on that channel, though another track on it comes first.
     int trackIndex = -1;
     int channel = -5;
-    ASSERT_TRUE (state.chopStemToPads (makeKit ("V"), 3, "", false, "", trackIndex, channel, "", " /kits/vox "));
+    ASSERT_TRUE (
+        state.chopStemToPads (makeKit ("V"), 3, "", false, "", trackIndex, channel, "", " /kits/vox "));
     EXPECT_EQ (trackIndex, 5);
     EXPECT_EQ (channel, 3);
     EXPECT_EQ (pads[IDs::mpcKitName].toString(), "Old Kit"); // an empty kit name leaves it alone
@@ -304,7 +312,8 @@ TEST (PadKit, ChopWithNoTrackStoresOnlyTheProjectKit)
 
     int trackIndex = -1;
     int channel = 0;
-    ASSERT_TRUE (state.chopStemToPads (makeKit ("N"), -1, "", false, "Sample: Gone", trackIndex, channel, "", ""));
+    ASSERT_TRUE (
+        state.chopStemToPads (makeKit ("N"), -1, "", false, "Sample: Gone", trackIndex, channel, "", ""));
     EXPECT_EQ (trackIndex, -1);
     EXPECT_EQ (channel, -1);
     EXPECT_EQ (state.getMixerNode().getNumChildren(), tracksBefore);
