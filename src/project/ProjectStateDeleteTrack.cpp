@@ -83,8 +83,12 @@ void renumberTrackReferences (juce::ValueTree parent,
     }
 }
 
-// A track's chain lives under "track_" + its index, so it has to follow the track's new number.
-void rekeyTrackChains (juce::ValueTree chains, int deletedIndex, juce::UndoManager& undoManager)
+// A track's chain lives under "track_" + its index, so it has to follow the track's new number. A
+// deleted audio track's own chain goes with it: its id is handed out again to the next audio track.
+void rekeyTrackChains (juce::ValueTree chains,
+                       int deletedIndex,
+                       const juce::String& deletedAudioChain,
+                       juce::UndoManager& undoManager)
 {
     for (int i = chains.getNumChildren(); --i >= 0;)
     {
@@ -94,6 +98,12 @@ void rekeyTrackChains (juce::ValueTree chains, int deletedIndex, juce::UndoManag
             continue;
 
         const auto key = bus.getProperty (IDs::bus).toString();
+
+        if (deletedAudioChain.isNotEmpty() && key == deletedAudioChain)
+        {
+            chains.removeChild (i, &undoManager);
+            continue;
+        }
 
         if (!key.startsWith ("track_") || !key.substring (6).containsOnly ("0123456789") || key.length() == 6)
             continue;
@@ -166,7 +176,10 @@ bool ProjectState::deleteTrack (int trackIndex)
         if (child.hasType (IDs::TRACK) && (int) child.getProperty (IDs::index, -1) > trackIndex)
             child.setProperty (IDs::index, (int) child.getProperty (IDs::index) - 1, &undoManager);
 
-    rekeyTrackChains (tree.getChildWithName (IDs::FX_CHAINS), trackIndex, undoManager);
+    rekeyTrackChains (tree.getChildWithName (IDs::FX_CHAINS),
+                      trackIndex,
+                      audio ? makeAudioTrackId (target.getProperty (IDs::audioTrackId, -1)) : juce::String(),
+                      undoManager);
     rekeyInstruments (tree.getChildWithName (IDs::INSTRUMENTS), trackIndex, undoManager);
     undoManager.perform (new RekeyTakesAction (takeMap, trackIndex));
     return true;

@@ -58,6 +58,7 @@ protected:
         chains.appendChild (audioChain, nullptr);
         juce::ValueTree master (IDs::FX_BUS);
         master.setProperty (IDs::bus, "master", nullptr);
+        master.setProperty (IDs::displayName, "master chain", nullptr);
         chains.appendChild (master, nullptr);
 
         state.undoManager.clearUndoHistory();
@@ -165,6 +166,16 @@ TEST_F (DeleteTrackTest, DeletingAnAudioTrackKeepsNotesButLowersHigherNumbers)
     EXPECT_EQ (state.getTrack (4).getProperty (IDs::name).toString(), "Strings");
     EXPECT_EQ (state.tree.getChildWithName (IDs::NOTES).getNumChildren(), 5);
     expectEveryTrackKeepsItsOwn ({ 0, 1, 2, 3 });
+
+    // The deleted track's chain goes with it, so the next audio track (which gets its id again)
+    // starts without it; undo brings it back.
+    EXPECT_TRUE (chainName ("audio_track_1").isEmpty());
+    EXPECT_EQ (chainName ("master"), "master chain");
+    ASSERT_TRUE (state.undoManager.undo());
+    EXPECT_EQ (chainName ("audio_track_1"), "audio chain");
+    ASSERT_TRUE (state.undoManager.redo());
+    EXPECT_EQ ((int) state.addAudioTrack ({}, false).getProperty (IDs::audioTrackId), 1);
+    EXPECT_TRUE (chainName ("audio_track_1").isEmpty());
 }
 
 TEST_F (DeleteTrackTest, RefusedDeletesChangeNothing)
