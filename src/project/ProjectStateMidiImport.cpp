@@ -152,6 +152,18 @@ juce::ValueTree makeImportedEvent (const ImportedEvent& event, int trackIndex)
     return node;
 }
 
+// The first positive tempo of the file, tracks and events in file order; 0 when there is none.
+double firstTempoSecondsPerQuarter (const juce::MidiFile& midi)
+{
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* holder : *midi.getTrack (t))
+            if (holder->message.isTempoMetaEvent())
+                if (const double seconds = holder->message.getTempoSecondsPerQuarterNote(); seconds > 0.0)
+                    return seconds;
+
+    return 0.0;
+}
+
 // Puts a replacement where the old child was, so code that looks children up by type is not
 // disturbed and the file keeps its order.
 void replaceChild (juce::ValueTree& root, const juce::Identifier& type, juce::ValueTree replacement)
@@ -191,17 +203,8 @@ void ProjectState::importMidiFile (const juce::File& file)
     const short timeFormat = midi.getTimeFormat();
     const double ticksPerQuarter = timeFormat > 0 ? (double) timeFormat : (double) midiTicksPerQuarterNote;
 
-    [&]
-    {
-        for (int t = 0; t < midi.getNumTracks(); ++t)
-            for (const auto* holder : *midi.getTrack (t))
-                if (holder->message.isTempoMetaEvent())
-                    if (const double seconds = holder->message.getTempoSecondsPerQuarterNote(); seconds > 0.0)
-                    {
-                        setGenerationBpm (60.0 / seconds);
-                        return;
-                    }
-    }();
+    if (const double seconds = firstTempoSecondsPerQuarter (midi); seconds > 0.0)
+        setGenerationBpm (60.0 / seconds);
 
     const auto oldMixer = getMixerNode();
     juce::ValueTree mixer (IDs::MIXER);
