@@ -68,7 +68,7 @@ juce::ValueTree makeTakeItem (const TakeEntry& take)
     return item;
 }
 
-// Notes without "c" count as track 0 here, as the take comp has always treated them.
+// For the take comp and its revert a note without "c" belongs to track 0.
 void removeTrackNotes (juce::ValueTree& notes, int trackIndex, juce::UndoManager& undoManager)
 {
     for (int i = notes.getNumChildren(); --i >= 0;)
