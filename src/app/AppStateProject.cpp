@@ -180,14 +180,13 @@ bool AppState::saveToCurrentFile()
 
 bool AppState::exportMidi (const juce::File& file)
 {
-    // The project's MIDI export (ProjectState::buildSingleTrackMidiFile) is not built yet, so a
-    // ".mid" save fails and writes nothing. Once it exists this becomes:
-    //     if (! writeMidiFile (projectState.buildSingleTrackMidiFile(), file)) return false;
-    //     addRecentFile (file); return true;
     // The ".mid" holds no audio tracks, mixer, chains or takes, so neither `modified` nor the project's
     // dirty flag is cleared, and the current project file stays as it is.
-    juce::ignoreUnused (file);
-    return false;
+    if (! writeMidiFile (projectState.buildSingleTrackMidiFile(), file))
+        return false;
+
+    addRecentFile (file);
+    return true;
 }
 
 bool AppState::writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file)

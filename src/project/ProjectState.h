@@ -1,12 +1,35 @@
 #pragma once
 
+#include "project/MidiClips.h"
 #include "project/TakeRecords.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
+#include <map>
+#include <vector>
+
+namespace juce
+{
+class MidiFile;
+}
+
+enum class AgentApprovalMode : int;
+
+namespace hxv
+{
+struct MpcPadSettings;
+}
+
 namespace Project
 {
+struct AgentChatMessage;
+struct AgentThreadInfo;
+
+/** MIDI track index to its 0-based output channel. */
+using TrackChannelMap = std::map<int, int>;
+
 /** The open project: one value tree with its undo manager, dirty flag and take map.
 
     Message thread only. Anything that keeps a handle on a node of the tree (a track, the mixer)
@@ -112,6 +135,138 @@ public:
     // Takes
     void rebuildTakeMap();
     void syncTakeMapToTree();
+    bool hasMultipleTakes (int trackIndex) const;
+    bool anyTrackHasTakes() const;
+    int getTakeCount (int trackIndex) const;
+    int getActiveTakeNumber (int trackIndex) const;
+    juce::String getTakeBaseName (int trackIndex) const;
+    juce::String getTakeId (int trackIndex, int takeNumber) const;
+    std::vector<int> getTakeRatings (int trackIndex) const;
+    int getFavouredTakeNumber (int trackIndex) const;
+    void setTakeRating (int trackIndex, int takeNumber, int rating);
+    bool switchTrackTake (int trackIndex, int takeNumber);
+    /** The takes description the take lanes show, as one-line JSON. */
+    juce::String buildTakesPayload() const;
+    /** The track a take file name or take label belongs to, or -1. */
+    int findTrackIndexForTakeFile (const juce::String& name) const;
+    juce::ValueTree snapshotTrackNotes (int trackIndex) const;
+    bool applyTakeComp (int trackIndex, const juce::File& takeMidiFile);
+    void revertTakeComp (int trackIndex, const juce::ValueTree& snapshot);
+
+    //==============================================================================
+    // Audio tracks and clips
+    juce::ValueTree findAudioClip (const juce::String& clipId) const;
+    juce::ValueTree getTrackByAudioTrackId (int audioTrackId) const;
+    juce::ValueTree getOrCreateAudioClips (juce::ValueTree track);
+    bool getAudioClipLooplet (const juce::String& clipId, bool& loopEnabled, float& loopStart, float& loopEnd,
+                              bool& reverse) const;
+    float getAudioTrackHpfCutoffHz (int trackIndex) const;
+    float getAudioTrackLpfCutoffHz (int trackIndex) const;
+    float getAudioTrackGainTrimDb (int trackIndex) const;
+    juce::ValueTree addAudioTrack (const juce::String& name, bool stereoInput);
+    /** Deletes a MIDI or audio track and closes the gap in the numbering, as one undo step. */
+    bool deleteTrack (int trackIndex);
+    bool setAudioTrackParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
+    void setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz);
+    void setAudioTrackGainTrim (int trackIndex, float gainDb);
+    juce::ValueTree addAudioClip (int trackIndex, const juce::String& clipId, const juce::String& name,
+                                  const juce::String& path, double startBeats, double recordedBpm,
+                                  double sourceOffsetSeconds, double durationSeconds, float gainDb,
+                                  double fadeInSeconds, double fadeOutSeconds, bool clipMuted, juce::uint32 colour,
+                                  bool beginTransaction);
+    bool deleteAudioClip (const juce::String& clipId);
+    bool setAudioClipMuted (const juce::String& clipId, bool muted);
+    bool setAudioClipGain (const juce::String& clipId, float gainDb);
+    bool setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds);
+    juce::ValueTree duplicateAudioClip (const juce::String& clipId, double newStartBeats);
+    bool splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm);
+    bool trimAudioClip (const juce::String& clipId, double startBeats, double sourceOffsetSeconds,
+                        double durationSeconds);
+    bool moveAudioClip (const juce::String& clipId, double startBeats);
+    void setAudioClipLooplet (int trackIndex, const juce::String& clipId, bool loopEnabled, float loopStart,
+                              float loopEnd, bool reverse);
+    void setAudioClipLoopletByNumber (int trackIndex, int clipNumber, bool loopEnabled, float loopStart,
+                                      float loopEnd, bool reverse);
+
+    //==============================================================================
+    // MIDI files: built fresh on every call and handed to the engine or a file by value
+    juce::MidiFile buildMidiSequences() const;
+    juce::MidiFile buildSingleTrackMidiFile() const;
+    juce::MidiFile buildTakeMidiFile (int trackIndex, int takeNumber) const;
+    TrackChannelMap buildTrackChannelMap() const;
+    double getBpm (double fallback) const;
+    /** Makes a Standard MIDI File the project's MIDI content; the outcome is left in statusText. */
+    void importMidiFile (const juce::File& file);
+
+    //==============================================================================
+    // Agent chat store: never through the undo manager
+    juce::ValueTree getAgentChatNode();
+    juce::ValueTree findAgentChatNode() const;
+    juce::String getActiveAgentThreadId();
+    void setActiveAgentThreadId (const juce::String& threadId);
+    juce::String getStoredActiveAgentThreadId() const;
+    juce::String createAgentThread (const juce::String& title, const juce::String& providerId, AgentApprovalMode mode);
+    bool deleteAgentThread (const juce::String& threadId);
+    void clearAgentThread (const juce::String& threadId);
+    void setAgentThreadProviderAndMode (const juce::String& threadId, const juce::String& providerId,
+                                        AgentApprovalMode mode);
+    std::vector<AgentThreadInfo> listAgentThreads() const;
+    void appendAgentMessage (const juce::String& threadId, const AgentChatMessage& message);
+    std::vector<AgentChatMessage> getAgentMessages (const juce::String& threadId) const;
+    /** The last messages of a thread as [{"role", "text"}], for the language model. */
+    juce::var buildAgentHistory (const juce::String& threadId) const;
+    AgentApprovalMode getAgencyMode() const;
+    void setAgencyMode (AgentApprovalMode mode);
+    bool getAttachContext() const;
+    void setAttachContext (bool shouldAttach);
+
+    //==============================================================================
+    // Notes and MIDI clips. The note primitives open no transaction: callers open one per gesture.
+    void addNote (int noteNumber, double startBeats, double lengthBeats, int velocity, int trackIndex);
+    void moveNote (juce::ValueTree note, double newStart, int newNoteNumber);
+    void resizeNote (juce::ValueTree note, double newLength);
+    void deleteNotes (const juce::Array<juce::ValueTree>& notes);
+    /** The track's stored clips in child order, then its implicit clips by start; built afresh. */
+    MidiClipList getMidiClips (int trackIndex) const;
+    juce::ValueTree findMidiClip (int trackIndex, const juce::String& clipId) const;
+    /** Playback and export ask this once per note; false at once when no clip of the track is muted. */
+    bool isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const;
+
+    // MIDI clip edits: each is one named undo step, and a refused edit records nothing
+    bool deleteMidiClip (int trackIndex, const juce::String& clipId);
+    bool renameMidiClip (int trackIndex, const juce::String& clipId, const juce::String& newName);
+    bool setMidiClipMuted (int trackIndex, const juce::String& clipId, bool muted);
+    /** The id of the new right-hand clip, empty when refused. */
+    juce::String splitMidiClip (int trackIndex, const juce::String& clipId, double splitBeat);
+    /** The id of the new clip, empty when refused. */
+    juce::String duplicateMidiClip (int trackIndex, const juce::String& clipId);
+    bool moveMidiClip (int trackIndex, const juce::String& clipId, double deltaBeats);
+    /** Stores every implicit clip of the track when clipId names one of them; no transaction. */
+    bool ensureMidiClipNode (int trackIndex, const juce::String& clipId, juce::UndoManager* undo);
+
+    //==============================================================================
+    // Effect chains as effect-chain JSON, keyed "master", "drums", "bass", "melodic",
+    // "track_" + index and "audio_track_" + id
+    juce::String fxBusToJson (const juce::String& busKey) const;
+    /** Replaces the chain as one "Update FX Chain" step; an unchanged chain records nothing. */
+    void setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson);
+    /** The audio track's chain when it has units, else the MIDI track's chain. */
+    juce::String getTrackFxChainJson (int audioTrackId, int trackIndex) const;
+    juce::String fxChainsToJson() const;
+    juce::ValueTree getOrCreateFxChains();
+    juce::String getBusFxChainJson (const juce::String& busKey) const;
+    juce::String getTrackIndexFxChainJson (int trackIndex) const;
+
+    //==============================================================================
+    // Pad kits: sixteen pads, element i for pad i
+    void setTrackPadKit (int trackIndex, const std::array<hxv::MpcPadSettings, 16>& pads,
+                         const juce::String& kitName, const juce::String& kitPath, juce::UndoManager* undo);
+    /** One "Chop Stem to 16 Pads" step; false only when the track to be created could not be made.
+        trackIndex comes in as the track to reuse and goes out as the track used (-1 for none). */
+    bool chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pads, int playbackSlot,
+                         const juce::String& muteMasks, bool createTrack, const juce::String& trackName,
+                         int& trackIndex, int& channel, const juce::String& kitName, const juce::String& kitPath);
+    juce::ValueTree getOrCreateProjectPadKit();
 
     //==============================================================================
     // The other model code reaches these directly (message thread only).
@@ -130,6 +285,11 @@ private:
     void valueTreeParentChanged (juce::ValueTree&) override;
 
     juce::ValueTree getExistingMidiTrack (int trackIndex) const;
+    juce::ValueTree findAgentThread (const juce::String& threadId) const;
+    juce::ValueTree getOrCreateAgentThread (const juce::String& threadId);
+    juce::ValueTree findEmptyAgentThread() const;
+    juce::String createNewAgentThread (const juce::String& title, const juce::String& providerId,
+                                       AgentApprovalMode mode);
     void swapTree (juce::ValueTree newTree);
     void sendMixerRevision();
 

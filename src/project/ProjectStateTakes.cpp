@@ -1,6 +1,11 @@
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "project/TakeNames.h"
+#include "util/Json.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace Project
 {
@@ -25,7 +30,7 @@ TakeEntry readTakeItem (const juce::ValueTree& item)
 
     for (const auto& noteNode : item)
     {
-        if (! noteNode.hasType (IDs::NOTE))
+        if (!noteNode.hasType (IDs::NOTE))
             continue;
 
         TakeNote note;
@@ -62,6 +67,33 @@ juce::ValueTree makeTakeItem (const TakeEntry& take)
 
     return item;
 }
+
+// For the take comp and its revert a note without "c" belongs to track 0.
+void removeTrackNotes (juce::ValueTree& notes, int trackIndex, juce::UndoManager& undoManager)
+{
+    for (int i = notes.getNumChildren(); --i >= 0;)
+    {
+        const auto note = notes.getChild (i);
+
+        if (note.hasType (IDs::NOTE) && (int) note.getProperty (IDs::c, 0) == trackIndex)
+            notes.removeChild (i, &undoManager);
+    }
+}
+
+int signOf (int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+juce::String takeLabel (const TrackTakes& takes, int trackIndex)
+{
+    auto label = takes.baseName.trim();
+
+    if (label.isEmpty())
+        label = takes.displayName.trim();
+
+    if (label.isEmpty())
+        label = "Track " + juce::String (trackIndex + 1);
+
+    return label;
+}
 } // namespace
 
 void ProjectState::rebuildTakeMap()
@@ -70,7 +102,7 @@ void ProjectState::rebuildTakeMap()
 
     for (const auto& takeTrack : tree.getChildWithName (IDs::TAKES))
     {
-        if (! takeTrack.hasType (IDs::TAKE_TRACK))
+        if (!takeTrack.hasType (IDs::TAKE_TRACK))
             continue;
 
         const int trackIndex = takeTrack.getProperty (IDs::trackIndex, -1);
@@ -137,5 +169,350 @@ void ProjectState::syncTakeMapToTree()
 
     if (takesNode.getNumChildren() > 0)
         tree.appendChild (takesNode, nullptr);
+}
+
+bool ProjectState::hasMultipleTakes (int trackIndex) const
+{
+    const auto found = takeMap.find (trackIndex);
+    return found != takeMap.end() && found->second.takes.size() > 1;
+}
+
+bool ProjectState::anyTrackHasTakes() const
+{
+    for (const auto& entry : takeMap)
+        if (entry.second.takes.size() > 1)
+            return true;
+
+    return false;
+}
+
+int ProjectState::getTakeCount (int trackIndex) const
+{
+    const auto found = takeMap.find (trackIndex);
+    return found != takeMap.end() ? (int) found->second.takes.size() : 0;
+}
+
+int ProjectState::getActiveTakeNumber (int trackIndex) const
+{
+    const auto found = takeMap.find (trackIndex);
+    return found != takeMap.end() && !found->second.takes.empty() ? found->second.activeTakeNumber : 0;
+}
+
+juce::String ProjectState::getTakeBaseName (int trackIndex) const
+{
+    const auto found = takeMap.find (trackIndex);
+    return found != takeMap.end() ? found->second.baseName : juce::String();
+}
+
+juce::String ProjectState::getTakeId (int trackIndex, int takeNumber) const
+{
+    const auto found = takeMap.find (trackIndex);
+
+    if (found == takeMap.end())
+        return {};
+
+    const auto* take = found->second.findTake (takeNumber);
+    return take != nullptr ? take->takeId : juce::String();
+}
+
+std::vector<int> ProjectState::getTakeRatings (int trackIndex) const
+{
+    std::vector<int> ratings;
+    const auto found = takeMap.find (trackIndex);
+
+    if (found != takeMap.end())
+        for (const auto& take : found->second.takes)
+            ratings.push_back (take.takeRating);
+
+    return ratings;
+}
+
+int ProjectState::getFavouredTakeNumber (int trackIndex) const
+{
+    const auto found = takeMap.find (trackIndex);
+
+    if (found == takeMap.end() || found->second.takes.empty())
+        return 0;
+
+    const auto& takes = found->second;
+
+    for (const auto& take : takes.takes)
+        if (take.takeRating == 1)
+            return take.takeNumber;
+
+    if (const auto* active = takes.findTake (takes.activeTakeNumber);
+        active != nullptr && active->takeRating != -1)
+        return active->takeNumber;
+
+    for (const auto& take : takes.takes)
+        if (take.takeRating != -1)
+            return take.takeNumber;
+
+    return juce::jmax (1, takes.takes.front().takeNumber);
+}
+
+void ProjectState::setTakeRating (int trackIndex, int takeNumber, int rating)
+{
+    const auto found = takeMap.find (trackIndex);
+
+    if (found == takeMap.end())
+        return;
+
+    auto& takes = found->second.takes;
+    const auto take = std::find_if (takes.begin(),
+                                    takes.end(),
+                                    [takeNumber] (const TakeEntry& t) { return t.takeNumber == takeNumber; });
+
+    if (take == takes.end())
+        return;
+
+    const int sign = signOf (rating);
+
+    if (take->takeRating == sign)
+        return;
+
+    take->takeRating = sign;
+
+    auto track = getTrack (trackIndex);
+
+    if (track.isValid())
+        track.setProperty (IDs::takeRatingsRevision,
+                           (int) track.getProperty (IDs::takeRatingsRevision, 0) + 1,
+                           nullptr);
+}
+
+bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
+{
+    const auto found = takeMap.find (trackIndex);
+
+    if (found == takeMap.end())
+        return false;
+
+    const auto* take = found->second.findTake (takeNumber);
+    auto notes = tree.getChildWithName (IDs::NOTES);
+
+    if (take == nullptr || !notes.isValid())
+        return false;
+
+    found->second.activeTakeNumber = takeNumber;
+    undoManager.beginNewTransaction ("Switch Track Take");
+
+    // Unlike the take comp, a note without "c" belongs to no track here and stays.
+    for (int i = notes.getNumChildren(); --i >= 0;)
+    {
+        const auto note = notes.getChild (i);
+
+        if (note.hasType (IDs::NOTE) && note.hasProperty (IDs::c)
+            && (int) note.getProperty (IDs::c) == trackIndex)
+            notes.removeChild (i, &undoManager);
+    }
+
+    for (const auto& note : take->notes)
+        addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
+
+    auto track = getTrack (trackIndex);
+
+    if (track.isValid())
+    {
+        if (take->midiSourceTrackIndex >= 0)
+            track.setProperty (IDs::midiSourceTrackIndex, take->midiSourceTrackIndex, nullptr);
+
+        track.setProperty (IDs::activeTakeNumber, takeNumber, nullptr);
+    }
+
+    return true;
+}
+
+juce::String ProjectState::buildTakesPayload() const
+{
+    auto tracks = juce::var (new juce::DynamicObject());
+
+    for (const auto& [trackIndex, takes] : takeMap)
+    {
+        if (takes.takes.size() < 2)
+            continue;
+
+        const auto label = takeLabel (takes, trackIndex);
+        juce::Array<juce::var> items;
+
+        for (size_t position = 0; position < takes.takes.size(); ++position)
+        {
+            const auto& take = takes.takes[position];
+            auto item = juce::var (new juce::DynamicObject());
+            auto* o = item.getDynamicObject();
+            o->setProperty ("take_id",
+                            juce::String (take.takeNumber >= 1 ? take.takeNumber : (int) position + 1));
+            o->setProperty ("track", label);
+            o->setProperty ("variation_type", "combined");
+            o->setProperty ("seed", 0);
+            o->setProperty ("midi_path", juce::String());
+            o->setProperty ("is_active", take.takeNumber == takes.activeTakeNumber);
+            items.add (item);
+        }
+
+        tracks.getDynamicObject()->setProperty (label, items);
+    }
+
+    auto payload = juce::var (new juce::DynamicObject());
+    payload.getDynamicObject()->setProperty ("tracks", tracks);
+    return util::toJson (payload, true);
+}
+
+int ProjectState::findTrackIndexForTakeFile (const juce::String& name) const
+{
+    const auto stem = name.trim();
+
+    if (stem.isEmpty())
+        return -1;
+
+    auto base = stem;
+    juce::String parsedBase;
+    int takeNumber = 0;
+
+    if (parseTakeName (stem, parsedBase, takeNumber))
+        base = parsedBase.trim();
+
+    const auto stripped = stripBracketedText (base);
+    const auto lowerBase = base.toLowerCase();
+    const auto lowerStripped = stripped.toLowerCase();
+    const auto key = takeNameKey (base);
+    const auto role = takeRoleWord (key);
+
+    const auto matchesName = [&] (const juce::String& candidate)
+    {
+        return candidate.equalsIgnoreCase (base)
+               || (stripped.isNotEmpty() && stripBracketedText (candidate).equalsIgnoreCase (stripped));
+    };
+
+    for (const auto& [trackIndex, takes] : takeMap)
+        if (takes.baseName.equalsIgnoreCase (base) || takes.displayName.equalsIgnoreCase (base))
+            return trackIndex;
+
+    if (stripped.isNotEmpty())
+        for (const auto& [trackIndex, takes] : takeMap)
+            if (stripBracketedText (takes.baseName).equalsIgnoreCase (stripped)
+                || stripBracketedText (takes.displayName).equalsIgnoreCase (stripped))
+                return trackIndex;
+
+    for (const auto& child : getMixerNode())
+        if (child.hasType (IDs::TRACK) && !isAudioTrack (child)
+            && matchesName (child.getProperty (IDs::name).toString().trim()))
+            return child.getProperty (IDs::index, -1);
+
+    if (key.isNotEmpty())
+    {
+        for (const auto& [trackIndex, takes] : takeMap)
+            if (takeNameKey (takes.baseName) == key || takeNameKey (takes.displayName) == key)
+                return trackIndex;
+
+        for (const auto& [trackIndex, takes] : takeMap)
+            if (takeRoleWord (takeNameKey (takes.baseName)) == role
+                || takeRoleWord (takeNameKey (takes.displayName)) == role)
+                return trackIndex;
+    }
+
+    const auto containsEither = [&] (const juce::String& candidate)
+    {
+        if (candidate.isEmpty())
+            return false;
+
+        return candidate.contains (lowerBase) || lowerBase.contains (candidate)
+               || (lowerStripped.isNotEmpty()
+                   && (candidate.contains (lowerStripped) || lowerStripped.contains (candidate)));
+    };
+
+    for (const auto& [trackIndex, takes] : takeMap)
+        if (containsEither (takes.baseName.trim().toLowerCase())
+            || containsEither (takes.displayName.trim().toLowerCase()))
+            return trackIndex;
+
+    return -1;
+}
+
+juce::ValueTree ProjectState::snapshotTrackNotes (int trackIndex) const
+{
+    juce::ValueTree snapshot ("NOTES_SNAPSHOT");
+
+    for (const auto& note : tree.getChildWithName (IDs::NOTES))
+        if (note.hasType (IDs::NOTE) && (int) note.getProperty (IDs::c, 0) == trackIndex)
+            snapshot.appendChild (note.createCopy(), nullptr);
+
+    return snapshot;
+}
+
+bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile)
+{
+    juce::MidiFile midi;
+    juce::FileInputStream in (takeMidiFile);
+
+    if (!in.openedOk() || !midi.readFrom (in))
+    {
+        statusText = "FAILED to read take MIDI";
+        return false;
+    }
+
+    auto notes = tree.getChildWithName (IDs::NOTES);
+
+    if (!notes.isValid())
+    {
+        statusText = "FAILED: NOTES node missing";
+        return false;
+    }
+
+    const short timeFormat = midi.getTimeFormat();
+    const double ticksPerBeat = timeFormat > 0 ? (double) timeFormat : 960.0;
+
+    undoManager.beginNewTransaction ("Apply Take Comp");
+    removeTrackNotes (notes, trackIndex, undoManager);
+
+    int added = 0;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        juce::MidiMessageSequence sequence (*midi.getTrack (t));
+        sequence.updateMatchedPairs();
+
+        for (int e = 0; e < sequence.getNumEvents(); ++e)
+        {
+            const auto* event = sequence.getEventPointer (e);
+            const auto& message = event->message;
+
+            if (!message.isNoteOn())
+                continue;
+
+            const double startTick = message.getTimeStamp();
+            double length = 0.25;
+
+            if (event->noteOffObject != nullptr)
+                length =
+                    juce::jmax (0.0,
+                                (event->noteOffObject->message.getTimeStamp() - startTick) / ticksPerBeat);
+
+            addNote (message.getNoteNumber(),
+                     startTick / ticksPerBeat,
+                     length,
+                     message.getVelocity(),
+                     trackIndex);
+            ++added;
+        }
+    }
+
+    statusText =
+        "Applied take comp: " + juce::String (added) + " notes to track " + juce::String (trackIndex);
+    return true;
+}
+
+void ProjectState::revertTakeComp (int trackIndex, const juce::ValueTree& snapshot)
+{
+    auto notes = tree.getChildWithName (IDs::NOTES);
+
+    if (!notes.isValid())
+        return;
+
+    undoManager.beginNewTransaction ("Revert Take Comp");
+    removeTrackNotes (notes, trackIndex, undoManager);
+
+    for (const auto& note : snapshot)
+        notes.appendChild (note.createCopy(), &undoManager);
 }
 } // namespace Project

@@ -300,16 +300,38 @@ TEST_F (AppStateProjectTest, MidiExportKeepsTheProjectAndItsUnsavedFlags)
     ASSERT_TRUE (app->saveProject (project));
     app->setKey ("A minor");
 
+    juce::ValueTree note (IDs::NOTE);
+    note.setProperty (IDs::n, 64, nullptr);
+    note.setProperty (IDs::s, 1.0, nullptr);
+    note.setProperty (IDs::l, 0.5, nullptr);
+    note.setProperty (IDs::v, 99, nullptr);
+    note.setProperty (IDs::c, 1, nullptr);
+    app->getProjectState().tree.getChildWithName (IDs::NOTES).appendChild (note, nullptr);
+
     for (auto* name : { "export.mid", "EXPORT.MID", "export.midi" })
     {
         SCOPED_TRACE (name);
         const auto target = songFolder.getChildFile (name);
-        EXPECT_FALSE (app->saveProject (target)); // the MIDI export is not available yet
-        EXPECT_FALSE (target.exists());
+        ASSERT_TRUE (target.replaceWithText ("an older export"));
+        EXPECT_TRUE (app->saveProject (target));
+
+        juce::FileInputStream in (target);
+        juce::MidiFile written;
+        ASSERT_TRUE (written.readFrom (in));
+        EXPECT_EQ (written.getTimeFormat(), 960);
+        ASSERT_EQ (written.getNumTracks(), 1);
+        int noteOns = 0;
+        for (const auto* holder : *written.getTrack (0))
+            if (holder->message.isNoteOn())
+                noteOns += holder->message.getNoteNumber() == 64 && holder->message.getTimeStamp() == 960.0 ? 1 : 100;
+        EXPECT_EQ (noteOns, 1);
+
+        // The MIDI file holds only part of the project, so the unsaved changes stay unsaved.
         EXPECT_TRUE (app->modified);
         EXPECT_TRUE (app->getProjectState().dirty);
         EXPECT_EQ (app->currentFile, project.getFullPathName());
         EXPECT_EQ (app->getProjectState().projectFile, project.getFullPathName());
+        EXPECT_EQ (app->getRecentFiles()[0], target.getFullPathName());
     }
 }
 

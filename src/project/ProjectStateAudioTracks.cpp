@@ -1,0 +1,516 @@
+#include "project/ProjectState.h"
+
+#include "project/AudioClipRules.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "project/Track.h"
+
+#include <cmath>
+
+namespace Project
+{
+namespace
+{
+constexpr double minimumSplitSeconds = 0.05; // each half of a split keeps at least this much audio
+
+juce::String makeClipId()
+{
+    return juce::Uuid().toString(); // 32 lower-case hex digits, no dashes
+}
+
+float clampClipGainDb (float db) { return juce::jlimit (-60.0f, 24.0f, db); }
+
+juce::ValueTree findAudioTrackByIndex (const juce::ValueTree& mixer, int trackIndex)
+{
+    for (const auto& child : mixer)
+        if (isAudioTrack (child) && (int) child.getProperty (IDs::index, -1) == trackIndex)
+            return child;
+
+    return {};
+}
+} // namespace
+
+void normaliseAudioClipLoopWindow (float& start, float& end)
+{
+    start = (!std::isfinite (start) || start < 0.0f) ? 0.0f : juce::jmin (start, 0.99f);
+    end = !std::isfinite (end) ? 1.0f : (end < 0.01f ? 0.01f : juce::jmin (end, 1.0f));
+
+    if (end <= start + 0.005f)
+        end = juce::jmin (start + 0.01f, 1.0f);
+
+    if (end <= start + 0.005f)
+    {
+        start = 0.0f;
+        end = 1.0f;
+    }
+}
+
+float clampHighPassCutoffHz (float hz)
+{
+    if (!std::isfinite (hz) || hz <= 0.0f)
+        return 0.0f;
+
+    return juce::jlimit (20.0f, 2000.0f, hz);
+}
+
+float clampLowPassCutoffHz (float hz)
+{
+    if (!std::isfinite (hz))
+        return 20000.0f;
+
+    return juce::jlimit (400.0f, 20000.0f, hz);
+}
+
+float clampGainTrimDb (float db)
+{
+    if (!std::isfinite (db))
+        return 0.0f;
+
+    return juce::jlimit (-24.0f, 24.0f, db);
+}
+
+//==============================================================================
+juce::ValueTree ProjectState::findAudioClip (const juce::String& clipId) const
+{
+    if (clipId.isEmpty())
+        return {};
+
+    for (const auto& track : getMixerNode())
+    {
+        if (!isAudioTrack (track))
+            continue;
+
+        for (const auto& clip : track.getChildWithName (IDs::AUDIO_CLIPS))
+            if (clip.hasType (IDs::AUDIO_CLIP) && clip.getProperty (IDs::clipId).toString() == clipId)
+                return clip;
+    }
+
+    return {};
+}
+
+juce::ValueTree ProjectState::getTrackByAudioTrackId (int audioTrackId) const
+{
+    for (const auto& track : getMixerNode())
+        if (isAudioTrack (track) && (int) track.getProperty (IDs::audioTrackId, -1) == audioTrackId)
+            return track;
+
+    return {};
+}
+
+juce::ValueTree ProjectState::getOrCreateAudioClips (juce::ValueTree track)
+{
+    if (!isAudioTrack (track))
+        return {};
+
+    auto clips = track.getChildWithName (IDs::AUDIO_CLIPS);
+
+    if (!clips.isValid())
+    {
+        clips = juce::ValueTree (IDs::AUDIO_CLIPS);
+        track.appendChild (clips, nullptr);
+    }
+
+    return clips;
+}
+
+bool ProjectState::getAudioClipLooplet (
+    const juce::String& clipId, bool& loopEnabled, float& loopStart, float& loopEnd, bool& reverse) const
+{
+    loopEnabled = false;
+    loopStart = 0.0f;
+    loopEnd = 1.0f;
+    reverse = false;
+
+    const auto clip = findAudioClip (clipId);
+
+    if (!clip.isValid())
+        return false;
+
+    loopEnabled = clip.getProperty (IDs::loopEnabled, false);
+    loopStart = (float) (double) clip.getProperty (IDs::loopStartFrac, 0.0);
+    loopEnd = (float) (double) clip.getProperty (IDs::loopEndFrac, 1.0);
+    reverse = clip.getProperty (IDs::clipReverse, false);
+    normaliseAudioClipLoopWindow (loopStart, loopEnd);
+    return true;
+}
+
+float ProjectState::getAudioTrackHpfCutoffHz (int trackIndex) const
+{
+    const auto track = getTrack (trackIndex);
+    return isAudioTrack (track)
+               ? clampHighPassCutoffHz ((float) (double) track.getProperty (IDs::hpfCutoffHz, 0.0))
+               : 0.0f;
+}
+
+float ProjectState::getAudioTrackLpfCutoffHz (int trackIndex) const
+{
+    const auto track = getTrack (trackIndex);
+    return isAudioTrack (track)
+               ? clampLowPassCutoffHz ((float) (double) track.getProperty (IDs::lpfCutoffHz, 20000.0))
+               : 20000.0f;
+}
+
+float ProjectState::getAudioTrackGainTrimDb (int trackIndex) const
+{
+    const auto track = getTrack (trackIndex);
+    return isAudioTrack (track) ? clampGainTrimDb ((float) (double) track.getProperty (IDs::gainTrimDb, 0.0))
+                                : 0.0f;
+}
+
+//==============================================================================
+juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool stereoInput)
+{
+    auto mixer = getMixerNode();
+
+    if (!mixer.isValid())
+    {
+        mixer = juce::ValueTree (IDs::MIXER);
+        tree.appendChild (mixer, &undoManager);
+    }
+
+    int audioTrackCount = 0;
+    int nextIndex = 0;
+
+    for (const auto& child : mixer)
+    {
+        if (!child.hasType (IDs::TRACK))
+            continue;
+
+        if (isAudioTrack (child))
+            ++audioTrackCount;
+
+        nextIndex = juce::jmax (nextIndex, (int) child.getProperty (IDs::index, -1) + 1);
+    }
+
+    juce::ValueTree track (IDs::TRACK);
+    track.setProperty (IDs::index, nextIndex, nullptr);
+    track.setProperty (IDs::trackType, audioTrackType, nullptr);
+    track.setProperty (IDs::audioTrackId, nextAudioTrackId(), nullptr);
+    track.setProperty (IDs::name,
+                       name.isNotEmpty() ? name : "Audio " + juce::String (audioTrackCount + 1),
+                       nullptr);
+    track.setProperty (IDs::inputChannel, 0, nullptr);
+    track.setProperty (IDs::stereoInput, stereoInput, nullptr);
+    applyTrackDefaults (track);
+
+    undoManager.beginNewTransaction ("Add Audio Track");
+    mixer.appendChild (track, &undoManager);
+    return track;
+}
+
+bool ProjectState::setAudioTrackParameter (int trackIndex,
+                                           const juce::Identifier& property,
+                                           const juce::var& value)
+{
+    auto track = findAudioTrackByIndex (getMixerNode(), trackIndex);
+
+    if (!track.isValid())
+        return false;
+
+    undoManager.beginNewTransaction ("Update Audio Track Parameter");
+    track.setProperty (property, value, &undoManager);
+    return true;
+}
+
+void ProjectState::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz)
+{
+    auto track = getTrack (trackIndex);
+
+    if (!isAudioTrack (track))
+        return;
+
+    undoManager.beginNewTransaction ("Set Audio Track Filter Cutoffs");
+    track.setProperty (IDs::hpfCutoffHz, (double) clampHighPassCutoffHz (highPassHz), &undoManager);
+    track.setProperty (IDs::lpfCutoffHz, (double) clampLowPassCutoffHz (lowPassHz), &undoManager);
+}
+
+void ProjectState::setAudioTrackGainTrim (int trackIndex, float gainDb)
+{
+    auto track = getTrack (trackIndex);
+
+    if (!isAudioTrack (track))
+        return;
+
+    undoManager.beginNewTransaction ("Set Audio Track Gain Trim");
+    track.setProperty (IDs::gainTrimDb, (double) clampGainTrimDb (gainDb), &undoManager);
+}
+
+//==============================================================================
+juce::ValueTree ProjectState::addAudioClip (int trackIndex,
+                                            const juce::String& clipId,
+                                            const juce::String& name,
+                                            const juce::String& path,
+                                            double startBeats,
+                                            double recordedBpm,
+                                            double sourceOffsetSeconds,
+                                            double durationSeconds,
+                                            float gainDb,
+                                            double fadeInSeconds,
+                                            double fadeOutSeconds,
+                                            bool clipMuted,
+                                            juce::uint32 colour,
+                                            bool beginTransaction)
+{
+    auto track = getTrack (trackIndex);
+
+    if (!isAudioTrack (track))
+        return {};
+
+    auto clips = getOrCreateAudioClips (track);
+
+    juce::ValueTree clip (IDs::AUDIO_CLIP);
+    clip.setProperty (IDs::clipId, clipId.isNotEmpty() ? clipId : makeClipId(), nullptr);
+    clip.setProperty (IDs::name, name, nullptr);
+    clip.setProperty (IDs::path, path, nullptr);
+    clip.setProperty (IDs::startBeats, juce::jmax (0.0, startBeats), nullptr);
+    clip.setProperty (IDs::recordedBpm, recordedBpm > 0.0 ? recordedBpm : 120.0, nullptr);
+    clip.setProperty (IDs::sourceOffsetSeconds, juce::jmax (0.0, sourceOffsetSeconds), nullptr);
+    clip.setProperty (IDs::durationSeconds, juce::jmax (0.0, durationSeconds), nullptr);
+    clip.setProperty (IDs::gainDb, (double) clampClipGainDb (gainDb), nullptr);
+    clip.setProperty (IDs::fadeInSeconds, juce::jmax (0.0, fadeInSeconds), nullptr);
+    clip.setProperty (IDs::fadeOutSeconds, juce::jmax (0.0, fadeOutSeconds), nullptr);
+    clip.setProperty (IDs::clipMuted, clipMuted, nullptr);
+    clip.setProperty (IDs::colour, (juce::int64) colour, nullptr);
+    clip.setProperty (IDs::loopEnabled, false, nullptr);
+    clip.setProperty (IDs::loopStartFrac, 0.0, nullptr);
+    clip.setProperty (IDs::loopEndFrac, 1.0, nullptr);
+    clip.setProperty (IDs::clipReverse, false, nullptr);
+
+    if (beginTransaction)
+        undoManager.beginNewTransaction ("Add Audio Clip");
+
+    clips.appendChild (clip, &undoManager);
+    return clip;
+}
+
+bool ProjectState::deleteAudioClip (const juce::String& clipId)
+{
+    auto clip = findAudioClip (clipId);
+    auto parent = clip.getParent();
+
+    if (!clip.isValid() || !parent.isValid())
+        return false;
+
+    undoManager.beginNewTransaction ("Delete Audio Clip");
+    parent.removeChild (clip, &undoManager);
+    return true;
+}
+
+bool ProjectState::setAudioClipMuted (const juce::String& clipId, bool muted)
+{
+    auto clip = findAudioClip (clipId);
+
+    if (!clip.isValid())
+        return false;
+
+    undoManager.beginNewTransaction ("Toggle Audio Clip Mute");
+    clip.setProperty (IDs::clipMuted, muted, &undoManager);
+    return true;
+}
+
+bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb)
+{
+    auto clip = findAudioClip (clipId);
+
+    if (!clip.isValid())
+        return false;
+
+    undoManager.beginNewTransaction ("Set Audio Clip Gain");
+    clip.setProperty (IDs::gainDb, (double) clampClipGainDb (gainDb), &undoManager);
+    return true;
+}
+
+bool ProjectState::setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds)
+{
+    auto clip = findAudioClip (clipId);
+
+    if (!clip.isValid())
+        return false;
+
+    const double duration = juce::jmax (0.0, (double) clip.getProperty (IDs::durationSeconds, 0.0));
+    double fadeIn = juce::jmax (0.0, fadeInSeconds);
+    double fadeOut = juce::jmax (0.0, fadeOutSeconds);
+
+    if (duration > 0.0)
+    {
+        fadeIn = juce::jmin (fadeIn, duration);
+        fadeOut = juce::jmin (fadeOut, duration);
+
+        if (fadeIn + fadeOut > duration)
+            fadeOut = juce::jmax (duration - fadeIn, 0.0); // the fade-in wins where they overlap
+    }
+
+    undoManager.beginNewTransaction ("Set Audio Clip Fades");
+    clip.setProperty (IDs::fadeInSeconds, fadeIn, &undoManager);
+    clip.setProperty (IDs::fadeOutSeconds, fadeOut, &undoManager);
+    return true;
+}
+
+juce::ValueTree ProjectState::duplicateAudioClip (const juce::String& clipId, double newStartBeats)
+{
+    auto clip = findAudioClip (clipId);
+    auto parent = clip.getParent();
+
+    if (!clip.isValid() || !parent.isValid())
+        return {};
+
+    auto copy = clip.createCopy();
+    copy.setProperty (IDs::clipId, makeClipId(), nullptr);
+    copy.setProperty (IDs::startBeats, juce::jmax (0.0, newStartBeats), nullptr);
+
+    undoManager.beginNewTransaction ("Duplicate Audio Clip");
+    parent.appendChild (copy, &undoManager);
+    return copy;
+}
+
+bool ProjectState::splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm)
+{
+    auto clip = findAudioClip (clipId);
+    auto parent = clip.getParent();
+
+    if (!clip.isValid() || !parent.isValid())
+        return false;
+
+    const double tempo = tempoBpm > 0.0 ? juce::jlimit (20.0, 320.0, tempoBpm) : 120.0; // NaN fails "> 0" too
+    const double secondsPerBeat = 60.0 / tempo;
+
+    const double start = clip.getProperty (IDs::startBeats, 0.0);
+    const double offset = juce::jmax (0.0, (double) clip.getProperty (IDs::sourceOffsetSeconds, 0.0));
+    const double duration = juce::jmax (0.0, (double) clip.getProperty (IDs::durationSeconds, 0.0));
+    const double fadeIn = clip.getProperty (IDs::fadeInSeconds, 0.0);
+    const double fadeOut = clip.getProperty (IDs::fadeOutSeconds, 0.0);
+
+    const double left = (splitBeat - start) * secondsPerBeat;
+    const double right = duration - left;
+
+    if (!(left >= minimumSplitSeconds && right >= minimumSplitSeconds))
+        return false;
+
+    auto secondHalf = clip.createCopy();
+    secondHalf.setProperty (IDs::clipId, makeClipId(), nullptr);
+    secondHalf.setProperty (IDs::startBeats, splitBeat, nullptr);
+    secondHalf.setProperty (IDs::sourceOffsetSeconds, offset + left, nullptr);
+    secondHalf.setProperty (IDs::durationSeconds, right, nullptr);
+    secondHalf.setProperty (IDs::fadeInSeconds, 0.0, nullptr);
+    secondHalf.setProperty (IDs::fadeOutSeconds, juce::jlimit (0.0, right, fadeOut), nullptr);
+
+    undoManager.beginNewTransaction ("Split Audio Clip");
+    clip.setProperty (IDs::durationSeconds, left, &undoManager);
+    clip.setProperty (IDs::fadeInSeconds, juce::jlimit (0.0, left, fadeIn), &undoManager);
+    clip.setProperty (IDs::fadeOutSeconds, 0.0, &undoManager);
+    parent.appendChild (secondHalf, &undoManager);
+    return true;
+}
+
+bool ProjectState::trimAudioClip (const juce::String& clipId,
+                                  double startBeats,
+                                  double sourceOffsetSeconds,
+                                  double durationSeconds)
+{
+    auto clip = findAudioClip (clipId);
+
+    if (!clip.isValid())
+        return false;
+
+    const double duration = juce::jmax (0.0, durationSeconds);
+    const double fadeIn = juce::jlimit (0.0, duration, (double) clip.getProperty (IDs::fadeInSeconds, 0.0));
+    const double fadeOut = juce::jlimit (0.0, duration, (double) clip.getProperty (IDs::fadeOutSeconds, 0.0));
+
+    undoManager.beginNewTransaction ("Trim Audio Clip");
+    clip.setProperty (IDs::startBeats, juce::jmax (0.0, startBeats), &undoManager);
+    clip.setProperty (IDs::sourceOffsetSeconds, juce::jmax (0.0, sourceOffsetSeconds), &undoManager);
+    clip.setProperty (IDs::durationSeconds, duration, &undoManager);
+    clip.setProperty (IDs::fadeInSeconds, fadeIn, &undoManager);
+    clip.setProperty (IDs::fadeOutSeconds,
+                      fadeIn + fadeOut <= duration ? fadeOut : juce::jmax (duration - fadeIn, 0.0),
+                      &undoManager);
+    return true;
+}
+
+bool ProjectState::moveAudioClip (const juce::String& clipId, double startBeats)
+{
+    auto clip = findAudioClip (clipId);
+
+    if (!clip.isValid())
+        return false;
+
+    undoManager.beginNewTransaction ("Move Audio Clip");
+    clip.setProperty (IDs::startBeats, juce::jmax (0.0, startBeats), &undoManager);
+    return true;
+}
+
+//==============================================================================
+namespace
+{
+void writeLooplet (juce::ValueTree clip,
+                   juce::UndoManager& undoManager,
+                   bool loopEnabled,
+                   float loopStart,
+                   float loopEnd,
+                   bool reverse)
+{
+    normaliseAudioClipLoopWindow (loopStart, loopEnd);
+    undoManager.beginNewTransaction ("Set Audio Clip Looplet");
+    clip.setProperty (IDs::loopEnabled, loopEnabled, &undoManager);
+    clip.setProperty (IDs::loopStartFrac, (double) loopStart, &undoManager);
+    clip.setProperty (IDs::loopEndFrac, (double) loopEnd, &undoManager);
+    clip.setProperty (IDs::clipReverse, reverse, &undoManager);
+}
+} // namespace
+
+void ProjectState::setAudioClipLooplet (int trackIndex,
+                                        const juce::String& clipId,
+                                        bool loopEnabled,
+                                        float loopStart,
+                                        float loopEnd,
+                                        bool reverse)
+{
+    juce::ValueTree clip;
+    const auto track = getTrack (trackIndex);
+
+    if (isAudioTrack (track))
+        for (const auto& child : track.getChildWithName (IDs::AUDIO_CLIPS))
+            if (child.hasType (IDs::AUDIO_CLIP) && child.getProperty (IDs::clipId).toString() == clipId)
+            {
+                clip = child;
+                break;
+            }
+
+    if (!clip.isValid())
+        clip = findAudioClip (clipId);
+
+    if (clip.isValid())
+        writeLooplet (clip, undoManager, loopEnabled, loopStart, loopEnd, reverse);
+}
+
+void ProjectState::setAudioClipLoopletByNumber (
+    int trackIndex, int clipNumber, bool loopEnabled, float loopStart, float loopEnd, bool reverse)
+{
+    const auto track = getTrack (trackIndex);
+
+    if (!isAudioTrack (track) || clipNumber < 0)
+        return;
+
+    const auto clips = track.getChildWithName (IDs::AUDIO_CLIPS);
+    const auto numberText = juce::String (clipNumber);
+    juce::ValueTree byId, byPosition;
+    int position = 0;
+
+    for (const auto& child : clips)
+    {
+        if (!child.hasType (IDs::AUDIO_CLIP))
+            continue;
+
+        if (!byId.isValid() && child.getProperty (IDs::clipId).toString() == numberText)
+            byId = child;
+
+        if (position++ == clipNumber)
+            byPosition = child;
+    }
+
+    auto clip = byId.isValid() ? byId : byPosition;
+
+    if (clip.isValid())
+        writeLooplet (clip, undoManager, loopEnabled, loopStart, loopEnd, reverse);
+}
+} // namespace Project

@@ -1,0 +1,266 @@
+#include "project/ProjectState.h"
+
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "util/Json.h"
+
+namespace Project
+{
+namespace
+{
+// Keys of the effect-chain JSON the editors, the engine's chain builder and the backend exchange.
+namespace Keys
+{
+const juce::Identifier id{ "id" };
+const juce::Identifier type{ "type" };
+const juce::Identifier displayName{ "display_name" };
+const juce::Identifier displayNameCamel{ "displayName" };
+const juce::Identifier enabled{ "enabled" };
+const juce::Identifier parameters{ "parameters" };
+const juce::Identifier tracks{ "tracks" };
+const juce::Identifier audioTracks{ "audio_tracks" };
+} // namespace Keys
+
+constexpr const char* busChainKeys[] = { "master", "drums", "bass", "melodic" };
+constexpr const char* trackChainPrefix = "track_";
+constexpr const char* audioTrackChainPrefix = "audio_track_";
+
+bool isPlainObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
+
+juce::var parseParameters (const juce::String& text)
+{
+    if (text.isNotEmpty())
+    {
+        auto parsed = util::parseJson (text);
+
+        if (isPlainObject (parsed))
+            return parsed;
+    }
+
+    return new juce::DynamicObject();
+}
+
+juce::var makeUnit (const juce::String& id,
+                    const juce::String& type,
+                    const juce::String& displayName,
+                    bool enabled,
+                    const juce::var& parameters)
+{
+    auto* unit = new juce::DynamicObject();
+    unit->setProperty (Keys::id, id);
+    unit->setProperty (Keys::type, type);
+    unit->setProperty (Keys::displayName, displayName);
+    unit->setProperty (Keys::enabled, enabled);
+    unit->setProperty (Keys::parameters, parameters);
+    return unit;
+}
+
+juce::ValueTree findBus (const juce::ValueTree& fxChains, const juce::String& key)
+{
+    for (const auto& child : fxChains)
+        if (child.hasType (IDs::FX_BUS) && child.getProperty (IDs::bus).toString() == key)
+            return child;
+
+    return {};
+}
+
+juce::Array<juce::var> readChain (const juce::ValueTree& root, const juce::String& busKey)
+{
+    const auto key = busKey.trim();
+    juce::Array<juce::var> units;
+
+    if (key.isEmpty())
+        return units;
+
+    for (const auto& unit : findBus (root.getChildWithName (IDs::FX_CHAINS), key))
+    {
+        if (!unit.hasType (IDs::FX_UNIT))
+            continue;
+
+        units.add (makeUnit (unit.getProperty (IDs::id).toString(),
+                             unit.getProperty (IDs::type).toString(),
+                             unit.getProperty (IDs::displayName).toString(),
+                             unit.getProperty (IDs::enabled, true),
+                             parseParameters (unit.getProperty (IDs::parameters).toString())));
+    }
+
+    return units;
+}
+
+// One unit as the caller gave it, reduced to the five keys a chain keeps; other keys are dropped.
+juce::var normaliseUnit (const juce::var& given)
+{
+    auto id = given[Keys::id].toString();
+
+    if (id.isEmpty())
+        id = makeRandomHexId();
+
+    const auto* object = given.getDynamicObject();
+    const auto displayName = object->hasProperty (Keys::displayName)
+                                 ? given[Keys::displayName].toString()
+                                 : given[Keys::displayNameCamel].toString();
+    const bool enabled = object->hasProperty (Keys::enabled) ? (bool) given[Keys::enabled] : true;
+
+    // Stereo routing is one of the parameters ("routing"), so it is copied with them.
+    auto* parameters = new juce::DynamicObject();
+
+    if (auto* givenParameters = given[Keys::parameters].getDynamicObject())
+        for (const auto& entry : givenParameters->getProperties())
+            parameters->setProperty (entry.name, entry.value);
+
+    return makeUnit (id, given[Keys::type].toString(), displayName, enabled, parameters);
+}
+} // namespace
+
+//==============================================================================
+juce::String ProjectState::fxBusToJson (const juce::String& busKey) const
+{
+    return util::toJson (readChain (tree, busKey), false);
+}
+
+juce::String ProjectState::getBusFxChainJson (const juce::String& busKey) const
+{
+    return fxBusToJson (busKey);
+}
+
+juce::String ProjectState::getTrackIndexFxChainJson (int trackIndex) const
+{
+    return trackIndex < 0 ? juce::String ("[]") : fxBusToJson (makeTrackId (trackIndex));
+}
+
+juce::String ProjectState::getTrackFxChainJson (int audioTrackId, int trackIndex) const
+{
+    if (audioTrackId > 0)
+    {
+        const auto audioChain = readChain (tree, makeAudioTrackId (audioTrackId));
+
+        if (!audioChain.isEmpty())
+            return util::toJson (audioChain, false);
+    }
+
+    return getTrackIndexFxChainJson (trackIndex);
+}
+
+juce::String ProjectState::fxChainsToJson() const
+{
+    auto* all = new juce::DynamicObject();
+    juce::var result (all);
+
+    for (auto* key : busChainKeys)
+        all->setProperty (key, readChain (tree, key));
+
+    auto* trackChains = new juce::DynamicObject();
+    auto* audioTrackChains = new juce::DynamicObject();
+    juce::var trackChainsHolder (trackChains), audioTrackChainsHolder (audioTrackChains);
+
+    for (const auto& bus : tree.getChildWithName (IDs::FX_CHAINS))
+    {
+        if (!bus.hasType (IDs::FX_BUS))
+            continue;
+
+        const auto key = bus.getProperty (IDs::bus).toString();
+        juce::DynamicObject* target = nullptr;
+        juce::String number;
+
+        if (key.startsWith (audioTrackChainPrefix))
+        {
+            target = audioTrackChains;
+            number = key.substring ((int) strlen (audioTrackChainPrefix));
+        }
+        else if (key.startsWith (trackChainPrefix))
+        {
+            target = trackChains;
+            number = key.substring ((int) strlen (trackChainPrefix));
+        }
+
+        // A key that is there twice gives the chain of its first bus.
+        if (target == nullptr || number.isEmpty() || target->hasProperty (number))
+            continue;
+
+        const auto chain = readChain (tree, key);
+
+        if (!chain.isEmpty())
+            target->setProperty (number, chain);
+    }
+
+    if (!trackChains->getProperties().isEmpty())
+        all->setProperty (Keys::tracks, trackChainsHolder);
+
+    if (!audioTrackChains->getProperties().isEmpty())
+        all->setProperty (Keys::audioTracks, audioTrackChainsHolder);
+
+    return util::toJson (result, false);
+}
+
+juce::ValueTree ProjectState::getOrCreateFxChains()
+{
+    auto fxChains = tree.getChildWithName (IDs::FX_CHAINS);
+
+    if (!fxChains.isValid())
+    {
+        fxChains = juce::ValueTree (IDs::FX_CHAINS);
+        tree.appendChild (fxChains, &undoManager);
+    }
+
+    return fxChains;
+}
+
+void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson)
+{
+    const auto key = busKey.trim();
+
+    if (key.isEmpty())
+        return;
+
+    // Text that does not parse, or is not an array, is an empty chain.
+    juce::Array<juce::var> units;
+    const auto parsed = util::parseJson (chainJson);
+
+    if (auto* given = parsed.getArray())
+        for (const auto& element : *given)
+            if (isPlainObject (element))
+                units.add (normaliseUnit (element));
+
+    const auto current = util::parseJson (fxBusToJson (key));
+
+    if (util::toJson (units, true) == util::toJson (current, true))
+        return;
+
+    auto fxChains = getOrCreateFxChains();
+    auto bus = findBus (fxChains, key);
+
+    if (units.isEmpty())
+    {
+        if (bus.isValid())
+        {
+            undoManager.beginNewTransaction ("Update FX Chain");
+            fxChains.removeChild (bus, &undoManager);
+        }
+        return;
+    }
+
+    undoManager.beginNewTransaction ("Update FX Chain");
+
+    if (bus.isValid())
+    {
+        bus.removeAllChildren (&undoManager);
+    }
+    else
+    {
+        bus = juce::ValueTree (IDs::FX_BUS);
+        bus.setProperty (IDs::bus, key, nullptr);
+        fxChains.appendChild (bus, &undoManager);
+    }
+
+    for (const auto& unit : units)
+    {
+        juce::ValueTree node (IDs::FX_UNIT);
+        node.setProperty (IDs::id, unit[Keys::id], nullptr);
+        node.setProperty (IDs::type, unit[Keys::type], nullptr);
+        node.setProperty (IDs::displayName, unit[Keys::displayName], nullptr);
+        node.setProperty (IDs::enabled, unit[Keys::enabled], nullptr);
+        node.setProperty (IDs::parameters, util::toJson (unit[Keys::parameters], true), nullptr);
+        bus.appendChild (node, &undoManager);
+    }
+}
+} // namespace Project

@@ -1,0 +1,510 @@
+#include "project/ProjectState.h"
+
+#include "project/DrumKitName.h"
+#include "project/Identifiers.h"
+#include "project/MidiExport.h"
+#include "project/ProjectTree.h"
+#include "project/TakeNames.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace Project
+{
+namespace
+{
+constexpr std::array<int, 15> melodicChannels{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15 };
+
+int toMidiChannel (int zeroBasedChannel) { return juce::jlimit (1, 16, zeroBasedChannel + 1); }
+
+juce::MidiMessage tempoEvent (double bpm)
+{
+    const auto microseconds = juce::jmax (1LL, (long long) std::llround (60000000.0 / bpm));
+    return juce::MidiMessage::tempoMetaEvent ((int) microseconds);
+}
+
+juce::MidiMessage trackNameEvent (const juce::String& name)
+{
+    return juce::MidiMessage::textMetaEvent (3, name);
+}
+
+// A MIDI track of the tree, with the fields the builders read.
+struct MidiTrackRef
+{
+    juce::ValueTree node;
+    int index = 0;
+};
+
+std::vector<MidiTrackRef> midiTracksSortedByIndex (const juce::ValueTree& mixer)
+{
+    std::vector<MidiTrackRef> tracks;
+
+    for (const auto& child : mixer)
+        if (child.hasType (IDs::TRACK) && !isAudioTrack (child))
+            tracks.push_back ({ child, (int) child.getProperty (IDs::index, 0) });
+
+    std::stable_sort (tracks.begin(),
+                      tracks.end(),
+                      [] (const MidiTrackRef& a, const MidiTrackRef& b) { return a.index < b.index; });
+    return tracks;
+}
+
+struct ExportNote
+{
+    int noteNumber = 60;
+    double start = 0.0;
+    double length = 0.0;
+    int velocity = 100;
+};
+
+void appendNoteEvents (std::vector<MidiExportEvent>& events,
+                       juce::uint64& counter,
+                       const ExportNote& note,
+                       int midiChannel)
+{
+    // A note-off on the note-on's own tick would sort before it (and a file reader puts it there
+    // anyway), leaving the note hanging; so even a zero-length note ends one tick later.
+    const int onTick = beatsToTicks (note.start);
+    const int offTick = juce::jmax (onTick + 1, beatsToTicks (note.start + note.length));
+    const auto velocity = (juce::uint8) juce::jlimit (0, 127, note.velocity);
+
+    events.push_back ({ onTick,
+                        MidiExportPriority::noteOn,
+                        counter++,
+                        juce::MidiMessage::noteOn (midiChannel, note.noteNumber & 0x7F, velocity) });
+    events.push_back ({ offTick,
+                        MidiExportPriority::noteOff,
+                        counter++,
+                        juce::MidiMessage::noteOff (midiChannel, note.noteNumber & 0x7F) });
+}
+
+ExportNote readNote (const juce::ValueTree& node)
+{
+    ExportNote note;
+    note.noteNumber = node.getProperty (IDs::n, 60);
+    note.start = node.getProperty (IDs::s, 0.0);
+    note.length = juce::jmax (0.0, (double) node.getProperty (IDs::l, 0.0));
+    note.velocity = node.getProperty (IDs::v, 100);
+    return note;
+}
+} // namespace
+
+//==============================================================================
+int beatsToTicks (double beats)
+{
+    const double ticks = beats * midiTicksPerQuarterNote;
+
+    if (!(ticks > 0.0)) // also NaN
+        return 0;
+
+    // std::llround rounds halves away from zero, unlike roundToInt.
+    constexpr double largestTick = (double) std::numeric_limits<int>::max();
+    return ticks >= largestTick ? std::numeric_limits<int>::max() : (int) std::llround (ticks);
+}
+
+bool isDrumTrack (const juce::ValueTree& track)
+{
+    if (isDrumKitName (track.getProperty (IDs::name).toString(),
+                       track.getProperty (IDs::instrumentId).toString())
+        || isDrumKitName (track.getProperty (IDs::midiInstrumentName).toString(), {}))
+        return true;
+
+    return track.hasProperty (IDs::midiSourceTrackIndex) && track.hasProperty (IDs::midiChannel)
+           && (int) track.getProperty (IDs::midiChannel) == 9;
+}
+
+void appendMidiEventRecord (std::vector<MidiExportEvent>& events,
+                            juce::uint64& sequenceCounter,
+                            const juce::ValueTree& midiEvent,
+                            int midiChannel)
+{
+    const auto type = midiEvent.getProperty (IDs::eventType).toString();
+    const int tick = beatsToTicks (juce::jmax (0.0, (double) midiEvent.getProperty (IDs::s, 0.0)));
+    const int channel = juce::jlimit (0, 15, midiChannel - 1) + 1;
+
+    if (type == "cc")
+    {
+        const int number = juce::jlimit (0, 127, (int) midiEvent.getProperty (IDs::controller, 0));
+        const int value = juce::jlimit (0, 127, (int) midiEvent.getProperty (IDs::value, 0));
+        const int priority =
+            (number == 0 || number == 32) ? MidiExportPriority::bankSelect : MidiExportPriority::controller;
+        events.push_back ({ tick,
+                            priority,
+                            sequenceCounter++,
+                            juce::MidiMessage::controllerEvent (channel, number, value) });
+    }
+    else if (type == "programChange")
+    {
+        const int value = juce::jlimit (0, 127, (int) midiEvent.getProperty (IDs::value, 0));
+        events.push_back ({ tick,
+                            MidiExportPriority::programChange,
+                            sequenceCounter++,
+                            juce::MidiMessage::programChange (channel, value) });
+    }
+    else if (type == "pitchWheel")
+    {
+        const int value = juce::jlimit (0, 16383, (int) midiEvent.getProperty (IDs::value, 8192));
+        events.push_back ({ tick,
+                            MidiExportPriority::controller,
+                            sequenceCounter++,
+                            juce::MidiMessage::pitchWheel (channel, value) });
+    }
+}
+
+void sortIntoSequence (std::vector<MidiExportEvent>& events, juce::MidiMessageSequence& sequence)
+{
+    std::stable_sort (events.begin(),
+                      events.end(),
+                      [] (const MidiExportEvent& a, const MidiExportEvent& b)
+                      {
+                          if (a.tick != b.tick)
+                              return a.tick < b.tick;
+
+                          if (a.priority != b.priority)
+                              return a.priority < b.priority;
+
+                          return a.sequence < b.sequence;
+                      });
+
+    for (const auto& event : events)
+        sequence.addEvent (event.message, (double) event.tick);
+}
+
+//==============================================================================
+double ProjectState::getBpm (double fallback) const
+{
+    if (!std::isfinite (fallback) || fallback <= 0.0)
+        fallback = 120.0;
+
+    fallback = juce::jlimit (30.0, 300.0, fallback);
+
+    const auto generation = tree.getChildWithName (IDs::GENERATION);
+
+    if (generation.isValid() && generation.hasProperty (IDs::bpm))
+    {
+        const double bpm = generation.getProperty (IDs::bpm);
+
+        if (std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0)
+            return bpm;
+    }
+
+    return fallback;
+}
+
+TrackChannelMap ProjectState::buildTrackChannelMap() const
+{
+    TrackChannelMap channels;
+    std::array<bool, 16> used{};
+    std::vector<MidiTrackRef> deferred;
+
+    for (const auto& track : midiTracksSortedByIndex (getMixerNode()))
+    {
+        const int index = track.node.getProperty (IDs::index, -1);
+
+        if (index < 0)
+            continue;
+
+        if (!track.node.hasProperty (IDs::midiChannel))
+        {
+            deferred.push_back (track);
+            continue;
+        }
+
+        const int channel = juce::jlimit (0, 15, (int) track.node.getProperty (IDs::midiChannel));
+
+        // A melodic track left on the drum channel would play through the drum kit.
+        if (channel == 9 && !isDrumTrack (track.node))
+        {
+            deferred.push_back (track);
+            continue;
+        }
+
+        channels[index] = channel;
+        used[(size_t) channel] = true;
+    }
+
+    int overflows = 0;
+
+    for (const auto& track : deferred)
+    {
+        const int index = track.node.getProperty (IDs::index, -1);
+
+        if (isDrumTrack (track.node))
+        {
+            channels[index] = 9;
+            used[9] = true;
+            continue;
+        }
+
+        int channel = index;
+
+        if (index >= 16 || index == 9 || used[(size_t) index])
+        {
+            const auto free = std::find_if (melodicChannels.begin(),
+                                            melodicChannels.end(),
+                                            [&used] (int c) { return !used[(size_t) c]; });
+            channel = free != melodicChannels.end() ? *free : melodicChannels[(size_t) (overflows++ % 15)];
+        }
+
+        channels[index] = channel;
+        used[(size_t) channel] = true;
+    }
+
+    return channels;
+}
+
+juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (midiTicksPerQuarterNote);
+
+    std::vector<MidiExportEvent> events;
+    juce::uint64 counter = 0;
+    events.push_back ({ 0, MidiExportPriority::meta, counter++, tempoEvent (getBpm (120.0)) });
+
+    const auto channels = buildTrackChannelMap();
+    const auto channelOf = [&channels] (int trackIndex)
+    {
+        if (const auto found = channels.find (trackIndex); found != channels.end())
+            return found->second;
+
+        const int channel = juce::jlimit (0, 15, trackIndex);
+        return channel == 9 ? 10 : channel;
+    };
+
+    std::map<int, int> programAtZero;
+
+    for (const auto& event : tree.getChildWithName (IDs::MIDI_EVENTS))
+    {
+        if (!event.hasType (IDs::MIDI_EVENT))
+            continue;
+
+        const int c = event.getProperty (IDs::c, -1);
+
+        if (c < 0 || isAudioTrackIndex (c))
+            continue;
+
+        if (event.getProperty (IDs::eventType).toString() == "programChange"
+            && beatsToTicks (juce::jmax (0.0, (double) event.getProperty (IDs::s, 0.0))) == 0)
+            programAtZero[c] = juce::jlimit (0, 127, (int) event.getProperty (IDs::value, 0));
+
+        appendMidiEventRecord (events, counter, event, toMidiChannel (channelOf (c)));
+    }
+
+    for (const auto& track : getMixerNode())
+    {
+        if (!track.hasType (IDs::TRACK) || isAudioTrack (track) || !track.hasProperty (IDs::midiProgram))
+            continue;
+
+        const int index = track.getProperty (IDs::index, -1);
+
+        if (index < 0)
+            continue;
+
+        const int program = juce::jlimit (0, 127, (int) track.getProperty (IDs::midiProgram));
+
+        if (const auto found = programAtZero.find (index);
+            found != programAtZero.end() && found->second == program)
+            continue;
+
+        events.push_back ({ 0,
+                            MidiExportPriority::programChange,
+                            counter++,
+                            juce::MidiMessage::programChange (toMidiChannel (channelOf (index)), program) });
+    }
+
+    for (const auto& node : tree.getChildWithName (IDs::NOTES))
+    {
+        if (!node.hasType (IDs::NOTE))
+            continue;
+
+        const int c = node.getProperty (IDs::c, 0);
+        const auto note = readNote (node);
+
+        if (isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+            continue;
+
+        appendNoteEvents (events, counter, note, toMidiChannel (channelOf (c)));
+    }
+
+    juce::MidiMessageSequence sequence;
+    sortIntoSequence (events, sequence);
+    file.addTrack (sequence);
+    return file;
+}
+
+juce::MidiFile ProjectState::buildMidiSequences() const
+{
+    if (takeMap.empty())
+        return buildSingleTrackMidiFile();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (midiTicksPerQuarterNote);
+
+    {
+        juce::MidiMessageSequence tempoTrack;
+        tempoTrack.addEvent (tempoEvent (getBpm (120.0)), 0.0);
+        file.addTrack (tempoTrack);
+    }
+
+    std::map<int, std::vector<ExportNote>> noteGroups;
+
+    for (const auto& node : tree.getChildWithName (IDs::NOTES))
+    {
+        if (!node.hasType (IDs::NOTE))
+            continue;
+
+        const int c = node.getProperty (IDs::c, 0);
+        const auto note = readNote (node);
+
+        if (!isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+            noteGroups[c].push_back (note);
+    }
+
+    std::map<int, std::vector<juce::ValueTree>> eventGroups;
+
+    for (const auto& event : tree.getChildWithName (IDs::MIDI_EVENTS))
+        if (event.hasType (IDs::MIDI_EVENT) && (int) event.getProperty (IDs::c, -1) >= 0)
+            eventGroups[(int) event.getProperty (IDs::c, -1)].push_back (event);
+
+    const auto channels = buildTrackChannelMap();
+
+    for (const auto& track : midiTracksSortedByIndex (getMixerNode()))
+    {
+        const int index = track.node.getProperty (IDs::index, -1);
+        const auto notes = noteGroups.find (index);
+
+        if (index < 0 || notes == noteGroups.end() || notes->second.empty())
+            continue;
+
+        const auto mapped = channels.find (index);
+        int channel = mapped != channels.end() ? mapped->second : juce::jmin (index, 15);
+
+        if (channel == 9 && !isDrumTrack (track.node))
+            channel = 10;
+
+        const int midiChannel = toMidiChannel (channel);
+
+        auto name = track.node.getProperty (IDs::name).toString().trim();
+        juce::String base;
+        int takeNumber = 0;
+
+        if (parseTakeName (name, base, takeNumber))
+            name = base;
+
+        if (name.isEmpty())
+            name = "Track " + juce::String (index + 1);
+
+        std::vector<MidiExportEvent> events;
+        juce::uint64 counter = 0;
+        events.push_back ({ 0, MidiExportPriority::meta, counter++, trackNameEvent (name) });
+
+        int programAtZero = -1;
+
+        for (const auto& event : eventGroups[index])
+        {
+            if (event.getProperty (IDs::eventType).toString() == "programChange"
+                && beatsToTicks (juce::jmax (0.0, (double) event.getProperty (IDs::s, 0.0))) == 0)
+                programAtZero = juce::jlimit (0, 127, (int) event.getProperty (IDs::value, 0));
+
+            appendMidiEventRecord (events, counter, event, midiChannel);
+        }
+
+        if (track.node.hasProperty (IDs::midiProgram))
+        {
+            const int program = juce::jlimit (0, 127, (int) track.node.getProperty (IDs::midiProgram));
+
+            if (program != programAtZero)
+                events.push_back ({ 0,
+                                    MidiExportPriority::programChange,
+                                    counter++,
+                                    juce::MidiMessage::programChange (midiChannel, program) });
+        }
+
+        for (const auto& note : notes->second)
+            appendNoteEvents (events, counter, note, midiChannel);
+
+        juce::MidiMessageSequence sequence;
+        sortIntoSequence (events, sequence);
+        file.addTrack (sequence);
+    }
+
+    return file;
+}
+
+juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) const
+{
+    const auto found = takeMap.find (trackIndex);
+
+    if (found == takeMap.end())
+        return {};
+
+    const auto& takes = found->second;
+    const auto* take = takes.findTake (takeNumber);
+
+    if (take == nullptr)
+        return {};
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (midiTicksPerQuarterNote);
+
+    {
+        juce::MidiMessageSequence tempoTrack;
+        tempoTrack.addEvent (tempoEvent (getBpm (120.0)), 0.0);
+        file.addTrack (tempoTrack);
+    }
+
+    const auto track = getTrack (trackIndex);
+    int channel = take->midiChannel;
+
+    if (channel < 0 && track.isValid() && (int) track.getProperty (IDs::midiChannel, -1) >= 0)
+        channel = track.getProperty (IDs::midiChannel, -1);
+
+    if (channel < 0)
+        channel = juce::jmax (0, trackIndex);
+
+    const int midiChannel = toMidiChannel (channel);
+
+    int program = take->midiProgram;
+
+    if (program < 0 && track.isValid() && track.hasProperty (IDs::midiProgram))
+        program = track.getProperty (IDs::midiProgram);
+
+    auto name = takes.displayName.trim();
+
+    if (name.isEmpty())
+        name = takes.baseName.trim();
+
+    if (name.isEmpty())
+        name = "Track " + juce::String (trackIndex + 1);
+
+    juce::MidiMessageSequence sequence;
+    sequence.addEvent (trackNameEvent (name), 0.0);
+
+    if (program >= 0)
+        sequence.addEvent (juce::MidiMessage::programChange (midiChannel, juce::jmin (program, 127)), 0.0);
+
+    for (const auto& note : take->notes)
+    {
+        if (isBeatInMutedMidiClip (trackIndex, note.startBeats, {}))
+            continue;
+
+        // An audition always hears the note: at least one tick long and never silent.
+        const int onTick = beatsToTicks (note.startBeats);
+        const int offTick = juce::jmax (onTick + 1, beatsToTicks (note.startBeats + note.lengthBeats));
+        const int noteNumber = juce::jlimit (0, 127, note.noteNumber);
+        sequence.addEvent (juce::MidiMessage::noteOn (midiChannel,
+                                                      noteNumber,
+                                                      (juce::uint8) juce::jlimit (1, 127, note.velocity)),
+                           (double) onTick);
+        sequence.addEvent (juce::MidiMessage::noteOff (midiChannel, noteNumber), (double) offTick);
+    }
+
+    sequence.sort();
+    sequence.updateMatchedPairs();
+    file.addTrack (sequence);
+    return file;
+}
+} // namespace Project

@@ -1,0 +1,197 @@
+#include "project/ProjectState.h"
+
+#include "engine/MpcPadSettings.h"
+#include "project/Identifiers.h"
+#include "project/PadNodes.h"
+#include "project/ProjectTree.h"
+
+namespace Project
+{
+namespace
+{
+constexpr int drumChannel = 9;
+
+void writeTrackKit (juce::ValueTree track,
+                    const std::array<hxv::MpcPadSettings, padsPerKit>& pads,
+                    juce::UndoManager* undoManager)
+{
+    auto kit = track.getChildWithName (IDs::MPC_PADS);
+
+    if (kit.isValid())
+    {
+        writePadNodes (kit, pads, undoManager);
+        return;
+    }
+
+    kit = juce::ValueTree (IDs::MPC_PADS);
+    writePadNodes (kit, pads, nullptr);
+    track.appendChild (kit, undoManager);
+}
+
+void setOrRemove (juce::ValueTree& node,
+                  const juce::Identifier& property,
+                  const juce::String& text,
+                  juce::UndoManager* undoManager)
+{
+    if (text.isNotEmpty())
+        node.setProperty (property, text, undoManager);
+    else if (node.hasProperty (property))
+        node.removeProperty (property, undoManager);
+}
+
+// The kit name a chop gives when the caller names none: the track name without "Sample:".
+juce::String chopKitName (const juce::String& kitName, const juce::String& trackName)
+{
+    auto name = kitName.trim();
+
+    if (name.isEmpty())
+    {
+        name = trackName.trim();
+
+        if (name.startsWith ("Sample:"))
+            name = name.substring (7).trim();
+    }
+
+    return name;
+}
+} // namespace
+
+void ProjectState::setTrackPadKit (int trackIndex,
+                                   const std::array<hxv::MpcPadSettings, 16>& pads,
+                                   const juce::String& kitName,
+                                   const juce::String& kitPath,
+                                   juce::UndoManager* undo)
+{
+    auto track = getTrack (trackIndex);
+
+    if (!track.isValid())
+        return;
+
+    setOrRemove (track, IDs::mpcKitName, kitName.trim(), undo);
+    setOrRemove (track, IDs::mpcKitPath, kitPath.trim(), undo);
+    writeTrackKit (track, pads, undo);
+}
+
+juce::ValueTree ProjectState::getOrCreateProjectPadKit()
+{
+    auto kit = tree.getChildWithName (IDs::MPC_PADS);
+
+    if (!kit.isValid())
+    {
+        kit = juce::ValueTree (IDs::MPC_PADS);
+        tree.appendChild (kit, nullptr);
+    }
+
+    return kit;
+}
+
+bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pads,
+                                   int playbackSlot,
+                                   const juce::String& muteMasks,
+                                   bool createTrack,
+                                   const juce::String& trackName,
+                                   int& trackIndex,
+                                   int& channel,
+                                   const juce::String& kitName,
+                                   const juce::String& kitPath)
+{
+    const int requestedTrack = trackIndex;
+    trackIndex = -1;
+    channel = playbackSlot;
+
+    undoManager.beginNewTransaction ("Chop Stem to 16 Pads");
+
+    juce::ValueTree track;
+    int slot = playbackSlot;
+
+    if (createTrack)
+    {
+        auto name = trackName.trim();
+
+        if (name.isEmpty())
+            name = "Sample: Chop";
+
+        // No transaction of its own: the new track is part of the chop's step.
+        track = addMidiTrack (name, padInstrumentId, false);
+
+        if (!track.isValid())
+            return false;
+
+        trackIndex = track.getProperty (IDs::index);
+        channel = track.getProperty (IDs::midiChannel, -1);
+
+        // Channel N drives pad sampler N, and 9 is the drum channel: a pad track never takes it.
+        if (channel < 0 || channel == drumChannel)
+        {
+            channel = findFreeMidiChannel();
+            track.setProperty (IDs::midiChannel, channel, &undoManager);
+        }
+
+        if (slot < 0)
+            slot = channel;
+    }
+    else
+    {
+        if (requestedTrack >= 0)
+            track = getTrack (requestedTrack);
+
+        if (!track.isValid() && playbackSlot >= 0)
+        {
+            juce::ValueTree firstOnSlot;
+
+            for (const auto& child : getMixerNode())
+            {
+                if (!child.hasType (IDs::TRACK) || isAudioTrack (child)
+                    || (int) child.getProperty (IDs::midiChannel, -1) != playbackSlot)
+                    continue;
+
+                if (child.getProperty (IDs::instrumentId).toString() == padInstrumentId)
+                {
+                    track = child;
+                    break;
+                }
+
+                if (!firstOnSlot.isValid())
+                    firstOnSlot = child;
+            }
+
+            if (!track.isValid())
+                track = firstOnSlot;
+        }
+
+        if (track.isValid())
+            trackIndex = track.getProperty (IDs::index);
+    }
+
+    const auto name = chopKitName (kitName, trackName);
+    const auto path = kitPath.trim();
+
+    if (track.isValid())
+    {
+        // Unlike a kit store, an empty name or path leaves the track's own alone.
+        if (name.isNotEmpty())
+            track.setProperty (IDs::mpcKitName, name, &undoManager);
+
+        if (path.isNotEmpty())
+            track.setProperty (IDs::mpcKitPath, path, &undoManager);
+
+        writeTrackKit (track, pads, &undoManager);
+    }
+
+    auto projectKit = tree.getChildWithName (IDs::MPC_PADS);
+
+    if (!projectKit.isValid())
+    {
+        projectKit = juce::ValueTree (IDs::MPC_PADS);
+        tree.appendChild (projectKit, &undoManager);
+    }
+
+    projectKit.setProperty (IDs::playbackTrack, slot, &undoManager);
+
+    if (muteMasks.isNotEmpty() || projectKit.hasProperty (IDs::trackMuteMasks))
+        projectKit.setProperty (IDs::trackMuteMasks, muteMasks, &undoManager);
+
+    writePadNodes (projectKit, pads, &undoManager);
+    return true;
+}
+} // namespace Project

@@ -1,0 +1,297 @@
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "util/Json.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+const char* const twoUnits = R"([
+  {"id": "eq1", "type": "eq", "display_name": "Tone", "enabled": false,
+   "parameters": {"gain": -3.5, "routing": 2}, "routing": 1, "colour": "red"},
+  {"id": "comp1", "type": "compressor", "display_name": "Glue", "parameters": {"ratio": 4}}
+])";
+
+void settle (Project::ProjectState& state)
+{
+    state.undoManager.clearUndoHistory();
+    state.dirty = false;
+}
+
+juce::var chainOf (const Project::ProjectState& state, const juce::String& key)
+{
+    return util::parseJson (state.fxBusToJson (key));
+}
+
+bool isHexId (const juce::String& id) { return id.length() == 32 && id.containsOnly ("0123456789abcdef"); }
+
+std::vector<juce::String> keysOf (const juce::var& object)
+{
+    std::vector<juce::String> keys;
+
+    if (auto* dynamic = object.getDynamicObject())
+        for (const auto& entry : dynamic->getProperties())
+            keys.push_back (entry.name.toString());
+
+    return keys;
+}
+
+TEST (FxChains, UnitsAreStoredNormalisedAndReadBack)
+{
+    Project::ProjectState state;
+    state.setFxChainFromJson ("drums", twoUnits);
+    EXPECT_EQ (state.undoManager.getUndoDescription(), "Update FX Chain");
+
+    const auto chain = chainOf (state, "drums");
+    ASSERT_EQ (chain.size(), 2);
+    EXPECT_EQ (keysOf (chain[0]),
+               (std::vector<juce::String>{ "id", "type", "display_name", "enabled", "parameters" }));
+    EXPECT_EQ (chain[0]["id"].toString(), "eq1");
+    EXPECT_EQ (chain[0]["display_name"].toString(), "Tone");
+    EXPECT_FALSE ((bool) chain[0]["enabled"]);
+    EXPECT_TRUE ((bool) chain[1]["enabled"]);
+    EXPECT_DOUBLE_EQ ((double) chain[0]["parameters"]["gain"], -3.5);
+    EXPECT_EQ ((int) chain[0]["parameters"]["routing"], 2); // routing travels as a parameter
+    EXPECT_EQ ((int) chain[1]["parameters"]["ratio"], 4);
+
+    const auto unit = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0).getChild (0);
+    ASSERT_TRUE (unit.hasType (IDs::FX_UNIT));
+    const juce::Identifier order[] = { IDs::id, IDs::type, IDs::displayName, IDs::enabled, IDs::parameters };
+    ASSERT_EQ (unit.getNumProperties(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (unit.getPropertyName (i), order[i]);
+    EXPECT_EQ (unit[IDs::parameters].toString(), R"({"gain": -3.5, "routing": 2})");
+
+    ASSERT_TRUE (state.undoManager.undo());
+    EXPECT_EQ (state.fxBusToJson ("drums"), "[]");
+    EXPECT_FALSE (state.undoManager.canUndo());
+}
+
+TEST (FxChains, WritingTheChainThatWasReadChangesNothing)
+{
+    Project::ProjectState state;
+    state.setFxChainFromJson ("master", twoUnits);
+    settle (state);
+
+    state.setFxChainFromJson ("master", state.fxBusToJson ("master"));
+    EXPECT_FALSE (state.undoManager.canUndo());
+    EXPECT_FALSE (state.dirty);
+
+    // After a save and an open every property is text; the chain must still compare equal.
+    testsupport::TempFolder folder;
+    const auto file = folder.getChildFile ("fx.hxv");
+    ASSERT_TRUE (state.saveToFile (file));
+    Project::ProjectState loaded;
+    ASSERT_TRUE (loaded.loadFromFile (file));
+    EXPECT_EQ (loaded.fxBusToJson ("master"), state.fxBusToJson ("master"));
+
+    loaded.setFxChainFromJson ("master", loaded.fxBusToJson ("master"));
+    EXPECT_FALSE (loaded.undoManager.canUndo());
+    EXPECT_FALSE (loaded.dirty);
+}
+
+TEST (FxChains, UnitsWithoutIdsGetFreshIdsEveryTime)
+{
+    Project::ProjectState state;
+    const auto text = R"([{"type": "reverb"}, {"type": "delay", "id": ""}])";
+    state.setFxChainFromJson ("bass", text);
+    const auto first = chainOf (state, "bass");
+    ASSERT_EQ (first.size(), 2);
+    EXPECT_TRUE (isHexId (first[0]["id"]));
+    EXPECT_TRUE (isHexId (first[1]["id"]));
+    EXPECT_NE (first[0]["id"].toString(), first[1]["id"].toString());
+
+    settle (state);
+    state.setFxChainFromJson ("bass", text);
+    EXPECT_TRUE (state.undoManager.canUndo());
+    EXPECT_NE (chainOf (state, "bass")[0]["id"].toString(), first[0]["id"].toString());
+}
+
+TEST (FxChains, UnitFieldsTakeTheirDefaults)
+{
+    struct UnitCase
+    {
+        const char* label;
+        const char* unitJson;
+        const char* displayName;
+        bool enabled;
+        const char* parameters;
+    };
+    const UnitCase cases[] = {
+        { "camel-case name", R"({"id": "a", "displayName": "Camel"})", "Camel", true, "{}" },
+        { "both names",
+          R"({"id": "a", "displayName": "Camel", "display_name": "Snake"})",
+          "Snake",
+          true,
+          "{}" },
+        { "no enabled key", R"({"id": "a", "enabled": true})", "", true, "{}" },
+        { "disabled", R"({"id": "a", "enabled": false})", "", false, "{}" },
+        { "parameters as an array", R"({"id": "a", "parameters": [1, 2]})", "", true, "{}" },
+        { "parameters as a number", R"({"id": "a", "parameters": 3})", "", true, "{}" },
+        { "parameters kept as given",
+          R"({"id": "a", "parameters": {"mix": 0.25, "mode": "wide"}})",
+          "",
+          true,
+          R"({"mix": 0.25, "mode": "wide"})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        Project::ProjectState state;
+        state.setFxChainFromJson ("melodic", juce::String ("[") + c.unitJson + ", 5, \"text\", null]");
+        const auto chain = chainOf (state, "melodic");
+        ASSERT_EQ (chain.size(), 1);
+        EXPECT_EQ (chain[0]["display_name"].toString(), c.displayName);
+        EXPECT_EQ ((bool) chain[0]["enabled"], c.enabled);
+        EXPECT_EQ (util::toJson (chain[0]["parameters"]), c.parameters);
+    }
+}
+
+TEST (FxChains, EmptyOrBadTextRemovesAChainInOneStep)
+{
+    for (auto* text : { "[]", "not json", "{\"id\": \"a\"}" })
+    {
+        SCOPED_TRACE (text);
+        Project::ProjectState state;
+        state.setFxChainFromJson ("drums", twoUnits);
+        settle (state);
+
+        state.setFxChainFromJson ("drums", text);
+        EXPECT_EQ (state.fxBusToJson ("drums"), "[]");
+        EXPECT_EQ (state.tree.getChildWithName (IDs::FX_CHAINS).getNumChildren(), 0);
+        EXPECT_EQ (state.undoManager.getUndoDescription(), "Update FX Chain");
+
+        ASSERT_TRUE (state.undoManager.undo());
+        EXPECT_EQ (chainOf (state, "drums").size(), 2);
+        EXPECT_FALSE (state.undoManager.canUndo());
+    }
+
+    Project::ProjectState state;
+    state.setFxChainFromJson ("drums", "[]");
+    EXPECT_FALSE (state.dirty);
+    EXPECT_FALSE (state.undoManager.canUndo());
+}
+
+TEST (FxChains, KeysAreTrimmedAndCaseSensitive)
+{
+    Project::ProjectState state;
+    state.setFxChainFromJson ("  drums ", twoUnits);
+    EXPECT_EQ (chainOf (state, "drums").size(), 2);
+    EXPECT_EQ (chainOf (state, " drums").size(), 2);
+    EXPECT_EQ (state.getBusFxChainJson ("drums"), state.fxBusToJson ("drums"));
+    EXPECT_EQ (state.fxBusToJson ("Drums"), "[]");
+
+    settle (state);
+    state.setFxChainFromJson ("   ", twoUnits);
+    EXPECT_EQ (state.fxBusToJson (""), "[]");
+    EXPECT_FALSE (state.dirty);
+}
+
+TEST (FxChains, StoredParametersThatAreNoObjectReadAsEmpty)
+{
+    Project::ProjectState state;
+    state.setFxChainFromJson ("master", R"([{"id": "a", "type": "gain"}, {"id": "b", "type": "gain"}])");
+    auto bus = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0);
+    bus.getChild (0).setProperty (IDs::parameters, "[1, 2", nullptr);
+    bus.getChild (1).removeProperty (IDs::parameters, nullptr);
+    bus.appendChild (juce::ValueTree (IDs::NOTE), nullptr); // not a unit: skipped
+
+    const auto chain = chainOf (state, "master");
+    ASSERT_EQ (chain.size(), 2);
+    EXPECT_EQ (util::toJson (chain[0]["parameters"]), "{}");
+    EXPECT_EQ (util::toJson (chain[1]["parameters"]), "{}");
+}
+
+TEST (FxChains, TrackChainPrefersAnAudioTrackChainWithUnits)
+{
+    Project::ProjectState state;
+    state.setFxChainFromJson ("track_5", twoUnits);
+    state.setFxChainFromJson ("audio_track_7", R"([{"id": "x", "type": "limiter"}])");
+
+    struct TrackCase
+    {
+        int audioTrackId, trackIndex;
+        int expectedUnits;
+        const char* firstId;
+    };
+    const TrackCase cases[] = {
+        { 3, 5, 2, "eq1" },    // the audio track's chain is empty
+        { 7, 5, 1, "x" },      // the audio track's chain wins
+        { 0, 5, 2, "eq1" },    // no audio track
+        { 3, -1, 0, nullptr }, // neither
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.audioTrackId) + "/" + juce::String (c.trackIndex));
+        const int audioTrackId = c.audioTrackId;
+        const int trackIndex = c.trackIndex;
+        const auto chain = util::parseJson (state.getTrackFxChainJson (audioTrackId, trackIndex));
+        ASSERT_EQ (chain.size(), c.expectedUnits);
+        if (c.firstId != nullptr)
+        {
+            EXPECT_EQ (chain[0]["id"].toString(), c.firstId);
+        }
+    }
+
+    EXPECT_EQ (state.getTrackIndexFxChainJson (-2), "[]");
+    EXPECT_EQ (state.getTrackIndexFxChainJson (5), state.fxBusToJson ("track_5"));
+}
+
+TEST (FxChains, AllChainsInOneObject)
+{
+    Project::ProjectState state;
+    const auto onlyBuses = util::parseJson (state.fxChainsToJson());
+    EXPECT_EQ (keysOf (onlyBuses), (std::vector<juce::String>{ "master", "drums", "bass", "melodic" }));
+    EXPECT_TRUE (onlyBuses["master"].isArray());
+
+    state.setFxChainFromJson ("audio_track_4", twoUnits);
+    state.setFxChainFromJson ("track_2", R"([{"id": "t2", "type": "gain"}])");
+    state.setFxChainFromJson ("bass", R"([{"id": "b", "type": "gain"}])");
+    state.setFxChainFromJson ("sidechain", R"([{"id": "s", "type": "gain"}])");
+
+    // A second bus with a key already seen does not replace the first one's chain.
+    juce::ValueTree duplicate (IDs::FX_BUS);
+    duplicate.setProperty (IDs::bus, "track_2", nullptr);
+    juce::ValueTree unit (IDs::FX_UNIT);
+    unit.setProperty (IDs::id, "later", nullptr);
+    duplicate.appendChild (unit, nullptr);
+    state.getOrCreateFxChains().appendChild (duplicate, nullptr);
+
+    const auto all = util::parseJson (state.fxChainsToJson());
+    EXPECT_EQ (keysOf (all),
+               (std::vector<juce::String>{ "master", "drums", "bass", "melodic", "tracks", "audio_tracks" }));
+    EXPECT_EQ (all["bass"].size(), 1);
+    EXPECT_EQ (keysOf (all["tracks"]), (std::vector<juce::String>{ "2" }));
+    EXPECT_EQ (all["tracks"]["2"][0]["id"].toString(), "t2");
+    EXPECT_EQ (keysOf (all["audio_tracks"]), (std::vector<juce::String>{ "4" }));
+    EXPECT_EQ (all["audio_tracks"]["4"].size(), 2);
+    EXPECT_EQ (all["audio_tracks"]["4"][0]["parameters"]["routing"].toString(), "2");
+}
+
+TEST (FxChains, AMissingContainerIsAddedOnTheFirstChange)
+{
+    Project::ProjectState state;
+    state.tree.removeChild (state.tree.getChildWithName (IDs::FX_CHAINS), nullptr);
+    settle (state);
+
+    EXPECT_EQ (state.fxBusToJson ("master"), "[]");
+    EXPECT_EQ (util::parseJson (state.fxChainsToJson())["melodic"].size(), 0);
+    state.setFxChainFromJson ("master", "[]");
+    EXPECT_FALSE (state.tree.getChildWithName (IDs::FX_CHAINS).isValid());
+
+    state.setFxChainFromJson ("master", twoUnits);
+    EXPECT_EQ (chainOf (state, "master").size(), 2);
+
+    // Undo of the chain leaves the container; it went in through the undo manager before the step.
+    ASSERT_TRUE (state.undoManager.undo());
+    EXPECT_TRUE (state.tree.getChildWithName (IDs::FX_CHAINS).isValid());
+    ASSERT_TRUE (state.undoManager.undo());
+    EXPECT_FALSE (state.tree.getChildWithName (IDs::FX_CHAINS).isValid());
+}
+} // namespace

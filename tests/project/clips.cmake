@@ -1,0 +1,5 @@
+orvane_tests(
+    FxChainsTest.cpp
+    MidiClipEditsTest.cpp
+    MidiClipsTest.cpp
+    PadKitTest.cpp)

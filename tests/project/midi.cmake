@@ -1,0 +1,9 @@
+orvane_tests(
+    MidiImportNamesTest.cpp
+    ProjectStateAgentChatTest.cpp
+    ProjectStateAudioTracksTest.cpp
+    ProjectStateDeleteTrackTest.cpp
+    ProjectStateMidiExportTest.cpp
+    ProjectStateMidiImportTest.cpp
+    ProjectStateTakesTest.cpp
+    TakeNamesTest.cpp)
