@@ -54,6 +54,12 @@ def slugify(text, limit=40):
     return slug or "song"
 
 
+def context_prefix(spec):
+    """genre_<bpm>bpm_<key><scale>: the app recovers the context from this when no metadata is found."""
+    name = theory.NOTE_NAMES[spec.tonic].replace("#", "sharp")
+    return "%s_%dbpm_%s%s" % (spec.genre.id, spec.bpm, name, spec.scale)
+
+
 def _short_id(request_id, task_id):
     cleaned = re.sub(r"[^0-9a-zA-Z]", "", request_id or "")
     return (cleaned or task_id)[:8].lower()
@@ -236,7 +242,7 @@ class Generator:
         song, sections, chords = composer.compose(spec)
         self._progress(task, "planning", 0.2, "Composed %d bars of %s in %s" % (
             spec.bars, spec.genre.display_name, theory.key_name(spec.tonic, spec.scale)))
-        base = "%s_%s" % (slugify(spec.prompt), _short_id(task.request_id, task.task_id))
+        base = "%s_%s_%s" % (context_prefix(spec), slugify(spec.prompt, 32), _short_id(task.request_id, task.task_id))
         return self._write_outputs(task, req, spec, song, sections, out_dir, base, written, options)
 
     def _write_outputs(self, task, req, spec, song, sections, out_dir, base, written, options, extra=None):
@@ -247,18 +253,17 @@ class Generator:
         render_audio = as_bool(req.get("render_audio", options.get("render_audio", True)), True)
         audio_path = ""
         renderer = "none"
-        stages = {"compose": "ok", "render": "skipped", "master": "skipped"}
+        stages = {"compose": "ok"}
         if render_audio:
             self._progress(task, "rendering", 0.65, "Rendering audio")
             audio_path = os.path.join(out_dir, base + "_master.wav")
             written.append(audio_path)
             soundfont = as_text(req.get("soundfont") or options.get("soundfont"))
             with _Heartbeat(self, task, "rendering", 0.7, "Rendering audio"):
-                renderer = render.render_song(song, audio_path, soundfont, self.hooks.use_fluidsynth,
-                                              task.cancel.is_set, midi_path)
-            stages["render"] = "ok"
+                renderer, render_stages = render.render_song(song, audio_path, soundfont, self.hooks.use_fluidsynth,
+                                                             task.cancel.is_set, midi_path)
+            stages.update(render_stages)
             self._progress(task, "mastering", 0.9, "Mastering to -1 dBFS")
-            stages["master"] = "ok"
         stems = []
         if as_bool(req.get("export_stems")) and render_audio:
             for track in song.tracks:
@@ -351,7 +356,7 @@ class Generator:
             spec.sections = composer.plan_sections(spec.bars)
             song, _, _ = composer.compose(spec)
             out_dir = self._output_dir(options.get("output_dir"))
-            stem = slugify(spec.prompt)
+            stem = "%s_%s" % (context_prefix(spec), slugify(spec.prompt, 32))
         stem = re.sub(r"_regen_[0-9a-f]{8}$", "", stem)
         fresh_seed = composer.derive_seed(spec.seed, "regen", task.task_id)
         fresh_spec = composer.Spec(spec.prompt, spec.genre, spec.bpm, spec.tonic, spec.scale, spec.bars, fresh_seed,
@@ -492,6 +497,9 @@ def render_report(spec, sections, result):
         "outputs": {"audio": result["audio_path"], "midi": result["midi_path"], "stems": result["stems_path"]},
         "renderer_path": result["renderer_path"], "instruments_used": result["instruments_used"],
         "instrument_patches": result["instrument_patches"], "track_programs": result["track_programs"],
+        "track_realization_statuses": result["track_programs"], "pipeline_stages": result["pipeline_stages"],
+        "audio_analysis": {"passed": result["verifier_diagnostic"]["hard_gate_passed"],
+                           "genre_match_score": result["verifier_diagnostic"]["composite_reward"]},
         "orchestral_stage_preset_resolved": "",
         "prompt_meta": {"genre": spec.genre.id, "bpm": spec.bpm, "key": theory.key_name(spec.tonic, spec.scale)},
         "sections": [s.to_json() for s in sections],

@@ -70,25 +70,36 @@ def read_wav(path):
 
 
 def normalise16(frames, target=TARGET_PEAK):
+    return master16(frames, target)[0]
+
+
+def master16(frames, target=TARGET_PEAK):
+    """Peak-normalise 16-bit frames; returns (frames, gain applied)."""
     top = pcm.peak(frames, 2)
     if top <= 0:
-        return frames
-    return pcm.mul(frames, 2, target * 32767 / top)
+        return frames, 1.0
+    gain = target * 32767 / top
+    return pcm.mul(frames, 2, gain), gain
 
 
 def render_song(song, path, soundfont="", use_fluidsynth=True, should_stop=lambda: False, midi_path=""):
-    """Write the mastered WAV; returns the renderer name."""
+    """Write the mastered WAV; returns (renderer name, pipeline stages as dotted keys)."""
     if use_fluidsynth and midi_path and shutil.which("fluidsynth"):
         sf = find_soundfont(soundfont)
         if sf:
             try:
-                _render_fluidsynth(midi_path, sf, path, should_stop, song.seconds() + TAIL_SECONDS + 1.0)
-                return "fluidsynth:" + os.path.basename(sf)
+                gain = _render_fluidsynth(midi_path, sf, path, should_stop, song.seconds() + TAIL_SECONDS + 1.0)
+                return "fluidsynth:" + os.path.basename(sf), {
+                    "fluidsynth_file_mastering.profile": "peak -1 dBFS",
+                    "fluidsynth_file_mastering.reverb_send": "soundfont default",
+                    "fluidsynth_file_mastering.gain_floor": "%.2f dB" % (20 * math.log10(gain))}
             except RenderError:
                 pass  # fall back to the built-in synth
-    frames = render_frames(song, should_stop)
-    write_wav(path, normalise16(frames))
-    return "standin_additive"
+    frames, gain = master16(render_frames(song, should_stop))
+    write_wav(path, frames)
+    return "standin_additive", {"additive_render.voices": len(song.tracks),
+                                "peak_master.profile": "peak -1 dBFS",
+                                "peak_master.gain_floor": "%.2f dB" % (20 * math.log10(gain))}
 
 
 def _render_fluidsynth(midi_path, soundfont, out_path, should_stop, max_seconds):
@@ -115,7 +126,9 @@ def _render_fluidsynth(midi_path, soundfont, out_path, should_stop, max_seconds)
             raise RenderError("fluidsynth failed with code %s" % proc.returncode)
         frames, _ = read_wav(raw)
         frames = frames[:int(max_seconds * SAMPLE_RATE) * 4]  # fluidsynth pads several seconds of silence
-        write_wav(out_path, normalise16(frames))
+        frames, gain = master16(frames)
+        write_wav(out_path, frames)
+        return gain
     finally:
         if os.path.exists(raw):
             os.remove(raw)

@@ -71,7 +71,11 @@ class GenerationFlowTest(unittest.TestCase):
         self.assertEqual(result["sections"][-1]["end_bar"], 8)
         self.assertTrue(result["verifier_diagnostic"]["hard_gate_passed"], result["verifier_diagnostic"])
         self.assertEqual([t["track_name"] for t in result["track_programs"]], ["Drums", "Bass", "Keys", "Lead", "Pad"])
-        self.assertTrue(os.path.basename(result["midi_path"]).endswith(req["request_id"][:8] + ".mid"))
+        # genre, tempo and key lead the name: the app falls back to them when no metadata is found
+        self.assertEqual(os.path.basename(result["midi_path"]),
+                         "trap_140bpm_Fminor_dark_trap_beat_with_808s_%s.mid" % req["request_id"][:8])
+        self.assertEqual(result["audio_path"], result["midi_path"][:-4] + "_master.wav")
+        self.assertEqual(result["render_report_path"], result["midi_path"][:-4] + "_render_report.json")
 
         parsed = midi.read_smf(result["midi_path"])
         self.assertEqual(parsed["format"], 1)
@@ -97,6 +101,9 @@ class GenerationFlowTest(unittest.TestCase):
             report = json.load(fh)
         self.assertEqual(report["outputs"], {"audio": result["audio_path"], "midi": result["midi_path"], "stems": []})
         self.assertEqual(report["prompt_meta"], {"genre": "trap", "bpm": 140, "key": "F minor"})
+        self.assertEqual(report["track_realization_statuses"], result["track_programs"])
+        self.assertEqual(report["audio_analysis"], {"passed": True, "genre_match_score": 1.0})
+        self.assertEqual(report["pipeline_stages"]["peak_master.profile"], "peak -1 dBFS")
         with open(os.path.join(self.out, "project_metadata.json"), encoding="utf-8") as fh:
             meta = json.load(fh)
         self.assertEqual(meta["current"]["outputs"]["midi"], result["midi_path"])
