@@ -216,19 +216,27 @@ class Service:
                 "rsi_distill_provider_allowlist": rsi["rsi_distill_provider_allowlist"]}
 
     def _repair(self, params):
-        ranges = [r for r in params.get("highlighted_bar_ranges") or [] if isinstance(r, (list, dict))]
-        targets = []
-        for r in ranges:
-            s, e = (r[0], r[1]) if isinstance(r, list) and len(r) > 1 else (r.get("start_bar"), r.get("end_bar")) \
-                if isinstance(r, dict) else (None, None)
+        """Highlighted ranges arrive 1-based inclusive; regeneration targets go back 0-based, end exclusive."""
+        tracks = [as_text(t) for t in params.get("highlighted_tracks") or [] if as_text(t).strip()]
+        targets, repaired = [], []
+        for r in params.get("highlighted_bar_ranges") or []:
+            if isinstance(r, list) and len(r) > 1:
+                s, e = r[0], r[1]
+            elif isinstance(r, dict):
+                s, e = r.get("start_bar"), r.get("end_bar")
+            else:
+                continue
             if isinstance(s, (int, float)) and isinstance(e, (int, float)):
-                targets.append({"start_bar": int(s), "end_bar": int(e),
-                                "target_tracks": list(params.get("highlighted_tracks") or [])})
-        return {"ok": True, "status": "accepted", "message": "Offline stand-in: repair recorded, no regeneration",
-                "daw_actions": [], "regeneration_targets": targets,
-                "repaired_bar_ranges": [[t["start_bar"], t["end_bar"]] for t in targets],
-                "repaired_tracks": list(params.get("highlighted_tracks") or []), "applied_changes": [],
-                "summary": "Offline stand-in: repair recorded, no regeneration"}
+                first = max(int(s), 1)
+                last = max(int(e), first)
+                targets.append({"start_bar": first - 1, "end_bar": last, "target_tracks": list(tracks)})
+                repaired.append([first, last])
+        message = "Offline stand-in: repair recorded, no regeneration"
+        self.store.append_line("standin_feedback.jsonl", {"repair_request": {
+            "genre_id": as_text(params.get("genre_id")), "ranges": repaired, "tracks": tracks}})
+        return {"ok": True, "status": "accepted", "message": message, "daw_actions": [],
+                "regeneration_targets": targets, "repaired_bar_ranges": repaired, "repaired_tracks": tracks,
+                "applied_changes": [], "summary": message}
 
     def _compose_mix(self, params):
         base = genres.resolve_genre(as_text(params.get("base_genre")))
@@ -240,7 +248,7 @@ class Service:
                 "blend_weights": params.get("blend_weights") or {}}
 
     def _overdub(self, params):
-        recorded = any(k in params for k in ("take_path", "recorded_take", "vocal_take_path"))
+        recorded = bool(as_text(params.get("wav_path")).strip())
         return {"ok": True, "mode": "recorded_take" if recorded else "vocal_ready", "daw_actions": [],
                 "summary": "Offline stand-in: arrangement left as is; record a vocal take over it"}
 

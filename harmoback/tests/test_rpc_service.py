@@ -121,6 +121,21 @@ class MethodShapeTest(unittest.TestCase):
         same = self.backend.request("/genres", "{}", "/genres_loaded").json
         self.assertEqual(same["genres"], packs)
 
+    def test_repair_targets_are_zero_based_with_exclusive_end(self):
+        res = self.backend.rpc("rsi/repair_highlighted", {
+            "schema_version": 1, "genre_id": "trap", "session_id": "s", "opinion_markdown": "busier",
+            "highlighted_sections": ["Chorus"], "highlighted_bar_ranges": [[5, 8], [0, 2]],
+            "highlighted_tracks": ["Bass"]})["result"]
+        self.assertEqual(res["regeneration_targets"], [{"start_bar": 4, "end_bar": 8, "target_tracks": ["Bass"]},
+                                                       {"start_bar": 0, "end_bar": 2, "target_tracks": ["Bass"]}])
+        self.assertEqual(res["repaired_bar_ranges"], [[5, 8], [1, 2]])
+
+    def test_overdub_mode_follows_the_take(self):
+        for params, mode in (({"schema_version": 1}, "vocal_ready"),
+                             ({"schema_version": 1, "wav_path": "/takes/vox.wav"}, "recorded_take")):
+            with self.subTest(mode):
+                self.assertEqual(self.backend.rpc("vocal/orchestrate_overdub", params)["result"]["mode"], mode)
+
     def test_rollback_checkpoint_needs_a_previous_version(self):
         reply = self.backend.rpc("rsi/rollback_checkpoint", {"schema_version": 1, "reason": "manual"})
         self.assertEqual(reply["error"], {"code": -32010, "message": "No previous stable checkpoint"})
