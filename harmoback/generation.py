@@ -192,14 +192,16 @@ class Generator:
     def _spec_from(self, req, options):
         prompt = as_text(req.get("prompt") or options.get("prompt"))
         genre_text = as_text(req.get("genre") or options.get("genre"))
+        if genre_text.strip().lower() in ("", "auto") and as_text(req.get("reference_genre")).strip():
+            genre_text = as_text(req["reference_genre"])
         mix = req.get("genre_mix") or options.get("genre_mix")
         if genre_text.strip().lower() in ("", "auto") and isinstance(mix, dict) and as_text(mix.get("base_genre")).strip():
             genre_text = as_text(mix["base_genre"])
         genre = genres.resolve_genre(genre_text, prompt)
-        bpm = as_int(req.get("bpm") or options.get("bpm"), 0)
+        bpm = as_int(req.get("bpm") or options.get("bpm") or req.get("reference_bpm"), 0)
         bpm = genre.default_bpm if bpm <= 0 else max(40, min(240, bpm))
         default_tonic, default_scale = theory.parse_key(genre.default_key)
-        key_text = as_text(req.get("key") or options.get("key"))
+        key_text = as_text(req.get("key") or options.get("key") or req.get("reference_key"))
         mode = as_text(req.get("mode") or options.get("mode"))
         if key_text.strip():
             tonic, scale = theory.parse_key(key_text, mode or None, (default_tonic, default_scale))
