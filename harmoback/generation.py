@@ -4,6 +4,7 @@ import os
 import re
 import threading
 import time
+import unicodedata
 import uuid
 
 from . import composer, genres, midi, render, theory, verifier
@@ -49,7 +50,8 @@ class Task:
 
 
 def slugify(text, limit=40):
-    words = re.findall(r"[a-z0-9]+", (text or "").lower())
+    plain = unicodedata.normalize("NFKD", text or "").encode("ascii", "ignore").decode("ascii")
+    words = re.findall(r"[a-z0-9]+", plain.lower())
     slug = "_".join(words)[:limit].strip("_")
     return slug or "song"
 
