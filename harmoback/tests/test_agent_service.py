@@ -90,7 +90,8 @@ class PlannerTest(AgentTestBase):
                          [("a1", "set_track_mute", 0), ("a2", "set_track_solo", 1)])
 
     def test_unmappable_request_gets_help_and_no_action(self):
-        for message in ("write me a sad song about rain", "make the tuba louder", "transpose the keys"):
+        for message in ("write me a sad song about rain", "make the tuba louder", "transpose the keys",
+                        "quantize the vox take"):
             with self.subTest(message):
                 reply, _ = self.chat(message)
                 self.assertEqual(reply["daw_actions"], [])
