@@ -60,6 +60,19 @@ class HarmonyTest(unittest.TestCase):
                     outside = [n.pitch for t in song.tracks[1:] for n in t.notes if n.pitch % 12 not in allowed]
                     self.assertEqual(outside, [])
 
+    def test_no_track_overlaps_notes_of_the_same_pitch(self):
+        # overlapping note-ons of one pitch cannot be paired with their note-offs in a MIDI file
+        for genre_id in genres.GENRES:
+            for seed in range(4):
+                with self.subTest(genre=genre_id, seed=seed):
+                    _, (song, _, _) = song_for(genre_id, bars=16, seed=seed)
+                    for track in song.tracks:
+                        last_end = {}
+                        for n in sorted(track.notes, key=lambda n: n.start):
+                            self.assertGreaterEqual(n.start, last_end.get(n.pitch, 0), (track.name, n))
+                            last_end[n.pitch] = n.start + n.length
+                        self.assertTrue(all(n.start + n.length <= 16 * BAR for n in track.notes), track.name)
+
     def test_bass_starts_each_verse_bar_on_the_chord_root(self):
         spec, (song, sections, chords) = song_for("pop", bars=16, key="C major")
         bass = song.tracks[1]
