@@ -378,6 +378,12 @@ def reroll(song, fresh, start_bar, end_bar, track_names):
         old = {(n.start, n.pitch) for n in track.notes if lo <= n.start < hi}
         new = {(n.start, n.pitch) for n in added}
         changed += len(old ^ new) if (removed or added) else 0
+        first_new = {}
+        for n in added:
+            first_new.setdefault(n.pitch, n.start)
+        for n in kept:
+            if n.start < lo and n.pitch in first_new and n.start + n.length > first_new[n.pitch]:
+                n.length = first_new[n.pitch] - n.start  # a held note must end before the re-rolled one starts
         track.notes = sorted(kept + added, key=lambda n: (n.start, n.pitch))
         touched.append(track.name)
     return changed, touched
