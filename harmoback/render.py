@@ -274,9 +274,11 @@ def render_frames(song, should_stop=lambda: False):
 
 
 def _to16(frames32):
+    # Scale up to nearly full range first: the mix sits far below it, and dropping to 16 bits unscaled
+    # would leave only a few bits of resolution.
     top = pcm.peak(frames32, 4)
     if top > 0:
-        frames32 = pcm.mul(frames32, 4, min(1.0, 0.95 * 2147483647 / top))
+        frames32 = pcm.mul(frames32, 4, 0.95 * 2147483647 / top)
     return pcm.lin2lin(frames32, 4, 2)
 
 
