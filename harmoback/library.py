@@ -119,7 +119,7 @@ class Expansions:
     def listing(self):
         with self.lock:
             out = []
-            for e in sorted(self.items.values(), key=lambda e: (-e.get("priority", 0), e["name"])):
+            for e in sorted(self.items.values(), key=lambda e: (-e.get("priority", 0), e["name"].lower())):
                 view = {k: v for k, v in e.items() if k != "instruments"}
                 view["instruments_count"] = len(e.get("instruments", []))
                 out.append(view)

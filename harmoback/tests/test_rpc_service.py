@@ -87,6 +87,9 @@ class MethodShapeTest(unittest.TestCase):
                                         "highlighted_tracks": ["Bass"]},
              ["ok", "status", "message", "daw_actions", "regeneration_targets", "repaired_bar_ranges", "summary"]),
             ("rsi/list_proposals", {"schema_version": 1}, ["proposals"]),
+            ("rsi/approve_proposal", {"schema_version": 1, "proposal_id": "p1"}, ["ok", "status"]),
+            ("rsi/reject_proposal", {"schema_version": 1, "proposal_id": "p1", "reason": "no"}, ["ok", "status"]),
+            ("rsi/rollback_pack", {"schema_version": 1, "genre_id": "trap"}, ["ok", "status"]),
             ("rsi/model_status", {"schema_version": 1},
              ["active_version", "previous_stable_version", "rolling_failure_rate", "watchdog"]),
             ("rsi/set_distill_opt_in", {"schema_version": 1, "rsi_frontier_distill_opt_in": True,
@@ -225,6 +228,9 @@ class SecretTest(unittest.TestCase):
             settings = b.wait_for("/agent/settings_response", timeout=3, start=start)
             byok = [p for p in settings.json["provider_instances"] if p["provider_id"] == "demo_byok"][0]
             self.assertTrue(byok["has_api_key"])
+            gone = b.request("/agent/provider/key_delete", {"provider_id": "demo_byok"}, "/agent/provider/probe_response")
+            self.assertEqual(gone.json["auth_status"], "missing_key")
+            b.send("/agent/provider/key_set", {"provider_id": "demo_byok", "api_key": SECRET})
             b.send("/agent/chat", {"request_id": "c1", "provider_id": "demo_byok", "message": "mute the drums",
                                    "stream": False, "session_context": {}})
             self.assertIsNotNone(b.wait_for("/agent/reply", timeout=5, start=start))
