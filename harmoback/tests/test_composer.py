@@ -148,3 +148,27 @@ class KeyParsingTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class VerifierTest(unittest.TestCase):
+    def test_checks_report_real_faults(self):
+        from harmoback import verifier
+        from harmoback.midi import Note
+        cases = [
+            ("clean song", lambda song: None, [], True),
+            ("notes outside the key", lambda song: song.tracks[3].notes.extend(
+                Note(b * BAR + q * 4 * STEP, STEP, 61, 90) for b in range(8) for q in range(4)),
+             ["notes_in_key"], False),  # C# in A minor
+            ("no drums", lambda song: song.tracks[0].notes.clear(), ["drums_present"], False),
+            ("song stops early", lambda song: [t.notes.__setitem__(slice(None), [n for n in t.notes if n.start < 4 * BAR])
+                                               for t in song.tracks], ["length_matches"], False),
+        ]
+        for name, damage, gates, passed in cases:
+            with self.subTest(name):
+                spec, (song, _, _) = song_for("pop", bars=8, key="A minor")
+                damage(song)
+                report = verifier.verify(song, spec)
+                self.assertEqual([f["gate_id"] for f in report["faults"]], gates)
+                self.assertEqual(report["hard_gate_passed"], passed)
+                self.assertEqual(report["schema_version"], "orvane_diag_v1")
+                self.assertLessEqual(report["composite_reward"], 1.0)
