@@ -433,9 +433,11 @@ class AgentService:
         status = "ok"
         fallback_used, fallback_reason, auth_methods = False, "", []
         if provider != LOCAL or "#fallback" in lower or "#auth" in lower or "#missingkey" in lower:
-            inst = self._instance(provider)
+            # the directives act out a turn for a demo provider when the local planner was asked
+            asked = provider if provider != LOCAL else ("demo_byok" if "#missingkey" in lower else "demo_acp")
+            inst = self._instance(asked)
             fallback_used = True
-            fallback_reason = "%s is not reachable from the offline stand-in" % provider
+            fallback_reason = "%s is not reachable from the offline stand-in" % asked
             with self.lock:
                 auth = self._auth_status(inst) if inst else ""
             if "#auth" in lower or (inst and inst["driver_kind"] == "acp_stdio" and auth in ("auth_required", "not_installed")):
