@@ -434,7 +434,9 @@ class AgentService:
         fallback_used, fallback_reason, auth_methods = False, "", []
         if provider != LOCAL or "#fallback" in lower or "#auth" in lower or "#missingkey" in lower:
             # the directives act out a turn for a demo provider when the local planner was asked
-            asked = provider if provider != LOCAL else ("demo_byok" if "#missingkey" in lower else "demo_acp")
+            asked = provider
+            if provider == LOCAL:
+                asked = "demo_byok" if "#missingkey" in lower else "demo_acp" if "#auth" in lower else "demo_remote"
             inst = self._instance(asked)
             fallback_used = True
             fallback_reason = "%s is not reachable from the offline stand-in" % asked
