@@ -194,10 +194,11 @@ class Generator:
     def _spec_from(self, req, options):
         prompt = as_text(req.get("prompt") or options.get("prompt"))
         genre_text = as_text(req.get("genre") or options.get("genre"))
-        if genre_text.strip().lower() in ("", "auto") and as_text(req.get("reference_genre")).strip():
+        if genre_text.strip().lower().replace("-", "_") in genres.AUTO_WORDS and as_text(req.get("reference_genre")).strip():
             genre_text = as_text(req["reference_genre"])
         mix = req.get("genre_mix") or options.get("genre_mix")
-        if genre_text.strip().lower() in ("", "auto") and isinstance(mix, dict) and as_text(mix.get("base_genre")).strip():
+        if genre_text.strip().lower().replace("-", "_") in genres.AUTO_WORDS and isinstance(mix, dict) and \
+                as_text(mix.get("base_genre")).strip():
             genre_text = as_text(mix["base_genre"])
         genre = genres.resolve_genre(genre_text, prompt)
         bpm = as_int(req.get("bpm") or options.get("bpm") or req.get("reference_bpm"), 0)
