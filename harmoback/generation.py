@@ -177,6 +177,8 @@ class Generator:
                     pass
         except _JobFailed as exc:
             self._fail(task, exc.code, str(exc), exc.recoverable)
+        except OSError as exc:
+            self._fail(task, 500, "Cannot write the generation's files: %s" % (exc.strerror or exc), True)
         except Exception as exc:  # a bug must still end the job in the app
             self.log("generation %s crashed: %r" % (task.task_id, exc))
             self._fail(task, 500, "Internal error in generation: %s" % exc.__class__.__name__, True)
@@ -194,11 +196,10 @@ class Generator:
     def _spec_from(self, req, options):
         prompt = as_text(req.get("prompt") or options.get("prompt"))
         genre_text = as_text(req.get("genre") or options.get("genre"))
-        if genre_text.strip().lower().replace("-", "_") in genres.AUTO_WORDS and as_text(req.get("reference_genre")).strip():
+        if _is_auto(genre_text) and as_text(req.get("reference_genre")).strip():
             genre_text = as_text(req["reference_genre"])
         mix = req.get("genre_mix") or options.get("genre_mix")
-        if genre_text.strip().lower().replace("-", "_") in genres.AUTO_WORDS and isinstance(mix, dict) and \
-                as_text(mix.get("base_genre")).strip():
+        if _is_auto(genre_text) and isinstance(mix, dict) and as_text(mix.get("base_genre")).strip():
             genre_text = as_text(mix["base_genre"])
         genre = genres.resolve_genre(genre_text, prompt)
         bpm = as_int(req.get("bpm") or options.get("bpm") or req.get("reference_bpm"), 0)
@@ -421,6 +422,10 @@ class _JobFailed(Exception):
         super().__init__(message)
         self.code = code
         self.recoverable = recoverable
+
+
+def _is_auto(genre_text):
+    return genre_text.strip().lower().replace("-", "_") in genres.AUTO_WORDS
 
 
 def _clean_prompt(prompt):
