@@ -182,6 +182,16 @@ class GenerationFlowTest(unittest.TestCase):
         self.assertEqual(outside(old["Lead"]), outside(new["Lead"]))
         self.assertGreater(res["changed_note_count"], 0)
 
+    def test_unusable_output_folder_fails_with_a_clear_error(self):
+        b = self.backend
+        blocker = os.path.join(b.tmp, "a_file")
+        with open(blocker, "w") as fh:
+            fh.write("x")
+        req = generate_request(os.path.join(blocker, "sub"))
+        err = b.request("/generate", req, "/error", lambda m: m.json.get("request_id") == req["request_id"])
+        self.assertEqual(err.json["code"], 400)
+        self.assertIn("output folder", err.json["message"])
+
     def test_bad_regeneration_range_fails_with_an_error(self):
         b = self.backend
         rid = os.urandom(16).hex()
