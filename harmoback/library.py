@@ -3,6 +3,7 @@ import hashlib
 import os
 import re
 import threading
+import wave
 
 from . import midi, render
 from .jsonutil import as_bool, as_text
@@ -37,10 +38,9 @@ def _entry(path, root):
     duration_ms = 0
     if name.lower().endswith(".wav"):
         try:
-            import wave
             with wave.open(path, "rb") as w:
                 duration_ms = int(w.getnframes() * 1000 / max(1, w.getframerate()))
-        except (OSError, EOFError, Exception):
+        except (OSError, EOFError, wave.Error):
             duration_ms = 0
     rel = os.path.relpath(path, root)
     return {"id": hashlib.sha1(path.encode("utf-8", "surrogateescape")).hexdigest()[:16], "display_name": stem,

@@ -1,9 +1,11 @@
 """Audio rendering of a Song: fluidsynth with a General MIDI SoundFont when present, a small additive synth otherwise."""
+import array
 import math
 import os
 import random
 import shutil
 import subprocess
+import sys
 import time
 import wave
 
@@ -155,7 +157,6 @@ def _period(role, pitch):
         n = max(2, int(round(SAMPLE_RATE / freq)))
         harmonics = [(h, a) for h, a in _HARMONICS.get(role, _HARMONICS["keys"]) if h * freq < SAMPLE_RATE / 2.2]
         norm = sum(a for _, a in harmonics) or 1.0
-        import array
         buf = array.array("i", (int(VOICE_AMP * sum(a * math.sin(2 * math.pi * h * i / n) for h, a in harmonics) / norm)
                                 for i in range(n)))
         _period_cache[key] = _le(buf)
@@ -163,7 +164,6 @@ def _period(role, pitch):
 
 
 def _le(arr):
-    import sys
     if sys.byteorder == "big":
         arr.byteswap()
     return arr.tobytes()
@@ -204,7 +204,6 @@ def _noise(rng, n):
 def _drum_sample(pitch):
     if pitch in _drum_cache:
         return _drum_cache[pitch]
-    import array
     rng = random.Random(pitch)
     sr = SAMPLE_RATE
     out = []

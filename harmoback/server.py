@@ -1,5 +1,6 @@
 """The stand-in backend service: OSC over UDP for the application's messages, JSON-RPC over HTTP for its calls."""
 import argparse
+import json
 import os
 import signal
 import sys
@@ -203,7 +204,6 @@ class Service:
         bid = time.strftime("%Y%m%d_%H%M%S") + "_" + uuid.uuid4().hex[:6]
         out = os.path.join(self.home, ".orvane", "distill_bundles", bid)
         os.makedirs(out, exist_ok=True)
-        import json
         with open(os.path.join(out, "manifest.json"), "w", encoding="utf-8") as fh:
             json.dump({"bundle_id": bid, "records": 0, "strict_leakage_mode": as_text(params.get("strict_leakage_mode"))
                        or "filter", "created_by": "harmoback"}, fh, indent=1)

@@ -4,7 +4,7 @@ import tempfile
 import unittest
 import wave
 
-from harmoback import composer, genres, midi, pcm, render, theory
+from harmoback import composer, genres, midi, pcm, render
 
 
 def samples_of(frames):

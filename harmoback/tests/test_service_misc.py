@@ -7,7 +7,7 @@ import time
 import unittest
 import wave
 
-from harmoback import composer, genres, midi, render, theory
+from harmoback import composer, genres, render, theory
 from harmoback.tests.support import PACKAGE_PARENT, Backend
 
 

@@ -1,4 +1,3 @@
-import struct
 import unittest
 
 from harmoback import jsonutil, osc, transport
