@@ -8,7 +8,7 @@ import unicodedata
 import uuid
 
 from . import composer, genres, midi, render, theory, verifier
-from .jsonutil import as_bool, as_float, as_int, as_text
+from .jsonutil import as_bool, as_float, as_int, as_text, dumps
 
 SCHEMA_VERSION = 1
 MAX_BARS = 128
@@ -406,7 +406,6 @@ class _Heartbeat:
 
 def fit_result(result):
     """A result must fit one datagram; drop the bulkiest optional detail until it does."""
-    from .jsonutil import dumps
     if len(dumps(result).encode("utf-8")) <= DATAGRAM_BUDGET:
         return result
     slim = dict(result)

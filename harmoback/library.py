@@ -6,7 +6,7 @@ import threading
 import wave
 
 from . import midi, render
-from .jsonutil import as_bool, as_text
+from .jsonutil import as_bool, as_text, dumps
 
 AUDIO_EXT = (".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg", ".sf2", ".sfz")
 _CATEGORY_WORDS = [("drums", ("kick", "snare", "hat", "clap", "drum", "perc", "808", "cymbal", "tom")),
@@ -83,7 +83,6 @@ def scan_instruments(paths, send):
 
 def fit_listing(instruments, sources, count, budget=60000):
     """The listing travels in one datagram: keep entries, taken in turn from each category, while they fit."""
-    from .jsonutil import dumps
     payload = {"categories": sorted(instruments), "instruments": instruments, "count": count, "sources": sources}
     if len(dumps(payload).encode("utf-8")) <= budget:
         return payload
