@@ -2,6 +2,7 @@
 import argparse
 import json
 import os
+import re
 import signal
 import sys
 import threading
@@ -201,8 +202,11 @@ class Service:
         return {"ok": True, "stored": True, "feedback_id": fid}
 
     def _export_bundle(self, params):
-        bid = time.strftime("%Y%m%d_%H%M%S") + "_" + uuid.uuid4().hex[:6]
-        out = os.path.join(self.home, ".orvane", "distill_bundles", bid)
+        # the bundle id names a folder: keep it to one plain path component
+        bid = re.sub(r"[^A-Za-z0-9_.-]", "_", as_text(params.get("bundle_id")).strip()).strip(".") or \
+            time.strftime("%Y%m%d_%H%M%S") + "_" + uuid.uuid4().hex[:6]
+        parent = as_text(params.get("output_dir")).strip() or os.path.join(self.home, ".orvane", "distill_bundles")
+        out = os.path.join(os.path.abspath(os.path.expanduser(parent)), bid)
         os.makedirs(out, exist_ok=True)
         with open(os.path.join(out, "manifest.json"), "w", encoding="utf-8") as fh:
             json.dump({"bundle_id": bid, "records": 0, "strict_leakage_mode": as_text(params.get("strict_leakage_mode"))

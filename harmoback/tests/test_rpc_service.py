@@ -152,6 +152,9 @@ class MethodShapeTest(unittest.TestCase):
         bundle = b.rpc("rsi/export_distill_bundle", {"schema_version": 1, "strict_leakage_mode": "filter"})["result"]
         self.assertTrue(bundle["output_dir"].startswith(os.path.join(b.home, ".orvane", "distill_bundles")))
         self.assertTrue(os.path.isfile(os.path.join(bundle["output_dir"], "manifest.json")))
+        named = b.rpc("rsi/export_distill_bundle", {"schema_version": 1, "strict_leakage_mode": "raise",
+                                                    "bundle_id": "../../escape me", "output_dir": b.tmp})["result"]
+        self.assertEqual(named["output_dir"], os.path.join(b.tmp, "_.._escape_me"))
 
     def test_stems_generate_writes_a_wav_of_the_requested_length(self):
         b = self.backend
