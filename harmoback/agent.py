@@ -10,6 +10,7 @@ from .agent_defaults import (DEMO_ACP, DEMO_BYOK, LOCAL, MODEL, RSI_IDS, browser
                              scan_models)
 from .jsonutil import as_bool, as_int, as_text
 
+
 class AgentService:
     def __init__(self, send, store, home, rsi_status, log=lambda *_: None):
         self.send = send
@@ -362,7 +363,13 @@ class AgentService:
                 event("text", delta="", done=True)
             if cancel.is_set():
                 return
-            reply["usage"]["latency_ms"] = max(1, int((time.monotonic() - started) * 1000))
+            latency = max(1, int((time.monotonic() - started) * 1000))
+            reply["usage"]["latency_ms"] = latency
+            with self.lock:
+                tracking = self.settings["telemetry"]["usage_tracking_local_enabled"]
+            if tracking:
+                usage = reply["usage"]
+                self._record_usage(usage["input_tokens"], usage["output_tokens"], len(reply["daw_actions"]), latency)
             self.send("/agent/reply", reply)
         finally:
             with self.lock:
@@ -382,7 +389,6 @@ class AgentService:
             disabled = {tid for tid, t in tools.items() if not t.get("enabled", True) or t.get("permission_policy") == "deny"}
             memories = list(self.memory.get(project, []))
             learning = self.settings["progressive_learning_enabled"]
-            tracking = self.settings["telemetry"]["usage_tracking_local_enabled"]
         notes = []
         status = "ok"
         fallback_used, fallback_reason, auth_methods = False, "", []
@@ -458,8 +464,6 @@ class AgentService:
         usage = {"provider_id": LOCAL, "acp_host_id": LOCAL, "model_id": MODEL, "input_tokens": inp,
                  "output_tokens": out, "cached_tokens": 0, "reasoning_tokens": 0, "total_tokens": inp + out,
                  "estimated_cost_usd": 0.0, "latency_ms": 1, "estimated": True}
-        if tracking:
-            self._record_usage(inp, out, len(daw_actions))
         reply = {
             "request_id": rid, "thread_id": as_text(req.get("thread_id")) or "default", "provider_id": provider,
             "provider_name": "Orvane Local Planner", "agency_mode": as_text(req.get("agency_mode")) or "one_click",
@@ -475,17 +479,17 @@ class AgentService:
             reply["verifier_diagnostic"] = verifier_diag
         return reply, stream_text, "#slow" in lower
 
-    def _record_usage(self, inp, out, tool_calls):
+    def _record_usage(self, inp, out, tool_calls, latency_ms):
         with self.lock:
             h = self.usage.setdefault(LOCAL, {"turn_count": 0, "total_tokens": 0, "input_tokens": 0,
                                               "output_tokens": 0, "tool_call_count": 0, "avg_latency_ms": 0,
                                               "models": {}})
+            h["avg_latency_ms"] = int(round((h["avg_latency_ms"] * h["turn_count"] + latency_ms) / (h["turn_count"] + 1)))
             h["turn_count"] += 1
             h["input_tokens"] += inp
             h["output_tokens"] += out
             h["total_tokens"] += inp + out
             h["tool_call_count"] += tool_calls + 1
-            h["avg_latency_ms"] = 30
             m = h["models"].setdefault(MODEL, {"turns": 0, "total_tokens": 0, "input_tokens": 0, "output_tokens": 0})
             m["turns"] += 1
             m["input_tokens"] += inp
