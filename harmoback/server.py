@@ -100,29 +100,37 @@ class Service:
             "/generate": lambda: self.generator.start_generate(req),
             "/regenerate": lambda: self.generator.start_regenerate(req),
             "/cancel": self.generator.cancel_running,
-            "/analyze": lambda: threading.Thread(target=self._analyze, args=(req,), daemon=True).start(),
+            "/analyze": lambda: self._background(self._analyze, req),
             "/controls/set": lambda: self._controls_set(req),
             "/controls/clear": lambda: self._controls_clear(req),
-            "/instruments": lambda: threading.Thread(target=library.scan_instruments,
-                                                     args=(req.get("paths"), self.transport.send), daemon=True).start(),
+            "/instruments": lambda: self._background(library.scan_instruments, req.get("paths"), self.transport.send),
             "/genres": lambda: self.transport.send("/genres_loaded", genres.catalogue()),
             "/fx_chain": lambda: self._fx_chain(req),
             "/expansion/list": lambda: self.transport.send("/expansion/list_response", self.expansions.listing()),
-            "/expansion/scan": lambda: self.expansions.scan(req.get("directory")),
-            "/expansion/import": lambda: self.expansions.import_folder(req.get("path")),
+            "/expansion/scan": lambda: self._background(self.expansions.scan, req.get("directory")),
+            "/expansion/import": lambda: self._background(self.expansions.import_folder, req.get("path")),
             "/expansion/enable": lambda: self.expansions.enable(as_text(req.get("expansion_id")),
                                                                 as_bool(req.get("enabled"), True)),
             "/expansion/resolve": lambda: self._resolve(req),
             "/expansion/instruments": lambda: self.transport.send(
                 "/expansion/instruments_response", self.expansions.instruments(as_text(req.get("expansion_id")))),
             "/take/select": lambda: self._take_select(req),
-            "/take/render": lambda: threading.Thread(target=self._take_render, args=(req,), daemon=True).start(),
+            "/take/render": lambda: self._background(self._take_render, req),
             "/shutdown": self.stop.set,
         }.get(address)
         if handler is None:
             self.debug("ignored unknown address %s" % address)
             return
         handler()
+
+    def _background(self, fn, *args):
+        """Folder walks and audio work run off the worker thread so that other messages keep flowing."""
+        def run():
+            try:
+                fn(*args)
+            except Exception as exc:  # a bug must not end the service
+                self.log("%s failed: %r" % (getattr(fn, "__name__", "task"), exc.__class__.__name__))
+        threading.Thread(target=run, daemon=True).start()
 
     def _analyze(self, req):
         rid = as_text(req.get("request_id"))
@@ -137,6 +145,10 @@ class Service:
         except analysis.AnalysisError as exc:
             self.transport.send("/error", {"request_id": rid, "code": exc.code, "message": str(exc),
                                            "recoverable": True})
+            return
+        except Exception as exc:  # the app waits for an answer to its analysis
+            self.transport.send("/error", {"request_id": rid, "code": 500, "recoverable": True,
+                                           "message": "Analysis failed: %s" % exc.__class__.__name__})
             return
         self.transport.send("/analyze_result", dict(out, request_id=rid, success=True, source_path=path))
 
