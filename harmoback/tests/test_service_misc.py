@@ -118,8 +118,8 @@ class LibraryTest(unittest.TestCase):
         def listed():
             m = b.request("/expansion/list", "", "/expansion/list_response")
             return m and m.json["expansions"]
-        expansions = wait_until(listed, 5, 0.05)
-        mine = [(e["id"], e["instruments_count"], e["enabled"]) for e in expansions if e["path"] == self.lib]
+        expansions = wait_until(lambda: [e for e in listed() if e["path"] == self.lib], 5, 0.05)
+        mine = [(e["id"], e["instruments_count"], e["enabled"]) for e in expansions]
         self.assertEqual(mine, [("library", 4, True)])
         instruments = b.request("/expansion/instruments", {"expansion_id": "library"},
                                 "/expansion/instruments_response").json
