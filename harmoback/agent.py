@@ -1,59 +1,14 @@
 """Agent chat with the local offline planner, and the agent settings, usage, memory and providers."""
 import copy
-import math
-import os
 import shutil
 import threading
 import time
 import uuid
 
-from . import planner
+from . import planner, replies
+from .agent_defaults import (DEMO_ACP, DEMO_BYOK, LOCAL, MODEL, RSI_IDS, browser_info, default_settings,
+                             scan_models)
 from .jsonutil import as_bool, as_int, as_text
-
-LOCAL = "orvane_local"
-MODEL = "orvane_local_planner"
-RSI_IDS = ["claude_acp", "codex_acp", "gemini_acp", "antigravity_acp", "anthropic_api", "openai_api", "gemini_api"]
-
-_DEMO_ACP = {"provider_id": "demo_acp", "display_name": "Demo ACP Agent", "driver_kind": "acp_stdio",
-             "command": "demo-acp-agent", "args": ["--acp"], "model_id": "", "provider_preset": "demo_acp",
-             "base_url": "", "enabled": True, "requires_api_key": False, "custom": False,
-             "auth_methods": [{"id": "terminal_login", "name": "Sign in from a terminal",
-                               "description": "Runs the agent's own login command in a terminal",
-                               "kind": "terminal", "command": "demo-acp-agent", "args": ["login"]}]}
-_DEMO_BYOK = {"provider_id": "demo_byok", "display_name": "Demo BYOK Endpoint", "driver_kind": "byok_http",
-              "command": "", "args": [], "model_id": "demo-model", "provider_preset": "openai_compatible",
-              "base_url": "https://api.example.invalid/v1", "enabled": True, "requires_api_key": True,
-              "custom": False, "auth_methods": []}
-_LOCAL = {"provider_id": LOCAL, "display_name": "Orvane Local Planner", "driver_kind": LOCAL, "command": "",
-          "args": [], "model_id": MODEL, "provider_preset": LOCAL, "base_url": "", "enabled": True,
-          "requires_api_key": False, "custom": False, "auth_methods": []}
-
-
-def _tokens(text):
-    return int(math.ceil(len(text or "") / 4.0))
-
-
-def default_settings(home):
-    return {
-        "provider_instances": [copy.deepcopy(_LOCAL), copy.deepcopy(_DEMO_ACP), copy.deepcopy(_DEMO_BYOK)],
-        "signed_in": [],
-        "model_storage": {"models_dir": os.path.join(home, ".orvane", "models"), "active_tier": "local_e4b",
-                          "remote_endpoint": "", "remote_model_id": ""},
-        "rsi": {"rsi_fast_local_best_of_n": 2, "rsi_fast_frontier_hard_gate_only": True, "rsi_daily_usd_cap": 2.0,
-                "rsi_daily_token_cap": 250000, "rsi_frontier_distill_opt_in": False,
-                "rsi_distill_provider_allowlist": {pid: False for pid in RSI_IDS}},
-        "skills": [{"skill_id": "arrangement_coach", "name": "Arrangement coach",
-                    "description": "Suggests section changes", "enabled": True, "builtin": True,
-                    "prompt_instructions": ""}],
-        "knowledgebases": [{"kb_id": "genre_packs", "name": "Genre packs", "description": "Built-in genre rules",
-                            "enabled": True, "builtin": True, "kind": "builtin", "path_or_uri": ""}],
-        "tools": [{"tool_id": name, "name": label, "enabled": True, "permission_policy": "allow"}
-                  for name, label, _ in planner.TOOLS],
-        "telemetry": {"usage_tracking_local_enabled": True, "external_telemetry_opt_in": False,
-                      "include_prompt_content": False},
-        "progressive_learning_enabled": True,
-        "rsi_versions": {"active_version": "standin-e4b-1", "previous_stable_version": "none"},
-    }
 
 
 class AgentService:
@@ -107,7 +62,7 @@ class AgentService:
                 view["has_api_key"] = p["provider_id"] in self.keys
                 instances.append(view)
             storage = dict(self.settings["model_storage"])
-            models = _scan_models(storage.get("models_dir", ""), storage.get("active_tier", "local_e4b"))
+            models = scan_models(storage.get("models_dir", ""), storage.get("active_tier", "local_e4b"))
             storage.update({
                 "total_local_models_mb": round(sum(m["size_mb"] for m in models), 3), "vram_hint_mb": 0,
                 "tiers": [{"tier_id": "local_e4b", "label": "Local E4B", "available": True},
@@ -196,7 +151,7 @@ class AgentService:
 
     def registry(self):
         entries = []
-        for p in (_DEMO_ACP, _DEMO_BYOK):
+        for p in (DEMO_ACP, DEMO_BYOK):
             entries.append({"registry_id": p["provider_id"], "display_name": p["display_name"],
                             "driver_kind": p["driver_kind"], "provider_preset": p["provider_preset"],
                             "command": p["command"], "args": list(p["args"]), "base_url": p["base_url"],
@@ -408,7 +363,13 @@ class AgentService:
                 event("text", delta="", done=True)
             if cancel.is_set():
                 return
-            reply["usage"]["latency_ms"] = max(1, int((time.monotonic() - started) * 1000))
+            latency = max(1, int((time.monotonic() - started) * 1000))
+            reply["usage"]["latency_ms"] = latency
+            with self.lock:
+                tracking = self.settings["telemetry"]["usage_tracking_local_enabled"]
+            if tracking:
+                usage = reply["usage"]
+                self._record_usage(usage["input_tokens"], usage["output_tokens"], len(reply["daw_actions"]), latency)
             self.send("/agent/reply", reply)
         finally:
             with self.lock:
@@ -428,19 +389,22 @@ class AgentService:
             disabled = {tid for tid, t in tools.items() if not t.get("enabled", True) or t.get("permission_policy") == "deny"}
             memories = list(self.memory.get(project, []))
             learning = self.settings["progressive_learning_enabled"]
-            tracking = self.settings["telemetry"]["usage_tracking_local_enabled"]
         notes = []
         status = "ok"
         fallback_used, fallback_reason, auth_methods = False, "", []
         if provider != LOCAL or "#fallback" in lower or "#auth" in lower or "#missingkey" in lower:
-            inst = self._instance(provider)
+            # the directives act out a turn for a demo provider when the local planner was asked
+            asked = provider
+            if provider == LOCAL:
+                asked = "demo_byok" if "#missingkey" in lower else "demo_acp" if "#auth" in lower else "demo_remote"
+            inst = self._instance(asked)
             fallback_used = True
-            fallback_reason = "%s is not reachable from the offline stand-in" % provider
+            fallback_reason = "%s is not reachable from the offline stand-in" % asked
             with self.lock:
                 auth = self._auth_status(inst) if inst else ""
             if "#auth" in lower or (inst and inst["driver_kind"] == "acp_stdio" and auth in ("auth_required", "not_installed")):
                 status = "auth_required"
-                auth_methods = copy.deepcopy((inst or _DEMO_ACP).get("auth_methods") or _DEMO_ACP["auth_methods"])
+                auth_methods = copy.deepcopy((inst or DEMO_ACP).get("auth_methods") or DEMO_ACP["auth_methods"])
             elif "#missingkey" in lower or (inst and inst["driver_kind"] == "byok_http" and auth == "missing_key"):
                 status = "missing_key"
         daw_actions = []
@@ -448,37 +412,14 @@ class AgentService:
         tempo_named = 0
         verifier_diag = None
         if message.startswith("[STEM REFINE REQUEST]"):
-            reply_text = _stem_refine_reply(message, genre)
+            reply_text = replies.stem_refine_reply(message, genre)
         else:
             plan = planner.plan_message(message, ctx, disabled)
             daw_actions = plan.actions
             notes.extend(plan.notes)
             suggested_bars = plan.bars
             tempo_named = plan.bpm
-            if "#actions=" in lower:
-                n = _directive_number(lower, "#actions=")
-                tracks = daw.get("tracks") if isinstance(daw.get("tracks"), list) else []
-                daw_actions = []
-                for i in range(n):
-                    idx = tracks[i % len(tracks)].get("index", i % len(tracks)) if tracks else 0
-                    daw_actions.append({"action_id": "a%d" % (i + 1), "tool_name": "set_track_volume",
-                                        "category": "mixer", "target": "track_%s" % idx,
-                                        "summary": "Lower track %s by 1 dB" % idx, "params": {"track": idx, "delta_db": -1}})
-            if "#destructive" in lower:
-                daw_actions.append({"action_id": "a%d" % (len(daw_actions) + 1), "tool_name": "delete_track",
-                                    "category": "project", "target": "track_0", "summary": "Delete track 0",
-                                    "params": {"track": 0}})
-            if "#sandbox" in lower:
-                daw_actions.append({"action_id": "a%d" % (len(daw_actions) + 1), "tool_name": "sandbox_exec",
-                                    "category": "sandbox", "target": "", "summary": "Run a demo script",
-                                    "params": {"script": "console.log('hi')", "title": "Demo", "network": "offline",
-                                               "timeout_s": 5}})
-            if "#verifier" in lower:
-                verifier_diag = {"schema_version": "orvane_diag_v1", "genre_id": genre, "hard_gate_passed": False,
-                                 "composite_reward": 0.42,
-                                 "faults": [{"gate_id": "kick_density", "severity": "error", "message": "Kick too sparse",
-                                             "bar_indices": [5, 6, 7, 8], "track_role": "drums"}],
-                                 "repair_hints": []}
+            daw_actions, verifier_diag = replies.apply_directives(lower, daw, genre, daw_actions)
             if daw_actions:
                 reply_text = "Here is what I'll change:\n" + "\n".join("- " + a["summary"] for a in daw_actions)
             else:
@@ -486,7 +427,7 @@ class AgentService:
             if notes:
                 reply_text += "\n" + "\n".join("Note: " + n for n in notes)
         if learning:
-            learned = _learned_rule(message)
+            learned = replies.learned_rule(message)
             if learned:
                 with self.lock:
                     items = self.memory.setdefault(project, [])
@@ -501,7 +442,7 @@ class AgentService:
         if "#big" in lower:
             filler = "This is a long offline reply used to exercise chunked delivery. "
             reply_text = reply_text + "\n" + filler * (200000 // len(filler))
-        suggested_prompt = _suggest_prompt(genre, tempo_named or bpm, message)
+        suggested_prompt = replies.suggest_prompt(genre, tempo_named or bpm, message)
         snapshot_summary = "%d tracks, %d FX buses" % (len(daw.get("tracks") or []), len(daw.get("fx_buses") or []))
         call_id = "plan_" + uuid.uuid4().hex[:8]
         activities = [
@@ -519,12 +460,10 @@ class AgentService:
             cards.append({"action_id": "bpm_1", "action_type": "set_bpm", "label": "Set %d BPM" % tempo_named,
                           "description": "Change the project tempo", "requires_confirmation": False, "undoable": True,
                           "params": {"prompt": "", "negative_prompt": "", "genre": "", "bpm": tempo_named, "bars": 0}})
-        inp, out = _tokens(message), _tokens(reply_text)
+        inp, out = replies.tokens(message), replies.tokens(reply_text)
         usage = {"provider_id": LOCAL, "acp_host_id": LOCAL, "model_id": MODEL, "input_tokens": inp,
                  "output_tokens": out, "cached_tokens": 0, "reasoning_tokens": 0, "total_tokens": inp + out,
                  "estimated_cost_usd": 0.0, "latency_ms": 1, "estimated": True}
-        if tracking:
-            self._record_usage(inp, out, len(daw_actions))
         reply = {
             "request_id": rid, "thread_id": as_text(req.get("thread_id")) or "default", "provider_id": provider,
             "provider_name": "Orvane Local Planner", "agency_mode": as_text(req.get("agency_mode")) or "one_click",
@@ -540,92 +479,20 @@ class AgentService:
             reply["verifier_diagnostic"] = verifier_diag
         return reply, stream_text, "#slow" in lower
 
-    def _record_usage(self, inp, out, tool_calls):
+    def _record_usage(self, inp, out, tool_calls, latency_ms):
         with self.lock:
             h = self.usage.setdefault(LOCAL, {"turn_count": 0, "total_tokens": 0, "input_tokens": 0,
                                               "output_tokens": 0, "tool_call_count": 0, "avg_latency_ms": 0,
                                               "models": {}})
+            h["avg_latency_ms"] = int(round((h["avg_latency_ms"] * h["turn_count"] + latency_ms) / (h["turn_count"] + 1)))
             h["turn_count"] += 1
             h["input_tokens"] += inp
             h["output_tokens"] += out
             h["total_tokens"] += inp + out
             h["tool_call_count"] += tool_calls + 1
-            h["avg_latency_ms"] = 30
             m = h["models"].setdefault(MODEL, {"turns": 0, "total_tokens": 0, "input_tokens": 0, "output_tokens": 0})
             m["turns"] += 1
             m["input_tokens"] += inp
             m["output_tokens"] += out
             m["total_tokens"] += inp + out
             self.store.put("agent_usage", self.usage)
-
-
-def _line_value(message, label):
-    for line in message.splitlines():
-        if line.startswith(label):
-            return line[len(label):].strip()
-    return ""
-
-
-def _stem_refine_reply(message, genre):
-    target = _line_value(message, "Target Stem:")
-    role = ""
-    if "(Role:" in target:
-        role = target.split("(Role:", 1)[1].split(")", 1)[0].strip()
-        target = target.split("(Role:", 1)[0].strip()
-    role = role or target.replace("Neural", "").strip() or "lead"
-    direction = _line_value(message, "Producer Direction:").lower()
-    lock = any(w in direction for w in ("drums+bass", "drums and bass", "drums_bass", "pocket lock"))
-    song_genre = _line_value(message, "Genre:") or (genre if genre != "auto" else "")
-    tempo = _line_value(message, "Tempo:")
-    key = _line_value(message, "Key/Mode:")
-    context = ", ".join(x for x in (song_genre, tempo, key) if x) or "the arrangement"
-    return ("The %s stem has to sit inside %s without masking the active tracks, so it stays dry, rhythmic and "
-            "in a register of its own, with rests that leave room for the lead parts.\n"
-            "STEM_PROMPT: %s, %s part with clear articulations and rests, dry close-mic studio recording\n"
-            "STEM_MODE: %s" % (role, context, role, context, "drums_bass_only" if lock else "prompt_only"))
-
-
-def _directive_number(lower, marker):
-    tail = lower.split(marker, 1)[1]
-    digits = ""
-    for ch in tail:
-        if not ch.isdigit():
-            break
-        digits += ch
-    return max(0, min(64, int(digits or "0")))
-
-
-def _learned_rule(message):
-    for sentence in message.replace("!", ".").split("."):
-        words = sentence.strip().lower().split()
-        if words and ("always" in words or "never" in words):
-            return sentence.strip()
-    return ""
-
-
-def _suggest_prompt(genre, bpm, message):
-    words = [w for w in message.replace("\n", " ").split() if not w.startswith("#")]
-    core = " ".join(words)[:160].strip() or "a fresh idea"
-    genre_text = genre.replace("_", " ") if genre and genre != "auto" else "modern"
-    return "%s track%s: %s" % (genre_text, " at %d BPM" % bpm if bpm else "", core)
-
-
-def _scan_models(folder, active_tier):
-    models = []
-    try:
-        with os.scandir(folder) as it:
-            for entry in it:
-                if entry.is_file() and entry.name.lower().endswith(".gguf"):
-                    size = entry.stat().st_size / float(1 << 20)
-                    tier = "local_26b" if "26b" in entry.name.lower() else "local_e4b"
-                    models.append({"filename": entry.name, "path": entry.path, "size_mb": round(size, 3),
-                                   "tier": tier, "active": tier == active_tier})
-    except OSError:
-        pass
-    return sorted(models, key=lambda m: m["filename"])
-
-
-def browser_info():
-    return {"schema_version": 1, "docs_url": "http://127.0.0.1:18421/docs", "sandbox_url": "", "sandbox_origin": "",
-            "sandbox_dir": "", "unkernel_installed": False, "coop_coep_enabled": False,
-            "bookmarks": [{"label": "Orvane Docs", "url": "http://127.0.0.1:18421/docs"}]}

@@ -4,7 +4,7 @@ import math
 import os
 import sys
 
-from . import render, theory
+from . import pcm, render, theory
 
 # Krumhansl-Kessler key profiles
 _MAJOR = [6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88]
@@ -29,7 +29,6 @@ def _mono_samples(path):
         frames, _ = render.read_wav(path)
     except render.RenderError as exc:
         raise AnalysisError(415, "Cannot read reference audio: %s" % exc)
-    from . import pcm
     mono = pcm.tomono(frames[:MAX_SECONDS * render.SAMPLE_RATE * 4], 2, 0.5, 0.5)
     mono = pcm.resample(mono, 2, 1, render.SAMPLE_RATE, ANALYSIS_RATE)
     a = array.array("h")

@@ -236,6 +236,9 @@ def _drum_bar(notes, rng, g, kind, energy, t0, first_of_section, last_bar):
     snare_pitch = RIM if feel == "afro" else (CLAP if feel in ("trap", "house") else SNARE)
     for st in snares:
         _hit(notes, t0, st, snare_pitch, 96 * energy + 12, g, rng)
+    roll = g.hihat_rolls and not sparse and rng.random() < 0.5
+    if roll:
+        hats = [st for st in hats if st < 12]  # the roll takes over the last beat
     hat_pitch = OPEN_HAT if feel == "house" else (SHAKER if feel == "afro" else HAT)
     for st in hats:
         accent = 1.0 if st % 4 == 0 else 0.75
@@ -243,7 +246,7 @@ def _drum_bar(notes, rng, g, kind, energy, t0, first_of_section, last_bar):
     if feel == "house" and not sparse:
         for st in range(1, 16, 2):
             _hit(notes, t0, st, HAT, 46 + 20 * energy, g, rng)
-    if g.hihat_rolls and not sparse and rng.random() < 0.5:
+    if roll:
         # a roll over the last beat: 32nds or triplets
         division = rng.choice([2, 3])
         base = t0 + 12 * STEP
@@ -313,11 +316,13 @@ def _keys_bar(notes, rng, g, kind, energy, t0, voicing):
         hits = [(0, 4), (4, 4), (8, 4), (12, 4)]
     else:
         hits = [(0, 8), (8, 8)]
+    strum = 6 if feel == "lofi" else 0
     for st, length in hits:
         tick = t0 + _swing(st * STEP, g.swing, g.hihat_density)
+        end = min(tick + length * STEP, t0 + BAR) - STEP // 4  # swing must not push a chord into the next bar
         for i, p in enumerate(voicing):
-            notes.append(Note(tick + i * (6 if feel == "lofi" else 0), length * STEP - STEP // 4 - i * (6 if feel == "lofi" else 0),
-                              p, max(1, vel - 4 * i + rng.randint(-4, 4))))
+            notes.append(Note(tick + i * strum, max(STEP // 4, end - tick - i * strum), p,
+                              max(1, vel - 4 * i + rng.randint(-4, 4))))
 
 
 def _motif(rng, kind):
@@ -373,6 +378,12 @@ def reroll(song, fresh, start_bar, end_bar, track_names):
         old = {(n.start, n.pitch) for n in track.notes if lo <= n.start < hi}
         new = {(n.start, n.pitch) for n in added}
         changed += len(old ^ new) if (removed or added) else 0
+        first_new = {}
+        for n in added:
+            first_new.setdefault(n.pitch, n.start)
+        for n in kept:
+            if n.start < lo and n.pitch in first_new and n.start + n.length > first_new[n.pitch]:
+                n.length = first_new[n.pitch] - n.start  # a held note must end before the re-rolled one starts
         track.notes = sorted(kept + added, key=lambda n: (n.start, n.pitch))
         touched.append(track.name)
     return changed, touched

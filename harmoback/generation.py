@@ -1,17 +1,16 @@
 """Generation and regeneration jobs: compose, write the files, render, report progress, honour cancel."""
-import json
 import os
 import re
 import threading
 import time
+import unicodedata
 import uuid
 
-from . import composer, genres, midi, render, theory, verifier
+from . import composer, genres, midi, render, results, theory, verifier
 from .jsonutil import as_bool, as_float, as_int, as_text
 
 SCHEMA_VERSION = 1
 MAX_BARS = 128
-DATAGRAM_BUDGET = 60000
 TERMINAL = ("completed", "failed", "cancelled")
 
 
@@ -49,9 +48,16 @@ class Task:
 
 
 def slugify(text, limit=40):
-    words = re.findall(r"[a-z0-9]+", (text or "").lower())
+    plain = unicodedata.normalize("NFKD", text or "").encode("ascii", "ignore").decode("ascii")
+    words = re.findall(r"[a-z0-9]+", plain.lower())
     slug = "_".join(words)[:limit].strip("_")
     return slug or "song"
+
+
+def context_prefix(spec):
+    """genre_<bpm>bpm_<key><scale>: the app recovers the context from this when no metadata is found."""
+    name = theory.NOTE_NAMES[spec.tonic].replace("#", "sharp")
+    return "%s_%dbpm_%s%s" % (spec.genre.id, spec.bpm, name, spec.scale)
 
 
 def _short_id(request_id, task_id):
@@ -160,7 +166,8 @@ class Generator:
                 task.result = result
                 task.status = "completed"
                 task.progress = {"percent": 1.0, "step": "complete", "message": "Done"}
-            self.send("/complete" if task.kind == "generate" else "/regenerate_complete", fit_result(result))
+            self.send("/complete" if task.kind == "generate" else "/regenerate_complete",
+                      results.fit_result(result))
         except render.Cancelled:
             for path in written:
                 try:
@@ -169,6 +176,8 @@ class Generator:
                     pass
         except _JobFailed as exc:
             self._fail(task, exc.code, str(exc), exc.recoverable)
+        except OSError as exc:
+            self._fail(task, 500, "Cannot write the generation's files: %s" % (exc.strerror or exc), True)
         except Exception as exc:  # a bug must still end the job in the app
             self.log("generation %s crashed: %r" % (task.task_id, exc))
             self._fail(task, 500, "Internal error in generation: %s" % exc.__class__.__name__, True)
@@ -186,14 +195,16 @@ class Generator:
     def _spec_from(self, req, options):
         prompt = as_text(req.get("prompt") or options.get("prompt"))
         genre_text = as_text(req.get("genre") or options.get("genre"))
+        if _is_auto(genre_text) and as_text(req.get("reference_genre")).strip():
+            genre_text = as_text(req["reference_genre"])
         mix = req.get("genre_mix") or options.get("genre_mix")
-        if genre_text.strip().lower() in ("", "auto") and isinstance(mix, dict) and as_text(mix.get("base_genre")).strip():
+        if _is_auto(genre_text) and isinstance(mix, dict) and as_text(mix.get("base_genre")).strip():
             genre_text = as_text(mix["base_genre"])
         genre = genres.resolve_genre(genre_text, prompt)
-        bpm = as_int(req.get("bpm") or options.get("bpm"), 0)
+        bpm = as_int(req.get("bpm") or options.get("bpm") or req.get("reference_bpm"), 0)
         bpm = genre.default_bpm if bpm <= 0 else max(40, min(240, bpm))
         default_tonic, default_scale = theory.parse_key(genre.default_key)
-        key_text = as_text(req.get("key") or options.get("key"))
+        key_text = as_text(req.get("key") or options.get("key") or req.get("reference_key"))
         mode = as_text(req.get("mode") or options.get("mode"))
         if key_text.strip():
             tonic, scale = theory.parse_key(key_text, mode or None, (default_tonic, default_scale))
@@ -236,7 +247,7 @@ class Generator:
         song, sections, chords = composer.compose(spec)
         self._progress(task, "planning", 0.2, "Composed %d bars of %s in %s" % (
             spec.bars, spec.genre.display_name, theory.key_name(spec.tonic, spec.scale)))
-        base = "%s_%s" % (slugify(spec.prompt), _short_id(task.request_id, task.task_id))
+        base = "%s_%s_%s" % (context_prefix(spec), slugify(spec.prompt, 32), _short_id(task.request_id, task.task_id))
         return self._write_outputs(task, req, spec, song, sections, out_dir, base, written, options)
 
     def _write_outputs(self, task, req, spec, song, sections, out_dir, base, written, options, extra=None):
@@ -247,18 +258,17 @@ class Generator:
         render_audio = as_bool(req.get("render_audio", options.get("render_audio", True)), True)
         audio_path = ""
         renderer = "none"
-        stages = {"compose": "ok", "render": "skipped", "master": "skipped"}
+        stages = {"compose": "ok"}
         if render_audio:
             self._progress(task, "rendering", 0.65, "Rendering audio")
             audio_path = os.path.join(out_dir, base + "_master.wav")
             written.append(audio_path)
             soundfont = as_text(req.get("soundfont") or options.get("soundfont"))
             with _Heartbeat(self, task, "rendering", 0.7, "Rendering audio"):
-                renderer = render.render_song(song, audio_path, soundfont, self.hooks.use_fluidsynth,
-                                              task.cancel.is_set, midi_path)
-            stages["render"] = "ok"
+                renderer, render_stages = render.render_song(song, audio_path, soundfont, self.hooks.use_fluidsynth,
+                                                             task.cancel.is_set, midi_path)
+            stages.update(render_stages)
             self._progress(task, "mastering", 0.9, "Mastering to -1 dBFS")
-            stages["master"] = "ok"
         stems = []
         if as_bool(req.get("export_stems")) and render_audio:
             for track in song.tracks:
@@ -270,7 +280,7 @@ class Generator:
                 render.write_wav(stem_path, render.normalise16(render.render_frames(solo, task.cancel.is_set)))
                 stems.append(stem_path)
         diag = verifier.verify(song, spec, audio_path)
-        result = build_result(task, spec, song, sections, midi_path, audio_path, renderer, stages, stems, diag,
+        result = results.build_result(task, spec, song, sections, midi_path, audio_path, renderer, stages, stems, diag,
                               as_text(req.get("planner_provider")))
         report_path = os.path.join(out_dir, base + "_render_report.json")
         result["render_report_path"] = report_path
@@ -278,9 +288,9 @@ class Generator:
         result["takes"] = takes
         if extra:
             result.update(extra)
-        _write_json(report_path, render_report(spec, sections, result))
+        results.write_json(report_path, results.render_report(spec, sections, result))
         written.append(report_path)
-        update_project_metadata(out_dir, spec, sections, result)
+        results.update_project_metadata(out_dir, spec, sections, result)
         if takes:
             grouped = {}
             for take in takes:
@@ -351,7 +361,7 @@ class Generator:
             spec.sections = composer.plan_sections(spec.bars)
             song, _, _ = composer.compose(spec)
             out_dir = self._output_dir(options.get("output_dir"))
-            stem = slugify(spec.prompt)
+            stem = "%s_%s" % (context_prefix(spec), slugify(spec.prompt, 32))
         stem = re.sub(r"_regen_[0-9a-f]{8}$", "", stem)
         fresh_seed = composer.derive_seed(spec.seed, "regen", task.task_id)
         fresh_spec = composer.Spec(spec.prompt, spec.genre, spec.bpm, spec.tonic, spec.scale, spec.bars, fresh_seed,
@@ -393,24 +403,15 @@ class _Heartbeat:
                 return
 
 
-def fit_result(result):
-    """A result must fit one datagram; drop the bulkiest optional detail until it does."""
-    from .jsonutil import dumps
-    if len(dumps(result).encode("utf-8")) <= DATAGRAM_BUDGET:
-        return result
-    slim = dict(result)
-    for key in ("instrument_patches", "takes", "track_programs", "sections"):
-        slim[key] = []
-        if len(dumps(slim).encode("utf-8")) <= DATAGRAM_BUDGET:
-            break
-    return slim
-
-
 class _JobFailed(Exception):
     def __init__(self, code, message, recoverable):
         super().__init__(message)
         self.code = code
         self.recoverable = recoverable
+
+
+def _is_auto(genre_text):
+    return genre_text.strip().lower().replace("-", "_") in genres.AUTO_WORDS
 
 
 def _clean_prompt(prompt):
@@ -426,100 +427,3 @@ _SF_TO_MAJOR = {0: 0, 1: 7, 2: 2, 3: 9, 4: 4, 5: 11, 6: 6, 7: 1, -1: 5, -2: 10, 
 def _key_from_signature(sf, minor):
     major = _SF_TO_MAJOR.get(sf, 0)
     return ((major - 3) % 12, "minor") if minor else (major, "major")
-
-
-def _write_json(path, obj):
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as fh:
-        json.dump(obj, fh, ensure_ascii=False, indent=2)
-    os.replace(tmp, path)
-
-
-def track_programs(song, genre):
-    out = []
-    for t in song.tracks:
-        drums = t.channel == 9
-        out.append({"track_name": t.name,
-                    "gm_program_names": [genres.DRUM_KIT_NAME if drums else genres.GM_NAMES.get(t.program, "Program %d" % t.program)],
-                    "gm_program": t.program, "channel": t.channel,
-                    "patch_family": "drums" if drums else t.role, "source_quality": "standin"})
-    return out
-
-
-_PATCH_ROLE = {"drums": "drums", "bass": "bass", "keys": "chords", "lead": "melody", "pad": "pad"}
-_VOICE = {"bass": ("sine", 5, 300, 0.7, 80, 900), "keys": ("triangle", 4, 600, 0.4, 150, 4000),
-          "lead": ("square", 10, 200, 0.8, 100, 5000), "pad": ("saw", 250, 800, 0.8, 500, 2500)}
-
-
-def instrument_patches(song):
-    patches = []
-    for t in song.tracks:
-        patch = {"track_role": _PATCH_ROLE.get(t.role, t.role), "track_name": t.name,
-                 "display_name": genres.DRUM_KIT_NAME if t.channel == 9 else genres.GM_NAMES.get(t.program, t.name),
-                 "patch_profile": {"family": "drums" if t.channel == 9 else t.role}, "gm_program": t.program}
-        if t.role in _VOICE:
-            algo, a, d, s, r, cutoff = _VOICE[t.role]
-            patch["synthesis_voice"] = {"oscillators": [{"algorithm": algo}],
-                                        "amp_envelope": {"attack_ms": a, "decay_ms": d, "sustain_level": s, "release_ms": r},
-                                        "filter": {"mode": "lowpass", "cutoff_hz": cutoff}}
-        patches.append(patch)
-    return patches
-
-
-def build_result(task, spec, song, sections, midi_path, audio_path, renderer, stages, stems, diag, planner=""):
-    duration = song.seconds()
-    key = theory.key_name(spec.tonic, spec.scale)
-    return {
-        "request_id": task.request_id, "task_id": task.task_id, "success": True,
-        "midi_path": midi_path, "audio_path": audio_path, "render_report_path": "", "renderer_path": renderer,
-        "pipeline_stages": stages, "track_programs": track_programs(song, spec.genre),
-        "stems_path": stems, "mpc_path": "",
-        "metadata": {"bpm": spec.bpm, "key": key, "scale": spec.scale, "genre": spec.genre.id, "seed": spec.seed,
-                     "bars": spec.bars, "orchestral_stage_preset": "", "orchestral_stage_preset_resolved": "",
-                     "planner_provider": planner},
-        "sections": [s.to_json() for s in sections],
-        "duration": round(duration, 3), "samples_generated": int(round(duration * render.SAMPLE_RATE)),
-        "instruments_used": [], "instrument_patches": instrument_patches(song),
-        "verifier_diagnostic": diag, "takes": [], "error_code": 0, "error_message": "",
-    }
-
-
-def render_report(spec, sections, result):
-    return {
-        "prompt": spec.prompt, "genre": spec.genre.id, "genre_normalized": spec.genre.id,
-        "key": theory.key_name(spec.tonic, spec.scale), "scale": spec.scale, "bpm": spec.bpm, "bars": spec.bars,
-        "seed": spec.seed,
-        "outputs": {"audio": result["audio_path"], "midi": result["midi_path"], "stems": result["stems_path"]},
-        "renderer_path": result["renderer_path"], "instruments_used": result["instruments_used"],
-        "instrument_patches": result["instrument_patches"], "track_programs": result["track_programs"],
-        "orchestral_stage_preset_resolved": "",
-        "prompt_meta": {"genre": spec.genre.id, "bpm": spec.bpm, "key": theory.key_name(spec.tonic, spec.scale)},
-        "sections": [s.to_json() for s in sections],
-        "score_plan": {"sections": [s.to_json() for s in sections]},
-        "verifier_diagnostic": result["verifier_diagnostic"],
-    }
-
-
-def update_project_metadata(out_dir, spec, sections, result):
-    path = os.path.join(out_dir, "project_metadata.json")
-    history = []
-    try:
-        with open(path, encoding="utf-8") as fh:
-            old = json.load(fh)
-        if isinstance(old, dict) and isinstance(old.get("history"), list):
-            history = old["history"]
-    except (OSError, ValueError):
-        pass
-    section_list = [s.to_json() for s in sections]
-    entry = {
-        "prompt": spec.prompt,
-        "parsed": {"genre": spec.genre.id, "bpm": spec.bpm, "key": theory.key_name(spec.tonic, spec.scale),
-                   "scale": spec.scale},
-        "outputs": {"midi": result["midi_path"], "audio": result["audio_path"], "renderer_path": result["renderer_path"],
-                    "instruments_used": result["instruments_used"], "instrument_patches": result["instrument_patches"],
-                    "orchestral_stage_preset_resolved": "", "sections": section_list},
-        "sections": section_list,
-        "score_plan": {"sections": section_list},
-    }
-    history = (history + [entry])[-50:]
-    _write_json(path, {"current": entry, "history": history})

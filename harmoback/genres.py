@@ -32,6 +32,7 @@ _TABLE = [
 ]
 
 ROLES = ("Drums", "Bass", "Keys", "Lead", "Pad")
+AUTO_WORDS = ("", "auto", "auto_detect", "autodetect")
 
 
 class Genre:
@@ -74,6 +75,8 @@ _ALIASES = {
 def resolve_genre(genre, prompt=""):
     """Map the request's genre (possibly "auto" or a display name) to a catalogue entry, using the prompt for "auto"."""
     text = (genre or "").strip().lower().replace("-", "_")
+    if text in AUTO_WORDS:
+        text = "auto"
     if text in GENRES:
         return GENRES[text]
     spaced = text.replace("_", " ")

@@ -3,9 +3,10 @@ import hashlib
 import os
 import re
 import threading
+import wave
 
 from . import midi, render
-from .jsonutil import as_bool, as_text
+from .jsonutil import as_bool, as_text, dumps
 
 AUDIO_EXT = (".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg", ".sf2", ".sfz")
 _CATEGORY_WORDS = [("drums", ("kick", "snare", "hat", "clap", "drum", "perc", "808", "cymbal", "tom")),
@@ -37,10 +38,9 @@ def _entry(path, root):
     duration_ms = 0
     if name.lower().endswith(".wav"):
         try:
-            import wave
             with wave.open(path, "rb") as w:
                 duration_ms = int(w.getnframes() * 1000 / max(1, w.getframerate()))
-        except (OSError, EOFError, Exception):
+        except (OSError, EOFError, wave.Error):
             duration_ms = 0
     rel = os.path.relpath(path, root)
     return {"id": hashlib.sha1(path.encode("utf-8", "surrogateescape")).hexdigest()[:16], "display_name": stem,
@@ -83,7 +83,6 @@ def scan_instruments(paths, send):
 
 def fit_listing(instruments, sources, count, budget=60000):
     """The listing travels in one datagram: keep entries, taken in turn from each category, while they fit."""
-    from .jsonutil import dumps
     payload = {"categories": sorted(instruments), "instruments": instruments, "count": count, "sources": sources}
     if len(dumps(payload).encode("utf-8")) <= budget:
         return payload
@@ -119,7 +118,7 @@ class Expansions:
     def listing(self):
         with self.lock:
             out = []
-            for e in sorted(self.items.values(), key=lambda e: (-e.get("priority", 0), e["name"])):
+            for e in sorted(self.items.values(), key=lambda e: (-e.get("priority", 0), e["name"].lower())):
                 view = {k: v for k, v in e.items() if k != "instruments"}
                 view["instruments_count"] = len(e.get("instruments", []))
                 out.append(view)

@@ -163,6 +163,9 @@ def _plan_clause(c, track, tracks, daw, plan):
         return
     name = track["name"]
     target = "track_%d" % track["index"]
+    if track["audio"] and re.search(r"\b(transpose|quanti[sz]e|softer|gentler|harder|punchier)\b", c):
+        plan.notes.append("%s is an audio track, so its notes cannot be edited" % name)
+        return
     if re.search(r"\bunmute\b", c):
         plan.add("set_track_mute", _track_params(track, muted=False), "Unmute %s" % name, target)
     elif re.search(r"\bmute\b", c):

@@ -1,9 +1,11 @@
 """Audio rendering of a Song: fluidsynth with a General MIDI SoundFont when present, a small additive synth otherwise."""
+import array
 import math
 import os
 import random
 import shutil
 import subprocess
+import sys
 import time
 import wave
 
@@ -70,25 +72,36 @@ def read_wav(path):
 
 
 def normalise16(frames, target=TARGET_PEAK):
+    return master16(frames, target)[0]
+
+
+def master16(frames, target=TARGET_PEAK):
+    """Peak-normalise 16-bit frames; returns (frames, gain applied)."""
     top = pcm.peak(frames, 2)
     if top <= 0:
-        return frames
-    return pcm.mul(frames, 2, target * 32767 / top)
+        return frames, 1.0
+    gain = target * 32767 / top
+    return pcm.mul(frames, 2, gain), gain
 
 
 def render_song(song, path, soundfont="", use_fluidsynth=True, should_stop=lambda: False, midi_path=""):
-    """Write the mastered WAV; returns the renderer name."""
+    """Write the mastered WAV; returns (renderer name, pipeline stages as dotted keys)."""
     if use_fluidsynth and midi_path and shutil.which("fluidsynth"):
         sf = find_soundfont(soundfont)
         if sf:
             try:
-                _render_fluidsynth(midi_path, sf, path, should_stop, song.seconds() + TAIL_SECONDS + 1.0)
-                return "fluidsynth:" + os.path.basename(sf)
+                gain = _render_fluidsynth(midi_path, sf, path, should_stop, song.seconds() + TAIL_SECONDS + 1.0)
+                return "fluidsynth:" + os.path.basename(sf), {
+                    "fluidsynth_file_mastering.profile": "peak -1 dBFS",
+                    "fluidsynth_file_mastering.reverb_send": "soundfont default",
+                    "fluidsynth_file_mastering.gain_floor": "%.2f dB" % (20 * math.log10(gain))}
             except RenderError:
                 pass  # fall back to the built-in synth
-    frames = render_frames(song, should_stop)
-    write_wav(path, normalise16(frames))
-    return "standin_additive"
+    frames, gain = master16(render_frames(song, should_stop))
+    write_wav(path, frames)
+    return "standin_additive", {"additive_render.voices": len(song.tracks),
+                                "peak_master.profile": "peak -1 dBFS",
+                                "peak_master.gain_floor": "%.2f dB" % (20 * math.log10(gain))}
 
 
 def _render_fluidsynth(midi_path, soundfont, out_path, should_stop, max_seconds):
@@ -115,7 +128,9 @@ def _render_fluidsynth(midi_path, soundfont, out_path, should_stop, max_seconds)
             raise RenderError("fluidsynth failed with code %s" % proc.returncode)
         frames, _ = read_wav(raw)
         frames = frames[:int(max_seconds * SAMPLE_RATE) * 4]  # fluidsynth pads several seconds of silence
-        write_wav(out_path, normalise16(frames))
+        frames, gain = master16(frames)
+        write_wav(out_path, frames)
+        return gain
     finally:
         if os.path.exists(raw):
             os.remove(raw)
@@ -142,7 +157,6 @@ def _period(role, pitch):
         n = max(2, int(round(SAMPLE_RATE / freq)))
         harmonics = [(h, a) for h, a in _HARMONICS.get(role, _HARMONICS["keys"]) if h * freq < SAMPLE_RATE / 2.2]
         norm = sum(a for _, a in harmonics) or 1.0
-        import array
         buf = array.array("i", (int(VOICE_AMP * sum(a * math.sin(2 * math.pi * h * i / n) for h, a in harmonics) / norm)
                                 for i in range(n)))
         _period_cache[key] = _le(buf)
@@ -150,7 +164,6 @@ def _period(role, pitch):
 
 
 def _le(arr):
-    import sys
     if sys.byteorder == "big":
         arr.byteswap()
     return arr.tobytes()
@@ -191,7 +204,6 @@ def _noise(rng, n):
 def _drum_sample(pitch):
     if pitch in _drum_cache:
         return _drum_cache[pitch]
-    import array
     rng = random.Random(pitch)
     sr = SAMPLE_RATE
     out = []
@@ -261,9 +273,11 @@ def render_frames(song, should_stop=lambda: False):
 
 
 def _to16(frames32):
+    # Scale up to nearly full range first: the mix sits far below it, and dropping to 16 bits unscaled
+    # would leave only a few bits of resolution.
     top = pcm.peak(frames32, 4)
     if top > 0:
-        frames32 = pcm.mul(frames32, 4, min(1.0, 0.95 * 2147483647 / top))
+        frames32 = pcm.mul(frames32, 4, 0.95 * 2147483647 / top)
     return pcm.lin2lin(frames32, 4, 2)
 
 

@@ -1,6 +1,8 @@
 """The stand-in backend service: OSC over UDP for the application's messages, JSON-RPC over HTTP for its calls."""
 import argparse
+import json
 import os
+import re
 import signal
 import sys
 import threading
@@ -98,29 +100,37 @@ class Service:
             "/generate": lambda: self.generator.start_generate(req),
             "/regenerate": lambda: self.generator.start_regenerate(req),
             "/cancel": self.generator.cancel_running,
-            "/analyze": lambda: threading.Thread(target=self._analyze, args=(req,), daemon=True).start(),
+            "/analyze": lambda: self._background(self._analyze, req),
             "/controls/set": lambda: self._controls_set(req),
             "/controls/clear": lambda: self._controls_clear(req),
-            "/instruments": lambda: threading.Thread(target=library.scan_instruments,
-                                                     args=(req.get("paths"), self.transport.send), daemon=True).start(),
+            "/instruments": lambda: self._background(library.scan_instruments, req.get("paths"), self.transport.send),
             "/genres": lambda: self.transport.send("/genres_loaded", genres.catalogue()),
             "/fx_chain": lambda: self._fx_chain(req),
             "/expansion/list": lambda: self.transport.send("/expansion/list_response", self.expansions.listing()),
-            "/expansion/scan": lambda: self.expansions.scan(req.get("directory")),
-            "/expansion/import": lambda: self.expansions.import_folder(req.get("path")),
+            "/expansion/scan": lambda: self._background(self.expansions.scan, req.get("directory")),
+            "/expansion/import": lambda: self._background(self.expansions.import_folder, req.get("path")),
             "/expansion/enable": lambda: self.expansions.enable(as_text(req.get("expansion_id")),
                                                                 as_bool(req.get("enabled"), True)),
             "/expansion/resolve": lambda: self._resolve(req),
             "/expansion/instruments": lambda: self.transport.send(
                 "/expansion/instruments_response", self.expansions.instruments(as_text(req.get("expansion_id")))),
             "/take/select": lambda: self._take_select(req),
-            "/take/render": lambda: threading.Thread(target=self._take_render, args=(req,), daemon=True).start(),
+            "/take/render": lambda: self._background(self._take_render, req),
             "/shutdown": self.stop.set,
         }.get(address)
         if handler is None:
             self.debug("ignored unknown address %s" % address)
             return
         handler()
+
+    def _background(self, fn, *args):
+        """Folder walks and audio work run off the worker thread so that other messages keep flowing."""
+        def run():
+            try:
+                fn(*args)
+            except Exception as exc:  # a bug must not end the service
+                self.log("%s failed: %r" % (getattr(fn, "__name__", "task"), exc.__class__.__name__))
+        threading.Thread(target=run, daemon=True).start()
 
     def _analyze(self, req):
         rid = as_text(req.get("request_id"))
@@ -135,6 +145,10 @@ class Service:
         except analysis.AnalysisError as exc:
             self.transport.send("/error", {"request_id": rid, "code": exc.code, "message": str(exc),
                                            "recoverable": True})
+            return
+        except Exception as exc:  # the app waits for an answer to its analysis
+            self.transport.send("/error", {"request_id": rid, "code": 500, "recoverable": True,
+                                           "message": "Analysis failed: %s" % exc.__class__.__name__})
             return
         self.transport.send("/analyze_result", dict(out, request_id=rid, success=True, source_path=path))
 
@@ -200,10 +214,12 @@ class Service:
         return {"ok": True, "stored": True, "feedback_id": fid}
 
     def _export_bundle(self, params):
-        bid = time.strftime("%Y%m%d_%H%M%S") + "_" + uuid.uuid4().hex[:6]
-        out = os.path.join(self.home, ".orvane", "distill_bundles", bid)
+        # the bundle id names a folder: keep it to one plain path component
+        bid = re.sub(r"[^A-Za-z0-9_.-]", "_", as_text(params.get("bundle_id")).strip()).strip(".") or \
+            time.strftime("%Y%m%d_%H%M%S") + "_" + uuid.uuid4().hex[:6]
+        parent = as_text(params.get("output_dir")).strip() or os.path.join(self.home, ".orvane", "distill_bundles")
+        out = os.path.join(os.path.abspath(os.path.expanduser(parent)), bid)
         os.makedirs(out, exist_ok=True)
-        import json
         with open(os.path.join(out, "manifest.json"), "w", encoding="utf-8") as fh:
             json.dump({"bundle_id": bid, "records": 0, "strict_leakage_mode": as_text(params.get("strict_leakage_mode"))
                        or "filter", "created_by": "harmoback"}, fh, indent=1)
@@ -216,19 +232,27 @@ class Service:
                 "rsi_distill_provider_allowlist": rsi["rsi_distill_provider_allowlist"]}
 
     def _repair(self, params):
-        ranges = [r for r in params.get("highlighted_bar_ranges") or [] if isinstance(r, (list, dict))]
-        targets = []
-        for r in ranges:
-            s, e = (r[0], r[1]) if isinstance(r, list) and len(r) > 1 else (r.get("start_bar"), r.get("end_bar")) \
-                if isinstance(r, dict) else (None, None)
+        """Highlighted ranges arrive 1-based inclusive; regeneration targets go back 0-based, end exclusive."""
+        tracks = [as_text(t) for t in params.get("highlighted_tracks") or [] if as_text(t).strip()]
+        targets, repaired = [], []
+        for r in params.get("highlighted_bar_ranges") or []:
+            if isinstance(r, list) and len(r) > 1:
+                s, e = r[0], r[1]
+            elif isinstance(r, dict):
+                s, e = r.get("start_bar"), r.get("end_bar")
+            else:
+                continue
             if isinstance(s, (int, float)) and isinstance(e, (int, float)):
-                targets.append({"start_bar": int(s), "end_bar": int(e),
-                                "target_tracks": list(params.get("highlighted_tracks") or [])})
-        return {"ok": True, "status": "accepted", "message": "Offline stand-in: repair recorded, no regeneration",
-                "daw_actions": [], "regeneration_targets": targets,
-                "repaired_bar_ranges": [[t["start_bar"], t["end_bar"]] for t in targets],
-                "repaired_tracks": list(params.get("highlighted_tracks") or []), "applied_changes": [],
-                "summary": "Offline stand-in: repair recorded, no regeneration"}
+                first = max(int(s), 1)
+                last = max(int(e), first)
+                targets.append({"start_bar": first - 1, "end_bar": last, "target_tracks": list(tracks)})
+                repaired.append([first, last])
+        message = "Offline stand-in: repair recorded, no regeneration"
+        self.store.append_line("standin_feedback.jsonl", {"repair_request": {
+            "genre_id": as_text(params.get("genre_id")), "ranges": repaired, "tracks": tracks}})
+        return {"ok": True, "status": "accepted", "message": message, "daw_actions": [],
+                "regeneration_targets": targets, "repaired_bar_ranges": repaired, "repaired_tracks": tracks,
+                "applied_changes": [], "summary": message}
 
     def _compose_mix(self, params):
         base = genres.resolve_genre(as_text(params.get("base_genre")))
@@ -240,7 +264,7 @@ class Service:
                 "blend_weights": params.get("blend_weights") or {}}
 
     def _overdub(self, params):
-        recorded = any(k in params for k in ("take_path", "recorded_take", "vocal_take_path"))
+        recorded = bool(as_text(params.get("wav_path")).strip())
         return {"ok": True, "mode": "recorded_take" if recorded else "vocal_ready", "daw_actions": [],
                 "summary": "Offline stand-in: arrangement left as is; record a vocal take over it"}
 

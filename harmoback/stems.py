@@ -5,7 +5,7 @@ import re
 import threading
 import time
 
-from . import composer, genres, midi, render, theory
+from . import composer, genres, render, theory
 from .jsonutil import as_float, as_int, as_text
 
 BACKENDS = ("disabled", "local", "remote_http", "hosted")

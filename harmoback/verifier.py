@@ -15,7 +15,7 @@ def verify(song, spec, audio_path=""):
     outside = [n for n, _ in pitched if n.pitch % 12 not in allowed]
     in_key = 1.0 - len(outside) / len(pitched) if pitched else 0.0
     scores.append(in_key)
-    if in_key < 0.95:
+    if in_key < 0.98:  # the composer writes diatonic parts; a few stray notes already mean a fault
         bars = sorted({n.start // song.bar_ticks + 1 for n in outside})
         faults.append(_fault("notes_in_key", "%d notes outside %s" % (len(outside), theory.key_name(spec.tonic, spec.scale)),
                              bars, "harmony", "in_key_ratio"))

@@ -90,7 +90,8 @@ class PlannerTest(AgentTestBase):
                          [("a1", "set_track_mute", 0), ("a2", "set_track_solo", 1)])
 
     def test_unmappable_request_gets_help_and_no_action(self):
-        for message in ("write me a sad song about rain", "make the tuba louder", "transpose the keys"):
+        for message in ("write me a sad song about rain", "make the tuba louder", "transpose the keys",
+                        "quantize the vox take"):
             with self.subTest(message):
                 reply, _ = self.chat(message)
                 self.assertEqual(reply["daw_actions"], [])
@@ -245,6 +246,8 @@ class SettingsTest(AgentTestBase):
         self.assertEqual(u["totals"]["turn_count"], 2)
         self.assertEqual(u["hosts"][0]["acp_host_id"], "orvane_local")
         self.assertEqual(u["hosts"][0]["models"]["orvane_local_planner"]["turns"], 2)
+        self.assertGreater(u["hosts"][0]["avg_latency_ms"], 0)
+        self.assertEqual(u["totals"]["total_tokens"], u["totals"]["input_tokens"] + u["totals"]["output_tokens"])
         self.update({"telemetry": {"usage_tracking_local_enabled": False}})
         self.chat("mute the drums")
         u = b.request("/agent/usage/get", "{}", "/agent/usage_response").json

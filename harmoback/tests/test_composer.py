@@ -60,6 +60,19 @@ class HarmonyTest(unittest.TestCase):
                     outside = [n.pitch for t in song.tracks[1:] for n in t.notes if n.pitch % 12 not in allowed]
                     self.assertEqual(outside, [])
 
+    def test_no_track_overlaps_notes_of_the_same_pitch(self):
+        # overlapping note-ons of one pitch cannot be paired with their note-offs in a MIDI file
+        for genre_id in genres.GENRES:
+            for seed in range(4):
+                with self.subTest(genre=genre_id, seed=seed):
+                    _, (song, _, _) = song_for(genre_id, bars=16, seed=seed)
+                    for track in song.tracks:
+                        last_end = {}
+                        for n in sorted(track.notes, key=lambda n: n.start):
+                            self.assertGreaterEqual(n.start, last_end.get(n.pitch, 0), (track.name, n))
+                            last_end[n.pitch] = n.start + n.length
+                        self.assertTrue(all(n.start + n.length <= 16 * BAR for n in track.notes), track.name)
+
     def test_bass_starts_each_verse_bar_on_the_chord_root(self):
         spec, (song, sections, chords) = song_for("pop", bars=16, key="C major")
         bass = song.tracks[1]
@@ -135,3 +148,27 @@ class KeyParsingTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class VerifierTest(unittest.TestCase):
+    def test_checks_report_real_faults(self):
+        from harmoback import verifier
+        from harmoback.midi import Note
+        cases = [
+            ("clean song", lambda song: None, [], True),
+            ("notes outside the key", lambda song: song.tracks[3].notes.extend(
+                Note(b * BAR + q * 4 * STEP, STEP, 61, 90) for b in range(8) for q in range(4)),
+             ["notes_in_key"], False),  # C# in A minor
+            ("no drums", lambda song: song.tracks[0].notes.clear(), ["drums_present"], False),
+            ("song stops early", lambda song: [t.notes.__setitem__(slice(None), [n for n in t.notes if n.start < 4 * BAR])
+                                               for t in song.tracks], ["length_matches"], False),
+        ]
+        for name, damage, gates, passed in cases:
+            with self.subTest(name):
+                spec, (song, _, _) = song_for("pop", bars=8, key="A minor")
+                damage(song)
+                report = verifier.verify(song, spec)
+                self.assertEqual([f["gate_id"] for f in report["faults"]], gates)
+                self.assertEqual(report["hard_gate_passed"], passed)
+                self.assertEqual(report["schema_version"], "orvane_diag_v1")
+                self.assertLessEqual(report["composite_reward"], 1.0)

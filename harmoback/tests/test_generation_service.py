@@ -71,7 +71,11 @@ class GenerationFlowTest(unittest.TestCase):
         self.assertEqual(result["sections"][-1]["end_bar"], 8)
         self.assertTrue(result["verifier_diagnostic"]["hard_gate_passed"], result["verifier_diagnostic"])
         self.assertEqual([t["track_name"] for t in result["track_programs"]], ["Drums", "Bass", "Keys", "Lead", "Pad"])
-        self.assertTrue(os.path.basename(result["midi_path"]).endswith(req["request_id"][:8] + ".mid"))
+        # genre, tempo and key lead the name: the app falls back to them when no metadata is found
+        self.assertEqual(os.path.basename(result["midi_path"]),
+                         "trap_140bpm_Fminor_dark_trap_beat_with_808s_%s.mid" % req["request_id"][:8])
+        self.assertEqual(result["audio_path"], result["midi_path"][:-4] + "_master.wav")
+        self.assertEqual(result["render_report_path"], result["midi_path"][:-4] + "_render_report.json")
 
         parsed = midi.read_smf(result["midi_path"])
         self.assertEqual(parsed["format"], 1)
@@ -97,6 +101,9 @@ class GenerationFlowTest(unittest.TestCase):
             report = json.load(fh)
         self.assertEqual(report["outputs"], {"audio": result["audio_path"], "midi": result["midi_path"], "stems": []})
         self.assertEqual(report["prompt_meta"], {"genre": "trap", "bpm": 140, "key": "F minor"})
+        self.assertEqual(report["track_realization_statuses"], result["track_programs"])
+        self.assertEqual(report["audio_analysis"], {"passed": True, "genre_match_score": 1.0})
+        self.assertEqual(report["pipeline_stages"]["peak_master.profile"], "peak -1 dBFS")
         with open(os.path.join(self.out, "project_metadata.json"), encoding="utf-8") as fh:
             meta = json.load(fh)
         self.assertEqual(meta["current"]["outputs"]["midi"], result["midi_path"])
@@ -174,6 +181,16 @@ class GenerationFlowTest(unittest.TestCase):
             self.assertEqual(old[name], new[name], name)
         self.assertEqual(outside(old["Lead"]), outside(new["Lead"]))
         self.assertGreater(res["changed_note_count"], 0)
+
+    def test_unusable_output_folder_fails_with_a_clear_error(self):
+        b = self.backend
+        blocker = os.path.join(b.tmp, "a_file")
+        with open(blocker, "w") as fh:
+            fh.write("x")
+        req = generate_request(os.path.join(blocker, "sub"))
+        err = b.request("/generate", req, "/error", lambda m: m.json.get("request_id") == req["request_id"])
+        self.assertEqual(err.json["code"], 400)
+        self.assertIn("output folder", err.json["message"])
 
     def test_bad_regeneration_range_fails_with_an_error(self):
         b = self.backend

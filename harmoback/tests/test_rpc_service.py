@@ -87,6 +87,9 @@ class MethodShapeTest(unittest.TestCase):
                                         "highlighted_tracks": ["Bass"]},
              ["ok", "status", "message", "daw_actions", "regeneration_targets", "repaired_bar_ranges", "summary"]),
             ("rsi/list_proposals", {"schema_version": 1}, ["proposals"]),
+            ("rsi/approve_proposal", {"schema_version": 1, "proposal_id": "p1"}, ["ok", "status"]),
+            ("rsi/reject_proposal", {"schema_version": 1, "proposal_id": "p1", "reason": "no"}, ["ok", "status"]),
+            ("rsi/rollback_pack", {"schema_version": 1, "genre_id": "trap"}, ["ok", "status"]),
             ("rsi/model_status", {"schema_version": 1},
              ["active_version", "previous_stable_version", "rolling_failure_rate", "watchdog"]),
             ("rsi/set_distill_opt_in", {"schema_version": 1, "rsi_frontier_distill_opt_in": True,
@@ -121,6 +124,21 @@ class MethodShapeTest(unittest.TestCase):
         same = self.backend.request("/genres", "{}", "/genres_loaded").json
         self.assertEqual(same["genres"], packs)
 
+    def test_repair_targets_are_zero_based_with_exclusive_end(self):
+        res = self.backend.rpc("rsi/repair_highlighted", {
+            "schema_version": 1, "genre_id": "trap", "session_id": "s", "opinion_markdown": "busier",
+            "highlighted_sections": ["Chorus"], "highlighted_bar_ranges": [[5, 8], [0, 2]],
+            "highlighted_tracks": ["Bass"]})["result"]
+        self.assertEqual(res["regeneration_targets"], [{"start_bar": 4, "end_bar": 8, "target_tracks": ["Bass"]},
+                                                       {"start_bar": 0, "end_bar": 2, "target_tracks": ["Bass"]}])
+        self.assertEqual(res["repaired_bar_ranges"], [[5, 8], [1, 2]])
+
+    def test_overdub_mode_follows_the_take(self):
+        for params, mode in (({"schema_version": 1}, "vocal_ready"),
+                             ({"schema_version": 1, "wav_path": "/takes/vox.wav"}, "recorded_take")):
+            with self.subTest(mode):
+                self.assertEqual(self.backend.rpc("vocal/orchestrate_overdub", params)["result"]["mode"], mode)
+
     def test_rollback_checkpoint_needs_a_previous_version(self):
         reply = self.backend.rpc("rsi/rollback_checkpoint", {"schema_version": 1, "reason": "manual"})
         self.assertEqual(reply["error"], {"code": -32010, "message": "No previous stable checkpoint"})
@@ -134,6 +152,9 @@ class MethodShapeTest(unittest.TestCase):
         bundle = b.rpc("rsi/export_distill_bundle", {"schema_version": 1, "strict_leakage_mode": "filter"})["result"]
         self.assertTrue(bundle["output_dir"].startswith(os.path.join(b.home, ".orvane", "distill_bundles")))
         self.assertTrue(os.path.isfile(os.path.join(bundle["output_dir"], "manifest.json")))
+        named = b.rpc("rsi/export_distill_bundle", {"schema_version": 1, "strict_leakage_mode": "raise",
+                                                    "bundle_id": "../../escape me", "output_dir": b.tmp})["result"]
+        self.assertEqual(named["output_dir"], os.path.join(b.tmp, "_.._escape_me"))
 
     def test_stems_generate_writes_a_wav_of_the_requested_length(self):
         b = self.backend
@@ -210,6 +231,9 @@ class SecretTest(unittest.TestCase):
             settings = b.wait_for("/agent/settings_response", timeout=3, start=start)
             byok = [p for p in settings.json["provider_instances"] if p["provider_id"] == "demo_byok"][0]
             self.assertTrue(byok["has_api_key"])
+            gone = b.request("/agent/provider/key_delete", {"provider_id": "demo_byok"}, "/agent/provider/probe_response")
+            self.assertEqual(gone.json["auth_status"], "missing_key")
+            b.send("/agent/provider/key_set", {"provider_id": "demo_byok", "api_key": SECRET})
             b.send("/agent/chat", {"request_id": "c1", "provider_id": "demo_byok", "message": "mute the drums",
                                    "stream": False, "session_context": {}})
             self.assertIsNotNone(b.wait_for("/agent/reply", timeout=5, start=start))

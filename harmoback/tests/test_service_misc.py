@@ -7,7 +7,7 @@ import time
 import unittest
 import wave
 
-from harmoback import composer, genres, midi, render, theory
+from harmoback import composer, genres, render, theory
 from harmoback.tests.support import PACKAGE_PARENT, Backend
 
 
@@ -118,8 +118,9 @@ class LibraryTest(unittest.TestCase):
         def listed():
             m = b.request("/expansion/list", "", "/expansion/list_response")
             return m and m.json["expansions"]
-        expansions = wait_until(listed, 5, 0.05)
-        self.assertEqual([(e["id"], e["instruments_count"], e["enabled"]) for e in expansions], [("library", 4, True)])
+        expansions = wait_until(lambda: [e for e in listed() if e["path"] == self.lib], 5, 0.05)
+        mine = [(e["id"], e["instruments_count"], e["enabled"]) for e in expansions]
+        self.assertEqual(mine, [("library", 4, True)])
         instruments = b.request("/expansion/instruments", {"expansion_id": "library"},
                                 "/expansion/instruments_response").json
         self.assertIsInstance(instruments, list)
@@ -133,9 +134,27 @@ class LibraryTest(unittest.TestCase):
                 self.assertEqual(r["match_type"], match_type, r)
                 self.assertEqual(r["requested"], name)
         b.send("/expansion/enable", {"expansion_id": "library", "enabled": False})
-        self.assertTrue(wait_until(lambda: listed()[0]["enabled"] is False, 5, 0.05))
+        self.assertTrue(wait_until(lambda: [e["enabled"] for e in listed() if e["id"] == "library"] == [False], 5, 0.05))
         r = b.request("/expansion/resolve", {"instrument": "warm pad", "genre": "trap"}, "/expansion/resolve_response")
         self.assertEqual(r.json["match_type"], "default")
+
+    def test_expansion_scan_imports_every_subfolder(self):
+        b = self.backend
+        root = os.path.join(b.tmp, "packs")
+        for pack in ("Pack One", "pack_two"):
+            os.makedirs(os.path.join(root, pack))
+            with wave.open(os.path.join(root, pack, "lead.wav"), "wb") as w:
+                w.setnchannels(1)
+                w.setsampwidth(2)
+                w.setframerate(8000)
+                w.writeframes(b"\0\0" * 80)
+        b.send("/expansion/scan", {"directory": root})
+        from harmoback.tests.support import wait_until
+
+        def ids():
+            m = b.request("/expansion/list", "", "/expansion/list_response")
+            return {e["id"] for e in m.json["expansions"]} if m else set()
+        self.assertTrue(wait_until(lambda: {"pack_one", "pack_two"} <= ids(), 5, 0.05), ids())
 
     def test_fire_and_forget_messages_are_accepted(self):
         b = self.backend

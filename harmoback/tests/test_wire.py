@@ -1,4 +1,3 @@
-import struct
 import unittest
 
 from harmoback import jsonutil, osc, transport
@@ -49,7 +48,7 @@ class OscTest(unittest.TestCase):
 
 class TrimTest(unittest.TestCase):
     def test_oversized_replies_are_trimmed_to_one_datagram(self):
-        from harmoback import generation, library
+        from harmoback import library, results
         entries = {"drums": [{"id": str(i), "name": "kick %d" % i, "path": "p" * 300} for i in range(400)],
                    "bass": [{"id": str(i), "name": "bass %d" % i, "path": "p" * 300} for i in range(20)]}
         listing = library.fit_listing(entries, {"/lib": 420}, 420)
@@ -61,7 +60,7 @@ class TrimTest(unittest.TestCase):
 
         result = {"request_id": "r", "success": True, "midi_path": "/x.mid",
                   "instrument_patches": [{"display_name": "p" * 1000}] * 80, "takes": []}
-        fitted = generation.fit_result(result)
+        fitted = results.fit_result(result)
         self.assertLessEqual(len(jsonutil.dumps(fitted).encode("utf-8")), 60000)
         self.assertEqual((fitted["midi_path"], fitted["instrument_patches"]), ("/x.mid", []))
 

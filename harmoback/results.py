@@ -1,0 +1,120 @@
+"""The records a generation leaves behind: the result message, the render report and project_metadata.json."""
+import json
+import os
+
+from . import genres, render, theory
+from .jsonutil import dumps
+
+DATAGRAM_BUDGET = 60000
+
+
+def fit_result(result):
+    """A result must fit one datagram; drop the bulkiest optional detail until it does."""
+    if len(dumps(result).encode("utf-8")) <= DATAGRAM_BUDGET:
+        return result
+    slim = dict(result)
+    for key in ("instrument_patches", "takes", "track_programs", "sections"):
+        slim[key] = []
+        if len(dumps(slim).encode("utf-8")) <= DATAGRAM_BUDGET:
+            break
+    return slim
+
+
+def write_json(path, obj):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as fh:
+        json.dump(obj, fh, ensure_ascii=False, indent=2)
+    os.replace(tmp, path)
+
+
+def track_programs(song, genre):
+    out = []
+    for t in song.tracks:
+        drums = t.channel == 9
+        out.append({"track_name": t.name,
+                    "gm_program_names": [genres.DRUM_KIT_NAME if drums else genres.GM_NAMES.get(t.program, "Program %d" % t.program)],
+                    "gm_program": t.program, "channel": t.channel,
+                    "patch_family": "drums" if drums else t.role, "source_quality": "standin"})
+    return out
+
+
+_PATCH_ROLE = {"drums": "drums", "bass": "bass", "keys": "chords", "lead": "melody", "pad": "pad"}
+_VOICE = {"bass": ("sine", 5, 300, 0.7, 80, 900), "keys": ("triangle", 4, 600, 0.4, 150, 4000),
+          "lead": ("square", 10, 200, 0.8, 100, 5000), "pad": ("saw", 250, 800, 0.8, 500, 2500)}
+
+
+def instrument_patches(song):
+    patches = []
+    for t in song.tracks:
+        patch = {"track_role": _PATCH_ROLE.get(t.role, t.role), "track_name": t.name,
+                 "display_name": genres.DRUM_KIT_NAME if t.channel == 9 else genres.GM_NAMES.get(t.program, t.name),
+                 "patch_profile": {"family": "drums" if t.channel == 9 else t.role}, "gm_program": t.program}
+        if t.role in _VOICE:
+            algo, a, d, s, r, cutoff = _VOICE[t.role]
+            patch["synthesis_voice"] = {"oscillators": [{"algorithm": algo}],
+                                        "amp_envelope": {"attack_ms": a, "decay_ms": d, "sustain_level": s, "release_ms": r},
+                                        "filter": {"mode": "lowpass", "cutoff_hz": cutoff}}
+        patches.append(patch)
+    return patches
+
+
+def build_result(task, spec, song, sections, midi_path, audio_path, renderer, stages, stems, diag, planner=""):
+    duration = song.seconds()
+    key = theory.key_name(spec.tonic, spec.scale)
+    return {
+        "request_id": task.request_id, "task_id": task.task_id, "success": True,
+        "midi_path": midi_path, "audio_path": audio_path, "render_report_path": "", "renderer_path": renderer,
+        "pipeline_stages": stages, "track_programs": track_programs(song, spec.genre),
+        "stems_path": stems, "mpc_path": "",
+        "metadata": {"bpm": spec.bpm, "key": key, "scale": spec.scale, "genre": spec.genre.id, "seed": spec.seed,
+                     "bars": spec.bars, "orchestral_stage_preset": "", "orchestral_stage_preset_resolved": "",
+                     "planner_provider": planner},
+        "sections": [s.to_json() for s in sections],
+        "duration": round(duration, 3), "samples_generated": int(round(duration * render.SAMPLE_RATE)),
+        "instruments_used": [], "instrument_patches": instrument_patches(song),
+        "verifier_diagnostic": diag, "takes": [], "error_code": 0, "error_message": "",
+    }
+
+
+def render_report(spec, sections, result):
+    return {
+        "prompt": spec.prompt, "genre": spec.genre.id, "genre_normalized": spec.genre.id,
+        "key": theory.key_name(spec.tonic, spec.scale), "scale": spec.scale, "bpm": spec.bpm, "bars": spec.bars,
+        "seed": spec.seed,
+        "outputs": {"audio": result["audio_path"], "midi": result["midi_path"], "stems": result["stems_path"]},
+        "renderer_path": result["renderer_path"], "instruments_used": result["instruments_used"],
+        "instrument_patches": result["instrument_patches"], "track_programs": result["track_programs"],
+        "track_realization_statuses": result["track_programs"], "pipeline_stages": result["pipeline_stages"],
+        "audio_analysis": {"passed": result["verifier_diagnostic"]["hard_gate_passed"],
+                           "genre_match_score": result["verifier_diagnostic"]["composite_reward"]},
+        "orchestral_stage_preset_resolved": "",
+        "prompt_meta": {"genre": spec.genre.id, "bpm": spec.bpm, "key": theory.key_name(spec.tonic, spec.scale)},
+        "sections": [s.to_json() for s in sections],
+        "score_plan": {"sections": [s.to_json() for s in sections]},
+        "verifier_diagnostic": result["verifier_diagnostic"],
+    }
+
+
+def update_project_metadata(out_dir, spec, sections, result):
+    path = os.path.join(out_dir, "project_metadata.json")
+    history = []
+    try:
+        with open(path, encoding="utf-8") as fh:
+            old = json.load(fh)
+        if isinstance(old, dict) and isinstance(old.get("history"), list):
+            history = old["history"]
+    except (OSError, ValueError):
+        pass
+    section_list = [s.to_json() for s in sections]
+    entry = {
+        "prompt": spec.prompt,
+        "parsed": {"genre": spec.genre.id, "bpm": spec.bpm, "key": theory.key_name(spec.tonic, spec.scale),
+                   "scale": spec.scale},
+        "outputs": {"midi": result["midi_path"], "audio": result["audio_path"], "renderer_path": result["renderer_path"],
+                    "instruments_used": result["instruments_used"], "instrument_patches": result["instrument_patches"],
+                    "orchestral_stage_preset_resolved": "", "sections": section_list},
+        "sections": section_list,
+        "score_plan": {"sections": section_list},
+    }
+    history = (history + [entry])[-50:]
+    write_json(path, {"current": entry, "history": history})

@@ -1,0 +1,67 @@
+import unittest
+
+from harmoback.generation import Generator, Hooks, context_prefix, slugify
+
+
+class RequestReadingTest(unittest.TestCase):
+    def setUp(self):
+        self.gen = Generator(lambda *_: None, "/nonexistent", Hooks(use_fluidsynth=False))
+
+    def spec(self, **req):
+        return self.gen._spec_from(req, req.get("options") or {})
+
+    def test_fields_and_their_defaults(self):
+        # request fields -> (genre, bpm, key text, bars)
+        cases = [
+            ({"genre": "trap", "bpm": 0}, ("trap", 140, "F minor", 8)),
+            ({"genre": "trap", "bpm": 300}, ("trap", 240, "F minor", 8)),
+            ({"genre": "house", "bpm": 0, "reference_bpm": 122}, ("house", 122, "G minor", 8)),
+            ({"genre": "pop", "key": "Am"}, ("pop", 110, "A minor", 8)),
+            ({"genre": "pop", "key": "D", "mode": "dorian"}, ("pop", 110, "D dorian", 8)),
+            ({"genre": "lofi", "key": "", "mode": "major"}, ("lofi", 82, "A major", 8)),
+            ({"genre": "auto", "prompt": "chill lo-fi beat for study"}, ("lofi", 82, "A minor", 8)),
+            ({"genre": "auto", "prompt": "a big four on the floor house groove"}, ("house", 124, "G minor", 8)),
+            ({"genre": "auto", "genre_mix": {"base_genre": "boom_bap"}}, ("boom_bap", 90, "D minor", 8)),
+            ({"genre": "Auto-Detect", "prompt": "hard trap"}, ("trap", 140, "F minor", 8)),
+            ({"genre": "auto_detect"}, ("lofi", 82, "A minor", 8)),
+            ({"genre": "Boom Bap"}, ("boom_bap", 90, "D minor", 8)),
+            ({"genre": "", "reference_genre": "trap", "reference_key": "C#m"}, ("trap", 140, "C# minor", 8)),
+            ({"genre": "pop", "bpm": 120, "duration_seconds": 30, "explicit_duration": True}, ("pop", 120, "C major", 15)),
+            ({"genre": "pop", "bars": 0}, ("pop", 110, "C major", 8)),
+            ({"genre": "pop", "bars": 999}, ("pop", 110, "C major", 128)),
+            ({"genre": "pop", "bars": 4, "score_plan": {"sections": [{"name": "A", "bars": 8}, {"name": "B", "bars": 8}]}},
+             ("pop", 110, "C major", 4)),
+        ]
+        from harmoback import theory
+        for req, (genre, bpm, key, bars) in cases:
+            with self.subTest(req=req):
+                spec = self.spec(**req)
+                self.assertEqual((spec.genre.id, spec.bpm, theory.key_name(spec.tonic, spec.scale), spec.bars),
+                                 (genre, bpm, key, bars))
+
+    def test_sections_from_the_score_plan(self):
+        spec = self.spec(genre="pop", bars=16, score_plan={"sections": [{"name": "Intro", "bars": 4},
+                                                                       {"name": "Hook", "bars": 8}, "Outro"]})
+        self.assertEqual([(s.name, s.kind, s.start_bar, s.end_bar) for s in spec.sections],
+                         [("Intro", "intro", 1, 4), ("Hook", "chorus", 5, 12), ("Outro", "outro", 13, 16)])
+
+    def test_seed_is_stable_and_can_be_given(self):
+        a = self.spec(genre="pop", prompt="x")
+        b = self.spec(genre="pop", prompt="x")
+        c = self.spec(genre="pop", prompt="y")
+        self.assertEqual(a.seed, b.seed)
+        self.assertNotEqual(a.seed, c.seed)
+        self.assertEqual(self.spec(genre="pop", seed=42).seed, 42)
+        self.assertEqual(self.spec(genre="pop", options={"seed": 43}).seed, 43)
+
+    def test_names_are_safe_file_names(self):
+        cases = [("Dark / trap ../../etc", "dark_trap_etc"), ("", "song"), ("Ünïcode ☃ beat", "unicode_beat")]
+        for prompt, slug in cases:
+            with self.subTest(prompt=prompt):
+                self.assertEqual(slugify(prompt), slug)
+        self.assertEqual(context_prefix(self.spec(genre="trap", key="F# minor")), "trap_140bpm_Fsharpminor")
+        self.assertEqual(context_prefix(self.spec(genre="jazz", key="Eb major")), "jazz_120bpm_Ebmajor")
+
+
+if __name__ == "__main__":
+    unittest.main()
