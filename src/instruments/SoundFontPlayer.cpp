@@ -52,9 +52,10 @@ bool SoundFontPlayer::loadFromFile (const juce::String& path)
 {
     unload();
 
-    const juce::File file (path);
+    const bool absolute = path.isNotEmpty() && juce::File::isAbsolutePath (path);
+    const auto file = absolute ? juce::File (path) : juce::File();
     juce::String error;
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || file.isDirectory() || ! file.existsAsFile())
+    if (! absolute || file.isDirectory() || ! file.existsAsFile())
         error = "SoundFont file not found: " + path;
 
     // The file is read before the render lock is taken, so a slow or damaged file never holds up a render.
