@@ -168,15 +168,17 @@ juce::String SoundFontPlayer::getLastError() const
 
 void SoundFontPlayer::prepareToPlay (double newSampleRate, int newBlockSize)
 {
+    // A larger work buffer is made before the render lock is taken and only swapped in under it.
+    const int block = newBlockSize > 0 ? newBlockSize : blockSize;
+    std::vector<float> larger (2 * (size_t) juce::jmax (block, 4096), 0.0f);
+
     const juce::ScopedLock rl (renderLock);
     if (newSampleRate > 0)
         sampleRate = newSampleRate;
-    if (newBlockSize > 0)
-        blockSize = newBlockSize;
+    blockSize = block;
 
-    const size_t wanted = 2 * (size_t) juce::jmax (blockSize, 4096);
-    if (renderBuffer.size() < wanted)
-        renderBuffer.resize (wanted, 0.0f);
+    if (renderBuffer.size() < larger.size())
+        std::swap (renderBuffer, larger);
 
     if (synth != nullptr)
     {
