@@ -52,9 +52,10 @@ bool SoundFontPlayer::loadFromFile (const juce::String& path)
 {
     unload();
 
-    const juce::File file (path);
+    const bool absolute = path.isNotEmpty() && juce::File::isAbsolutePath (path);
+    const auto file = absolute ? juce::File (path) : juce::File();
     juce::String error;
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || file.isDirectory() || ! file.existsAsFile())
+    if (! absolute || file.isDirectory() || ! file.existsAsFile())
         error = "SoundFont file not found: " + path;
 
     // The file is read before the render lock is taken, so a slow or damaged file never holds up a render.
@@ -167,15 +168,17 @@ juce::String SoundFontPlayer::getLastError() const
 
 void SoundFontPlayer::prepareToPlay (double newSampleRate, int newBlockSize)
 {
+    // A larger work buffer is made before the render lock is taken and only swapped in under it.
+    const int block = newBlockSize > 0 ? newBlockSize : blockSize;
+    std::vector<float> larger (2 * (size_t) juce::jmax (block, 4096), 0.0f);
+
     const juce::ScopedLock rl (renderLock);
     if (newSampleRate > 0)
         sampleRate = newSampleRate;
-    if (newBlockSize > 0)
-        blockSize = newBlockSize;
+    blockSize = block;
 
-    const size_t wanted = 2 * (size_t) juce::jmax (blockSize, 4096);
-    if (renderBuffer.size() < wanted)
-        renderBuffer.resize (wanted, 0.0f);
+    if (renderBuffer.size() < larger.size())
+        std::swap (renderBuffer, larger);
 
     if (synth != nullptr)
     {

@@ -225,7 +225,8 @@ Sf2MemoryStream::Sf2MemoryStream (const juce::MemoryBlock& block) : data (block)
     {
         auto& self = *static_cast<Sf2MemoryStream*> (user);
         const size_t n = std::min ((size_t) count, self.data.getSize() - self.position);
-        std::memcpy (destination, static_cast<const char*> (self.data.getData()) + self.position, n);
+        if (n > 0)
+            std::memcpy (destination, static_cast<const char*> (self.data.getData()) + self.position, n);
         self.position += n;
         return (int) n;
     };
