@@ -4,5 +4,4 @@ orvane_tests(
     QuitPromptTest.cpp
     ShutdownWatchdogTest.cpp
     SingleInstanceTest.cpp
-    TerminationSignalTest.cpp
-    XServerAtoms.cpp)
+    TerminationSignalTest.cpp)

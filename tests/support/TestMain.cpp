@@ -9,6 +9,8 @@ namespace
 {
 // Every test process gets its own home, config and cache folders, so nothing a test does
 // reaches the user's real settings.
+std::string isolatedBase;
+
 void isolateUserFolders()
 {
     char pattern[] = "/tmp/orvane-test-XXXXXX";
@@ -17,6 +19,7 @@ void isolateUserFolders()
         return;
 
     const std::string base (dir);
+    isolatedBase = base;
     const std::string runtime = base + "/runtime";
     ::mkdir (runtime.c_str(), 0700);
     ::setenv ("HOME", base.c_str(), 1);
@@ -25,6 +28,11 @@ void isolateUserFolders()
     ::setenv ("XDG_DATA_HOME", (base + "/.local/share").c_str(), 1);
     ::setenv ("XDG_DOCUMENTS_DIR", (base + "/Documents").c_str(), 1);
     ::setenv ("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    // Test processes run side by side; a shared /tmp would let their temporary names collide.
+    const std::string tmp = base + "/tmp";
+    ::mkdir (tmp.c_str(), 0700);
+    ::setenv ("TMPDIR", tmp.c_str(), 1);
 }
 } // namespace
 
@@ -34,5 +42,9 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
+
+    if (! isolatedBase.empty())
+        juce::File (juce::String (isolatedBase)).deleteRecursively();
+
     return result;
 }

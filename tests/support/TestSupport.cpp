@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace testsupport
 {
 bool runUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -47,10 +50,16 @@ juce::File writeSnapshot (juce::Component& component, const juce::String& name)
 }
 
 TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("orvane-tmp", {}, false))
 {
-    folder.createDirectory();
+    // mkdtemp, not a "nonexistent" name: two processes could both pick the same free name.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("orvane-tmp-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    if (::mkdtemp (pattern.data()) != nullptr)
+        folder = juce::File (juce::String (pattern));
+    else
+        jassertfalse;
 }
 
 TempFolder::~TempFolder()

@@ -1,4 +1,5 @@
 orvane_tests(
     TestMain.cpp
     TestSupport.cpp
-    TestSupportTest.cpp)
+    TestSupportTest.cpp
+    XServerAtoms.cpp)
