@@ -33,7 +33,7 @@ class Section:
 
 
 @dataclass
-class Spec:
+class Design:
     prompt: str
     genre: Genre
     bpm: int
@@ -122,19 +122,19 @@ def section_of_bar(sections, bar0):
     return sections[-1]
 
 
-def compose(spec):
-    rng = random.Random(spec.seed)
-    minor = spec.scale in theory.MINOR_LIKE
-    sections = spec.sections or plan_sections(spec.bars)
+def compose(design):
+    rng = random.Random(design.seed)
+    minor = design.scale in theory.MINOR_LIKE
+    sections = design.sections or plan_sections(design.bars)
     verse_prog = rng.choice(_PROGRESSIONS[minor])
     chorus_prog = rng.choice(_PROGRESSIONS[minor])
     chords = []
-    for bar in range(spec.bars):
+    for bar in range(design.bars):
         s = section_of_bar(sections, bar)
         prog = chorus_prog if s.kind == "chorus" else verse_prog
         chords.append(prog[(bar - (s.start_bar - 1)) % len(prog)])
-    g = spec.genre
-    song = Song(spec.bpm, spec.tonic, minor, spec.bars)
+    g = design.genre
+    song = Song(design.bpm, design.tonic, minor, design.bars)
     drums = Track("Drums", 9, 0, "drums")
     bass = Track("Bass", 0, g.programs["Bass"], "bass")
     keys = Track("Keys", 1, g.programs["Keys"], "keys")
@@ -142,23 +142,23 @@ def compose(spec):
     pad = Track("Pad", 3, g.programs["Pad"], "pad")
     parts = {"drums": drums, "bass": bass, "keys": keys, "lead": lead, "pad": pad}
     # Each part draws from its own stream so that re-rolling one part leaves the others alone.
-    streams = {role: random.Random(derive_seed(spec.seed, role)) for role in parts}
+    streams = {role: random.Random(derive_seed(design.seed, role)) for role in parts}
     previous_voicing = None
     motifs = {}
-    for bar in range(spec.bars):
+    for bar in range(design.bars):
         s = section_of_bar(sections, bar)
         energy = INTENSITY.get(s.kind, 0.8)
         first_of_section = bar == s.start_bar - 1
-        last_bar = bar == spec.bars - 1
+        last_bar = bar == design.bars - 1
         degree = chords[bar]
-        root_pc = theory.degree_pitch(spec.tonic, spec.scale, degree, 0) % 12
+        root_pc = theory.degree_pitch(design.tonic, design.scale, degree, 0) % 12
         size = 4 if g.sevenths else 3
-        pcs = theory.chord_pitch_classes(spec.tonic, spec.scale, degree, size)
+        pcs = theory.chord_pitch_classes(design.tonic, design.scale, degree, size)
         voicing = theory.voice_chord(pcs, previous_voicing)
         previous_voicing = voicing
         t0 = bar * BAR
         _drum_bar(drums.notes, streams["drums"], g, s.kind, energy, t0, first_of_section, last_bar)
-        _bass_bar(bass.notes, streams["bass"], g, s.kind, energy, t0, root_pc, spec, degree)
+        _bass_bar(bass.notes, streams["bass"], g, s.kind, energy, t0, root_pc, design, degree)
         _keys_bar(keys.notes, streams["keys"], g, s.kind, energy, t0, voicing)
         if s.kind in ("intro", "chorus", "outro", "bridge") or g.feel in ("ambient", "cinematic"):
             pad_voicing = theory.voice_chord(pcs[:3], None, 60, 84)
@@ -168,7 +168,7 @@ def compose(spec):
             key = (s.kind, (bar - (s.start_bar - 1)) % 2)
             if key not in motifs:
                 motifs[key] = _motif(streams["lead"], s.kind)
-            _lead_bar(lead.notes, motifs[key], t0, spec, degree, energy, bar == s.end_bar - 1)
+            _lead_bar(lead.notes, motifs[key], t0, design, degree, energy, bar == s.end_bar - 1)
     song.tracks = [drums, bass, keys, lead, pad]
     return song, sections, chords
 
@@ -266,9 +266,9 @@ def _bass_pitch(root_pc):
     return pitch
 
 
-def _bass_bar(notes, rng, g, kind, energy, t0, root_pc, spec, degree):
+def _bass_bar(notes, rng, g, kind, energy, t0, root_pc, design, degree):
     root = _bass_pitch(root_pc)
-    fifth = _bass_pitch(theory.degree_pitch(spec.tonic, spec.scale, degree + 4, 0) % 12)
+    fifth = _bass_pitch(theory.degree_pitch(design.tonic, design.scale, degree + 4, 0) % 12)
     vel = int(80 + 25 * energy)
     feel = g.feel
     if kind == "intro" and feel not in ("house",):
@@ -344,10 +344,10 @@ def _motif(rng, kind):
     return motif
 
 
-def _lead_bar(notes, motif, t0, spec, degree, energy, section_end):
+def _lead_bar(notes, motif, t0, design, degree, energy, section_end):
     vel = int(78 + 26 * energy)
     for i, (st, length, offset) in enumerate(motif):
-        pitch = theory.degree_pitch(spec.tonic, spec.scale, degree + offset, 5)
+        pitch = theory.degree_pitch(design.tonic, design.scale, degree + offset, 5)
         while pitch > 86:
             pitch -= 12
         while pitch < 62:

@@ -54,10 +54,10 @@ def slugify(text, limit=40):
     return slug or "song"
 
 
-def context_prefix(spec):
+def context_prefix(design):
     """genre_<bpm>bpm_<key><scale>: the app recovers the context from this when no metadata is found."""
-    name = theory.NOTE_NAMES[spec.tonic].replace("#", "sharp")
-    return "%s_%dbpm_%s%s" % (spec.genre.id, spec.bpm, name, spec.scale)
+    name = theory.NOTE_NAMES[design.tonic].replace("#", "sharp")
+    return "%s_%dbpm_%s%s" % (design.genre.id, design.bpm, name, design.scale)
 
 
 def _short_id(request_id, task_id):
@@ -192,7 +192,7 @@ class Generator:
         self.send("/error", {"request_id": task.request_id, "code": code, "message": message,
                              "recoverable": recoverable})
 
-    def _spec_from(self, req, options):
+    def _design_from(self, req, options):
         prompt = as_text(req.get("prompt") or options.get("prompt"))
         genre_text = as_text(req.get("genre") or options.get("genre"))
         if _is_auto(genre_text) and as_text(req.get("reference_genre")).strip():
@@ -224,7 +224,7 @@ class Generator:
         seed_value = req.get("seed", options.get("seed"))
         seed = as_int(seed_value, 0) if seed_value is not None else \
             composer.derive_seed(prompt, genre.id, bpm, tonic, scale, bars)
-        return composer.Spec(prompt, genre, bpm, tonic, scale, bars, seed, sections)
+        return composer.Design(prompt, genre, bpm, tonic, scale, bars, seed, sections)
 
     def _output_dir(self, value):
         out = as_text(value).strip()
@@ -240,17 +240,17 @@ class Generator:
     def _generate(self, task, req, written):
         options = req.get("options") if isinstance(req.get("options"), dict) else {}
         self._progress(task, "planning", 0.05, "Planning arrangement")
-        spec = self._spec_from(req, options)
+        design = self._design_from(req, options)
         out_dir = self._output_dir(req.get("output_dir"))
         if self.hooks.fail_code:
             raise _JobFailed(self.hooks.fail_code, self.hooks.fail_message, True)
-        song, sections, chords = composer.compose(spec)
+        song, sections, chords = composer.compose(design)
         self._progress(task, "planning", 0.2, "Composed %d bars of %s in %s" % (
-            spec.bars, spec.genre.display_name, theory.key_name(spec.tonic, spec.scale)))
-        base = "%s_%s_%s" % (context_prefix(spec), slugify(spec.prompt, 32), _short_id(task.request_id, task.task_id))
-        return self._write_outputs(task, req, spec, song, sections, out_dir, base, written, options)
+            design.bars, design.genre.display_name, theory.key_name(design.tonic, design.scale)))
+        base = "%s_%s_%s" % (context_prefix(design), slugify(design.prompt, 32), _short_id(task.request_id, task.task_id))
+        return self._write_outputs(task, req, design, song, sections, out_dir, base, written, options)
 
-    def _write_outputs(self, task, req, spec, song, sections, out_dir, base, written, options, extra=None):
+    def _write_outputs(self, task, req, design, song, sections, out_dir, base, written, options, extra=None):
         midi_path = os.path.join(out_dir, base + ".mid")
         midi.write_smf(song, midi_path)
         written.append(midi_path)
@@ -279,18 +279,18 @@ class Generator:
                 written.append(stem_path)
                 render.write_wav(stem_path, render.normalise16(render.render_frames(solo, task.cancel.is_set)))
                 stems.append(stem_path)
-        diag = verifier.verify(song, spec, audio_path)
-        result = results.build_result(task, spec, song, sections, midi_path, audio_path, renderer, stages, stems, diag,
+        diag = verifier.verify(song, design, audio_path)
+        result = results.build_result(task, design, song, sections, midi_path, audio_path, renderer, stages, stems, diag,
                               as_text(req.get("planner_provider")))
         report_path = os.path.join(out_dir, base + "_render_report.json")
         result["render_report_path"] = report_path
-        takes = self._make_takes(req, spec, song, out_dir, base, written)
+        takes = self._make_takes(req, design, song, out_dir, base, written)
         result["takes"] = takes
         if extra:
             result.update(extra)
-        results.write_json(report_path, results.render_report(spec, sections, result))
+        results.write_json(report_path, results.render_report(design, sections, result))
         written.append(report_path)
-        results.update_project_metadata(out_dir, spec, sections, result)
+        results.update_project_metadata(out_dir, design, sections, result)
         if takes:
             grouped = {}
             for take in takes:
@@ -298,7 +298,7 @@ class Generator:
             self.send("/takes/available", {"tracks": grouped})
         return result
 
-    def _make_takes(self, req, spec, song, out_dir, base, written):
+    def _make_takes(self, req, design, song, out_dir, base, written):
         count = max(1, min(8, as_int(req.get("num_takes"), 1)))
         if count <= 1:
             return []
@@ -307,12 +307,12 @@ class Generator:
             if track.role not in ("bass", "keys", "lead"):
                 continue
             for n in range(1, count + 1):
-                seed = spec.seed if n == 1 else composer.derive_seed(spec.seed, "take", track.role, n)
+                seed = design.seed if n == 1 else composer.derive_seed(design.seed, "take", track.role, n)
                 if n == 1:
                     notes = track.notes
                 else:
-                    variant = composer.Spec(spec.prompt, spec.genre, spec.bpm, spec.tonic, spec.scale, spec.bars,
-                                            seed, spec.sections)
+                    variant = composer.Design(design.prompt, design.genre, design.bpm, design.tonic, design.scale, design.bars,
+                                            seed, design.sections)
                     alt, _, _ = composer.compose(variant)
                     notes = next(t.notes for t in alt.tracks if t.name == track.name)
                 take_id = "%s_%s_take%d" % (base, track.role, n)
@@ -323,7 +323,7 @@ class Generator:
                 written.append(path)
                 take = {"take_id": take_id, "track": track.name, "seed": seed,
                         "variation_type": "original" if n == 1 else "reroll", "midi_path": path}
-                self.takes[take_id] = dict(take, bpm=spec.bpm)
+                self.takes[take_id] = dict(take, bpm=design.bpm)
                 takes.append(take)
         return takes
 
@@ -337,7 +337,7 @@ class Generator:
         source = as_text(options.get("source_midi")).strip()
         merged = dict(options)
         merged["prompt"] = _clean_prompt(as_text(req.get("prompt")))
-        spec = self._spec_from({"prompt": merged["prompt"], "schema_version": 1}, merged)
+        design = self._design_from({"prompt": merged["prompt"], "schema_version": 1}, merged)
         if source:
             if not os.path.isfile(source):
                 raise _JobFailed(404, "Source MIDI not found: %s" % source, True)
@@ -345,28 +345,28 @@ class Generator:
                 parsed = midi.read_smf(source)
             except (OSError, midi.MidiError) as exc:
                 raise _JobFailed(415, "Source MIDI cannot be read: %s" % exc, True)
-            song = midi.song_from_smf(parsed, None, spec.tonic, spec.scale in theory.MINOR_LIKE)
+            song = midi.song_from_smf(parsed, None, design.tonic, design.scale in theory.MINOR_LIKE)
             if not as_int(options.get("bpm"), 0):
-                spec.bpm = song.bpm
-            song.bpm = spec.bpm
+                design.bpm = song.bpm
+            song.bpm = design.bpm
             if parsed.get("key_sig") and not as_text(options.get("key")).strip():
-                spec.tonic, spec.scale = _key_from_signature(*parsed["key_sig"])
-            spec.bars = max(song.bars, end_bar)
-            song.bars = spec.bars
-            spec.sections = composer.plan_sections(spec.bars)
+                design.tonic, design.scale = _key_from_signature(*parsed["key_sig"])
+            design.bars = max(song.bars, end_bar)
+            song.bars = design.bars
+            design.sections = composer.plan_sections(design.bars)
             out_dir = self._output_dir(options.get("output_dir") or os.path.dirname(source))
             stem = os.path.splitext(os.path.basename(source))[0]
         else:
-            spec.bars = max(spec.bars, end_bar)
-            spec.sections = composer.plan_sections(spec.bars)
-            song, _, _ = composer.compose(spec)
+            design.bars = max(design.bars, end_bar)
+            design.sections = composer.plan_sections(design.bars)
+            song, _, _ = composer.compose(design)
             out_dir = self._output_dir(options.get("output_dir"))
-            stem = "%s_%s" % (context_prefix(spec), slugify(spec.prompt, 32))
+            stem = "%s_%s" % (context_prefix(design), slugify(design.prompt, 32))
         stem = re.sub(r"_regen_[0-9a-f]{8}$", "", stem)
-        fresh_seed = composer.derive_seed(spec.seed, "regen", task.task_id)
-        fresh_spec = composer.Spec(spec.prompt, spec.genre, spec.bpm, spec.tonic, spec.scale, spec.bars, fresh_seed,
-                                   spec.sections)
-        fresh, _, _ = composer.compose(fresh_spec)
+        fresh_seed = composer.derive_seed(design.seed, "regen", task.task_id)
+        fresh_design = composer.Design(design.prompt, design.genre, design.bpm, design.tonic, design.scale, design.bars, fresh_seed,
+                                   design.sections)
+        fresh, _, _ = composer.compose(fresh_design)
         tracks = [as_text(t) for t in req.get("tracks", []) if as_text(t).strip()] \
             if isinstance(req.get("tracks"), list) else []
         changed, touched = composer.reroll(song, fresh, start_bar, end_bar, tracks)
@@ -376,7 +376,7 @@ class Generator:
                  "regenerated_tracks": tracks or touched, "changed_note_count": changed}
         return self._write_outputs(task, {"render_audio": options.get("render_audio", True),
                                           "soundfont": options.get("soundfont", "")},
-                                   spec, song, spec.sections, out_dir, base, written, options, extra)
+                                   design, song, design.sections, out_dir, base, written, options, extra)
 
 
 class _Heartbeat:

@@ -58,16 +58,16 @@ def instrument_patches(song):
     return patches
 
 
-def build_result(task, spec, song, sections, midi_path, audio_path, renderer, stages, stems, diag, planner=""):
+def build_result(task, design, song, sections, midi_path, audio_path, renderer, stages, stems, diag, planner=""):
     duration = song.seconds()
-    key = theory.key_name(spec.tonic, spec.scale)
+    key = theory.key_name(design.tonic, design.scale)
     return {
         "request_id": task.request_id, "task_id": task.task_id, "success": True,
         "midi_path": midi_path, "audio_path": audio_path, "render_report_path": "", "renderer_path": renderer,
-        "pipeline_stages": stages, "track_programs": track_programs(song, spec.genre),
+        "pipeline_stages": stages, "track_programs": track_programs(song, design.genre),
         "stems_path": stems, "mpc_path": "",
-        "metadata": {"bpm": spec.bpm, "key": key, "scale": spec.scale, "genre": spec.genre.id, "seed": spec.seed,
-                     "bars": spec.bars, "orchestral_stage_preset": "", "orchestral_stage_preset_resolved": "",
+        "metadata": {"bpm": design.bpm, "key": key, "scale": design.scale, "genre": design.genre.id, "seed": design.seed,
+                     "bars": design.bars, "orchestral_stage_preset": "", "orchestral_stage_preset_resolved": "",
                      "planner_provider": planner},
         "sections": [s.to_json() for s in sections],
         "duration": round(duration, 3), "samples_generated": int(round(duration * render.SAMPLE_RATE)),
@@ -76,11 +76,11 @@ def build_result(task, spec, song, sections, midi_path, audio_path, renderer, st
     }
 
 
-def render_report(spec, sections, result):
+def render_report(design, sections, result):
     return {
-        "prompt": spec.prompt, "genre": spec.genre.id, "genre_normalized": spec.genre.id,
-        "key": theory.key_name(spec.tonic, spec.scale), "scale": spec.scale, "bpm": spec.bpm, "bars": spec.bars,
-        "seed": spec.seed,
+        "prompt": design.prompt, "genre": design.genre.id, "genre_normalized": design.genre.id,
+        "key": theory.key_name(design.tonic, design.scale), "scale": design.scale, "bpm": design.bpm, "bars": design.bars,
+        "seed": design.seed,
         "outputs": {"audio": result["audio_path"], "midi": result["midi_path"], "stems": result["stems_path"]},
         "renderer_path": result["renderer_path"], "instruments_used": result["instruments_used"],
         "instrument_patches": result["instrument_patches"], "track_programs": result["track_programs"],
@@ -88,14 +88,14 @@ def render_report(spec, sections, result):
         "audio_analysis": {"passed": result["verifier_diagnostic"]["hard_gate_passed"],
                            "genre_match_score": result["verifier_diagnostic"]["composite_reward"]},
         "orchestral_stage_preset_resolved": "",
-        "prompt_meta": {"genre": spec.genre.id, "bpm": spec.bpm, "key": theory.key_name(spec.tonic, spec.scale)},
+        "prompt_meta": {"genre": design.genre.id, "bpm": design.bpm, "key": theory.key_name(design.tonic, design.scale)},
         "sections": [s.to_json() for s in sections],
         "score_plan": {"sections": [s.to_json() for s in sections]},
         "verifier_diagnostic": result["verifier_diagnostic"],
     }
 
 
-def update_project_metadata(out_dir, spec, sections, result):
+def update_project_metadata(out_dir, design, sections, result):
     path = os.path.join(out_dir, "project_metadata.json")
     history = []
     try:
@@ -107,9 +107,9 @@ def update_project_metadata(out_dir, spec, sections, result):
         pass
     section_list = [s.to_json() for s in sections]
     entry = {
-        "prompt": spec.prompt,
-        "parsed": {"genre": spec.genre.id, "bpm": spec.bpm, "key": theory.key_name(spec.tonic, spec.scale),
-                   "scale": spec.scale},
+        "prompt": design.prompt,
+        "parsed": {"genre": design.genre.id, "bpm": design.bpm, "key": theory.key_name(design.tonic, design.scale),
+                   "scale": design.scale},
         "outputs": {"midi": result["midi_path"], "audio": result["audio_path"], "renderer_path": result["renderer_path"],
                     "instruments_used": result["instruments_used"], "instrument_patches": result["instrument_patches"],
                     "orchestral_stage_preset_resolved": "", "sections": section_list},

@@ -196,9 +196,9 @@ class StemService:
         genre = genres.resolve_genre(as_text(params.get("genre")), as_text(params.get("prompt")))
         tonic, scale = theory.parse_key(as_text(params.get("key")), as_text(params.get("mode")) or None,
                                         theory.parse_key(genre.default_key))
-        spec = composer.Spec(as_text(params.get("prompt")), genre, int(round(bpm)), tonic, scale, bars,
+        design = composer.Design(as_text(params.get("prompt")), genre, int(round(bpm)), tonic, scale, bars,
                              composer.derive_seed("stem", role, seed), [composer.Section("Verse", "verse", 1, bars)])
-        song, _, _ = composer.compose(spec)
+        song, _, _ = composer.compose(design)
         wanted = {"drums": "Drums", "perc": "Drums", "bass": "Bass", "keys": "Keys", "chords": "Keys",
                   "pad": "Pad", "strings": "Pad"}.get(role, "Lead")
         song.tracks = [t for t in song.tracks if t.name == wanted]

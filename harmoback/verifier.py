@@ -7,17 +7,17 @@ from . import theory
 SCHEMA = "orvane_diag_v1"
 
 
-def verify(song, spec, audio_path=""):
+def verify(song, design, audio_path=""):
     faults = []
     scores = []
-    allowed = theory.scale_pitch_classes(spec.tonic, spec.scale)
+    allowed = theory.scale_pitch_classes(design.tonic, design.scale)
     pitched = [(n, t) for t in song.tracks if t.channel != 9 for n in t.notes]
     outside = [n for n, _ in pitched if n.pitch % 12 not in allowed]
     in_key = 1.0 - len(outside) / len(pitched) if pitched else 0.0
     scores.append(in_key)
     if in_key < 0.98:  # the composer writes diatonic parts; a few stray notes already mean a fault
         bars = sorted({n.start // song.bar_ticks + 1 for n in outside})
-        faults.append(_fault("notes_in_key", "%d notes outside %s" % (len(outside), theory.key_name(spec.tonic, spec.scale)),
+        faults.append(_fault("notes_in_key", "%d notes outside %s" % (len(outside), theory.key_name(design.tonic, design.scale)),
                              bars, "harmony", "in_key_ratio"))
     drums = next((t for t in song.tracks if t.channel == 9), None)
     drum_bars = {n.start // song.bar_ticks for n in drums.notes} if drums else set()
@@ -39,7 +39,7 @@ def verify(song, spec, audio_path=""):
         faults.append(_fault("length_matches", "Song ends at bar %d of %d" % (last_bar, song.bars),
                              [last_bar], "arrangement", "bars"))
     reward = round(sum(scores) / len(scores), 3)
-    return {"schema_version": SCHEMA, "genre_id": spec.genre.id, "genre_pack_resolved": True,
+    return {"schema_version": SCHEMA, "genre_id": design.genre.id, "genre_pack_resolved": True,
             "hard_gate_passed": not faults, "composite_reward": reward, "faults": faults,
             "repair_hints": [f["message"] for f in faults], "verifier_version": "standin-1",
             "checks": {"in_key_ratio": round(in_key, 3), "drum_bar_coverage": round(coverage, 3),

@@ -7,8 +7,8 @@ from harmoback.composer import BAR, STEP
 def song_for(genre_id, bars=8, key="A minor", seed=3, bpm=None):
     g = genres.GENRES[genre_id]
     tonic, scale = theory.parse_key(key)
-    spec = composer.Spec("test", g, bpm or g.default_bpm, tonic, scale, bars, seed)
-    return spec, composer.compose(spec)
+    design = composer.Design("test", g, bpm or g.default_bpm, tonic, scale, bars, seed)
+    return design, composer.compose(design)
 
 
 def notes_in(track, bar, pitch=None):
@@ -55,8 +55,8 @@ class HarmonyTest(unittest.TestCase):
         for genre_id in ("trap", "house", "lofi", "jazz", "pop", "cinematic"):
             for key in ("A minor", "F# major", "Eb minor", "D dorian"):
                 with self.subTest(genre=genre_id, key=key):
-                    spec, (song, _, _) = song_for(genre_id, key=key)
-                    allowed = theory.scale_pitch_classes(spec.tonic, spec.scale)
+                    design, (song, _, _) = song_for(genre_id, key=key)
+                    allowed = theory.scale_pitch_classes(design.tonic, design.scale)
                     outside = [n.pitch for t in song.tracks[1:] for n in t.notes if n.pitch % 12 not in allowed]
                     self.assertEqual(outside, [])
 
@@ -74,13 +74,13 @@ class HarmonyTest(unittest.TestCase):
                         self.assertTrue(all(n.start + n.length <= 16 * BAR for n in track.notes), track.name)
 
     def test_bass_starts_each_verse_bar_on_the_chord_root(self):
-        spec, (song, sections, chords) = song_for("pop", bars=16, key="C major")
+        design, (song, sections, chords) = song_for("pop", bars=16, key="C major")
         bass = song.tracks[1]
         for bar in range(16):
             if composer.section_of_bar(sections, bar).kind not in ("verse", "chorus"):
                 continue
             first = min((n for n in bass.notes if bar * BAR <= n.start < (bar + 1) * BAR), key=lambda n: n.start)
-            root = theory.degree_pitch(spec.tonic, spec.scale, chords[bar], 0) % 12
+            root = theory.degree_pitch(design.tonic, design.scale, chords[bar], 0) % 12
             self.assertEqual(first.pitch % 12, root, "bar %d" % (bar + 1))
 
     def test_tracks_programs_and_channels(self):
@@ -165,9 +165,9 @@ class VerifierTest(unittest.TestCase):
         ]
         for name, damage, gates, passed in cases:
             with self.subTest(name):
-                spec, (song, _, _) = song_for("pop", bars=8, key="A minor")
+                design, (song, _, _) = song_for("pop", bars=8, key="A minor")
                 damage(song)
-                report = verifier.verify(song, spec)
+                report = verifier.verify(song, design)
                 self.assertEqual([f["gate_id"] for f in report["faults"]], gates)
                 self.assertEqual(report["hard_gate_passed"], passed)
                 self.assertEqual(report["schema_version"], "orvane_diag_v1")

@@ -21,7 +21,7 @@ class BuiltInRenderTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         g = genres.GENRES["lofi"]
-        cls.song, _, _ = composer.compose(composer.Spec("t", g, 90, 9, "minor", 8, 2))
+        cls.song, _, _ = composer.compose(composer.Design("t", g, 90, 9, "minor", 8, 2))
         cls.tmp = tempfile.mkdtemp(prefix="harmoback_render_")
         cls.path = os.path.join(cls.tmp, "m.wav")
         cls.renderer, cls.stages = render.render_song(cls.song, cls.path, use_fluidsynth=False)
@@ -59,7 +59,7 @@ class BuiltInRenderTest(unittest.TestCase):
 class FluidsynthRenderTest(unittest.TestCase):
     def test_fluidsynth_render_is_trimmed_and_mastered(self):
         g = genres.GENRES["trap"]
-        song, _, _ = composer.compose(composer.Spec("t", g, 140, 5, "minor", 4, 2))
+        song, _, _ = composer.compose(composer.Design("t", g, 140, 5, "minor", 4, 2))
         tmp = tempfile.mkdtemp(prefix="harmoback_render_")
         mid, wav = os.path.join(tmp, "s.mid"), os.path.join(tmp, "s.wav")
         midi.write_smf(song, mid)

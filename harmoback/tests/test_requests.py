@@ -7,8 +7,8 @@ class RequestReadingTest(unittest.TestCase):
     def setUp(self):
         self.gen = Generator(lambda *_: None, "/nonexistent", Hooks(use_fluidsynth=False))
 
-    def spec(self, **req):
-        return self.gen._spec_from(req, req.get("options") or {})
+    def design(self, **req):
+        return self.gen._design_from(req, req.get("options") or {})
 
     def test_fields_and_their_defaults(self):
         # request fields -> (genre, bpm, key text, bars)
@@ -35,32 +35,32 @@ class RequestReadingTest(unittest.TestCase):
         from harmoback import theory
         for req, (genre, bpm, key, bars) in cases:
             with self.subTest(req=req):
-                spec = self.spec(**req)
-                self.assertEqual((spec.genre.id, spec.bpm, theory.key_name(spec.tonic, spec.scale), spec.bars),
+                design = self.design(**req)
+                self.assertEqual((design.genre.id, design.bpm, theory.key_name(design.tonic, design.scale), design.bars),
                                  (genre, bpm, key, bars))
 
     def test_sections_from_the_score_plan(self):
-        spec = self.spec(genre="pop", bars=16, score_plan={"sections": [{"name": "Intro", "bars": 4},
+        design = self.design(genre="pop", bars=16, score_plan={"sections": [{"name": "Intro", "bars": 4},
                                                                        {"name": "Hook", "bars": 8}, "Outro"]})
-        self.assertEqual([(s.name, s.kind, s.start_bar, s.end_bar) for s in spec.sections],
+        self.assertEqual([(s.name, s.kind, s.start_bar, s.end_bar) for s in design.sections],
                          [("Intro", "intro", 1, 4), ("Hook", "chorus", 5, 12), ("Outro", "outro", 13, 16)])
 
     def test_seed_is_stable_and_can_be_given(self):
-        a = self.spec(genre="pop", prompt="x")
-        b = self.spec(genre="pop", prompt="x")
-        c = self.spec(genre="pop", prompt="y")
+        a = self.design(genre="pop", prompt="x")
+        b = self.design(genre="pop", prompt="x")
+        c = self.design(genre="pop", prompt="y")
         self.assertEqual(a.seed, b.seed)
         self.assertNotEqual(a.seed, c.seed)
-        self.assertEqual(self.spec(genre="pop", seed=42).seed, 42)
-        self.assertEqual(self.spec(genre="pop", options={"seed": 43}).seed, 43)
+        self.assertEqual(self.design(genre="pop", seed=42).seed, 42)
+        self.assertEqual(self.design(genre="pop", options={"seed": 43}).seed, 43)
 
     def test_names_are_safe_file_names(self):
         cases = [("Dark / trap ../../etc", "dark_trap_etc"), ("", "song"), ("Ünïcode ☃ beat", "unicode_beat")]
         for prompt, slug in cases:
             with self.subTest(prompt=prompt):
                 self.assertEqual(slugify(prompt), slug)
-        self.assertEqual(context_prefix(self.spec(genre="trap", key="F# minor")), "trap_140bpm_Fsharpminor")
-        self.assertEqual(context_prefix(self.spec(genre="jazz", key="Eb major")), "jazz_120bpm_Ebmajor")
+        self.assertEqual(context_prefix(self.design(genre="trap", key="F# minor")), "trap_140bpm_Fsharpminor")
+        self.assertEqual(context_prefix(self.design(genre="jazz", key="Eb major")), "jazz_120bpm_Ebmajor")
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ from harmoback.tests.support import PACKAGE_PARENT, Backend
 def write_reference(path, genre_id, bpm, key):
     g = genres.GENRES[genre_id]
     tonic, scale = theory.parse_key(key)
-    song, _, _ = composer.compose(composer.Spec("ref", g, bpm, tonic, scale, 8, 4))
+    song, _, _ = composer.compose(composer.Design("ref", g, bpm, tonic, scale, 8, 4))
     render.write_wav(path, render.normalise16(render.render_frames(song)))
     return tonic, scale
 
