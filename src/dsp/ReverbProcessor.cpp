@@ -1,0 +1,158 @@
+#include "dsp/ReverbProcessor.h"
+
+#include <cmath>
+
+namespace Audio
+{
+namespace
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+}
+
+ReverbProcessor::ReverbProcessor()
+{
+    updateReverbParameters();
+}
+
+float ReverbProcessor::computeRoomSize() const noexcept
+{
+    if (! decaySet.load (relaxed))
+        return roomSize.load (relaxed);
+
+    const float d = juce::jlimit (0.05f, 0.98f, (decay.load (relaxed) - 0.1f) / 6.0f);
+
+    if (roomSizeSet.load (relaxed))
+        return juce::jlimit (0.05f, 0.98f, 0.5f * d + 0.5f * roomSize.load (relaxed));
+
+    return d;
+}
+
+void ReverbProcessor::updateReverbParameters()
+{
+    juce::Reverb::Parameters p;
+    p.roomSize = computeRoomSize();
+    p.damping = damping.load (relaxed);
+    p.wetLevel = wet.load (relaxed);
+    p.dryLevel = dry.load (relaxed);
+    p.width = width.load (relaxed);
+    p.freezeMode = 0.0f;
+    reverb.setParameters (p);
+}
+
+void ReverbProcessor::prepareToPlay (double sampleRate, int)
+{
+    reverb.setSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
+    updateReverbParameters();
+    parametersDirty.store (false);
+    prepared = true;
+}
+
+void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (! prepared || ! enabled || buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
+        return;
+
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+
+    if (parametersDirty.exchange (false))
+        updateReverbParameters();
+
+    clearNonFinite (buffer, channels);
+
+    if (channels == 1)
+        reverb.processMono (buffer.getWritePointer (0), buffer.getNumSamples());
+    else
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+
+    if (clearNonFinite (buffer, channels))
+        reverb.reset();
+}
+
+void ReverbProcessor::reset()
+{
+    if (prepared)
+        reverb.reset();
+}
+
+void ReverbProcessor::setMix (float value)
+{
+    const float m = juce::jlimit (0.0f, 1.0f, value);
+    mix.store (m, relaxed);
+    wet.store (m, relaxed);
+    dry.store (1.0f - m / 2.0f, relaxed);
+    mixMode.store (true, relaxed);
+    parametersDirty.store (true);
+}
+
+bool ReverbProcessor::setParameter (const juce::String& key, float value)
+{
+    if (! std::isfinite (value))
+        return false;
+
+    const float unit = juce::jlimit (0.0f, 1.0f, value);
+
+    if (key == "room_size")
+    {
+        roomSize.store (unit, relaxed);
+        roomSizeSet.store (true, relaxed);
+    }
+    else if (key == "decay")
+    {
+        decay.store (juce::jlimit (0.2f, 10.0f, value), relaxed);
+        decaySet.store (true, relaxed);
+    }
+    else if (key == "damping")
+    {
+        damping.store (unit, relaxed);
+    }
+    else if (key == "wet")
+    {
+        wet.store (unit, relaxed);
+        mixMode.store (false, relaxed);
+    }
+    else if (key == "dry")
+    {
+        dry.store (unit, relaxed);
+        mixMode.store (false, relaxed);
+    }
+    else if (key == "mix")
+    {
+        setMix (value);
+        return true;
+    }
+    else if (key == "width")
+    {
+        width.store (unit, relaxed);
+    }
+    else
+    {
+        return false;
+    }
+
+    parametersDirty.store (true);
+    return true;
+}
+
+void ReverbProcessor::writeParameters (juce::DynamicObject& object)
+{
+    if (roomSizeSet.load (relaxed) || holds (object, "room_size"))
+        object.setProperty ("room_size", (double) roomSize.load (relaxed));
+
+    if (decaySet.load (relaxed) || holds (object, "decay"))
+        object.setProperty ("decay", (double) decay.load (relaxed));
+
+    object.setProperty ("damping", (double) damping.load (relaxed));
+
+    if (mixMode.load (relaxed))
+    {
+        object.setProperty ("mix", (double) mix.load (relaxed));
+    }
+    else
+    {
+        object.setProperty ("wet", (double) wet.load (relaxed));
+        object.setProperty ("dry", (double) dry.load (relaxed));
+    }
+
+    object.setProperty ("width", (double) width.load (relaxed));
+}
+} // namespace Audio

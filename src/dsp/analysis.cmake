@@ -1,0 +1,5 @@
+orvane_sources(
+    DynamicEq.cpp
+    TonalBalanceAnalyser.cpp
+    ReferenceProfile.cpp
+    ReferenceProfileFiles.cpp)

@@ -1,0 +1,10 @@
+orvane_sources(
+    Biquad.cpp
+    CompressorProcessor.cpp
+    DelayProcessor.cpp
+    EQProcessor.cpp
+    LimiterProcessor.cpp
+    OnePole.cpp
+    ProcessorBase.cpp
+    ReverbProcessor.cpp
+    SaturationProcessor.cpp)

@@ -1,0 +1,160 @@
+#include "ProcessorTestSupport.h"
+
+#include "dsp/CompressorProcessor.h"
+#include "dsp/LimiterProcessor.h"
+#include "dsp/SaturationProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST (CompressorProcessor, QuietSignalPassesAndLoudSignalIsReduced)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Audio::CompressorProcessor compressor;
+        compressor.setParameter ("threshold", -20.0f);
+        compressor.setParameter ("ratio", 4.0f);
+        compressor.setParameter ("attack", 1.0f);
+        compressor.prepareToPlay (rate, 256);
+
+        const int length = (int) rate;
+        auto quiet = dsptest::makeSine (2, length, 440.0, rate, 0.01f); // about -43 dBFS
+        const auto quietInput = quiet;
+        dsptest::render (compressor, quiet, 256);
+        EXPECT_NEAR (dsptest::rms (quiet, 0, 0, length), dsptest::rms (quietInput, 0, 0, length), 1e-4);
+
+        compressor.reset();
+        auto loud = dsptest::makeSine (2, length, 440.0, rate, 1.0f); // 0 dBFS peak
+        const auto loudInput = loud;
+        dsptest::render (compressor, loud, 256);
+        const double reductionDb = juce::Decibels::gainToDecibels (dsptest::rms (loud, 0, length / 2, length)
+                                                                   / dsptest::rms (loudInput, 0, length / 2, length));
+        // 20 dB over the threshold at 4:1 gives about -15 dB; the framework's peak follower
+        // on a sine lands a little short of that.
+        EXPECT_LT (reductionDb, -10.0);
+        EXPECT_GT (reductionDb, -16.0);
+    }
+}
+
+TEST (CompressorProcessor, UnityRatioLeavesTheSignal)
+{
+    Audio::CompressorProcessor compressor;
+    compressor.setParameter ("ratio", 0.5f);
+    compressor.setParameter ("threshold", -60.0f);
+    compressor.prepareToPlay (48000.0, 128);
+    auto buffer = dsptest::makeSine (2, 4800, 300.0, 48000.0, 0.8f);
+    const auto input = buffer;
+    dsptest::render (compressor, buffer, 128);
+    EXPECT_NEAR (dsptest::rms (buffer, 0, 0, 4800), dsptest::rms (input, 0, 0, 4800), 1e-4);
+}
+
+TEST (LimiterProcessor, OutputStaysWithinFullScale)
+{
+    for (int blockSize : { 1, 37, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        Audio::LimiterProcessor limiter;
+        limiter.setParameter ("ceiling", 0.0f);
+        limiter.setParameter ("release", 1.0f);
+        limiter.prepareToPlay (48000.0, 512);
+
+        auto buffer = dsptest::makeNoise (2, 48000, 8.0f);
+        dsptest::render (limiter, buffer, blockSize);
+        EXPECT_LE (dsptest::peak (buffer, 0, 0, 48000), 1.0);
+        EXPECT_LE (dsptest::peak (buffer, 1, 0, 48000), 1.0);
+        EXPECT_GT (dsptest::rms (buffer, 0, 24000, 48000), 0.1);
+    }
+}
+
+TEST (LimiterProcessor, CeilingAndReleaseDriveTheFrameworkLimiter)
+{
+    // The framework limiter adds make-up gain from its threshold, so "ceiling" sets how hard the
+    // signal is pushed into the final clip at full scale. The processor must match it exactly.
+    struct Case
+    {
+        float ceiling, release;
+        int blockSize;
+    };
+
+    for (auto c : { Case { -12.0f, 50.0f, 256 }, Case { -1.0f, 500.0f, 1 }, Case { -20.0f, 1.0f, 77 } })
+    {
+        SCOPED_TRACE (juce::String (c.ceiling) + " dB, " + juce::String (c.release) + " ms");
+        Audio::LimiterProcessor limiter;
+        limiter.setParameter ("ceiling_db", c.ceiling);
+        limiter.setParameter ("release", c.release);
+        limiter.prepareToPlay (44100.0, 256);
+
+        juce::dsp::Limiter<float> reference;
+        reference.prepare ({ 44100.0, 256, 2 });
+        reference.setThreshold (c.ceiling);
+        reference.setRelease (c.release);
+
+        auto buffer = dsptest::makeSine (2, 8192, 200.0, 44100.0, 0.3f);
+        auto expected = buffer;
+        dsptest::render (limiter, buffer, c.blockSize);
+        juce::dsp::AudioBlock<float> block (expected);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 8192; ++i)
+                ASSERT_NEAR (buffer.getSample (ch, i), expected.getSample (ch, i), 1e-6) << ch << " " << i;
+    }
+}
+
+TEST (SaturationProcessor, CurvesMixAndThreshold)
+{
+    struct Case
+    {
+        float drive, mix, type, input;
+        double expected;
+    };
+
+    const double p = 1.0 + 10.0 * 0.5, k = 1.0 / (1.0 + 3.0 * 0.5);
+    const Case cases[] = {
+        { 1.0f, 1.0f, 3.0f, 0.9f, 0.25 },     // hard clip at the compensation 1/4
+        { 1.0f, 1.0f, 3.0f, -0.9f, -0.25 },
+        { 0.5f, 1.0f, 0.0f, 0.1f, std::tanh (0.1 * p) * k },
+        { 0.5f, 1.0f, 1.0f, 0.1f, (1.0 - std::exp (-0.1 * p)) * k },
+        { 0.5f, 1.0f, 1.0f, -0.1f, (std::exp (-0.1 * p) - 1.0) * k },
+        { 0.5f, 1.0f, 2.0f, 0.1f, std::tanh (1.2 * 0.1 * p) * k },
+        { 0.5f, 1.0f, 2.0f, -0.1f, std::tanh (0.8 * -0.1 * p) * k },
+        { 0.5f, 0.5f, 3.0f, 0.5f, 0.5 * k + 0.25 },
+        { 0.01f, 1.0f, 3.0f, 0.9f, 0.9 },     // drive at 0.01 or below leaves the buffer alone
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.drive) + " " + juce::String (c.mix) + " " + juce::String (c.type) + " " + juce::String (c.input));
+        Audio::SaturationProcessor saturation;
+        saturation.setParameter ("drive", c.drive);
+        saturation.setParameter ("mix", c.mix);
+        saturation.setParameter ("type", c.type);
+
+        juce::AudioBuffer<float> buffer (1, 1);
+        buffer.setSample (0, 0, c.input);
+        dsptest::render (saturation, buffer, 1);
+        EXPECT_NEAR (buffer.getSample (0, 0), c.expected, 1e-6);
+    }
+}
+
+TEST (SaturationProcessor, MixZeroIsExactAndEveryChannelIsShaped)
+{
+    Audio::SaturationProcessor dryOnly;
+    dryOnly.setParameter ("drive", 1.0f);
+    dryOnly.setParameter ("mix", 0.0f);
+    auto buffer = dsptest::makeNoise (2, 512, 0.9f);
+    const auto input = buffer;
+    dsptest::render (dryOnly, buffer, 512);
+    EXPECT_TRUE (dsptest::identical (buffer, input, 0));
+    EXPECT_TRUE (dsptest::identical (buffer, input, 1));
+
+    Audio::SaturationProcessor shaper;
+    shaper.setParameter ("drive", 1.0f);
+    shaper.setParameter ("mix", 1.0f);
+    shaper.setParameter ("type", 3.0f);
+    auto six = dsptest::makeNoise (6, 512, 0.9f);
+    dsptest::render (shaper, six, 512);
+
+    for (int ch = 0; ch < 6; ++ch)
+        EXPECT_LE (dsptest::peak (six, ch, 0, 512), 0.25) << ch;
+}

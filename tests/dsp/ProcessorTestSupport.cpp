@@ -1,0 +1,128 @@
+#include "ProcessorTestSupport.h"
+
+#include "dsp/CompressorProcessor.h"
+#include "dsp/DelayProcessor.h"
+#include "dsp/EQProcessor.h"
+#include "dsp/LimiterProcessor.h"
+#include "dsp/ReverbProcessor.h"
+#include "dsp/SaturationProcessor.h"
+
+#include <cmath>
+
+namespace dsptest
+{
+juce::AudioBuffer<float> makeSine (int channels, int samples, double frequency, double sampleRate, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate + ch * 0.3));
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeNoise (int channels, int samples, float amplitude, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (channels, samples);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeImpulse (int channels, int samples, int position)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    buffer.clear();
+
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.setSample (ch, position, 1.0f);
+
+    return buffer;
+}
+
+void render (Audio::ProcessorBase& processor, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int length = juce::jmin (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        processor.processBlock (block, midi);
+    }
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+
+    return true;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
+{
+    if (a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) == 0;
+}
+
+double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+{
+    double sum = 0.0;
+
+    for (int i = start; i < end; ++i)
+        sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+
+    return end > start ? std::sqrt (sum / (end - start)) : 0.0;
+}
+
+double peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+{
+    double highest = 0.0;
+
+    for (int i = start; i < end; ++i)
+        highest = std::max (highest, (double) std::abs (buffer.getSample (channel, i)));
+
+    return highest;
+}
+
+juce::StringArray writtenKeys (Audio::ProcessorBase& processor)
+{
+    juce::DynamicObject object;
+    processor.writeParameters (object);
+    juce::StringArray keys;
+
+    for (auto& property : object.getProperties())
+        keys.add (property.name.toString());
+
+    return keys;
+}
+
+juce::var writtenValue (Audio::ProcessorBase& processor, const juce::String& key)
+{
+    juce::DynamicObject object;
+    processor.writeParameters (object);
+    return object.getProperty (key);
+}
+
+std::vector<ProcessorCase> allProcessors()
+{
+    return {
+        { "Reverb", [] { return std::make_unique<Audio::ReverbProcessor>(); }, true, false, { { "mix", 0.8f } } },
+        { "Delay", [] { return std::make_unique<Audio::DelayProcessor>(); }, true, false, { { "time_ms", 5.0f }, { "mix", 0.7f } } },
+        { "EQ", [] { return std::make_unique<Audio::EQProcessor>(); }, false, false, { { "low_gain", 9.0f }, { "mid_gain", -9.0f } } },
+        { "Compressor", [] { return std::make_unique<Audio::CompressorProcessor>(); }, true, false, { { "threshold", -40.0f }, { "ratio", 10.0f } } },
+        { "Saturation", [] { return std::make_unique<Audio::SaturationProcessor>(); }, false, true, { { "drive", 0.8f }, { "mix", 1.0f } } },
+        { "Limiter", [] { return std::make_unique<Audio::LimiterProcessor>(); }, true, false, { { "ceiling", -12.0f } } },
+    };
+}
+} // namespace dsptest

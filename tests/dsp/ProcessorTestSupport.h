@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/ProcessorBase.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dsptest
+{
+juce::AudioBuffer<float> makeSine (int channels, int samples, double frequency, double sampleRate, float amplitude);
+juce::AudioBuffer<float> makeNoise (int channels, int samples, float amplitude, juce::int64 seed = 1234);
+juce::AudioBuffer<float> makeImpulse (int channels, int samples, int position = 0);
+
+/** Runs the processor over the buffer in place, block by block, as a device callback would.
+    The blocks refer to the buffer's memory, so rendering allocates nothing itself. */
+void render (Audio::ProcessorBase& processor, juce::AudioBuffer<float>& buffer, int blockSize);
+
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel);
+double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
+double peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
+
+/** The keys a processor writes into an empty parameters object, in order. */
+juce::StringArray writtenKeys (Audio::ProcessorBase& processor);
+juce::var writtenValue (Audio::ProcessorBase& processor, const juce::String& key);
+
+struct ProcessorCase
+{
+    juce::String name;
+    std::function<std::unique_ptr<Audio::ProcessorBase>()> make;
+    /** Passes audio through untouched until prepared. */
+    bool waitsForPrepare = true;
+    /** Shapes every channel instead of the first two. */
+    bool shapesAllChannels = false;
+    /** Settings that make the processor audibly change a test signal. */
+    std::vector<std::pair<juce::String, float>> audibleSettings;
+};
+
+/** Every processor of the family, for tests that hold for all of them. */
+std::vector<ProcessorCase> allProcessors();
+} // namespace dsptest

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace analysistest
+{
+/** Noise with exactly equal power per third octave (1/f spectrum), periodic over 65536 samples. */
+juce::AudioBuffer<float> makePinkNoise (int channels, int samples, float rms, int seed = 7);
+juce::AudioBuffer<float> makeWhiteNoise (int channels, int samples, float amplitude, int seed = 7);
+juce::AudioBuffer<float> makeSine (int channels, int samples, double hz, double sampleRate, float amplitude);
+
+/** Writes a 16-bit WAV file; false when it cannot be written. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+} // namespace analysistest

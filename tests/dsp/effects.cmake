@@ -1,0 +1,9 @@
+orvane_tests(
+    BiquadTest.cpp
+    DelayProcessorTest.cpp
+    DynamicsProcessorsTest.cpp
+    EQProcessorTest.cpp
+    ProcessorParametersTest.cpp
+    ProcessorRealtimeTest.cpp
+    ProcessorTestSupport.cpp
+    ReverbProcessorTest.cpp)

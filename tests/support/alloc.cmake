@@ -1,0 +1,3 @@
+orvane_tests(
+    AllocationCounter.cpp
+    AllocationCounterTest.cpp)
