@@ -1,0 +1,4 @@
+orvane_sources(
+    AgentActionCard.cpp
+    AgentApprovalMode.cpp
+    AgentToolActivity.cpp)

@@ -1,0 +1,510 @@
+#include "backend/JsonRpcClient.h"
+
+#include "backend/PosixSocketOwner.h"
+#include "util/Json.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace
+{
+constexpr int transportDisabledCode = -32000;
+constexpr int noConnectionCode = -32001;
+constexpr int invalidPayloadCode = -32700;
+constexpr int connectionTimeoutMs = 2500;
+
+const char* const transportDisabledText = "JSON-RPC network transport disabled";
+const char* const noConnectionText = "Unable to connect to JSON-RPC endpoint";
+const char* const invalidPayloadText = "Invalid JSON-RPC response payload";
+
+using AliveFlag = std::shared_ptr<std::atomic<bool>>;
+
+JsonRpcResponse makeError (const juce::String& method, const juce::String& id, int code, const juce::String& text)
+{
+    JsonRpcResponse r;
+    r.method = method;
+    r.id = id;
+    r.errorCode = code;
+    r.errorMessage = text;
+    return r;
+}
+
+// Hands the reply to the message thread; dropped when the client is gone by then.
+void deliver (const AliveFlag& alive, const JsonRpcCallback& callback, JsonRpcResponse response)
+{
+    if (callback == nullptr || ! alive->load())
+        return;
+
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        callback (response);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([alive, callback, response = std::move (response)]
+                                     {
+                                         if (alive->load())
+                                             callback (response);
+                                     });
+}
+
+bool isLoopbackHost (const juce::String& host)
+{
+    return host == "127.0.0.1" || host.equalsIgnoreCase ("localhost") || host == "::1" || host == "[::1]";
+}
+
+// A loopback listener that belongs to another user must not receive project data or paths.
+bool endpointHeldByAnotherUser (const juce::URL& url)
+{
+    const auto port = url.getPort();
+
+    if (! isLoopbackHost (url.getDomain()) || port <= 0)
+        return false;
+
+    return SocketOwner::tcpListenerOwnership (port) == SocketOwner::Ownership::otherUser;
+}
+
+struct JsonRpcHttpJob
+{
+    juce::String endpoint;
+    juce::String body;
+    juce::String method;
+    juce::String id;
+    AliveFlag alive;
+    JsonRpcCallback callback;
+
+    void run()
+    {
+        const auto url = juce::URL (endpoint).withPOSTData (body);
+
+        if (endpointHeldByAnotherUser (url))
+        {
+            deliver (alive, callback, makeError (method, id, transportDisabledCode, transportDisabledText));
+            return;
+        }
+
+        int status = 0;
+        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                                 .withExtraHeaders ("Content-Type: application/json\r\n")
+                                 .withConnectionTimeoutMs (connectionTimeoutMs)
+                                 .withStatusCode (&status);
+
+        auto stream = url.createInputStream (options);
+
+        if (stream == nullptr)
+        {
+            deliver (alive, callback, makeError (method, id, noConnectionCode, noConnectionText));
+            return;
+        }
+
+        auto response = parseJsonRpcResponse (method, id, stream->readEntireStreamAsString());
+        stream.reset();
+
+        if (status > 399 && response.ok)
+        {
+            response.ok = false;
+            response.errorCode = status;
+            response.errorMessage = "HTTP status " + juce::String (status);
+        }
+
+        deliver (alive, callback, std::move (response));
+    }
+};
+
+juce::var newObject()
+{
+    return juce::var (new juce::DynamicObject());
+}
+
+juce::DynamicObject& objectOf (juce::var& v)
+{
+    return *v.getDynamicObject();
+}
+
+juce::var paramsWithSchema()
+{
+    auto params = newObject();
+    objectOf (params).setProperty ("schema_version", 1);
+    return params;
+}
+
+void setIfNotEmpty (juce::var& params, const juce::Identifier& key, const juce::String& text)
+{
+    if (text.isNotEmpty())
+        objectOf (params).setProperty (key, text);
+}
+} // namespace
+
+//==============================================================================
+juce::String JsonRpcResponse::getErrorText() const
+{
+    if (ok)
+        return {};
+
+    return errorMessage.isNotEmpty() ? errorMessage : "JSON-RPC error " + juce::String (errorCode);
+}
+
+juce::var buildJsonRpcRequest (const juce::String& method, const juce::var& params, const juce::String& id)
+{
+    auto request = newObject();
+    auto& o = objectOf (request);
+    o.setProperty ("jsonrpc", "2.0");
+    o.setProperty ("method", method);
+    o.setProperty ("params", (params.isObject() || params.isArray()) ? params : newObject());
+    o.setProperty ("id", id.isNotEmpty() ? id : "rsi_" + juce::Uuid().toString().substring (0, 8));
+    return request;
+}
+
+JsonRpcResponse parseJsonRpcResponse (const juce::String& method, const juce::String& id, const juce::String& body)
+{
+    JsonRpcResponse response;
+    response.method = method;
+    response.id = id;
+
+    juce::var reply;
+
+    // Arrays count as objects to var::isObject, so ask for the dynamic object itself.
+    if (juce::JSON::parse (body, reply).failed() || reply.getDynamicObject() == nullptr)
+    {
+        response.errorCode = invalidPayloadCode;
+        response.errorMessage = invalidPayloadText;
+        return response;
+    }
+
+    auto* object = reply.getDynamicObject();
+
+    if (object->hasProperty ("id") && ! object->getProperty ("id").isVoid())
+        response.id = object->getProperty ("id").toString();
+
+    const auto error = object->getProperty ("error");
+
+    if (error.getDynamicObject() != nullptr)
+    {
+        response.errorCode = (int) error.getProperty ("code", 0);
+        response.errorMessage = error.getProperty ("message", {}).toString();
+        return response;
+    }
+
+    response.ok = true;
+    response.result = object->hasProperty ("result") ? object->getProperty ("result") : reply;
+    return response;
+}
+
+void ensureLoopbackBypassesProxy()
+{
+    static std::once_flag once;
+
+    std::call_once (once, []
+    {
+        for (auto* name : { "no_proxy", "NO_PROXY" })
+        {
+            juce::String value (std::getenv (name));
+            juce::StringArray hosts;
+            hosts.addTokens (value, ",", {});
+            hosts.trim();
+            hosts.removeEmptyStrings();
+
+            for (auto* host : { "127.0.0.1", "localhost", "::1" })
+                hosts.addIfNotAlreadyThere (host);
+
+            ::setenv (name, hosts.joinIntoString (",").toRawUTF8(), 1);
+        }
+    });
+}
+
+//==============================================================================
+JsonRpcClient::JsonRpcClient (const juce::String& endpoint)
+    : endpointUrl (endpoint), aliveFlag (std::make_shared<std::atomic<bool>> (true))
+{
+    ensureLoopbackBypassesProxy();
+}
+
+JsonRpcClient::~JsonRpcClient()
+{
+    aliveFlag->store (false);
+}
+
+juce::String JsonRpcClient::nextRequestId()
+{
+    return "rsi_rpc_" + juce::String (++requestCounter);
+}
+
+juce::var JsonRpcClient::call (const juce::String& method, const juce::var& params, JsonRpcCallback callback)
+{
+    const auto id = nextRequestId();
+    auto request = buildJsonRpcRequest (method, params, id);
+
+    if (! networkEnabled || endpointUrl.isEmpty())
+    {
+        if (callback != nullptr)
+            callback (makeError (method, id, transportDisabledCode, transportDisabledText));
+
+        return request;
+    }
+
+    auto job = std::make_unique<JsonRpcHttpJob>();
+    job->endpoint = endpointUrl;
+    job->body = util::toJson (request, true);
+    job->method = method;
+    job->id = id;
+    job->alive = aliveFlag;
+    job->callback = std::move (callback);
+
+    try
+    {
+        std::thread ([j = job.get()]
+                     {
+                         std::unique_ptr<JsonRpcHttpJob> owned (j);
+                         owned->run();
+                     })
+            .detach();
+        job.release();
+    }
+    catch (const std::system_error&)
+    {
+        // Out of threads: report it the way a refused connection is reported, still asynchronously.
+        deliver (job->alive, job->callback, makeError (method, id, noConnectionCode, noConnectionText));
+    }
+
+    return request;
+}
+
+juce::var JsonRpcClient::exportDistillBundle (const juce::String& outputDir, const juce::String& leakageMode,
+                                              const juce::String& bundleId, JsonRpcCallback callback)
+{
+    return call ("rsi/export_distill_bundle", buildExportDistillBundleParams (outputDir, leakageMode, bundleId),
+                 std::move (callback));
+}
+
+juce::var JsonRpcClient::setDistillOptIn (bool optIn, const juce::var& providerAllowlist, JsonRpcCallback callback)
+{
+    return call ("rsi/set_distill_opt_in", buildDistillOptInParams (optIn, providerAllowlist), std::move (callback));
+}
+
+juce::var JsonRpcClient::rollbackCheckpoint (const juce::String& reason, const juce::String& registryPath,
+                                             JsonRpcCallback callback)
+{
+    return call ("rsi/rollback_checkpoint", buildRollbackCheckpointParams (reason, registryPath),
+                 std::move (callback));
+}
+
+juce::var JsonRpcClient::getModelStatus (const juce::String& registryPath, JsonRpcCallback callback)
+{
+    return call ("rsi/model_status", buildModelStatusParams (registryPath), std::move (callback));
+}
+
+juce::var JsonRpcClient::rollbackGenrePack (const juce::String& genreId, const juce::String& targetVersion,
+                                            JsonRpcCallback callback)
+{
+    return call ("rsi/rollback_pack", buildRollbackPackParams (genreId, targetVersion), std::move (callback));
+}
+
+juce::var JsonRpcClient::rejectProposal (const juce::String& proposalId, const juce::String& reason,
+                                         JsonRpcCallback callback)
+{
+    return call ("rsi/reject_proposal", buildRejectProposalParams (proposalId, reason), std::move (callback));
+}
+
+juce::var JsonRpcClient::approveProposal (const juce::String& proposalId, JsonRpcCallback callback)
+{
+    return call ("rsi/approve_proposal", buildApproveProposalParams (proposalId), std::move (callback));
+}
+
+juce::var JsonRpcClient::listProposals (const juce::String& genreId, const juce::String& status,
+                                        JsonRpcCallback callback)
+{
+    return call ("rsi/list_proposals", buildListProposalsParams (genreId, status), std::move (callback));
+}
+
+juce::var JsonRpcClient::listGenrePacks (JsonRpcCallback callback)
+{
+    return call ("genre/list_packs", buildListGenrePacksParams(), std::move (callback));
+}
+
+juce::var JsonRpcClient::orchestrateVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback)
+{
+    return call ("vocal/orchestrate_overdub", request.toVar(), std::move (callback));
+}
+
+juce::var JsonRpcClient::composeGenreMix (const GenreMix& mix, JsonRpcCallback callback)
+{
+    return call ("genre/compose_mix", writeGenreMix (mix), std::move (callback));
+}
+
+juce::var JsonRpcClient::repairHighlighted (const PreferenceFeedback& feedback, const juce::var& scorePlan,
+                                            const juce::String& midiPath, const juce::String& providerId,
+                                            JsonRpcCallback callback)
+{
+    return call ("rsi/repair_highlighted", buildRepairHighlightedParams (feedback, scorePlan, midiPath, providerId),
+                 std::move (callback));
+}
+
+juce::var JsonRpcClient::recordFeedback (const PreferenceFeedback& feedback, JsonRpcCallback callback)
+{
+    return call ("rsi/record_feedback", feedback.toVar(), std::move (callback));
+}
+
+//==============================================================================
+juce::var buildExportDistillBundleParams (const juce::String& outputDir, const juce::String& leakageMode,
+                                          const juce::String& bundleId)
+{
+    auto params = paramsWithSchema();
+    setIfNotEmpty (params, "output_dir", outputDir);
+    objectOf (params).setProperty ("strict_leakage_mode",
+                                   leakageMode.trim().toLowerCase() == "raise" ? "raise" : "filter");
+    setIfNotEmpty (params, "bundle_id", bundleId);
+    return params;
+}
+
+juce::var buildDistillOptInParams (bool optIn, const juce::var& providerAllowlist)
+{
+    auto params = paramsWithSchema();
+    objectOf (params).setProperty ("rsi_frontier_distill_opt_in", optIn);
+
+    if (providerAllowlist.isObject() || providerAllowlist.isArray())
+    {
+        objectOf (params).setProperty ("rsi_distill_provider_allowlist", providerAllowlist);
+        objectOf (params).setProperty ("merge_allowlist", false);
+    }
+
+    return params;
+}
+
+juce::var buildRollbackCheckpointParams (const juce::String& reason, const juce::String& registryPath)
+{
+    auto params = paramsWithSchema();
+    objectOf (params).setProperty ("reason", reason.isNotEmpty() ? reason : "manual");
+    setIfNotEmpty (params, "registry_path", registryPath);
+    return params;
+}
+
+juce::var buildModelStatusParams (const juce::String& registryPath)
+{
+    auto params = paramsWithSchema();
+    setIfNotEmpty (params, "registry_path", registryPath);
+    return params;
+}
+
+juce::var buildRollbackPackParams (const juce::String& genreId, const juce::String& targetVersion)
+{
+    auto params = paramsWithSchema();
+    objectOf (params).setProperty ("genre_id", genreId);
+    setIfNotEmpty (params, "target_version", targetVersion);
+    return params;
+}
+
+juce::var buildRejectProposalParams (const juce::String& proposalId, const juce::String& reason)
+{
+    auto params = paramsWithSchema();
+    objectOf (params).setProperty ("proposal_id", proposalId);
+    setIfNotEmpty (params, "reason", reason);
+    return params;
+}
+
+juce::var buildApproveProposalParams (const juce::String& proposalId)
+{
+    auto params = paramsWithSchema();
+    objectOf (params).setProperty ("proposal_id", proposalId);
+    return params;
+}
+
+juce::var buildListProposalsParams (const juce::String& genreId, const juce::String& status)
+{
+    auto params = paramsWithSchema();
+    setIfNotEmpty (params, "genre_id", genreId);
+    setIfNotEmpty (params, "status", status);
+    return params;
+}
+
+juce::var buildListGenrePacksParams()
+{
+    auto params = paramsWithSchema();
+    objectOf (params).setProperty ("include_abstract", false);
+    return params;
+}
+
+juce::var buildRepairHighlightedParams (const PreferenceFeedback& feedback, const juce::var& scorePlan,
+                                        const juce::String& midiPath, const juce::String& providerId)
+{
+    constexpr int maxOpinionCharacters = 2000;
+
+    auto trimmedNames = [] (const juce::StringArray& names)
+    {
+        juce::Array<juce::var> list;
+
+        for (auto& n : names)
+            if (n.trim().isNotEmpty())
+                list.add (n.trim());
+
+        return juce::var (list);
+    };
+
+    auto params = paramsWithSchema();
+    auto& o = objectOf (params);
+    o.setProperty ("genre_id", feedback.genreId.isNotEmpty() ? feedback.genreId : "unknown");
+    o.setProperty ("session_id", feedback.sessionId.isNotEmpty() ? feedback.sessionId : "default");
+
+    if (feedback.binaryLabel == 1 || feedback.binaryLabel == -1)
+        o.setProperty ("binary_label", feedback.binaryLabel);
+
+    setIfNotEmpty (params, "signal_type", feedback.signalType);
+    setIfNotEmpty (params, "plan_hash", feedback.planHash);
+    o.setProperty ("opinion_markdown", feedback.opinionMarkdown.trim().substring (0, maxOpinionCharacters));
+    o.setProperty ("highlighted_sections", trimmedNames (feedback.highlightedSections));
+
+    juce::Array<juce::var> ranges;
+
+    for (const auto& [a, b] : feedback.highlightedBarRanges)
+    {
+        const auto first = juce::jmax (0, juce::jmin (a, b));
+        const auto last = juce::jmax (first, juce::jmax (a, b));
+        ranges.add (juce::Array<juce::var> { first, last });
+    }
+
+    o.setProperty ("highlighted_bar_ranges", ranges);
+    o.setProperty ("highlighted_tracks", trimmedNames (feedback.highlightedTracks));
+
+    if (scorePlan.isObject() || scorePlan.isArray())
+        o.setProperty ("score_plan", scorePlan);
+
+    setIfNotEmpty (params, "midi_path", midiPath);
+    setIfNotEmpty (params, "provider_id", providerId.isNotEmpty() ? providerId : feedback.providerTag);
+    return params;
+}
+
+std::vector<GenrePackProposal> readGenrePackProposals (const juce::var& value)
+{
+    std::vector<GenrePackProposal> proposals;
+
+    auto readAll = [&proposals] (const juce::var& list)
+    {
+        for (auto& element : *list.getArray())
+            proposals.push_back (GenrePackProposal::fromVar (element));
+    };
+
+    if (value.isArray())
+    {
+        readAll (value);
+        return proposals;
+    }
+
+    auto* object = value.getDynamicObject();
+
+    if (object == nullptr)
+        return proposals;
+
+    const auto result = object->getProperty ("result");
+
+    if (result.getDynamicObject() != nullptr && result.getProperty ("proposals", {}).isArray())
+        readAll (result.getProperty ("proposals", {}));
+    else if (object->getProperty ("proposals").isArray())
+        readAll (object->getProperty ("proposals"));
+    else if (object->hasProperty ("proposal_id") || object->hasProperty ("genre_id"))
+        proposals.push_back (GenrePackProposal::fromVar (value));
+
+    return proposals;
+}

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "backend/AgentChatRequest.h"
+#include "backend/AgentReply.h"
+#include "backend/AgentStreamEvent.h"
+#include "backend/AnalysisResult.h"
+#include "backend/GenerationRequest.h"
+#include "backend/GenerationResult.h"
+#include "backend/OscChunkStore.h"
+#include "backend/RegenerationRequest.h"
+#include "backend/TakeRequests.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_osc/juce_osc.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The message link to the local backend: one JSON text per OSC message over loopback UDP, a ping
+    every 3 s, a 1 s watchdog, and the one generation and one analysis that may be in flight.
+    Everything, including each listener call, runs on the message thread. */
+class OSCBridge : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
+                  private juce::Timer
+{
+public:
+    enum ConnectionState
+    {
+        Disconnected = 0,
+        Connecting = 1,
+        Connected = 2,
+        Generating = 3,
+        Cancelling = 4,
+        Error = 5
+    };
+
+    using ChunkBuffer = OscChunkBuffer;
+
+    /** Every decoded backend message and every change of the link. Records are valid only during the call. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void connectionStateChanged (int /*newState*/) {}
+        virtual void backendConnectionChanged (bool /*connected*/) {}
+        virtual void generationProgressReceived (float /*percent*/, const juce::String& /*step*/,
+                                                 const juce::String& /*message*/) {}
+        virtual void generationAcknowledged (const juce::String& /*requestId*/, const juce::String& /*taskId*/) {}
+        virtual void generationCompleted (const GenerationResult&) {}
+        virtual void backendErrorReceived (int /*code*/, const juce::String& /*message*/) {}
+        virtual void instrumentsLoaded (const juce::String& /*json*/) {}
+        virtual void genresReceived (const juce::String& /*json*/) {}
+        virtual void schemaVersionWarning (int /*clientVersion*/, int /*serverVersion*/,
+                                           const juce::String& /*message*/) {}
+        virtual void analysisCompleted (const AnalysisResult&) {}
+        virtual void analysisFailed (int /*code*/, const juce::String& /*message*/) {}
+        virtual void expansionListReceived (const juce::String& /*json*/) {}
+        virtual void expansionInstrumentsReceived (const juce::String& /*json*/) {}
+        virtual void expansionResolveReceived (const juce::String& /*json*/) {}
+        virtual void takesAvailable (const juce::String& /*json*/) {}
+        virtual void takeSelected (const juce::String& /*track*/, const juce::String& /*takeId*/) {}
+        virtual void takeRendered (const juce::String& /*track*/, const juce::String& /*outputPath*/) {}
+        virtual void agentStreamReceived (const AgentStreamEvent&) {}
+        virtual void agentReplyReceived (const AgentReply&) {}
+        virtual void agentProvidersReceived (const juce::String& /*json*/) {}
+        virtual void agentSettingsReceived (const juce::String& /*json*/) {}
+        virtual void agentUsageReceived (const juce::String& /*json*/) {}
+        virtual void agentMemoryReceived (const juce::String& /*json*/) {}
+        virtual void agentProviderProbeReceived (const juce::String& /*json*/) {}
+        virtual void agentProviderLoginReceived (const juce::String& /*json*/) {}
+        virtual void agentRegistryReceived (const juce::String& /*json*/) {}
+        virtual void agentBrowserInfoReceived (const juce::String& /*json*/) {}
+    };
+
+    /** Watchdog times in milliseconds; tests shorten them. */
+    struct Timings
+    {
+        int tickMs = 1000;
+        int pingIntervalMs = 3000;
+        int connectTimeoutMs = 5000;
+        int pongTimeoutMs = 5000;
+        int ackTimeoutMs = 5000;
+        int silenceTimeoutMs = 30000;
+    };
+
+    /** Largest JSON text sent; one UDP datagram holds at most 65507 bytes. */
+    static constexpr int maxPayloadBytes = 65000;
+
+    OSCBridge (int receivePort = 9001, int sendPort = 9000, const juce::String& host = "127.0.0.1");
+    ~OSCBridge() override;
+
+    bool connect();
+    void disconnect();
+
+    /** Adding a listener twice keeps one entry. */
+    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
+    void removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }
+
+    ConnectionState getConnectionState() const noexcept { return state; }
+    bool isConnected() const noexcept { return connected; }
+    const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
+    const juce::String& getPendingAnalysisId() const noexcept { return pendingAnalysisId; }
+
+    /** Non-empty when the program answering on the send port belongs to another user; the link
+        then stays in Error and is not used. */
+    const juce::String& getPeerProblem() const noexcept { return peerProblem; }
+
+    void setTimings (const Timings& newTimings) { timings = newTimings; }
+    /** Replaces the monotonic clock of the agent chunk store. */
+    void setChunkClock (std::function<juce::int64()> newClock) { clock = std::move (newClock); }
+
+    /** Sends one message whose only argument is the text. False when it cannot go out: no socket,
+        a text over maxPayloadBytes, a bad address or a failed send. */
+    bool sendJson (const juce::String& address, const juce::String& jsonText);
+    bool sendPing();
+
+    bool sendGenerate (const GenerationRequest& request);
+    bool sendRegenerate (const RegenerationRequest& request);
+    bool cancelGeneration (const juce::String& payload);
+    bool analyzeReference (const juce::String& filePath);
+    bool analyzeReferenceUrl (const juce::String& url);
+    bool setControlOverrides (const juce::var& overrides);
+    bool clearControlOverrides (const juce::StringArray& keys);
+    bool loadInstruments (const juce::StringArray& paths, const juce::String& cacheFolder);
+    bool requestGenres();
+    /** The chain as an object, or as JSON text, which is parsed first. */
+    bool sendFxChain (const juce::var& chain);
+    bool requestExpansionList();
+    bool scanExpansions (const juce::String& folder);
+    bool importExpansion (const juce::String& path);
+    bool resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre);
+    bool requestExpansionInstruments (const juce::String& expansionId);
+    bool setExpansionEnabled (const juce::String& expansionId, bool enabled);
+    bool selectTake (const juce::String& track, const juce::String& takeId);
+    bool renderTake (const TakeRenderRequest& request);
+    bool sendAgentChat (const AgentChatRequest& request);
+    bool cancelAgentChat (const juce::String& requestId);
+    bool requestAgentProviders();
+    bool requestAgentSettings();
+    bool updateAgentSettings (const juce::String& jsonText);
+    bool requestAgentUsage();
+    bool resetAgentUsage (const juce::String& hostId);
+    bool requestAgentMemory (const juce::String& projectId);
+    bool sendMemoryFeedback (const juce::String& jsonText);
+    bool probeProvider (const juce::String& providerId);
+    bool loginProvider (const juce::String& providerId, const juce::String& methodId);
+    /** The key is passed through to the backend only; never stored or logged here. */
+    bool setProviderKey (const juce::String& providerId, const juce::String& apiKey);
+    bool deleteProviderKey (const juce::String& providerId);
+    bool requestAgentRegistry();
+    bool requestAgentBrowserInfo();
+    bool requestShutdown();
+
+private:
+    void oscMessageReceived (const juce::OSCMessage& message) override;
+    void oscBundleReceived (const juce::OSCBundle& bundle) override;
+    void timerCallback() override;
+
+    template <typename Call>
+    void notify (Call&& call)
+    {
+        const auto snapshot = listeners;
+
+        for (auto* l : snapshot)
+            if (listeners.contains (l))
+                call (*l);
+    }
+
+    void setConnectionState (ConnectionState newState);
+    bool openSockets();
+    void closeSockets();
+    void handlePong();
+    bool peerBelongsToAnotherUser() const;
+    void finishPendingGeneration();
+
+    void handleStatus (const juce::String& text);
+    void handleExpansionChunk (const juce::OSCMessage& message);
+    void handleAgentChunk (const juce::OSCMessage& message);
+    bool deliverAgentReply (const juce::String& address, const juce::String& text);
+
+    juce::int64 chunkClockNow() const;
+    static juce::int64 now() { return juce::Time::currentTimeMillis(); }
+
+    std::unique_ptr<juce::DatagramSocket> receiveSocket;   // the receiver reads it; closed before it dies
+    juce::OSCReceiver receiver { "JUCE OSC server" };
+    juce::OSCSender sender;
+    bool senderOpen = false;
+    juce::String host;
+    int sendPort;
+    int receivePort;
+    ConnectionState state = Disconnected;
+    bool connected = false;
+    juce::String pendingRequestId;
+    juce::String pendingAnalysisId;
+    OscChunkStore expansionChunks { true };
+    OscChunkStore agentChunks;
+    std::function<juce::int64()> clock;
+    std::atomic<juce::int64> lastPongMs { 0 };
+    std::atomic<juce::int64> lastPingMs { 0 };
+    std::atomic<juce::int64> lastActivityMs { 0 };
+    std::atomic<juce::int64> requestSentMs { 0 };
+    bool acknowledged = false;
+    int reconnectDelayMs = 250;
+    bool reconnectPending = false;
+    juce::String peerProblem;
+    Timings timings;
+    // Iterated over a copy, skipping entries removed during a call, so a listener may remove itself.
+    juce::Array<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OSCBridge)
+};

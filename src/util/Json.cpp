@@ -1,0 +1,301 @@
+#include "util/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace util
+{
+namespace
+{
+constexpr int indentSize = 2;
+constexpr const char* newLine = "\r\n"; // juce::NewLine::getDefault(), which JUCE's writer uses
+
+void writeHexEscape (juce::MemoryOutputStream& out, juce::juce_wchar c)
+{
+    out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+}
+
+void writeUtf8 (juce::MemoryOutputStream& out, juce::juce_wchar c)
+{
+    char bytes[4];
+    juce::CharPointer_UTF8 dest (bytes);
+    dest.write (c);
+    out.write (bytes, juce::CharPointer_UTF8::getBytesRequiredFor (c));
+}
+
+void writeString (juce::MemoryOutputStream& out, const juce::String& text)
+{
+    out << '"';
+
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    {
+        auto c = t.getAndAdvance();
+
+        switch (c)
+        {
+            case '"':  out << "\\\""; break;
+            case '\\': out << "\\\\"; break;
+            case '\b': out << "\\b"; break;
+            case '\f': out << "\\f"; break;
+            case '\t': out << "\\t"; break;
+            case '\r': out << "\\r"; break;
+            case '\n': out << "\\n"; break;
+
+            default:
+                if (c < 0x20 || c == 0x7f)
+                    writeHexEscape (out, c);
+                else if (c < 0x80)
+                    out << (char) c;
+                else if ((c >= 0xd800 && c <= 0xdfff))
+                    writeHexEscape (out, c); // a lone surrogate cannot be written as UTF-8
+                else if (c > 0x10ffff)
+                    writeUtf8 (out, 0xfffd);
+                else
+                    writeUtf8 (out, c);
+                break;
+        }
+    }
+
+    out << '"';
+}
+
+void writeSpaces (juce::MemoryOutputStream& out, int count)
+{
+    out.writeRepeatedByte (' ', (size_t) count);
+}
+
+void write (juce::MemoryOutputStream& out, const juce::var& v, int indent, bool oneLine);
+
+template <typename Items, typename WriteItem>
+void writeContainer (juce::MemoryOutputStream& out, char open, char close, const Items& items, int count,
+                     int indent, bool oneLine, WriteItem&& writeItem)
+{
+    out << open;
+
+    if (! oneLine && (count > 0 || open == '{'))
+        out << newLine;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (! oneLine)
+            writeSpaces (out, indent + indentSize);
+
+        writeItem (items, i);
+
+        if (i < count - 1)
+        {
+            if (oneLine)
+                out << ", ";
+            else
+                out << ',' << newLine;
+        }
+        else if (! oneLine)
+        {
+            out << newLine;
+        }
+    }
+
+    if (! oneLine && (count > 0 || open == '{'))
+        writeSpaces (out, indent);
+
+    out << close;
+}
+
+void write (juce::MemoryOutputStream& out, const juce::var& v, int indent, bool oneLine)
+{
+    if (v.isString())
+    {
+        writeString (out, v.toString());
+    }
+    else if (v.isBool())
+    {
+        out << ((bool) v ? "true" : "false");
+    }
+    else if (v.isInt())
+    {
+        out << juce::String ((int) v);
+    }
+    else if (v.isInt64())
+    {
+        out << juce::String ((juce::int64) v);
+    }
+    else if (v.isDouble())
+    {
+        auto d = (double) v;
+        out << (std::isfinite (d) ? formatJsonDouble (d) : juce::String ("null"));
+    }
+    else if (auto* array = v.getArray())
+    {
+        writeContainer (out, '[', ']', *array, array->size(), indent, oneLine,
+                        [&] (const juce::Array<juce::var>& items, int i)
+                        { write (out, items.getReference (i), indent + indentSize, oneLine); });
+    }
+    else if (auto* object = v.getDynamicObject())
+    {
+        auto& props = object->getProperties();
+        writeContainer (out, '{', '}', props, props.size(), indent, oneLine,
+                        [&] (const juce::NamedValueSet& items, int i)
+                        {
+                            writeString (out, items.getName (i).toString());
+                            out << ": ";
+                            write (out, items.getValueAt (i), indent + indentSize, oneLine);
+                        });
+    }
+    else
+    {
+        // void, undefined, methods, binary data and foreign objects have no JSON form
+        out << "null";
+    }
+}
+
+bool isHighSurrogate (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; }
+bool isLowSurrogate (juce::juce_wchar c)  { return c >= 0xdc00 && c <= 0xdfff; }
+
+// Reads "\uXXXX" at p (p points at the backslash); returns -1 when it is not one.
+int readUnicodeEscape (juce::String::CharPointerType p)
+{
+    if (*p != '\\' || *(p + 1) != 'u')
+        return -1;
+
+    int value = 0;
+
+    for (int i = 2; i < 6; ++i)
+    {
+        auto digit = juce::CharacterFunctions::getHexDigitValue (*(p + i));
+
+        if (digit < 0)
+            return -1;
+
+        value = value * 16 + digit;
+    }
+
+    return value;
+}
+
+// JUCE's parser turns each \uXXXX of a surrogate pair into its own (invalid) character,
+// so pairs inside strings are joined into the raw character before parsing.
+juce::String joinSurrogatePairs (const juce::String& text)
+{
+    if (! text.contains ("\\u"))
+        return text;
+
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+    bool inString = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = *p;
+
+        if (! inString)
+        {
+            inString = (c == '"');
+            result += c;
+            ++p;
+            continue;
+        }
+
+        if (c == '"')
+        {
+            inString = false;
+            result += c;
+            ++p;
+            continue;
+        }
+
+        if (c != '\\')
+        {
+            result += c;
+            ++p;
+            continue;
+        }
+
+        auto high = readUnicodeEscape (p);
+
+        if (high >= 0 && isHighSurrogate ((juce::juce_wchar) high))
+        {
+            auto low = readUnicodeEscape (p + 6);
+
+            if (low >= 0 && isLowSurrogate ((juce::juce_wchar) low))
+            {
+                result += (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+                p += 12;
+                continue;
+            }
+        }
+
+        // any other escape is copied whole, so an escaped quote or backslash stays escaped
+        result += c;
+        ++p;
+
+        if (! p.isEmpty())
+        {
+            result += *p;
+            ++p;
+        }
+    }
+
+    return result;
+}
+} // namespace
+
+juce::String formatJsonDouble (double value)
+{
+    if (! std::isfinite (value))
+        return "null";
+
+    // to_chars/from_chars ignore the C locale, which GTK may have switched to a decimal comma
+    char buffer[64];
+    std::string text;
+
+    for (int digits = 15; digits <= 17; ++digits)
+    {
+        auto written = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, digits);
+        text.assign (buffer, written.ptr);
+
+        double readBack = 0.0;
+        auto read = std::from_chars (text.data(), text.data() + text.size(), readBack);
+
+        if (read.ec == std::errc() && readBack == value)
+            break;
+    }
+
+    if (text.find_first_of (".eEn") == std::string::npos)
+        text += ".0";
+
+    return juce::String (text);
+}
+
+juce::String toJson (const juce::var& value, bool allOnOneLine)
+{
+    juce::MemoryOutputStream out (256);
+    write (out, value, 0, allOnOneLine);
+    return out.toUTF8();
+}
+
+juce::var parseJson (const juce::String& text, juce::String* error)
+{
+    auto source = joinSurrogatePairs (text);
+    auto trimmed = source.trimStart();
+    juce::var result;
+
+    if (trimmed.startsWithChar ('{') || trimmed.startsWithChar ('['))
+    {
+        auto parsed = juce::JSON::parse (source, result);
+
+        if (error != nullptr)
+            *error = parsed.wasOk() ? juce::String() : parsed.getErrorMessage();
+
+        return parsed.wasOk() ? result : juce::var();
+    }
+
+    result = juce::JSON::fromString (source);
+
+    if (error != nullptr)
+        *error = (result.isVoid() && trimmed.trimEnd() != "null") ? juce::String ("Not valid JSON")
+                                                                  : juce::String();
+
+    return result;
+}
+} // namespace util

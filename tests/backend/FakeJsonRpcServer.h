@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+namespace testsupport
+{
+/** A one-request-at-a-time HTTP responder on a free loopback port, for JSON-RPC client tests.
+    It records each request and answers with the status and body set beforehand. */
+class FakeJsonRpcServer : private juce::Thread
+{
+public:
+    FakeJsonRpcServer();
+    ~FakeJsonRpcServer() override;
+
+    int getPort() const noexcept { return port; }
+    juce::String getEndpoint() const { return "http://127.0.0.1:" + juce::String (port); }
+
+    void setReply (int status, const juce::String& body);
+
+    /** While held, requests are read but not answered until release(). */
+    void holdReplies();
+    void releaseReplies();
+
+    int getRequestCount() const noexcept { return requestCount.load(); }
+    int getReplyCount() const noexcept { return replyCount.load(); }
+    juce::String getLastBody() const;
+    juce::String getLastHeaders() const;
+
+private:
+    void run() override;
+    void serve (juce::StreamingSocket& client);
+
+    juce::StreamingSocket listener;
+    int port = -1;
+
+    juce::CriticalSection lock;
+    int replyStatus = 200;
+    juce::String replyBody;
+    juce::String lastBody, lastHeaders;
+    std::atomic<int> requestCount { 0 }, replyCount { 0 };
+    std::atomic<bool> holding { false };
+    juce::WaitableEvent released { true };
+};
+} // namespace testsupport

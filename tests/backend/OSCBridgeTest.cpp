@@ -1,0 +1,196 @@
+#include "OSCBridgeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::BridgeRig;
+using testsupport::runUntil;
+
+namespace
+{
+juce::int64 nowMs()
+{
+    return juce::Time::currentTimeMillis();
+}
+} // namespace
+
+TEST (OSCBridgeConnection, ConnectReachesConnectedOnThePeersPong)
+{
+    BridgeRig rig;
+    ASSERT_TRUE (rig.bridge->connect());
+    EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connecting);
+    EXPECT_FALSE (rig.bridge->isConnected());
+
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+    EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connected);
+    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "state 2", "connected" }));
+    EXPECT_EQ (rig.peer.countOf ("/ping"), 1);
+    EXPECT_EQ (rig.peer.lastTextOf ("/ping"), "");
+
+    // Reconnecting from Connected drops the flag until the next pong.
+    rig.listener.events.clear();
+    ASSERT_TRUE (rig.bridge->connect());
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "disconnected", "state 2", "connected" }));
+}
+
+TEST (OSCBridgeConnection, ReceiverTakesOnlyTheLoopbackPortItOwns)
+{
+    // A socket that holds the port (even with address reuse on) keeps the bridge out.
+    juce::DatagramSocket holder;
+    ASSERT_TRUE (holder.bindToPort (0, "127.0.0.1"));
+
+    OSCBridge bridge (holder.getBoundPort(), testsupport::freeUdpPort(), "127.0.0.1");
+    testsupport::RecordingBridgeListener listener;
+    bridge.addListener (&listener);
+    bridge.addListener (&listener);
+
+    EXPECT_FALSE (bridge.connect());
+    EXPECT_EQ (bridge.getConnectionState(), OSCBridge::Error);
+    EXPECT_EQ (listener.events, juce::StringArray ({ "state 5" }));
+    EXPECT_FALSE (bridge.sendJson ("/ping", {}));
+    bridge.removeListener (&listener);
+}
+
+TEST (OSCBridgeConnection, LostPeerDisconnectsAfterThePongTimeoutThenReconnects)
+{
+    BridgeRig rig;
+    juce::int64 lastPongSent = 0;
+    rig.peer.onMessage = [&] (const juce::OSCMessage& m)
+    {
+        if (rig.peer.answerPings && m.getAddressPattern().toString() == "/ping")
+            lastPongSent = nowMs();
+    };
+
+    ASSERT_TRUE (rig.connectAndWait());
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") >= 3; }, 5000)) << "pings keep going out";
+
+    rig.peer.answerPings = false;
+    juce::int64 disconnectedAt = 0;
+    ASSERT_TRUE (runUntil ([&]
+                           {
+                               if (rig.bridge->getConnectionState() == OSCBridge::Disconnected && disconnectedAt == 0)
+                                   disconnectedAt = nowMs();
+                               return disconnectedAt != 0;
+                           },
+                           5000));
+
+    const auto timings = BridgeRig::fastTimings();
+    const auto silentFor = disconnectedAt - lastPongSent;
+    EXPECT_GE (silentFor, timings.pongTimeoutMs);
+    EXPECT_LE (silentFor, timings.pongTimeoutMs + timings.tickMs + 400);
+    EXPECT_TRUE (rig.listener.has ("disconnected"));
+
+    // The next tick reopens the sockets and pings again; a peer that answers brings the link back.
+    const auto pingsBefore = rig.peer.countOf ("/ping");
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") > pingsBefore; }, 5000));
+
+    rig.listener.events.clear();
+    rig.peer.answerPings = true;
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+    EXPECT_TRUE (rig.listener.has ("connected"));
+}
+
+TEST (OSCBridgeConnection, SilentBackendTimesOutConnectingAndRetries)
+{
+    BridgeRig rig;
+    rig.peer.answerPings = false;
+    ASSERT_TRUE (rig.bridge->connect());
+
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Disconnected; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }, 5000));
+    EXPECT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") >= 2; }, 5000));
+    EXPECT_FALSE (rig.listener.has ("connected"));
+}
+
+TEST (OSCBridgeGeneration, WatchdogsEndASilentGeneration)
+{
+    struct Case
+    {
+        const char* name;
+        bool acknowledge;
+        const char* expectedError;
+    };
+
+    const Case cases[] = {
+        { "never acknowledged", false, "error 201 Server failed to acknowledge generation request" },
+        { "acknowledged, then mute", true, "error 201 Generation timed out (server stopped responding)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BridgeRig rig;
+        ASSERT_TRUE (rig.connectAndWait());
+
+        rig.peer.onMessage = [&] (const juce::OSCMessage& m)
+        {
+            if (m.getAddressPattern().toString() != "/generate")
+                return;
+
+            const auto id = juce::JSON::parse (m[0].getString())["request_id"].toString();
+
+            if (c.acknowledge)
+                rig.peer.send ("/status", R"({"status": "generation_started", "request_id": ")" + id
+                                              + R"(", "task_id": "t1"})");
+
+            rig.peer.answerPings = false;
+        };
+
+        GenerationRequest request;
+        request.prompt = "lofi";
+        rig.listener.events.clear();
+        ASSERT_TRUE (rig.bridge->sendGenerate (request));
+
+        const auto id = rig.bridge->getPendingRequestId();
+        EXPECT_EQ (id.length(), 32);
+        EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
+        EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Generating);
+
+        ASSERT_TRUE (runUntil ([&] { return rig.listener.has (c.expectedError); }, 10000));
+        EXPECT_EQ (rig.listener.events.indexOf (c.expectedError) + 1, rig.listener.events.indexOf ("state 2"))
+            << "the error comes first, then the change to Connected";
+        EXPECT_EQ (rig.bridge->getPendingRequestId(), "");
+        EXPECT_EQ (rig.listener.has ("ack " + id + " t1"), c.acknowledge);
+        EXPECT_FALSE (rig.listener.has ("disconnected")) << "missing pongs never drop a generation";
+
+        // A late completion of the forgotten request is still delivered.
+        rig.deliver ("/complete", R"({"request_id": ")" + id + R"("})");
+        EXPECT_TRUE (rig.listener.has ("complete " + id));
+    }
+}
+
+TEST (OSCBridgeGeneration, PongsKeepALongGenerationAliveAndPingsContinue)
+{
+    BridgeRig rig;
+    ASSERT_TRUE (rig.connectAndWait());
+    rig.peer.onMessage = [&] (const juce::OSCMessage& m)
+    {
+        if (m.getAddressPattern().toString() == "/generate")
+            rig.peer.send ("/status", R"({"status": "generation_started", "request_id": ")"
+                                          + juce::JSON::parse (m[0].getString())["request_id"].toString() + "\"}");
+    };
+
+    ASSERT_TRUE (rig.bridge->sendGenerate ({}));
+    const auto pings = rig.peer.countOf ("/ping");
+    const auto silence = BridgeRig::fastTimings().silenceTimeoutMs;
+
+    // Run well past the silence limit: every pong counts as life.
+    const auto until = nowMs() + 3 * silence;
+    runUntil ([&] { return nowMs() > until || rig.bridge->getConnectionState() != OSCBridge::Generating; },
+              6 * silence);
+    EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Generating);
+    EXPECT_GT (rig.peer.countOf ("/ping"), pings + 3);
+    EXPECT_FALSE (rig.listener.events.joinIntoString ("\n").contains ("error 201"));
+}
+
+TEST (OSCBridgeGeneration, DestroyingTheBridgeReportsDisconnectedFirst)
+{
+    BridgeRig rig;
+    ASSERT_TRUE (rig.connectAndWait());
+    ASSERT_TRUE (rig.bridge->sendGenerate ({}));
+    rig.listener.events.clear();
+
+    rig.bridge.reset();
+    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 0", "disconnected" }));
+}

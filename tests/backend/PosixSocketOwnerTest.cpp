@@ -1,0 +1,67 @@
+#include "backend/PosixSocketOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+#include <unistd.h>
+
+namespace
+{
+// Lines as the kernel writes them: 9000 is 0x2328, 8765 is 0x223D, 9001 is 0x2329.
+const char* const udpTable =
+    "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer drops\n"
+    "  123: 0100007F:2328 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 4242 2 0000000000000000 0\n"
+    "  124: 00000000:2328 00000000:0000 07 00000000:00000000 00:00000000 00000000  1001        0 4243 2 0000000000000000 0\n"
+    "  125: 0100007F:2329 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 4244 2 0000000000000000 0\n";
+
+const char* const tcp6Table =
+    "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 00000000000000000000000001000000:223D 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 77 1\n"
+    "   1: 00000000000000000000000001000000:223D 00000000000000000000000001000000:9C40 01 00000000:00000000 00:00000000 00000000  1002        0 78 1\n";
+} // namespace
+
+TEST (SocketOwnerTables, FindsTheOwnersOfALocalPort)
+{
+    struct Case
+    {
+        const char* table;
+        int port;
+        bool listenOnly;
+        std::vector<uid_t> owners;
+    };
+
+    const Case cases[] = {
+        { udpTable, 9000, false, { 1000, 1001 } },
+        { udpTable, 9001, false, { 0 } },
+        { udpTable, 8765, false, {} },
+        { udpTable, 0, false, {} },
+        { tcp6Table, 8765, true, { 1000 } },        // the connected socket is not the listener
+        { tcp6Table, 8765, false, { 1000, 1002 } },
+        { "garbage\n  1: nothing here\n", 9000, false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.port) + (c.listenOnly ? " listen" : ""));
+        EXPECT_EQ (SocketOwner::parseSocketTable (c.table, c.port, c.listenOnly), c.owners);
+    }
+}
+
+TEST (SocketOwnerTables, ClassifiesOwnership)
+{
+    using O = SocketOwner::Ownership;
+    EXPECT_EQ (SocketOwner::classify ({}, 1000), O::none);
+    EXPECT_EQ (SocketOwner::classify ({ 1000, 1000 }, 1000), O::sameUser);
+    EXPECT_EQ (SocketOwner::classify ({ 1000, 1001 }, 1000), O::otherUser);
+}
+
+TEST (SocketOwnerTables, SeesThisProcessAsTheOwnerOfItsOwnSockets)
+{
+    juce::DatagramSocket udp;
+    ASSERT_TRUE (udp.bindToPort (0, "127.0.0.1"));
+    EXPECT_EQ (SocketOwner::udpPortOwnership (udp.getBoundPort()), SocketOwner::Ownership::sameUser);
+
+    juce::StreamingSocket tcp;
+    ASSERT_TRUE (tcp.createListener (0, "127.0.0.1"));
+    EXPECT_EQ (SocketOwner::tcpListenerOwnership (tcp.getBoundPort()), SocketOwner::Ownership::sameUser);
+}

@@ -1,0 +1,10 @@
+orvane_tests(
+    ../support/FakeOscPeer.cpp
+    FakeJsonRpcServer.cpp
+    ForeignUserPeerTest.cpp
+    JsonRpcClientTest.cpp
+    OSCBridgeCatalogueTest.cpp
+    OSCBridgeTest.cpp
+    OscChunkStoreTest.cpp
+    PosixSocketOwnerTest.cpp
+    PythonManagerTest.cpp)

@@ -1,0 +1,9 @@
+orvane_tests(
+    AgentChatRecordsTest.cpp
+    DiagnosticsReportTest.cpp
+    GenerationNoticesTest.cpp
+    GenerationRequestTest.cpp
+    GenerationResultTest.cpp
+    GenreMixRecordsTest.cpp
+    LibraryRecordsTest.cpp
+    SelfImprovementRecordsTest.cpp)

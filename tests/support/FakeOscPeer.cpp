@@ -1,0 +1,72 @@
+#include "support/FakeOscPeer.h"
+
+namespace testsupport
+{
+int freeUdpPort()
+{
+    juce::DatagramSocket probe (false);
+    probe.setEnablePortReuse (false);
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+FakeOscPeer::FakeOscPeer (int replyPortToUse) : replyPort (replyPortToUse)
+{
+    socket.setEnablePortReuse (false);
+
+    if (socket.bindToPort (0, "127.0.0.1"))
+        port = socket.getBoundPort();
+
+    receiver.addListener (this);
+    receiver.connectToSocket (socket);
+    sender.connect ("127.0.0.1", replyPort);
+}
+
+FakeOscPeer::~FakeOscPeer()
+{
+    socket.shutdown();
+    receiver.disconnect();
+    receiver.removeListener (this);
+}
+
+bool FakeOscPeer::send (const juce::String& address, const juce::String& text)
+{
+    return sender.send (juce::OSCMessage (juce::OSCAddressPattern (address), text));
+}
+
+bool FakeOscPeer::send (const juce::OSCMessage& message)
+{
+    return sender.send (message);
+}
+
+int FakeOscPeer::countOf (const juce::String& address) const
+{
+    int n = 0;
+
+    for (auto& m : received)
+        if (m.getAddressPattern().toString() == address)
+            ++n;
+
+    return n;
+}
+
+juce::String FakeOscPeer::lastTextOf (const juce::String& address) const
+{
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+        if (it->getAddressPattern().toString() == address)
+            return (it->size() > 0 && (*it)[0].isString()) ? (*it)[0].getString() : juce::String();
+
+    return {};
+}
+
+void FakeOscPeer::oscMessageReceived (const juce::OSCMessage& message)
+{
+    received.push_back (message);
+
+    if (answerPings && message.getAddressPattern().toString() == "/ping")
+        send ("/pong", "{}");
+
+    if (onMessage)
+        onMessage (message);
+}
+} // namespace testsupport

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_osc/juce_osc.h>
+
+#include <functional>
+#include <vector>
+
+namespace testsupport
+{
+/** A port on the loopback interface that nothing holds right now (found by binding port 0). */
+int freeUdpPort();
+
+/** A stand-in backend for OSC bridge tests: listens on a free loopback port, records what it
+    receives and answers from the message thread. */
+class FakeOscPeer : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
+{
+public:
+    /** replyPort is where the bridge listens. */
+    explicit FakeOscPeer (int replyPort);
+    ~FakeOscPeer() override;
+
+    int getPort() const noexcept { return port; }
+
+    /** Answer "/ping" with "/pong" (on by default). */
+    bool answerPings = true;
+
+    /** Called for every message after it is recorded. */
+    std::function<void (const juce::OSCMessage&)> onMessage;
+
+    bool send (const juce::String& address, const juce::String& text);
+    bool send (const juce::OSCMessage& message);
+
+    int countOf (const juce::String& address) const;
+    /** The first argument of the last message to the address, or empty. */
+    juce::String lastTextOf (const juce::String& address) const;
+    const std::vector<juce::OSCMessage>& getReceived() const noexcept { return received; }
+
+private:
+    void oscMessageReceived (const juce::OSCMessage& message) override;
+
+    juce::DatagramSocket socket { false };
+    juce::OSCReceiver receiver { "fake osc peer" };
+    juce::OSCSender sender;
+    int port = -1;
+    int replyPort;
+    std::vector<juce::OSCMessage> received;
+};
+} // namespace testsupport

@@ -1,0 +1,3 @@
+orvane_tests(
+    JsonTest.cpp
+    PythonJson.cpp)
