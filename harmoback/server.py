@@ -1,0 +1,305 @@
+"""The stand-in backend service: OSC over UDP for the application's messages, JSON-RPC over HTTP for its calls."""
+import argparse
+import os
+import signal
+import sys
+import threading
+import time
+import uuid
+
+from . import analysis, genres, library
+from .agent import AgentService
+from .generation import Generator, Hooks
+from .jsonutil import as_bool, as_text, loads_lenient
+from .rpc import RpcError, make_server
+from .state import StateStore
+from .stems import StemService
+from .transport import PortInUse, Transport
+
+
+def parse_args(argv):
+    env = os.environ.get
+    p = argparse.ArgumentParser(prog="harmoback.server", description="Offline stand-in for the generation backend")
+    p.add_argument("--gateway", action="store_true", default=True, help="serve OSC and JSON-RPC (the default)")
+    p.add_argument("--server", action="store_true", help="same as --gateway")
+    p.add_argument("--port", type=int, default=int(env("HARMOBACK_PORT", 9000)), help="UDP port to listen on")
+    p.add_argument("--reply-port", type=int, default=int(env("HARMOBACK_REPLY_PORT", 9001)),
+                   help="UDP port of the application on 127.0.0.1")
+    p.add_argument("--http-port", type=int, default=int(env("HARMOBACK_HTTP_PORT", 8765)), help="JSON-RPC port")
+    p.add_argument("--home", default=env("HARMOBACK_HOME", os.path.expanduser("~")),
+                   help="folder that holds .orvane (default: the user's home)")
+    p.add_argument("--verbose", action="store_true")
+    p.add_argument("--delay", type=float, default=float(env("HARMOBACK_DELAY", 0) or 0),
+                   help="test hook: stretch every generation by S seconds")
+    p.add_argument("--drop", action="append", default=[a for a in env("HARMOBACK_DROP", "").split(",") if a],
+                   metavar="ADDR", help="test hook: never send this reply address (repeatable)")
+    p.add_argument("--no-pong-after-ack", action="store_true", default=bool(env("HARMOBACK_NO_PONG_AFTER_ACK")),
+                   help="test hook: stop answering /ping once a generation was acknowledged")
+    p.add_argument("--fail-generate", default=env("HARMOBACK_FAIL_GENERATE", ""), metavar="CODE:MSG",
+                   help="test hook: fail every generation with this code and message")
+    p.add_argument("--chunk-agent", type=int, default=int(env("HARMOBACK_CHUNK_AGENT", 0) or 0), metavar="N",
+                   help="test hook: send every agent reply as /agent/chunk parts of at most N bytes")
+    p.add_argument("--no-fluidsynth", action="store_true", default=bool(env("HARMOBACK_NO_FLUIDSYNTH")),
+                   help="always use the built-in renderer")
+    p.add_argument("--simulate-local-gpu", action="store_true", help="report a local stem-server install")
+    return p.parse_args(argv)
+
+
+class Service:
+    def __init__(self, args):
+        self.args = args
+        self.stop = threading.Event()
+        self.home = os.path.abspath(os.path.expanduser(args.home))
+        self.store = StateStore(self.home)
+        self.transport = Transport(args.port, args.reply_port, self.log, args.drop, args.chunk_agent,
+                                   args.no_pong_after_ack)
+        self.generator = Generator(self.transport.send, self.home,
+                                   Hooks(args.delay, args.fail_generate, not args.no_fluidsynth), self.log)
+        self.rsi = self.store.get("rsi_versions") or {"active_version": "standin-e4b-1",
+                                                      "previous_stable_version": "none"}
+        self.agent = AgentService(self.transport.send, self.store, self.home, self.rsi_status, self.log)
+        self.stems = StemService(self.store, self.home, args.simulate_local_gpu)
+        self.expansions = library.Expansions(self.store)
+        self.controls = {}
+        self.fx_chain = None
+        try:
+            self.http, self.http_thread = make_server(args.http_port, self.rpc_methods(), self.log)
+        except OSError as exc:
+            self.transport.sock.close()
+            raise PortInUse("HTTP port %d is already in use (%s)" % (args.http_port, exc.strerror)) from exc
+
+    def log(self, text):
+        print("[harmoback] " + text, flush=True)
+
+    def debug(self, text):
+        if self.args.verbose:
+            self.log(text)
+
+    def run(self):
+        self.transport.start(self.on_message)
+        self.http_thread.start()
+        self.log("listening on udp 127.0.0.1:%d, replies to 127.0.0.1:%d, json-rpc http://127.0.0.1:%d/"
+                 % (self.transport.port, self.args.reply_port, self.args.http_port))
+        while not self.stop.wait(0.1):
+            pass
+        self.log("shutting down")
+        self.transport.stop()
+        threading.Thread(target=self.http.shutdown, daemon=True).start()
+        time.sleep(0.05)  # let the reply thread flush what is queued
+
+    # ---- OSC ----
+
+    def on_message(self, address, text):
+        req = loads_lenient(text)
+        self.debug("osc %s %s" % (address, as_text(req.get("request_id"))))
+        if self.agent.handle(address, req):
+            return
+        handler = {
+            "/generate": lambda: self.generator.start_generate(req),
+            "/regenerate": lambda: self.generator.start_regenerate(req),
+            "/cancel": self.generator.cancel_running,
+            "/analyze": lambda: threading.Thread(target=self._analyze, args=(req,), daemon=True).start(),
+            "/controls/set": lambda: self._controls_set(req),
+            "/controls/clear": lambda: self._controls_clear(req),
+            "/instruments": lambda: threading.Thread(target=library.scan_instruments,
+                                                     args=(req.get("paths"), self.transport.send), daemon=True).start(),
+            "/genres": lambda: self.transport.send("/genres_loaded", genres.catalogue()),
+            "/fx_chain": lambda: self._fx_chain(req),
+            "/expansion/list": lambda: self.transport.send("/expansion/list_response", self.expansions.listing()),
+            "/expansion/scan": lambda: self.expansions.scan(req.get("directory")),
+            "/expansion/import": lambda: self.expansions.import_folder(req.get("path")),
+            "/expansion/enable": lambda: self.expansions.enable(as_text(req.get("expansion_id")),
+                                                                as_bool(req.get("enabled"), True)),
+            "/expansion/resolve": lambda: self._resolve(req),
+            "/expansion/instruments": lambda: self.transport.send(
+                "/expansion/instruments_response", self.expansions.instruments(as_text(req.get("expansion_id")))),
+            "/take/select": lambda: self._take_select(req),
+            "/take/render": lambda: threading.Thread(target=self._take_render, args=(req,), daemon=True).start(),
+            "/shutdown": self.stop.set,
+        }.get(address)
+        if handler is None:
+            self.debug("ignored unknown address %s" % address)
+            return
+        handler()
+
+    def _analyze(self, req):
+        rid = as_text(req.get("request_id"))
+        path, url = as_text(req.get("path")).strip(), as_text(req.get("url")).strip()
+        if not path:
+            message = "Reference URLs cannot be fetched by the offline stand-in; drop a WAV file instead" if url \
+                else "Analysis request names no file"
+            self.transport.send("/error", {"request_id": rid, "code": 415, "message": message, "recoverable": True})
+            return
+        try:
+            out = analysis.analyze(path)
+        except analysis.AnalysisError as exc:
+            self.transport.send("/error", {"request_id": rid, "code": exc.code, "message": str(exc),
+                                           "recoverable": True})
+            return
+        self.transport.send("/analyze_result", dict(out, request_id=rid, success=True, source_path=path))
+
+    def _controls_set(self, req):
+        if isinstance(req.get("overrides"), dict):
+            self.controls.update(req["overrides"])
+
+    def _controls_clear(self, req):
+        keys = req.get("keys")
+        if isinstance(keys, list) and keys:
+            for k in keys:
+                self.controls.pop(as_text(k), None)
+        else:
+            self.controls.clear()
+
+    def _fx_chain(self, req):
+        chain = req.get("fx_chain")
+        if isinstance(chain, str):
+            chain = loads_lenient(chain) or None
+        self.fx_chain = chain
+
+    def _resolve(self, req):
+        match = self.expansions.resolve(req.get("instrument"), as_text(req.get("genre")))
+        if match is None:
+            self.transport.send("/error", {"request_id": "", "code": 400,
+                                           "message": "Expansion resolve needs an instrument name", "recoverable": True})
+        else:
+            self.transport.send("/expansion/resolve_response", match)
+
+    def _take_select(self, req):
+        track, take = as_text(req.get("track")), as_text(req.get("take_id"))
+        self.generator.selected_takes[track] = take
+        self.transport.send("/take/selected", {"track": track, "take_id": take})
+
+    def _take_render(self, req):
+        try:
+            out = library.render_take(self.generator, req)
+        except (ValueError, OSError) as exc:
+            self.transport.send("/error", {"request_id": as_text(req.get("request_id")), "code": 400,
+                                           "message": "Take render failed: %s" % exc, "recoverable": True})
+            return
+        self.transport.send("/take/rendered", {"track": as_text(req.get("track")), "output_path": out})
+
+    # ---- JSON-RPC ----
+
+    def rsi_status(self):
+        return {"active_version": self.rsi["active_version"],
+                "previous_stable_version": self.rsi["previous_stable_version"], "rolling_failure_rate": 0.0,
+                "watchdog": {"rolling_failure_rate": 0.0, "turns_recorded": 0, "window_size": 25,
+                             "failures_in_window": 0}}
+
+    def _rollback(self, params):
+        if self.rsi["previous_stable_version"] in ("", "none"):
+            raise RpcError(-32010, "No previous stable checkpoint")
+        self.rsi["active_version"], self.rsi["previous_stable_version"] = \
+            self.rsi["previous_stable_version"], self.rsi["active_version"]
+        self.store.put("rsi_versions", self.rsi)
+        return dict(self.rsi_status(), ok=True)
+
+    def _record_feedback(self, params):
+        fid = "fb_" + uuid.uuid4().hex[:12]
+        self.store.append_line("standin_feedback.jsonl", {"feedback_id": fid, "payload": params})
+        return {"ok": True, "stored": True, "feedback_id": fid}
+
+    def _export_bundle(self, params):
+        bid = time.strftime("%Y%m%d_%H%M%S") + "_" + uuid.uuid4().hex[:6]
+        out = os.path.join(self.home, ".orvane", "distill_bundles", bid)
+        os.makedirs(out, exist_ok=True)
+        import json
+        with open(os.path.join(out, "manifest.json"), "w", encoding="utf-8") as fh:
+            json.dump({"bundle_id": bid, "records": 0, "strict_leakage_mode": as_text(params.get("strict_leakage_mode"))
+                       or "filter", "created_by": "harmoback"}, fh, indent=1)
+        return {"ok": True, "output_dir": out, "records": 0}
+
+    def _distill(self, params):
+        rsi = self.agent.set_distill(params.get("rsi_frontier_distill_opt_in"),
+                                     params.get("rsi_distill_provider_allowlist"), as_bool(params.get("merge_allowlist")))
+        return {"ok": True, "rsi_frontier_distill_opt_in": rsi["rsi_frontier_distill_opt_in"],
+                "rsi_distill_provider_allowlist": rsi["rsi_distill_provider_allowlist"]}
+
+    def _repair(self, params):
+        ranges = [r for r in params.get("highlighted_bar_ranges") or [] if isinstance(r, (list, dict))]
+        targets = []
+        for r in ranges:
+            s, e = (r[0], r[1]) if isinstance(r, list) and len(r) > 1 else (r.get("start_bar"), r.get("end_bar")) \
+                if isinstance(r, dict) else (None, None)
+            if isinstance(s, (int, float)) and isinstance(e, (int, float)):
+                targets.append({"start_bar": int(s), "end_bar": int(e),
+                                "target_tracks": list(params.get("highlighted_tracks") or [])})
+        return {"ok": True, "status": "accepted", "message": "Offline stand-in: repair recorded, no regeneration",
+                "daw_actions": [], "regeneration_targets": targets,
+                "repaired_bar_ranges": [[t["start_bar"], t["end_bar"]] for t in targets],
+                "repaired_tracks": list(params.get("highlighted_tracks") or []), "applied_changes": [],
+                "summary": "Offline stand-in: repair recorded, no regeneration"}
+
+    def _compose_mix(self, params):
+        base = genres.resolve_genre(as_text(params.get("base_genre")))
+        slots = params.get("slots") if isinstance(params.get("slots"), dict) else {}
+        parts = [genres.resolve_genre(as_text(v)).display_name for v in slots.values() if as_text(v).strip()]
+        name = as_text(params.get("display_name")).strip() or " x ".join([base.display_name] + parts)
+        mix_id = as_text(params.get("mix_id")).strip() or "mix_" + uuid.uuid5(uuid.NAMESPACE_URL, name).hex[:8]
+        return {"ok": True, "display_name": name, "mix_id": mix_id, "base_genre": base.id, "slots": slots,
+                "blend_weights": params.get("blend_weights") or {}}
+
+    def _overdub(self, params):
+        recorded = any(k in params for k in ("take_path", "recorded_take", "vocal_take_path"))
+        return {"ok": True, "mode": "recorded_take" if recorded else "vocal_ready", "daw_actions": [],
+                "summary": "Offline stand-in: arrangement left as is; record a vocal take over it"}
+
+    def _get_status(self, params):
+        task_id = as_text(params.get("task_id")).strip()
+        if not task_id:
+            raise ValueError("task_id is required")
+        return self.generator.get_status(task_id)
+
+    def rpc_methods(self):
+        ok = lambda p: {"ok": True}
+        return {
+            "get_status": self._get_status,
+            "genre/list_packs": lambda p: genres.catalogue(),
+            "genre/compose_mix": self._compose_mix,
+            "vocal/orchestrate_overdub": self._overdub,
+            "rsi/repair_highlighted": self._repair,
+            "rsi/record_feedback": self._record_feedback,
+            "rsi/list_proposals": lambda p: {"proposals": []},
+            "rsi/approve_proposal": lambda p: {"ok": False, "status": "not_found",
+                                               "message": "No proposal %s" % as_text(p.get("proposal_id"))},
+            "rsi/reject_proposal": lambda p: {"ok": False, "status": "not_found",
+                                              "message": "No proposal %s" % as_text(p.get("proposal_id"))},
+            "rsi/rollback_pack": lambda p: {"ok": True, "status": "unchanged", "genre_id": as_text(p.get("genre_id"))},
+            "rsi/model_status": lambda p: self.rsi_status(),
+            "rsi/rollback_checkpoint": self._rollback,
+            "rsi/set_distill_opt_in": self._distill,
+            "rsi/export_distill_bundle": self._export_bundle,
+            "rsi/record_take_preference": ok,
+            "catalog/register_vst3": lambda p: {"ok": True, "registered": len(p.get("plugins") or [])},
+            "catalog/import": lambda p: {"ok": True, "imported": 0},
+            "stems/probe": lambda p: self.stems.probe(),
+            "stems/configure": self.stems.configure,
+            "stems/server_status": lambda p: dict(self.stems.server_status(),
+                                                  server_status=self.stems.server_status()),
+            "stems/start_local": lambda p: self.stems.start_local(),
+            "stems/stop_local": lambda p: self.stems.stop_local(),
+            "stems/offload_vram": lambda p: self.stems.offload(),
+            "stems/set_idle_policy": self.stems.set_idle_policy,
+            "stems/generate": self.stems.generate,
+        }
+
+
+def main(argv=None):
+    args = parse_args(sys.argv[1:] if argv is None else argv)
+    try:
+        service = Service(args)
+    except PortInUse as exc:
+        print("[harmoback] %s; is another backend running?" % exc, file=sys.stderr, flush=True)
+        return 1
+    signal.signal(signal.SIGTERM, lambda *_: service.stop.set())
+    signal.signal(signal.SIGINT, lambda *_: service.stop.set())
+    service.run()
+    return 0
+
+
+if __name__ == "__main__":
+    code = main()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    # Worker threads may be mid-render; they hold nothing that needs a clean stop.
+    os._exit(code)

@@ -1,0 +1,291 @@
+import os
+import time
+import unittest
+import wave
+
+from harmoback import midi, render
+from harmoback.tests.support import Backend, generate_request
+
+
+def is_terminal(m):
+    return m.address in ("/complete", "/error", "/regenerate_complete")
+
+
+class GenerationFlowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.backend = Backend("--no-fluidsynth")
+        cls.out = os.path.join(cls.backend.tmp, "out")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.close()
+
+    def generate(self, timeout=20, **overrides):
+        b = self.backend
+        req = generate_request(self.out, **overrides)
+        start = b.mark()
+        b.send("/generate", req)
+        done = b.wait_for("/complete", lambda m: m.json.get("request_id") == req["request_id"], timeout, start)
+        self.assertIsNotNone(done, "no /complete: %s" % [m.address for m in b.since(start)])
+        return req, start, done.json
+
+    def test_ping_is_answered_at_once(self):
+        b = self.backend
+        for _ in range(5):
+            start = b.mark()
+            sent = time.monotonic()
+            b.send("/ping", "")
+            pong = b.wait_for("/pong", timeout=1, start=start)
+            self.assertIsNotNone(pong)
+            self.assertLess(pong.at - sent, 0.05)
+            self.assertEqual(pong.args, ["{}"])
+
+    def test_generate_acknowledges_progresses_and_completes_with_files_that_parse(self):
+        b = self.backend
+        t0 = time.monotonic()
+        req, start, result = self.generate()
+        elapsed = time.monotonic() - t0
+        status = b.wait_for("/status", lambda m: m.json.get("request_id") == req["request_id"], 1, start)
+        self.assertEqual(status.json["status"], "generation_started")
+        self.assertTrue(status.json["task_id"])
+        self.assertLess(status.at - t0, 1.0)
+        steps = [m.json["step"] for m in b.since(start, "/progress") if m.json.get("request_id") == req["request_id"]]
+        self.assertEqual(sorted(set(steps)), ["mastering", "planning", "rendering"])
+        self.assertLess(elapsed, 5.0 * 2, "8 bars took %.1f s with the built-in renderer" % elapsed)
+
+        self.assertTrue(result["success"])
+        self.assertEqual(result["task_id"], status.json["task_id"])
+        self.assertEqual(result["metadata"]["bpm"], 140)
+        self.assertEqual(result["metadata"]["key"], "F minor")
+        self.assertEqual(result["renderer_path"], "standin_additive")
+        self.assertEqual([s["section_type"] for s in result["sections"]], ["intro", "verse", "chorus", "outro"])
+        self.assertEqual(result["sections"][-1]["end_bar"], 8)
+        self.assertTrue(result["verifier_diagnostic"]["hard_gate_passed"], result["verifier_diagnostic"])
+        self.assertEqual([t["track_name"] for t in result["track_programs"]], ["Drums", "Bass", "Keys", "Lead", "Pad"])
+        self.assertTrue(os.path.basename(result["midi_path"]).endswith(req["request_id"][:8] + ".mid"))
+
+        parsed = midi.read_smf(result["midi_path"])
+        self.assertEqual(parsed["format"], 1)
+        self.assertEqual(parsed["tempo_us"], round(60_000_000 / 140))
+        self.assertEqual(parsed["time_sig"], (4, 4))
+        self.assertEqual(parsed["key_sig"], (-4, 1))
+        named = {t["name"]: t for t in parsed["tracks"][1:]}
+        self.assertEqual(named["Drums"]["channel"], 9)
+        self.assertTrue(all(named[n]["notes"] for n in ("Drums", "Bass", "Keys", "Lead", "Pad")))
+        end = max(n.start + n.length for t in parsed["tracks"] for n in t["notes"])
+        self.assertEqual(-(-end // (parsed["ppq"] * 4)), 8)
+
+        with wave.open(result["audio_path"], "rb") as w:
+            self.assertEqual((w.getnchannels(), w.getsampwidth(), w.getframerate()), (2, 2, 44100))
+            seconds = w.getnframes() / 44100.0
+            frames = w.readframes(w.getnframes())
+        self.assertAlmostEqual(seconds, 8 * 4 * 60 / 140, delta=1.5)
+        from harmoback import pcm
+        self.assertAlmostEqual(pcm.peak(frames, 2) / 32767.0, 10 ** (-1 / 20), delta=0.02)
+
+        import json
+        with open(result["render_report_path"], encoding="utf-8") as fh:
+            report = json.load(fh)
+        self.assertEqual(report["outputs"], {"audio": result["audio_path"], "midi": result["midi_path"], "stems": []})
+        self.assertEqual(report["prompt_meta"], {"genre": "trap", "bpm": 140, "key": "F minor"})
+        with open(os.path.join(self.out, "project_metadata.json"), encoding="utf-8") as fh:
+            meta = json.load(fh)
+        self.assertEqual(meta["current"]["outputs"]["midi"], result["midi_path"])
+        self.assertEqual(meta["history"][-1], meta["current"])
+
+        polled = b.rpc("get_status", {"task_id": result["task_id"]}, rid=1)
+        self.assertEqual(polled["id"], 1)
+        self.assertEqual(polled["result"]["status"], "completed")
+        self.assertEqual(polled["result"]["result"]["midi_path"], result["midi_path"])
+
+    def test_same_request_and_seed_give_the_same_midi_and_another_seed_another(self):
+        _, _, a = self.generate(seed=11, prompt="lofi study", genre="lofi", render_audio=False)
+        _, _, b = self.generate(seed=11, prompt="lofi study", genre="lofi", render_audio=False)
+        _, _, c = self.generate(seed=12, prompt="lofi study", genre="lofi", render_audio=False)
+        self.assertNotEqual(a["midi_path"], b["midi_path"])
+        self.assertEqual(a["audio_path"], "")
+
+        def read(path):
+            with open(path, "rb") as fh:
+                return fh.read()
+        self.assertEqual(read(a["midi_path"]), read(b["midi_path"]))
+        self.assertNotEqual(read(a["midi_path"]), read(c["midi_path"]))
+
+    def test_unknown_task_and_schema_warning(self):
+        b = self.backend
+        self.assertEqual(b.rpc("get_status", {"task_id": "nope"})["result"], {"found": False})
+        req, start, _ = self.generate(schema_version=3, render_audio=False)
+        warn = b.wait_for("/status", lambda m: m.json.get("status") == "schema_version_warning", 1, start)
+        self.assertEqual((warn.json["client_version"], warn.json["server_version"]), (3, 1))
+
+    def test_takes_are_announced_and_can_be_selected_and_rendered(self):
+        b = self.backend
+        req, start, result = self.generate(num_takes=2, render_audio=False)
+        avail = b.wait_for("/takes/available", timeout=1, start=start).json["tracks"]
+        self.assertEqual(sorted(avail), ["Bass", "Keys", "Lead"])
+        take = avail["Bass"][1]
+        self.assertTrue(os.path.isfile(take["midi_path"]))
+        sel = b.request("/take/select", {"request_id": "r", "track": "Bass", "take_id": take["take_id"]},
+                        "/take/selected")
+        self.assertEqual(sel.json, {"track": "Bass", "take_id": take["take_id"]})
+        out = os.path.join(self.out, "comp.wav")
+        done = b.request("/take/render", {"request_id": "r", "track": "Bass", "take_id": take["take_id"],
+                                          "use_comp": False, "output_path": out}, "/take/rendered", timeout=10)
+        self.assertEqual(done.json["output_path"], out)
+        with wave.open(out, "rb") as w:
+            self.assertGreater(w.getnframes(), 44100)
+        err = b.request("/take/render", {"request_id": "r2", "track": "Bass", "take_id": "missing",
+                                         "use_comp": False, "output_path": out}, "/error")
+        self.assertEqual(err.json["code"], 400)
+
+    def test_regeneration_rerolls_only_the_range_into_new_files(self):
+        b = self.backend
+        _, _, first = self.generate(bars=8, render_audio=False, seed=5)
+        req = {"request_id": os.urandom(16).hex(), "schema_version": 1, "start_bar": 2, "end_bar": 4,
+               "seed_strategy": "new", "prompt": "dark trap beat | Critique repair: busier hats", "tracks": ["Lead"],
+               "options": {"bpm": 140, "key": "F minor", "mode": "", "genre": "trap", "output_dir": self.out,
+                           "render_audio": False, "source_midi": first["midi_path"]}}
+        start = b.mark()
+        b.send("/regenerate", req)
+        ack = b.wait_for("/status", lambda m: m.json.get("request_id") == req["request_id"], 2, start)
+        self.assertEqual(ack.json["status"], "regeneration_started")
+        done = b.wait_for("/regenerate_complete", timeout=10, start=start)
+        self.assertIsNotNone(done)
+        res = done.json
+        self.assertTrue(res["is_regeneration"])
+        self.assertEqual(res["regenerated_bars"], [3, 4])
+        self.assertEqual(res["regenerated_tracks"], ["Lead"])
+        self.assertNotEqual(res["midi_path"], first["midi_path"])
+        self.assertTrue(os.path.isfile(first["midi_path"]))
+        old = {t["name"]: t["notes"] for t in midi.read_smf(first["midi_path"])["tracks"]}
+        new = {t["name"]: t["notes"] for t in midi.read_smf(res["midi_path"])["tracks"]}
+        bar = 4 * midi.PPQ
+        outside = lambda notes: [(n.start, n.pitch) for n in notes if not 2 * bar <= n.start < 4 * bar]
+        for name in ("Drums", "Bass", "Keys", "Pad"):
+            self.assertEqual(old[name], new[name], name)
+        self.assertEqual(outside(old["Lead"]), outside(new["Lead"]))
+        self.assertGreater(res["changed_note_count"], 0)
+
+    def test_bad_regeneration_range_fails_with_an_error(self):
+        b = self.backend
+        rid = os.urandom(16).hex()
+        err = b.request("/regenerate", {"request_id": rid, "schema_version": 1, "start_bar": 4, "end_bar": 4,
+                                        "tracks": [], "options": {"output_dir": self.out}}, "/error",
+                        lambda m: m.json.get("request_id") == rid)
+        self.assertEqual(err.json["code"], 400)
+
+
+class SlowGenerationTest(unittest.TestCase):
+    """With the delay hook a generation takes seconds: pings, cancel and polling must work meanwhile."""
+
+    def setUp(self):
+        self.backend = Backend("--no-fluidsynth", "--delay", "3")
+        self.out = os.path.join(self.backend.tmp, "out")
+
+    def tearDown(self):
+        self.backend.close()
+
+    def test_pong_within_50ms_during_generation(self):
+        b = self.backend
+        req = generate_request(self.out)
+        start = b.mark()
+        b.send("/generate", req)
+        self.assertIsNotNone(b.wait_for("/progress", lambda m: m.json["step"] == "rendering", 3, start))
+        for _ in range(5):
+            mark = b.mark()
+            sent = time.monotonic()
+            b.send("/ping", "")
+            pong = b.wait_for("/pong", timeout=1, start=mark)
+            self.assertLess(pong.at - sent, 0.05)
+        status = b.rpc("get_status", {"task_id": b.wait_for("/status", start=start).json["task_id"]})["result"]
+        self.assertEqual(status["status"], "running")
+        self.assertNotIn("result", status)
+        self.assertIn(status["progress"]["step"], ("planning", "rendering"))
+
+    def test_cancel_stops_the_job_and_no_complete_follows(self):
+        b = self.backend
+        req = generate_request(self.out)
+        start = b.mark()
+        b.send("/generate", req)
+        task_id = b.wait_for("/status", start=start).json["task_id"]
+        self.assertIsNotNone(b.wait_for("/progress", lambda m: m.json["step"] == "rendering", 3, start))
+        b.send("/cancel", "")
+        cancelled = b.wait_for("/status", lambda m: m.json.get("status") == "cancelled", 2, start)
+        self.assertEqual(cancelled.json["request_id"], req["request_id"])
+        self.assertEqual(cancelled.json["task_id"], task_id)
+        # the uncancelled job would have finished well within this wait
+        self.assertIsNone(b.wait_for("/complete", timeout=4.0, start=start))
+        status = b.rpc("get_status", {"task_id": task_id})["result"]
+        self.assertEqual(status["status"], "cancelled")
+        self.assertNotIn("result", status)
+
+
+class HookTest(unittest.TestCase):
+    def test_fail_generate_sends_error_and_failed_status(self):
+        with_backend = Backend("--no-fluidsynth", "--fail-generate", "503:Model offline")
+        try:
+            req = generate_request(os.path.join(with_backend.tmp, "out"))
+            start = with_backend.mark()
+            with_backend.send("/generate", req)
+            err = with_backend.wait_for("/error", timeout=5, start=start)
+            self.assertEqual(err.json, {"request_id": req["request_id"], "code": 503, "message": "Model offline",
+                                        "recoverable": True})
+            task = with_backend.wait_for("/status", start=start).json["task_id"]
+            status = with_backend.rpc("get_status", {"task_id": task})["result"]
+            self.assertEqual(status["status"], "failed")
+            self.assertEqual((status["result"]["success"], status["result"]["error_code"]), (False, 503))
+        finally:
+            with_backend.close()
+
+    def test_drop_and_no_pong_after_ack(self):
+        b = Backend("--no-fluidsynth", "--drop", "/complete", "--no-pong-after-ack", "--delay", "0.5")
+        try:
+            req = generate_request(os.path.join(b.tmp, "out"), render_audio=False)
+            start = b.mark()
+            b.send("/generate", req)
+            task = b.wait_for("/status", start=start).json["task_id"]
+            done = wait_until_status(b, task, "completed", 10)
+            self.assertTrue(done)
+            self.assertEqual(b.since(start, "/complete"), [])
+            mark = b.mark()
+            b.send("/ping", "")
+            self.assertIsNone(b.wait_for("/pong", timeout=0.5, start=mark))
+        finally:
+            b.close()
+
+
+def wait_until_status(backend, task_id, status, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if backend.rpc("get_status", {"task_id": task_id})["result"].get("status") == status:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+@unittest.skipUnless(render.fluidsynth_available(), "fluidsynth or a GM SoundFont is not installed")
+class FluidsynthGenerationTest(unittest.TestCase):
+    def test_eight_bars_render_through_fluidsynth(self):
+        b = Backend()
+        try:
+            t0 = time.monotonic()
+            req = generate_request(os.path.join(b.tmp, "out"), genre="house", prompt="warm house", bpm=124,
+                                   key="G minor")
+            start = b.mark()
+            b.send("/generate", req)
+            done = b.wait_for("/complete", timeout=30, start=start)
+            elapsed = time.monotonic() - t0
+            self.assertIsNotNone(done)
+            res = done.json
+            self.assertTrue(res["renderer_path"].startswith("fluidsynth:"), res["renderer_path"])
+            self.assertLess(elapsed, 10.0 * 2, "took %.1f s" % elapsed)
+            with wave.open(res["audio_path"], "rb") as w:
+                self.assertEqual((w.getnchannels(), w.getsampwidth(), w.getframerate()), (2, 2, 44100))
+                self.assertAlmostEqual(w.getnframes() / 44100.0, 8 * 4 * 60 / 124, delta=2.5)
+        finally:
+            b.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
