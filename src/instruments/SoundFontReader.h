@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace hxv
+{
+/** Byte source the reader pulls a ".sf2" file from. read returns the bytes it read (0 = failure). */
+struct SoundFontStream
+{
+    void* user = nullptr;
+    int (*read) (void* user, void* destination, unsigned int byteCount) = nullptr;
+    int (*skip) (void* user, unsigned int byteCount) = nullptr;
+};
+
+/** A stream over a C stdio FILE opened with "rb"; the caller keeps and closes the file. */
+SoundFontStream makeFileStream (std::FILE* file);
+
+/** Delay, attack, hold, decay, release in seconds after loading (hold/decay stay in timecents while their
+    keynum field is non-zero); sustain is a linear gain (amplitude) or a 0..1 level (modulation). */
+struct SoundFontEnvelopeParameters
+{
+    float delay = 0, attack = 0, hold = 0, decay = 0, sustain = 0, release = 0, keynumToHold = 0, keynumToDecay = 0;
+};
+
+struct SoundFontRegion
+{
+    int loopMode = 0;
+    uint32_t sampleRate = 0;
+    uint8_t loKey = 0, hiKey = 127, loVel = 0, hiVel = 127;
+    int group = 0;
+    uint32_t offset = 0, end = 0, loopStart = 0, loopEnd = 0;
+    int transpose = 0, tune = 0, pitchKeycenter = 60, pitchKeytrack = 0;
+    float attenuation = 0, pan = 0;
+    SoundFontEnvelopeParameters ampEnv, modEnv;
+    int initialFilterQ = 0, initialFilterFc = 0;
+    int modEnvToPitch = 0, modEnvToFilterFc = 0, modLfoToFilterFc = 0, modLfoToVolume = 0;
+    float delayModLFO = 0;
+    int freqModLFO = 0, modLfoToPitch = 0;
+    float delayVibLFO = 0;
+    int freqVibLFO = 0, vibLfoToPitch = 0;
+};
+
+struct SoundFontPreset
+{
+    char presetName[20] {};
+    uint16_t presetNumber = 0;
+    uint16_t bank = 0;
+    std::vector<SoundFontRegion> regions;
+    int regionCount = 0;
+};
+
+/** The immutable part of a loaded font. Players that share a font hold the same bank; the last one to
+    let go frees it (the shared count of the font). */
+struct SoundFontBank
+{
+    std::vector<SoundFontPreset> presets;
+    std::vector<float> fontSamples;
+};
+
+class SoundFontSynth;
+
+/** Reads a SoundFont 2 file. Returns null on any malformed structure, short read or allocation failure;
+    when error is given it receives the reason. */
+std::unique_ptr<SoundFontSynth> loadSoundFont (const SoundFontStream& stream, juce::String* error = nullptr);
+
+/** Releases the voices and channel; the presets and samples go only with the last font sharing them. */
+void freeSoundFont (std::unique_ptr<SoundFontSynth> font);
+
+/** Opens the file ("rb"), reads it and closes it. */
+std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error = nullptr);
+} // namespace hxv

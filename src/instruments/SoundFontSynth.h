@@ -1,0 +1,134 @@
+#pragma once
+
+#include "instruments/SoundFontReader.h"
+
+namespace hxv
+{
+struct SoundFontEnvelope
+{
+    enum Segment : uint8_t { none = 0, delay, attack, hold, decay, sustain, release, done };
+
+    uint8_t segment = none;
+    bool exponential = false;
+    bool isAmpEnv = false;
+    uint16_t midiVelocity = 0;
+    float level = 0;
+    float slope = 0; // increment per sample, or factor per sample when exponential
+    int samplesUntilNextSegment = 0;
+    SoundFontEnvelopeParameters parameters;
+};
+
+struct SoundFontLfo
+{
+    int samplesUntil = 0;
+    float level = 0;
+    float delta = 0;
+};
+
+struct SoundFontLowpass
+{
+    double qInv = 0, a0 = 0, a1 = 0, b1 = 0, b2 = 0, z1 = 0, z2 = 0;
+    bool active = false;
+};
+
+struct SoundFontVoice
+{
+    int playingPreset = -1;
+    int playingKey = 0;
+    int playingChannel = 0;
+    int heldBySustain = 0;
+    const SoundFontRegion* region = nullptr;
+    double pitchInputTimecents = 0;
+    double pitchOutputFactor = 1;
+    double sourceSamplePosition = 0;
+    float noteGainDb = 0;
+    float panFactorLeft = 0, panFactorRight = 0;
+    uint32_t playIndex = 0;
+    uint32_t loopStart = 0, loopEnd = 0;
+    SoundFontEnvelope ampEnv, modEnv;
+    SoundFontLowpass lowpass;
+    SoundFontLfo modLfo, vibLfo;
+};
+
+struct SoundFontChannel
+{
+    static constexpr uint16_t noParameter = 0xFFFF;
+    static constexpr uint16_t sustainBit = 0x4000;
+
+    uint16_t presetIndex = 0;
+    uint16_t pitchWheel = 8192;
+    uint16_t rpn = noParameter;
+    uint16_t dataEntry = 0; // bits 0..13 data entry, bit 14 the sustain pedal
+    float panOffset = 0;
+    float gainDb = 0;
+    float pitchRange = 2;
+    float tuning = 0;
+};
+
+/** One loaded font with its voices and its single MIDI channel. Holds no lock: the owning player calls it
+    under its render lock only. */
+class SoundFontSynth
+{
+public:
+    explicit SoundFontSynth (std::shared_ptr<const SoundFontBank> sharedBank);
+
+    /** A font without voices or channel that plays the same presets and samples. */
+    std::unique_ptr<SoundFontSynth> share() const;
+
+    const SoundFontBank& getBank() const noexcept { return *bank; }
+    const std::shared_ptr<const SoundFontBank>& getSharedBank() const noexcept { return bank; }
+    int getPresetCount() const noexcept { return presetCount; }
+
+    void setOutput (float sampleRate, float gainDb);
+    float getOutputSampleRate() const noexcept { return outSampleRate; }
+
+    /** Fixes the pool at max (64, current) voices; allocates, so never from the audio thread. */
+    void setMaxVoices (int count);
+    int getMaxVoices() const noexcept { return maxVoices; }
+    int getActiveVoiceCount() const noexcept;
+
+    bool hasChannel() const noexcept { return channelCreated; }
+    SoundFontChannel& getChannel() noexcept;
+
+    void noteOn (int presetIndex, int key, float velocity);
+    void channelNoteOff (int key);
+    void quickRelease (SoundFontVoice& voice);
+    void release (SoundFontVoice& voice);
+
+    void setPitchWheel (int value);
+    void setPitchRange (float semitones);
+    void setTuning (float semitones);
+    void setChannelVolume (float gain);
+    void setChannelPan (float position);
+    void setSustain (bool down);
+    void channelController (int controller, int value);
+
+    /** Clears frames × 2 floats and adds every voice, interleaved stereo. */
+    void renderStereo (float* buffer, int frames);
+
+    std::vector<SoundFontVoice>& getVoices() noexcept { return voices; }
+
+private:
+    void setupVoiceForChannel (SoundFontVoice& voice);
+    void calcPitchRatio (SoundFontVoice& voice, float pitchShift) const;
+    void setVoicePan (SoundFontVoice& voice, float position) const;
+    float channelPitchShift() const noexcept;
+    void repitchAll();
+    void applyRegisteredParameter (bool fromCoarse, int coarseValue);
+    void renderVoice (SoundFontVoice& voice, float* output, int frames);
+
+    std::shared_ptr<const SoundFontBank> bank;
+    int presetCount = 0;
+    const float* fontSamples = nullptr;
+    uint32_t fontSampleCount = 0;
+    std::vector<SoundFontVoice> voices;
+    int maxVoices = 0;
+    uint32_t voicePlayIndex = 0;
+    float outSampleRate = 44100.0f;
+    float globalGainDb = 0.0f;
+    SoundFontChannel channel;
+    bool channelCreated = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontSynth)
+};
+} // namespace hxv

@@ -1,0 +1,4 @@
+orvane_sources(
+    SoundFontReader.cpp
+    SoundFontSynth.cpp
+    SoundFontPlayer.cpp)

@@ -1,0 +1,210 @@
+#include "instruments/SoundFontSynth.h"
+#include "instruments/SoundFontTestSignals.h"
+
+#include <gtest/gtest.h>
+
+using namespace hxv;
+using testsupport::sf2Gen;
+using testsupport::sf2Range;
+
+namespace
+{
+std::unique_ptr<SoundFontSynth> makeSynth (const testsupport::Sf2Builder& builder)
+{
+    const auto block = builder.build();
+    testsupport::Sf2MemoryStream stream (block);
+    auto synth = loadSoundFont (stream.get());
+    if (synth != nullptr)
+    {
+        synth->setOutput ((float) sf2test::rate, 0.0f);
+        synth->setMaxVoices (64);
+        synth->getChannel();
+    }
+    return synth;
+}
+
+// Renders seconds of the synth into a stereo buffer.
+juce::AudioBuffer<float> render (SoundFontSynth& synth, double seconds, int block = 256)
+{
+    const int total = (int) (seconds * sf2test::rate);
+    juce::AudioBuffer<float> out (2, total);
+    std::vector<float> work ((size_t) block * 2);
+    for (int done = 0; done < total; done += block)
+    {
+        const int n = std::min (block, total - done);
+        synth.renderStereo (work.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            out.setSample (0, done + i, work[(size_t) (2 * i)]);
+            out.setSample (1, done + i, work[(size_t) (2 * i + 1)]);
+        }
+    }
+    return out;
+}
+
+int voicesOnKey (SoundFontSynth& synth, int key, bool released)
+{
+    int n = 0;
+    for (auto& v : synth.getVoices())
+        if (v.playingPreset != -1 && v.playingKey == key && (v.ampEnv.segment >= SoundFontEnvelope::release) == released)
+            ++n;
+    return n;
+}
+} // namespace
+
+TEST (SoundFontSynth, NoteOffReleasesTheOldestNoteOfTheKeyWithAllItsLayers)
+{
+    // Two layers (no pedal), then the same with the sustain pedal down.
+    auto synth = makeSynth (sf2test::sineFont ({ {}, { sf2Gen (sf2test::pan, 200) } }));
+    ASSERT_NE (synth, nullptr);
+
+    synth->noteOn (0, 60, 1.0f);
+    synth->noteOn (0, 60, 1.0f);
+    ASSERT_EQ (voicesOnKey (*synth, 60, false), 4);
+    uint32_t first = UINT32_MAX;
+    for (auto& v : synth->getVoices())
+        if (v.playingPreset != -1)
+            first = std::min (first, v.playIndex);
+
+    synth->channelNoteOff (60);
+    EXPECT_EQ (voicesOnKey (*synth, 60, true), 2);
+    EXPECT_EQ (voicesOnKey (*synth, 60, false), 2);
+    for (auto& v : synth->getVoices())
+    {
+        if (v.playingPreset != -1 && v.ampEnv.segment >= SoundFontEnvelope::release)
+        {
+            EXPECT_EQ (v.playIndex, first);
+        }
+    }
+
+    synth->channelController (64, 127);
+    synth->channelNoteOff (60);
+    EXPECT_EQ (voicesOnKey (*synth, 60, false), 2) << "the pedal holds the second note";
+    synth->channelController (64, 0);
+    EXPECT_EQ (voicesOnKey (*synth, 60, false), 0);
+}
+
+TEST (SoundFontSynth, ExclusiveClassCutsThePreviousNoteWithinTenMilliseconds)
+{
+    auto synth = makeSynth (sf2test::sineFont ({ { sf2Gen (sf2test::exclusiveClass, 1) } }));
+    ASSERT_NE (synth, nullptr);
+
+    synth->noteOn (0, 60, 1.0f);
+    render (*synth, 0.05);
+    synth->noteOn (0, 64, 1.0f);
+    EXPECT_EQ (voicesOnKey (*synth, 60, true), 1);
+    render (*synth, 0.01 + 64.0 / sf2test::rate);
+    EXPECT_EQ (voicesOnKey (*synth, 60, true) + voicesOnKey (*synth, 60, false), 0);
+    EXPECT_EQ (voicesOnKey (*synth, 64, false), 1);
+}
+
+TEST (SoundFontSynth, SixtyFourVoicesAtMostAndOnlyReleasingVoicesAreStolen)
+{
+    auto synth = makeSynth (sf2test::sineFont ({ { sf2Gen (sf2test::releaseVolEnv, 0) } }));
+    ASSERT_NE (synth, nullptr);
+    EXPECT_EQ (synth->getMaxVoices(), 64);
+
+    for (int k = 0; k < 64; ++k)
+        synth->noteOn (0, k, 0.5f);
+    EXPECT_EQ (synth->getActiveVoiceCount(), 64);
+
+    synth->noteOn (0, 100, 0.5f);
+    EXPECT_EQ (voicesOnKey (*synth, 100, false), 0) << "no voice in release: the new note sounds nothing";
+    EXPECT_EQ (synth->getActiveVoiceCount(), 64);
+
+    synth->channelNoteOff (10);
+    synth->noteOn (0, 100, 0.5f);
+    EXPECT_EQ (voicesOnKey (*synth, 100, false), 1);
+    EXPECT_EQ (voicesOnKey (*synth, 10, true), 0) << "the releasing voice was reused";
+    EXPECT_EQ (synth->getActiveVoiceCount(), 64);
+}
+
+TEST (SoundFontSynth, AmplitudeEnvelopeFollowsAttackDecaySustainAndRelease)
+{
+    // Attack 0.25 s (-2400 timecents), decay 1 s, sustain 60 cB (gain 0.501), release 0.5 s (-1200).
+    auto synth = makeSynth (sf2test::sineFont ({ { sf2Gen (sf2test::attackVolEnv, -2400),
+                                                   sf2Gen (sf2test::decayVolEnv, 0),
+                                                   sf2Gen (sf2test::sustainVolEnv, 60),
+                                                   sf2Gen (sf2test::releaseVolEnv, -1200) } }));
+    ASSERT_NE (synth, nullptr);
+    synth->noteOn (0, sf2test::sineRootKey, 1.0f);
+    auto held = render (*synth, 1.0);
+    synth->channelNoteOff (sf2test::sineRootKey);
+    auto released = render (*synth, 0.6);
+
+    const double full = std::sqrt (0.5) * 0.5 * std::sqrt (0.5); // sine 0.5, centre pan law
+    const double window = 0.01;
+    auto level = [&] (const juce::AudioBuffer<float>& b, double t) { return sf2test::rms (b, 0, t - window / 2, t + window / 2) / full; };
+
+    EXPECT_NEAR (level (held, 0.125), 0.5, 0.06) << "half way up the linear attack";
+    EXPECT_NEAR (level (held, 0.245), 1.0, 0.06);
+    // The decay reaches the sustain gain ln(0.501)/-9.226 = 7.5 % into its second and then holds.
+    EXPECT_GT (level (held, 0.25 + 0.06), 0.55);
+    EXPECT_NEAR (level (held, 0.25 + 0.09), 0.501, 0.04);
+    EXPECT_NEAR (level (held, 0.9), 0.501, 0.02);
+    // Release: an 80 dB exponential fall over 0.5 s, so -40 dB after 0.25 s.
+    EXPECT_NEAR (sf2test::toDb (level (released, 0.25)) - sf2test::toDb (0.501), -40.0, 3.0);
+    EXPECT_EQ (synth->getActiveVoiceCount(), 0);
+}
+
+TEST (SoundFontSynth, PitchFollowsKeyWheelAndTuning)
+{
+    auto synth = makeSynth (sf2test::sineFont ({ {} }));
+    ASSERT_NE (synth, nullptr);
+
+    struct Case
+    {
+        int key, wheel;
+        float range, tuning;
+        double semitones;
+    };
+    const Case cases[] = { { 57, 8192, 2, 0, 0 },  { 69, 8192, 2, 0, 0 },  { 57, 16383, 2, 0, 2 }, { 57, 0, 2, 0, -2 },
+                           { 57, 16383, 12, 0, 12 }, { 57, 8192, 2, -1.5f, -1.5 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::formatted ("key %d wheel %d range %.1f tuning %.1f", c.key, c.wheel, c.range, c.tuning).toStdString());
+        synth->setPitchRange (c.range);
+        synth->setTuning (c.tuning);
+        synth->noteOn (0, c.key, 1.0f);
+        synth->setPitchWheel (c.wheel); // a sounding voice follows at once
+        const auto out = render (*synth, 0.3);
+        EXPECT_NEAR (sf2test::zeroCrossingHz (out, 0, 0.05, 0.3) / (220.5 * std::pow (2.0, (c.key - 57 + c.semitones) / 12.0)), 1.0, 0.002);
+        synth->channelController (120, 0);
+        render (*synth, 0.02);
+        synth->setPitchWheel (8192);
+    }
+}
+
+TEST (SoundFontSynth, RegisteredParametersSetBendRangeAndTuning)
+{
+    auto synth = makeSynth (sf2test::sineFont ({ {} }));
+    ASSERT_NE (synth, nullptr);
+    auto& channel = synth->getChannel();
+
+    auto send = [&] (std::initializer_list<std::pair<int, int>> controllers)
+    {
+        for (auto [c, v] : controllers)
+            synth->channelController (c, v);
+    };
+
+    send ({ { 101, 0 }, { 100, 0 }, { 6, 7 }, { 38, 50 } });
+    EXPECT_FLOAT_EQ (channel.pitchRange, 7.5f);
+
+    struct Case { float before, after; };
+    for (auto c : { Case { 0.3f, 0.0f }, Case { -1.3f, -1.0f }, Case { 2.7f, 2.0f } })
+    {
+        synth->setTuning (c.before);
+        send ({ { 101, 0 }, { 100, 1 }, { 6, 64 }, { 38, 0 } }); // fine tuning, centred
+        EXPECT_FLOAT_EQ (channel.tuning, c.after) << c.before;
+    }
+
+    synth->setTuning (0.25f);
+    send ({ { 101, 0 }, { 100, 2 }, { 6, 66 } });
+    EXPECT_FLOAT_EQ (channel.tuning, 2.25f);
+    send ({ { 38, 10 } }); // coarse tuning takes the high byte only
+    EXPECT_FLOAT_EQ (channel.tuning, 2.25f);
+
+    send ({ { 101, 127 }, { 100, 127 }, { 6, 20 } });
+    EXPECT_FLOAT_EQ (channel.pitchRange, 7.5f);
+}

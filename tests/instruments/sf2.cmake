@@ -1,0 +1,5 @@
+orvane_tests(
+    SoundFontReaderTest.cpp
+    SoundFontSynthTest.cpp
+    SoundFontPlayerTest.cpp
+    SoundFontFluidSynthTest.cpp)

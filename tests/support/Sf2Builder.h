@@ -1,0 +1,74 @@
+#pragma once
+
+#include "instruments/SoundFontReader.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+/** One SoundFont generator: its number and its raw 16-bit amount. */
+struct Sf2Gen
+{
+    uint16_t oper = 0;
+    uint16_t amount = 0;
+};
+
+inline Sf2Gen sf2Gen (int oper, int amount) { return { (uint16_t) oper, (uint16_t) (int16_t) amount }; }
+inline Sf2Gen sf2Range (int oper, int lo, int hi) { return { (uint16_t) oper, (uint16_t) (lo | (hi << 8)) }; }
+
+/** Writes small SoundFont 2 files in memory: samples, instruments and presets with their zones. */
+class Sf2Builder
+{
+public:
+    /** Appends a sample (followed by the 46 zero samples files carry); loop points count from its start.
+        Returns the sample id. */
+    int addSample (const std::vector<int16_t>& data, uint32_t sampleRate, int originalPitch, uint32_t loopStart,
+                   uint32_t loopEnd, int pitchCorrection = 0);
+
+    /** Each zone is a generator list; an instrument zone plays a sample through generator 53. */
+    int addInstrument (const std::string& name, const std::vector<std::vector<Sf2Gen>>& zones);
+
+    /** Each zone is a generator list; a preset zone plays an instrument through generator 41. */
+    void addPreset (const std::string& name, int program, int bank, const std::vector<std::vector<Sf2Gen>>& zones);
+
+    juce::MemoryBlock build() const;
+    juce::File writeTo (const juce::File& file) const;
+
+    std::string formType = "sfbk";
+    int phdrBytes = -1;                 // cuts or pads the "phdr" chunk to this size
+    std::vector<int16_t> secondSmpl;    // written as a further "smpl" chunk when not empty
+    bool withSm24 = false;              // a 24-bit extension chunk of 0x7F bytes
+
+private:
+    struct Sample { std::string name; uint32_t start, end, loopStart, loopEnd, rate; int pitch, correction; };
+    struct Entry { std::string name; int program = 0, bank = 0; std::vector<std::vector<Sf2Gen>> zones; };
+
+    std::vector<int16_t> pool;
+    std::vector<Sample> samples;
+    std::vector<Entry> instruments, presets;
+};
+
+/** A 16-bit sine of periodSamples samples per period. */
+std::vector<int16_t> sf2Sine (int periodSamples, int periods, double amplitude = 0.5);
+
+/** The offset of the first chunk id in the block, or -1. */
+int findFourCC (const juce::MemoryBlock& block, const char* id);
+void patchU32 (juce::MemoryBlock& block, int offset, uint32_t value);
+
+/** A reader stream over a memory block that must outlive it. */
+class Sf2MemoryStream
+{
+public:
+    explicit Sf2MemoryStream (const juce::MemoryBlock& block);
+    const hxv::SoundFontStream& get() const noexcept { return stream; }
+
+private:
+    const juce::MemoryBlock& data;
+    size_t position = 0;
+    hxv::SoundFontStream stream;
+};
+} // namespace testsupport
