@@ -65,20 +65,23 @@ AppLookAndFeel::AppLookAndFeel()
 }
 
 //==============================================================================
-void AppLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+void AppLookAndFeel::drawButtonBackground (juce::Graphics& g,
+                                           juce::Button& button,
                                            const juce::Colour& backgroundColour,
-                                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+                                           bool shouldDrawButtonAsHighlighted,
+                                           bool shouldDrawButtonAsDown)
 {
     juce::Colour face = backgroundColour;
 
-    if (! button.isEnabled())
+    if (!button.isEnabled())
         face = backgroundColour.withMultipliedAlpha (0.32f);
     else if (shouldDrawButtonAsDown)
         face = colour (Palette::windowBackground);
     else if (shouldDrawButtonAsHighlighted)
         face = colour (Palette::hoveredButtonFace);
 
-    const juce::Rectangle<float> area (0.5f, 0.5f,
+    const juce::Rectangle<float> area (0.5f,
+                                       0.5f,
                                        (float) juce::jmax (0, button.getWidth() - 1),
                                        (float) juce::jmax (0, button.getHeight() - 1));
     g.setColour (face);
@@ -101,24 +104,34 @@ void AppLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button
 
     auto textColour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                                  : juce::TextButton::textColourOffId);
-    if (! button.isEnabled())
+    if (!button.isEnabled())
         textColour = colour (Palette::disabledText);
 
     g.setFont (font);
     g.setColour (textColour);
     g.drawText (button.getButtonText(),
-                juce::Rectangle<int> (4, 0, juce::jmax (0, button.getWidth() - 8), juce::jmax (0, button.getHeight())),
-                juce::Justification::centred, true);
+                juce::Rectangle<int> (4,
+                                      0,
+                                      juce::jmax (0, button.getWidth() - 8),
+                                      juce::jmax (0, button.getHeight())),
+                juce::Justification::centred,
+                true);
 }
 
 //==============================================================================
-void AppLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+void AppLookAndFeel::fillTextEditorBackground (juce::Graphics& g,
+                                               int width,
+                                               int height,
+                                               juce::TextEditor& editor)
 {
     g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, buttonCorner);
 }
 
-void AppLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+void AppLookAndFeel::drawTextEditorOutline (juce::Graphics& g,
+                                            int width,
+                                            int height,
+                                            juce::TextEditor& editor)
 {
     g.setColour (editor.findColour (editor.hasKeyboardFocus (true) ? juce::TextEditor::focusedOutlineColourId
                                                                    : juce::TextEditor::outlineColourId));
@@ -128,7 +141,7 @@ void AppLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int he
 int AppLookAndFeel::getAlertBoxWindowFlags()
 {
     return juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasTitleBar
-         | juce::ComponentPeer::windowHasCloseButton | juce::ComponentPeer::windowHasDropShadow;
+           | juce::ComponentPeer::windowHasCloseButton | juce::ComponentPeer::windowHasDropShadow;
 }
 
 //==============================================================================
@@ -139,25 +152,37 @@ void AppLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int 
     g.drawRect (0, 0, width, height, 1);
 }
 
-void AppLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                        bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                        bool hasSubMenu, const juce::String& text,
+void AppLookAndFeel::drawPopupMenuItem (juce::Graphics& g,
+                                        const juce::Rectangle<int>& area,
+                                        bool isSeparator,
+                                        bool isActive,
+                                        bool isHighlighted,
+                                        bool isTicked,
+                                        bool hasSubMenu,
+                                        const juce::String& text,
                                         const juce::String& shortcutKeyText,
-                                        const juce::Drawable*, const juce::Colour*)
+                                        const juce::Drawable*,
+                                        const juce::Colour*)
 {
     const int h = juce::jmax (0, area.getHeight());
 
     if (isSeparator)
     {
         g.setColour (colour (Palette::trackBackground));
-        g.fillRect (area.getX() + 5, area.getY() + juce::jmin (h, h / 2 - 1), juce::jmax (0, area.getWidth() - 10), 1);
+        g.fillRect (area.getX() + 5,
+                    area.getY() + juce::jmin (h, h / 2 - 1),
+                    juce::jmax (0, area.getWidth() - 10),
+                    1);
         return;
     }
 
-    const juce::Rectangle<int> textArea (area.getX() + 8, area.getY(), juce::jmax (0, area.getWidth() - 16), h);
+    const juce::Rectangle<int> textArea (area.getX() + 8,
+                                         area.getY(),
+                                         juce::jmax (0, area.getWidth() - 16),
+                                         h);
     juce::Colour itemColour = colour (Palette::primaryText);
 
-    if (! isActive)
+    if (!isActive)
     {
         itemColour = colour (Palette::disabledText);
     }
@@ -181,13 +206,18 @@ void AppLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle
         arrow.startNewSubPath (left, top);
         arrow.lineTo (left + 0.6f * e, top + e / 2.0f);
         arrow.lineTo (left, top + e);
-        g.strokePath (arrow, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath (arrow,
+                      juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
     if (isTicked)
         g.drawText (juce::String::charToString ((juce::juce_wchar) 0x2713),
-                    juce::Rectangle<int> (area.getX(), area.getY(), juce::jmax (0, (int) (0.7 * h)), area.getHeight()),
-                    juce::Justification::centred, false);
+                    juce::Rectangle<int> (area.getX(),
+                                          area.getY(),
+                                          juce::jmax (0, (int) (0.7 * h)),
+                                          area.getHeight()),
+                    juce::Justification::centred,
+                    false);
 
     g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
 
@@ -199,8 +229,8 @@ void AppLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle
 }
 
 //==============================================================================
-void AppLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
-                                   int, int, int, int, juce::ComboBox& box)
+void AppLookAndFeel::drawComboBox (
+    juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int, juce::ComboBox& box)
 {
     const float factor = enabledFactor (box, 0.45f);
     const auto background = box.findColour (juce::ComboBox::backgroundColourId);
@@ -227,7 +257,8 @@ void AppLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, boo
     arrow.lineTo (cx, cy + 2.0f);
     arrow.lineTo (cx + 3.5f, cy - 1.8f);
     g.setColour (box.findColour (juce::ComboBox::arrowColourId).withMultipliedAlpha (factor));
-    g.strokePath (arrow, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (arrow,
+                  juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void AppLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -250,31 +281,43 @@ void AppLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     g.setColour (label.findColour (juce::Label::textColourId));
     g.setFont (font);
-    g.drawFittedText (label.getText(), textArea, label.getJustificationType(), maxLines,
+    g.drawFittedText (label.getText(),
+                      textArea,
+                      label.getJustificationType(),
+                      maxLines,
                       label.getMinimumHorizontalScale());
 }
 
 //==============================================================================
-void AppLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                       float sliderPos, float, float,
-                                       juce::Slider::SliderStyle style, juce::Slider& slider)
+void AppLookAndFeel::drawLinearSlider (juce::Graphics& g,
+                                       int x,
+                                       int y,
+                                       int width,
+                                       int height,
+                                       float sliderPos,
+                                       float,
+                                       float,
+                                       juce::Slider::SliderStyle style,
+                                       juce::Slider& slider)
 {
     using Style = juce::Slider::SliderStyle;
     const bool horizontal = style == Style::LinearHorizontal || style == Style::LinearBar
-                         || style == Style::TwoValueHorizontal || style == Style::ThreeValueHorizontal;
+                            || style == Style::TwoValueHorizontal || style == Style::ThreeValueHorizontal;
 
     const float fx = (float) x, fy = (float) y, fw = (float) width, fh = (float) height;
     const float thickness = juce::jlimit (4.0f, 6.0f, 0.25f * (horizontal ? fh : fw));
 
-    const juce::Point<float> start = horizontal ? juce::Point<float> (fx, fy + fh / 2.0f)
-                                                : juce::Point<float> (fx + fw / 2.0f, fy + fh);
-    const juce::Point<float> end = horizontal ? juce::Point<float> (fx + fw, fy + fh / 2.0f)
-                                              : juce::Point<float> (fx + fw / 2.0f, fy);
+    const juce::Point<float> start =
+        horizontal ? juce::Point<float> (fx, fy + fh / 2.0f) : juce::Point<float> (fx + fw / 2.0f, fy + fh);
+    const juce::Point<float> end =
+        horizontal ? juce::Point<float> (fx + fw, fy + fh / 2.0f) : juce::Point<float> (fx + fw / 2.0f, fy);
     const juce::Point<float> thumb = horizontal ? juce::Point<float> (sliderPos, fy + fh / 2.0f)
                                                 : juce::Point<float> (fx + fw / 2.0f, sliderPos);
 
     const float factor = enabledFactor (slider, 0.4f);
-    const juce::PathStrokeType stroke (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType stroke (thickness,
+                                       juce::PathStrokeType::curved,
+                                       juce::PathStrokeType::rounded);
 
     juce::Path background;
     background.startNewSubPath (start);
@@ -297,8 +340,14 @@ void AppLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int widt
     g.drawEllipse (thumbArea, 1.0f);
 }
 
-void AppLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                       float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+void AppLookAndFeel::drawRotarySlider (juce::Graphics& g,
+                                       int x,
+                                       int y,
+                                       int width,
+                                       int height,
+                                       float sliderPosProportional,
+                                       float rotaryStartAngle,
+                                       float rotaryEndAngle,
                                        juce::Slider& slider)
 {
     const float radius = juce::jmax ((float) juce::jmin (width / 2, height / 2) - 4.0f, 6.0f);
@@ -321,7 +370,8 @@ void AppLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     juce::Path arc;
     arc.addCentredArc (cx, cy, radius - 2.0f, radius - 2.0f, 0.0f, rotaryStartAngle, angle, true);
     g.setColour (arcColour.withMultipliedAlpha (factor));
-    g.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (arc,
+                  juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.25f, 4.0f - radius, 2.5f, 0.6f * radius, 1.0f);
@@ -336,8 +386,12 @@ float AppLookAndFeel::indeterminateBlockX (double phase, float width) noexcept
     return (float) phase * 1.3f * width - 0.3f * width;
 }
 
-void AppLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int, int height,
-                                      double progress, const juce::String& textToShow)
+void AppLookAndFeel::drawProgressBar (juce::Graphics& g,
+                                      juce::ProgressBar& bar,
+                                      int,
+                                      int height,
+                                      double progress,
+                                      const juce::String& textToShow)
 {
     const float w = (float) bar.getWidth();
     const float h = (float) bar.getHeight();
@@ -361,6 +415,9 @@ void AppLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar,
     {
         g.setColour (colour (Palette::primaryText));
         g.setFont (juce::Font (0.6f * (float) height));
-        g.drawText (textToShow, juce::Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centred, false);
+        g.drawText (textToShow,
+                    juce::Rectangle<float> (0.0f, 0.0f, w, h),
+                    juce::Justification::centred,
+                    false);
     }
 }

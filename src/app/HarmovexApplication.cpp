@@ -13,17 +13,17 @@ HarmovexApplication::~HarmovexApplication() = default;
 
 bool HarmovexApplication::moreThanOneInstanceAllowed()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // The framework's own check cannot reach a running instance here; SingleInstance does the work.
     return true;
-   #else
+#else
     return false;
-   #endif
+#endif
 }
 
 void HarmovexApplication::initialise (const juce::String& commandLine)
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     singleInstance = std::make_unique<SingleInstance>();
 
     if (singleInstance->sendToRunningInstance (commandLine))
@@ -33,7 +33,8 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    if (const auto error = singleInstance->startListening ([this] (const juce::String& line) { anotherInstanceStarted (line); });
+    if (const auto error = singleInstance->startListening ([this] (const juce::String& line)
+                                                           { anotherInstanceStarted (line); });
         error.isNotEmpty())
     {
         // Another start may have begun listening between our connect and our bind.
@@ -48,9 +49,9 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     }
 
     terminationSignal = std::make_unique<TerminationSignal> ([this] { systemRequestedQuit(); });
-   #else
+#else
     juce::ignoreUnused (commandLine);
-   #endif
+#endif
 
     lookAndFeel = std::make_unique<AppLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -106,14 +107,18 @@ bool HarmovexApplication::needsQuitPrompt (const AppState* state)
     return state != nullptr && state->hasUnsavedChanges();
 }
 
-void HarmovexApplication::handleQuitAnswer (int answer, MainComponent* content, AppState* state,
+void HarmovexApplication::handleQuitAnswer (int answer,
+                                            MainComponent* content,
+                                            AppState* state,
                                             std::function<void()> quit)
 {
     switch (answer)
     {
         case saveAndQuit:
             if (content != nullptr)
-                content->saveProject (false, false, [quit] (bool saved)
+                content->saveProject (false,
+                                      false,
+                                      [quit] (bool saved)
                                       {
                                           if (saved)
                                               quit();
@@ -132,9 +137,21 @@ void HarmovexApplication::handleQuitAnswer (int answer, MainComponent* content, 
     }
 }
 
+juce::MessageBoxOptions HarmovexApplication::quitPromptOptions()
+{
+    return juce::MessageBoxOptions()
+        .withIconType (juce::MessageBoxIconType::QuestionIcon)
+        .withTitle ("Unsaved Changes")
+        .withMessage ("You have unsaved changes (recorded notes or project edits). Do you want to save "
+                      "before quitting?")
+        .withButton ("Save")
+        .withButton ("Don't Save")
+        .withButton ("Cancel");
+}
+
 void HarmovexApplication::systemRequestedQuit()
 {
-    if (! needsQuitPrompt (appState.get()))
+    if (!needsQuitPrompt (appState.get()))
     {
         quit();
         return;
@@ -146,20 +163,14 @@ void HarmovexApplication::systemRequestedQuit()
 
     quitPromptShowing = true;
 
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                             .withTitle ("Unsaved Changes")
-                             .withMessage ("You have unsaved changes (recorded notes or project edits). "
-                                           "Do you want to save before quitting?")
-                             .withButton ("Save")
-                             .withButton ("Don't Save")
-                             .withButton ("Cancel");
-
-    juce::AlertWindow::showAsync (options, [this] (int answer)
+    juce::AlertWindow::showAsync (quitPromptOptions(),
+                                  [this] (int answer)
                                   {
                                       quitPromptShowing = false;
                                       handleQuitAnswer (answer,
-                                                        mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr,
-                                                        appState.get(), [] { quit(); });
+                                                        mainWindow != nullptr ? mainWindow->getMainComponent()
+                                                                              : nullptr,
+                                                        appState.get(),
+                                                        [] { quit(); });
                                   });
 }

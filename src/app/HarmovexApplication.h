@@ -79,12 +79,15 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
+    /** The "Unsaved Changes" box; its buttons answer saveAndQuit, quitWithoutSaving and cancelQuit. */
+    static juce::MessageBoxOptions quitPromptOptions();
+
     /** True when quitting must ask about unsaved changes first. */
     static bool needsQuitPrompt (const AppState* appState);
 
     /** Acts on the quit prompt's answer; `quit` is called once the application may end. */
-    static void handleQuitAnswer (int answer, MainComponent* content, AppState* appState,
-                                  std::function<void()> quit);
+    static void
+    handleQuitAnswer (int answer, MainComponent* content, AppState* appState, std::function<void()> quit);
 
 private:
     std::unique_ptr<SingleInstance> singleInstance;

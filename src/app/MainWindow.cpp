@@ -6,11 +6,12 @@
 using MainWindow = HarmovexApplication::MainWindow;
 
 MainWindow::MainWindow (const juce::String& name, AppState& state, hxv::AudioEngine& audioEngine)
-    : juce::DocumentWindow (name,
-                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons),
-      appState (state),
-      engine (audioEngine)
+    : juce::DocumentWindow (
+        name,
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        juce::DocumentWindow::allButtons)
+    , appState (state)
+    , engine (audioEngine)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new MainComponent (appState, engine), true);
@@ -25,21 +26,22 @@ MainWindow::MainWindow (const juce::String& name, AppState& state, hxv::AudioEng
     toFront (true);
 
     // Window managers often place and focus a new window only after it is mapped.
-    juce::MessageManager::callAsync ([safeWindow = juce::Component::SafePointer<MainWindow> (this)]
-                                     {
-                                         if (safeWindow == nullptr)
-                                             return;
+    juce::MessageManager::callAsync (
+        [safeWindow = juce::Component::SafePointer<MainWindow> (this)]
+        {
+            if (safeWindow == nullptr)
+                return;
 
-                                         auto* peer = safeWindow->getPeer();
+            auto* peer = safeWindow->getPeer();
 
-                                         if (peer != nullptr && peer->isFocused())
-                                             return;
+            if (peer != nullptr && peer->isFocused())
+                return;
 
-                                         safeWindow->toFront (true);
+            safeWindow->toFront (true);
 
-                                         if (peer != nullptr && ! peer->isMinimised())
-                                             peer->grabFocus();
-                                     });
+            if (peer != nullptr && !peer->isMinimised())
+                peer->grabFocus();
+        });
 }
 
 MainComponent* MainWindow::getMainComponent() const
@@ -53,12 +55,13 @@ juce::Rectangle<int> MainWindow::chooseInitialBounds (juce::Rectangle<int> saved
 {
     const juce::Rectangle<int> centred (mainWorkArea.getCentreX() - defaultWidth / 2,
                                         mainWorkArea.getCentreY() - defaultHeight / 2,
-                                        defaultWidth, defaultHeight);
+                                        defaultWidth,
+                                        defaultHeight);
 
     if (saved.getWidth() < 1 || saved.getHeight() < 1)
         return centred;
 
-    if (savedDisplayWorkArea.isEmpty() || ! saved.intersects (savedDisplayWorkArea))
+    if (savedDisplayWorkArea.isEmpty() || !saved.intersects (savedDisplayWorkArea))
         return centred;
 
     // A window saved at the size of the whole screen opens at the default size instead.

@@ -19,19 +19,20 @@ ShutdownWatchdog::ShutdownWatchdog()
 {
     try
     {
-        thread = std::thread ([this]
-                              {
-                                  for (int sleeps = 0;; ++sleeps)
-                                  {
-                                      if (finished.load (std::memory_order_acquire))
-                                          return;
+        thread = std::thread (
+            [this]
+            {
+                for (int sleeps = 0;; ++sleeps)
+                {
+                    if (finished.load (std::memory_order_acquire))
+                        return;
 
-                                      if (sleeps == maximumSleeps)
-                                          endProcessNow ("Orvane: shutdown took too long, exiting\n");
+                    if (sleeps == maximumSleeps)
+                        endProcessNow ("Orvane: shutdown took too long, exiting\n");
 
-                                      std::this_thread::sleep_for (std::chrono::milliseconds (sleepMs));
-                                  }
-                              });
+                    std::this_thread::sleep_for (std::chrono::milliseconds (sleepMs));
+                }
+            });
     }
     catch (const std::system_error&)
     {
@@ -39,10 +40,7 @@ ShutdownWatchdog::ShutdownWatchdog()
     }
 }
 
-ShutdownWatchdog::~ShutdownWatchdog()
-{
-    finish();
-}
+ShutdownWatchdog::~ShutdownWatchdog() { finish(); }
 
 void ShutdownWatchdog::finish()
 {
@@ -56,11 +54,12 @@ void ShutdownWatchdog::startFinalExitTimer()
 {
     try
     {
-        std::thread ([]
-                     {
-                         std::this_thread::sleep_for (std::chrono::milliseconds (finalExitDelayMs));
-                         endProcessNow ("Orvane: teardown took too long, exiting\n");
-                     })
+        std::thread (
+            []
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (finalExitDelayMs));
+                endProcessNow ("Orvane: teardown took too long, exiting\n");
+            })
             .detach();
     }
     catch (const std::system_error&)

@@ -29,7 +29,7 @@ public:
     static void startFinalExitTimer();
 
 private:
-    std::atomic<bool> finished { false };
+    std::atomic<bool> finished{ false };
     std::thread thread;
 
     ShutdownWatchdog (const ShutdownWatchdog&) = delete;

@@ -31,11 +31,11 @@ bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
 
 bool peerIsThisUser (int fd)
 {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t length = sizeof (credentials);
 
     return ::getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
-        && credentials.uid == ::geteuid();
+           && credentials.uid == ::geteuid();
 }
 
 enum class SocketPath
@@ -47,12 +47,14 @@ enum class SocketPath
 
 SocketPath inspectSocketPath (const juce::File& socketFile, unsigned long* inode = nullptr)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::lstat (socketFile.getFullPathName().toRawUTF8(), &info) != 0)
         return errno == ENOENT ? SocketPath::missing : SocketPath::foreign;
 
-    if (! S_ISSOCK (info.st_mode) || info.st_uid != ::geteuid())
+    if (!S_ISSOCK (info.st_mode) || info.st_uid != ::geteuid())
         return SocketPath::foreign;
 
     if (inode != nullptr)
@@ -69,7 +71,7 @@ int connectTo (const sockaddr_un& address)
         return -1;
 
     // A listener whose backlog is full must not hold a new start for long.
-    timeval timeout { peerTimeoutMs / 1000, 0 };
+    timeval timeout{ peerTimeoutMs / 1000, 0 };
     ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
 
     if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
@@ -89,7 +91,7 @@ std::string readMessage (int fd)
 
     while (message.size() < maxMessageBytes)
     {
-        pollfd entry { fd, POLLIN, 0 };
+        pollfd entry{ fd, POLLIN, 0 };
 
         if (::poll (&entry, 1, peerTimeoutMs) <= 0)
             break;
@@ -109,7 +111,10 @@ std::string readMessage (int fd)
 } // namespace
 
 //==============================================================================
-SingleInstance::SingleInstance (const juce::File& folderToUse) : folder (folderToUse) {}
+SingleInstance::SingleInstance (const juce::File& folderToUse)
+    : folder (folderToUse)
+{
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -146,8 +151,10 @@ juce::File SingleInstance::getDefaultFolder()
         return juce::File (runtime).getChildFile ("orvane");
 
     auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    if (cache.isEmpty() || ! juce::File::isAbsolutePath (cache))
-        cache = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache").getFullPathName();
+    if (cache.isEmpty() || !juce::File::isAbsolutePath (cache))
+        cache = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                    .getChildFile (".cache")
+                    .getFullPathName();
 
     return juce::File (cache).getChildFile ("orvane-instance");
 }
@@ -155,11 +162,13 @@ juce::File SingleInstance::getDefaultFolder()
 juce::String SingleInstance::preparePrivateFolder (bool createWhenMissing) const
 {
     const auto path = folder.getFullPathName();
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::lstat (path.toRawUTF8(), &info) != 0)
     {
-        if (errno != ENOENT || ! createWhenMissing)
+        if (errno != ENOENT || !createWhenMissing)
             return "Instance folder is not available: " + path;
 
         folder.getParentDirectory().createDirectory();
@@ -168,7 +177,7 @@ juce::String SingleInstance::preparePrivateFolder (bool createWhenMissing) const
             return "Unable to create instance folder: " + path;
     }
 
-    if (! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+    if (!S_ISDIR (info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
         return "Instance folder is not private to this user: " + path;
 
     return {};
@@ -178,15 +187,16 @@ bool SingleInstance::sendToRunningInstance (const juce::String& commandLine)
 {
     sockaddr_un address;
 
-    if (preparePrivateFolder (false).isNotEmpty() || inspectSocketPath (getSocketFile()) != SocketPath::ownSocket
-        || ! makeAddress (getSocketFile(), address))
+    if (preparePrivateFolder (false).isNotEmpty()
+        || inspectSocketPath (getSocketFile()) != SocketPath::ownSocket
+        || !makeAddress (getSocketFile(), address))
         return false;
 
     const int fd = connectTo (address);
     if (fd < 0)
         return false;
 
-    if (! peerIsThisUser (fd))
+    if (!peerIsThisUser (fd))
     {
         ::close (fd);
         return false;
@@ -197,7 +207,10 @@ bool SingleInstance::sendToRunningInstance (const juce::String& commandLine)
 
     while (sent < message.size() && sent < maxMessageBytes)
     {
-        const auto n = ::send (fd, message.data() + sent, juce::jmin (message.size(), maxMessageBytes) - sent, MSG_NOSIGNAL);
+        const auto n = ::send (fd,
+                               message.data() + sent,
+                               juce::jmin (message.size(), maxMessageBytes) - sent,
+                               MSG_NOSIGNAL);
         if (n <= 0)
             break;
 
@@ -220,7 +233,7 @@ juce::String SingleInstance::startListening (Handler handlerToCall)
     const auto socketFile = getSocketFile();
     sockaddr_un address;
 
-    if (! makeAddress (socketFile, address))
+    if (!makeAddress (socketFile, address))
         return "Instance socket path is too long: " + socketFile.getFullPathName();
 
     switch (inspectSocketPath (socketFile))
@@ -250,11 +263,11 @@ juce::String SingleInstance::startListening (Handler handlerToCall)
         return "Unable to create instance socket";
 
     if (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
-        || ::chmod (socketFile.getFullPathName().toRawUTF8(), 0600) != 0
-        || ::listen (fd, 8) != 0
+        || ::chmod (socketFile.getFullPathName().toRawUTF8(), 0600) != 0 || ::listen (fd, 8) != 0
         || ::pipe2 (wakeFds, O_CLOEXEC) != 0)
     {
-        const auto error = "Unable to listen on " + socketFile.getFullPathName() + ": " + juce::String (std::strerror (errno));
+        const auto error = "Unable to listen on " + socketFile.getFullPathName() + ": "
+                           + juce::String (std::strerror (errno));
         ::close (fd);
         return error;
     }
@@ -291,7 +304,7 @@ void SingleInstance::run (std::weak_ptr<Handler> target)
         if (peer < 0)
             continue;
 
-        if (! peerIsThisUser (peer))
+        if (!peerIsThisUser (peer))
         {
             ::close (peer);
             continue;
@@ -300,11 +313,12 @@ void SingleInstance::run (std::weak_ptr<Handler> target)
         const auto commandLine = juce::String::fromUTF8 (readMessage (peer).c_str());
         ::close (peer);
 
-        juce::MessageManager::callAsync ([target, commandLine]
-                                         {
-                                             if (auto call = target.lock())
-                                                 if (*call)
-                                                     (*call) (commandLine);
-                                         });
+        juce::MessageManager::callAsync (
+            [target, commandLine]
+            {
+                if (auto call = target.lock())
+                    if (*call)
+                        (*call) (commandLine);
+            });
     }
 }

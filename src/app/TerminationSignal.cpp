@@ -10,7 +10,7 @@
 namespace
 {
 // The only state the signal handler touches.
-std::atomic<int> signalWriteFd { -1 };
+std::atomic<int> signalWriteFd{ -1 };
 } // namespace
 
 void TerminationSignal::handleSignal (int)
@@ -27,7 +27,8 @@ void TerminationSignal::handleSignal (int)
     errno = savedErrno;
 }
 
-TerminationSignal::TerminationSignal (std::function<void()> onTerminate) : callback (std::move (onTerminate))
+TerminationSignal::TerminationSignal (std::function<void()> onTerminate)
+    : callback (std::move (onTerminate))
 {
     if (signalWriteFd.load() >= 0 || ::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
     {
@@ -37,16 +38,21 @@ TerminationSignal::TerminationSignal (std::function<void()> onTerminate) : callb
 
     signalWriteFd.store (fds[1]);
 
-    juce::LinuxEventLoop::registerFdCallback (fds[0], [this] (int fd)
+    juce::LinuxEventLoop::registerFdCallback (fds[0],
+                                              [this] (int fd)
                                               {
                                                   char buffer[16];
-                                                  while (::read (fd, buffer, sizeof (buffer)) > 0) {}
+                                                  while (::read (fd, buffer, sizeof (buffer)) > 0)
+                                                  {
+                                                  }
 
                                                   if (callback)
                                                       callback();
                                               });
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = handleSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -55,7 +61,7 @@ TerminationSignal::TerminationSignal (std::function<void()> onTerminate) : callb
 
 TerminationSignal::~TerminationSignal()
 {
-    if (! isInstalled())
+    if (!isInstalled())
         return;
 
     ::sigaction (SIGTERM, &previous, nullptr);

@@ -20,7 +20,9 @@ private:
 
     std::function<void()> callback;
     int fds[2] = { -1, -1 };
-    struct sigaction previous {};
+    struct sigaction previous
+    {
+    };
 
     TerminationSignal (const TerminationSignal&) = delete;
     TerminationSignal& operator= (const TerminationSignal&) = delete;

@@ -4,12 +4,12 @@ namespace hxv
 {
 AudioEngine::AudioEngine() = default;
 
-AudioEngine::AudioEngine (DeviceTypeSource deviceTypes) : deviceTypeSource (std::move (deviceTypes)) {}
-
-AudioEngine::~AudioEngine()
+AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
+    : deviceTypeSource (std::move (deviceTypes))
 {
-    shutdown();
 }
+
+AudioEngine::~AudioEngine() { shutdown(); }
 
 juce::String AudioEngine::initialise()
 {
@@ -46,7 +46,7 @@ juce::String AudioEngine::initialise()
 
 void AudioEngine::shutdown()
 {
-    if (! initialised)
+    if (!initialised)
         return;
 
     initialised = false;
@@ -71,9 +71,12 @@ void AudioEngine::readDeviceFigures()
 
 //==============================================================================
 // Audio thread: nothing here allocates, locks or waits.
-void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
-                                                    float* const* outputChannelData, int numOutputChannels,
-                                                    int numSamples, const juce::AudioIODeviceCallbackContext&)
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*,
+                                                    int,
+                                                    float* const* outputChannelData,
+                                                    int numOutputChannels,
+                                                    int numSamples,
+                                                    const juce::AudioIODeviceCallbackContext&)
 {
     for (int channel = 0; channel < numOutputChannels; ++channel)
         if (outputChannelData[channel] != nullptr)

@@ -42,12 +42,18 @@ public:
     int getInputLatencySamples() const noexcept { return inputLatency.load (std::memory_order_acquire); }
 
     /** Blocks rendered since the device started; written by the audio thread. */
-    juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
+    juce::int64 getRenderedBlockCount() const noexcept
+    {
+        return renderedBlocks.load (std::memory_order_relaxed);
+    }
 
 private:
-    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
-                                           float* const* outputChannelData, int numOutputChannels,
-                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override;
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
+                                           int numInputChannels,
+                                           float* const* outputChannelData,
+                                           int numOutputChannels,
+                                           int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
 
@@ -57,11 +63,11 @@ private:
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     bool initialised = false;
 
-    std::atomic<double> sampleRate { 0.0 };
-    std::atomic<int> blockSize { 0 };
-    std::atomic<int> outputLatency { 0 };
-    std::atomic<int> inputLatency { 0 };
-    std::atomic<juce::int64> renderedBlocks { 0 };
+    std::atomic<double> sampleRate{ 0.0 };
+    std::atomic<int> blockSize{ 0 };
+    std::atomic<int> outputLatency{ 0 };
+    std::atomic<int> inputLatency{ 0 };
+    std::atomic<juce::int64> renderedBlocks{ 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

@@ -7,7 +7,8 @@ namespace
 {
 bool hasProjectExtension (const juce::File& file)
 {
-    return file.hasFileExtension (".hxv") || file.hasFileExtension (".mid") || file.hasFileExtension (".midi");
+    return file.hasFileExtension (".hxv") || file.hasFileExtension (".mid")
+           || file.hasFileExtension (".midi");
 }
 
 /** The current project file, or none when the path is empty, relative or a folder. */
@@ -15,7 +16,7 @@ juce::File currentProjectFile (const AppState& appState)
 {
     const auto& path = appState.currentFile;
 
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
         return {};
 
     const juce::File file (path);
@@ -24,16 +25,14 @@ juce::File currentProjectFile (const AppState& appState)
 } // namespace
 
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& audioEngine)
-    : appState (state), engine (audioEngine)
+    : appState (state)
+    , engine (audioEngine)
 {
     appState.addListener (this);
     setSize (1100, 700);
 }
 
-MainComponent::~MainComponent()
-{
-    appState.removeListener (this);
-}
+MainComponent::~MainComponent() { appState.removeListener (this); }
 
 void MainComponent::setStatusText (const juce::String& text)
 {
@@ -49,8 +48,10 @@ void MainComponent::paint (juce::Graphics& g)
     {
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (13.0f);
-        g.drawText (statusText, getLocalBounds().removeFromBottom (24).reduced (10, 0),
-                    juce::Justification::centredLeft, true);
+        g.drawText (statusText,
+                    getLocalBounds().removeFromBottom (24).reduced (10, 0),
+                    juce::Justification::centredLeft,
+                    true);
     }
 }
 
@@ -59,10 +60,11 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
 {
     const auto current = currentProjectFile (appState);
 
-    if (! saveAs && ! midiOnly && current != juce::File())
+    if (!saveAs && !midiOnly && current != juce::File())
     {
         const bool saved = appState.saveToCurrentFile();
-        setStatusText (saved ? "Saved project: " + current.getFileName() : juce::String ("Failed to save project"));
+        setStatusText (saved ? "Saved project: " + current.getFileName()
+                             : juce::String ("Failed to save project"));
 
         if (onDone)
             onDone (saved);
@@ -72,7 +74,8 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
 
     const juce::String extension = midiOnly ? ".mid" : ".hxv";
     const juce::String pattern = midiOnly ? "*.mid" : "*.hxv;*.mid";
-    const juce::String title = midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
+    const juce::String title =
+        midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
 
     const auto baseName = current != juce::File()
                               ? current.getFileNameWithoutExtension()
@@ -82,16 +85,18 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
     saveChooser = std::make_unique<juce::FileChooser> (title, proposed, pattern, true);
 
     juce::Component::SafePointer<MainComponent> safeThis (this);
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safeThis, extension, onDone] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis != nullptr)
-                                      safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
-                              });
+    saveChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [safeThis, extension, onDone] (const juce::FileChooser& chooser)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
+        });
 }
 
-void MainComponent::handleSaveChooserResult (const juce::File& chosen, const juce::String& defaultExtension,
+void MainComponent::handleSaveChooserResult (const juce::File& chosen,
+                                             const juce::String& defaultExtension,
                                              std::function<void (bool saved)> onDone)
 {
     if (chosen == juce::File())
@@ -102,8 +107,9 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen, const juc
         return;
     }
 
-    const auto target = hasProjectExtension (chosen) ? chosen
-                                                     : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
+    const auto target = hasProjectExtension (chosen)
+                            ? chosen
+                            : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
     const bool saved = appState.saveProject (target);
     setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
 

@@ -15,8 +15,7 @@ class AudioEngine;
 /** The main window's content: wires the application state and the audio engine to the views.
     Both are owned by the application and outlive this component. Message thread only.
 */
-class MainComponent : public juce::Component,
-                      private AppState::Listener
+class MainComponent : public juce::Component, private AppState::Listener
 {
 public:
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
@@ -29,7 +28,8 @@ public:
     void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
 
     /** Completion of the save dialog; an empty file means it was cancelled. */
-    void handleSaveChooserResult (const juce::File& chosen, const juce::String& defaultExtension,
+    void handleSaveChooserResult (const juce::File& chosen,
+                                  const juce::String& defaultExtension,
                                   std::function<void (bool saved)> onDone);
 
     const juce::String& getStatusText() const noexcept { return statusText; }

@@ -88,19 +88,26 @@ void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& f
     {
         applyMixerDefaults (mixer);
 
-        // nextAudioTrackId reads the live tree's mixer, so audio ids are filled in after the swap.
         for (auto track : mixer)
-            if (! isAudioTrack (track))
-                applyTrackDefaults (track);
+        {
+            // The same id nextAudioTrackId would give, counted on the new tree's mixer.
+            if (isAudioTrack (track) && (int) track.getProperty (IDs::audioTrackId, 0) < 1)
+            {
+                int largest = 0;
+
+                for (const auto& other : mixer)
+                    if (isAudioTrack (other))
+                        largest = juce::jmax (largest, (int) other.getProperty (IDs::audioTrackId, 0));
+
+                track.setProperty (IDs::audioTrackId, largest + 1, nullptr);
+            }
+
+            applyTrackDefaults (track);
+        }
     }
 
     migrateLegacyNoteTracks (newTree);
     swapTree (std::move (newTree));
-
-    for (auto track : getMixerNode())
-        if (isAudioTrack (track))
-            applyTrackDefaults (track);
-
     undoManager.clearUndoHistory();
     rebuildTakeMap();
     projectFile = file.getFullPathName();

@@ -238,6 +238,50 @@ juce::String joinSurrogatePairs (const juce::String& text)
 
     return result;
 }
+// JUCE's parser recurses once per level, so a hostile text of deeply nested brackets would
+// overflow the stack; anything nested deeper than any payload of ours is refused up front.
+constexpr int maxNestingDepth = 512;
+
+bool isNestedTooDeeply (const juce::String& text)
+{
+    int depth = 0;
+    bool inString = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        auto c = *p;
+
+        if (inString)
+        {
+            if (c == '\\')
+            {
+                if ((p + 1).isEmpty())
+                    break;
+
+                ++p;
+            }
+            else if (c == '"')
+            {
+                inString = false;
+            }
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxNestingDepth)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
 } // namespace
 
 juce::String formatJsonDouble (double value)
@@ -276,6 +320,14 @@ juce::String toJson (const juce::var& value, bool allOnOneLine)
 
 juce::var parseJson (const juce::String& text, juce::String* error)
 {
+    if (isNestedTooDeeply (text))
+    {
+        if (error != nullptr)
+            *error = "JSON nested too deeply";
+
+        return {};
+    }
+
     auto source = joinSurrogatePairs (text);
     auto trimmed = source.trimStart();
     juce::var result;

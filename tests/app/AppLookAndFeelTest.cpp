@@ -100,7 +100,8 @@ TEST_F (AppLookAndFeelTest, ColourTableHoldsThePalette)
 
     // Ids outside the table keep the dark scheme's values.
     LookAndFeel_V4 base;
-    for (int id : { (int) ComboBox::focusedOutlineColourId, (int) Slider::rotarySliderFillColourId,
+    for (int id : { (int) ComboBox::focusedOutlineColourId,
+                    (int) Slider::rotarySliderFillColourId,
                     (int) ToggleButton::tickColourId })
         EXPECT_EQ (lookAndFeel.findColour (id), base.findColour (id));
 }
@@ -132,8 +133,11 @@ TEST_F (AppLookAndFeelTest, ButtonFaceFollowsItsState)
 
         const auto colour = button.findColour (c.toggled ? juce::TextButton::buttonOnColourId
                                                          : juce::TextButton::buttonColourId);
-        const auto image = render (80, 24, [&] (juce::Graphics& g)
-                                   { lookAndFeel.drawButtonBackground (g, button, colour, c.highlighted, c.down); });
+        const auto image =
+            render (80,
+                    24,
+                    [&] (juce::Graphics& g)
+                    { lookAndFeel.drawButtonBackground (g, button, colour, c.highlighted, c.down); });
 
         expectColourNear (image.getPixelAt (40, 12), c.face);
         expectColourNear (image.getPixelAt (40, 0), Palette::frameOutline); // never dimmed
@@ -148,7 +152,9 @@ TEST_F (AppLookAndFeelTest, DisabledButtonCaptionIsGrey)
     button.setBounds (0, 0, 120, 40);
     button.setEnabled (false);
 
-    const auto image = render (120, 40, [&] (juce::Graphics& g)
+    const auto image = render (120,
+                               40,
+                               [&] (juce::Graphics& g)
                                {
                                    g.fillAll (juce::Colours::black);
                                    lookAndFeel.drawButtonText (g, button, true, true);
@@ -166,10 +172,12 @@ TEST_F (AppLookAndFeelTest, FontSizePropertyAbove4SetsCaptionHeight)
         button.setLookAndFeel (&lookAndFeel);
         button.setBounds (0, 0, 200, 120);
 
-        if (! fontSize.isVoid())
+        if (!fontSize.isVoid())
             button.getProperties().set (AppLookAndFeel::fontSizeProperty, fontSize);
 
-        const auto image = render (200, 120, [&] (juce::Graphics& g)
+        const auto image = render (200,
+                                   120,
+                                   [&] (juce::Graphics& g)
                                    {
                                        g.fillAll (juce::Colours::black);
                                        lookAndFeel.drawButtonText (g, button, false, false);
@@ -208,7 +216,9 @@ TEST_F (AppLookAndFeelTest, ComboBoxPressedAndDisabledFaces)
         box.setBounds (0, 0, 120, 24);
         box.setEnabled (c.enabled);
 
-        const auto image = render (120, 24, [&] (juce::Graphics& g)
+        const auto image = render (120,
+                                   24,
+                                   [&] (juce::Graphics& g)
                                    { lookAndFeel.drawComboBox (g, 120, 24, c.down, 0, 0, 0, 0, box); });
 
         expectColourNear (image.getPixelAt (40, 12), c.face);
@@ -220,10 +230,21 @@ TEST_F (AppLookAndFeelTest, PopupMenuItems)
 {
     const auto item = [this] (int height, bool separator, bool active, bool highlighted)
     {
-        return render (200, juce::jmax (1, height), [&] (juce::Graphics& g)
+        return render (200,
+                       juce::jmax (1, height),
+                       [&] (juce::Graphics& g)
                        {
-                           lookAndFeel.drawPopupMenuItem (g, { 0, 0, 200, height }, separator, active, highlighted,
-                                                          false, false, "Item", "Ctrl+S", nullptr, nullptr);
+                           lookAndFeel.drawPopupMenuItem (g,
+                                                          { 0, 0, 200, height },
+                                                          separator,
+                                                          active,
+                                                          highlighted,
+                                                          false,
+                                                          false,
+                                                          "Item",
+                                                          "Ctrl+S",
+                                                          nullptr,
+                                                          nullptr);
                        });
     };
 
@@ -244,15 +265,25 @@ TEST_F (AppLookAndFeelTest, SliderGeometry)
     linear.setLookAndFeel (&lookAndFeel);
 
     // 8 pixels high: 4-pixel track, 8-pixel thumb centred at x = 50.
-    const auto bar = render (100, 8, [&] (juce::Graphics& g)
+    const auto bar = render (100,
+                             8,
+                             [&] (juce::Graphics& g)
                              {
-                                 lookAndFeel.drawLinearSlider (g, 0, 0, 100, 8, 50.0f, 0.0f, 100.0f,
-                                                               juce::Slider::LinearHorizontal, linear);
+                                 lookAndFeel.drawLinearSlider (g,
+                                                               0,
+                                                               0,
+                                                               100,
+                                                               8,
+                                                               50.0f,
+                                                               0.0f,
+                                                               100.0f,
+                                                               juce::Slider::LinearHorizontal,
+                                                               linear);
                              });
     expectColourNear (bar.getPixelAt (20, 4), Palette::accent);
     expectColourNear (bar.getPixelAt (80, 4), Palette::trackBackground);
     EXPECT_EQ (bar.getPixelAt (80, 1).getAlpha(), 0);
-    EXPECT_GT (bar.getPixelAt (50, 1).getAlpha(), 0);   // thumb reaches above the track
+    EXPECT_GT (bar.getPixelAt (50, 1).getAlpha(), 0);  // thumb reaches above the track
     EXPECT_EQ (bar.getPixelAt (44, 4).getRed(), 0x00); // left of the thumb: still the accent track
     EXPECT_EQ (bar.getPixelAt (56, 4).getRed(), 0x2d); // right of it: the background track
     linear.setLookAndFeel (nullptr);
@@ -260,7 +291,9 @@ TEST_F (AppLookAndFeelTest, SliderGeometry)
     // A 10 by 10 rotary area gets the minimum radius 6, one pixel past each side.
     juce::Slider rotary (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     rotary.setLookAndFeel (&lookAndFeel);
-    const auto knob = render (20, 20, [&] (juce::Graphics& g)
+    const auto knob = render (20,
+                              20,
+                              [&] (juce::Graphics& g)
                               { lookAndFeel.drawRotarySlider (g, 5, 5, 10, 10, 0.0f, 0.0f, 5.0f, rotary); });
     EXPECT_GT (knob.getPixelAt (4, 10).getAlpha(), 128);
     EXPECT_EQ (knob.getPixelAt (3, 10).getAlpha(), 0);
@@ -277,10 +310,13 @@ TEST_F (AppLookAndFeelTest, ProgressBarFillAndSweep)
         bar.setLookAndFeel (&lookAndFeel);
         bar.setBounds (0, 0, 200, 20);
 
-        const auto image = render (200, 20, [&] (juce::Graphics& g)
-                                   { lookAndFeel.drawProgressBar (g, bar, 200, 20, progress, {}); });
+        const auto image =
+            render (200,
+                    20,
+                    [&] (juce::Graphics& g) { lookAndFeel.drawProgressBar (g, bar, 200, 20, progress, {}); });
 
-        expectColourNear (image.getPixelAt (50, 10), progress > 0.0 ? Palette::accent : Palette::trackBackground);
+        expectColourNear (image.getPixelAt (50, 10),
+                          progress > 0.0 ? Palette::accent : Palette::trackBackground);
         expectColourNear (image.getPixelAt (150, 10), Palette::trackBackground);
         bar.setLookAndFeel (nullptr);
     }
@@ -312,8 +348,15 @@ TEST_F (AppLookAndFeelTest, SnapshotOfWidgets)
     {
         Panel()
         {
-            for (auto* c : std::initializer_list<juce::Component*> { &button, &toggled, &disabled, &editor, &label,
-                                                                    &combo, &slider, &knob, &bar })
+            for (auto* c : std::initializer_list<juce::Component*>{ &button,
+                                                                    &toggled,
+                                                                    &disabled,
+                                                                    &editor,
+                                                                    &label,
+                                                                    &combo,
+                                                                    &slider,
+                                                                    &knob,
+                                                                    &bar })
                 addAndMakeVisible (c);
 
             toggled.setClickingTogglesState (true);
@@ -326,7 +369,10 @@ TEST_F (AppLookAndFeelTest, SnapshotOfWidgets)
             knob.setValue (0.3);
         }
 
-        void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::ResizableWindow::backgroundColourId)); }
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+        }
 
         void resized() override
         {
@@ -341,14 +387,14 @@ TEST_F (AppLookAndFeelTest, SnapshotOfWidgets)
             bar.setBounds (10, 210, 320, 20);
         }
 
-        juce::TextButton button { "Generate" }, toggled { "Loop" }, disabled { "Disabled" };
+        juce::TextButton button{ "Generate" }, toggled{ "Loop" }, disabled{ "Disabled" };
         juce::TextEditor editor;
-        juce::Label label { {}, "Tempo 120 BPM" };
+        juce::Label label{ {}, "Tempo 120 BPM" };
         juce::ComboBox combo;
-        juce::Slider slider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
-        juce::Slider knob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
+        juce::Slider slider{ juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+        juce::Slider knob{ juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
         double progress = 0.4;
-        juce::ProgressBar bar { progress };
+        juce::ProgressBar bar{ progress };
     };
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);

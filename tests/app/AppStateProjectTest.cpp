@@ -131,10 +131,14 @@ TEST_F (AppStateProjectTest, SaveAndOpenGiveAnEqualTreeWithRelativePathsOnlyInTh
 
     auto reopened = makeState();
     LoadListener listener;
+    PathWatcher loadWatcher;
     reopened->addListener (&listener);
+    reopened->getProjectState().addListener (&loadWatcher);
     ASSERT_TRUE (reopened->loadProject (file));
     EXPECT_EQ (listener.events, juce::StringArray ("loaded song.hxv", "state"));
+    EXPECT_TRUE (loadWatcher.seen.isEmpty()) << loadWatcher.seen.joinIntoString (", ").toStdString();
     reopened->removeListener (&listener);
+    reopened->getProjectState().removeListener (&loadWatcher);
 
     EXPECT_EQ (reopened->getProjectState().tree.toXmlString(), app->getProjectState().tree.toXmlString());
     EXPECT_EQ (reopened->getPrompt(), "night drive");

@@ -1,3 +1,4 @@
+#include "app/AppLookAndFeel.h"
 #include "app/AppState.h"
 #include "app/HarmovexApplication.h"
 #include "engine/AudioEngine.h"
@@ -21,7 +22,7 @@ protected:
     }
 
     testsupport::TempFolder temp;
-    AppState appState { temp.getChildFile ("settings.xml") };
+    AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
 };
 } // namespace
@@ -84,7 +85,9 @@ TEST_F (QuitPromptTest, AnswersDecideWhetherToQuit)
 
         MainComponent content (appState, engine);
         int quits = 0;
-        HarmovexApplication::handleQuitAnswer (c.answer, c.withContent ? &content : nullptr, &appState,
+        HarmovexApplication::handleQuitAnswer (c.answer,
+                                               c.withContent ? &content : nullptr,
+                                               &appState,
                                                [&quits] { ++quits; });
 
         EXPECT_EQ (quits, c.quits ? 1 : 0);
@@ -100,4 +103,65 @@ TEST_F (QuitPromptTest, AnswersDecideWhetherToQuit)
             EXPECT_FALSE (writable.existsAsFile());
         }
     }
+}
+
+TEST_F (QuitPromptTest, BoxAsksWithThreeButtonsInOrder)
+{
+    AppLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    const std::pair<const char*, int> cases[] = {
+        { "Save", HarmovexApplication::saveAndQuit },
+        { "Don't Save", HarmovexApplication::quitWithoutSaving },
+        { "Cancel", HarmovexApplication::cancelQuit },
+    };
+
+    for (const auto& [buttonText, expectedAnswer] : cases)
+    {
+        SCOPED_TRACE (buttonText);
+        int answer = -1;
+        juce::AlertWindow::showAsync (HarmovexApplication::quitPromptOptions(),
+                                      [&answer] (int result) { answer = result; });
+
+        juce::AlertWindow* box = nullptr;
+        ASSERT_TRUE (testsupport::runUntil (
+            [&]
+            {
+                auto& desktop = juce::Desktop::getInstance();
+                for (int i = 0; i < desktop.getNumComponents(); ++i)
+                    if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                        box = alert;
+                return box != nullptr;
+            }));
+
+        EXPECT_EQ (box->getName(), "Unsaved Changes");
+        EXPECT_EQ (HarmovexApplication::quitPromptOptions().getMessage(),
+                   "You have unsaved changes (recorded notes or project edits). Do you want to save before "
+                   "quitting?");
+        EXPECT_EQ (HarmovexApplication::quitPromptOptions().getIconType(),
+                   juce::MessageBoxIconType::QuestionIcon);
+
+        juce::StringArray buttonTexts;
+        juce::TextButton* target = nullptr;
+        for (auto* child : box->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                buttonTexts.add (button->getButtonText());
+                if (button->getButtonText() == buttonText)
+                    target = button;
+            }
+
+        EXPECT_EQ (buttonTexts, juce::StringArray ({ "Save", "Don't Save", "Cancel" }));
+
+        if (expectedAnswer == HarmovexApplication::saveAndQuit)
+            testsupport::writeSnapshot (*box, "QuitPrompt");
+
+        ASSERT_NE (target, nullptr);
+        target->triggerClick();
+        EXPECT_TRUE (testsupport::runUntil ([&] { return answer == expectedAnswer; }));
+        EXPECT_TRUE (
+            testsupport::runUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == 0; }));
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

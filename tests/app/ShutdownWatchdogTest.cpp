@@ -32,12 +32,14 @@ TEST (ShutdownWatchdogDeathTest, AHungShutdownEndsWithExitCodeZero)
             ShutdownWatchdog watchdog;
             hangForever();
         },
-        ::testing::ExitedWithCode (0), "shutdown took too long");
+        ::testing::ExitedWithCode (0),
+        "shutdown took too long");
 
     EXPECT_EXIT (
         {
             ShutdownWatchdog::startFinalExitTimer();
             hangForever();
         },
-        ::testing::ExitedWithCode (0), "teardown took too long");
+        ::testing::ExitedWithCode (0),
+        "teardown took too long");
 }

@@ -21,7 +21,7 @@ juce::File makePrivateFolder (const juce::File& folder)
 /** Leaves a socket file with nobody listening, as a crashed instance does. */
 void leaveStaleSocket (const juce::File& socketFile)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const auto path = socketFile.getFullPathName().toStdString();
     std::copy (path.begin(), path.end(), address.sun_path);
@@ -52,7 +52,9 @@ TEST (SingleInstanceTest, SecondStartReachesTheFirstInstance)
         EXPECT_FALSE (first.sendToRunningInstance ("--nobody-listens"));
         ASSERT_EQ (first.startListening (received.handler()), juce::String());
 
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (info.st_mode & 0777, 0700u);
 
@@ -108,7 +110,9 @@ TEST (SingleInstanceTest, ForeignPathsAreRefused)
           [] (const juce::File& folder, const juce::File& elsewhere)
           {
               folder.deleteRecursively();
-              ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8()), 0);
+              ASSERT_EQ (
+                  ::symlink (elsewhere.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8()),
+                  0);
           } },
         { "socket path is a plain file",
           [] (const juce::File& folder, const juce::File&)
@@ -145,7 +149,7 @@ TEST (SingleInstanceTest, ForeignPathsAreRefused)
         EXPECT_TRUE (elsewhereReceived.lines.isEmpty());
 
         const auto socketPath = folder.getChildFile ("instance.sock");
-        if (socketPath.existsAsFile() && ! socketPath.isSymbolicLink())
+        if (socketPath.existsAsFile() && !socketPath.isSymbolicLink())
         {
             EXPECT_EQ (socketPath.loadFileAsString(), "keep me");
         }

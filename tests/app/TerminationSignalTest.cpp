@@ -8,9 +8,11 @@
 
 namespace
 {
-void (*currentHandler())(int)
+void (*currentHandler()) (int)
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     ::sigaction (SIGTERM, nullptr, &action);
     return action.sa_handler;
 }
@@ -24,11 +26,12 @@ TEST (TerminationSignalTest, SigtermBecomesAMessageThreadCall)
     bool onMessageThread = false;
 
     {
-        TerminationSignal signal ([&]
-                                  {
-                                      ++calls;
-                                      onMessageThread = std::this_thread::get_id() == messageThread;
-                                  });
+        TerminationSignal signal (
+            [&]
+            {
+                ++calls;
+                onMessageThread = std::this_thread::get_id() == messageThread;
+            });
         ASSERT_TRUE (signal.isInstalled());
 
         // A second one while the first is installed stays inert.

@@ -28,10 +28,19 @@ struct XServerAtoms
         {
             if (auto* display = openDisplay (nullptr))
             {
-                for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                          "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                          "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_MOTIF_WM_HINTS",
-                                          "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS" })
+                for (const char* name : { "WM_PROTOCOLS",
+                                          "WM_TAKE_FOCUS",
+                                          "WM_DELETE_WINDOW",
+                                          "_NET_WM_PING",
+                                          "WM_CHANGE_STATE",
+                                          "WM_STATE",
+                                          "_NET_WM_WINDOW_TYPE",
+                                          "_NET_WM_STATE",
+                                          "_NET_WM_STATE_HIDDEN",
+                                          "_NET_WM_WINDOW_TYPE_NORMAL",
+                                          "_MOTIF_WM_HINTS",
+                                          "_NET_WM_ALLOWED_ACTIONS",
+                                          "_NET_FRAME_EXTENTS" })
                     internAtom (display, name, False);
             }
         }

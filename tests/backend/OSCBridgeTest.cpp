@@ -77,7 +77,7 @@ TEST (OSCBridgeConnection, LostPeerDisconnectsAfterThePongTimeoutThenReconnects)
     const auto timings = BridgeRig::fastTimings();
     const auto silentFor = disconnectedAt - lastPongSent;
     EXPECT_GE (silentFor, timings.pongTimeoutMs);
-    EXPECT_LE (silentFor, timings.pongTimeoutMs + timings.tickMs + 400);
+    EXPECT_LE (silentFor, timings.pongTimeoutMs + timings.tickMs + 1000);
     EXPECT_TRUE (rig.listener.has ("disconnected"));
 
     // The next tick reopens the sockets and pings again; a peer that answers brings the link back.

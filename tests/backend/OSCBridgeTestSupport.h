@@ -84,10 +84,10 @@ struct BridgeRig
         OSCBridge::Timings t;
         t.tickMs = 50;
         t.pingIntervalMs = 150;
-        t.connectTimeoutMs = 250;
-        t.pongTimeoutMs = 400;
-        t.ackTimeoutMs = 400;
-        t.silenceTimeoutMs = 800;
+        t.connectTimeoutMs = 400;
+        t.pongTimeoutMs = 600;
+        t.ackTimeoutMs = 500;
+        t.silenceTimeoutMs = 1000;
         return t;
     }
 

@@ -5,5 +5,7 @@ orvane_tests(
     GenerationRequestTest.cpp
     GenerationResultTest.cpp
     GenreMixRecordsTest.cpp
+    JsonFieldsTest.cpp
     LibraryRecordsTest.cpp
+    RecordsPythonTest.cpp
     SelfImprovementRecordsTest.cpp)

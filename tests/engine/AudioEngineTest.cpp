@@ -10,7 +10,8 @@ namespace
 using testsupport::SyntheticAudioDeviceType;
 using Devices = SyntheticAudioDeviceType::Devices;
 
-hxv::AudioEngine::DeviceTypeSource syntheticDevices (Devices devices, testsupport::SyntheticDeviceProbe& probe)
+hxv::AudioEngine::DeviceTypeSource syntheticDevices (Devices devices,
+                                                     testsupport::SyntheticDeviceProbe& probe)
 {
     return [devices, &probe] (juce::AudioDeviceManager& manager)
     { manager.addAudioDeviceType (std::make_unique<SyntheticAudioDeviceType> (devices, probe)); };

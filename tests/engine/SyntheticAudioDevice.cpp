@@ -7,12 +7,14 @@ namespace
 constexpr double syntheticRate = 48000.0;
 constexpr int syntheticBlock = 512;
 
-class SyntheticAudioDevice : public juce::AudioIODevice,
-                             private juce::Thread
+class SyntheticAudioDevice : public juce::AudioIODevice, private juce::Thread
 {
 public:
     SyntheticAudioDevice (const juce::String& name, bool opens, SyntheticDeviceProbe& probeToUse)
-        : juce::AudioIODevice (name, "Synthetic"), juce::Thread ("Synthetic audio"), canOpen (opens), probe (probeToUse)
+        : juce::AudioIODevice (name, "Synthetic")
+        , juce::Thread ("Synthetic audio")
+        , canOpen (opens)
+        , probe (probeToUse)
     {
     }
 
@@ -24,9 +26,10 @@ public:
     juce::Array<int> getAvailableBufferSizes() override { return { syntheticBlock }; }
     int getDefaultBufferSize() override { return syntheticBlock; }
 
-    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double, int) override
+    juce::String
+    open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double, int) override
     {
-        if (! canOpen)
+        if (!canOpen)
             return SyntheticAudioDeviceType::openErrorText;
 
         activeInputs = inputChannels;
@@ -47,7 +50,7 @@ public:
 
     void start (juce::AudioIODeviceCallback* newCallback) override
     {
-        if (newCallback == nullptr || ! opened)
+        if (newCallback == nullptr || !opened)
             return;
 
         stop();
@@ -89,7 +92,7 @@ private:
         double phase = 0.0;
         const double step = juce::MathConstants<double>::twoPi * 440.0 / syntheticRate;
 
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
             for (int i = 0; i < syntheticBlock; ++i, phase += step)
                 for (int ch = 0; ch < 2; ++ch)
@@ -105,9 +108,12 @@ private:
             {
                 const juce::ScopedLock sl (lock);
                 if (callback != nullptr)
-                    callback->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), numIns,
-                                                                outputs.getArrayOfWritePointers(), numOuts,
-                                                                syntheticBlock, {});
+                    callback->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(),
+                                                                numIns,
+                                                                outputs.getArrayOfWritePointers(),
+                                                                numOuts,
+                                                                syntheticBlock,
+                                                                {});
             }
 
             for (int ch = 0; ch < numOuts; ++ch)
@@ -131,7 +137,9 @@ private:
 } // namespace
 
 SyntheticAudioDeviceType::SyntheticAudioDeviceType (Devices devicesToOffer, SyntheticDeviceProbe& probeToUse)
-    : juce::AudioIODeviceType ("Synthetic"), devices (devicesToOffer), probe (probeToUse)
+    : juce::AudioIODeviceType ("Synthetic")
+    , devices (devicesToOffer)
+    , probe (probeToUse)
 {
 }
 
@@ -143,10 +151,7 @@ juce::StringArray SyntheticAudioDeviceType::getDeviceNames (bool) const
     return { "Synthetic Sine" };
 }
 
-int SyntheticAudioDeviceType::getDefaultDeviceIndex (bool) const
-{
-    return devices == Devices::none ? -1 : 0;
-}
+int SyntheticAudioDeviceType::getDefaultDeviceIndex (bool) const { return devices == Devices::none ? -1 : 0; }
 
 int SyntheticAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool) const
 {
@@ -161,6 +166,7 @@ juce::AudioIODevice* SyntheticAudioDeviceType::createDevice (const juce::String&
 
     const auto name = outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName;
     return new SyntheticAudioDevice (name.isNotEmpty() ? name : juce::String ("Synthetic Sine"),
-                                     devices == Devices::working, probe);
+                                     devices == Devices::working,
+                                     probe);
 }
 } // namespace testsupport

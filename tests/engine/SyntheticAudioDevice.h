@@ -9,10 +9,10 @@ namespace testsupport
 /** Counters a synthetic device shares with the test that made it. */
 struct SyntheticDeviceProbe
 {
-    std::atomic<int> callbacks { 0 };
-    std::atomic<bool> outputStayedSilent { true };
-    std::atomic<int> lastOutputChannels { -1 };
-    std::atomic<int> lastInputChannels { -1 };
+    std::atomic<int> callbacks{ 0 };
+    std::atomic<bool> outputStayedSilent{ true };
+    std::atomic<int> lastOutputChannels{ -1 };
+    std::atomic<int> lastInputChannels{ -1 };
 };
 
 /** Device type "Synthetic": two outputs and two inputs carrying a 440 Hz sine at 48 kHz in
@@ -23,8 +23,8 @@ class SyntheticAudioDeviceType : public juce::AudioIODeviceType
 public:
     enum class Devices
     {
-        none,         // a machine without sound hardware
-        failsToOpen,  // a device that is listed but refuses to open
+        none,        // a machine without sound hardware
+        failsToOpen, // a device that is listed but refuses to open
         working
     };
 
@@ -37,7 +37,8 @@ public:
     int getDefaultDeviceIndex (bool forInput) const override;
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
     bool hasSeparateInputsAndOutputs() const override { return false; }
-    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
+    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName,
+                                       const juce::String& inputDeviceName) override;
 
 private:
     Devices devices;

@@ -12,9 +12,9 @@ class MainComponentTest : public ::testing::Test
 {
 protected:
     testsupport::TempFolder temp;
-    AppState appState { temp.getChildFile ("settings.xml") };
+    AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
-    MainComponent component { appState, engine };
+    MainComponent component{ appState, engine };
 };
 } // namespace
 
@@ -60,8 +60,14 @@ TEST_F (MainComponentTest, SaveToTheCurrentFile)
         appState.currentFile = c.file.getFullPathName();
 
         int calls = 0;
-        bool outcome = ! c.saved;
-        component.saveProject (false, false, [&] (bool saved) { ++calls; outcome = saved; });
+        bool outcome = !c.saved;
+        component.saveProject (false,
+                               false,
+                               [&] (bool saved)
+                               {
+                                   ++calls;
+                                   outcome = saved;
+                               });
 
         EXPECT_EQ (calls, 1);
         EXPECT_EQ (outcome, c.saved);
@@ -85,10 +91,21 @@ TEST_F (MainComponentTest, SaveDialogResult)
     };
     const Case cases[] = {
         { "cancelled", {}, {}, false, {} },
-        { "no extension", temp.getChildFile ("take"), temp.getChildFile ("take.hxv"), true, "Saved: take.hxv" },
-        { "other extension", temp.getChildFile ("take.txt"), temp.getChildFile ("take.txt.hxv"), true,
+        { "no extension",
+          temp.getChildFile ("take"),
+          temp.getChildFile ("take.hxv"),
+          true,
+          "Saved: take.hxv" },
+        { "other extension",
+          temp.getChildFile ("take.txt"),
+          temp.getChildFile ("take.txt.hxv"),
+          true,
           "Saved: take.txt.hxv" },
-        { "project extension", temp.getChildFile ("mix.hxv"), temp.getChildFile ("mix.hxv"), true, "Saved: mix.hxv" },
+        { "project extension",
+          temp.getChildFile ("mix.hxv"),
+          temp.getChildFile ("mix.hxv"),
+          true,
+          "Saved: mix.hxv" },
     };
 
     for (const auto& c : cases)
@@ -96,9 +113,15 @@ TEST_F (MainComponentTest, SaveDialogResult)
         SCOPED_TRACE (c.name);
         component.setStatusText ({});
         int calls = 0;
-        bool outcome = ! c.saved;
+        bool outcome = !c.saved;
 
-        component.handleSaveChooserResult (c.chosen, ".hxv", [&] (bool saved) { ++calls; outcome = saved; });
+        component.handleSaveChooserResult (c.chosen,
+                                           ".hxv",
+                                           [&] (bool saved)
+                                           {
+                                               ++calls;
+                                               outcome = saved;
+                                           });
 
         EXPECT_EQ (calls, 1);
         EXPECT_EQ (outcome, c.saved);

@@ -193,3 +193,26 @@ TEST (JsonTest, ParsesValuesAndReportsErrors)
         EXPECT_EQ (util::toJson (value), c.reWritten);
     }
 }
+
+TEST (JsonTest, RefusesHostileNestingInsteadOfOverflowingTheStack)
+{
+    auto nested = [] (int depth, const char* open, const char* close)
+    {
+        return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
+    };
+
+    juce::String error;
+    EXPECT_TRUE (util::parseJson (nested (65000, "[", "]"), &error).isVoid());
+    EXPECT_EQ (error, "JSON nested too deeply");
+
+    EXPECT_TRUE (util::parseJson (nested (65000, "{\"a\":", "}"), &error).isVoid());
+    EXPECT_FALSE (error.isEmpty());
+
+    EXPECT_TRUE (util::parseJson (nested (100, "[", "]"), &error).isArray());
+    EXPECT_TRUE (error.isEmpty()) << error;
+
+    // brackets inside strings do not count, escaped quotes do not end them
+    auto text = "[\"" + juce::String::repeatedString ("[", 5000) + "\\\"\"]";
+    EXPECT_TRUE (util::parseJson (text, &error).isArray());
+    EXPECT_TRUE (error.isEmpty()) << error;
+}

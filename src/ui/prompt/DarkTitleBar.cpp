@@ -4,10 +4,10 @@
 
 void applyDarkTitleBar (juce::Component& component)
 {
-    auto* peer = component.isOnDesktop() ? component.getPeer()
-                                         : (component.getParentComponent() != nullptr
-                                                ? component.getParentComponent()->getPeer()
-                                                : nullptr);
+    auto* peer = component.isOnDesktop()
+                     ? component.getPeer()
+                     : (component.getParentComponent() != nullptr ? component.getParentComponent()->getPeer()
+                                                                  : nullptr);
     if (peer == nullptr || peer->getNativeHandle() == nullptr)
         return;
 

@@ -1,0 +1,1 @@
+orvane_bench(OSCBridgeBench.cpp)
