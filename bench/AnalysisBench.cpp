@@ -78,6 +78,23 @@ void BM_AnalyserFrame (benchmark::State& state)
 }
 BENCHMARK (BM_AnalyserFrame);
 
+// The most one update takes in: 16384 samples, eight frames, as after a late timer.
+void BM_AnalyserUpdate16384 (benchmark::State& state)
+{
+    auto analyser = std::make_unique<hxv::TonalBalanceAnalyser>();
+    constexpr int chunk = hxv::TonalBalanceAnalyser::maxSamplesPerUpdate;
+    const auto source = makeProgramme (chunk, sampleRate);
+    const auto start = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        analyser->pushSamples (source.getReadPointer (0), source.getReadPointer (1), chunk, sampleRate);
+        benchmark::DoNotOptimize (analyser->update());
+    }
+    reportRealTime (state, start, chunk / sampleRate);
+}
+BENCHMARK (BM_AnalyserUpdate16384);
+
 // Six bands with gain; the argument says whether they also work dynamically.
 void BM_DynamicEqBlock512 (benchmark::State& state)
 {

@@ -458,7 +458,42 @@ void TonalBalanceAnalyser::analyseFrame()
             vocalEnergy += mid * 0.85;
     }
 
-    // Display bars with peak hold.
+    updateDisplay (L, R, delta);
+    updateAverages (frameLevels);
+
+    // Width and correlation.
+    stereoWidth += (widthOf (overall.mid, overall.side) - stereoWidth) * smoothing;
+    correlation += (correlationOf (overall.cross, overall.left, overall.right) - correlation) * smoothing;
+    for (size_t i = 0; i < (size_t) numBroadBands; ++i)
+    {
+        const auto& s = broad[i];
+        broadBandWidth[i] += (widthOf (s.mid, s.side) - broadBandWidth[i]) * smoothing;
+        broadBandCorrelation[i] += (correlationOf (s.cross, s.left, s.right) - broadBandCorrelation[i]) * smoothing;
+    }
+
+    // Vocal balance, leaning on the project's vocal audio when the caller supplies it.
+    float v = 0.0f;
+    if (totalPower > 1.0e-10)
+        v = juce::jlimit (-12.0f, 12.0f,
+                          (float) (10.0 * std::log10 (juce::jmax (vocalEnergy / totalPower, 1.0e-10)) + 4.5));
+
+    const float reference = vocalReferenceLevel.load (std::memory_order_relaxed);
+    vocalReferenceUsed = reference > 0.002f && frameRms > 0.002;
+    if (vocalReferenceUsed)
+    {
+        const auto x = juce::jlimit (-12.0f, 12.0f, (float) (20.0 * std::log10 (reference / frameRms) + 4.0));
+        v = 0.35f * v + 0.65f * x;
+    }
+    vocalBalanceDb += (v - vocalBalanceDb) * smoothing;
+    vocalBalance = juce::jlimit (0.0f, 1.0f, (vocalBalanceDb + 12.0f) / 24.0f);
+
+    if (capturing)
+        addToCapture (frameLevels);
+}
+
+// Display bars with peak hold.
+void TonalBalanceAnalyser::updateDisplay (const float* L, const float* R, double delta)
+{
     for (int j = 0; j < numDisplayBands; ++j)
     {
         const double lower = 20.0 * std::pow (1000.0, j / (double) numDisplayBands);
@@ -496,8 +531,12 @@ void TonalBalanceAnalyser::analyseFrame()
             peak *= 0.96f;
         }
     }
+}
 
-    // Averaging in the power domain.
+// Averaging in the power domain, then levels relative to the 80..6300 Hz mean.
+void TonalBalanceAnalyser::updateAverages (const BandArray& frameLevels)
+{
+    const auto& centres = thirdOctaveCentres();
     const double dt = hopSize / juce::jmax (analysisSampleRate, 8000.0);
     const double expFactor = 1.0 - std::exp (-dt / timeConstantSeconds (averagingMode));
     for (int b = 0; b < numThirdOctaveBands; ++b)
@@ -543,48 +582,22 @@ void TonalBalanceAnalyser::analyseFrame()
     }
     for (size_t i = 0; i < (size_t) numBroadBands; ++i)
         broadBandLevelsDb[i] = broadCount[i] > 0 ? (float) (broadSum[i] / broadCount[i]) : 0.0f;
+}
 
-    // Width and correlation.
-    stereoWidth += (widthOf (overall.mid, overall.side) - stereoWidth) * smoothing;
-    correlation += (correlationOf (overall.cross, overall.left, overall.right) - correlation) * smoothing;
-    for (size_t i = 0; i < (size_t) numBroadBands; ++i)
+void TonalBalanceAnalyser::addToCapture (const BandArray& frameLevels)
+{
+    double frameMean = 0.0;
+    for (int b = normalisationFirstBand; b <= normalisationLastBand; ++b)
+        frameMean += frameLevels[(size_t) b];
+    frameMean /= (normalisationLastBand - normalisationFirstBand + 1);
+
+    for (int b = 0; b < numThirdOctaveBands; ++b)
     {
-        const auto& s = broad[i];
-        broadBandWidth[i] += (widthOf (s.mid, s.side) - broadBandWidth[i]) * smoothing;
-        broadBandCorrelation[i] += (correlationOf (s.cross, s.left, s.right) - broadBandCorrelation[i]) * smoothing;
+        const double d = frameLevels[(size_t) b] - frameMean;
+        captureSums[(size_t) b] += d;
+        captureSquares[(size_t) b] += d * d;
     }
-
-    // Vocal balance, leaning on the project's vocal audio when the caller supplies it.
-    float v = 0.0f;
-    if (totalPower > 1.0e-10)
-        v = juce::jlimit (-12.0f, 12.0f,
-                          (float) (10.0 * std::log10 (juce::jmax (vocalEnergy / totalPower, 1.0e-10)) + 4.5));
-
-    const float reference = vocalReferenceLevel.load (std::memory_order_relaxed);
-    vocalReferenceUsed = reference > 0.002f && frameRms > 0.002;
-    if (vocalReferenceUsed)
-    {
-        const auto x = juce::jlimit (-12.0f, 12.0f, (float) (20.0 * std::log10 (reference / frameRms) + 4.0));
-        v = 0.35f * v + 0.65f * x;
-    }
-    vocalBalanceDb += (v - vocalBalanceDb) * smoothing;
-    vocalBalance = juce::jlimit (0.0f, 1.0f, (vocalBalanceDb + 12.0f) / 24.0f);
-
-    if (capturing)
-    {
-        double frameMean = 0.0;
-        for (int b = normalisationFirstBand; b <= normalisationLastBand; ++b)
-            frameMean += frameLevels[(size_t) b];
-        frameMean /= (normalisationLastBand - normalisationFirstBand + 1);
-
-        for (int b = 0; b < numThirdOctaveBands; ++b)
-        {
-            const double d = frameLevels[(size_t) b] - frameMean;
-            captureSums[(size_t) b] += d;
-            captureSquares[(size_t) b] += d * d;
-        }
-        ++capturedFrames;
-        captureLowEndCrestSum += lowEndCrestDb;
-    }
+    ++capturedFrames;
+    captureLowEndCrestSum += lowEndCrestDb;
 }
 } // namespace hxv

@@ -101,6 +101,9 @@ private:
     void runCrestMeter (const float* left, const float* right, int numSamples);
     void designLowEndFilter();
     void analyseFrame();
+    void updateDisplay (const float* left, const float* right, double binWidth);
+    void updateAverages (const BandArray& frameLevels);
+    void addToCapture (const BandArray& frameLevels);
     void decayDisplay();
 
     // Ring shared with the audio thread.

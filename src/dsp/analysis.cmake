@@ -1,5 +1,6 @@
 orvane_sources(
     DynamicEq.cpp
+    DynamicEqDesign.cpp
     TonalBalanceAnalyser.cpp
     ReferenceProfile.cpp
     ReferenceProfileFiles.cpp)

@@ -1,10 +1,17 @@
 orvane_sources(
     Biquad.cpp
+    ClipperProcessor.cpp
     CompressorProcessor.cpp
     DelayProcessor.cpp
     EQProcessor.cpp
+    GainProcessor.cpp
     LimiterProcessor.cpp
+    MSProcessor.cpp
+    MixerGraph.cpp
+    MultibandProcessor.cpp
     OnePole.cpp
+    PanProcessor.cpp
     ProcessorBase.cpp
     ReverbProcessor.cpp
-    SaturationProcessor.cpp)
+    SaturationProcessor.cpp
+    TransientShaperProcessor.cpp)

@@ -78,12 +78,14 @@ TEST (DynamicEqTest, FlatBandsAndBypassLeaveAudioBitIdentical)
 
 TEST (DynamicEqTest, BellReadsItsGainAtTheCentreInCurveAndSignal)
 {
-    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0 })
+    // One instance across rates, as the engine re-prepares it: each prepare redesigns the filters.
+    DynamicEq eq;
+    eq.setBandGain (2, 6.0f); // 800 Hz bell
+    for (const double rate : { 22050.0, 44100.0, 96000.0, 48000.0 })
     {
         SCOPED_TRACE ("rate " + std::to_string (rate));
-        DynamicEq eq;
+        eq.setBypassed (false);
         eq.prepare (rate);
-        eq.setBandGain (2, 6.0f); // 800 Hz bell
 
         EXPECT_NEAR (eq.getResponseDb (800.0f, true, false), 6.0f, 0.005f);
         EXPECT_NEAR (eq.getBandResponseDb (2, 800.0f, false), 6.0f, 0.005f);
@@ -347,4 +349,42 @@ TEST (DynamicEqTest, ProcessingAllocatesNothing)
     eq.setBypassed (true);
     eq.process (audio, 0, 512);
     EXPECT_EQ (counter.getTotal(), 0u);
+}
+
+TEST (DynamicEqTest, SoftKneeAtTheThresholdGivesAFractionOfTheRange)
+{
+    constexpr double rate = 48000.0;
+    const auto tone = analysistest::makeSine (2, (int) rate * 2, 1000.0, rate, 0.25f);
+
+    // First read the detector level of the tone with a threshold it never reaches.
+    DynamicEq probe;
+    probe.prepare (rate);
+    auto band = probe.getBand (2);
+    band.frequencyHz = 1000.0f;
+    band.dynamic = true;
+    band.thresholdDb = 0.0f;
+    band.rangeDb = -12.0f;
+    probe.setBand (2, band);
+    auto probed = tone;
+    render (probe, probed, 512);
+    const float level = probe.getBandDetectorLevelDb (2);
+    ASSERT_LT (level, -6.0f);
+    EXPECT_NEAR (probe.getBandDynamicGainDb (2), 0.0f, 1.0e-3f);
+
+    // At the threshold the 4 dB knee gives (2^2 / 8) / 12 of the range; 2 dB below it, nothing;
+    // above the knee the depth grows by 1/12 of the range per dB.
+    const std::pair<float, float> cases[] = {
+        { 0.0f, -12.0f * (4.0f / 8.0f) / 12.0f }, { -2.5f, 0.0f }, { 2.5f, -2.5f }, { 12.0f, -12.0f }
+    };
+    for (const auto& [offset, expected] : cases)
+    {
+        SCOPED_TRACE ("level - threshold = " + std::to_string (offset));
+        DynamicEq eq;
+        eq.prepare (rate);
+        band.thresholdDb = level - offset;
+        eq.setBand (2, band);
+        auto audio = tone;
+        render (eq, audio, 512);
+        EXPECT_NEAR (eq.getBandDynamicGainDb (2), expected, 0.05f);
+    }
 }

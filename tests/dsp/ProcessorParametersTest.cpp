@@ -86,6 +86,39 @@ TEST (ProcessorParameters, ClampsToRangeAndWritesBack)
         { "Limiter", "ceiling", -6.0f, "ceiling", -6.0 },
         { "Limiter", "release", 0.0f, "release", 1.0 },
         { "Limiter", "release", 900.0f, "release", 500.0 },
+        { "Clipper", "drive", 30.0f, "drive_db", 24.0 },
+        { "Clipper", "ceiling", -30.0f, "ceiling_db", -18.0 },
+        { "Clipper", "ceiling_db", 3.0f, "ceiling_db", 0.0 },
+        { "Clipper", "knee", 1.5f, "knee", 1.0 },
+        { "Clipper", "mix", -1.0f, "mix", 0.0 },
+        { "Clipper", "output", -20.0f, "output_db", -12.0 },
+        { "Clipper", "delta_mode", 0.49f, "delta", 0.0 },
+        { "Clipper", "delta_mode", 0.5f, "delta", 1.0 },
+        { "Clipper", "oversample", 0.7f, "oversample", 1.0 },
+        { "Transient Shaper", "attack", 30.0f, "attack_db", 18.0 },
+        { "Transient Shaper", "sustain", -30.0f, "sustain_db", -18.0 },
+        { "Transient Shaper", "sc_hpf_hz", 5.0f, "sc_hpf_hz", 20.0 },
+        { "Transient Shaper", "sc_hpf_hz", 900.0f, "sc_hpf_hz", 500.0 },
+        { "Transient Shaper", "sensitivity_ms", 0.0f, "sensitivity_ms", 1.0 },
+        { "Transient Shaper", "output", 20.0f, "output_db", 12.0 },
+        { "Multiband Crossover", "xo1_hz", 10.0f, "xover_low_hz", 60.0 },
+        { "Multiband Crossover", "xover_high_hz", 20000.0f, "xover_high_hz", 10000.0 },
+        { "Multiband Crossover", "low_gain", -90.0f, "low_gain_db", -60.0 },
+        { "Multiband Crossover", "high_gain_db", 20.0f, "high_gain_db", 12.0 },
+        { "Multiband Crossover", "mid_width", 3.0f, "mid_width", 2.0 },
+        { "Multiband Crossover", "solo", 2.5f, "band_solo", 3.0 },
+        { "Multiband Crossover", "band_solo", -4.0f, "band_solo", 0.0 },
+        { "Multiband Crossover", "mid_mute", 0.5f, "mid_mute", 1.0 },
+        { "Gain", "gain", 6.0f, "gain", 6.0 },
+        { "Gain", "gain_db", -80.0f, "gain", -60.0 },
+        { "Gain", "gain_linear", 10.0f, "gain", 12.041199826559248 },
+        { "Pan", "pan", 2.0f, "pan", 1.0 },
+        { "Pan", "pan", -0.25f, "pan", -0.25 },
+        { "M/S Processor", "width", -1.0f, "width", 0.0 },
+        { "M/S Processor", "mid_gain_db", 20.0f, "mid_gain", 12.0 },
+        { "M/S Processor", "side_gain", -20.0f, "side_gain", -12.0 },
+        { "M/S Processor", "xover_hz", 30.0f, "xover_hz", 0.0 },
+        { "M/S Processor", "bass_mono_hz", 800.0f, "xover_hz", 500.0 },
     };
 
     for (auto& c : cases)
@@ -108,6 +141,13 @@ TEST (ProcessorParameters, EmptyObjectGetsOnlyMainKeysInOrder)
         { "Compressor", { "threshold", "ratio", "attack", "release" } },
         { "Saturation", { "drive", "mix" } },
         { "Limiter", { "ceiling", "release" } },
+        { "Clipper", { "drive_db", "ceiling_db", "knee", "mix", "output_db", "delta", "oversample" } },
+        { "Transient Shaper", { "attack_db", "sustain_db", "sc_hpf_hz", "sensitivity_ms", "mix", "output_db" } },
+        { "Multiband Crossover", { "xover_low_hz", "xover_high_hz", "low_gain_db", "mid_gain_db", "high_gain_db",
+                                   "low_width", "mid_width", "high_width", "band_solo" } },
+        { "Gain", { "gain" } },
+        { "Pan", { "pan" } },
+        { "M/S Processor", { "width", "mid_gain", "side_gain", "xover_hz" } },
     };
 
     for (auto& [name, keys] : cases)
@@ -127,6 +167,16 @@ TEST (ProcessorParameters, RefusesUnknownKeysAndNonFiniteValuesWithoutChange)
         { "Compressor", { "threshold", "ratio", "attack", "release" } },
         { "Saturation", { "drive", "mix", "type" } },
         { "Limiter", { "ceiling", "ceiling_db", "threshold", "release" } },
+        { "Clipper", { "drive_db", "drive", "ceiling_db", "ceiling", "knee", "mix", "output_db", "output", "delta",
+                       "delta_mode", "oversample" } },
+        { "Transient Shaper", { "attack_db", "attack", "sustain_db", "sustain", "sc_hpf_hz", "sensitivity_ms", "mix",
+                                "output_db", "output" } },
+        { "Multiband Crossover", { "xover_low_hz", "xo1_hz", "xover_high_hz", "xo2_hz", "low_gain_db", "low_gain",
+                                   "mid_gain_db", "mid_gain", "high_gain_db", "high_gain", "low_width", "mid_width",
+                                   "high_width", "band_solo", "solo", "low_mute", "mid_mute", "high_mute" } },
+        { "Gain", { "gain_db", "gain", "gain_linear" } },
+        { "Pan", { "pan" } },
+        { "M/S Processor", { "width", "mid_gain", "mid_gain_db", "side_gain", "side_gain_db", "xover_hz", "bass_mono_hz" } },
     };
 
     const float nonFinite[] = { std::numeric_limits<float>::quiet_NaN(),
@@ -156,7 +206,7 @@ TEST (ProcessorParameters, RefusesUnknownKeysAndNonFiniteValuesWithoutChange)
         }
 
         // Keys are exact and case-sensitive; the framework's index overload is not reachable by name.
-        for (auto* unknown : { "unknown", "Mix", "", "room size", "gain" })
+        for (auto* unknown : { "unknown", "Mix", "", "room size", "volume" })
         {
             EXPECT_FALSE (processor->setParameter (juce::String (unknown), 0.5f)) << name << " " << unknown;
             expectUnchanged (unknown);
@@ -188,6 +238,15 @@ TEST (ProcessorParameters, WriteBackChoosesTheAliasTheObjectHolds)
         { "Reverb", {}, { { "mix", 0.6 }, { "wet", 0.2 } }, { { "wet", 0.2 }, { "dry", 0.7 } }, { "mix" } },
         { "Delay", {}, { { "mix", 0.4 } }, { { "mix", 0.4 } }, { "wet", "dry" } },
         { "Delay", {}, { { "mix", 0.4 }, { "dry", 0.9 } }, { { "wet", 0.4 }, { "dry", 0.9 } }, { "mix" } },
+        { "Clipper", { { "delta_mode", 0.0 } }, { { "delta", 1.0 } }, { { "delta", 1.0 }, { "delta_mode", 1.0 } }, {} },
+        { "Clipper", { { "drive", 3.0 }, { "output", 2.0 } }, { { "drive", 6.0 } }, { { "drive_db", 6.0 }, { "drive", 3.0 }, { "output", 2.0 } }, {} },
+        { "Multiband Crossover", { { "xo1_hz", 100.0 } }, { { "xover_low_hz", 250.0 } }, { { "xover_low_hz", 250.0 }, { "xo1_hz", 250.0 } }, { "xo2_hz" } },
+        { "Multiband Crossover", { { "xo2_hz", 100.0 }, { "high_mute", 1.0 } }, { { "low_mute", 1.0 } },
+          { { "xo2_hz", 3200.0 }, { "low_mute", 1.0 }, { "high_mute", 0.0 } }, { "xo1_hz", "mid_mute" } },
+        { "Gain", { { "gain_linear", 1.0 } }, { { "gain", 6.0 } }, { { "gain_linear", 1.9952623 } }, { "gain", "gain_db" } },
+        { "Gain", { { "gain_db", 0.0 } }, { { "gain_linear", 0.0 } }, { { "gain_db", -60.0 } }, { "gain", "gain_linear" } },
+        { "M/S Processor", { { "bass_mono_hz", 100.0 }, { "mid_gain_db", 1.0 } }, { { "bass_mono_hz", 200.0 } },
+          { { "xover_hz", 200.0 }, { "bass_mono_hz", 100.0 }, { "mid_gain_db", 1.0 }, { "mid_gain", 0.0 } }, {} },
     };
 
     for (size_t i = 0; i < cases.size(); ++i)

@@ -1,11 +1,17 @@
 #include "ProcessorTestSupport.h"
 
+#include "dsp/ClipperProcessor.h"
 #include "dsp/CompressorProcessor.h"
 #include "dsp/DelayProcessor.h"
 #include "dsp/EQProcessor.h"
+#include "dsp/GainProcessor.h"
 #include "dsp/LimiterProcessor.h"
+#include "dsp/MSProcessor.h"
+#include "dsp/MultibandProcessor.h"
+#include "dsp/PanProcessor.h"
 #include "dsp/ReverbProcessor.h"
 #include "dsp/SaturationProcessor.h"
+#include "dsp/TransientShaperProcessor.h"
 
 #include <cmath>
 
@@ -116,13 +122,25 @@ juce::var writtenValue (Audio::ProcessorBase& processor, const juce::String& key
 
 std::vector<ProcessorCase> allProcessors()
 {
+    //        name, make, waitsForPrepare, shapesAllChannels, honoursEnabled, cleansNonFinite, audible settings
     return {
-        { "Reverb", [] { return std::make_unique<Audio::ReverbProcessor>(); }, true, false, { { "mix", 0.8f } } },
-        { "Delay", [] { return std::make_unique<Audio::DelayProcessor>(); }, true, false, { { "time_ms", 5.0f }, { "mix", 0.7f } } },
-        { "EQ", [] { return std::make_unique<Audio::EQProcessor>(); }, false, false, { { "low_gain", 9.0f }, { "mid_gain", -9.0f } } },
-        { "Compressor", [] { return std::make_unique<Audio::CompressorProcessor>(); }, true, false, { { "threshold", -40.0f }, { "ratio", 10.0f } } },
-        { "Saturation", [] { return std::make_unique<Audio::SaturationProcessor>(); }, false, true, { { "drive", 0.8f }, { "mix", 1.0f } } },
-        { "Limiter", [] { return std::make_unique<Audio::LimiterProcessor>(); }, true, false, { { "ceiling", -12.0f } } },
+        { "Reverb", [] { return std::make_unique<Audio::ReverbProcessor>(); }, true, false, true, true, { { "mix", 0.8f } } },
+        { "Delay", [] { return std::make_unique<Audio::DelayProcessor>(); }, true, false, true, true, { { "time_ms", 5.0f }, { "mix", 0.7f } } },
+        { "EQ", [] { return std::make_unique<Audio::EQProcessor>(); }, false, false, true, false, { { "low_gain", 9.0f }, { "mid_gain", -9.0f } } },
+        { "Compressor", [] { return std::make_unique<Audio::CompressorProcessor>(); }, true, false, true, true, { { "threshold", -40.0f }, { "ratio", 10.0f } } },
+        { "Saturation", [] { return std::make_unique<Audio::SaturationProcessor>(); }, false, true, true, false, { { "drive", 0.8f }, { "mix", 1.0f } } },
+        { "Limiter", [] { return std::make_unique<Audio::LimiterProcessor>(); }, true, false, true, true, { { "ceiling", -12.0f } } },
+        { "Clipper", [] { return std::make_unique<Audio::ClipperProcessor>(); }, true, false, true, true, { { "drive_db", 18.0f }, { "ceiling_db", -6.0f } } },
+        { "Clipper oversampled", [] { return std::make_unique<Audio::ClipperProcessor>(); }, true, false, true, true,
+          { { "drive_db", 18.0f }, { "ceiling_db", -6.0f }, { "oversample", 1.0f } } },
+        { "Transient Shaper", [] { return std::make_unique<Audio::TransientShaperProcessor>(); }, false, false, true, false,
+          { { "attack_db", 12.0f }, { "sustain_db", -12.0f }, { "sc_hpf_hz", 120.0f } } },
+        { "Multiband Crossover", [] { return std::make_unique<Audio::MultibandProcessor>(); }, true, false, true, true,
+          { { "low_gain_db", 6.0f }, { "high_width", 1.8f }, { "mid_gain_db", -6.0f } } },
+        { "Gain", [] { return std::make_unique<Audio::GainProcessor>(); }, true, true, false, false, { { "gain_db", -6.0f } } },
+        { "Pan", [] { return std::make_unique<Audio::PanProcessor>(); }, true, false, false, false, { { "pan", 0.6f } } },
+        { "M/S Processor", [] { return std::make_unique<Audio::MSProcessor>(); }, false, false, true, false,
+          { { "width", 1.7f }, { "bass_mono_hz", 150.0f }, { "mid_gain", 3.0f } } },
     };
 }
 } // namespace dsptest

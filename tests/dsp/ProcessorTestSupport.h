@@ -33,6 +33,10 @@ struct ProcessorCase
     bool waitsForPrepare = true;
     /** Shapes every channel instead of the first two. */
     bool shapesAllChannels = false;
+    /** Bypasses itself when its enabled flag is off (gain and pan have no such switch). */
+    bool honoursEnabled = true;
+    /** Checks audio for NaN and infinity and never lets one through. */
+    bool cleansNonFinite = true;
     /** Settings that make the processor audibly change a test signal. */
     std::vector<std::pair<juce::String, float>> audibleSettings;
 };

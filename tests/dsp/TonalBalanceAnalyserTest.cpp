@@ -306,3 +306,38 @@ TEST (TonalBalanceAnalyserTest, PushingAndAnalysingAllocateNothing)
     EXPECT_EQ (counter.getTotal(), 0u);
     EXPECT_GT (frames, 0);
 }
+
+TEST (TonalBalanceAnalyserTest, VocalBalanceLeansOnTheVocalReference)
+{
+    // Identical pink channels: the 300..3500 Hz weighting holds about 0.39 of the power, which
+    // reads 10 log10 (0.39) + 4.5 = 0.4 dB. A vocal reference as loud as the mix reads +4 dB
+    // and takes 0.65 of the blend.
+    auto audio = analysistest::makePinkNoise (1, 48000 * 4, 0.1f);
+    audio.setSize (2, audio.getNumSamples(), true);
+    audio.copyFrom (1, 0, audio, 0, 0, audio.getNumSamples());
+    const float spectral = 0.4f;
+
+    struct Case
+    {
+        const char* what;
+        float reference;
+        bool used;
+        float expectedDb;
+    };
+    const Case cases[] = {
+        { "no vocal audio", 0.0f, false, spectral },
+        { "too quiet to count", 0.001f, false, spectral },
+        { "as loud as the mix", 0.1f, true, 0.35f * spectral + 0.65f * 4.0f },
+        { "far louder than the mix", 10.0f, true, 0.35f * spectral + 0.65f * 12.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto analyser = makeAnalyser();
+        analyser->setVocalReferenceLevel (c.reference);
+        feed (*analyser, audio, 48000.0);
+        EXPECT_EQ (analyser->isVocalReferenceUsed(), c.used);
+        EXPECT_NEAR (analyser->getVocalBalanceDb(), c.expectedDb, 0.5f);
+        EXPECT_NEAR (analyser->getVocalBalance(), (analyser->getVocalBalanceDb() + 12.0f) / 24.0f, 1.0e-6f);
+    }
+}

@@ -1,9 +1,14 @@
 orvane_tests(
     BiquadTest.cpp
+    ClipperProcessorTest.cpp
     DelayProcessorTest.cpp
     DynamicsProcessorsTest.cpp
     EQProcessorTest.cpp
+    LevelAndImageProcessorsTest.cpp
+    MixerGraphTest.cpp
+    MultibandProcessorTest.cpp
     ProcessorParametersTest.cpp
     ProcessorRealtimeTest.cpp
     ProcessorTestSupport.cpp
-    ReverbProcessorTest.cpp)
+    ReverbProcessorTest.cpp
+    TransientShaperProcessorTest.cpp)

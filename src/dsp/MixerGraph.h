@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Audio
+{
+/** A stereo processor around a framework processor graph: input -> master gain -> output on
+    channels 0 and 1, with MIDI input and output nodes that stay unconnected. Built once in the
+    constructor on the message thread. */
+class MixerGraph : public juce::AudioProcessor
+{
+public:
+    using NodeID = juce::AudioProcessorGraph::NodeID;
+
+    MixerGraph();
+    ~MixerGraph() override;
+
+    const juce::String getName() const override { return "MixerGraph"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    /** Clears the graph and builds the fixed topology again. Message thread. */
+    void rebuildGraph();
+
+    juce::AudioProcessorGraph& getGraph() noexcept { return *graph; }
+    NodeID getAudioInputNode() const noexcept { return audioInputNode; }
+    NodeID getAudioOutputNode() const noexcept { return audioOutputNode; }
+    NodeID getMidiInputNode() const noexcept { return midiInputNode; }
+    NodeID getMidiOutputNode() const noexcept { return midiOutputNode; }
+    NodeID getMasterGainNode() const noexcept { return masterGainNode; }
+
+private:
+    struct NamedNode
+    {
+        NodeID node;
+        juce::String role;
+    };
+
+    std::unique_ptr<juce::AudioProcessorGraph> graph;
+    NodeID audioInputNode, audioOutputNode, midiInputNode, midiOutputNode, masterGainNode;
+    // Room for named groups of further nodes; the fixed topology adds none.
+    std::map<juce::String, std::vector<NamedNode>> namedNodes;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerGraph)
+};
+} // namespace Audio
