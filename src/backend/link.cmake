@@ -1,6 +1,8 @@
 orvane_sources(
     JsonRpcClient.cpp
+    JsonRpcParams.cpp
     OSCBridge.cpp
+    OSCBridgeReceive.cpp
     OSCBridgeSend.cpp
     OscChunkStore.cpp
     PosixProcess.cpp

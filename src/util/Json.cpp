@@ -282,6 +282,63 @@ bool isNestedTooDeeply (const juce::String& text)
 
     return false;
 }
+// JUCE's parser gathers integer digits in an int64 without an overflow check, so an integer
+// longer than 18 digits is given a ".0" first, which sends it through the double reader.
+constexpr int maxSafeIntegerDigits = 18;
+
+juce::String widenLongIntegers (const juce::String& text)
+{
+    juce::String result;
+    bool changed = false;
+    bool inString = false;
+    juce::juce_wchar previous = 0, beforePrevious = 0;
+    auto runStart = text.getCharPointer();
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        auto c = *p;
+
+        if (inString || c == '"' || ! juce::CharacterFunctions::isDigit (c))
+        {
+            if (inString && c == '\\' && ! (p + 1).isEmpty())
+                ++p;
+            else if (c == '"')
+                inString = ! inString;
+
+            beforePrevious = previous;
+            previous = c;
+            ++p;
+            continue;
+        }
+
+        // digits after '.', an exponent or its sign are not an integer part
+        const bool integerPart = previous != '.' && previous != 'e' && previous != 'E' && previous != '+'
+                                 && ! (previous == '-' && (beforePrevious == 'e' || beforePrevious == 'E'));
+        int digits = 0;
+
+        while (juce::CharacterFunctions::isDigit (*p))
+        {
+            ++digits;
+            ++p;
+        }
+
+        if (integerPart && digits > maxSafeIntegerDigits && *p != '.' && *p != 'e' && *p != 'E')
+        {
+            result += juce::String (runStart, p) + ".0";
+            runStart = p;
+            changed = true;
+        }
+
+        beforePrevious = previous = '0';
+    }
+
+    if (! changed)
+        return text;
+
+    result += juce::String (runStart, p);
+    return result;
+}
 } // namespace
 
 juce::String formatJsonDouble (double value)
@@ -328,7 +385,7 @@ juce::var parseJson (const juce::String& text, juce::String* error)
         return {};
     }
 
-    auto source = joinSurrogatePairs (text);
+    auto source = widenLongIntegers (joinSurrogatePairs (text));
     auto trimmed = source.trimStart();
     juce::var result;
 

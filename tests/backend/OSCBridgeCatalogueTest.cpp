@@ -139,6 +139,23 @@ TEST (OSCBridgeCatalogue, DecodesIncomingMessagesAndMatchesThemToThePendingReque
     }
 }
 
+TEST (OSCBridgeCatalogue, WalksBundlesDepthFirst)
+{
+    BridgeRig rig;
+    prepare (rig, Start::idle);
+
+    juce::OSCBundle inner;
+    inner.addElement (textMessage ("/genres_loaded", "b"));
+    juce::OSCBundle outer;
+    outer.addElement (textMessage ("/genres_loaded", "a"));
+    outer.addElement (inner);
+    outer.addElement (textMessage ("/genres_loaded", "c"));
+
+    rig.peer.send (outer);
+    rig.flush();
+    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "genres a", "genres b", "genres c" }));
+}
+
 TEST (OSCBridgeCatalogue, AnAnalysisErrorGoesOnlyToAnalysisFailed)
 {
     testsupport::TempFolder temp;

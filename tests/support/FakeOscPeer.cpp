@@ -39,6 +39,11 @@ bool FakeOscPeer::send (const juce::OSCMessage& message)
     return sender.send (message);
 }
 
+bool FakeOscPeer::send (const juce::OSCBundle& bundle)
+{
+    return sender.send (bundle);
+}
+
 int FakeOscPeer::countOf (const juce::String& address) const
 {
     int n = 0;

@@ -29,6 +29,7 @@ public:
 
     bool send (const juce::String& address, const juce::String& text);
     bool send (const juce::OSCMessage& message);
+    bool send (const juce::OSCBundle& bundle);
 
     int countOf (const juce::String& address) const;
     /** The first argument of the last message to the address, or empty. */

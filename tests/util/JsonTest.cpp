@@ -216,3 +216,30 @@ TEST (JsonTest, RefusesHostileNestingInsteadOfOverflowingTheStack)
     EXPECT_TRUE (util::parseJson (text, &error).isArray());
     EXPECT_TRUE (error.isEmpty()) << error;
 }
+
+TEST (JsonTest, ReadsLongIntegersAsDoublesInsteadOfOverflowing)
+{
+    struct Case
+    {
+        const char* text;
+        juce::String reWritten;
+    };
+
+    const Case cases[] = {
+        { "[123456789012345678]", "[123456789012345678]" },
+        { "[99999999999999999999]", "[1e+20]" },
+        { "{\"a\": -99999999999999999999, \"b\": \"99999999999999999999\"}", "{\"a\": -1e+20, \"b\": \"99999999999999999999\"}" },
+        { "[25e-1234567890123456789]", "[0.0]" },   // exponent digits are left to the double reader
+        { "[1.99999999999999999999]", "[2.0]" },
+        { "[\"\\\"\", 99999999999999999999]", "[\"\\\"\", 1e+20]" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::String error;
+        auto value = util::parseJson (c.text, &error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        EXPECT_EQ (util::toJson (value), c.reWritten);
+    }
+}
