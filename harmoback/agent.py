@@ -12,7 +12,7 @@ from .jsonutil import as_bool, as_int, as_text
 
 LOCAL = "orvane_local"
 MODEL = "orvane_local_planner"
-RSI_IDS = ["orvane_local", "demo_acp", "demo_byok", "openai", "anthropic", "google", "mistral"]
+RSI_IDS = ["claude_acp", "codex_acp", "gemini_acp", "antigravity_acp", "anthropic_api", "openai_api", "gemini_api"]
 
 _DEMO_ACP = {"provider_id": "demo_acp", "display_name": "Demo ACP Agent", "driver_kind": "acp_stdio",
              "command": "demo-acp-agent", "args": ["--acp"], "model_id": "", "provider_preset": "demo_acp",
@@ -39,8 +39,8 @@ def default_settings(home):
         "signed_in": [],
         "model_storage": {"models_dir": os.path.join(home, ".orvane", "models"), "active_tier": "local_e4b",
                           "remote_endpoint": "", "remote_model_id": ""},
-        "rsi": {"rsi_best_of_n": 2, "rsi_hard_gate_enabled": True, "rsi_min_reward_delta": 2.0,
-                "rsi_distill_token_budget": 250000, "rsi_frontier_distill_opt_in": False,
+        "rsi": {"rsi_fast_local_best_of_n": 2, "rsi_fast_frontier_hard_gate_only": True, "rsi_daily_usd_cap": 2.0,
+                "rsi_daily_token_cap": 250000, "rsi_frontier_distill_opt_in": False,
                 "rsi_distill_provider_allowlist": {pid: False for pid in RSI_IDS}},
         "skills": [{"skill_id": "arrangement_coach", "name": "Arrangement coach",
                     "description": "Suggests section changes", "enabled": True, "builtin": True,
@@ -92,8 +92,6 @@ class AgentService:
             return "ready"
         if kind == "acp_stdio":
             if not inst.get("command") or shutil.which(inst["command"]) is None:
-                if inst["provider_id"] in self.settings["signed_in"]:
-                    return "ready"
                 return "not_installed"
             return "ready" if inst["provider_id"] in self.settings["signed_in"] else "auth_required"
         if inst.get("requires_api_key", True) and inst["provider_id"] not in self.keys:

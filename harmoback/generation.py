@@ -10,6 +10,8 @@ from . import composer, genres, midi, render, theory, verifier
 from .jsonutil import as_bool, as_float, as_int, as_text
 
 SCHEMA_VERSION = 1
+MAX_BARS = 128
+DATAGRAM_BUDGET = 60000
 TERMINAL = ("completed", "failed", "cancelled")
 
 
@@ -158,7 +160,7 @@ class Generator:
                 task.result = result
                 task.status = "completed"
                 task.progress = {"percent": 1.0, "step": "complete", "message": "Done"}
-            self.send("/complete" if task.kind == "generate" else "/regenerate_complete", result)
+            self.send("/complete" if task.kind == "generate" else "/regenerate_complete", fit_result(result))
         except render.Cancelled:
             for path in written:
                 try:
@@ -183,7 +185,11 @@ class Generator:
 
     def _spec_from(self, req, options):
         prompt = as_text(req.get("prompt") or options.get("prompt"))
-        genre = genres.resolve_genre(as_text(req.get("genre") or options.get("genre")), prompt)
+        genre_text = as_text(req.get("genre") or options.get("genre"))
+        mix = req.get("genre_mix") or options.get("genre_mix")
+        if genre_text.strip().lower() in ("", "auto") and isinstance(mix, dict) and as_text(mix.get("base_genre")).strip():
+            genre_text = as_text(mix["base_genre"])
+        genre = genres.resolve_genre(genre_text, prompt)
         bpm = as_int(req.get("bpm") or options.get("bpm"), 0)
         bpm = genre.default_bpm if bpm <= 0 else max(40, min(240, bpm))
         default_tonic, default_scale = theory.parse_key(genre.default_key)
@@ -197,7 +203,7 @@ class Generator:
         duration = as_float(req.get("duration_seconds") or options.get("duration_seconds"), 0.0)
         if duration > 0 and as_bool(req.get("explicit_duration") or options.get("explicit_duration")):
             bars = int(round(duration * bpm / 240.0))
-        bars = max(1, min(256, bars if bars > 0 else 8))
+        bars = max(1, min(MAX_BARS, bars if bars > 0 else 8))
         requested_sections = options.get("sections") or req.get("sections")
         plan = req.get("score_plan") or options.get("score_plan")
         if not requested_sections and isinstance(plan, dict):
@@ -247,8 +253,9 @@ class Generator:
             audio_path = os.path.join(out_dir, base + "_master.wav")
             written.append(audio_path)
             soundfont = as_text(req.get("soundfont") or options.get("soundfont"))
-            renderer = render.render_song(song, audio_path, soundfont, self.hooks.use_fluidsynth,
-                                          task.cancel.is_set, midi_path)
+            with _Heartbeat(self, task, "rendering", 0.7, "Rendering audio"):
+                renderer = render.render_song(song, audio_path, soundfont, self.hooks.use_fluidsynth,
+                                              task.cancel.is_set, midi_path)
             stages["render"] = "ok"
             self._progress(task, "mastering", 0.9, "Mastering to -1 dBFS")
             stages["master"] = "ok"
@@ -360,6 +367,43 @@ class Generator:
         return self._write_outputs(task, {"render_audio": options.get("render_audio", True),
                                           "soundfont": options.get("soundfont", "")},
                                    spec, song, spec.sections, out_dir, base, written, options, extra)
+
+
+class _Heartbeat:
+    """Keeps progress flowing during a long render so the app's silence watchdog never fires."""
+
+    def __init__(self, generator, task, step, percent, message, every=2.0):
+        self.args = (generator, task, step, percent, message, every)
+        self.done = threading.Event()
+
+    def __enter__(self):
+        threading.Thread(target=self._run, daemon=True).start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        return False
+
+    def _run(self):
+        generator, task, step, percent, message, every = self.args
+        while not self.done.wait(every):
+            try:
+                generator._progress(task, step, percent, message)
+            except render.Cancelled:
+                return
+
+
+def fit_result(result):
+    """A result must fit one datagram; drop the bulkiest optional detail until it does."""
+    from .jsonutil import dumps
+    if len(dumps(result).encode("utf-8")) <= DATAGRAM_BUDGET:
+        return result
+    slim = dict(result)
+    for key in ("instrument_patches", "takes", "track_programs", "sections"):
+        slim[key] = []
+        if len(dumps(slim).encode("utf-8")) <= DATAGRAM_BUDGET:
+            break
+    return slim
 
 
 class _JobFailed(Exception):

@@ -78,8 +78,33 @@ def scan_instruments(paths, send):
         sources[folder] = found
     send("/progress", {"request_id": "", "step": "discovering_instruments", "percent": 1.0,
                        "message": "Found %d instruments" % count})
-    send("/instruments_loaded", {"categories": sorted(instruments), "instruments": instruments, "count": count,
-                                 "sources": sources})
+    send("/instruments_loaded", fit_listing(instruments, sources, count))
+
+
+def fit_listing(instruments, sources, count, budget=60000):
+    """The listing travels in one datagram: keep entries, taken in turn from each category, while they fit."""
+    from .jsonutil import dumps
+    payload = {"categories": sorted(instruments), "instruments": instruments, "count": count, "sources": sources}
+    if len(dumps(payload).encode("utf-8")) <= budget:
+        return payload
+    kept = {cat: [] for cat in instruments}
+    size = len(dumps(dict(payload, instruments=kept, truncated=True, total_found=count)).encode("utf-8"))
+    queues = {cat: list(entries) for cat, entries in instruments.items()}
+    n = 0
+    while any(queues.values()):
+        for cat in sorted(queues):
+            if not queues[cat]:
+                continue
+            entry = queues[cat].pop(0)
+            extra = len(dumps(entry).encode("utf-8")) + 2
+            if size + extra > budget:
+                queues = {}
+                break
+            kept[cat].append(entry)
+            size += extra
+            n += 1
+    return {"categories": sorted(instruments), "instruments": kept, "count": n, "sources": sources,
+            "truncated": True, "total_found": count}
 
 
 class Expansions:

@@ -16,7 +16,8 @@ class RpcError(Exception):
 
 class _Server(ThreadingHTTPServer):
     daemon_threads = True
-    allow_reuse_address = False
+    # Linux still refuses a second listener on the port; reuse only lets a restart bind past TIME_WAIT sockets.
+    allow_reuse_address = True
 
 
 def make_server(port, methods, log):

@@ -22,14 +22,15 @@ class StemService:
         self.clock = clock
         self.lock = threading.Lock()
         cfg = store.get("stems_config") or {}
-        self.config = {"backend": cfg.get("backend", "local" if local_gpu else "disabled"),
+        # Stems render locally out of the box; only --simulate-local-gpu plays the GPU server's start-up.
+        self.config = {"backend": cfg.get("backend", "local"),
                        "endpoint_url": cfg.get("endpoint_url", ""), "model_id": cfg.get("model_id", "standin-stems-1")}
         self.api_key = ""  # memory only
-        self.state = "stopped"
+        self.state = "stopped" if local_gpu else "ready"
         self.started_at = 0.0
         self.ready_at = 0.0
-        self.idle_offload = DEFAULT_IDLE_S
-        self.idle_deadline = 0.0
+        self.idle_offload = DEFAULT_IDLE_S if local_gpu else 0
+        self.idle_deadline = float("inf") if not local_gpu else 0.0
         self.offloaded = False
 
     # ---- status ----
@@ -58,10 +59,11 @@ class StemService:
                 progress = 1.0
             running = self.state != "stopped"
             warm = self.state == "ready"
+            remaining = self.idle_deadline - now if warm and self.idle_offload > 0 else 0
             status = {"state": self.state, "local_install_detected": self.local_gpu, "server_stale": False,
                       "idle_offload_seconds": self.idle_offload, "warm": warm, "running": running,
-                      "available": self._available()[0], "vram_mb": 5120 if warm else 0,
-                      "idle_remaining_seconds": max(0, int(round(self.idle_deadline - now))) if warm else 0,
+                      "available": self._available()[0], "vram_mb": 5120 if warm and self.local_gpu else 0,
+                      "idle_remaining_seconds": max(0, int(round(remaining))),
                       "stage_detail": detail, "detail": detail, "progress": round(progress, 3), "error": ""}
         return status
 
@@ -99,12 +101,14 @@ class StemService:
 
     def start_local(self):
         with self.lock:
-            if self.state in ("stopped",):
+            if self.state == "stopped" and not self.local_gpu:
+                self.state = "ready"
+            elif self.state == "stopped":
                 self.state = "starting"
                 self.started_at = self.clock()
             elif self.state == "offloaded":
                 self.state = "ready"
-                self.idle_deadline = self.clock() + self.idle_offload
+                self.idle_deadline = self.clock() + self.idle_offload if self.idle_offload > 0 else float("inf")
         s = self.server_status()
         return dict(s, ok=True, running=True, server_status=s)
 
@@ -129,7 +133,7 @@ class StemService:
             self._tick()
             if "idle_offload_seconds" in params:
                 self.idle_offload = max(0, as_int(params["idle_offload_seconds"], DEFAULT_IDLE_S))
-                self.idle_deadline = self.clock() + self.idle_offload
+                self.idle_deadline = self.clock() + self.idle_offload if self.idle_offload > 0 else float("inf")
             if "extend_seconds" in params:
                 self.idle_deadline = max(self.idle_deadline, self.clock()) + max(0, as_int(params["extend_seconds"], 0))
         s = self.server_status()

@@ -127,6 +127,17 @@ class Backend:
         with self.cond:
             return [m for m in self.messages[start:] if address is None or m.address == address]
 
+    def ping_times(self, count=7):
+        """Round-trip times of /ping -> /pong, in seconds."""
+        times = []
+        for _ in range(count):
+            start = self.mark()
+            sent = time.monotonic()
+            self.send("/ping", "")
+            pong = self.wait_for("/pong", timeout=1, start=start)
+            times.append(pong.at - sent if pong else float("inf"))
+        return times
+
     def request(self, address, payload, reply, predicate=lambda m: True, timeout=5.0):
         start = self.mark()
         self.send(address, payload)

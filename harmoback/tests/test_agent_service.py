@@ -1,4 +1,6 @@
 import json
+import os
+import sys
 import unittest
 
 from harmoback.tests.support import Backend
@@ -192,10 +194,11 @@ class SettingsTest(AgentTestBase):
                     "knowledgebases", "tools", "telemetry", "progressive_learning_enabled"):
             self.assertIn(key, s)
         kinds = [p["driver_kind"] for p in s["provider_instances"]]
-        self.assertEqual(kinds, ["orvane_local", "acp_stdio", "byok_http"])
+        self.assertEqual(kinds[:3], ["orvane_local", "acp_stdio", "byok_http"])
         self.assertEqual(len(s["tools"]), 16)
-        self.assertEqual(s["rsi"]["rsi_best_of_n"], 2)
-        self.assertEqual(len(s["rsi"]["rsi_distill_provider_allowlist"]), 7)
+        self.assertEqual((s["rsi"]["rsi_fast_local_best_of_n"], s["rsi"]["rsi_daily_token_cap"]), (2, 250000))
+        self.assertEqual(sorted(s["rsi"]["rsi_distill_provider_allowlist"].values()), [False] * 7)
+        self.assertIn("claude_acp", s["rsi"]["rsi_distill_provider_allowlist"])
         self.assertEqual([t["tier_id"] for t in s["model_storage"]["tiers"]], ["local_e4b", "local_26b", "remote_http"])
 
     def test_update_keys_show_in_the_next_snapshot(self):
@@ -289,6 +292,18 @@ class SettingsTest(AgentTestBase):
         login = b.request("/agent/provider/login", {"provider_id": "demo_byok", "method_id": ""},
                           "/agent/provider/login_response").json
         self.assertEqual(login["status"], "needs_api_key")
+        # a custom ACP host whose command exists walks auth_required -> sign-in -> ready
+        b.request("/agent/settings/update", {"upsert_provider_instance": {
+            "provider_id": "custom_acp", "display_name": "Custom", "driver_kind": "acp_stdio",
+            "command": os.path.basename(sys.executable), "args": [], "requires_api_key": False}},
+            "/agent/settings_response")
+        probe = lambda: b.request("/agent/provider/probe", {"provider_id": "custom_acp"},
+                                  "/agent/provider/probe_response").json
+        first = probe()
+        self.assertEqual(first["auth_status"], "auth_required")
+        self.assertTrue(first["auth_methods"] == [] or first["auth_methods"][0]["id"])
+        b.request("/agent/provider/login", {"provider_id": "custom_acp", "method_id": ""}, "/agent/provider/login_response")
+        self.assertEqual(probe()["auth_status"], "ready")
         entries = b.request("/agent/registry/get", "{}", "/agent/registry_response").json["entries"]
         self.assertEqual({e["driver_kind"] for e in entries}, {"acp_stdio", "byok_http"})
         self.assertTrue(all(e["installed"] is False for e in entries))

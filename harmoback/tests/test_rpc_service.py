@@ -138,6 +138,12 @@ class MethodShapeTest(unittest.TestCase):
     def test_stems_generate_writes_a_wav_of_the_requested_length(self):
         b = self.backend
         out = os.path.join(b.tmp, "stems")
+        status = b.rpc("stems/server_status", {"schema_version": 1})["result"]
+        self.assertEqual((status["state"], status["available"], status["warm"], status["local_install_detected"]),
+                         ("ready", True, True, False))
+        probe = b.rpc("stems/configure", {"schema_version": 1, "backend": "disabled", "endpoint_url": "",
+                                          "model_id": "m"})["result"]["probe"]
+        self.assertEqual((probe["available"], probe["reason"]), (False, ""))
         disabled = b.rpc("stems/generate", {"role": "bass", "bpm": 120, "duration_bars": 2, "seed": 1,
                                             "output_dir": out})["result"]
         self.assertEqual((disabled["ok"], disabled["status"]), (False, "unavailable"))

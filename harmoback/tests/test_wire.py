@@ -47,6 +47,25 @@ class OscTest(unittest.TestCase):
         self.assertEqual("".join(args[4] for _, args in sorted(decoded, key=lambda x: x[1][2])), text)
 
 
+class TrimTest(unittest.TestCase):
+    def test_oversized_replies_are_trimmed_to_one_datagram(self):
+        from harmoback import generation, library
+        entries = {"drums": [{"id": str(i), "name": "kick %d" % i, "path": "p" * 300} for i in range(400)],
+                   "bass": [{"id": str(i), "name": "bass %d" % i, "path": "p" * 300} for i in range(20)]}
+        listing = library.fit_listing(entries, {"/lib": 420}, 420)
+        self.assertLessEqual(len(jsonutil.dumps(listing).encode("utf-8")), 60000)
+        self.assertEqual(listing["count"], sum(len(v) for v in listing["instruments"].values()))
+        self.assertEqual((listing["total_found"], len(listing["instruments"]["bass"])), (420, 20))
+        small = library.fit_listing({"bass": entries["bass"][:2]}, {}, 2)
+        self.assertNotIn("truncated", small)
+
+        result = {"request_id": "r", "success": True, "midi_path": "/x.mid",
+                  "instrument_patches": [{"display_name": "p" * 1000}] * 80, "takes": []}
+        fitted = generation.fit_result(result)
+        self.assertLessEqual(len(jsonutil.dumps(fitted).encode("utf-8")), 60000)
+        self.assertEqual((fitted["midi_path"], fitted["instrument_patches"]), ("/x.mid", []))
+
+
 class JsonTest(unittest.TestCase):
     def test_lenient_parsing(self):
         cases = [('{"a": 1}', {"a": 1}), ("", {}), ("not json", {}), ("[1, 2]", {}),
