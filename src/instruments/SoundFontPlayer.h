@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/SoundFontSynth.h"
+#include "instruments/SoundFontToneFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -70,12 +71,16 @@ public:
     void allNotesOff();
     void stopAllVoices();
 
+    // The names the engine's track slot calls these by.
+    bool shareSoundFontFrom (SoundFontPlayer& other) { return shareFrom (other); }
+    void stopAllVoicesNow() { stopAllVoices(); }
+
 private:
     void playbackReset();
     void resetRenderState();
     void resetSynthChannel();
     void applyOutputSettings();
-    void rebuildPresetList();
+    void rebuildPresetList (const SoundFontBank& bank);
     void restoreTuning();
     void endGlide();
     void dispatch (const SoundFontPlayerEvent& event, int& noteOnsThisCall);
@@ -86,8 +91,6 @@ private:
     void quickReleaseAll();
     void discardQueuedEvents();
     void renderChunk (float* interleaved, int frames);
-    void updateToneFilter();
-    void applyToneFilter (float* interleaved, int frames);
     void installSynth (std::unique_ptr<SoundFontSynth> newSynth, const juce::String& path);
 
     std::unique_ptr<SoundFontSynth> synth;
@@ -125,10 +128,7 @@ private:
     bool tuningOffsetActive = false;
     int rpnMsb = 127, rpnLsb = 127, dataMsb = 2, dataLsb = 0;
 
-    int toneBrightness = 64;
-    double toneSampleRate = 0.0;
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float z1Left = 0.0f, z2Left = 0.0f, z1Right = 0.0f, z2Right = 0.0f;
+    SoundFontToneFilter toneFilter;
 
     juce::CriticalSection renderLock;
 

@@ -1,4 +1,5 @@
 orvane_sources(
     SoundFontReader.cpp
     SoundFontSynth.cpp
+    SoundFontToneFilter.cpp
     SoundFontPlayer.cpp)

@@ -16,7 +16,7 @@ class SoundFontPlayerTest : public ::testing::Test
 {
 protected:
     // Loads a generated font from a file, as the slots do.
-    bool load (SoundFontPlayer& p, const testsupport::Sf2Builder& builder, const char* name = "test.sf2")
+    bool load (SoundFontPlayer& p, const testsupport::Sf2Builder& builder, const juce::String& name = "test.sf2")
     {
         const auto file = builder.writeTo (temp.getChildFile (name));
         p.prepareToPlay (sf2test::rate, 512);
@@ -72,10 +72,11 @@ TEST_F (SoundFontPlayerTest, PresetQueriesOnAGeneratedFont)
     p.selectPreset (1);
     EXPECT_EQ (p.getSelectedPreset(), 0) << "an index equal to the preset count is ignored";
 
-    // Names that are not UTF-8 are read as Latin-1.
+    // Names that are not UTF-8 are read as Latin-1; file names are UTF-8.
     auto latin = sf2test::sineFont ({ {} });
     latin.addPreset ("Caf\xE9", 3, 0, { { sf2Gen (sf2test::instrument, 0) } });
-    ASSERT_TRUE (load (p, latin, "latin.sf2"));
+    ASSERT_TRUE (load (p, latin, juce::String::fromUTF8 ("F\xc3\xb6nt \xe2\x99\xaa.sf2")));
+    EXPECT_TRUE (p.getFilePath().endsWith (juce::String::fromUTF8 ("F\xc3\xb6nt \xe2\x99\xaa.sf2")));
     EXPECT_EQ (p.getPresetInfo (p.findPreset (0, 3)).name, juce::String::fromUTF8 ("Caf\xc3\xa9"));
 }
 

@@ -46,12 +46,15 @@ juce::File realFont()
 
 TEST (SoundFontReader, ReadsRealFontsWithSampleRangesInsideThePool)
 {
-    const juce::File fonts[] = { realFont(), juce::File ("/usr/share/sounds/sf2/FluidR3_GM.sf2") };
+    // The configured font, and the large General MIDI font when it is installed beside it.
+    const auto configured = realFont();
+    const juce::File fonts[] = { configured, configured == juce::File() ? juce::File()
+                                                                       : configured.getSiblingFile ("FluidR3_GM.sf2") };
     int checked = 0;
 
     for (const auto& file : fonts)
     {
-        if (file == juce::File() || ! file.existsAsFile())
+        if (file == juce::File() || ! file.existsAsFile() || (checked > 0 && file == configured))
             continue;
         SCOPED_TRACE (file.getFullPathName().toStdString());
         juce::String error;
@@ -362,4 +365,86 @@ TEST (SoundFontReader, CrossReferencesOutsideTheirListsAreIgnored)
     font = load (block);
     ASSERT_NE (font, nullptr);
     EXPECT_EQ (font->getBank().presets[0].regionCount, 0);
+}
+
+TEST (SoundFontReader, CorruptedBytesNeverCrashTheReaderOrTheVoices)
+{
+    // A font with loops, offsets and layers, then many copies with a few bytes overwritten at random.
+    testsupport::Sf2Builder b;
+    b.addSample (testsupport::sf2Sine (50, 40), 44100, 60, 10, 1900);
+    b.addSample (testsupport::sf2Sine (80, 10), 22050, 72, 0, 0);
+    const int inst = b.addInstrument ("i", { { sf2Gen (genAttenuation, 30) },
+                                             { sf2Range (genKeyRange, 0, 70), sf2Gen (genSampleModes, 1), sf2Gen (genSampleId, 0) },
+                                             { sf2Gen (0, 5), sf2Gen (1, -3), sf2Gen (genSampleModes, 3), sf2Gen (genSampleId, 1) } });
+    b.addPreset ("p", 0, 0, { { sf2Gen (genInstrument, inst) } });
+    b.addPreset ("q", 1, 0, { { sf2Gen (genPan, 100) }, { sf2Range (genKeyRange, 50, 90), sf2Gen (genInstrument, inst) } });
+    const auto good = b.build();
+
+    juce::Random random (20240601);
+    std::vector<float> out (2 * 256);
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        auto block = good;
+        for (int n = 1 + random.nextInt (4); n > 0; --n)
+            block[random.nextInt ((int) block.getSize())] = (char) random.nextInt (256);
+        if (random.nextInt (5) == 0)
+            block.setSize ((size_t) random.nextInt ((int) block.getSize()));
+
+        juce::String error;
+        auto font = load (block, &error);
+        if (font == nullptr)
+        {
+            EXPECT_TRUE (error.isNotEmpty()) << round;
+            continue;
+        }
+        ++loaded;
+        font->setOutput (44100.0f, 0.0f);
+        font->setMaxVoices (64);
+        for (int p = 0; p < font->getPresetCount(); ++p)
+            for (int key : { 0, 60, 127 })
+                font->noteOn (p, key, 1.0f);
+        for (int i = 0; i < 20; ++i)
+        {
+            font->renderStereo (out.data(), 256);
+            ASSERT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); })) << round;
+        }
+    }
+    EXPECT_GT (loaded, 0);
+}
+
+TEST (SoundFontReader, EveryPresetOfARealFontPlaysFiniteAudio)
+{
+    const auto file = realFont();
+    if (! file.existsAsFile())
+        GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH is not set";
+
+    auto font = loadSoundFontFile (file);
+    ASSERT_NE (font, nullptr);
+    font->setOutput (44100.0f, -0.5f);
+    font->setMaxVoices (64);
+    font->getChannel();
+    std::vector<float> out (2 * 512);
+    int silent = 0;
+
+    for (int p = 0; p < font->getPresetCount(); ++p)
+    {
+        float peak = 0;
+        for (int key : { 36, 60, 84 })
+            font->noteOn (p, key, 0.8f);
+        for (int i = 0; i < 20; ++i)
+        {
+            font->renderStereo (out.data(), 512);
+            for (float x : out)
+            {
+                ASSERT_TRUE (std::isfinite (x)) << font->getBank().presets[(size_t) p].presetName;
+                peak = std::max (peak, std::abs (x));
+            }
+        }
+        silent += peak < 1e-4f ? 1 : 0;
+        font->channelController (120, 0);
+        for (int i = 0; i < 4; ++i)
+            font->renderStereo (out.data(), 512);
+    }
+    EXPECT_LT (silent, font->getPresetCount() / 10) << "most presets sound on some of keys 36, 60 and 84";
 }
