@@ -194,3 +194,26 @@ TEST (OSCBridgeGeneration, DestroyingTheBridgeReportsDisconnectedFirst)
     rig.bridge.reset();
     EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 0", "disconnected" }));
 }
+
+TEST (OSCBridgeConnection, AListenerMayRemoveItselfDuringANotification)
+{
+    struct Leaver : testsupport::RecordingBridgeListener
+    {
+        OSCBridge* bridge = nullptr;
+        void connectionStateChanged (int s) override
+        {
+            RecordingBridgeListener::connectionStateChanged (s);
+            bridge->removeListener (this);
+        }
+    };
+
+    BridgeRig rig;
+    Leaver leaver;
+    leaver.bridge = rig.bridge.get();
+    rig.bridge->addListener (&leaver);
+    rig.bridge->addListener (&rig.listener); // already registered: kept once
+
+    ASSERT_TRUE (rig.connectAndWait());
+    EXPECT_EQ (leaver.events, juce::StringArray ({ "state 1" }));
+    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "state 2", "connected" }));
+}

@@ -12,8 +12,8 @@ constexpr const char* script =
     "def refuse(name):\n"
     "    raise ValueError('non-standard constant ' + name)\n"
     "for path in sys.argv[1:]:\n"
-    "    data = open(path, 'rb').read().decode('utf-8')\n"
     "    try:\n"
+    "        data = open(path, 'rb').read().decode('utf-8')\n"
     "        value = json.loads(data, parse_constant=refuse)\n"
     "    except Exception as e:\n"
     "        print('FAIL ' + path + ': ' + str(e))\n"
@@ -44,11 +44,15 @@ PythonReadBack readWithPython (const juce::StringArray& texts)
     python.waitForProcessToFinish (30000);
     auto exitCode = python.getExitCode();
 
-    if (exitCode == 127 || (exitCode != 0 && ! output.startsWith ("FAIL") && ! output.contains ("\nFAIL")))
+    // 127 from a shell, 255 from JUCE's child when exec itself failed: no python3 here
+    if (exitCode == 127 || (exitCode == 255 && output.isEmpty()))
         return result;
 
     result.available = true;
     result.ok = (exitCode == 0);
+
+    if (! result.ok)
+        result.error = "python3 exited with code " + juce::String (exitCode);
 
     juce::StringArray lines;
     lines.addLines (output);
