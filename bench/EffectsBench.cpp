@@ -2,12 +2,19 @@
 // processor where one exists. The "rt_fraction" counter is the time per block divided by the
 // block's duration: 0.01 means one per cent of one core.
 
+#include "dsp/ClipperProcessor.h"
 #include "dsp/CompressorProcessor.h"
 #include "dsp/DelayProcessor.h"
 #include "dsp/EQProcessor.h"
+#include "dsp/GainProcessor.h"
 #include "dsp/LimiterProcessor.h"
+#include "dsp/MSProcessor.h"
+#include "dsp/MultibandProcessor.h"
+#include "dsp/PanProcessor.h"
 #include "dsp/ReverbProcessor.h"
 #include "dsp/SaturationProcessor.h"
+#include "dsp/TrackFxChain.h"
+#include "dsp/TransientShaperProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -162,6 +169,62 @@ void Limiter_JuceDsp (benchmark::State& state)
     limiter.setRelease (80.0f);
     runFramework (state, limiter);
 }
+void Clipper (benchmark::State& state)
+{
+    Audio::ClipperProcessor clipper;
+    runProcessor (state, clipper, { { "drive_db", 6.0f }, { "ceiling_db", -1.0f } });
+}
+
+void Clipper_Oversampled (benchmark::State& state)
+{
+    Audio::ClipperProcessor clipper;
+    runProcessor (state, clipper, { { "drive_db", 6.0f }, { "ceiling_db", -1.0f }, { "oversample", 1.0f } });
+}
+
+void TransientShaper (benchmark::State& state)
+{
+    Audio::TransientShaperProcessor shaper;
+    runProcessor (state, shaper, { { "attack_db", 6.0f }, { "sustain_db", -3.0f }, { "sc_hpf_hz", 120.0f } });
+}
+
+void Multiband (benchmark::State& state)
+{
+    Audio::MultibandProcessor multiband;
+    runProcessor (state, multiband, { { "low_gain_db", 2.0f }, { "high_width", 1.3f } });
+}
+
+void Gain (benchmark::State& state)
+{
+    Audio::GainProcessor gain;
+    runProcessor (state, gain, { { "gain_db", -3.0f } });
+}
+
+void Pan (benchmark::State& state)
+{
+    Audio::PanProcessor pan;
+    runProcessor (state, pan, { { "pan", 0.3f } });
+}
+
+void MidSide (benchmark::State& state)
+{
+    Audio::MSProcessor ms;
+    runProcessor (state, ms, { { "width", 1.3f }, { "bass_mono_hz", 120.0f } });
+}
+
+void EightUnitChain (benchmark::State& state)
+{
+    const auto units = juce::JSON::parse (R"([{"type": "eq", "parameters": {"low_gain": 2, "high_gain": 3}},
+                                              {"type": "comp", "parameters": {"threshold": -24, "makeup": 3}},
+                                              {"type": "sat", "parameters": {"drive": 30}},
+                                              {"type": "multiband", "parameters": {"high_width": 1.2}},
+                                              {"type": "clipper", "parameters": {"drive_db": 3}},
+                                              {"type": "transient", "parameters": {"attack_db": 4}},
+                                              {"type": "reverb", "parameters": {"mix": 0.2}},
+                                              {"type": "limiter", "parameters": {"gain": 2}}])");
+    auto chain = hxv::buildTrackFxChain (units, sampleRate, blockSize);
+    juce::MidiBuffer midi;
+    runBlocks (state, [&] (juce::AudioBuffer<float>& buffer) { chain->process (buffer, 0, blockSize, midi); });
+}
 } // namespace
 
 BENCHMARK (Reverb);
@@ -175,3 +238,11 @@ BENCHMARK (Compressor_JuceDsp);
 BENCHMARK (Saturation);
 BENCHMARK (Limiter);
 BENCHMARK (Limiter_JuceDsp);
+BENCHMARK (Clipper);
+BENCHMARK (Clipper_Oversampled);
+BENCHMARK (TransientShaper);
+BENCHMARK (Multiband);
+BENCHMARK (Gain);
+BENCHMARK (Pan);
+BENCHMARK (MidSide);
+BENCHMARK (EightUnitChain);

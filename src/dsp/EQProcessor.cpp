@@ -113,9 +113,11 @@ void EQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            double y = sections[lowShelf].process (ch, (double) samples[i]);
-            y = sections[peak].process (ch, y);
-            y = sections[highShelf].process (ch, y);
+            // Guarded: one NaN from upstream would otherwise leave the state NaN until a reset.
+            // For finite audio the result is the same as the plain form.
+            double y = sections[lowShelf].processGuarded (ch, (double) samples[i]);
+            y = sections[peak].processGuarded (ch, y);
+            y = sections[highShelf].processGuarded (ch, y);
             samples[i] = (float) y;
         }
     }

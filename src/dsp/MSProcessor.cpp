@@ -98,7 +98,7 @@ void MSProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         float side = (l - r) * 0.5f;
 
         if (bassMono)
-            side = (float) sideFilters[1].process (0, sideFilters[0].process (0, side));
+            side = (float) sideFilters[1].processGuarded (0, sideFilters[0].processGuarded (0, side));
 
         const float mid = (l + r) * 0.5f * m;
         left[i] = mid + s * side * w;

@@ -74,6 +74,23 @@ void ReverbProcessor::reset()
         reverb.reset();
 }
 
+void ReverbProcessor::setRoomSize (float value, bool given)
+{
+    roomSize.store (juce::jlimit (0.0f, 1.0f, value), relaxed);
+
+    if (given)
+        roomSizeSet.store (true, relaxed);
+
+    parametersDirty.store (true);
+}
+
+void ReverbProcessor::setDecay (float value)
+{
+    decay.store (juce::jlimit (0.2f, 10.0f, value), relaxed);
+    decaySet.store (true, relaxed);
+    parametersDirty.store (true);
+}
+
 void ReverbProcessor::setMix (float value)
 {
     const float m = juce::jlimit (0.0f, 1.0f, value);
@@ -93,15 +110,17 @@ bool ReverbProcessor::setParameter (const juce::String& key, float value)
 
     if (key == "room_size")
     {
-        roomSize.store (unit, relaxed);
-        roomSizeSet.store (true, relaxed);
+        setRoomSize (value);
+        return true;
     }
-    else if (key == "decay")
+
+    if (key == "decay")
     {
-        decay.store (juce::jlimit (0.2f, 10.0f, value), relaxed);
-        decaySet.store (true, relaxed);
+        setDecay (value);
+        return true;
     }
-    else if (key == "damping")
+
+    if (key == "damping")
     {
         damping.store (unit, relaxed);
     }

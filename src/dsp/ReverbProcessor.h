@@ -22,6 +22,11 @@ public:
     bool setParameter (const juce::String& key, float value) override;
     void writeParameters (juce::DynamicObject& object) override;
 
+    /** A room size the caller did not get from the user (a chain default) is not marked as
+        given, so it neither mixes with "decay" nor is written back into a unit that lacks it. */
+    void setRoomSize (float value, bool given = true);
+    void setDecay (float value);
+
     /** mix m gives wet m and dry 1 - m/2, so the dry signal never drops below half. */
     void setMix (float value);
 

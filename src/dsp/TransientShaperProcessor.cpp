@@ -9,7 +9,12 @@ namespace Audio
 namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-}
+
+    float finiteMagnitude (float value) noexcept
+    {
+        return std::isfinite (value) ? std::abs (value) : 0.0f;
+    }
+} // namespace
 
 TransientShaperProcessor::TransientShaperProcessor()
 {
@@ -92,13 +97,15 @@ void TransientShaperProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const float l = left[i], r = right[i];
-        const float u = std::max (std::abs (l), std::abs (r));
+        // The detector only sees finite values, so one bad sample cannot leave the envelopes
+        // NaN for good; the sample itself passes as it came.
+        const float u = std::max (finiteMagnitude (l), finiteMagnitude (r));
         float v = u;
 
         if (sidechainActive)
         {
-            const double hl = sidechain[1].process (0, sidechain[0].process (0, l));
-            const double hr = sidechain[1].process (1, sidechain[0].process (1, r));
+            const double hl = sidechain[1].processGuarded (0, sidechain[0].processGuarded (0, l));
+            const double hr = sidechain[1].processGuarded (1, sidechain[0].processGuarded (1, r));
             v = (float) std::max (std::abs (hl), std::abs (hr));
         }
 

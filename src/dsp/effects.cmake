@@ -1,4 +1,6 @@
 orvane_sources(
+    AudioTrackChorusProcessor.cpp
+    AudioTrackFilterProcessor.cpp
     Biquad.cpp
     ClipperProcessor.cpp
     CompressorProcessor.cpp
@@ -14,4 +16,6 @@ orvane_sources(
     ProcessorBase.cpp
     ReverbProcessor.cpp
     SaturationProcessor.cpp
+    TrackFxChain.cpp
+    TrackFxChainBuilder.cpp
     TransientShaperProcessor.cpp)

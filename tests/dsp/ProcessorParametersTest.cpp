@@ -119,6 +119,16 @@ TEST (ProcessorParameters, ClampsToRangeAndWritesBack)
         { "M/S Processor", "side_gain", -20.0f, "side_gain", -12.0 },
         { "M/S Processor", "xover_hz", 30.0f, "xover_hz", 0.0 },
         { "M/S Processor", "bass_mono_hz", 800.0f, "xover_hz", 500.0 },
+        { "Chorus", "rate", 0.0f, "rate", 0.05 },
+        { "Chorus", "rate", 20.0f, "rate", 10.0 },
+        { "Chorus", "depth", -1.0f, "depth", 0.0 },
+        { "Chorus", "mix", 2.0f, "mix", 1.0 },
+        { "Filter", "cutoff", 0.7f, "cutoff", 0.7 },
+        { "Filter", "cutoff", 1.5f, "cutoff", 1.0 },
+        { "Filter", "cutoff", 2.0f, "cutoff", 40.0 },
+        { "Filter", "cutoff", 100000.0f, "cutoff", 18000.0 },
+        { "Filter", "resonance", 1.0f, "resonance", 0.95 },
+        { "Filter", "mix", -3.0f, "mix", 0.0 },
     };
 
     for (auto& c : cases)
@@ -148,6 +158,8 @@ TEST (ProcessorParameters, EmptyObjectGetsOnlyMainKeysInOrder)
         { "Gain", { "gain" } },
         { "Pan", { "pan" } },
         { "M/S Processor", { "width", "mid_gain", "side_gain", "xover_hz" } },
+        { "Chorus", { "rate", "depth", "mix" } },
+        { "Filter", { "cutoff", "resonance", "mix" } },
     };
 
     for (auto& [name, keys] : cases)
@@ -177,6 +189,8 @@ TEST (ProcessorParameters, RefusesUnknownKeysAndNonFiniteValuesWithoutChange)
         { "Gain", { "gain_db", "gain", "gain_linear" } },
         { "Pan", { "pan" } },
         { "M/S Processor", { "width", "mid_gain", "mid_gain_db", "side_gain", "side_gain_db", "xover_hz", "bass_mono_hz" } },
+        { "Chorus", { "rate", "depth", "mix" } },
+        { "Filter", { "cutoff", "resonance", "mix" } },
     };
 
     const float nonFinite[] = { std::numeric_limits<float>::quiet_NaN(),

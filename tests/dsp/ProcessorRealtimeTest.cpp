@@ -145,3 +145,29 @@ TEST (ProcessorRealtime, NonFiniteInputIsCleanedWhereTheProcessorGuards)
         EXPECT_GT (dsptest::rms (buffer, 0, 2048, 4096), 0.01);
     }
 }
+
+TEST (ProcessorRealtime, EveryProcessorRecoversAfterANonFiniteSample)
+{
+    // Even the processors that let a bad sample through must not keep filter or envelope state
+    // that turns every later sample into NaN.
+    for (auto& processorCase : dsptest::allProcessors())
+    {
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (processorCase.name + " " + juce::String (bad));
+            auto processor = processorCase.make();
+            applySettings (*processor, processorCase);
+            processor->prepareToPlay (48000.0, 128);
+
+            auto poisoned = dsptest::makeSine (2, 128, 440.0, 48000.0, 0.5f);
+            poisoned.setSample (0, 5, bad);
+            poisoned.setSample (1, 5, bad);
+            dsptest::render (*processor, poisoned, 128);
+
+            auto later = dsptest::makeSine (2, 4096, 440.0, 48000.0, 0.5f);
+            dsptest::render (*processor, later, 128);
+            EXPECT_TRUE (dsptest::allFinite (later));
+            EXPECT_GT (dsptest::rms (later, 0, 2048, 4096), 0.01);
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "ProcessorTestSupport.h"
 
+#include "dsp/AudioTrackChorusProcessor.h"
+#include "dsp/AudioTrackFilterProcessor.h"
 #include "dsp/ClipperProcessor.h"
 #include "dsp/CompressorProcessor.h"
 #include "dsp/DelayProcessor.h"
@@ -141,6 +143,9 @@ std::vector<ProcessorCase> allProcessors()
         { "Pan", [] { return std::make_unique<Audio::PanProcessor>(); }, true, false, false, false, { { "pan", 0.6f } } },
         { "M/S Processor", [] { return std::make_unique<Audio::MSProcessor>(); }, false, false, true, false,
           { { "width", 1.7f }, { "bass_mono_hz", 150.0f }, { "mid_gain", 3.0f } } },
+        { "Chorus", [] { return std::make_unique<hxv::AudioTrackChorusProcessor>(); }, true, false, false, true, { { "mix", 0.8f } } },
+        { "Filter", [] { return std::make_unique<hxv::AudioTrackFilterProcessor>(); }, true, false, false, true,
+          { { "cutoff", 0.3f }, { "resonance", 0.6f } } },
     };
 }
 } // namespace dsptest

@@ -1,4 +1,5 @@
 orvane_tests(
+    AudioTrackUnitsTest.cpp
     BiquadTest.cpp
     ClipperProcessorTest.cpp
     DelayProcessorTest.cpp
@@ -11,4 +12,5 @@ orvane_tests(
     ProcessorRealtimeTest.cpp
     ProcessorTestSupport.cpp
     ReverbProcessorTest.cpp
+    TrackFxChainTest.cpp
     TransientShaperProcessorTest.cpp)
