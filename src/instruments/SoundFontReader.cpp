@@ -193,17 +193,25 @@ bool readPdtaChunk (Reader& reader, const Chunk& chunk, Hydra& hydra)
     return reader.skip (chunk.size);
 }
 
-// The sample pool is read into the upper half of a float buffer and widened in place, front to back:
+// The sample pool is read into the upper half of its float buffer and widened in place, front to back:
 // float i never reaches a 16-bit sample that is still unread, so one allocation holds the whole pool.
-bool readSamples (Reader& reader, uint32_t size, std::vector<float>& out)
+bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, juce::String& error)
 {
     const uint32_t count = size / 2;
-    out.resize (count);
-    auto* bytes = reinterpret_cast<uint8_t*> (out.data());
+    if (! pool.allocate (count))
+    {
+        error = "Out of memory while reading the SoundFont";
+        return false;
+    }
+
+    auto* bytes = reinterpret_cast<uint8_t*> (pool.data());
     uint8_t* source = bytes + (size_t) count * 2;
 
     if (! reader.read (source, count * 2) || ! reader.skip (size - count * 2))
+    {
+        error = "The SoundFont file is truncated";
         return false;
+    }
 
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -514,13 +522,14 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
                 if (isPdta)
                     ok = readPdtaChunk (reader, chunk, hydra);
                 else if (chunk.is ("smpl") && ! haveSamples && chunk.size >= 2)
-                    ok = haveSamples = readSamples (reader, chunk.size, bank->fontSamples);
+                    ok = haveSamples = readSamples (reader, chunk.size, bank->fontSamples, error);
                 else
                     ok = reader.skip (chunk.size);
 
                 if (! ok)
                 {
-                    error = "The SoundFont file is truncated";
+                    if (error.isEmpty())
+                        error = "The SoundFont file is truncated";
                     return nullptr;
                 }
             }

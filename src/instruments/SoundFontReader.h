@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace hxv
@@ -53,12 +54,35 @@ struct SoundFontPreset
     int regionCount = 0;
 };
 
+/** The sample pool as floats, in one allocation that is never zero-filled: a file that claims more samples
+    than it holds fails at its first short read without the claimed memory ever being touched. */
+class SoundFontSamplePool
+{
+public:
+    bool allocate (size_t count)
+    {
+        samples.reset (new (std::nothrow) float[count > 0 ? count : 1]);
+        sampleCount = samples != nullptr ? count : 0;
+        return samples != nullptr;
+    }
+
+    const float* data() const noexcept { return samples.get(); }
+    float* data() noexcept { return samples.get(); }
+    size_t size() const noexcept { return sampleCount; }
+    bool empty() const noexcept { return sampleCount == 0; }
+    float operator[] (size_t i) const noexcept { return samples[i]; }
+
+private:
+    std::unique_ptr<float[]> samples;
+    size_t sampleCount = 0;
+};
+
 /** The immutable part of a loaded font. Players that share a font hold the same bank; the last one to
     let go frees it (the shared count of the font). */
 struct SoundFontBank
 {
     std::vector<SoundFontPreset> presets;
-    std::vector<float> fontSamples;
+    SoundFontSamplePool fontSamples;
 };
 
 class SoundFontSynth;

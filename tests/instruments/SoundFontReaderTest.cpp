@@ -145,6 +145,14 @@ TEST (SoundFontReader, RejectsDamagedFilesWithAnError)
               b.setSize (b.getSize() - 60);
               return b;
           } },
+        { "sample data claims a gigabyte the file does not hold", [good]
+          {
+              auto b = good;
+              testsupport::patchU32 (b, 4, 0x7FFFFF00);
+              testsupport::patchU32 (b, testsupport::findFourCC (b, "sdta") - 4, 0x50000000);
+              testsupport::patchU32 (b, testsupport::findFourCC (b, "smpl") + 4, 0x40000000);
+              return b;
+          } },
         { "bad chunk id", [good]
           {
               auto b = good;
