@@ -1,0 +1,3 @@
+orvane_sources(
+    ExpansionInstrumentIndex.cpp
+    InstrumentCatalog.cpp)

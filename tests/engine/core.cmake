@@ -1,0 +1,3 @@
+orvane_tests(
+    LevelMeterTest.cpp
+    MidiSequencePlayerTest.cpp)
