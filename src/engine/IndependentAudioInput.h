@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <vector>
 
 namespace hxv
@@ -15,6 +16,8 @@ struct CaptureDeviceInfo
     int numChannels = 0;
     bool handsFree = false;
     bool fromAsioRegistry = false;
+    bool isDefault = false; // the system's default capture device
+    bool isAsio = false;
     juce::StringArray channelNames;
 };
 
@@ -42,6 +45,14 @@ public:
 
     int getLatencySamples (double targetRate) const noexcept;
     bool isActive() const noexcept { return false; }
+    // Plain reads for the engine and the settings dialog; capture threads write them.
+    bool isRunning() const noexcept { return running.load (std::memory_order_relaxed); }
+    bool isAsio() const noexcept { return asio.load (std::memory_order_relaxed); }
+    double getSampleRate() const noexcept { return captureRate.load (std::memory_order_relaxed); }
+    int getNumChannels() const noexcept { return numChannels.load (std::memory_order_relaxed); }
+    float getPeakLevel() const noexcept { return peakLevel.load (std::memory_order_relaxed); }
+    float getRmsLevel() const noexcept { return rmsLevel.load (std::memory_order_relaxed); }
+    int getLoudestChannel() const noexcept { return loudestChannel.load (std::memory_order_relaxed); }
     juce::String getDeviceId() const;
     juce::String getDeviceName() const;
     juce::StringArray getInputChannelNames() const { return {}; }
@@ -51,6 +62,10 @@ public:
 private:
     mutable juce::CriticalSection lock;
     juce::String deviceId, deviceName, statusText;
+    std::atomic<bool> running { false }, asio { false };
+    std::atomic<double> captureRate { 48000.0 };
+    std::atomic<int> numChannels { 0 }, loudestChannel { -1 };
+    std::atomic<float> peakLevel { 0.0f }, rmsLevel { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IndependentAudioInput)
 };

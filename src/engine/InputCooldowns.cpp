@@ -19,7 +19,11 @@ std::optional<juce::String> InputCooldowns::checkCooldown (const juce::String& d
 bool InputCooldowns::isCoolingDown (const juce::String& deviceName, juce::int64 nowMs) const
 {
     const auto found = failures.find (keyFor (deviceName));
-    return found != failures.end() && nowMs - found->second.timeMs < cooldownMs;
+    if (found == failures.end())
+        return false;
+
+    const auto elapsed = nowMs - found->second.timeMs;
+    return elapsed >= 0 && elapsed < cooldownMs;
 }
 
 void InputCooldowns::recordFailure (const juce::String& deviceName, juce::int64 nowMs, const juce::String& text)
