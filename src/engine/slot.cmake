@@ -5,4 +5,11 @@ orvane_sources(
     TrackNameRules.cpp
     TrackRoles.cpp
     DefaultSynthVoice.cpp
-    SimpleSineVoice.cpp)
+    SimpleSineVoice.cpp
+    ExpansionInstrumentIndex.cpp
+    MpcPadSampler.cpp
+    TrackInstrumentSlot.cpp
+    TrackInstrumentSlotIntake.cpp
+    TrackInstrumentSlotRender.cpp
+    TrackInstrumentSlotLoaders.cpp
+    TrackInstrumentSlotSynth.cpp)

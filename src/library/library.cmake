@@ -1,3 +1,2 @@
 orvane_sources(
-    ExpansionInstrumentIndex.cpp
     InstrumentCatalog.cpp)

@@ -4,4 +4,10 @@ orvane_tests(
     TrackBusClassifierTest.cpp
     TrackNameRulesTest.cpp
     TrackRolesTest.cpp
-    DefaultSynthVoiceTest.cpp)
+    DefaultSynthVoiceTest.cpp
+    SlotTestRig.cpp
+    TrackInstrumentSlotTest.cpp
+    TrackInstrumentSlotIntakeTest.cpp
+    TrackInstrumentSlotLoadersTest.cpp
+    TrackInstrumentSlotSynthTest.cpp
+    MpcPadSamplerTest.cpp)

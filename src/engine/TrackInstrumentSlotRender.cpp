@@ -1,0 +1,700 @@
+#include "engine/TrackInstrumentSlot.h"
+#include "engine/MpcPadSampler.h"
+#include "instruments/IHostedInstrument.h"
+#include "instruments/NoteRepeatEvent.h"
+#include "instruments/SfzInstrument.h"
+#include "instruments/SoundFontPlayer.h"
+#include "instruments/ZonedSamplerInstrument.h"
+
+#include <cmath>
+
+namespace hxv
+{
+namespace
+{
+constexpr double rampSeconds = 0.012;
+constexpr float panDeadZone = 0.001f;
+constexpr float silenceThreshold = 1.0e-6f;
+constexpr float sendThreshold = 1.0e-5f;
+constexpr float loadedSampleScale = 0.45f;
+
+struct CollectedNote
+{
+    int note;
+    juce::uint8 velocity;
+};
+
+bool isNoteOn (const juce::uint8* data, int size) { return size >= 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0; }
+
+bool isNoteOff (const juce::uint8* data, int size)
+{
+    return size >= 3 && ((data[0] & 0xf0) == 0x80 || ((data[0] & 0xf0) == 0x90 && data[2] == 0));
+}
+
+bool isOnSecondChannel (const juce::uint8* data) { return (data[0] & 0x0f) == 1; }
+
+juce::MidiMessage controlToMidi (const ControlEvent& event)
+{
+    switch (event.type)
+    {
+        case 0:  return juce::MidiMessage (0xe0, event.data1 & 0x7f, (event.data1 >> 7) & 0x7f);
+        case 1:  return juce::MidiMessage (0xb0, event.data1 & 0x7f, event.data2 & 0x7f);
+        default: return juce::MidiMessage (0xd0, event.data1 & 0x7f);
+    }
+}
+
+/** Plays the pending notes and the sorted control events in sub-blocks: at each position the
+    note-offs and controllers act before the first 64 note-ons, so a note that ends and restarts
+    at one position sounds again. Events at position n take effect from the next block. */
+template <typename Render, typename NoteOnNow, typename NoteOff, typename Control, typename PushNoteOn>
+void renderInSubBlocks (const juce::MidiBuffer& pending, const ControlEvent* controls, int numControls, int n,
+                        Render&& render, NoteOnNow&& noteOnNow, NoteOff&& noteOff, Control&& control,
+                        PushNoteOn&& pushNoteOn)
+{
+    int d = 0, c = 0;
+    auto it = pending.cbegin();
+    const auto end = pending.cend();
+    CollectedNote collected[TrackInstrumentSlot::maxCollectedNoteOns];
+
+    while (it != end || c < numControls)
+    {
+        auto p = n;
+
+        if (it != end)
+            p = juce::jlimit (d, n, (*it).samplePosition);
+        if (c < numControls)
+            p = juce::jmin (p, juce::jlimit (d, n, controls[c].sampleOffset));
+
+        if (p > d)
+        {
+            render (d, p - d);
+            d = p;
+        }
+
+        int numCollected = 0;
+
+        for (; it != end && juce::jlimit (d, n, (*it).samplePosition) == p; ++it)
+        {
+            const auto event = *it;
+
+            if (isNoteOn (event.data, event.numBytes))
+            {
+                if (numCollected < TrackInstrumentSlot::maxCollectedNoteOns)
+                    collected[numCollected++] = { event.data[1], event.data[2] };
+                else
+                    noteOnNow (event.data[1], event.data[2]);
+            }
+            else if (isNoteOff (event.data, event.numBytes))
+            {
+                noteOff (event.data[1], isOnSecondChannel (event.data));
+            }
+        }
+
+        for (; c < numControls && juce::jlimit (d, n, controls[c].sampleOffset) == p; ++c)
+            control (controls[c]);
+
+        for (int i = 0; i < numCollected; ++i)
+            pushNoteOn (collected[i].note, collected[i].velocity);
+    }
+
+    if (d < n)
+        render (d, n - d);
+}
+
+void sortByOffset (ControlEvent* events, int count) noexcept
+{
+    // Insertion sort keeps the queue order of equal offsets and needs no memory.
+    for (int i = 1; i < count; ++i)
+    {
+        const auto event = events[i];
+        auto j = i;
+
+        for (; j > 0 && events[j - 1].sampleOffset > event.sampleOffset; --j)
+            events[j] = events[j - 1];
+
+        events[j] = event;
+    }
+}
+} // namespace
+
+std::pair<float, float> constantPowerPan (float volume, float pan) noexcept
+{
+    pan = juce::jlimit (-1.0f, 1.0f, pan);
+
+    if (std::abs (pan) > panDeadZone)
+    {
+        const auto angle = (pan + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+        return { std::cos (angle) * volume * juce::MathConstants<float>::sqrt2,
+                 std::sin (angle) * volume * juce::MathConstants<float>::sqrt2 };
+    }
+
+    return { volume, volume };
+}
+
+void applyStereoGainRamps (GainRamp& left, GainRamp& right, GainRamp& mute, juce::AudioBuffer<float>& buffer,
+                           int numSamples) noexcept
+{
+    if (buffer.getNumChannels() < 1 || numSamples <= 0)
+        return;
+
+    const auto stereo = buffer.getNumChannels() > 1;
+
+    if (! left.isSmoothing() && ! right.isSmoothing() && ! mute.isSmoothing())
+    {
+        const auto gL = mute.getCurrentValue() * left.getCurrentValue();
+        const auto gR = mute.getCurrentValue() * right.getCurrentValue();
+
+        if (gL <= silenceThreshold && gR <= silenceThreshold)
+        {
+            buffer.clear (0, numSamples);
+            return;
+        }
+
+        if (std::abs (gL - 1.0f) > silenceThreshold)
+            buffer.applyGain (0, 0, numSamples, gL);
+        if (stereo && std::abs (gR - 1.0f) > silenceThreshold)
+            buffer.applyGain (1, 0, numSamples, gR);
+        return;
+    }
+
+    auto* l = buffer.getWritePointer (0);
+    auto* r = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto m = mute.getNextValue();
+        const auto gl = left.getNextValue();
+        const auto gr = right.getNextValue();
+        l[i] *= gl * m;
+
+        if (r != nullptr)
+            r[i] *= gr * m;
+    }
+}
+
+void addWithGainRamp (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int numSamples,
+                      GainRamp& ramp) noexcept
+{
+    if (numSamples < 1 || source.getNumChannels() < 1 || destination.getNumChannels() < 2
+        || destination.getNumSamples() < numSamples)
+        return;
+
+    const int sourceChannels[2] = { 0, source.getNumChannels() > 1 ? 1 : 0 };
+
+    if (! ramp.isSmoothing())
+    {
+        const auto gain = ramp.getCurrentValue();
+
+        if (gain <= sendThreshold)
+            return;
+
+        const auto wasClear = destination.hasBeenCleared();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (wasClear)
+                destination.copyFrom (ch, 0, source, sourceChannels[ch], 0, numSamples);
+
+            if (wasClear)
+                destination.applyGain (ch, 0, numSamples, gain);
+            else
+                destination.addFrom (ch, 0, source, sourceChannels[ch], 0, numSamples, gain);
+        }
+
+        return;
+    }
+
+    const auto wasClear = destination.hasBeenCleared();
+    const auto* s0 = source.getReadPointer (sourceChannels[0]);
+    const auto* s1 = source.getReadPointer (sourceChannels[1]);
+    auto* d0 = destination.getWritePointer (0);
+    auto* d1 = destination.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = ramp.getNextValue();
+        d0[i] = (wasClear ? 0.0f : d0[i]) + s0[i] * gain;
+        d1[i] = (wasClear ? 0.0f : d1[i]) + s1[i] * gain;
+    }
+}
+
+void applyGainRamp (GainRamp& ramp, juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (buffer.getNumChannels() < 1 || numSamples <= 0)
+        return;
+
+    if (! ramp.isSmoothing())
+    {
+        const auto gain = ramp.getCurrentValue();
+
+        if (gain <= silenceThreshold)
+            buffer.clear (startSample, numSamples);
+        else if (std::abs (gain - 1.0f) > silenceThreshold)
+            buffer.applyGain (startSample, numSamples, gain);
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = ramp.getNextValue();
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.getWritePointer (ch)[startSample + i] *= gain;
+    }
+}
+
+void TrackInstrumentSlot::renderBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                       const NoteRepeatEvent* events, int numEvents, juce::AudioBuffer<float>* sendA,
+                                       juce::AudioBuffer<float>* sendB, bool forceSilent)
+{
+    const auto outputChannels = output.getNumChannels();
+    const auto n = numSamples;
+
+    if (outputChannels < 1 || n <= 0)
+        return;
+
+    const auto silent = forceSilent || muted.load();
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    auto [leftGain, rightGain] = outputChannels >= 2 ? constantPowerPan (volume.load(), pan.load())
+                                                     : std::pair<float, float> { volume.load(), volume.load() };
+    const auto muteTarget = silent ? 0.0f : 1.0f;
+
+    if (rampResetRequested.exchange (false) || ! rampsReady || std::abs (rampSampleRate - rate) > 0.5)
+    {
+        const std::pair<GainRamp*, float> ramps[] = { { &muteRamp, muteTarget }, { &leftRamp, leftGain },
+                                                      { &rightRamp, rightGain }, { &sendARamp, sendALevel },
+                                                      { &sendBRamp, sendBLevel } };
+
+        for (auto [ramp, target] : ramps)
+        {
+            ramp->reset (rate, rampSeconds);
+            ramp->setCurrentAndTargetValue (target);
+        }
+
+        rampSampleRate = rate;
+        rampsReady = true;
+    }
+    else
+    {
+        muteRamp.setTargetValue (muteTarget);
+        leftRamp.setTargetValue (leftGain);
+        rightRamp.setTargetValue (rightGain);
+    }
+
+    if (! silent)
+        voicesCut = false;
+
+    const auto fadedOut = [this, silent]
+    { return silent && ! muteRamp.isSmoothing() && muteRamp.getCurrentValue() <= silenceThreshold; };
+
+    if (fadedOut())
+    {
+        silence();
+        return;
+    }
+
+    // Only a block larger than prepared (or more than two output channels) allocates here.
+    juce::AudioBuffer<float> oversized;
+    float* const* channels = nullptr;
+
+    if (workBuffer.getNumChannels() >= outputChannels && workBuffer.getNumSamples() >= n)
+    {
+        channels = workBuffer.getArrayOfWritePointers();
+    }
+    else
+    {
+        oversized.setSize (outputChannels, n);
+        channels = oversized.getArrayOfWritePointers();
+    }
+
+    juce::AudioBuffer<float> view (channels, outputChannels, n);
+    view.clear();
+
+    ControlEvent controls[controlRingSize];
+    const auto numControls = drainControlEvents (controls);
+    sortByOffset (controls, numControls);
+
+    InstrumentKind kind;
+    {
+        const juce::ScopedLock sl (slotLock);
+        kind = instrumentKind;
+        renderInstrument (view, n, controls, numControls);
+        pendingMidi.clear();
+    }
+
+    renderPadSampler (view, n, events, numEvents, kind);
+    applyStereoGainRamps (leftRamp, rightRamp, muteRamp, view, n);
+    measureLevels (view, n);
+
+    if ((sendA != nullptr || sendB != nullptr) && view.getNumChannels() > 0)
+        addSends (view, n, sendA, sendB);
+
+    const auto outputWasClear = output.hasBeenCleared();
+
+    for (int ch = 0; ch < outputChannels; ++ch)
+    {
+        if (outputWasClear)
+            output.copyFrom (ch, startSample, view, ch, 0, n);
+        else
+            output.addFrom (ch, startSample, view, ch, 0, n);
+    }
+
+    if (fadedOut())
+        silence();
+}
+
+void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int n, const ControlEvent* controls,
+                                            int numControls)
+{
+    auto clampedMidi = [&]
+    {
+        blockMidi.clear();
+
+        for (const auto event : pendingMidi)
+            blockMidi.addEvent (event.data, event.numBytes, juce::jlimit (0, n - 1, event.samplePosition));
+
+        for (int i = 0; i < numControls; ++i)
+            blockMidi.addEvent (controlToMidi (controls[i]), juce::jlimit (0, n - 1, controls[i].sampleOffset));
+
+        return std::ref (blockMidi);
+    };
+
+    switch (instrumentKind)
+    {
+        case InstrumentKind::zonedPreset:
+            if (zonedSampler->isLoaded())
+                zonedSampler->renderBlock (view, clampedMidi(), n);
+            return;
+
+        case InstrumentKind::soundFont:
+        {
+            if (soundFont == nullptr || ! soundFont->isLoaded())
+                return;
+
+            auto& player = *soundFont;
+
+            if (pendingMidi.isEmpty() && numControls == 0)
+            {
+                player.renderBlock (view, 0, n);
+                return;
+            }
+
+            auto pushNote = [&player] (int type, int note, float velocity)
+            {
+                SoundFontPlayerEvent event;
+                event.type = type;
+                event.key = note;
+                event.velocity = velocity;
+                player.pushEvent (event);
+            };
+
+            renderInSubBlocks (
+                pendingMidi, controls, numControls, n, [&] (int start, int count) { player.renderBlock (view, start, count); },
+                [&] (int note, int velocity) { player.queueNote (note, (float) velocity / 127.0f); },
+                [&] (int note, bool now)
+                { pushNote (now ? SoundFontPlayerEvent::stopNote : SoundFontPlayerEvent::noteOff, note, 0.0f); },
+                [&] (const ControlEvent& event)
+                {
+                    if (event.type == 0)
+                    {
+                        SoundFontPlayerEvent wheel;
+                        wheel.type = SoundFontPlayerEvent::pitchWheel;
+                        wheel.key = juce::jlimit (0, 16383, event.data1);
+                        player.pushEvent (wheel);
+                    }
+                    else if (event.type == 1)
+                    {
+                        player.handleController (event.data1, event.data2);
+                    }
+                },
+                [&] (int note, int velocity)
+                {
+                    const auto v = (float) velocity / 127.0f;
+                    pushNote (v > 0.0f ? SoundFontPlayerEvent::noteOn : SoundFontPlayerEvent::noteOff, note, v);
+                });
+            return;
+        }
+
+        case InstrumentKind::sfz:
+        {
+            if (sfzInstrument == nullptr || ! sfzInstrument->isLoaded())
+                return;
+
+            int d = 0;
+
+            for (const auto event : pendingMidi)
+            {
+                const auto p = juce::jlimit (0, n, event.samplePosition);
+
+                if (p > d)
+                {
+                    sfzInstrument->renderBlock (view, d, p - d);
+                    d = p;
+                }
+
+                if (isNoteOn (event.data, event.numBytes))
+                    sfzInstrument->noteOn (event.data[1], (float) event.data[2] / 127.0f);
+                else if (isNoteOff (event.data, event.numBytes))
+                    sfzInstrument->noteOff (event.data[1]);
+            }
+
+            if (d < n)
+                sfzInstrument->renderBlock (view, d, n - d);
+            return;
+        }
+
+        case InstrumentKind::padSampler:
+            return;
+
+        case InstrumentKind::builtInSynth:
+        {
+            if (builtInSynth == nullptr)
+                return;
+
+            auto& synthesiser = *builtInSynth;
+            const auto range = controllerState.pitchBendRange.load();
+            synthesiser.setPitchBendRange (std::isnan (range) ? 2.0f : juce::jlimit (0.0f, 24.0f, range));
+
+            renderInSubBlocks (
+                pendingMidi, controls, numControls, n,
+                [&] (int start, int count) { synthesiser.renderBlock (view, start, count); },
+                [&] (int note, int velocity) { synthesiser.noteOn (note, (float) velocity / 127.0f); },
+                [&] (int note, bool now)
+                {
+                    if (now)
+                        synthesiser.releaseNoteNow (note);
+                    else
+                        synthesiser.noteOff (note);
+                },
+                [&] (const ControlEvent& event)
+                {
+                    if (event.type == 0)
+                        synthesiser.pitchWheel (event.data1);
+                    else if (event.type == 1)
+                        synthesiser.controllerChange (event.data1, event.data2);
+                    else
+                        synthesiser.channelPressure ((float) event.data1 / 127.0f);
+                },
+                [&] (int note, int velocity) { synthesiser.noteOn (note, (float) velocity / 127.0f); });
+            return;
+        }
+
+        case InstrumentKind::hostedPlugin:
+        {
+            if (hostedInstrument == nullptr)
+                return;
+
+            hostedMidi.clear();
+
+            if (! pendingMidi.isEmpty() || numControls > 0)
+            {
+                auto it = pendingMidi.cbegin();
+                const auto end = pendingMidi.cend();
+                int c = 0;
+                CollectedNote collected[maxCollectedNoteOns];
+                const auto last = n - 1;
+
+                while (it != end || c < numControls)
+                {
+                    auto p = last;
+
+                    if (it != end)
+                        p = juce::jlimit (0, last, (*it).samplePosition);
+                    if (c < numControls)
+                        p = juce::jmin (p, juce::jlimit (0, last, controls[c].sampleOffset));
+
+                    int numCollected = 0;
+
+                    for (; it != end && juce::jlimit (0, last, (*it).samplePosition) == p; ++it)
+                    {
+                        const auto event = *it;
+
+                        if (isNoteOn (event.data, event.numBytes))
+                        {
+                            if (numCollected < maxCollectedNoteOns)
+                                collected[numCollected++] = { event.data[1], event.data[2] };
+                            else
+                                hostedMidi.addEvent (juce::MidiMessage (0x90, event.data[1], event.data[2]), p);
+                        }
+                        else if (isNoteOff (event.data, event.numBytes))
+                        {
+                            hostedMidi.addEvent (juce::MidiMessage (0x80, event.data[1], 0), p);
+                        }
+                        else
+                        {
+                            hostedMidi.addEvent (event.data, event.numBytes, p);
+                        }
+                    }
+
+                    for (; c < numControls && juce::jlimit (0, last, controls[c].sampleOffset) == p; ++c)
+                        hostedMidi.addEvent (controlToMidi (controls[c]), p);
+
+                    for (int i = 0; i < numCollected; ++i)
+                        hostedMidi.addEvent (juce::MidiMessage (0x90, collected[i].note, collected[i].velocity), p);
+                }
+            }
+
+            hostedInstrument->processBlock (view, hostedMidi, 0, n);
+            return;
+        }
+
+        case InstrumentKind::synthVoices:
+        default:
+            synth.renderNextBlock (view, clampedMidi(), 0, n);
+
+            if (sampleLoaded)
+                view.applyGain (0, n, loadedSampleScale);
+            return;
+    }
+}
+
+void TrackInstrumentSlot::renderPadSampler (juce::AudioBuffer<float>& view, int n, const NoteRepeatEvent* events,
+                                            int numEvents, InstrumentKind kind)
+{
+    if (padSampler == nullptr)
+        return;
+
+    auto isOurs = [this] (const NoteRepeatEvent& e) { return e.padVoice && e.trackIndex == trackIndex; };
+    auto hasOurEvent = false;
+
+    for (int i = 0; events != nullptr && i < numEvents && ! hasOurEvent; ++i)
+        hasOurEvent = isOurs (events[i]);
+
+    if (! hasOurEvent)
+    {
+        if (kind == InstrumentKind::padSampler || padSampler->hasSoundingVoices() || padSampler->isPreviewSounding())
+            padSampler->renderBlock (view, 0, n);
+        return;
+    }
+
+    int c = 0;
+
+    for (int i = 0; i < numEvents; ++i)
+    {
+        const auto& e = events[i];
+
+        if (! isOurs (e))
+            continue;
+
+        if (e.sampleOffset >= c)
+        {
+            const auto until = juce::jmin (e.sampleOffset, n);
+
+            if (until > c)
+                padSampler->renderBlock (view, c, until - c);
+
+            c = until;
+        }
+
+        if (e.noteOn)
+            padSampler->triggerPad (e.samplerPad, e.velocity, e.tuneSemitones, e.decayMs, e.cutoffHz);
+        else
+            padSampler->releasePad (e.samplerPad);
+    }
+
+    if (c < n)
+        padSampler->renderBlock (view, c, n - c);
+}
+
+void TrackInstrumentSlot::silence()
+{
+    clearMeters();
+    const juce::ScopedLock sl (slotLock);
+    pendingMidi.clear();
+    resetMidiState();
+
+    if (voicesCut)
+        return;
+
+    synth.allNotesOff (0, false);
+    zonedSampler->allNotesOff (0, false);
+
+    if (soundFont != nullptr)
+        soundFont->allNotesOff();
+    if (sfzInstrument != nullptr)
+        sfzInstrument->allNotesOff();
+    if (builtInSynth != nullptr)
+        builtInSynth->resetControllers();
+
+    if (hostedInstrument != nullptr)
+    {
+        hostedInstrument->sendAllNotesOff();
+        hostedInstrument->reset();
+    }
+
+    if (padSampler != nullptr)
+        padSampler->stopAllVoices();
+
+    voicesCut = true;
+}
+
+bool TrackInstrumentSlot::isSilent() const noexcept
+{
+    return rampsReady && ! rampResetRequested.load() && ! muteRamp.isSmoothing()
+           && muteRamp.getCurrentValue() <= silenceThreshold;
+}
+
+bool TrackInstrumentSlot::isSendAActive() const noexcept
+{
+    return sendALevel > 1.0e-4f || (rampsReady && (sendARamp.isSmoothing() || sendARamp.getCurrentValue() > 1.0e-4f));
+}
+
+void TrackInstrumentSlot::clearMeters() noexcept
+{
+    meanRms = peak = rmsLeft = rmsRight = peakLeft = peakRight = 0.0f;
+}
+
+void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    if (n < 1 || buffer.getNumChannels() < 1)
+        return;
+
+    auto measure = [&buffer, n] (int channel, float& rms, float& channelPeak)
+    {
+        if (buffer.hasBeenCleared())
+        {
+            rms = channelPeak = 0.0f;
+            return;
+        }
+
+        rms = buffer.getRMSLevel (channel, 0, n);
+        const auto range = buffer.findMinMax (channel, 0, n);
+        channelPeak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
+    };
+
+    measure (0, rmsLeft, peakLeft);
+
+    if (buffer.getNumChannels() > 1)
+    {
+        measure (1, rmsRight, peakRight);
+    }
+    else
+    {
+        rmsRight = rmsLeft;
+        peakRight = peakLeft;
+    }
+
+    meanRms = (rmsLeft + rmsRight) * 0.5f;
+    peak = juce::jmax (peakLeft, peakRight);
+}
+
+void TrackInstrumentSlot::addSends (const juce::AudioBuffer<float>& block, int n, juce::AudioBuffer<float>* sendA,
+                                    juce::AudioBuffer<float>* sendB) noexcept
+{
+    if (n < 1 || block.getNumChannels() < 1)
+        return;
+
+    if (sendA != nullptr && sendA->getNumChannels() >= 2 && sendA->getNumSamples() >= n)
+    {
+        sendARamp.setTargetValue (sendALevel);
+        addWithGainRamp (*sendA, block, n, sendARamp);
+    }
+
+    if (sendB != nullptr && sendB->getNumChannels() >= 2 && sendB->getNumSamples() >= n)
+    {
+        sendBRamp.setTargetValue (sendBLevel);
+        addWithGainRamp (*sendB, block, n, sendBRamp);
+    }
+}
+} // namespace hxv

@@ -1,0 +1,4 @@
+orvane_sources(
+    BuiltInSynth.cpp
+    SfzInstrument.cpp
+    ZonedSamplerInstrument.cpp)
