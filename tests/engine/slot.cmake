@@ -10,4 +10,5 @@ orvane_tests(
     TrackInstrumentSlotIntakeTest.cpp
     TrackInstrumentSlotLoadersTest.cpp
     TrackInstrumentSlotSynthTest.cpp
+    TrackInstrumentSlotSoundFontTest.cpp
     MpcPadSamplerTest.cpp)
