@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/TrackFxChain.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -33,8 +35,8 @@ struct RecordedTake
 class AudioTrackEngine
 {
 public:
-    /** The effect chain every bus, MIDI track and audio track runs; defined with its builder. */
-    struct TrackFxChain;
+    /** The effect chain every bus, MIDI track and audio track runs. */
+    using TrackFxChain = hxv::TrackFxChain;
 
     /** What one block of the audio tracks is rendered with. */
     struct RenderContext

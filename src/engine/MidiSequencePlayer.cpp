@@ -1,5 +1,7 @@
 #include "engine/MidiSequencePlayer.h"
 
+#include "engine/SimpleSineVoice.h"
+
 #include <cmath>
 
 namespace hxv
@@ -27,82 +29,6 @@ int chasedControllerSlot (int number) noexcept
 
     return -1;
 }
-
-struct PlaceholderSineSound : public juce::SynthesiserSound
-{
-    bool appliesToNote (int) override { return true; }
-    bool appliesToChannel (int) override { return true; }
-};
-
-/** The player's own voice, which can sound a sequence without any track instrument. */
-class PlaceholderSineVoice : public juce::SynthesiserVoice
-{
-public:
-    void setEnvelope (const juce::ADSR::Parameters& parameters, double rate)
-    {
-        envelope.setSampleRate (rate);
-        envelope.setParameters (parameters);
-        envelopeReady = true;
-    }
-
-    bool canPlaySound (juce::SynthesiserSound* sound) override
-    {
-        return dynamic_cast<PlaceholderSineSound*> (sound) != nullptr;
-    }
-
-    void startNote (int note, float velocity, juce::SynthesiserSound*, int) override
-    {
-        frequency = juce::MidiMessage::getMidiNoteInHertz (note);
-        phase = 0.0;
-        level = velocity * 0.3;
-        envelope.noteOn();
-    }
-
-    void stopNote (float, bool allowTailOff) override
-    {
-        if (allowTailOff && envelope.isActive())
-        {
-            envelope.noteOff();
-            return;
-        }
-
-        clearCurrentNote();
-        envelope.reset();
-    }
-
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
-
-    void renderNextBlock (juce::AudioBuffer<float>& output, int start, int numSamples) override
-    {
-        const double rate = getSampleRate();
-        if (!isVoiceActive() || rate <= 0.0)
-            return;
-
-        if (!envelopeReady)
-            setEnvelope ({ 0.01f, 0.1f, 0.7f, 0.3f }, rate);
-
-        const double step = juce::MathConstants<double>::twoPi * frequency / rate;
-        for (int i = start; i < start + numSamples; ++i)
-        {
-            const auto value = (float) (std::sin (phase) * level * envelope.getNextSample());
-            for (int ch = 0; ch < output.getNumChannels(); ++ch)
-                output.addSample (ch, i, value);
-
-            phase += step;
-            if (phase >= juce::MathConstants<double>::twoPi)
-                phase -= juce::MathConstants<double>::twoPi;
-        }
-
-        if (!envelope.isActive())
-            clearCurrentNote();
-    }
-
-private:
-    double frequency = 440.0, phase = 0.0, level = 0.0;
-    juce::ADSR envelope;
-    bool envelopeReady = false;
-};
 } // namespace
 
 MergedMidiSequence::MergedMidiSequence()
@@ -205,9 +131,9 @@ void MidiSequencePlayer::installPlaceholderVoices()
     synth.clearSounds();
 
     for (int i = 0; i < 16; ++i)
-        synth.addVoice (new PlaceholderSineVoice());
+        synth.addVoice (new SimpleSineVoice());
 
-    synth.addSound (new PlaceholderSineSound());
+    synth.addSound (new SimpleSineSound());
 }
 
 void MidiSequencePlayer::takeOver (MergedMidiSequence& merged)
@@ -310,9 +236,7 @@ void MidiSequencePlayer::prepareToPlay (double newSampleRate, int newBlockSize)
     blockSize = newBlockSize;
     synth.setCurrentPlaybackSampleRate (newSampleRate);
 
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<PlaceholderSineVoice*> (synth.getVoice (i)))
-            voice->setEnvelope ({ 0.01f, 0.1f, 0.7f, 0.3f }, newSampleRate);
+    // Each placeholder voice sets its own envelope (0.01, 0.1, 0.7, 0.3) at its first block.
 }
 
 void MidiSequencePlayer::setPlaying (bool shouldPlay)
