@@ -1,2 +1,7 @@
 orvane_sources(
-    DefaultSoundFont.cpp)
+    DefaultSoundFont.cpp
+    InstrumentAssignment.cpp
+    AudioEngineTransport.cpp
+    AudioEngineLiveRender.cpp
+    AudioEngineDevice.cpp
+    AudioEngineOfflineRender.cpp)

@@ -1,2 +1,7 @@
 orvane_tests(
-    DefaultSoundFontTest.cpp)
+    DefaultSoundFontTest.cpp
+    EngineTestSupport.cpp
+    TransportTest.cpp
+    LiveRenderTest.cpp
+    InstrumentAssignmentTest.cpp
+    OfflineRenderTest.cpp)
