@@ -225,7 +225,7 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
     {
         if (isNoteOn)
         {
-            const int reported = juce::isPositiveAndBelow (pad, 16) ? sampler.getPadSettings (pad).triggerNote : note;
+            const int reported = juce::isPositiveAndBelow (pad, 16) ? sampler.getPadSettings (pad).midiNote : note;
             const float level = fullLevel.load() ? 1.0f : v;
             postToListeners ([reported, level] (Listener* l) { l->controllerNoteInput (reported, level, true); });
         }

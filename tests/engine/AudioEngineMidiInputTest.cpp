@@ -256,7 +256,7 @@ TEST (AudioEngineMidiInputTest, ControllerPadsPlaySelectOrReportTheirTriggerNote
     rig.engine->setControllerNoteMode (true);
     rig.controller (juce::MidiMessage::noteOn (10, 37, (juce::uint8) 64));
     ASSERT_EQ (rig.recorder.notes.size(), 1u);
-    EXPECT_EQ (rig.recorder.notes[0].note, rig.engine->getPadSampler (track).getPadSettings (0).triggerNote);
+    EXPECT_EQ (rig.recorder.notes[0].note, rig.engine->getPadSampler (track).getPadSettings (0).midiNote);
     EXPECT_NE (rig.recorder.notes[0].note, 37);
     EXPECT_EQ (rig.recorder.padHits.size(), 2u);
 }

@@ -7,12 +7,13 @@ namespace
 constexpr double testRate = 48000.0;
 constexpr int testBlock = 512;
 
-class InputTestDevice : public juce::AudioIODevice
+class InputTestDevice : public juce::AudioIODevice, private juce::Thread
 {
 public:
     InputTestDevice (const juce::String& outputName, const juce::String& inputName,
                      std::shared_ptr<InputDeviceConfig> configToUse)
         : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, "Synthetic")
+        , juce::Thread ("Input test device")
         , output (outputName)
         , input (inputName)
         , config (std::move (configToUse))
@@ -20,6 +21,8 @@ public:
     }
 
     ~InputTestDevice() override { close(); }
+
+    const juce::String& getInputName() const noexcept { return input; }
 
     juce::StringArray getOutputChannelNames() override
     {
@@ -83,14 +86,25 @@ public:
         if (callback != nullptr && opened && !playing)
         {
             callback->audioDeviceAboutToStart (this);
-            current = callback;
+            {
+                const juce::ScopedLock sl (callbackLock);
+                current = callback;
+            }
             playing = true;
+            if (config->inputAmplitude > 0.0f)
+                startThread();
         }
     }
 
     void stop() override
     {
-        if (auto* old = std::exchange (current, nullptr))
+        stopThread (2000);
+        juce::AudioIODeviceCallback* old = nullptr;
+        {
+            const juce::ScopedLock sl (callbackLock);
+            old = std::exchange (current, nullptr);
+        }
+        if (old != nullptr)
             old->audioDeviceStopped();
         playing = false;
     }
@@ -106,7 +120,33 @@ public:
     int getInputLatencyInSamples() override { return 128; }
 
 private:
+    void run() override
+    {
+        juce::AudioBuffer<float> inputs (16, testBlock), outputs (2, testBlock);
+        double phase = 0.0;
+        const double step = juce::MathConstants<double>::twoPi * 1000.0 / testRate;
+
+        while (!threadShouldExit())
+        {
+            const int numIns = activeInputs.countNumberOfSetBits();
+            for (int i = 0; i < testBlock; ++i, phase += step)
+                for (int ch = 0; ch < numIns; ++ch)
+                    inputs.setSample (ch, i, config->inputAmplitude * (float) std::sin (phase));
+
+            {
+                const juce::ScopedLock sl (callbackLock);
+                if (current != nullptr)
+                    current->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), numIns,
+                                                               outputs.getArrayOfWritePointers(),
+                                                               activeOutputs.countNumberOfSetBits(), testBlock, {});
+            }
+
+            wait ((int) (1000.0 * testBlock / testRate));
+        }
+    }
+
     const juce::String output, input;
+    juce::CriticalSection callbackLock;
     std::shared_ptr<InputDeviceConfig> config;
     juce::AudioIODeviceCallback* current = nullptr;
     juce::BigInteger activeInputs, activeOutputs;
@@ -137,6 +177,10 @@ int InputTestDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asI
 {
     if (device == nullptr)
         return -1;
+
+    if (asInput)
+        if (auto* testDevice = dynamic_cast<InputTestDevice*> (device))
+            return config->inputNames.indexOf (testDevice->getInputName());
 
     return getDeviceNames (asInput).indexOf (device->getName());
 }

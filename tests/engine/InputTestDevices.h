@@ -19,6 +19,7 @@ struct InputDeviceConfig
     juce::String failingInput;          // this input refuses to open (probe and duplex)
     juce::String hangingInput;          // opening this input for a probe stalls until released
     juce::WaitableEvent releaseHang { true };
+    float inputAmplitude = 0.0f;        // above 0: a device thread feeds a 1 kHz sine to its inputs
 
     std::atomic<int> probeOpens { 0 };
     std::atomic<int> duplexOpens { 0 };
