@@ -78,9 +78,9 @@ TrackInstrumentSlot::TrackInstrumentSlot (int index, const juce::String& name, j
         m.store (0.5f);
 
     workBuffer.setSize (2, 2048);
-    pendingMidi.ensureSize (4096);
-    hostedMidi.ensureSize (8192);
-    blockMidi.ensureSize (8192);
+    pendingMidi.ensureSize (pendingMidiReserve);
+    hostedMidi.ensureSize (renderMidiReserve);
+    blockMidi.ensureSize (renderMidiReserve);
     setTrackName (name);
     juce::ReferenceCountedArray<juce::SynthesiserSound> unused;
     rebuildDefaultVoices (unused);
@@ -120,9 +120,9 @@ void TrackInstrumentSlot::prepareToPlay (double newSampleRate, int newBlockSize)
     if (newBlockSize > 0)
         blockSize = newBlockSize;
 
-    pendingMidi.ensureSize (4096);
-    hostedMidi.ensureSize (8192);
-    blockMidi.ensureSize (8192);
+    pendingMidi.ensureSize (pendingMidiReserve);
+    hostedMidi.ensureSize (renderMidiReserve);
+    blockMidi.ensureSize (renderMidiReserve);
 
     const auto wanted = juce::jmax (2048, blockSize);
 

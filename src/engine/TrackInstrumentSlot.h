@@ -84,6 +84,8 @@ public:
     static constexpr float maxVolume = 3.9810717f; // +12 dB
     static constexpr int controlRingSize = 256;
     static constexpr int maxCollectedNoteOns = 64;
+    static constexpr int pendingMidiReserve = 4096;
+    static constexpr int renderMidiReserve = 8192; // hostedMidi and the clamped block copy
 
     TrackInstrumentSlot (int trackIndex, const juce::String& name, juce::AudioFormatManager& formatManager);
     ~TrackInstrumentSlot();

@@ -43,6 +43,19 @@ juce::MidiMessage controlToMidi (const ControlEvent& event)
     }
 }
 
+/** Adds the event only while the buffer's reserve holds it, so the render never grows a MIDI
+    buffer; each event costs its bytes plus a 4-byte position and a 2-byte size. */
+void addWithinReserve (juce::MidiBuffer& midi, const juce::uint8* bytes, int numBytes, int position)
+{
+    if (midi.data.size() + numBytes + 6 <= TrackInstrumentSlot::renderMidiReserve)
+        midi.addEvent (bytes, numBytes, position);
+}
+
+void addWithinReserve (juce::MidiBuffer& midi, const juce::MidiMessage& message, int position)
+{
+    addWithinReserve (midi, message.getRawData(), message.getRawDataSize(), position);
+}
+
 /** Plays the pending notes and the sorted control events in sub-blocks: at each position the
     note-offs and controllers act before the first 64 note-ons, so a note that ends and restarts
     at one position sounds again. Events at position n take effect from the next block. */
@@ -352,10 +365,10 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
         blockMidi.clear();
 
         for (const auto event : pendingMidi)
-            blockMidi.addEvent (event.data, event.numBytes, juce::jlimit (0, n - 1, event.samplePosition));
+            addWithinReserve (blockMidi, event.data, event.numBytes, juce::jlimit (0, n - 1, event.samplePosition));
 
         for (int i = 0; i < numControls; ++i)
-            blockMidi.addEvent (controlToMidi (controls[i]), juce::jlimit (0, n - 1, controls[i].sampleOffset));
+            addWithinReserve (blockMidi, controlToMidi (controls[i]), juce::jlimit (0, n - 1, controls[i].sampleOffset));
 
         return std::ref (blockMidi);
     };
@@ -515,23 +528,23 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
                             if (numCollected < maxCollectedNoteOns)
                                 collected[numCollected++] = { event.data[1], event.data[2] };
                             else
-                                hostedMidi.addEvent (juce::MidiMessage (0x90, event.data[1], event.data[2]), p);
+                                addWithinReserve (hostedMidi, juce::MidiMessage (0x90, event.data[1], event.data[2]), p);
                         }
                         else if (isNoteOff (event.data, event.numBytes))
                         {
-                            hostedMidi.addEvent (juce::MidiMessage (0x80, event.data[1], 0), p);
+                            addWithinReserve (hostedMidi, juce::MidiMessage (0x80, event.data[1], 0), p);
                         }
                         else
                         {
-                            hostedMidi.addEvent (event.data, event.numBytes, p);
+                            addWithinReserve (hostedMidi, event.data, event.numBytes, p);
                         }
                     }
 
                     for (; c < numControls && juce::jlimit (0, last, controls[c].sampleOffset) == p; ++c)
-                        hostedMidi.addEvent (controlToMidi (controls[c]), p);
+                        addWithinReserve (hostedMidi, controlToMidi (controls[c]), p);
 
                     for (int i = 0; i < numCollected; ++i)
-                        hostedMidi.addEvent (juce::MidiMessage (0x90, collected[i].note, collected[i].velocity), p);
+                        addWithinReserve (hostedMidi, juce::MidiMessage (0x90, collected[i].note, collected[i].velocity), p);
                 }
             }
 

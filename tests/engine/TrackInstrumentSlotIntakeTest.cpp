@@ -1,4 +1,5 @@
 #include "SlotTestRig.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,27 @@ TEST (TrackInstrumentSlotIntake, ProgramChangeIgnoredOutsideSoundFontSlots)
     rig.slot->programChange (5, 0);
     EXPECT_EQ (rig.slot->getDisplayName(), "");
     EXPECT_EQ (rig.slot->getInstrumentKind(), hxv::InstrumentKind::synthVoices);
+}
+
+TEST (TrackInstrumentSlotIntake, AFloodOfNotesIsCutAtThePluginBufferReserveInsteadOfGrowingIt)
+{
+    SlotRig rig;
+    auto& slot = *rig.slot;
+    auto log = std::make_shared<FakeHostedInstrument::Log>();
+    ASSERT_TRUE (slot.setHostedInstrument (std::make_unique<FakeHostedInstrument> (log), {}, {}));
+    log->messages.reserve (4096);
+    log->positions.reserve (4096);
+
+    for (int i = 0; i < 3000; ++i)
+        slot.noteOn (i % 128, 1.0f, i % 512);
+
+    juce::AudioBuffer<float> out (2, 512);
+    out.clear();
+    testsupport::AllocationCounter counter;
+    slot.renderBlock (out, 0, 512, nullptr, 0, nullptr, nullptr, false);
+    const auto allocations = counter.getAllocations();
+
+    // 9 bytes per note-on event in an 8192-byte reserve.
+    EXPECT_EQ (log->messages.size(), 8192u / 9u);
+    EXPECT_EQ (allocations, log->messages.size()) << "only the test double's own copies allocate";
 }
