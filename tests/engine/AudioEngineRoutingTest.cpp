@@ -219,6 +219,12 @@ TEST (AudioEngineChainsTest, AChainIsRebuiltOnlyWhenItsJsonChangesOrItWasEdited)
     EXPECT_FALSE (engine.setTrackFxParameter (5, "c1", "threshold", -20.0f));
     engine.clearTrackFxChain (4);
     EXPECT_EQ (engine.getTrackSlot (4)->getFxChain(), nullptr);
+
+    // A lead vocal is routed to the melodic bus and counted as vocal.
+    auto* vocal = engine.getTrackSlot (5);
+    vocal->setTrackName ("Lead Vocal");
+    EXPECT_EQ (vocal->getBusIndex(), 2);
+    EXPECT_TRUE (vocal->isVocal());
 }
 
 TEST (AudioEngineChainsTest, ARetiredChainIsFreedOnlyAfterTheRenderHoldingItEnded)
@@ -287,5 +293,6 @@ TEST (AudioEngineRenderTest, MastersMetersFollowTheOutputAndTheSteadyRenderAlloc
     render (1);
     EXPECT_EQ (engine.getMasterLevel(), 0.0f);
     EXPECT_EQ (engine.getMasterPeak(), 0.0f);
+    render (4); // the output itself fades out over its 12 ms ramp
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
 }
