@@ -266,6 +266,12 @@ float AudioSettingsDialog::levelToMeterPosition (float level)
     return juce::jlimit (0.0f, 1.0f, (dB + 60.0f) / 60.0f);
 }
 
+float AudioSettingsDialog::followMeter (float current, float position, float fallFactor)
+{
+    const float next = position > current ? position : current * fallFactor;
+    return next < 0.004f ? 0.0f : next;
+}
+
 juce::String AudioSettingsDialog::describeDevice (const hxv::CaptureDeviceInfo& device)
 {
     auto text = device.name;
@@ -417,12 +423,8 @@ void AudioSettingsDialog::updateMeter()
 
     const float rmsPosition = levelToMeterPosition (rms);
     const float peakPosition = levelToMeterPosition (peak);
-    meterBar = rmsPosition > meterBar ? rmsPosition : meterBar * 0.84f;
-    peakMarker = peakPosition > peakMarker ? peakPosition : peakMarker * 0.94f;
-    if (meterBar < 0.004f)
-        meterBar = 0.0f;
-    if (peakMarker < 0.004f)
-        peakMarker = 0.0f;
+    meterBar = followMeter (meterBar, rmsPosition, barFallFactor);
+    peakMarker = followMeter (peakMarker, peakPosition, peakFallFactor);
 
     const auto level = describeLevel (peak, channel, inputChannels);
     levelLabel.setText (level.first, juce::dontSendNotification);

@@ -50,7 +50,12 @@ public:
     float getPeakMarker() const noexcept { return peakMarker; }
     juce::Rectangle<int> getMeterBounds() const noexcept { return meterArea; }
 
+    static constexpr float barFallFactor = 0.84f, peakFallFactor = 0.94f;
+
     static juce::String formatSampleRateKHz (double rate);
+    /** One tick of a meter position: it jumps up to a higher reading and falls by the factor
+        otherwise, snapping to 0 below 0.004. */
+    static float followMeter (float current, float position, float fallFactor);
     static float levelToMeterPosition (float level);
     /** The level text and its colour for a peak (linear), loudest channel and channel count. */
     static std::pair<juce::String, juce::Colour> describeLevel (float peak, int loudestChannel, int inputChannels);

@@ -95,6 +95,32 @@ TEST (AudioSettingsDialogTest, LevelTextAndColourFollowThePeak)
     }
 }
 
+TEST (AudioSettingsDialogTest, AfterFullScaleTheBarAndPeakMarkerFallToZero)
+{
+    struct Case
+    {
+        float factor;
+        int ticksToZero;
+    };
+    const Case cases[] = { { AudioSettingsDialog::barFallFactor, 32 }, { AudioSettingsDialog::peakFallFactor, 90 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.factor);
+        float position = AudioSettingsDialog::followMeter (0.0f, 1.0f, c.factor);
+        EXPECT_EQ (position, 1.0f);
+
+        int ticks = 0;
+        while (position > 0.0f && ticks < 1000)
+        {
+            position = AudioSettingsDialog::followMeter (position, 0.0f, c.factor);
+            ++ticks;
+        }
+
+        EXPECT_EQ (ticks, c.ticksToZero);
+    }
+}
+
 TEST (AudioSettingsDialogTest, DeviceEntriesAndRatesReadAsTheUserSeesThem)
 {
     hxv::CaptureDeviceInfo asio;
@@ -178,6 +204,13 @@ TEST (AudioSettingsDialogTest, TestRetryShowsAFailedInputAsAnInputError)
     EXPECT_EQ (dialog.getHintText(), "Input error: " + engine->getInputStatusText());
     EXPECT_TRUE (dialog.getHintText().startsWith ("Input error: Could not open audio input ("));
     EXPECT_EQ (dialog.getHintColour(), juce::Colour (0xFFF44336));
+
+    // A notice that speaks of a sample-rate mismatch carries the interface tip.
+    engine->setIndependentInputDevice ("Sample Rate Mismatch Box");
+    EXPECT_EQ (dialog.getHintText(), "Input error: Capture device not found: Sample Rate Mismatch Box Tip: On "
+                                     "Portacapture X8, set USB Fs to 48 or 96 kHz (192 kHz is SD-only) to match "
+                                     "Windows Sound settings.");
+    engine->setIndependentInputDevice ({});
 
     // A retry clears the cool-down, so the device is probed again.
     const int probes = config->probeOpens.load();
