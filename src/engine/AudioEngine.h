@@ -12,6 +12,7 @@
 #include "engine/MidiSequencePlayer.h"
 #include "engine/MpcPadSampler.h"
 #include "engine/ExpansionInstrumentIndex.h"
+#include "instruments/BuiltInSynth.h"
 #include "library/InstrumentCatalog.h"
 #include "engine/InputCooldowns.h"          // audio and MIDI input
 #include "instruments/PadControllerOutput.h" // audio and MIDI input
@@ -180,6 +181,22 @@ public:
     Audio::DelayProcessor& getSendDelay() noexcept { return sendDelay; }
 
     static constexpr float maxReturnGain = 3.9810717f; // +12 dB
+
+    // Slot settings by track index; a track without a slot gives the neutral result.
+    bool getSynthScopeSamples (int track, float* destination, int count);
+    juce::String getTrackSynthDeepParamsJson (int track) const;
+    bool setTrackSynthDeepParamsJson (int track, const juce::String& json);
+    DrumVoiceSettings getTrackDrumVoiceSettings (int track, int voice) const;
+    void setTrackDrumVoiceSettings (int track, int voice, const DrumVoiceSettings& settings);
+    float getTrackSynthParameter (int track, int index) const;
+    void setTrackSynthParameter (int track, int index, float value);
+    bool setTrackMacro (int track, int macro, float value);
+    void setTrackMacros (int track, const float values[8]);
+    void resetTrackMacrosToPreset (int track);
+    float getDefaultSynthParameter (int track, int param) const;
+    void setDefaultSynthParameter (int track, int param, float value);
+    int getDefaultSynthWaveform (int track) const;
+    void setDefaultSynthWaveform (int track, int waveform);
 
     //==============================================================================
     /** A note is muted only when every playable pad of it on the track's sampler is muted. */

@@ -79,6 +79,108 @@ int AudioEngine::getCurrentPadTrack() const noexcept
 }
 
 //==============================================================================
+// The first sixteen tracks are reached through the fast table; the list lock is kept for the
+// calls that read the slot's synthesiser state.
+
+bool AudioEngine::getSynthScopeSamples (int track, float* destination, int count)
+{
+    if (destination == nullptr || count <= 0)
+        return false;
+
+    SlotReader reader (slotReaders);
+    const juce::ScopedLock sl (slotListLock);
+    if (juce::isPositiveAndBelow (track, (int) slots.size()))
+        return slots[(size_t) track]->getSynthScopeSamples (destination, count);
+
+    std::fill (destination, destination + count, 0.0f);
+    return false;
+}
+
+juce::String AudioEngine::getTrackSynthDeepParamsJson (int track) const
+{
+    const juce::ScopedLock sl (slotListLock);
+    return juce::isPositiveAndBelow (track, (int) slots.size()) ? slots[(size_t) track]->getSynthDeepParamsJson()
+                                                                : juce::String();
+}
+
+bool AudioEngine::setTrackSynthDeepParamsJson (int track, const juce::String& json)
+{
+    auto* slot = findTrackSlot (track);
+    return slot != nullptr && slot->setSynthDeepParamsJson (json);
+}
+
+DrumVoiceSettings AudioEngine::getTrackDrumVoiceSettings (int track, int voice) const
+{
+    const juce::ScopedLock sl (slotListLock);
+    return juce::isPositiveAndBelow (track, (int) slots.size()) ? slots[(size_t) track]->getDrumVoiceSettings (voice)
+                                                                : DrumVoiceSettings {};
+}
+
+void AudioEngine::setTrackDrumVoiceSettings (int track, int voice, const DrumVoiceSettings& settings)
+{
+    if (auto* slot = findTrackSlot (track))
+        slot->setDrumVoiceSettings (voice, settings);
+}
+
+float AudioEngine::getTrackSynthParameter (int track, int index) const
+{
+    const juce::ScopedLock sl (slotListLock);
+    if (!juce::isPositiveAndBelow (track, (int) slots.size()) || !slots[(size_t) track]->hasBuiltInSynth())
+        return 0.0f;
+
+    return slots[(size_t) track]->getSynthParameter (index);
+}
+
+void AudioEngine::setTrackSynthParameter (int track, int index, float value)
+{
+    if (auto* slot = findTrackSlot (track))
+        slot->setSynthParameter (index, value);
+}
+
+bool AudioEngine::setTrackMacro (int track, int macro, float value)
+{
+    auto* slot = findTrackSlot (track);
+    return slot != nullptr && slot->setMacro (macro, value);
+}
+
+void AudioEngine::setTrackMacros (int track, const float values[8])
+{
+    if (auto* slot = findTrackSlot (track))
+        slot->setMacros (values);
+}
+
+void AudioEngine::resetTrackMacrosToPreset (int track)
+{
+    if (auto* slot = findTrackSlot (track))
+        slot->resetMacrosToPreset();
+}
+
+float AudioEngine::getDefaultSynthParameter (int track, int param) const
+{
+    const juce::ScopedLock sl (slotListLock);
+    return juce::isPositiveAndBelow (track, (int) slots.size()) ? slots[(size_t) track]->getDefaultVoiceParameter (param)
+                                                                : 0.0f;
+}
+
+void AudioEngine::setDefaultSynthParameter (int track, int param, float value)
+{
+    if (auto* slot = getTrackSlot (track))
+        slot->setDefaultVoiceParameter (param, value);
+}
+
+int AudioEngine::getDefaultSynthWaveform (int track) const
+{
+    const juce::ScopedLock sl (slotListLock);
+    return juce::isPositiveAndBelow (track, (int) slots.size()) ? slots[(size_t) track]->getDefaultWaveform() : 0;
+}
+
+void AudioEngine::setDefaultSynthWaveform (int track, int waveform)
+{
+    if (auto* slot = getTrackSlot (track))
+        slot->setDefaultWaveform (waveform);
+}
+
+//==============================================================================
 void AudioEngine::setTrackSend (int track, int send, float level)
 {
     const juce::ScopedLock sl (slotListLock);

@@ -106,6 +106,41 @@ TEST_F (PadFixture, ANormalTrackWithSamplesPlaysUnmappedNotesOnItsSlot)
     EXPECT_EQ (pendingNotes (*engine.getTrackSlot (4)).size(), 1u); // the pad took it
 }
 
+TEST_F (PadFixture, PadsOfOneMuteGroupChokeEachOthersSlotNotes)
+{
+    // Pads without samples play on the track's instrument, so the choke shows as slot note-offs.
+    auto& sampler = engine.getPadSampler (1);
+    for (int pad : { 1, 2 })
+    {
+        auto settings = sampler.getPadSettings (pad);
+        settings.muteGroup = 2;
+        ASSERT_TRUE (sampler.setPadSettings (pad, settings));
+    }
+    auto mono = sampler.getPadSettings (3);
+    mono.polyphonyMode = 1;
+    ASSERT_TRUE (sampler.setPadSettings (3, mono));
+
+    auto* slot = engine.getTrackSlot (1);
+    const int first = engine.resolvePadHit (1, 1.0f, 1).note;
+    engine.triggerPad (1, 1.0f, 1, false);
+    engine.releasePad (1, 1); // its release tail is still cut
+    engine.triggerPad (2, 1.0f, 1, false);
+
+    auto notes = pendingNotes (*slot);
+    ASSERT_GE (notes.size(), 3u);
+    EXPECT_TRUE (std::any_of (notes.begin() + 2, notes.end(), [&] (const Note& n) { return !n.on && n.note == first; }));
+
+    // A mono pad ends its own previous note before the new hit.
+    const int monoNote = engine.resolvePadHit (3, 1.0f, 1).note;
+    engine.triggerPad (3, 1.0f, 1, false);
+    const auto before = pendingNotes (*slot).size();
+    engine.triggerPad (3, 1.0f, 1, false);
+    notes = pendingNotes (*slot);
+    ASSERT_GT (notes.size(), before);
+    EXPECT_FALSE (notes[before].on);
+    EXPECT_EQ (notes[before].note, monoNote);
+}
+
 TEST_F (PadFixture, ResolvingHitsFollowsVelocityModesAndBanks)
 {
     engine.setFullLevel (false);

@@ -251,3 +251,35 @@ TEST (AudioEngineTest, SendsAndReturnGainsClampToTheirLimits)
     EXPECT_EQ (engine.getSendReverbRoomSize(), 1.0f);
     EXPECT_EQ (engine.getSendReverbDamping(), 0.0f);
 }
+
+TEST (AudioEngineTest, SlotAccessorsGiveNeutralResultsForMissingTracks)
+{
+    hxv::AudioEngine engine;
+
+    std::array<float, 8> scope;
+    scope.fill (9.0f);
+    EXPECT_FALSE (engine.getSynthScopeSamples (30, scope.data(), (int) scope.size()));
+    for (float sample : scope)
+        EXPECT_EQ (sample, 0.0f);
+    EXPECT_FALSE (engine.getSynthScopeSamples (0, nullptr, 8));
+
+    EXPECT_TRUE (engine.getTrackDrumVoiceSettings (30, 0).isNeutral());
+    EXPECT_EQ (engine.getTrackSynthParameter (30, 4), 0.0f);
+    EXPECT_EQ (engine.getTrackSynthParameter (2, 4), 0.0f); // a slot without the built-in synthesiser
+    EXPECT_TRUE (engine.getTrackSynthDeepParamsJson (30).isEmpty());
+    EXPECT_FALSE (engine.setTrackSynthDeepParamsJson (30, "{}"));
+    EXPECT_FALSE (engine.setTrackMacro (30, 0, 0.5f));
+    EXPECT_EQ (engine.getDefaultSynthParameter (30, 0), 0.0f);
+    EXPECT_EQ (engine.getDefaultSynthWaveform (30), 0);
+
+    // The default voice settings of a slot that exists, through the engine.
+    for (int track : { 3, 17 })
+    {
+        SCOPED_TRACE (track);
+        engine.ensureTrackSlot (track, true);
+        engine.setDefaultSynthParameter (track, 3, 1.25f);
+        EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (track, 3), 1.25f);
+        engine.setDefaultSynthWaveform (track, 7);
+        EXPECT_EQ (engine.getDefaultSynthWaveform (track), 3);
+    }
+}
