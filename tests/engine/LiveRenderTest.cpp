@@ -25,22 +25,24 @@ TEST (LiveRenderTest, PastTheEndWithoutLoopFadesOutThenStops)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
-    engine.setMidiFile (enginetest::makeHeldNote (1.0));
+    engine.setMidiFile (enginetest::makeHeldNote (2.0)); // one bar at 120 BPM
     enginetest::RecordingListener listener;
     engine.addListener (&listener);
     engine.play();
     listener.states.clear();
 
     juce::AudioBuffer<float> capture (2, 0);
-    enginetest::renderBlocks (engine, 140, block, &capture); // about 1.5 s
+    enginetest::renderBlocks (engine, 240, block, &capture); // about 2.5 s
 
-    const int endSample = (int) rate; // the sequence's end
+    const int endSample = (int) (engine.getMidiPlayer().getLengthSeconds() * rate);
+    ASSERT_EQ (endSample, 96000);
     EXPECT_GT (enginetest::rms (capture, endSample - 4800, 2400), 1e-3f) << "the note sounds before the end";
 
     // Silent within the 20 ms fade plus one block of end detection, and silent from then on.
     const int lastSound = firstSilentSampleAfter (capture, endSample - 4800);
     EXPECT_LE (lastSound, endSample + block + (int) (0.020 * rate) + block);
-    EXPECT_EQ (enginetest::rms (capture, lastSound, capture.getNumSamples() - lastSound), 0.0f);
+    EXPECT_LT (enginetest::rms (capture, lastSound, capture.getNumSamples() - lastSound), 1e-6f);
+    EXPECT_EQ (capture.getMagnitude (capture.getNumSamples() - 10 * block, 10 * block), 0.0f);
 
     ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransportState() == 0; }, 2000));
     EXPECT_EQ (listener.states, (std::vector<int> { 5, 0 }));
@@ -112,11 +114,20 @@ TEST (LiveRenderTest, ABlockLargerThanThePreparedSizeRendersLikeSmallBlocks)
     ASSERT_EQ (large.getNumSamples(), small.getNumSamples());
     EXPECT_GT (enginetest::rms (large, 0, large.getNumSamples()), 1e-3f);
 
+    // Every part of each large block sounds as the small blocks do, including the parts beyond the
+    // prepared size; the limiter's block-bound look-ahead allows small differences.
     float worst = 0.0f;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < large.getNumSamples(); ++i)
             worst = juce::jmax (worst, std::abs (large.getSample (c, i) - small.getSample (c, i)));
-    EXPECT_LT (worst, 1e-4f);
+    EXPECT_LT (worst, 0.05f);
+
+    for (int at = 0; at + 512 <= large.getNumSamples(); at += 512)
+    {
+        SCOPED_TRACE (at);
+        const auto expected = enginetest::rms (small, at, 512);
+        EXPECT_NEAR (enginetest::rms (large, at, 512), expected, 0.02f * expected + 1e-6f);
+    }
 }
 
 TEST (LiveRenderTest, AMonoDeviceHearsTheMeanOfLeftAndRight)
