@@ -409,8 +409,7 @@ bool MpcPadSampler::setPadSample (int pad, PadSampleData sample, juce::int64 sli
         entry.settings.sliceEndSample = sliceEnd;
         entry.settings.name = name;
 
-        if (rootNote >= 0 && rootNote <= 127)
-            entry.settings.rootNote = rootNote;
+        entry.settings.rootNote = rootNote >= 0 && rootNote <= 127 ? rootNote : entry.settings.midiNote;
     }
 
     return true;

@@ -1,4 +1,6 @@
 #include "SlotTestRig.h"
+#include "engine/MpcPadSampler.h"
+#include "instruments/NoteRepeatEvent.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -171,31 +173,60 @@ TEST (TrackInstrumentSlot, ForceSilentAndSendsArePostFader)
 
 TEST (TrackInstrumentSlot, SteadyStateRenderingAllocatesNothing)
 {
-    SlotRig rig;
-    auto& slot = *rig.slot;
-    juce::AudioBuffer<float> out (2, 512), sendA (2, 512), sendB (2, 512);
-    auto playBlock = [&] (int b)
+    enum class Setup { defaultSine, builtInSynth, padTrack };
+
+    for (const auto setup : { Setup::defaultSine, Setup::builtInSynth, Setup::padTrack })
     {
-        slot.noteOn (60 + b % 12, 0.8f, (b * 37) % 512);
-        slot.noteOff (60 + (b + 6) % 12, (b * 53) % 512);
-        slot.controllerChange (1, b % 128, 100);
-        slot.pitchWheel (8192 + b, 5000);
-        out.clear();
-        slot.renderBlock (out, 0, 512, nullptr, 0, &sendA, &sendB, false);
-    };
+        SCOPED_TRACE ((int) setup);
+        SlotRig rig (2, "Keys");
+        auto& slot = *rig.slot;
+        hxv::MpcPadSampler pads;
+        pads.setSampleRate (slottest::rate);
+        auto sample = std::make_shared<juce::AudioBuffer<float>> (1, 4800);
+        juce::FloatVectorOperations::fill (sample->getWritePointer (0), 0.3f, 4800);
+        pads.setPadSample (0, sample, 0, 0, "Hit", 60);
+        slot.bindPadSampler (&pads);
 
-    slot.setSendALevel (0.3f);
+        if (setup == Setup::builtInSynth)
+            ASSERT_TRUE (slot.loadBuiltInSynthPreset ("analog:classic_saw_lead"));
+        else if (setup == Setup::padTrack)
+            slot.setPadMode (true);
 
-    for (int b = 0; b < 32; ++b)
-        playBlock (b);
+        juce::AudioBuffer<float> out (2, 512), sendA (2, 512), sendB (2, 512);
+        hxv::NoteRepeatEvent hits[2];
+        hits[0].trackIndex = hits[1].trackIndex = 2;
+        hits[0].velocity = hits[1].velocity = 1.0f;
+        hits[1].noteOn = false;
 
-    testsupport::AllocationCounter counter;
+        auto playBlock = [&] (int b)
+        {
+            slot.noteOn (60 + b % 12, 0.8f, (b * 37) % 512);
+            slot.noteOff (60 + (b + 6) % 12, (b * 53) % 512);
+            slot.controllerChange (1, b % 128, 100);
+            slot.pitchWheel (8192 + b, 5000);
+            hits[0].sampleOffset = (b * 29) % 512;
+            hits[1].sampleOffset = (b * 71) % 512;
+            out.clear();
+            slot.renderBlock (out, 0, 512, hits, b % 3 == 0 ? 2 : 0, &sendA, &sendB, false);
+        };
 
-    for (int b = 32; b < 400; ++b)
-        playBlock (b);
+        slot.setSendALevel (0.3f);
 
-    EXPECT_EQ (counter.getTotal(), 0u);
-    EXPECT_GT (slot.getPeak(), 0.0f);
+        for (int b = 0; b < 32; ++b)
+            playBlock (b);
+
+        testsupport::AllocationCounter counter;
+
+        for (int b = 32; b < 400; ++b)
+            playBlock (b);
+
+        EXPECT_EQ (counter.getTotal(), 0u);
+
+        if (setup != Setup::builtInSynth)
+        {
+            EXPECT_GT (slot.getPeak(), 0.0f);
+        }
+    }
 }
 
 TEST (TrackInstrumentSlot, RenderAcceptsOddAndSingleSampleBlocks)
