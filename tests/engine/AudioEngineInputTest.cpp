@@ -219,6 +219,33 @@ TEST (AudioEngineInputTest, AChosenSeparateDeviceThatIsGoneIsForgottenAndTheMain
     rig.engine->removeListener (&listener);
 }
 
+TEST (AudioEngineInputTest, AnAsioDriverOpensAllItsInputsAndFallsBackToTheCountAsked)
+{
+    struct Case
+    {
+        int maxDuplexInputs, expectedChannels;
+    };
+    const Case cases[] = { { 16, 8 }, { 2, 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.maxDuplexInputs);
+        InputRig rig ([&c] (InputDeviceConfig& config)
+                      {
+                          config.typeName = "ASIO";
+                          config.outputNames = { "Test ASIO" };
+                          config.inputNames = { "Test ASIO" };
+                          config.numInputChannelNames = 8;
+                          config.maxDuplexInputs = c.maxDuplexInputs;
+                      });
+        ASSERT_EQ (rig.initialiseError, juce::String());
+
+        EXPECT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+        EXPECT_EQ (rig.engine->getInputChannelCount(), c.expectedChannels);
+        EXPECT_EQ (rig.config->probeOpens.load(), 0); // one driver: no separate probe
+    }
+}
+
 TEST (InputCooldownsTest, CountsTheSecondsLeftDownFromTenToOneAndThenForgets)
 {
     struct Case

@@ -260,3 +260,25 @@ TEST (AudioEngineMidiInputTest, ControllerPadsPlaySelectOrReportTheirTriggerNote
     EXPECT_NE (rig.recorder.notes[0].note, 37);
     EXPECT_EQ (rig.recorder.padHits.size(), 2u);
 }
+
+TEST (AudioEngineMidiInputTest, SyncPadControllerLedsHandsTheDeckStateToTheController)
+{
+    MidiRig rig;
+    ASSERT_TRUE (rig.initialised);
+    const int track = rig.engine->getCurrentPadTrack();
+    rig.engine->setPadMuted (track, 6, true);
+    rig.engine->setTimingCorrectOn (true);
+
+    rig.engine->syncPadControllerLeds (20, true, 5, false, true, 3);
+    const auto state = rig.engine->getPadControllerOutput().getState();
+    EXPECT_EQ (state.selectedPad, 15);
+    EXPECT_EQ (state.highlightedPad, 5);
+    EXPECT_TRUE (state.padRecord);
+    EXPECT_TRUE (state.overdub);
+    EXPECT_TRUE (state.timingCorrect);
+    EXPECT_TRUE (state.muted[6]);
+    EXPECT_FALSE (state.muted[5]);
+    EXPECT_TRUE (state.marked[2]);
+    EXPECT_FALSE (state.marked[3]);
+    EXPECT_FALSE (rig.engine->getPadControllerOutput().isConnected()); // no controller port here
+}

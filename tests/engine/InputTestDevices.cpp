@@ -12,7 +12,7 @@ class InputTestDevice : public juce::AudioIODevice, private juce::Thread
 public:
     InputTestDevice (const juce::String& outputName, const juce::String& inputName,
                      std::shared_ptr<InputDeviceConfig> configToUse)
-        : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, "Synthetic")
+        : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, configToUse->typeName)
         , juce::Thread ("Input test device")
         , output (outputName)
         , input (inputName)
@@ -32,7 +32,8 @@ public:
     juce::StringArray getInputChannelNames() override
     {
         juce::StringArray names;
-        if (input.isNotEmpty())
+        // An ASIO driver is one device: its inputs exist whether or not they were asked for.
+        if (input.isNotEmpty() || config->typeName == "ASIO")
             for (int i = 0; i < config->numInputChannelNames; ++i)
                 names.add ("In " + juce::String (i + 1));
         return names;
@@ -155,7 +156,7 @@ private:
 } // namespace
 
 InputTestDeviceType::InputTestDeviceType (std::shared_ptr<InputDeviceConfig> configToUse)
-    : juce::AudioIODeviceType ("Synthetic")
+    : juce::AudioIODeviceType (configToUse->typeName)
     , config (std::move (configToUse))
 {
 }

@@ -11,6 +11,7 @@ namespace testsupport
     which may outlive the test when a probe is abandoned. */
 struct InputDeviceConfig
 {
+    juce::String typeName { "Synthetic" };
     juce::StringArray outputNames { "Speakers (Test Box)" };
     juce::StringArray inputNames;
     int defaultInputIndex = 0;
