@@ -282,3 +282,36 @@ TEST (AudioEngineMidiInputTest, SyncPadControllerLedsHandsTheDeckStateToTheContr
     EXPECT_FALSE (state.marked[3]);
     EXPECT_FALSE (rig.engine->getPadControllerOutput().isConnected()); // no controller port here
 }
+
+TEST (AudioEngineMidiInputTest, AKeyboardPlaysThePadDeckTracksSamplerUnlessThePadIsMuted)
+{
+    MidiRig rig;
+    ASSERT_TRUE (rig.initialised);
+    const int track = rig.engine->getCurrentPadTrack();
+
+    auto sample = std::make_shared<juce::AudioBuffer<float>> (2, 48000);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (sample->getWritePointer (ch), 0.5f, 48000);
+    ASSERT_TRUE (rig.engine->setPadSampleBuffer (track, 0, sample, 0, 48000, "Test hit", 128));
+
+    auto& sampler = rig.engine->getPadSampler (track);
+    const int note = sampler.getPadSettings (0).midiNote;
+
+    struct Case
+    {
+        bool muted;
+        bool sounds;
+    };
+    for (const auto& c : { Case { false, true }, Case { true, false } })
+    {
+        SCOPED_TRACE (c.muted);
+        sampler.stopAllVoices();
+        rig.engine->setPadMuted (track, 0, c.muted);
+        rig.recorder.notes.clear();
+
+        rig.send (keyboardPort, "kbd", juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+        EXPECT_EQ (sampler.hasSoundingVoices(), c.sounds);
+        ASSERT_EQ (rig.recorder.notes.size(), 1u); // reported either way
+        EXPECT_EQ (rig.recorder.notes[0].note, note);
+    }
+}
