@@ -11,4 +11,5 @@ orvane_tests(
     TrackInstrumentSlotLoadersTest.cpp
     TrackInstrumentSlotSynthTest.cpp
     TrackInstrumentSlotSoundFontTest.cpp
-    MpcPadSamplerTest.cpp)
+    MpcPadSamplerTest.cpp
+    PluginHostManagerTest.cpp)
