@@ -11,5 +11,6 @@ orvane_sources(
     TrackInstrumentSlot.cpp
     TrackInstrumentSlotIntake.cpp
     TrackInstrumentSlotRender.cpp
+    TrackInstrumentSlotGains.cpp
     TrackInstrumentSlotLoaders.cpp
     TrackInstrumentSlotSynth.cpp)
