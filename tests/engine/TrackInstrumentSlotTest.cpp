@@ -240,3 +240,29 @@ TEST (TrackInstrumentSlot, RenderAcceptsOddAndSingleSampleBlocks)
         EXPECT_NEAR (rmsOf (out, 0, 2400, 2400), 0.8f * 0.22f / std::sqrt (2.0f), 0.004f);
     }
 }
+
+TEST (TrackInstrumentSlot, AMonoOutputFeedsBothSidesOfTheSend)
+{
+    SlotRig rig;
+    auto& slot = *rig.slot;
+    slot.setPan (1.0f);
+    slot.setSendBLevel (1.0f);
+    slot.noteOn (69, 1.0f, 0);
+    juce::AudioBuffer<float> out (1, 512), sendA (2, 512), sendB (2, 512);
+
+    for (int b = 0; b < 6; ++b)
+    {
+        out.clear();
+        sendA.clear();
+        sendB.clear();
+        slot.renderBlock (out, 0, 512, nullptr, 0, &sendA, &sendB, false);
+    }
+
+    EXPECT_NEAR (out.getMagnitude (0, 0, 512), 0.8f * 0.22f, 0.005f) << "one channel: pan does not apply";
+
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ (sendB.getSample (0, i), out.getSample (0, i));
+        ASSERT_EQ (sendB.getSample (1, i), out.getSample (0, i));
+    }
+}
