@@ -260,6 +260,8 @@ public:
     void setSixteenLevels (bool on, int mode, int sourcePad) noexcept;
     void setPadBank (int bank) noexcept { padBank.store (bank); }
     void setNoteRepeatHeld (bool held) noexcept { noteRepeatHeld.store (held); }
+    /** Any thread; lights or darkens a pad of a connected pad controller. */
+    void setControllerPadLit (int pad, float velocity, bool lit);
 
     struct NoteRepeatHold
     {
@@ -378,6 +380,10 @@ public:
     double getPlayheadLatency() const noexcept;
     /** The position shown to the user, trailing the rendered one by the output latency. */
     double getPlayheadBeats() const;
+    /** Input plus output latency: the round-trip correction of recordings. */
+    double getTotalLatencyMs() const noexcept;
+    juce::StringArray getInputChannelNames() const;
+    MpcPadSampler& getActivePadSampler() noexcept;
 
     /** One block of the live output; audio thread. Blocks larger than the prepared size are
         rendered in pieces. */
@@ -664,6 +670,7 @@ private:
     int renderCapacity = 2048;
     juce::AudioBuffer<float> captureScratch, deviceScratch;
     std::array<std::shared_ptr<TrackFxChain>, 4> renderBusChains; // this block's snapshots; audio thread
+    std::array<bool, 16> auditionRendered {}; // tracks the audition-only render played this block
     juce::CriticalSection offlineRenderLock;
     std::atomic<bool> offlineRenderActive { false };
     std::atomic<double> playheadLatency { 0.0 };

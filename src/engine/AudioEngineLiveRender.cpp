@@ -458,6 +458,8 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
     const bool filePlays = playFile;
 
+    auditionRendered.fill (false);
+
     // Stage 7: send accumulators.
     if (! tone && n > 0)
     {
@@ -624,6 +626,37 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         }
     }
 
+    else if (! tone && (getPreviewMask() != 0 || previewTailPending))
+    {
+        // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
+        const juce::ScopedLock sl (slotListLock);
+        const int count = juce::jmin (16, (int) slots.size());
+        for (int i = 0; i < count; ++i)
+        {
+            auto& slot = *slots[(size_t) i];
+            if (! consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
+                continue;
+
+            auditionRendered[(size_t) i] = true;
+            auto chain = slot.getFxChain();
+            if (chain == nullptr || ! chain->hasActiveUnits())
+            {
+                if (out != nullptr)
+                    slot.renderBlock (*out, start, n, nullptr, 0, sendA, sendB, false);
+                continue;
+            }
+
+            chainScratch.clear (0, n);
+            slot.renderBlock (chainScratch, 0, n, nullptr, 0, nullptr, nullptr, false);
+            juce::AudioBuffer<float> view (chainScratch.getArrayOfWritePointers(), 2, n);
+            chain->process (view, 0, n, emptyMidi);
+            slot.measureLevels (view, n);
+            slot.addSends (view, n, sendA, sendB);
+            if (out != nullptr)
+                mixByChannelRule (*out, start, view, n);
+        }
+    }
+
     // Stage 9: audio tracks.
     AudioTrackEngine::RenderContext context;
     context.sampleRate = rate;
@@ -670,6 +703,12 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             audioVocal = audioTrackEngine.renderBlock (context, *out, start);
         vocalLevel.store (std::sqrt (vocalSum + audioVocal));
     }
+
+    // Stage 10: while the file plays, pad tracks sound from their samplers directly.
+    if (filePlays && haveOutput)
+        for (size_t i = 0; i < padSamplers.size(); ++i)
+            if (! auditionRendered[i] && padSamplers[i].isSounding())
+                padSamplers[i].renderBlock (*out, start, n);
 
     // Stage 11: preview sampler.
     if (haveOutput && previewSampler.isSounding())

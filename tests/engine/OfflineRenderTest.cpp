@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 struct WavInfo
@@ -175,4 +178,44 @@ TEST (OfflineRenderTest, ARoleBedOfOnlyThatRoleIsTheFullMix)
     EXPECT_TRUE (result.fullMix);
     EXPECT_EQ (result.mutedTrackSlots, 0);
     EXPECT_GT (result.peak, 0.001f);
+}
+
+TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
+{
+    testsupport::TempFolder temp;
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    engine.setMidiFile (enginetest::makeSixteenTrackSong (40));
+    engine.setPosition (12.0, false);
+    const auto positionBefore = engine.getCurrentPosition();
+
+    std::atomic<bool> done { false }, ok { false };
+    std::thread worker ([&]
+                        {
+                            ok = engine.renderProjectToWav (temp.getChildFile ("long.wav"), 48000.0);
+                            done = true;
+                        });
+
+    while (! engine.isOfflineRenderActive() && ! done.load())
+        std::this_thread::yield();
+
+    int attemptsWhileActive = 0;
+    while (engine.isOfflineRenderActive() && attemptsWhileActive < 50)
+    {
+        engine.play();
+        engine.setPosition (30.0, true);
+        if (engine.isOfflineRenderActive())
+        {
+            ++attemptsWhileActive;
+            EXPECT_EQ (engine.getTransportState(), 0);
+        }
+    }
+
+    worker.join();
+    EXPECT_TRUE (ok.load());
+    if (attemptsWhileActive == 0)
+        GTEST_SKIP() << "the bounce ended before the transport could be tried";
+
+    EXPECT_EQ (engine.getTransportState(), 0);
+    EXPECT_NEAR (engine.getCurrentPosition(), positionBefore, 1e-9);
 }
