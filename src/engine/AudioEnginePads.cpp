@@ -46,10 +46,13 @@ void AudioEngine::setSixteenLevels (bool on, int mode, int sourcePad) noexcept
     sixteenLevels.store (on);
 }
 
-void AudioEngine::lightControllerPad (int, float, bool)
+void AudioEngine::lightControllerPad (int pad, float velocity, bool lit)
 {
-    // No pad controller output is attached to the engine yet.
+    if (juce::isPositiveAndBelow (pad, 16))
+        padControllerOutput.setPadLit (pad, velocity, lit);
 }
+
+void AudioEngine::setControllerPadLit (int pad, float velocity, bool lit) { lightControllerPad (pad, velocity, lit); }
 
 void AudioEngine::scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised)
 {
@@ -389,12 +392,19 @@ void AudioEngine::stopAllPadActivity()
     stopAllPreviewNotes();
     stopAllPadVoices();
 
-    const juce::ScopedLock sl (slotListLock);
-    for (auto* map : { &padNotes.slotNote, &padNotes.slotTrack, &padNotes.samplerPad, &padNotes.samplerTrack,
-                       &padNotes.chokeNote, &padNotes.chokeTrack, &padNotes.chokePad })
-        map->fill (-1);
-    for (auto& generation : padNotes.noteGeneration)
-        ++generation;
+    {
+        const juce::ScopedLock sl (slotListLock);
+        for (auto* map : { &padNotes.slotNote, &padNotes.slotTrack, &padNotes.samplerPad, &padNotes.samplerTrack,
+                           &padNotes.chokeNote, &padNotes.chokeTrack, &padNotes.chokePad })
+            map->fill (-1);
+        for (auto& generation : padNotes.noteGeneration)
+            ++generation;
+    }
+
+    // The controller output's lock is never held together with the slot list's.
+    padControllerOutput.clearLitPads();
+    if (padControllerOutput.isConnected())
+        padControllerOutput.refreshAllLeds();
 }
 
 void AudioEngine::resetAllPadSamplers()
