@@ -112,6 +112,11 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
     instrumentCatalog.load (getInstrumentCatalogFile());
     instrumentCatalogCreated = (double) juce::Time::currentTimeMillis() / 1000.0;
 
+    pluginHost.loadKnownPluginList (getKnownPluginsFile());
+    pluginHost.loadSearchPaths (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile (".orvane")
+                                    .getChildFile ("vst3_paths.json"));
+
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimer (10);
 }
@@ -119,6 +124,7 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
 AudioEngine::~AudioEngine()
 {
     stopTimer();
+    pluginHost.stopScan();
     aliveToken->store (false, std::memory_order_release);
     shuttingDown.store (true);
 

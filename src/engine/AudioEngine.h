@@ -13,6 +13,7 @@
 #include "engine/MpcPadSampler.h"
 #include "engine/ExpansionInstrumentIndex.h"
 #include "instruments/BuiltInSynth.h"
+#include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
 #include "engine/InputCooldowns.h"          // audio and MIDI input
 #include "instruments/PadControllerOutput.h" // audio and MIDI input
@@ -125,6 +126,7 @@ public:
     Audio::MixerGraph& getMixerGraph() noexcept { return mixerGraph; }
     DynamicEq& getPlaybackEq() noexcept { return playbackEq; }
     MpcPadSampler& getPreviewSampler() noexcept { return previewSampler; }
+    PluginHostManager& getPluginHost() noexcept { return pluginHost; }
 
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getBlockSize() const noexcept { return blockSize.load(); }
@@ -525,6 +527,7 @@ private:
     mutable ExpansionInstrumentIndex expansionIndex; // its lock is taken by const lookups
     InstrumentCatalog instrumentCatalog;
     double instrumentCatalogCreated = 0.0;
+    PluginHostManager pluginHost;
     std::array<MpcPadSampler, 16> padSamplers;
     MpcPadSampler previewSampler;
 
