@@ -547,7 +547,7 @@ private:
     juce::SpinLock previewLock;
     std::array<PreviewRecord, 16> previewRecords;
     std::atomic<juce::uint32> previewMask { 0 };
-    bool previewTailPending = false;
+    std::atomic<bool> previewTailPending { false }; // also read by the render without the lock
 
     std::atomic<float> masterLevel { 0.0f }, masterPeak { 0.0f };
     StereoMeter masterMeters, sendAMeters, sendBMeters;
@@ -637,6 +637,7 @@ private:
     static std::shared_ptr<TrackFxChain> cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain, double rate,
                                                                 int block);
     bool suspendLiveOutputForOfflineRender();
+    void updatePlayheadLatency (int samplesPerBlockExpected, double newSampleRate) noexcept;
     void prepareEngineForOfflineRender (double rate);
 
     std::atomic<double> heldPosition { 0.0 };

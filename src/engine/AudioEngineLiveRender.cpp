@@ -995,6 +995,14 @@ void AudioEngine::prepareRender (int b, double x)
     const double rate = x > 0.0 ? x : 44100.0;
     const int capacity = juce::jmax (2048, 2 * b);
     renderCapacity = capacity;
+    updatePlayheadLatency (b, x);
+
+    mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
+    playbackEq.prepare (x > 8000.0 ? x : 44100.0);
+    playbackEq.resetState();
+    for (auto& sampler : padSamplers)
+        sampler.setSampleRate (rate);
+    previewSampler.setSampleRate (rate);
 
     captureScratch.setSize (16, capacity, false, true, true);
     for (auto* buffer : { &deviceScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
@@ -1036,6 +1044,11 @@ void AudioEngine::releaseRender()
 {
     resampler.releaseResources();
     transportSource.releaseResources();
+    audioTrackEngine.releaseResources();
+    mixerGraph.releaseResources();
+    playbackEq.resetState();
+    stopAllPadVoices();
+    previewSampler.stopAllVoices();
     masterLimiter.reset();
     roomReverb.reset();
     roomReverbActive = false;

@@ -4,4 +4,5 @@ orvane_sources(
     AudioEngineTransport.cpp
     AudioEngineLiveRender.cpp
     AudioEngineDevice.cpp
+    AudioEngineLatency.cpp
     AudioEngineOfflineRender.cpp)
