@@ -37,7 +37,13 @@ void AudioEngine::startDefaultSoundFontLoad()
 
     defaultSoundFont.startLoad (sampleRate.load(), blockSize.load(), [this]
                                 {
-                                    if (! shuttingDown.load())
+                                    if (shuttingDown.load())
+                                        return;
+
+                                    // A bounce owns the slots now; the next play or render applies them.
+                                    if (offlineRenderActive.load())
+                                        defaultSoundFont.programsPending().store (true);
+                                    else
                                         applyGmProgramsToTracks (false, true);
                                 });
 }
@@ -56,7 +62,7 @@ bool AudioEngine::ensureDefaultSoundFont()
 
 bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
 {
-    if (getTrackSlot (trackIndex) == nullptr)
+    if (offlineRenderActive.load() || getTrackSlot (trackIndex) == nullptr)
         return false;
 
     if (! ensureDefaultSoundFont())
@@ -139,7 +145,7 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
                                     const juce::String& genre)
 {
     auto* slot = getTrackSlot (trackIndex);
-    if (slot == nullptr)
+    if (slot == nullptr || offlineRenderActive.load())
         return false;
 
     const auto id = instrumentId.trim();

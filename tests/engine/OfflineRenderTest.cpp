@@ -204,10 +204,12 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
     {
         engine.play();
         engine.setPosition (30.0, true);
+        const bool assigned = engine.assignInstrument (0, "analog:moog_sub_bass", {}, {});
         if (engine.isOfflineRenderActive())
         {
             ++attemptsWhileActive;
             EXPECT_EQ (engine.getTransportState(), 0);
+            EXPECT_FALSE (assigned);
         }
     }
 
