@@ -221,3 +221,41 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
     EXPECT_EQ (engine.getTransportState(), 0);
     EXPECT_NEAR (engine.getCurrentPosition(), positionBefore, 1e-9);
 }
+
+TEST (OfflineRenderTest, AnAudioFileSourceEndsExactlyAtItsLength)
+{
+    testsupport::TempFolder temp;
+    const auto source = temp.getChildFile ("master.wav");
+    {
+        juce::AudioBuffer<float> sine (2, 3 * 48000);
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                sine.setSample (c, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 48000.0f));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (source), 48000.0, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (sine, 0, sine.getNumSamples());
+    }
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    ASSERT_TRUE (engine.loadAudioFile (source));
+    EXPECT_TRUE (engine.usesAudioFileSource());
+    EXPECT_NEAR (engine.getTotalLength(), 3.0, 1e-6);
+    EXPECT_EQ (engine.getLoadedAudioFilePath(), source.getFullPathName());
+
+    const auto target = temp.getChildFile ("bounce.wav");
+    ASSERT_TRUE (engine.renderProjectToWav (target, 48000.0));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (target), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 4 * 48000); // 3 s and the 1 s tail
+    juce::AudioBuffer<float> out (2, (int) reader->lengthInSamples);
+    reader->read (&out, 0, out.getNumSamples(), 0, true, true);
+    EXPECT_GT (out.getRMSLevel (0, 48000, 48000), 0.1f);
+    EXPECT_LT (out.getMagnitude (3 * 48000 + 480, 48000 - 480), 1e-4f);
+
+    EXPECT_FALSE (engine.loadAudioFile (temp.getFolder()));
+    EXPECT_FALSE (engine.isAudioFileLoaded());
+    EXPECT_TRUE (engine.getLoadedAudioFilePath().isEmpty());
+}
