@@ -92,6 +92,32 @@ TEST_F (PadFixture, PadTracksPlayTheirSamplerAndNeverTheSlotInstrument)
     EXPECT_FALSE (engine.isPadNoteMuted (2, padNote));
 }
 
+TEST_F (PadFixture, ANoteIsMutedOnlyWhenEveryPlayablePadOfItIsMuted)
+{
+    auto& sampler = engine.getPadSampler (6);
+    ASSERT_TRUE (engine.setPadSampleBuffer (6, 0, clickSample(), 0, 0, "a", -1));
+    ASSERT_TRUE (engine.setPadSampleBuffer (6, 1, clickSample(), 0, 0, "b", -1));
+    const int note = sampler.getPadSettings (0).midiNote;
+    auto shared = sampler.getPadSettings (1);
+    shared.midiNote = note;
+    ASSERT_TRUE (sampler.setPadSettings (1, shared));
+
+    EXPECT_FALSE (engine.isPadNoteMuted (6, note));
+    engine.setPadMuted (6, 0, true);
+    EXPECT_FALSE (engine.isPadNoteMuted (6, note)); // pad 1 still plays it
+    EXPECT_FALSE (engine.isNoteMutedOnPadTrack (6, note));
+    engine.setPadMuted (6, 1, true);
+    EXPECT_TRUE (engine.isPadNoteMuted (6, note));
+    EXPECT_TRUE (engine.isNoteMutedOnPadTrack (6, note));
+    EXPECT_FALSE (engine.isPadNoteMuted (6, note + 40)); // no pad at all
+
+    // The current pad track: the deck's when it names one, else the active one, else 0.
+    engine.setPadDeckTrack (99);
+    EXPECT_EQ (engine.getCurrentPadTrack(), 6); // the first track that got a sample
+    engine.setPadDeckTrack (4);
+    EXPECT_EQ (engine.getCurrentPadTrack(), 4);
+}
+
 TEST_F (PadFixture, ANormalTrackWithSamplesPlaysUnmappedNotesOnItsSlot)
 {
     ASSERT_TRUE (engine.setPadSampleBuffer (4, 1, clickSample(), 0, 0, "click", -1));
