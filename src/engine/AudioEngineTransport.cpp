@@ -84,8 +84,21 @@ void AudioEngine::clearSlotMeters()
 
 void AudioEngine::setTransportState (int newState)
 {
-    if (transportState.exchange (newState) == newState)
+    const auto previous = transportState.exchange (newState);
+    if (previous == newState)
         return;
+
+    const auto runs = [] (int s) { return s == 1 || s == 2; };
+    if (runs (previous) != runs (newState))
+    {
+        // The controller's play (82) and stop (81) buttons show whether the transport runs.
+        const juce::ScopedLock sl (padControllerOutput.getLock());
+        if (padControllerOutput.isConnected())
+        {
+            padControllerOutput.sendButtonLed (82, runs (newState) ? 2 : 1);
+            padControllerOutput.sendButtonLed (81, runs (newState) ? 1 : 2);
+        }
+    }
 
     postToListeners ([newState] (Listener* l) { l->transportStateChanged (newState); });
 }
