@@ -1,28 +1,174 @@
 #include "engine/AudioEngine.h"
 
+#include "engine/TrackInstrumentSlot.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace hxv
 {
-AudioEngine::AudioEngine() = default;
+namespace
+{
+constexpr int deviceTeardownBudgetMs = 400;
+
+/** Runs work on a thread of its own and waits at most the budget for it. When the work is late
+    the thread is detached and `onLate` runs with the state lock held, so the worker sees what
+    it left behind (a manager to delete) as soon as it finishes. */
+struct TimedWork
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::unique_ptr<juce::AudioDeviceManager> orphan;
+};
+
+bool runWithin (int budgetMs,
+                std::function<void()> work,
+                const std::function<void (TimedWork&)>& onLate)
+{
+    auto state = std::make_shared<TimedWork>();
+    std::thread worker (
+        [state, work = std::move (work)]
+        {
+            work();
+            std::unique_ptr<juce::AudioDeviceManager> leftBehind;
+            {
+                const std::lock_guard<std::mutex> lock (state->mutex);
+                state->finished = true;
+                leftBehind = std::move (state->orphan);
+            }
+            state->done.notify_all();
+        });
+
+    std::unique_lock<std::mutex> lock (state->mutex);
+    if (state->done.wait_for (lock, std::chrono::milliseconds (budgetMs), [&] { return state->finished; }))
+    {
+        lock.unlock();
+        worker.join();
+        return true;
+    }
+
+    onLate (*state);
+    lock.unlock();
+    worker.detach();
+    return false;
+}
+} // namespace
+
+AudioEngine::AudioEngine()
+    : AudioEngine (DeviceTypeSource {})
+{
+}
 
 AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
     : deviceTypeSource (std::move (deviceTypes))
 {
+    deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    if (deviceTypeSource)
+        deviceTypeSource (*deviceManager);
+
+    formatManager.registerBasicFormats();
+    masterLimiter.prepare (44100.0, 2048);
+
+    for (auto* buffer : { &mixScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
+                          &melodicBusBuffer, &sendABuffer, &sendBBuffer })
+    {
+        buffer->setSize (2, 2048, false, true, false);
+        buffer->clear();
+    }
+
+    sendReverb.setParameter ("room_size", juce::jlimit (0.0f, 1.0f, sendReverbRoomSize));
+    sendReverb.setParameter ("damping", juce::jlimit (0.0f, 1.0f, sendReverbDamping));
+    sendReverb.setParameter ("wet", 0.34f);
+    sendReverb.setParameter ("dry", 0.0f);
+    sendReverb.setParameter ("width", 1.0f);
+    sendReverb.prepareToPlay (44100.0, 2048);
+
+    sendDelay.setParameter ("time_ms", juce::jlimit (1.0f, 2000.0f, sendDelayTimeMs));
+    sendDelay.setParameter ("feedback", juce::jlimit (0.0f, 0.95f, sendDelayFeedback));
+    sendDelay.setParameter ("wet", 1.0f);
+    sendDelay.setParameter ("dry", 0.0f);
+    sendDelay.prepareToPlay (44100.0, 2048);
+
+    deviceManager->addChangeListener (this);
+    midiPlayer.setListener (this);
+    midiPlayer.setInternalSynthEnabled (false);
+
+    for (auto& slot : visualizationListeners)
+        slot.store (nullptr);
+
+    fastSlots.fill (nullptr);
+    for (auto* map : { &padNotes.slotNote, &padNotes.slotTrack, &padNotes.samplerPad, &padNotes.samplerTrack,
+                       &padNotes.chokeNote, &padNotes.chokeTrack, &padNotes.chokePad })
+        map->fill (-1);
+    padNotes.noteGeneration.fill (0);
+    padRepeatVelocity.fill (0.9f);
+
+    slots.reserve (64);
+    for (int i = 1; i <= 16; ++i)
+        addTrackSlot ("Track " + juce::String (i));
+
+    instrumentCatalog.load (getInstrumentCatalogFile());
+    instrumentCatalogCreated = (double) juce::Time::currentTimeMillis() / 1000.0;
+
+    pluginHost.loadKnownPluginList (getKnownPluginsFile());
+    pluginHost.loadSearchPaths (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile (".orvane")
+                                    .getChildFile ("vst3_paths.json"));
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (10);
 }
 
-AudioEngine::~AudioEngine() { shutdown(); }
+AudioEngine::~AudioEngine()
+{
+    stopTimer();
+    pluginHost.stopScan();
+    aliveToken->store (false, std::memory_order_release);
+    shuttingDown.store (true);
+
+    {
+        const juce::ScopedLock sl (slotListLock);
+        fastSlots.fill (nullptr);
+    }
+
+    shutdown();
+    clearAllFxChains();
+    releaseRetiredFxChains();
+
+    if (deviceManager != nullptr)
+    {
+        deviceManager->removeChangeListener (this);
+
+        // MIDI inputs must not outlive the engine as their callback, even when the manager's
+        // deletion below is late and finishes in the background.
+        deviceManager->removeMidiInputDeviceCallback ({}, this);
+        for (const auto& input : juce::MidiInput::getAvailableDevices())
+            if (deviceManager->isMidiInputDeviceEnabled (input.identifier))
+                deviceManager->setMidiInputDeviceEnabled (input.identifier, false);
+
+        auto* manager = deviceManager.release();
+        runWithin (deviceTeardownBudgetMs, [manager] { delete manager; }, [] (TimedWork&) {});
+    }
+
+    // Slots go before the samplers and the format manager they refer to.
+    const juce::ScopedLock sl (slotListLock);
+    slots.clear();
+}
 
 juce::String AudioEngine::initialise()
 {
-    if (initialised)
+    if (initialised.load())
         return {};
 
     if (deviceManager == nullptr)
     {
         deviceManager = std::make_unique<juce::AudioDeviceManager>();
-
-        // Types added before the first scan replace the framework's default list.
         if (deviceTypeSource)
             deviceTypeSource (*deviceManager);
+
+        deviceManager->addChangeListener (this);
     }
 
     auto error = deviceManager->initialise (0, 2, nullptr, true);
@@ -32,64 +178,92 @@ juce::String AudioEngine::initialise()
         error = "No audio output device is available.";
 
     if (error.isNotEmpty())
-    {
-        deviceManager->closeAudioDevice();
         return error;
-    }
 
     renderedBlocks.store (0, std::memory_order_relaxed);
     deviceManager->addAudioCallback (this);
+    deviceManager->addMidiInputDeviceCallback ({}, this);
+    refreshMidiInputDevices();
     readDeviceFigures();
-    initialised = true;
+    initialised.store (true);
+
+    if (!isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (10);
+
     return {};
 }
 
 void AudioEngine::shutdown()
 {
-    if (!initialised)
+    if (audioRecording.exchange (false))
+    {
+        audioTrackEngine.stopRecording (false);
+        postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
+    }
+
+    separateInput.stop();
+
+    if (!initialised.load())
         return;
 
-    initialised = false;
+    stop();
+    initialised.store (false);
 
     if (deviceManager != nullptr)
     {
         deviceManager->removeAudioCallback (this);
-        deviceManager->closeAudioDevice();
+        closeDeviceWithin (deviceTeardownBudgetMs);
     }
+}
+
+void AudioEngine::closeDeviceWithin (int milliseconds)
+{
+    auto* manager = deviceManager.get();
+    const bool closed = runWithin (
+        milliseconds,
+        [manager] { manager->closeAudioDevice(); },
+        [this] (TimedWork& late)
+        {
+            // A driver that does not return: the worker deletes the manager once the close ends,
+            // and the next initialise builds a new one.
+            deviceManager->removeChangeListener (this);
+            deviceManager->removeMidiInputDeviceCallback ({}, this);
+            late.orphan = std::move (deviceManager);
+        });
+
+    juce::ignoreUnused (closed);
 }
 
 void AudioEngine::readDeviceFigures()
 {
     if (auto* device = deviceManager->getCurrentAudioDevice())
     {
-        sampleRate.store (device->getCurrentSampleRate(), std::memory_order_release);
-        blockSize.store (device->getCurrentBufferSizeSamples(), std::memory_order_release);
-        outputLatency.store (juce::jmax (0, device->getOutputLatencyInSamples()), std::memory_order_release);
-        inputLatency.store (juce::jmax (0, device->getInputLatencyInSamples()), std::memory_order_release);
+        sampleRate.store (device->getCurrentSampleRate());
+        blockSize.store (device->getCurrentBufferSizeSamples());
+        deviceOutputLatency.store (juce::jmax (0, device->getOutputLatencyInSamples()));
+        deviceInputLatency.store (juce::jmax (0, device->getInputLatencyInSamples()));
     }
 }
 
-//==============================================================================
-// Audio thread: nothing here allocates, locks or waits.
-void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*,
-                                                    int,
-                                                    float* const* outputChannelData,
-                                                    int numOutputChannels,
-                                                    int numSamples,
-                                                    const juce::AudioIODeviceCallbackContext&)
+std::map<juce::String, juce::StringArray> AudioEngine::getExpansionPresetsByCategory() const
 {
-    for (int channel = 0; channel < numOutputChannels; ++channel)
-        if (outputChannelData[channel] != nullptr)
-            juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
-
-    renderedBlocks.fetch_add (1, std::memory_order_relaxed);
+    return expansionIndex.getPresetsByCategory();
 }
 
-void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
+int AudioEngine::scanExpansionsFolder (const juce::File& folder) { return expansionIndex.scanExpansionsFolder (folder); }
+
+std::optional<InstrumentPresetRecord> AudioEngine::findExpansionPreset (const juce::String& id) const
 {
-    sampleRate.store (device->getCurrentSampleRate(), std::memory_order_release);
-    blockSize.store (device->getCurrentBufferSizeSamples(), std::memory_order_release);
+    const juce::ScopedLock sl (expansionIndex.getLock());
+    if (const auto* record = expansionIndex.findPreset (id))
+        return *record;
+
+    return std::nullopt;
 }
 
-void AudioEngine::audioDeviceStopped() {}
+juce::String AudioEngine::getInputStatusText() const
+{
+    const juce::ScopedLock sl (inputTextLock);
+    return inputNotice.isNotEmpty() ? inputNotice : separateInput.getStatusText();
+}
 } // namespace hxv

@@ -1,53 +1,449 @@
 #pragma once
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include "dsp/DelayProcessor.h"
+#include "dsp/DynamicEq.h"
+#include "dsp/MixerGraph.h"
+#include "dsp/ReverbProcessor.h"
+#include "dsp/TrackFxChain.h"
+#include "engine/AudioTrackEngine.h"
+#include "engine/IndependentAudioInput.h"
+#include "engine/LevelMeter.h"
+#include "engine/MasterLimiter.h"
+#include "engine/MidiSequencePlayer.h"
+#include "engine/MpcPadSampler.h"
+#include "engine/ExpansionInstrumentIndex.h"
+#include "instruments/BuiltInSynth.h"
+#include "instruments/PluginHostManager.h"
+#include "library/InstrumentCatalog.h"
+#include "engine/InputCooldowns.h"          // audio and MIDI input
+#include "instruments/PadControllerOutput.h" // audio and MIDI input
+#include "engine/BedRenderResult.h" // transport and renders
+#include "engine/DefaultSoundFont.h" // transport and renders
+#include "instruments/IHostedInstrument.h" // transport and renders
 
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace hxv
 {
-/** The real-time engine behind every sound. Owned by the application; built idle, opened by
-    `initialise` and closed by `shutdown`, both on the message thread.
+class TrackInstrumentSlot;
+
+/** What a pad hit resolves to: the sampler pad, the note and the override values. */
+struct PadHit
+{
+    int samplerPad = 0;
+    int note = 36;
+    float velocity = 0.9f;
+    bool fixedVelocity = false;
+    float tune = 0.0f;
+    float decay = -1.0f;
+    float cutoff = -1.0f;
+};
+
+/**
+    The one real-time audio engine of the application. Created on the heap by the application,
+    opened by `initialise` and closed by `shutdown`, all on the message thread.
+
+    Threads: the device thread runs the render and, through the MIDI player, the player-listener
+    overrides with the player lock held. Listeners are called only on the message thread.
 */
-class AudioEngine : private juce::AudioIODeviceCallback
+class AudioEngine : public juce::AudioSource,
+                    private juce::AudioIODeviceCallback,
+                    private juce::ChangeListener,
+                    private juce::MidiInputCallback,
+                    private MidiPlayerListener,
+                    private juce::Timer
 {
 public:
-    /** Registers the device types the engine may open; empty means the framework's own
-        (ALSA and JACK here). Tests pass a synthetic type so no hardware is needed.
-    */
+    /** Called on the message thread only. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void transportStateChanged (int /*state*/) {}
+        virtual void audioDeviceChanged() {}
+        virtual void playheadMoved (double /*seconds*/) {}
+        virtual void playbackFinished() {}
+        virtual void controllerNoteInput (int /*note*/, float /*velocity*/, bool /*down*/) {}
+        virtual void controllerPadHit (int /*pad*/, int /*note*/, float /*velocity*/, bool /*flag*/) {}
+        virtual void controllerCommand (int /*command*/, int /*value*/, bool /*pressed*/) {}
+        virtual void midiControllerStatusChanged (bool /*connected*/, const juce::String& /*deviceName*/) {}
+        virtual void controllerPadMuteChanged (int /*pad*/, bool /*muted*/) {}
+        virtual void controllerPadSelected (int /*pad*/) {}
+        virtual void recordingStateChanged (bool /*recording*/) {}
+    };
+
+    /** Called on the audio thread after each block; must only copy and return. */
+    class VisualizationListener
+    {
+    public:
+        virtual ~VisualizationListener() = default;
+        virtual void outputBlockRendered (const float* left, const float* right, int numSamples) = 0;
+        virtual void outputAndInputBlockRendered (const float* left,
+                                                  const float* right,
+                                                  const juce::AudioBuffer<float>* /*input*/,
+                                                  int /*inputStartSample*/,
+                                                  int numSamples)
+        {
+            outputBlockRendered (left, right, numSamples);
+        }
+    };
+
+    /** Registers the device types the engine may open; empty means the framework's own (ALSA
+        and JACK here). Tests pass a synthetic type so that no hardware is needed. */
     using DeviceTypeSource = std::function<void (juce::AudioDeviceManager&)>;
+    using Notification = std::function<void (Listener*)>;
 
     AudioEngine();
     explicit AudioEngine (DeviceTypeSource deviceTypes);
     ~AudioEngine() override;
 
-    /** Opens the default device with two outputs and no inputs; returns an error text, empty on
-        success. Returns at once when already initialised.
-    */
+    //==============================================================================
+    /** Opens the default output device with two outputs and no inputs; returns the error
+        text, empty on success (also when already initialised). */
     juce::String initialise();
-
-    /** Closes the device; safe to call at any time and more than once. */
+    /** Stops the transport and closes the device; safe to call twice. */
     void shutdown();
+    bool isInitialised() const noexcept { return initialised.load(); }
 
-    bool isInitialised() const noexcept { return initialised; }
-
-    /** Null until the first `initialise`. */
     juce::AudioDeviceManager* getDeviceManager() noexcept { return deviceManager.get(); }
+    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
+    AudioTrackEngine& getAudioTrackEngine() noexcept { return audioTrackEngine; }
+    IndependentAudioInput& getSeparateInput() noexcept { return separateInput; }
+    MidiSequencePlayer& getMidiPlayer() noexcept { return midiPlayer; }
+    InstrumentCatalog& getInstrumentCatalog() noexcept { return instrumentCatalog; }
+    double getInstrumentCatalogCreationTime() const noexcept { return instrumentCatalogCreated; }
+    ExpansionInstrumentIndex& getExpansionIndex() noexcept { return expansionIndex; }
+    Audio::MixerGraph& getMixerGraph() noexcept { return mixerGraph; }
+    DynamicEq& getPlaybackEq() noexcept { return playbackEq; }
+    MpcPadSampler& getPreviewSampler() noexcept { return previewSampler; }
+    PluginHostManager& getPluginHost() noexcept { return pluginHost; }
 
-    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_acquire); }
-    int getBlockSize() const noexcept { return blockSize.load (std::memory_order_acquire); }
-    int getOutputLatencySamples() const noexcept { return outputLatency.load (std::memory_order_acquire); }
-    int getInputLatencySamples() const noexcept { return inputLatency.load (std::memory_order_acquire); }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+    int getBlockSize() const noexcept { return blockSize.load(); }
+    int getOutputLatencySamples() const noexcept { return deviceOutputLatency.load(); }
+    int getInputLatencySamples() const noexcept { return deviceInputLatency.load(); }
+    int getTransportState() const noexcept { return transportState.load(); }
+    juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
 
-    /** Blocks rendered since the device started; written by the audio thread. */
-    juce::int64 getRenderedBlockCount() const noexcept
+    std::map<juce::String, juce::StringArray> getExpansionPresetsByCategory() const;
+    int scanExpansionsFolder (const juce::File& folder);
+    /** A copy taken under the index's lock, since a scan may rebuild the index meanwhile. */
+    std::optional<InstrumentPresetRecord> findExpansionPreset (const juce::String& id) const;
+    bool isDefaultSoundFontLoadingOrLoaded() const noexcept { return defaultSoundFont.isLoadingOrLoaded(); }
+    juce::String getInputStatusText() const;
+
+    //==============================================================================
+    void prepareToPlay (int samplesPerBlockExpected, double newSampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    //==============================================================================
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    /** Any thread: on the message thread the listeners are called before this returns,
+        otherwise the call is queued and dropped if the engine is gone by then. */
+    void postToListeners (Notification notification);
+    void addVisualizationListener (VisualizationListener* listener);
+    /** After this returns no audio-thread call to the listener is running or can start. */
+    void removeVisualizationListener (VisualizationListener* listener);
+    /** Set by the render when looping sends the playhead back; the timer reports it. */
+    void notePlaybackWrapped() noexcept { playbackFinishedPending.store (true); }
+
+    //==============================================================================
+    TrackInstrumentSlot* addTrackSlot (const juce::String& name);
+    TrackInstrumentSlot* getTrackSlot (int track) const;
+    int getTrackSlotCount() const;
+    void ensureTrackSlot (int track, bool padMode);
+    bool isTrackPadMode (int track) const;
+    /** Tracks from 16 on share pad sampler 15; negative tracks get pad sampler 0. */
+    MpcPadSampler& getPadSampler (int track) noexcept;
+    int getCurrentPadTrack() const noexcept;
+    TrackInstrumentSlot* findTrackSlot (int index) const;
+
+    void setTrackSend (int track, int send, float level);
+    void setSendReturnGain (int send, float gain);
+    float getSendReturnGain (int send) const noexcept;
+    void setSendReturnMuted (int send, bool muted);
+    bool isSendReturnMuted (int send) const noexcept;
+    void setSendReverbRoomSize (float value);
+    void setSendReverbDamping (float value);
+    float getSendReverbRoomSize() const noexcept { return sendReverbRoomSize; }
+    float getSendReverbDamping() const noexcept { return sendReverbDamping; }
+    Audio::ReverbProcessor& getSendReverb() noexcept { return sendReverb; }
+    Audio::DelayProcessor& getSendDelay() noexcept { return sendDelay; }
+
+    static constexpr float maxReturnGain = 3.9810717f; // +12 dB
+
+    // Slot settings by track index; a track without a slot gives the neutral result.
+    bool getSynthScopeSamples (int track, float* destination, int count);
+    juce::String getTrackSynthDeepParamsJson (int track) const;
+    bool setTrackSynthDeepParamsJson (int track, const juce::String& json);
+    DrumVoiceSettings getTrackDrumVoiceSettings (int track, int voice) const;
+    void setTrackDrumVoiceSettings (int track, int voice, const DrumVoiceSettings& settings);
+    float getTrackSynthParameter (int track, int index) const;
+    void setTrackSynthParameter (int track, int index, float value);
+    bool setTrackMacro (int track, int macro, float value);
+    void setTrackMacros (int track, const float values[8]);
+    void resetTrackMacrosToPreset (int track);
+    float getDefaultSynthParameter (int track, int param) const;
+    void setDefaultSynthParameter (int track, int param, float value);
+    int getDefaultSynthWaveform (int track) const;
+    void setDefaultSynthWaveform (int track, int waveform);
+
+    //==============================================================================
+    /** A note is muted only when every playable pad of it on the track's sampler is muted. */
+    bool isPadNoteMuted (int track, int note) const;
+    void setAutoStopPending (bool pending) noexcept { autoStopPending.store (pending); }
+    void setLiveOutputSuspended (bool suspended) noexcept { liveOutputSuspended.store (suspended); }
+    void setPadDeckTrack (int track) noexcept { padDeckTrack.store (track); }
+    int getPadDeckTrack() const noexcept { return padDeckTrack.load(); }
+    int getActivePadTrack() const noexcept { return activePadTrack.load(); }
+
+    //==============================================================================
+    static int busIndexForName (const juce::String& name);
+    bool setBusFxChain (const juce::String& busName, const juce::var& units);
+    bool setBusFxParameter (const juce::String& busName, const juce::String& unitId, const juce::String& key, float value);
+    juce::String getBusFxChainState (const juce::String& busName) const;
+    bool setTrackFxChain (int track, const juce::var& units);
+    bool setTrackFxParameter (int track, const juce::String& unitId, const juce::String& key, float value);
+    void clearTrackFxChain (int track);
+    /** Destroys retired chains that no render holds any more; never on the audio thread. */
+    int releaseRetiredFxChains();
+    void clearAllFxChains();
+    void resetAllFxChains();
+    std::shared_ptr<TrackFxChain> getBusFxChain (int bus) const;
+    std::shared_ptr<TrackFxChain> exchangeBusFxChain (int bus, std::shared_ptr<TrackFxChain> chain);
+    void retireFxChain (std::shared_ptr<TrackFxChain> chain);
+
+    //==============================================================================
+    float getMasterLevel() const noexcept { return masterLevel.load (std::memory_order_relaxed); }
+    float getMasterPeak() const noexcept { return masterPeak.load (std::memory_order_relaxed); }
+    const StereoMeter& getMasterMeters() const noexcept { return masterMeters; }
+    const StereoMeter& getSendAMeters() const noexcept { return sendAMeters; }
+    const StereoMeter& getSendBMeters() const noexcept { return sendBMeters; }
+    float getInputPeak() const noexcept { return inputPeak.load (std::memory_order_relaxed); }
+    float getInputRms() const noexcept { return inputRms.load (std::memory_order_relaxed); }
+    float getVocalLevel() const noexcept { return vocalLevel.load (std::memory_order_relaxed); }
+    void setMasterGain (float gain) noexcept { masterGain.store (gain); }
+    void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
+
+    //==============================================================================
+    PadHit resolvePadHit (int pad, float velocity, int track) const;
+    void triggerPad (int pad, float velocity, int track, bool autoRelease);
+    void releasePad (int pad, int track);
+    /** The caller holds the slot-list lock. */
+    void applyPadChoke (int samplerPad, int deckPad, int sampleOffset, bool applySamplerChoke, int track);
+    bool isPadMuted (int track, int pad) const;
+    void setPadMuted (int track, int pad, bool muted);
+    bool isNoteMutedOnPadTrack (int track, int note) const;
+    juce::uint16 getPadMuteMask (int track) const noexcept;
+    void setPadMuteMask (int track, juce::uint16 mask) noexcept;
+    void clearPadMuteMasks() noexcept;
+    void stopAllPadVoices();
+    void stopAllPadActivity();
+    void resetAllPadSamplers();
+    MpcPadSampler::LoadResult loadPadKitFile (int track, const juce::File& file, const MpcPadSampler::XpmLoadOptions& options);
+    bool loadPadFromLibrary (int track, int pad, const juce::String& presetId);
+    bool setPadSampleBuffer (int track, int pad, PadSampleData sample, juce::int64 sliceStart, juce::int64 sliceEnd,
+                             const juce::String& name, int rootNote);
+    bool loadPadSampleFile (int track, int pad, const juce::File& file, const juce::String& name);
+    void setActivePadSampler (int track);
+    void setFullLevel (bool on) noexcept { fullLevel.store (on); }
+    void setSixteenLevels (bool on, int mode, int sourcePad) noexcept;
+    void setPadBank (int bank) noexcept { padBank.store (bank); }
+    void setNoteRepeatHeld (bool held) noexcept { noteRepeatHeld.store (held); }
+    /** Any thread; lights or darkens a pad of a connected pad controller. */
+    void setControllerPadLit (int pad, float velocity, bool lit);
+
+    struct NoteRepeatHold
     {
-        return renderedBlocks.load (std::memory_order_relaxed);
-    }
+        bool held = false;
+        std::atomic<int> changes { 0 };
+        int samplerPad = 0, note = 36;
+        bool hasSample = false;
+        int track = 0;
+        bool fixedVelocity = false;
+        float velocity = 0.9f, tune = 0.0f, decay = -1.0f, cutoff = -1.0f;
+    };
+    const NoteRepeatHold& getNoteRepeatHold (int pad) const noexcept { return noteRepeatHolds[(size_t) juce::jlimit (0, 15, pad)]; }
+
+    //==============================================================================
+    void previewNote (int track, int note, float velocity, bool triad);
+    void previewNoteOrPad (int track, int note, float velocity);
+    void previewNoteOff (int track, int note);
+    /** Negative: all sixteen tracks. */
+    void stopPreviewNotes (int track);
+    void stopAllPreviewNotes();
+    void playNoteForDuration (int track, int note, float velocity, float seconds);
+    juce::uint32 getPreviewMask() const noexcept { return previewMask.load(); }
+    /** Audio-thread side: true while the track has audition notes or a release tail, counting the
+        tail down by the block length. */
+    bool consumePreviewActivity (int track, int numSamples) noexcept;
+    /** Milliseconds a timed note lasts. */
+    static int timedNoteMilliseconds (float seconds) noexcept;
+
+    //==============================================================================
+    // Audio and MIDI input (message thread unless noted)
+    /** Opens input channels on the main device or a separate capture; the count is clamped to
+        1..16. Returns empty on success, else the notice shown to the user. */
+    juce::String enableAudioInput (int numInputChannels, bool clearCooldowns);
+    /** Empty id turns the separate capture off; returns the capture's start error. */
+    juce::String setIndependentInputDevice (const juce::String& deviceId);
+    juce::String trySeparateInputDevice (const juce::String& deviceId);
+    void clearInputDeviceCooldowns();
+    /** Capture devices other than the current output device; waits at most 1500 ms. */
+    std::vector<CaptureDeviceInfo> listSeparateInputDevices();
+    std::vector<CaptureDeviceInfo> listIndependentInputDevices() { return listSeparateInputDevices(); }
+    std::vector<CaptureDeviceInfo> listInputDevices() { return listSeparateInputDevices(); }
+    juce::String getSeparateInputDeviceId() const;
+    static bool isBluetoothHandsFreeDevice (const juce::String& name) { return isBluetoothHandsFreeName (name); }
+    bool isSeparateInputActive() const;
+    bool isSeparateInputAsio() const;
+    int getInputChannelCount() const;
+    double getInputSampleRate() const;
+    juce::String getInputDeviceName() const;
+    int getInputLoudestChannel() const noexcept;
+
+    void setMidiInputDevice (const juce::String& identifier);
+    juce::String getMidiInputDevice() const;
+    juce::Array<juce::MidiDeviceInfo> getAvailableMidiInputs() const;
+    void refreshMidiInputDevices();
+    /** The mapping behind the MIDI input callback, by port name and identifier; MIDI input
+        thread (tests call it directly). */
+    void handleMidiFromPort (const juce::String& portName, const juce::String& portIdentifier,
+                             const juce::MidiMessage& message);
+    void syncPadControllerLeds (int selectedPad, bool record, int highlightedPad, bool refreshAll, bool overdub,
+                                int markedCount);
+    PadControllerOutput& getPadControllerOutput() noexcept { return padControllerOutput; }
+    void setControllerNoteMode (bool on) noexcept { controllerNoteMode.store (on); }
+    void setPadSelectMode (bool on) noexcept { padSelectMode.store (on); }
+    void setTimingCorrectOn (bool on) noexcept { timingCorrectOn.store (on); }
+    bool isShiftHeld() const noexcept { return shiftHeld.load(); }
+    bool isPadMuteMode() const noexcept { return padMuteMode.load(); }
+    bool isNoteRepeatLatched() const noexcept { return noteRepeatLatched.load(); }
+    bool isNoteRepeatHeld() const noexcept { return noteRepeatHeld.load(); }
+    int getNoteRepeatRateIndex() const noexcept { return noteRepeatRateIndex.load(); }
+    // end of audio and MIDI input
+
+    //==============================================================================
+    // Transport, live render, instrument assignment, default SoundFont, offline renders
+    void play();
+    void pause();
+    void stop();
+    void setPosition (double seconds, bool resetVoices);
+    double getCurrentPosition() const;
+    double getTotalLength() const;
+    void setBpm (double newBpm);
+    double getBpm() const noexcept { return bpm.load(); }
+    void setPlaybackTempo (double targetTempo);
+    double getPlaybackRate() const noexcept { return playbackRate.load(); }
+    void setLoopRegion (double start, double end);
+    void setLoopEnabled (bool on);
+    bool isLoopEnabled() const noexcept { return loopEnabled.load(); }
+    double getLoopStart() const noexcept { return loopStart.load(); }
+    double getLoopEnd() const noexcept { return loopEnd.load(); }
+    bool hasValidLoopRegion() const noexcept;
+    void setMidiRecordMode (bool on);
+    bool isMidiRecordMode() const noexcept { return midiRecordMode.load(); }
+    void setMidiSequenceMode (bool on);
+    bool isMidiSequenceMode() const noexcept { return midiSequenceMode.load(); }
+    bool usesAudioFileSource() const noexcept;
+    bool isTransportRunning() const noexcept;
+    bool hasPlayableContent() const;
+    bool loadAudioFile (const juce::File& file);
+    void unloadAudioFile();
+    bool isAudioFileLoaded() const noexcept { return audioFileLoaded.load(); }
+    juce::String getLoadedAudioFilePath() const;
+    void setMidiFile (const juce::MidiFile& file);
+    void updateMidiFileLive (const juce::MidiFile& file);
+    /** The file is read first; one that does not load changes nothing. */
+    bool loadMidiFile (const juce::File& file);
+    void clearMidiSequence();
+    void resetSession();
+    bool startRecording (const juce::String& takesFolder);
+    std::vector<RecordedTake> stopRecording (bool addTakesAsClips);
+    juce::String getTransportStatusText() const;
+    bool setTestTone (bool on);
+    bool isTestToneOn() const noexcept { return testToneOn.load(); }
+    void allNotesOffAllSlots (bool allowTailOff);
+    bool isPlaybackFinishedPending() const noexcept { return playbackFinishedPending.load(); }
+    /** True while an offline render owns the engine; transport calls and loaders return at once. */
+    bool isOfflineRenderActive() const noexcept { return offlineRenderActive.load(); }
+    double getPlayheadLatency() const noexcept;
+    /** The position shown to the user, trailing the rendered one by the output latency. */
+    double getPlayheadBeats() const;
+    /** Input plus output latency: the round-trip correction of recordings. */
+    double getTotalLatencyMs() const noexcept;
+    juce::StringArray getInputChannelNames() const;
+    MpcPadSampler& getActivePadSampler() noexcept;
+
+    /** One block of the live output; audio thread. Blocks larger than the prepared size are
+        rendered in pieces. */
+    void renderBlock (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info);
+    /** Sizes the render's buffers for blocks of up to max(2048, 2 * block) and resets its state. */
+    void prepareRender (int samplesPerBlockExpected, double newSampleRate);
+    void releaseRender();
+    /** The device callback's body: inputs, the render, mono or extra outputs. */
+    void renderDeviceBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                            int numSamples);
+
+    bool assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
+                           const juce::String& genre);
+    bool assignSoundFontProgram (int trackIndex, int program, int bank);
+    void applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultSineSlots);
+    bool ensureDefaultSoundFont();
+    juce::String getTrackInstrumentId (int trackIndex) const;
+    bool setTrackPluginState (int trackIndex, const juce::String& base64State);
+    juce::String getTrackPluginState (int trackIndex);
+    bool isTrackBuiltInSynth (int trackIndex) const;
+    void clearTrackPlugin (int trackIndex);
+    void startDefaultSoundFontLoad();
+    void waitForSoundFontLoader();
+    bool isDefaultSoundFontLoaded() const noexcept { return defaultSoundFont.isLoaded(); }
+
+    /** Bounces the project to a stereo 24-bit WAV; blocks the calling thread. The file at the
+        target is replaced only once the new one is complete. */
+    bool renderProjectToWav (const juce::File& target, double sampleRate);
+    /** A window of whole bars as a stereo 16-bit bed, muting tracks by role (message thread). */
+    bool renderRoleFilteredToWav (const juce::File& target, int startBar, int barCount, const juce::String& role,
+                                  BedRenderResult* result, double sampleRate, int ignoredBits, double tempoOverride,
+                                  bool drumsBassOnly);
+    // end of transport and renders
 
 private:
+    struct PreviewRecord
+    {
+        bool active = false;
+        int tail = 0;
+        std::array<int, 4> notes { -1, -1, -1, -1 };
+        int count = 0;
+    };
+
+    /** Counts a lock-free reader of the fast slot table for as long as it lives. */
+    struct SlotReader
+    {
+        explicit SlotReader (std::atomic<int>& count) noexcept : readers (count) { readers.fetch_add (1); }
+        ~SlotReader() { readers.fetch_sub (1); }
+        std::atomic<int>& readers;
+    };
+
+    struct PadNoteMaps
+    {
+        std::array<int, 16> slotNote, slotTrack, samplerPad, samplerTrack, chokeNote, chokeTrack, chokePad;
+        std::array<int, 16> noteGeneration {};
+    };
+
+    // juce::AudioIODeviceCallback
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
                                            int numInputChannels,
                                            float* const* outputChannelData,
@@ -56,18 +452,236 @@ private:
                                            const juce::AudioIODeviceCallbackContext&) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
+    void timerCallback() override;
 
+    // MidiPlayerListener: audio thread or seeking thread, player lock held.
+    void noteOn (int track, int note, float velocity) override;
+    void noteOff (int track, int note) override;
+    void programChange (int track, int program, int bank) override;
+    void noteOnAt (int track, int note, float velocity, int sampleOffset) override;
+    void noteOffAt (int track, int note, int sampleOffset) override;
+    void pitchWheel (int track, int value, int sampleOffset) override;
+    void controller (int track, int number, int value, int sampleOffset) override;
+    void channelPressure (int track, float pressure, int sampleOffset) override;
+
+    void deliverToListeners (const Notification& notification);
     void readDeviceFigures();
+    void closeDeviceWithin (int milliseconds);
+    void callVisualizationListeners (const juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    bool replaceChain (std::shared_ptr<TrackFxChain> current, const juce::var& units,
+                       const std::function<std::shared_ptr<TrackFxChain> (std::shared_ptr<TrackFxChain>)>& exchange);
+    int resolvePadTrack (int track) const noexcept;
+    bool playsPads (int track, int note, bool perNoteTest);
+    void lightControllerPad (int pad, float velocity, bool lit);
+    void scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised);
 
+    //==============================================================================
     DeviceTypeSource deviceTypeSource;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
-    bool initialised = false;
+    juce::AudioFormatManager formatManager;
+    AudioTrackEngine audioTrackEngine;
+    IndependentAudioInput separateInput;
+    std::atomic<bool> audioRecording { false };
+    std::atomic<int> deviceInputLatency { 0 }, deviceOutputLatency { 0 };
+    std::atomic<bool> playbackFinishedPending { false };
+    std::atomic<float> inputPeak { 0.0f }, inputRms { 0.0f };
+    std::atomic<int> inputLoudestChannel { -1 };
+    mutable juce::CriticalSection inputTextLock;
+    juce::String inputNotice;
+    std::atomic<bool> initialised { false };
+    std::atomic<int> transportState { 0 };
+    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<int> blockSize { 0 };
+    std::atomic<juce::int64> renderedBlocks { 0 };
+    MidiSequencePlayer midiPlayer;
+    std::atomic<bool> autoStopPending { false };
+    juce::AudioBuffer<float> mixScratch;
+    std::atomic<float> masterGain { 1.0f };
+    std::atomic<bool> masterMuted { false };
+    MasterLimiter masterLimiter;
 
-    std::atomic<double> sampleRate{ 0.0 };
-    std::atomic<int> blockSize{ 0 };
-    std::atomic<int> outputLatency{ 0 };
-    std::atomic<int> inputLatency{ 0 };
-    std::atomic<juce::int64> renderedBlocks{ 0 };
+    std::array<juce::SpinLock, 4> busChainLocks;
+    std::array<std::shared_ptr<TrackFxChain>, 4> busChains;
+    juce::SpinLock retiredChainsLock;
+    std::vector<std::shared_ptr<TrackFxChain>> retiredChains;
+    double chainSampleRate = 44100.0;
+    int chainBlockSize = 512;
+    juce::AudioBuffer<float> midiScratch, chainScratch, drumsBusBuffer, bassBusBuffer, melodicBusBuffer;
+    juce::MidiBuffer emptyMidi;
+    juce::AudioBuffer<float> sendABuffer, sendBBuffer;
+    Audio::ReverbProcessor sendReverb;
+    Audio::DelayProcessor sendDelay;
+    std::atomic<float> sendAReturnGain { 1.0f }, sendBReturnGain { 1.0f };
+    std::atomic<bool> sendAReturnMuted { false }, sendBReturnMuted { false };
+    float sendReverbRoomSize = 0.62f, sendReverbDamping = 0.45f, sendDelayTimeMs = 250.0f, sendDelayFeedback = 0.38f;
+    std::atomic<bool> liveOutputSuspended { false };
+    std::atomic<int> rendersInProgress { 0 };
+    std::atomic<bool> defaultSoundFontStarted { false };
+    std::atomic<bool> shuttingDown { false };
+    std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
+    Audio::MixerGraph mixerGraph;
+    DynamicEq playbackEq;
+    std::atomic<float> vocalLevel { 0.0f };
+    mutable ExpansionInstrumentIndex expansionIndex; // its lock is taken by const lookups
+    InstrumentCatalog instrumentCatalog;
+    double instrumentCatalogCreated = 0.0;
+    PluginHostManager pluginHost;
+    std::array<MpcPadSampler, 16> padSamplers;
+    MpcPadSampler previewSampler;
+
+    std::array<float, 16> padRepeatVelocity;
+    std::array<NoteRepeatHold, 16> noteRepeatHolds;
+    std::atomic<int> padDeckTrack { 0 }, activePadTrack { -1 };
+    std::array<std::atomic<juce::uint16>, 16> padMuteMasks {};
+    std::atomic<bool> fullLevel { true }, sixteenLevels { false }, noteRepeatHeld { false }, noteRepeatLatched { false };
+    std::atomic<int> sixteenLevelsMode { 0 }, sixteenLevelsPad { 0 }, padBank { 0 };
+    PadNoteMaps padNotes;
+
+    std::array<TrackInstrumentSlot*, 16> fastSlots {};
+    std::vector<std::unique_ptr<TrackInstrumentSlot>> slots;
+    juce::CriticalSection slotListLock;
+    mutable std::atomic<int> slotReaders { 0 };
+
+    juce::SpinLock previewLock;
+    std::array<PreviewRecord, 16> previewRecords;
+    std::atomic<juce::uint32> previewMask { 0 };
+    std::atomic<bool> previewTailPending { false }; // also read by the render without the lock
+
+    std::atomic<float> masterLevel { 0.0f }, masterPeak { 0.0f };
+    StereoMeter masterMeters, sendAMeters, sendBMeters;
+
+    std::array<std::atomic<VisualizationListener*>, 8> visualizationListeners {};
+    std::atomic<int> visualizationCallsInProgress { 0 };
+    juce::ListenerList<Listener> listeners;
+
+    //==============================================================================
+    // Audio and MIDI input
+    juce::String openMainDeviceWithInputs (juce::AudioDeviceManager::AudioDeviceSetup setup,
+                                           const juce::String& inputDeviceName, int count, bool useDeviceDefaults);
+    juce::String revertToStereoOutput (juce::AudioDeviceManager::AudioDeviceSetup setup,
+                                       const juce::String& reason, bool storeNotice);
+    juce::String startSeparateCapture (const juce::String& deviceId);
+    juce::String trySeparateDevices (bool registryOnly, juce::String& lastError);
+    void setInputNotice (const juce::String& text);
+    void handleKeyboardMidi (const juce::MidiMessage& message);
+    void handleControllerMidi (const juce::MidiMessage& message);
+    void handleControllerPad (const juce::MidiMessage& message);
+    void handleControllerButton (const juce::MidiMessage& message);
+    void postTransportCommand (int command);
+
+    juce::String separateInputDeviceId, pendingSeparateInputRestore; // inputTextLock
+    InputCooldowns failedInputDevices;                                // inputTextLock
+    std::atomic<bool> reopeningForSeparateInput { false };
+
+    mutable juce::CriticalSection stringsLock;
+    juce::String selectedMidiInput; // stringsLock; empty = all devices, "none" = no device
+    PadControllerOutput padControllerOutput;
+    std::atomic<bool> controllerNoteMode { false }, shiftHeld { false }, padMuteMode { false }, padSelectMode { false };
+    std::atomic<bool> knobTouched { false }, knobTouchSeen { false }, timingCorrectOn { false };
+    std::atomic<int> noteRepeatRateIndex { 0 };
+    // end of audio and MIDI input
+
+    //==============================================================================
+    // Transport, live render, instrument assignment, default SoundFont, offline renders
+    using RenderGain = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    /** A 12 ms gain ramp with the rate it was set up for; set up afresh on a reset request. */
+    struct RenderGainRamp
+    {
+        RenderGain value;
+        double preparedRate = 0.0;
+        bool ready = false;
+        std::atomic<bool> resetRequest { true };
+
+        void setTarget (float target, double rate) noexcept;
+    };
+
+    struct MixRamps
+    {
+        RenderGain master, sendA, sendB;
+        double preparedRate = 0.0;
+        bool ready = false;
+        std::atomic<bool> resetRequest { true };
+    };
+
+    /** Runs the stop that ends an automatic fade, on the message thread, from a message posted
+        without allocating. */
+    struct AutoStopTrigger : public juce::AsyncUpdater
+    {
+        explicit AutoStopTrigger (AudioEngine& e) : engine (e) {}
+        ~AutoStopTrigger() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        AudioEngine& engine;
+    };
+
+    struct OfflineRenderGuard;
+    struct OfflineMix;
+
+    void setTransportState (int newState);
+    void ensureRecordingSequence();
+    double getAudioFileLength() const;
+    double getAudioFilePosition() const;
+    void moveAudioFileTo (double seconds);
+    void startPlayer();
+    void requestSlotRampResets();
+    void clearSlotMeters();
+    void requestRenderRampResets() noexcept;
+    void resetRenderState() noexcept;
+    void resetRenderDsp() noexcept;
+    void beginAutoStopFade (int& fadeMode) noexcept;
+    void noteWrap() noexcept;
+    void renderSpan (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info);
+    std::unique_ptr<IHostedInstrument> createHostedInstrument (const juce::String& pluginId);
+    static std::shared_ptr<TrackFxChain> cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain, double rate,
+                                                                int block);
+    bool suspendLiveOutputForOfflineRender();
+    void updatePlayheadLatency (int samplesPerBlockExpected, double newSampleRate) noexcept;
+    void prepareEngineForOfflineRender (double rate);
+
+    std::atomic<double> heldPosition { 0.0 };
+    std::atomic<bool> positionHeld { false };
+    std::atomic<bool> midiRecordMode { false }, loopEnabled { false };
+    std::atomic<double> loopStart { -1.0 }, loopEnd { -1.0 };
+    std::atomic<bool> testToneOn { false };
+    std::atomic<double> testTonePhase { 0.0 };
+    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    juce::TimeSliceThread readAheadThread { "Audio file read-ahead" };
+    juce::AudioTransportSource transportSource;
+    juce::ResamplingAudioSource resampler { &transportSource, false, 2 };
+    std::atomic<bool> audioFileLoaded { false };
+    juce::String loadedAudioFilePath; // stringsLock
+    std::atomic<bool> midiSequenceMode { false };
+    std::atomic<bool> autoStopMessagePosted { false };
+    std::atomic<int> stopFadeMode { 0 };
+    int stopFadeRemaining = 0, stopFadeLength = 0;
+    std::atomic<bool> stopDeclickRequest { false }, stopDeclickCancel { false };
+    int stopDeclickRemaining = 0, stopDeclickLength = 0;
+    std::array<float, 2> stopDeclickHeld {}, lastOutput {}, declickHeld {};
+    bool previousBlockUsedAudioFile = false, previousBlockPlaying = false;
+    std::atomic<bool> playStartRearm { true }, seekDeclickRequest { false }, dspResetRequest { false };
+    int declickFadeInRemaining = 0, declickFadeInLength = 0, declickHoldRemaining = 0, declickHoldLength = 0;
+    double audioTrackClock = 0.0;
+    bool audioTrackClockValid = false;
+    std::atomic<double> bpm { 120.0 }, playbackRate { 1.0 };
+    RenderGainRamp audioFileRamp, roomReverbRamp;
+    MixRamps mixRamps;
+    juce::Reverb roomReverb;
+    bool roomReverbActive = false;
+    bool sendATailActive = false, sendBTailActive = false;
+    int sendASilentSamples = 0, sendBSilentSamples = 0;
+    int renderCapacity = 2048;
+    juce::AudioBuffer<float> captureScratch, deviceScratch;
+    std::array<std::shared_ptr<TrackFxChain>, 4> renderBusChains; // this block's snapshots; audio thread
+    std::array<bool, 16> auditionRendered {}; // tracks the audition-only render played this block
+    juce::CriticalSection offlineRenderLock;
+    std::atomic<bool> offlineRenderActive { false };
+    std::atomic<double> playheadLatency { 0.0 };
+    double playheadLatencyOverride = -1.0;
+    DefaultSoundFont defaultSoundFont;
+    AutoStopTrigger autoStopTrigger { *this };
+    // end of transport and renders
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

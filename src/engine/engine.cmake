@@ -1,2 +1,7 @@
 orvane_sources(
-    AudioEngine.cpp)
+    AudioEngine.cpp
+    AudioEngineAudition.cpp
+    AudioEngineChains.cpp
+    AudioEngineNotifications.cpp
+    AudioEnginePads.cpp
+    AudioEngineSlots.cpp)

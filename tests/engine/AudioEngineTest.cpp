@@ -1,5 +1,7 @@
 #include "engine/AudioEngine.h"
 
+#include "engine/TrackInstrumentSlot.h"
+
 #include "SyntheticAudioDevice.h"
 #include "support/TestSupport.h"
 
@@ -10,13 +12,37 @@ namespace
 using testsupport::SyntheticAudioDeviceType;
 using Devices = SyntheticAudioDeviceType::Devices;
 
-hxv::AudioEngine::DeviceTypeSource syntheticDevices (Devices devices,
-                                                     testsupport::SyntheticDeviceProbe& probe)
+hxv::AudioEngine::DeviceTypeSource syntheticDevices (Devices devices, testsupport::SyntheticDeviceProbe& probe)
 {
     return [devices, &probe] (juce::AudioDeviceManager& manager)
     { manager.addAudioDeviceType (std::make_unique<SyntheticAudioDeviceType> (devices, probe)); };
 }
 } // namespace
+
+TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
+{
+    testsupport::SyntheticDeviceProbe probe;
+    hxv::AudioEngine engine (syntheticDevices (Devices::none, probe));
+
+    ASSERT_EQ (engine.getTrackSlotCount(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        auto* slot = engine.getTrackSlot (i);
+        ASSERT_NE (slot, nullptr);
+        EXPECT_EQ (slot->getTrackName(), "Track " + juce::String (i + 1));
+        EXPECT_EQ (slot->getTrackIndex(), i);
+        EXPECT_EQ (engine.findTrackSlot (i), slot);
+    }
+
+    EXPECT_EQ (engine.getTrackSlot (16), nullptr);
+    EXPECT_EQ (engine.getTrackSlot (-1), nullptr);
+    EXPECT_EQ (engine.getSampleRate(), 0.0);
+    EXPECT_EQ (engine.getBlockSize(), 0);
+    EXPECT_EQ (engine.getTransportState(), 0);
+    EXPECT_FALSE (engine.isInitialised());
+    EXPECT_NE (engine.getDeviceManager(), nullptr);
+    EXPECT_TRUE (engine.getInstrumentCatalog().getItems().empty()); // no catalogue file in the test home
+}
 
 TEST (AudioEngineTest, WithoutAUsableDeviceInitialiseFailsAndShutdownIsSafe)
 {
@@ -49,9 +75,16 @@ TEST (AudioEngineTest, WithoutAUsableDeviceInitialiseFailsAndShutdownIsSafe)
             }
 
             EXPECT_FALSE (engine.isInitialised());
+            EXPECT_FALSE (engine.isDefaultSoundFontLoadingOrLoaded());
             ASSERT_NE (engine.getDeviceManager(), nullptr);
             EXPECT_EQ (engine.getDeviceManager()->getCurrentAudioDevice(), nullptr);
         }
+
+        // The engine still works without a device.
+        engine.prepareToPlay (512, 48000.0);
+        juce::AudioBuffer<float> block (2, 512);
+        engine.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
 
         engine.shutdown();
         engine.shutdown();
@@ -59,13 +92,10 @@ TEST (AudioEngineTest, WithoutAUsableDeviceInitialiseFailsAndShutdownIsSafe)
     }
 }
 
-TEST (AudioEngineTest, OpensTwoOutputsAndNoInputsAndClosesTwiceSafely)
+TEST (AudioEngineTest, InitialiseTwiceRegistersOnceAndRendersEveryDeviceBlockOnce)
 {
     testsupport::SyntheticDeviceProbe probe;
     hxv::AudioEngine engine (syntheticDevices (Devices::working, probe));
-
-    EXPECT_FALSE (engine.isInitialised());
-    EXPECT_EQ (engine.getDeviceManager(), nullptr); // nothing is built before initialise
 
     for (int round = 0; round < 2; ++round)
     {
@@ -84,18 +114,172 @@ TEST (AudioEngineTest, OpensTwoOutputsAndNoInputsAndClosesTwiceSafely)
 
         const int before = probe.callbacks.load();
         EXPECT_TRUE (testsupport::runUntil ([&] { return probe.callbacks.load() > before + 3; }));
-        EXPECT_GT (engine.getRenderedBlockCount(), 0);
         EXPECT_TRUE (probe.outputStayedSilent.load());
         EXPECT_EQ (probe.lastOutputChannels.load(), 2);
-        EXPECT_EQ (probe.lastInputChannels.load(), 0);
 
         engine.shutdown();
+        // One render per device block: a second registration would render each block twice.
+        EXPECT_LE (std::abs (engine.getRenderedBlockCount() - (juce::int64) probe.callbacks.load()), 1);
         EXPECT_FALSE (engine.isInitialised());
-        EXPECT_EQ (engine.getDeviceManager()->getCurrentAudioDevice(), nullptr);
         engine.shutdown();
+        probe.callbacks = 0;
     }
 
-    const int afterShutdown = probe.callbacks.load();
     testsupport::pumpMessages (30);
-    EXPECT_EQ (probe.callbacks.load(), afterShutdown);
+    EXPECT_EQ (probe.callbacks.load(), 0);
+}
+
+TEST (AudioEngineTest, ShutdownAndDestructionDoNotWaitForAHungDevice)
+{
+    for (bool shutdownFirst : { true, false })
+    {
+        SCOPED_TRACE (shutdownFirst ? "shutdown, then delete" : "delete only");
+        testsupport::SyntheticDeviceProbe probe;
+        {
+            auto engine = std::make_unique<hxv::AudioEngine> (syntheticDevices (Devices::hangsOnClose, probe));
+            ASSERT_EQ (engine->initialise(), juce::String());
+            ASSERT_TRUE (testsupport::runUntil ([&] { return probe.callbacks.load() > 2; }));
+
+            if (shutdownFirst)
+            {
+                engine->shutdown();
+                EXPECT_TRUE (probe.insideClose.load()); // returned while the driver still hangs
+                EXPECT_FALSE (engine->isInitialised());
+            }
+
+            engine.reset();
+            EXPECT_TRUE (probe.insideClose.load());
+        }
+
+        // Audio callbacks stopped before the close began, so none reached the deleted engine.
+        const int callbacks = probe.callbacks.load();
+        probe.releaseClose = true;
+        EXPECT_TRUE (testsupport::runUntil ([&] { return probe.closeFinished.load(); }));
+        EXPECT_EQ (probe.callbacks.load(), callbacks);
+    }
+}
+
+TEST (AudioEngineTest, ASecondInitialiseAfterAHungCloseOpensANewDevice)
+{
+    testsupport::SyntheticDeviceProbe probe;
+    hxv::AudioEngine engine (syntheticDevices (Devices::hangsOnClose, probe));
+    ASSERT_EQ (engine.initialise(), juce::String());
+    engine.shutdown();
+    ASSERT_TRUE (probe.insideClose.load());
+
+    probe.releaseClose = true; // the next device closes at once
+    EXPECT_EQ (engine.initialise(), juce::String());
+    EXPECT_TRUE (engine.isInitialised());
+    engine.shutdown();
+    EXPECT_TRUE (testsupport::runUntil ([&] { return probe.closeFinished.load() && !probe.insideClose.load(); }));
+}
+
+TEST (AudioEngineTest, EnsureTrackSlotGrowsOnlyForPadTracks)
+{
+    hxv::AudioEngine engine;
+
+    engine.ensureTrackSlot (20, false);
+    EXPECT_EQ (engine.getTrackSlotCount(), 16);
+    engine.ensureTrackSlot (-2, true);
+    EXPECT_EQ (engine.getTrackSlotCount(), 16);
+
+    engine.ensureTrackSlot (18, true);
+    ASSERT_EQ (engine.getTrackSlotCount(), 19);
+    for (int i = 16; i < 19; ++i)
+    {
+        EXPECT_EQ (engine.getTrackSlot (i)->getTrackName(), "Track " + juce::String (i + 1));
+        EXPECT_EQ (engine.findTrackSlot (i), engine.getTrackSlot (i));
+    }
+    EXPECT_TRUE (engine.isTrackPadMode (18));
+    EXPECT_FALSE (engine.isTrackPadMode (17));
+    EXPECT_EQ (engine.getTrackSlot (18)->getInstrumentId(), "mpc_pads");
+
+    engine.ensureTrackSlot (18, false);
+    EXPECT_FALSE (engine.isTrackPadMode (18));
+    EXPECT_EQ (engine.getTrackSlotCount(), 19);
+
+    EXPECT_EQ (&engine.getPadSampler (17), &engine.getPadSampler (15));
+    EXPECT_EQ (&engine.getPadSampler (-3), &engine.getPadSampler (0));
+    EXPECT_NE (&engine.getPadSampler (3), &engine.getPadSampler (4));
+
+    auto* added = engine.addTrackSlot ("Extra");
+    EXPECT_EQ (added->getTrackIndex(), 19);
+    EXPECT_EQ (engine.getTrackSlot (19), added);
+}
+
+TEST (AudioEngineTest, SendsAndReturnGainsClampToTheirLimits)
+{
+    hxv::AudioEngine engine;
+    auto* slot = engine.getTrackSlot (2);
+
+    struct SendCase
+    {
+        int send;
+        float level, expectedA, expectedB;
+    };
+    for (const auto& c : { SendCase { 0, 1.7f, 1.0f, 0.0f }, SendCase { 1, -0.4f, 1.0f, 0.0f },
+                           SendCase { 1, 0.25f, 1.0f, 0.25f }, SendCase { 2, 0.5f, 1.0f, 0.25f } })
+    {
+        SCOPED_TRACE (c.send);
+        engine.setTrackSend (2, c.send, c.level);
+        EXPECT_FLOAT_EQ (slot->getSendALevel(), c.expectedA);
+        EXPECT_FLOAT_EQ (slot->getSendBLevel(), c.expectedB);
+    }
+    engine.setTrackSend (40, 0, 0.5f); // no such track: nothing happens
+
+    struct ReturnCase
+    {
+        float gain, expected;
+    };
+    for (int send : { 0, 1 })
+        for (const auto& c : { ReturnCase { 5.0f, 3.9810717f }, ReturnCase { -1.0f, 0.0f }, ReturnCase { 2.0f, 2.0f } })
+        {
+            SCOPED_TRACE (c.gain);
+            engine.setSendReturnGain (send, c.gain);
+            EXPECT_FLOAT_EQ (engine.getSendReturnGain (send), c.expected);
+        }
+
+    engine.setSendReturnGain (2, 1.0f);
+    EXPECT_EQ (engine.getSendReturnGain (2), 0.0f);
+    engine.setSendReturnMuted (1, true);
+    EXPECT_TRUE (engine.isSendReturnMuted (1));
+    EXPECT_FALSE (engine.isSendReturnMuted (0));
+    EXPECT_FALSE (engine.isSendReturnMuted (5));
+
+    engine.setSendReverbRoomSize (1.4f);
+    engine.setSendReverbDamping (-0.2f);
+    EXPECT_EQ (engine.getSendReverbRoomSize(), 1.0f);
+    EXPECT_EQ (engine.getSendReverbDamping(), 0.0f);
+}
+
+TEST (AudioEngineTest, SlotAccessorsGiveNeutralResultsForMissingTracks)
+{
+    hxv::AudioEngine engine;
+
+    std::array<float, 8> scope;
+    scope.fill (9.0f);
+    EXPECT_FALSE (engine.getSynthScopeSamples (30, scope.data(), (int) scope.size()));
+    for (float sample : scope)
+        EXPECT_EQ (sample, 0.0f);
+    EXPECT_FALSE (engine.getSynthScopeSamples (0, nullptr, 8));
+
+    EXPECT_TRUE (engine.getTrackDrumVoiceSettings (30, 0).isNeutral());
+    EXPECT_EQ (engine.getTrackSynthParameter (30, 4), 0.0f);
+    EXPECT_EQ (engine.getTrackSynthParameter (2, 4), 0.0f); // a slot without the built-in synthesiser
+    EXPECT_TRUE (engine.getTrackSynthDeepParamsJson (30).isEmpty());
+    EXPECT_FALSE (engine.setTrackSynthDeepParamsJson (30, "{}"));
+    EXPECT_FALSE (engine.setTrackMacro (30, 0, 0.5f));
+    EXPECT_EQ (engine.getDefaultSynthParameter (30, 0), 0.0f);
+    EXPECT_EQ (engine.getDefaultSynthWaveform (30), 0);
+
+    // The default voice settings of a slot that exists, through the engine.
+    for (int track : { 3, 17 })
+    {
+        SCOPED_TRACE (track);
+        engine.ensureTrackSlot (track, true);
+        engine.setDefaultSynthParameter (track, 3, 1.25f);
+        EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (track, 3), 1.25f);
+        engine.setDefaultSynthWaveform (track, 7);
+        EXPECT_EQ (engine.getDefaultSynthWaveform (track), 3);
+    }
 }

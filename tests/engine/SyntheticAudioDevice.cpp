@@ -10,10 +10,12 @@ constexpr int syntheticBlock = 512;
 class SyntheticAudioDevice : public juce::AudioIODevice, private juce::Thread
 {
 public:
-    SyntheticAudioDevice (const juce::String& name, bool opens, SyntheticDeviceProbe& probeToUse)
+    SyntheticAudioDevice (const juce::String& name, bool opens, bool hangs, bool delivers, SyntheticDeviceProbe& probeToUse)
         : juce::AudioIODevice (name, "Synthetic")
         , juce::Thread ("Synthetic audio")
         , canOpen (opens)
+        , hangsOnClose (hangs)
+        , callsBack (delivers)
         , probe (probeToUse)
     {
     }
@@ -43,6 +45,14 @@ public:
     void close() override
     {
         stop();
+        if (hangsOnClose && opened)
+        {
+            probe.insideClose = true;
+            for (int waited = 0; !probe.releaseClose.load() && waited < 20000; waited += 5)
+                juce::Thread::sleep (5);
+            probe.insideClose = false;
+            probe.closeFinished = true;
+        }
         opened = false;
     }
 
@@ -59,7 +69,8 @@ public:
             const juce::ScopedLock sl (lock);
             callback = newCallback;
         }
-        startThread();
+        if (callsBack)
+            startThread();
     }
 
     void stop() override
@@ -75,7 +86,7 @@ public:
             old->audioDeviceStopped();
     }
 
-    bool isPlaying() override { return isThreadRunning(); }
+    bool isPlaying() override { return isThreadRunning() || (callback != nullptr && !callsBack); }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return syntheticBlock; }
     double getCurrentSampleRate() override { return syntheticRate; }
@@ -128,6 +139,8 @@ private:
     }
 
     const bool canOpen;
+    const bool hangsOnClose;
+    const bool callsBack;
     SyntheticDeviceProbe& probe;
     juce::CriticalSection lock;
     juce::AudioIODeviceCallback* callback = nullptr;
@@ -166,7 +179,9 @@ juce::AudioIODevice* SyntheticAudioDeviceType::createDevice (const juce::String&
 
     const auto name = outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName;
     return new SyntheticAudioDevice (name.isNotEmpty() ? name : juce::String ("Synthetic Sine"),
-                                     devices == Devices::working,
+                                     devices != Devices::failsToOpen,
+                                     devices == Devices::hangsOnClose,
+                                     devices != Devices::idle,
                                      probe);
 }
 } // namespace testsupport

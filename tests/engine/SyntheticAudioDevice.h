@@ -13,6 +13,11 @@ struct SyntheticDeviceProbe
     std::atomic<bool> outputStayedSilent{ true };
     std::atomic<int> lastOutputChannels{ -1 };
     std::atomic<int> lastInputChannels{ -1 };
+
+    // A device made with Devices::hangsOnClose stays inside close() until the test lets it go.
+    std::atomic<bool> insideClose{ false };
+    std::atomic<bool> releaseClose{ false };
+    std::atomic<bool> closeFinished{ false };
 };
 
 /** Device type "Synthetic": two outputs and two inputs carrying a 440 Hz sine at 48 kHz in
@@ -25,7 +30,9 @@ public:
     {
         none,        // a machine without sound hardware
         failsToOpen, // a device that is listed but refuses to open
-        working
+        working,
+        hangsOnClose, // a driver whose close does not return until released
+        idle          // opens and starts but never calls back, so nothing is rendered
     };
 
     static constexpr const char* openErrorText = "Synthetic device is busy";

@@ -1,0 +1,236 @@
+#include "engine/AudioEngine.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+// The engine's offline bounce of a sixteen-track General MIDI song through its whole chain (slots,
+// sends, buses, master limiter) against fluidsynth's fast render of the same file and font, and the
+// live render's cost per 512-sample block.
+namespace
+{
+constexpr int bars = 64;
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+juce::String fontPath()
+{
+    const juce::File fluid ("/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    if (fluid.existsAsFile())
+        return fluid.getFullPathName();
+    return juce::SystemStats::getEnvironmentVariable ("ORVANE_SOUNDFONT_PATH", {});
+}
+
+juce::MidiFile makeSong()
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    const int programs[16] = { 0, 33, 48, 25, 81, 89, 56, 73, 11, 0, 19, 65, 40, 52, 4, 95 };
+    const int roots[4] = { 48, 53, 55, 50 };
+
+    for (int c = 1; c <= 16; ++c)
+    {
+        juce::MidiMessageSequence track;
+        const auto at = [&] (const juce::MidiMessage& m, double beat) { track.addEvent (m, beat * 480.0); };
+        if (c == 1)
+            at (juce::MidiMessage::tempoMetaEvent (500000), 0);
+        if (c != 10)
+            at (juce::MidiMessage::programChange (c, programs[c - 1]), 0);
+        at (juce::MidiMessage::controllerEvent (c, 10, (c * 37) % 128), 0);
+
+        for (int bar = 0; bar < bars; ++bar)
+        {
+            const double b0 = bar * 4.0;
+            const int root = roots[bar % 4] + 12 * (c % 3);
+            if (c == 10)
+            {
+                for (int s = 0; s < 16; ++s)
+                {
+                    at (juce::MidiMessage::noteOn (10, 42, (juce::uint8) (70 + (s % 4) * 10)), b0 + s * 0.25);
+                    at (juce::MidiMessage::noteOff (10, 42), b0 + s * 0.25 + 0.2);
+                    if (s % 4 == 0)
+                    {
+                        at (juce::MidiMessage::noteOn (10, s % 8 == 0 ? 36 : 38, (juce::uint8) 110), b0 + s * 0.25);
+                        at (juce::MidiMessage::noteOff (10, s % 8 == 0 ? 36 : 38), b0 + s * 0.25 + 0.2);
+                    }
+                }
+            }
+            else if (c % 4 == 0)
+            {
+                for (int n : { 0, 4, 7 })
+                {
+                    at (juce::MidiMessage::noteOn (c, root + n, (juce::uint8) 80), b0);
+                    at (juce::MidiMessage::noteOff (c, root + n), b0 + 3.9);
+                }
+            }
+            else
+            {
+                const int pattern[4] = { 0, 4, 7, 12 };
+                for (int s = 0; s < 8; ++s)
+                {
+                    at (juce::MidiMessage::noteOn (c, root + pattern[(s + c) % 4], (juce::uint8) (80 + s * 4)), b0 + s * 0.5);
+                    at (juce::MidiMessage::noteOff (c, root + pattern[(s + c) % 4]), b0 + s * 0.5 + 0.45);
+                }
+            }
+        }
+        track.updateMatchedPairs();
+        file.addTrack (track);
+    }
+    return file;
+}
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+double runFluidSynth (const juce::String& font, const juce::File& midi, const juce::File& wav)
+{
+    juce::ChildProcess process;
+    const auto start = std::chrono::steady_clock::now();
+    if (! process.start (juce::StringArray { "fluidsynth", "-ni", "-F", wav.getFullPathName(), "-r", "48000", font,
+                                             midi.getFullPathName() },
+                         juce::ChildProcess::wantStdOut))
+        return -1.0;
+    process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (600000) || process.getExitCode() != 0)
+        return -1.0;
+    return secondsSince (start);
+}
+
+struct Project
+{
+    juce::File folder = juce::File::createTempFile ("enginebench");
+    juce::File song;
+    hxv::AudioEngine engine;
+    bool ready = false;
+
+    Project()
+    {
+        folder.createDirectory();
+        song = folder.getChildFile ("song.mid");
+        {
+            juce::FileOutputStream out (song);
+            makeSong().writeTo (out);
+        }
+        engine.prepareToPlay (block, rate);
+        for (int t = 0; t < 16; ++t)
+            engine.setTrackSend (t, 0, 0.25f);
+        ready = engine.loadMidiFile (song);
+        engine.applyGmProgramsToTracks (true, false);
+        ready = ready && engine.isDefaultSoundFontLoaded();
+    }
+
+    ~Project() { folder.deleteRecursively(); }
+};
+
+void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
+{
+    const auto font = fontPath();
+    if (font.isEmpty())
+    {
+        state.SkipWithError ("no General MIDI SoundFont");
+        return;
+    }
+    ::setenv ("ORVANE_SOUNDFONT_PATH", font.toRawUTF8(), 1);
+
+    Project project;
+    if (! project.ready)
+    {
+        state.SkipWithError ("the project did not load");
+        return;
+    }
+
+    const double songSeconds = project.engine.getTotalLength();
+    const auto wav = project.folder.getChildFile ("engine.wav");
+    double engineSeconds = 0.0, fluidSeconds = 0.0;
+    int runs = 0, fluidRuns = 0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = project.engine.renderProjectToWav (wav, rate);
+        const double seconds = secondsSince (start);
+        if (! ok)
+        {
+            state.SkipWithError ("the bounce failed");
+            return;
+        }
+        state.SetIterationTime (seconds);
+        engineSeconds += seconds;
+        ++runs;
+
+        const double f = runFluidSynth (font, project.song, project.folder.getChildFile ("fluid.wav"));
+        if (f > 0.0)
+        {
+            fluidSeconds += f;
+            ++fluidRuns;
+        }
+    }
+
+    engineSeconds /= runs;
+    state.counters["song_s"] = songSeconds;
+    state.counters["engine_bounce_s"] = engineSeconds;
+    state.counters["engine_realtime_x"] = songSeconds / engineSeconds;
+    if (fluidRuns > 0)
+    {
+        fluidSeconds /= fluidRuns;
+        state.counters["fluidsynth_s"] = fluidSeconds;
+        state.counters["fluidsynth_realtime_x"] = songSeconds / fluidSeconds;
+        state.counters["engine_vs_fluidsynth"] = fluidSeconds / engineSeconds; // above 1: the engine is faster
+    }
+}
+BENCHMARK (BM_OfflineBounceVsFluidSynth)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (2);
+
+void BM_LiveBlockCost (benchmark::State& state)
+{
+    const auto font = fontPath();
+    if (font.isEmpty())
+    {
+        state.SkipWithError ("no General MIDI SoundFont");
+        return;
+    }
+    ::setenv ("ORVANE_SOUNDFONT_PATH", font.toRawUTF8(), 1);
+
+    Project project;
+    if (! project.ready)
+    {
+        state.SkipWithError ("the project did not load");
+        return;
+    }
+
+    auto& engine = project.engine;
+    engine.setLoopEnabled (true); // the song never ends during the measurement
+    engine.play();
+
+    juce::AudioBuffer<float> out (2, block);
+    std::vector<double> costs;
+    costs.reserve (1 << 16);
+    for (auto _ : state)
+    {
+        juce::AudioSourceChannelInfo info (&out, 0, block);
+        const auto start = std::chrono::steady_clock::now();
+        engine.getNextAudioBlock (info);
+        costs.push_back (secondsSince (start));
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+
+    if (costs.empty())
+        return;
+    std::sort (costs.begin(), costs.end());
+    double mean = 0.0;
+    for (auto c : costs)
+        mean += c;
+    mean /= (double) costs.size();
+    const double budget = block / rate;
+    state.counters["mean_us"] = mean * 1e6;
+    state.counters["p99_us"] = costs[(size_t) ((double) costs.size() * 0.99)] * 1e6;
+    state.counters["max_us"] = costs.back() * 1e6;
+    state.counters["mean_fraction_of_block"] = mean / budget;
+    state.counters["p99_fraction_of_block"] = costs[(size_t) ((double) costs.size() * 0.99)] / budget;
+}
+BENCHMARK (BM_LiveBlockCost)->Iterations (12000);
+} // namespace

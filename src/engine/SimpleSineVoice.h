@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace hxv
+{
+class SimpleSineSound : public juce::SynthesiserSound
+{
+public:
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+/** Placeholder sine voice of the MIDI sequence player's own synthesiser, which the engine keeps
+    switched off. Audio thread, under the synthesiser's lock. */
+class SimpleSineVoice : public juce::SynthesiserVoice
+{
+public:
+    SimpleSineVoice() = default;
+    ~SimpleSineVoice() override = default;
+
+    bool canPlaySound (juce::SynthesiserSound*) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int pitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+private:
+    double frequency = 440.0;
+    double phase = 0.0;
+    double level = 0.0;
+    juce::ADSR envelope;
+    bool envelopeReady = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleSineVoice)
+};
+} // namespace hxv

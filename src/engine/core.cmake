@@ -1,0 +1,3 @@
+orvane_sources(
+    LevelMeter.cpp
+    MidiSequencePlayer.cpp)

@@ -1,0 +1,16 @@
+orvane_sources(
+    SoftClip.cpp
+    MasterLimiter.cpp
+    TrackBusClassifier.cpp
+    TrackNameRules.cpp
+    TrackRoles.cpp
+    DefaultSynthVoice.cpp
+    SimpleSineVoice.cpp
+    ExpansionInstrumentIndex.cpp
+    MpcPadSampler.cpp
+    TrackInstrumentSlot.cpp
+    TrackInstrumentSlotIntake.cpp
+    TrackInstrumentSlotRender.cpp
+    TrackInstrumentSlotGains.cpp
+    TrackInstrumentSlotLoaders.cpp
+    TrackInstrumentSlotSynth.cpp)

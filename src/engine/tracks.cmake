@@ -1,0 +1,3 @@
+orvane_sources(
+    AudioTrackEngine.cpp
+    IndependentAudioInput.cpp)

@@ -1,0 +1,5 @@
+orvane_sources(
+    BuiltInSynth.cpp
+    PluginHostManager.cpp
+    SfzInstrument.cpp
+    ZonedSamplerInstrument.cpp)

@@ -1,0 +1,219 @@
+#include "app/AudioSettingsDialog.h"
+
+#include "engine/InputTestDevices.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using testsupport::InputDeviceConfig;
+
+std::unique_ptr<hxv::AudioEngine> makeEngine (std::shared_ptr<InputDeviceConfig> config)
+{
+    return std::make_unique<hxv::AudioEngine> (
+        [config] (juce::AudioDeviceManager& manager)
+        { manager.addAudioDeviceType (std::make_unique<testsupport::InputTestDeviceType> (config)); });
+}
+
+std::shared_ptr<InputDeviceConfig> micConfig (float amplitude)
+{
+    auto config = std::make_shared<InputDeviceConfig>();
+    config->inputNames = { "Mic (Test Box)" };
+    config->inputAmplitude = amplitude;
+    return config;
+}
+
+juce::String line (const juce::String& text, int index) { return juce::StringArray::fromLines (text)[index]; }
+} // namespace
+
+TEST (AudioSettingsDialogTest, OpensInItsOwnWindowListingSameAsOutputFirstAndCloses)
+{
+    auto engine = makeEngine (micConfig (0.0f));
+    ASSERT_EQ (engine->initialise(), juce::String());
+
+    auto* modalManager = juce::ModalComponentManager::getInstance();
+    const int before = modalManager->getNumModalComponents();
+    showAudioSettingsDialog (*engine, nullptr);
+    ASSERT_EQ (modalManager->getNumModalComponents(), before + 1);
+
+    auto* window = dynamic_cast<juce::DialogWindow*> (modalManager->getModalComponent (0));
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Audio I/O Settings");
+    EXPECT_TRUE (window->isUsingNativeTitleBar());
+
+    auto* dialog = dynamic_cast<AudioSettingsDialog*> (window->getContentComponent());
+    ASSERT_NE (dialog, nullptr);
+    auto& list = dialog->getInputDeviceList();
+    ASSERT_GE (list.getNumItems(), 1);
+    EXPECT_EQ (list.getItemText (0), "Same as Output (Low-Latency Duplex)");
+    EXPECT_EQ (list.getSelectedId(), AudioSettingsDialog::sameAsOutputId);
+
+    dialog->getCloseButton().triggerClick();
+    EXPECT_TRUE (testsupport::runUntil ([&] { return modalManager->getNumModalComponents() == before; }));
+}
+
+TEST (AudioSettingsDialogTest, WithoutAnOutputDeviceSaysSo)
+{
+    auto config = std::make_shared<InputDeviceConfig>();
+    config->outputNames.clear();
+    auto engine = makeEngine (config);
+    EXPECT_NE (engine->initialise(), juce::String());
+
+    AudioSettingsDialog dialog (*engine);
+    EXPECT_EQ (dialog.getStatusText(),
+               "No audio output device selected.\nSelect an audio driver and output device from the list above.");
+    EXPECT_EQ (dialog.getHintText(), "Audio output is currently inactive.");
+    EXPECT_EQ (dialog.getHintColour(), juce::Colour (0xFFFFC107));
+
+    dialog.updateMeter();
+    EXPECT_EQ (dialog.getLevelText(), "Input off");
+    EXPECT_EQ (dialog.getLevelColour(), juce::Colour (0xFF686874));
+}
+
+TEST (AudioSettingsDialogTest, LevelTextAndColourFollowThePeak)
+{
+    struct Case
+    {
+        float peak;
+        int channel, inputs;
+        const char* text;
+        juce::uint32 colour;
+    };
+    const Case cases[] = {
+        { 0.99f, 0, 2, "CLIP! Ch1", 0xFFF44336 },   { 0.5f, -1, 2, "-6.0 dB", 0xFF00D4AA },
+        { 0.6f, 1, 2, "-4.4 dB Ch2", 0xFFFFC107 },  { 0.0005f, -1, 2, "-60.0 dB", 0xFF00D4AA },
+        { 0.0f, -1, 2, "No signal", 0xFFA6A6B2 },   { 0.99f, 0, 0, "Input off", 0xFF686874 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto [text, colour] = AudioSettingsDialog::describeLevel (c.peak, c.channel, c.inputs);
+        EXPECT_EQ (text, c.text);
+        EXPECT_EQ (colour, juce::Colour (c.colour));
+    }
+}
+
+TEST (AudioSettingsDialogTest, AfterFullScaleTheBarAndPeakMarkerFallToZero)
+{
+    struct Case
+    {
+        float factor;
+        int ticksToZero;
+    };
+    const Case cases[] = { { AudioSettingsDialog::barFallFactor, 32 }, { AudioSettingsDialog::peakFallFactor, 90 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.factor);
+        float position = AudioSettingsDialog::followMeter (0.0f, 1.0f, c.factor);
+        EXPECT_EQ (position, 1.0f);
+
+        int ticks = 0;
+        while (position > 0.0f && ticks < 1000)
+        {
+            position = AudioSettingsDialog::followMeter (position, 0.0f, c.factor);
+            ++ticks;
+        }
+
+        EXPECT_EQ (ticks, c.ticksToZero);
+    }
+}
+
+TEST (AudioSettingsDialogTest, DeviceEntriesAndRatesReadAsTheUserSeesThem)
+{
+    hxv::CaptureDeviceInfo asio;
+    asio.name = "Interface";
+    asio.isAsio = true;
+    asio.numChannels = 0;
+    EXPECT_EQ (AudioSettingsDialog::describeDevice (asio), "Interface [ASIO]");
+
+    hxv::CaptureDeviceInfo headset;
+    headset.name = "Headset (Bluetooth)";
+    headset.sampleRate = 44100.0;
+    headset.numChannels = 2;
+    headset.isDefault = true;
+    headset.handsFree = true;
+    EXPECT_EQ (AudioSettingsDialog::describeDevice (headset),
+               "Headset (Bluetooth) [ALSA, 44.1 kHz, 2 ch] (Default) [BT]");
+
+    const std::pair<double, const char*> rates[] = { { 48000.0, "48 kHz" }, { 44100.0, "44.1 kHz" },
+                                                     { 0.0, "? kHz" },      { 47990.0, "48 kHz" },
+                                                     { 88200.0, "88.2 kHz" } };
+    for (const auto& [rate, text] : rates)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (AudioSettingsDialog::formatSampleRateKHz (rate), text);
+    }
+
+    EXPECT_EQ (AudioSettingsDialog::levelToMeterPosition (1.0f), 1.0f);
+    EXPECT_EQ (AudioSettingsDialog::levelToMeterPosition (0.00001f), 0.0f);
+    EXPECT_NEAR (AudioSettingsDialog::levelToMeterPosition (0.0316228f), 0.5f, 1e-4f);
+}
+
+TEST (AudioSettingsDialogTest, SameAsOutputOpensDuplexInputAndTheMeterReadsTheSignal)
+{
+    auto engine = makeEngine (micConfig (0.5f));
+    ASSERT_EQ (engine->initialise(), juce::String());
+
+    AudioSettingsDialog dialog (*engine);
+    dialog.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    dialog.setVisible (true);
+    EXPECT_EQ (dialog.getWidth(), 640);
+    EXPECT_EQ (dialog.getHeight(), 720);
+    EXPECT_TRUE (line (dialog.getStatusText(), 1).startsWith ("Input: Off (safe stereo output)"));
+    EXPECT_TRUE (dialog.getHintText().startsWith ("Tip: Select any USB mic"));
+
+    dialog.getInputDeviceList().setSelectedId (AudioSettingsDialog::sameAsOutputId, juce::dontSendNotification);
+    dialog.inputDeviceChosen();
+    EXPECT_EQ (engine->getInputChannelCount(), 2);
+    EXPECT_EQ (line (dialog.getStatusText(), 0),
+               "Output: Speakers (Test Box) (Synthetic)  |  48000 Hz  |  512 smp  |  2 ch");
+    EXPECT_EQ (line (dialog.getStatusText(), 1), "Input: Mic (Test Box) (Same-Device Duplex)  |  48000 Hz  |  2 ch");
+    EXPECT_TRUE (line (dialog.getStatusText(), 2).startsWith ("Latency: In "));
+    EXPECT_EQ (dialog.getHintText(),
+               "Live input active. Speak or play into your mic/interface to verify the Input Level meter above.");
+
+    // A sine of peak 0.5 on both inputs: -6.0 dB is not above -6 dB, so it reads teal.
+    EXPECT_TRUE (testsupport::runUntil (
+        [&]
+        {
+            dialog.updateMeter();
+            return dialog.getLevelText().startsWith ("-6.0 dB");
+        }));
+    EXPECT_EQ (dialog.getLevelColour(), juce::Colour (0xFF00D4AA));
+    EXPECT_GT (dialog.getMeterBar(), 0.8f);
+    EXPECT_GT (dialog.getPeakMarker(), 0.8f);
+
+    const auto snapshot = testsupport::writeSnapshot (dialog, "AudioSettingsDialog");
+    EXPECT_TRUE (snapshot.existsAsFile());
+}
+
+TEST (AudioSettingsDialogTest, TestRetryShowsAFailedInputAsAnInputError)
+{
+    auto config = micConfig (0.0f);
+    config->failingInput = "Mic (Test Box)";
+    auto engine = makeEngine (config);
+    ASSERT_EQ (engine->initialise(), juce::String());
+
+    AudioSettingsDialog dialog (*engine);
+    dialog.getTestRetryButton().triggerClick(); // clicks arrive through the message loop
+    ASSERT_TRUE (testsupport::runUntil ([&] { return config->probeOpens.load() == 1; }));
+
+    EXPECT_EQ (dialog.getHintText(), "Input error: " + engine->getInputStatusText());
+    EXPECT_TRUE (dialog.getHintText().startsWith ("Input error: Could not open audio input ("));
+    EXPECT_EQ (dialog.getHintColour(), juce::Colour (0xFFF44336));
+
+    // A notice that speaks of a sample-rate mismatch carries the interface tip.
+    engine->setIndependentInputDevice ("Sample Rate Mismatch Box");
+    EXPECT_EQ (dialog.getHintText(), "Input error: Capture device not found: Sample Rate Mismatch Box Tip: On "
+                                     "Portacapture X8, set USB Fs to 48 or 96 kHz (192 kHz is SD-only) to match "
+                                     "Windows Sound settings.");
+    engine->setIndependentInputDevice ({});
+
+    // A retry clears the cool-down, so the device is probed again.
+    const int probes = config->probeOpens.load();
+    dialog.getTestRetryButton().triggerClick();
+    EXPECT_TRUE (testsupport::runUntil ([&] { return config->probeOpens.load() == probes + 1; }));
+}

@@ -1,0 +1,5 @@
+orvane_tests(
+    AudioEngineInputTest.cpp
+    AudioEngineMidiInputTest.cpp
+    InputTestDevices.cpp
+    PadControllerOutputTest.cpp)

@@ -1,0 +1,15 @@
+orvane_tests(
+    SoftClipTest.cpp
+    MasterLimiterTest.cpp
+    TrackBusClassifierTest.cpp
+    TrackNameRulesTest.cpp
+    TrackRolesTest.cpp
+    DefaultSynthVoiceTest.cpp
+    SlotTestRig.cpp
+    TrackInstrumentSlotTest.cpp
+    TrackInstrumentSlotIntakeTest.cpp
+    TrackInstrumentSlotLoadersTest.cpp
+    TrackInstrumentSlotSynthTest.cpp
+    TrackInstrumentSlotSoundFontTest.cpp
+    MpcPadSamplerTest.cpp
+    PluginHostManagerTest.cpp)

@@ -1,0 +1,7 @@
+orvane_tests(
+    DefaultSoundFontTest.cpp
+    EngineTestSupport.cpp
+    TransportTest.cpp
+    LiveRenderTest.cpp
+    InstrumentAssignmentTest.cpp
+    OfflineRenderTest.cpp)
