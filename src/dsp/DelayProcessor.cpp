@@ -56,8 +56,8 @@ void DelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         updateDelayTime();
 
     const float fb = feedback.load (relaxed);
-    const float wetGain = wet.load (relaxed);
-    const float dryGain = dry.load (relaxed);
+    const float wetGain = levels.getWet();
+    const float dryGain = levels.getDry();
 
     float* data[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
 
@@ -81,11 +81,7 @@ void DelayProcessor::reset()
 
 void DelayProcessor::setMix (float value)
 {
-    const float m = juce::jlimit (0.0f, 1.0f, value);
-    mix.store (m, relaxed);
-    wet.store (m, relaxed);
-    dry.store (1.0f - m / 2.0f, relaxed);
-    mixMode.store (true, relaxed);
+    levels.setMix (value);
 }
 
 bool DelayProcessor::setParameter (const juce::String& key, float value)
@@ -104,13 +100,11 @@ bool DelayProcessor::setParameter (const juce::String& key, float value)
     }
     else if (key == "wet")
     {
-        wet.store (juce::jlimit (0.0f, 1.0f, value), relaxed);
-        mixMode.store (false, relaxed);
+        levels.setWet (value);
     }
     else if (key == "dry")
     {
-        dry.store (juce::jlimit (0.0f, 1.0f, value), relaxed);
-        mixMode.store (false, relaxed);
+        levels.setDry (value);
     }
     else if (key == "mix")
     {
@@ -136,15 +130,6 @@ void DelayProcessor::writeParameters (juce::DynamicObject& object)
         object.setProperty ("time_ms", time);
 
     object.setProperty ("feedback", (double) feedback.load (relaxed));
-
-    if (mixMode.load (relaxed))
-    {
-        object.setProperty ("mix", (double) mix.load (relaxed));
-    }
-    else
-    {
-        object.setProperty ("wet", (double) wet.load (relaxed));
-        object.setProperty ("dry", (double) dry.load (relaxed));
-    }
+    levels.write (object);
 }
 } // namespace Audio

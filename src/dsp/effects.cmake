@@ -18,4 +18,5 @@ orvane_sources(
     SaturationProcessor.cpp
     TrackFxChain.cpp
     TrackFxChainBuilder.cpp
-    TransientShaperProcessor.cpp)
+    TransientShaperProcessor.cpp
+    WetDryMix.cpp)
