@@ -54,6 +54,21 @@ namespace
         return juce::jlimit (low, high, value);
     }
 
+    /** Wet and dry when the unit gives either, else its "mix" (or the default mix). */
+    template <typename SendEffect>
+    void applyLevels (SendEffect& effect, const UnitParameters& p, float wet, float dry, float mix)
+    {
+        if (p.has ("wet") || p.has ("dry"))
+        {
+            effect.setParameter ("wet", clamped (p.get ("wet", wet), 0.0f, 1.0f));
+            effect.setParameter ("dry", clamped (p.get ("dry", dry), 0.0f, 1.0f));
+        }
+        else
+        {
+            effect.setMix (clamped (p.get ("mix", mix), 0.0f, 1.0f));
+        }
+    }
+
     float dbToGain (float decibels)
     {
         return std::pow (10.0f, decibels / 20.0f);
@@ -127,15 +142,7 @@ namespace
 
             reverb->setParameter ("damping", clamped (p.get ("damping", 0.45f), 0.0f, 1.0f));
 
-            if (p.has ("wet") || p.has ("dry"))
-            {
-                reverb->setParameter ("wet", clamped (p.get ("wet", 0.3f), 0.0f, 1.0f));
-                reverb->setParameter ("dry", clamped (p.get ("dry", 0.7f), 0.0f, 1.0f));
-            }
-            else
-            {
-                reverb->setMix (clamped (p.get ("mix", 0.28f), 0.0f, 1.0f));
-            }
+            applyLevels (*reverb, p, 0.3f, 0.7f, 0.28f);
 
             reverb->setParameter ("width", clamped (p.get ("width", 1.0f), 0.0f, 1.0f));
             reverb->enabled = unit.enabled;
@@ -160,15 +167,7 @@ namespace
             delay->setParameter ("time_ms", clamped (time, 1.0f, 2000.0f));
             delay->setParameter ("feedback", clamped (p.get ("feedback", 0.38f), 0.0f, 0.95f));
 
-            if (p.has ("wet") || p.has ("dry"))
-            {
-                delay->setParameter ("wet", clamped (p.get ("wet", 0.3f), 0.0f, 1.0f));
-                delay->setParameter ("dry", clamped (p.get ("dry", 1.0f), 0.0f, 1.0f));
-            }
-            else
-            {
-                delay->setMix (clamped (p.get ("mix", 0.3f), 0.0f, 1.0f));
-            }
+            applyLevels (*delay, p, 0.3f, 1.0f, 0.3f);
 
             delay->enabled = unit.enabled;
             prepare (*delay);
