@@ -98,21 +98,9 @@ bool DelayProcessor::setParameter (const juce::String& key, float value)
     {
         feedback.store (juce::jlimit (0.0f, 0.95f, value), relaxed);
     }
-    else if (key == "wet")
-    {
-        levels.setWet (value);
-    }
-    else if (key == "dry")
-    {
-        levels.setDry (value);
-    }
-    else if (key == "mix")
-    {
-        setMix (value);
-    }
     else
     {
-        return false;
+        return levels.setParameter (key, value);
     }
 
     return true;

@@ -120,24 +120,11 @@ bool ReverbProcessor::setParameter (const juce::String& key, float value)
     {
         damping.store (unit, relaxed);
     }
-    else if (key == "wet")
-    {
-        levels.setWet (value);
-    }
-    else if (key == "dry")
-    {
-        levels.setDry (value);
-    }
-    else if (key == "mix")
-    {
-        setMix (value);
-        return true;
-    }
     else if (key == "width")
     {
         width.store (unit, relaxed);
     }
-    else
+    else if (! levels.setParameter (key, value))
     {
         return false;
     }

@@ -33,6 +33,20 @@ void WetDryMix::setDry (float value) noexcept
     mixMode.store (false, relaxed);
 }
 
+bool WetDryMix::setParameter (const juce::String& key, float value) noexcept
+{
+    if (key == "wet")
+        setWet (value);
+    else if (key == "dry")
+        setDry (value);
+    else if (key == "mix")
+        setMix (value);
+    else
+        return false;
+
+    return true;
+}
+
 void WetDryMix::write (juce::DynamicObject& object) const
 {
     if (mixMode.load (relaxed))

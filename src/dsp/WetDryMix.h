@@ -23,6 +23,9 @@ public:
     void setWet (float value) noexcept;
     void setDry (float value) noexcept;
 
+    /** Sets "wet", "dry" or "mix"; false for any other key. */
+    bool setParameter (const juce::String& key, float value) noexcept;
+
     float getWet() const noexcept { return wet.load (std::memory_order_relaxed); }
     float getDry() const noexcept { return dry.load (std::memory_order_relaxed); }
 
