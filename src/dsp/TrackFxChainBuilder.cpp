@@ -1,5 +1,7 @@
 #include "dsp/TrackFxChain.h"
 
+#include "dsp/FxChainUnitTypes.h"
+
 #include "dsp/AudioTrackChorusProcessor.h"
 #include "dsp/AudioTrackFilterProcessor.h"
 #include "dsp/ClipperProcessor.h"
@@ -69,11 +71,6 @@ namespace
         }
     }
 
-    float dbToGain (float decibels)
-    {
-        return std::pow (10.0f, decibels / 20.0f);
-    }
-
     struct BuiltProcessor
     {
         std::unique_ptr<Audio::ProcessorBase> processor;
@@ -85,14 +82,7 @@ namespace
     BuiltProcessor makeProcessor (const juce::String& type, const UnitParameters& p, FxChainUnit& unit,
                                   double rate, int blockSize)
     {
-        auto isOneOf = [&type] (std::initializer_list<const char*> names)
-        {
-            for (auto* name : names)
-                if (type == name)
-                    return true;
-
-            return false;
-        };
+        auto isOneOf = [&type] (std::initializer_list<const char*> names) { return isUnitType (type, names); };
 
         auto prepare = [rate, blockSize] (Audio::ProcessorBase& processor)
         {
@@ -113,7 +103,7 @@ namespace
             return { std::move (eq), false };
         }
 
-        if (isOneOf ({ "compressor", "comp" }))
+        if (isCompressorUnit (type))
         {
             auto compressor = std::make_unique<Audio::CompressorProcessor>();
             compressor->setParameter ("threshold", clamped (p.get ("threshold", -18.0f), -60.0f, 0.0f));
@@ -122,11 +112,11 @@ namespace
             compressor->setParameter ("release", clamped (p.get ("release", 140.0f), 10.0f, 1000.0f));
             compressor->enabled = unit.enabled;
             prepare (*compressor);
-            unit.outputGain.store (dbToGain (clamped (p.get ("makeup", 0.0f), -12.0f, 24.0f)), relaxed);
+            setUnitGain (unit, "makeup", p.get ("makeup", 0.0f));
             return { std::move (compressor), false };
         }
 
-        if (isOneOf ({ "reverb", "rev" }))
+        if (isReverbUnit (type))
         {
             auto reverb = std::make_unique<Audio::ReverbProcessor>();
             const bool hasRoomSize = p.has ("room_size"), hasDecay = p.has ("decay");
@@ -174,25 +164,25 @@ namespace
             return { std::move (delay), true };
         }
 
-        if (isOneOf ({ "saturation", "sat", "distortion", "tape" }))
+        if (isSaturationUnit (type))
         {
             auto saturation = std::make_unique<Audio::SaturationProcessor>();
             saturation->setParameter ("drive", p.get ("drive", 0.35f));
             saturation->setParameter ("mix", clamped (p.get ("mix", 0.5f), 0.0f, 1.0f));
             saturation->enabled = unit.enabled;
             prepare (*saturation);
-            unit.outputGain.store (dbToGain (clamped (p.get ("output", "output_db", 0.0f), -12.0f, 12.0f)), relaxed);
+            setUnitGain (unit, "output", p.get ("output", "output_db", 0.0f));
             return { std::move (saturation), false };
         }
 
-        if (isOneOf ({ "limiter", "lim" }))
+        if (isLimiterUnit (type))
         {
             auto limiter = std::make_unique<Audio::LimiterProcessor>();
             limiter->setParameter ("ceiling", clamped (p.get ("ceiling", "threshold", -1.0f), -20.0f, 0.0f));
             limiter->setParameter ("release", clamped (p.get ("release", 80.0f), 1.0f, 500.0f));
             limiter->enabled = unit.enabled;
             prepare (*limiter);
-            unit.inputGain.store (dbToGain (clamped (p.get ("gain", 0.0f), 0.0f, 18.0f)), relaxed);
+            setUnitGain (unit, "gain", p.get ("gain", 0.0f));
             return { std::move (limiter), false };
         }
 

@@ -6,6 +6,7 @@ orvane_sources(
     CompressorProcessor.cpp
     DelayProcessor.cpp
     EQProcessor.cpp
+    FxChainUnitTypes.cpp
     GainProcessor.cpp
     LimiterProcessor.cpp
     MSProcessor.cpp
