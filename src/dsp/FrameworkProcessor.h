@@ -21,7 +21,8 @@ class FrameworkProcessor : public ProcessorBase
 public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override
     {
-        dsp.prepare ({ sampleRate > 0.0 ? sampleRate : 44100.0, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
+        const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+        dsp.prepare ({ rate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
         applyParameters();
         parametersDirty.store (false);
         prepared = true;

@@ -14,7 +14,11 @@ juce::String makeAudioTrackId (int n)
     return "audio_track_" + juce::String (n);
 }
 
-juce::ValueTree makeNoteNode (int noteNumber, double startBeats, double lengthBeats, int velocity, int trackIndex)
+juce::ValueTree makeNoteNode (int noteNumber,
+                              double startBeats,
+                              double lengthBeats,
+                              int velocity,
+                              int trackIndex)
 {
     juce::ValueTree note (IDs::NOTE);
     note.setProperty (IDs::n, noteNumber, nullptr);
