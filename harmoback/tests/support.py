@@ -10,6 +10,7 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 from harmoback import osc
 
@@ -189,6 +190,19 @@ class Backend:
         self.tx.close()
         self.log_file.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class SharedBackendTest(unittest.TestCase):
+    """One service for all tests of the class, started with `extra` and closed after the last test."""
+    extra = ("--no-fluidsynth",)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.backend = Backend(*cls.extra)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.close()
 
 
 def generate_request(out_dir, **overrides):

@@ -3,7 +3,7 @@ import os
 import sys
 import unittest
 
-from harmoback.tests.support import Backend
+from harmoback.tests.support import SharedBackendTest
 
 TRACKS = [{"index": 0, "name": "Drums", "track_type": "midi", "note_count": 40},
           {"index": 1, "name": "Bass", "track_type": "midi", "note_count": 12},
@@ -22,17 +22,11 @@ REPLY_KEYS = ["request_id", "thread_id", "provider_id", "provider_name", "agency
               "rsi_proposals"]
 
 
-class AgentTestBase(unittest.TestCase):
-    extra = ("--no-fluidsynth",)
-
+class AgentTestBase(SharedBackendTest):
     @classmethod
     def setUpClass(cls):
-        cls.backend = Backend(*cls.extra)
+        super().setUpClass()
         cls.counter = 0
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.close()
 
     def chat(self, message, stream=False, timeout=5, **fields):
         type(self).counter += 1

@@ -4,22 +4,18 @@ import unittest
 import wave
 
 from harmoback import midi, render
-from harmoback.tests.support import Backend, generate_request
+from harmoback.tests.support import Backend, SharedBackendTest, generate_request
 
 
 def is_terminal(m):
     return m.address in ("/complete", "/error", "/regenerate_complete")
 
 
-class GenerationFlowTest(unittest.TestCase):
+class GenerationFlowTest(SharedBackendTest):
     @classmethod
     def setUpClass(cls):
-        cls.backend = Backend("--no-fluidsynth")
+        super().setUpClass()
         cls.out = os.path.join(cls.backend.tmp, "out")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.close()
 
     def generate(self, timeout=20, **overrides):
         b = self.backend

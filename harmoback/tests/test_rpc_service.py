@@ -3,20 +3,12 @@ import os
 import unittest
 import wave
 
-from harmoback.tests.support import Backend, wait_until
+from harmoback.tests.support import Backend, SharedBackendTest, wait_until
 
 SECRET = "sk-harmoback-test-7f3a9c1e5d"
 
 
-class HttpGuardTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.backend = Backend("--no-fluidsynth")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.close()
-
+class HttpGuardTest(SharedBackendTest):
     def test_guards_refuse_pages_and_foreign_hosts(self):
         body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "rsi/model_status", "params": {}})
         port = self.backend.http_port
@@ -68,15 +60,7 @@ class HttpGuardTest(unittest.TestCase):
                 self.assertEqual((reply["jsonrpc"], reply["id"], reply["error"]["code"]), ("2.0", rid, code))
 
 
-class MethodShapeTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.backend = Backend("--no-fluidsynth")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.close()
-
+class MethodShapeTest(SharedBackendTest):
     def test_result_keys_per_method(self):
         cases = [
             ("genre/list_packs", {"schema_version": 1, "include_abstract": False}, ["genres"]),

@@ -8,7 +8,7 @@ import unittest
 import wave
 
 from harmoback import composer, genres, render, theory
-from harmoback.tests.support import PACKAGE_PARENT, Backend
+from harmoback.tests.support import PACKAGE_PARENT, Backend, SharedBackendTest
 
 
 def write_reference(path, genre_id, bpm, key):
@@ -19,15 +19,7 @@ def write_reference(path, genre_id, bpm, key):
     return tonic, scale
 
 
-class AnalyzeTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.backend = Backend("--no-fluidsynth")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.close()
-
+class AnalyzeTest(SharedBackendTest):
     def analyze(self, reply="/analyze_result", **fields):
         rid = os.urandom(16).hex()
         req = dict({"request_id": rid, "schema_version": 1, "path": "", "url": "", "verbose": False}, **fields)
@@ -71,10 +63,10 @@ class AnalyzeTest(unittest.TestCase):
                 self.assertIn(word.lower(), err["message"].lower())
 
 
-class LibraryTest(unittest.TestCase):
+class LibraryTest(SharedBackendTest):
     @classmethod
     def setUpClass(cls):
-        cls.backend = Backend("--no-fluidsynth")
+        super().setUpClass()
         cls.lib = os.path.join(cls.backend.tmp, "library")
         for rel in ("Drums/Kick_808_140bpm.wav", "Drums/snare tight.wav", "Bass/Sub Bass Am.wav", "Keys/notes.txt",
                     "Pads/warm pad.wav"):
@@ -88,10 +80,6 @@ class LibraryTest(unittest.TestCase):
                     w.writeframes(b"\0\0" * 4410)
             else:
                 open(path, "w").close()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.close()
 
     def test_instrument_scan(self):
         b = self.backend

@@ -3,8 +3,6 @@
 #include "backend/JsonFields.h"
 #include "util/Json.h"
 
-#include <cmath>
-
 using namespace jsonfields;
 
 juce::String AgentChatRequest::toJson() const
@@ -29,15 +27,7 @@ juce::String AgentChatRequest::toJson() const
     o->setProperty ("key", key);
     o->setProperty ("bars", bars);
 
-    if (std::isfinite (durationSeconds) && durationSeconds > 0.0)
-        o->setProperty ("duration_seconds", durationSeconds);
-
-    if (explicitDuration)
-        o->setProperty ("explicit_duration", true);
-
-    if (vocalPocket)
-        o->setProperty ("vocal_pocket", true);
-
+    writeLengthOptions (*o, durationSeconds, explicitDuration, vocalPocket);
     o->setProperty ("num_takes", numTakes);
     o->setProperty ("stream", stream);
     o->setProperty ("session_context", sessionContext.toVar());

@@ -24,15 +24,7 @@ juce::String GenerationRequest::toJson() const
     o->setProperty ("bpm", bpm);
     o->setProperty ("bars", bars);
 
-    if (hasDuration)
-        o->setProperty ("duration_seconds", durationSeconds);
-
-    if (explicitDuration)
-        o->setProperty ("explicit_duration", true);
-
-    if (vocalPocket)
-        o->setProperty ("vocal_pocket", true);
-
+    writeLengthOptions (*o, durationSeconds, explicitDuration, vocalPocket);
     o->setProperty ("num_takes", numTakes);
     o->setProperty ("key", key);
 
@@ -74,14 +66,7 @@ juce::String GenerationRequest::toJson() const
             for (auto& property : given->getProperties())
                 m->setProperty (property.name, property.value);
 
-        if (hasDuration)
-            m->setProperty ("duration_seconds", durationSeconds);
-
-        if (explicitDuration)
-            m->setProperty ("explicit_duration", true);
-
-        if (vocalPocket)
-            m->setProperty ("vocal_pocket", true);
+        writeLengthOptions (*m, durationSeconds, explicitDuration, vocalPocket);
 
         if (isObject (mixObject))
             m->setProperty ("genre_mix", mixObject);

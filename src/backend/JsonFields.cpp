@@ -203,6 +203,21 @@ juce::var newObject()
     return juce::var (new juce::DynamicObject());
 }
 
+void writeLengthOptions (juce::DynamicObject& object,
+                         double durationSeconds,
+                         bool explicitDuration,
+                         bool vocalPocket)
+{
+    if (std::isfinite (durationSeconds) && durationSeconds > 0.0)
+        object.setProperty ("duration_seconds", durationSeconds);
+
+    if (explicitDuration)
+        object.setProperty ("explicit_duration", true);
+
+    if (vocalPocket)
+        object.setProperty ("vocal_pocket", true);
+}
+
 juce::var stringArrayToVar (const juce::StringArray& strings, bool skipEmpty)
 {
     juce::Array<juce::var> items;

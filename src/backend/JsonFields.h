@@ -45,5 +45,12 @@ int barNumber (const juce::var& value);
 juce::var parseObject (const juce::String& text);
 
 juce::var newObject();
+
+/** The length options chat and generation requests share, in wire order: "duration_seconds" when
+    finite and positive, then "explicit_duration" and "vocal_pocket" only when true. */
+void writeLengthOptions (juce::DynamicObject& object,
+                         double durationSeconds,
+                         bool explicitDuration,
+                         bool vocalPocket);
 juce::var stringArrayToVar (const juce::StringArray& strings, bool skipEmpty = false);
 } // namespace jsonfields

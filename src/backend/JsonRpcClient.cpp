@@ -1,5 +1,6 @@
 #include "backend/JsonRpcClient.h"
 
+#include "backend/JsonFields.h"
 #include "backend/PosixSocketOwner.h"
 #include "util/Json.h"
 
@@ -115,10 +116,7 @@ struct JsonRpcHttpJob
     }
 };
 
-juce::var newObject()
-{
-    return juce::var (new juce::DynamicObject());
-}
+using jsonfields::newObject;
 
 juce::DynamicObject& objectOf (juce::var& v)
 {

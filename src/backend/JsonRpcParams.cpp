@@ -1,13 +1,12 @@
 #include "backend/JsonRpcClient.h"
 
+#include "backend/JsonFields.h"
+
 // Params of the typed JSON-RPC calls, also used directly by callers that post their own bodies.
 
 namespace
 {
-juce::var newObject()
-{
-    return juce::var (new juce::DynamicObject());
-}
+using jsonfields::newObject;
 
 juce::DynamicObject& objectOf (juce::var& v)
 {

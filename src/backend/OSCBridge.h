@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+struct AnalyzeRequest;
+
 /** The message link to the local backend: one JSON text per OSC message over loopback UDP, a ping
     every 3 s, a 1 s watchdog, and the one generation and one analysis that may be in flight.
     Everything, including each listener call, runs on the message thread. */
@@ -173,6 +175,9 @@ private:
     void handlePong();
     bool peerBelongsToAnotherUser() const;
     void finishPendingGeneration();
+    /** Marks the generation with this id as sent and waiting for its acknowledgement. */
+    void startGeneration (const juce::String& requestId);
+    bool sendAnalysis (AnalyzeRequest request);
 
     void handleStatus (const juce::String& text);
     void handleExpansionChunk (const juce::OSCMessage& message);

@@ -34,6 +34,16 @@ juce::var arrayOf (const juce::StringArray& texts)
     return items;
 }
 
+// A request the caller left without an id gets a fresh one, so every reply can be matched.
+template <typename Request>
+Request withRequestId (Request request)
+{
+    if (request.requestId.isEmpty())
+        assignNewUuidString (request.requestId);
+
+    return request;
+}
+
 juce::File fileFromPath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path)
@@ -41,33 +51,26 @@ juce::File fileFromPath (const juce::String& path)
 }
 } // namespace
 
-bool OSCBridge::sendGenerate (const GenerationRequest& request)
+void OSCBridge::startGeneration (const juce::String& requestId)
 {
-    auto copy = request;
-
-    if (copy.requestId.isEmpty())
-        assignNewUuidString (copy.requestId);
-
-    pendingRequestId = copy.requestId;
+    pendingRequestId = requestId;
     acknowledged = false;
     requestSentMs = now();
     lastActivityMs = requestSentMs.load();
     setConnectionState (Generating);
+}
+
+bool OSCBridge::sendGenerate (const GenerationRequest& request)
+{
+    const auto copy = withRequestId (request);
+    startGeneration (copy.requestId);
     return sendJson ("/generate", copy.toJson());
 }
 
 bool OSCBridge::sendRegenerate (const RegenerationRequest& request)
 {
-    auto copy = request;
-
-    if (copy.requestId.isEmpty())
-        assignNewUuidString (copy.requestId);
-
-    pendingRequestId = copy.requestId;
-    acknowledged = false;
-    requestSentMs = now();
-    lastActivityMs = requestSentMs.load();
-    setConnectionState (Generating);
+    const auto copy = withRequestId (request);
+    startGeneration (copy.requestId);
     return sendJson ("/regenerate", copy.toJson());
 }
 
@@ -83,10 +86,8 @@ bool OSCBridge::analyzeReference (const juce::String& filePath)
         return false;
 
     AnalyzeRequest request;
-    request.requestId = makeRequestId();
     request.path = filePath;
-    pendingAnalysisId = request.requestId;
-    return sendJson ("/analyze", request.toJson());
+    return sendAnalysis (request);
 }
 
 bool OSCBridge::analyzeReferenceUrl (const juce::String& url)
@@ -95,8 +96,13 @@ bool OSCBridge::analyzeReferenceUrl (const juce::String& url)
         return false;
 
     AnalyzeRequest request;
-    request.requestId = makeRequestId();
     request.url = url;
+    return sendAnalysis (request);
+}
+
+bool OSCBridge::sendAnalysis (AnalyzeRequest request)
+{
+    request.requestId = makeRequestId();
     pendingAnalysisId = request.requestId;
     return sendJson ("/analyze", request.toJson());
 }
@@ -194,22 +200,12 @@ bool OSCBridge::selectTake (const juce::String& track, const juce::String& takeI
 
 bool OSCBridge::renderTake (const TakeRenderRequest& request)
 {
-    auto copy = request;
-
-    if (copy.requestId.isEmpty())
-        assignNewUuidString (copy.requestId);
-
-    return sendJson ("/take/render", copy.toJson());
+    return sendJson ("/take/render", withRequestId (request).toJson());
 }
 
 bool OSCBridge::sendAgentChat (const AgentChatRequest& request)
 {
-    auto copy = request;
-
-    if (copy.requestId.isEmpty())
-        assignNewUuidString (copy.requestId);
-
-    return sendJson ("/agent/chat", copy.toJson());
+    return sendJson ("/agent/chat", withRequestId (request).toJson());
 }
 
 bool OSCBridge::cancelAgentChat (const juce::String& requestId)

@@ -13,43 +13,10 @@ CompressorProcessor::CompressorProcessor() = default;
 
 void CompressorProcessor::updateCompressor()
 {
-    compressor.setThreshold (threshold.load (relaxed));
-    compressor.setRatio (ratio.load (relaxed));
-    compressor.setAttack (attack.load (relaxed));
-    compressor.setRelease (release.load (relaxed));
-}
-
-void CompressorProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
-{
-    compressor.prepare ({ sampleRate > 0.0 ? sampleRate : 44100.0, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
-    updateCompressor();
-    parametersDirty.store (false);
-    prepared = true;
-}
-
-void CompressorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    if (! prepared || ! enabled || buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
-        return;
-
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-
-    if (parametersDirty.exchange (false))
-        updateCompressor();
-
-    clearNonFinite (buffer, channels);
-
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels);
-    compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    if (clearNonFinite (buffer, channels))
-        compressor.reset();
-}
-
-void CompressorProcessor::reset()
-{
-    if (prepared)
-        compressor.reset();
+    dsp.setThreshold (threshold.load (relaxed));
+    dsp.setRatio (ratio.load (relaxed));
+    dsp.setAttack (attack.load (relaxed));
+    dsp.setRelease (release.load (relaxed));
 }
 
 bool CompressorProcessor::setParameter (const juce::String& key, float value)

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "dsp/ProcessorBase.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/FrameworkProcessor.h"
 
 #include <atomic>
 
@@ -10,17 +8,13 @@ namespace Audio
 {
 /** Downward compressor: the framework's compressor behind the parameter protocol. Make-up gain
     belongs to the chain unit, not to this processor. */
-class CompressorProcessor : public ProcessorBase
+class CompressorProcessor : public FrameworkProcessor<juce::dsp::Compressor<float>>
 {
 public:
     CompressorProcessor();
     ~CompressorProcessor() override = default;
 
     const juce::String getName() const override { return "Compressor"; }
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void reset() override;
-
     bool setParameter (const juce::String& key, float value) override;
     void writeParameters (juce::DynamicObject& object) override;
 
@@ -29,11 +23,9 @@ public:
     void updateCompressor();
 
 private:
-    juce::dsp::Compressor<float> compressor;
-    bool prepared = false;
+    void applyParameters() override { updateCompressor(); }
 
     std::atomic<float> threshold { -20.0f }, ratio { 4.0f }, attack { 10.0f }, release { 100.0f };
-    std::atomic<bool> parametersDirty { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorProcessor)
 };

@@ -56,8 +56,8 @@ void DelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         updateDelayTime();
 
     const float fb = feedback.load (relaxed);
-    const float wetGain = wet.load (relaxed);
-    const float dryGain = dry.load (relaxed);
+    const float wetGain = levels.getWet();
+    const float dryGain = levels.getDry();
 
     float* data[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
 
@@ -81,11 +81,7 @@ void DelayProcessor::reset()
 
 void DelayProcessor::setMix (float value)
 {
-    const float m = juce::jlimit (0.0f, 1.0f, value);
-    mix.store (m, relaxed);
-    wet.store (m, relaxed);
-    dry.store (1.0f - m / 2.0f, relaxed);
-    mixMode.store (true, relaxed);
+    levels.setMix (value);
 }
 
 bool DelayProcessor::setParameter (const juce::String& key, float value)
@@ -102,23 +98,9 @@ bool DelayProcessor::setParameter (const juce::String& key, float value)
     {
         feedback.store (juce::jlimit (0.0f, 0.95f, value), relaxed);
     }
-    else if (key == "wet")
-    {
-        wet.store (juce::jlimit (0.0f, 1.0f, value), relaxed);
-        mixMode.store (false, relaxed);
-    }
-    else if (key == "dry")
-    {
-        dry.store (juce::jlimit (0.0f, 1.0f, value), relaxed);
-        mixMode.store (false, relaxed);
-    }
-    else if (key == "mix")
-    {
-        setMix (value);
-    }
     else
     {
-        return false;
+        return levels.setParameter (key, value);
     }
 
     return true;
@@ -136,15 +118,6 @@ void DelayProcessor::writeParameters (juce::DynamicObject& object)
         object.setProperty ("time_ms", time);
 
     object.setProperty ("feedback", (double) feedback.load (relaxed));
-
-    if (mixMode.load (relaxed))
-    {
-        object.setProperty ("mix", (double) mix.load (relaxed));
-    }
-    else
-    {
-        object.setProperty ("wet", (double) wet.load (relaxed));
-        object.setProperty ("dry", (double) dry.load (relaxed));
-    }
+    levels.write (object);
 }
 } // namespace Audio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ProcessorBase.h"
+#include "dsp/WetDryMix.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -40,8 +41,8 @@ private:
     float delaySamples = 0.0f;
     bool prepared = false;
 
-    std::atomic<float> timeMs { 250.0f }, feedback { 0.3f }, wet { 0.3f }, dry { 1.0f }, mix { 0.3f };
-    std::atomic<bool> mixMode { false };
+    std::atomic<float> timeMs { 250.0f }, feedback { 0.3f };
+    WetDryMix levels { 0.3f, 1.0f, 0.3f };
     std::atomic<bool> parametersDirty { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayProcessor)

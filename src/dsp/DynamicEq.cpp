@@ -24,11 +24,6 @@ constexpr BandDefaults resetLayout[DynamicEq::numBands] = {
     { DynamicEqBand::highShelf, 12000.0f, 0.71f, -20.0f, -3.0f, 10.0f, 100.0f },
 };
 
-bool isGainType (int type) noexcept
-{
-    return type == DynamicEqBand::lowShelf || type == DynamicEqBand::bell || type == DynamicEqBand::highShelf;
-}
-
 bool isPassType (int type) noexcept
 {
     return type == DynamicEqBand::highPass || type == DynamicEqBand::lowPass;
@@ -185,7 +180,7 @@ void DynamicEq::setBand (int index, const DynamicEqBand& band)
     s.frequencyHz.store (clampedOr (band.frequencyHz, 20.0f, 20000.0f, s.frequencyHz.load (r)), r);
     s.gainDb.store (clampedOr (band.gainDb, -12.0f, 12.0f, s.gainDb.load (r)), r);
     s.q.store (clampedOr (band.q, 0.3f, 10.0f, s.q.load (r)), r);
-    s.dynamic.store (band.dynamic && isGainType (band.type), r);
+    s.dynamic.store (band.dynamic && DynamicEqBand::isGainType (band.type), r);
     s.thresholdDb.store (clampedOr (band.thresholdDb, -48.0f, 0.0f, s.thresholdDb.load (r)), r);
     s.rangeDb.store (clampedOr (band.rangeDb, -12.0f, 12.0f, s.rangeDb.load (r)), r);
     s.attackMs.store (clampedOr (band.attackMs, 2.0f, 100.0f, s.attackMs.load (r)), r);
@@ -256,7 +251,7 @@ void DynamicEq::setBandDynamic (int index, bool dynamic)
         return;
 
     auto& s = bands[(size_t) index];
-    const bool on = dynamic && isGainType (s.type.load (std::memory_order_relaxed));
+    const bool on = dynamic && DynamicEqBand::isGainType (s.type.load (std::memory_order_relaxed));
     s.dynamic.store (on, std::memory_order_relaxed);
     if (! on)
         setMeters (s, 0.0f, s.gainDb.load (std::memory_order_relaxed), -90.0f);
@@ -390,7 +385,7 @@ void DynamicEq::process (juce::AudioBuffer<float>& buffer, int startSample, int 
             st.coefficientGainDb = 999.0f;
         }
 
-        if (band.dynamic && isGainType (band.type))
+        if (band.dynamic && DynamicEqBand::isGainType (band.type))
             processDynamicBand (slot, st, band, left, right, numSamples);
         else
             processStaticBand (slot, st, band, left, right, numSamples);
@@ -478,7 +473,7 @@ void DynamicEq::processStaticBand (BandSlot& slot, DynamicEqBandState& st, const
 
     setMeters (slot, 0.0f, band.gainDb, -90.0f);
 
-    if (isGainType (band.type) && std::abs (band.gainDb) < 0.01f)
+    if (DynamicEqBand::isGainType (band.type) && std::abs (band.gainDb) < 0.01f)
     {
         clearPair (st.eqLeft);
         clearPair (st.eqRight);

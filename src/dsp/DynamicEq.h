@@ -19,6 +19,12 @@ struct DynamicEqBand
         lowPass = 4
     };
 
+    /** Shelves and bells: the types with a gain, and so the only ones that can work dynamically. */
+    static constexpr bool isGainType (int type) noexcept
+    {
+        return type == lowShelf || type == bell || type == highShelf;
+    }
+
     bool enabled = true;
     int type = bell;
     float frequencyHz = 1000.0f;

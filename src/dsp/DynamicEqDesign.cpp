@@ -10,11 +10,6 @@ namespace hxv
 {
 namespace
 {
-bool isGainType (int type) noexcept
-{
-    return type == DynamicEqBand::lowShelf || type == DynamicEqBand::bell || type == DynamicEqBand::highShelf;
-}
-
 double designRate (double sampleRate) noexcept
 {
     return sampleRate > 8000.0 ? sampleRate : 44100.0;
@@ -56,7 +51,7 @@ BiquadCoefficients DynamicEq::designBiquad (int type, double sampleRate, double 
     const double shelfAlpha = s / 2.0 * std::sqrt (juce::jmax (0.01, (1.0 / slope - 1.0) * (A + 1.0 / A) + 2.0));
     const double twoRootAAlpha = 2.0 * std::sqrt (A) * shelfAlpha;
 
-    if (isGainType (type) && std::abs (g) < 0.0001)
+    if (DynamicEqBand::isGainType (type) && std::abs (g) < 0.0001)
         return {};
 
     switch (type)

@@ -13,41 +13,8 @@ LimiterProcessor::LimiterProcessor() = default;
 
 void LimiterProcessor::updateLimiter()
 {
-    limiter.setThreshold (ceiling.load (relaxed));
-    limiter.setRelease (release.load (relaxed));
-}
-
-void LimiterProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
-{
-    limiter.prepare ({ sampleRate > 0.0 ? sampleRate : 44100.0, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
-    updateLimiter();
-    parametersDirty.store (false);
-    prepared = true;
-}
-
-void LimiterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    if (! prepared || ! enabled || buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
-        return;
-
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-
-    if (parametersDirty.exchange (false))
-        updateLimiter();
-
-    clearNonFinite (buffer, channels);
-
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels);
-    limiter.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    if (clearNonFinite (buffer, channels))
-        limiter.reset();
-}
-
-void LimiterProcessor::reset()
-{
-    if (prepared)
-        limiter.reset();
+    dsp.setThreshold (ceiling.load (relaxed));
+    dsp.setRelease (release.load (relaxed));
 }
 
 bool LimiterProcessor::setParameter (const juce::String& key, float value)

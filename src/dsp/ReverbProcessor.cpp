@@ -32,8 +32,8 @@ void ReverbProcessor::updateReverbParameters()
     juce::Reverb::Parameters p;
     p.roomSize = computeRoomSize();
     p.damping = damping.load (relaxed);
-    p.wetLevel = wet.load (relaxed);
-    p.dryLevel = dry.load (relaxed);
+    p.wetLevel = levels.getWet();
+    p.dryLevel = levels.getDry();
     p.width = width.load (relaxed);
     p.freezeMode = 0.0f;
     reverb.setParameters (p);
@@ -93,11 +93,7 @@ void ReverbProcessor::setDecay (float value)
 
 void ReverbProcessor::setMix (float value)
 {
-    const float m = juce::jlimit (0.0f, 1.0f, value);
-    mix.store (m, relaxed);
-    wet.store (m, relaxed);
-    dry.store (1.0f - m / 2.0f, relaxed);
-    mixMode.store (true, relaxed);
+    levels.setMix (value);
     parametersDirty.store (true);
 }
 
@@ -124,26 +120,11 @@ bool ReverbProcessor::setParameter (const juce::String& key, float value)
     {
         damping.store (unit, relaxed);
     }
-    else if (key == "wet")
-    {
-        wet.store (unit, relaxed);
-        mixMode.store (false, relaxed);
-    }
-    else if (key == "dry")
-    {
-        dry.store (unit, relaxed);
-        mixMode.store (false, relaxed);
-    }
-    else if (key == "mix")
-    {
-        setMix (value);
-        return true;
-    }
     else if (key == "width")
     {
         width.store (unit, relaxed);
     }
-    else
+    else if (! levels.setParameter (key, value))
     {
         return false;
     }
@@ -162,15 +143,7 @@ void ReverbProcessor::writeParameters (juce::DynamicObject& object)
 
     object.setProperty ("damping", (double) damping.load (relaxed));
 
-    if (mixMode.load (relaxed))
-    {
-        object.setProperty ("mix", (double) mix.load (relaxed));
-    }
-    else
-    {
-        object.setProperty ("wet", (double) wet.load (relaxed));
-        object.setProperty ("dry", (double) dry.load (relaxed));
-    }
+    levels.write (object);
 
     object.setProperty ("width", (double) width.load (relaxed));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ProcessorBase.h"
+#include "dsp/WetDryMix.h"
 
 #include <atomic>
 
@@ -36,8 +37,8 @@ public:
     /** What was last pushed into the framework reverb. Read it only while no block runs. */
     const juce::Reverb::Parameters& getFrameworkParameters() const noexcept { return reverb.getParameters(); }
 
-    float getWet() const noexcept { return wet.load (std::memory_order_relaxed); }
-    float getDry() const noexcept { return dry.load (std::memory_order_relaxed); }
+    float getWet() const noexcept { return levels.getWet(); }
+    float getDry() const noexcept { return levels.getDry(); }
 
 private:
     float computeRoomSize() const noexcept;
@@ -46,8 +47,9 @@ private:
     bool prepared = false;
 
     std::atomic<float> roomSize { 0.5f }, decay { 2.2f }, damping { 0.5f };
-    std::atomic<float> wet { 0.3f }, dry { 0.7f }, mix { 0.28f }, width { 1.0f };
-    std::atomic<bool> roomSizeSet { false }, decaySet { false }, mixMode { false };
+    std::atomic<float> width { 1.0f };
+    WetDryMix levels { 0.3f, 0.7f, 0.28f };
+    std::atomic<bool> roomSizeSet { false }, decaySet { false };
     std::atomic<bool> parametersDirty { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)

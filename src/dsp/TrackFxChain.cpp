@@ -1,5 +1,7 @@
 #include "dsp/TrackFxChain.h"
 
+#include "dsp/FxChainUnitTypes.h"
+
 #include <cmath>
 
 namespace hxv
@@ -8,20 +10,6 @@ namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     constexpr float unityTolerance = 0.00001f;
-
-    bool isType (const juce::String& type, std::initializer_list<const char*> names)
-    {
-        for (auto* name : names)
-            if (type == name)
-                return true;
-
-        return false;
-    }
-
-    const std::initializer_list<const char*> compressorTypes { "compressor", "comp" };
-    const std::initializer_list<const char*> saturationTypes { "saturation", "sat", "distortion", "tape" };
-    const std::initializer_list<const char*> limiterTypes { "limiter", "lim" };
-    const std::initializer_list<const char*> reverbTypes { "reverb", "rev" };
 
     void applyGain (juce::AudioBuffer<float>& view, float gain) noexcept
     {
@@ -32,11 +20,6 @@ namespace
     int routingFrom (float value) noexcept
     {
         return Audio::ProcessorBase::roundChoice (value, 0, 2);
-    }
-
-    float decibelsToGainNoFloor (float decibels)
-    {
-        return std::pow (10.0f, decibels / 20.0f);
     }
 
     double gainToDecibels (float gain)
@@ -153,13 +136,8 @@ bool TrackFxChain::setParameter (const juce::String& unitId, const juce::String&
 
     if (key == "routing")
         unit->routing.store (routingFrom (value), relaxed);
-    else if (isType (unit->type, compressorTypes) && key == "makeup")
-        unit->outputGain.store (decibelsToGainNoFloor (juce::jlimit (-12.0f, 24.0f, value)), relaxed);
-    else if (isType (unit->type, saturationTypes) && (key == "output" || key == "output_db"))
-        unit->outputGain.store (decibelsToGainNoFloor (juce::jlimit (-12.0f, 12.0f, value)), relaxed);
-    else if (isType (unit->type, limiterTypes) && key == "gain")
-        unit->inputGain.store (decibelsToGainNoFloor (juce::jlimit (0.0f, 18.0f, value)), relaxed);
-    else if (unit->processor == nullptr || ! unit->processor->setParameter (key, value))
+    else if (! setUnitGain (*unit, key, value)
+             && (unit->processor == nullptr || ! unit->processor->setParameter (key, value)))
         return false;
 
     dirty.store (true);
@@ -217,11 +195,11 @@ juce::String TrackFxChain::getStateJson() const
                 parameters.setProperty (key, gainToDecibels (gain));
         };
 
-        if (isType (unit->type, compressorTypes))
+        if (isCompressorUnit (unit->type))
             writeGain ("makeup", unit->outputGain.load (relaxed));
-        else if (isType (unit->type, saturationTypes))
+        else if (isSaturationUnit (unit->type))
             writeGain ("output", unit->outputGain.load (relaxed));
-        else if (isType (unit->type, limiterTypes))
+        else if (isLimiterUnit (unit->type))
             writeGain ("gain", unit->inputGain.load (relaxed));
     }
 
@@ -240,7 +218,7 @@ bool TrackFxChain::hasActiveUnits() const noexcept
 bool TrackFxChain::hasActiveReverb() const noexcept
 {
     for (auto& unit : units)
-        if (unit->enabled && unit->processor != nullptr && isType (unit->type, reverbTypes))
+        if (unit->enabled && unit->processor != nullptr && isReverbUnit (unit->type))
             return true;
 
     return false;

@@ -1,5 +1,7 @@
 #include "dsp/TrackFxChain.h"
 
+#include "dsp/FxChainUnitTypes.h"
+
 #include "dsp/AudioTrackChorusProcessor.h"
 #include "dsp/AudioTrackFilterProcessor.h"
 #include "dsp/ClipperProcessor.h"
@@ -54,9 +56,19 @@ namespace
         return juce::jlimit (low, high, value);
     }
 
-    float dbToGain (float decibels)
+    /** Wet and dry when the unit gives either, else its "mix" (or the default mix). */
+    template <typename SendEffect>
+    void applyLevels (SendEffect& effect, const UnitParameters& p, float wet, float dry, float mix)
     {
-        return std::pow (10.0f, decibels / 20.0f);
+        if (p.has ("wet") || p.has ("dry"))
+        {
+            effect.setParameter ("wet", clamped (p.get ("wet", wet), 0.0f, 1.0f));
+            effect.setParameter ("dry", clamped (p.get ("dry", dry), 0.0f, 1.0f));
+        }
+        else
+        {
+            effect.setMix (clamped (p.get ("mix", mix), 0.0f, 1.0f));
+        }
     }
 
     struct BuiltProcessor
@@ -70,14 +82,7 @@ namespace
     BuiltProcessor makeProcessor (const juce::String& type, const UnitParameters& p, FxChainUnit& unit,
                                   double rate, int blockSize)
     {
-        auto isOneOf = [&type] (std::initializer_list<const char*> names)
-        {
-            for (auto* name : names)
-                if (type == name)
-                    return true;
-
-            return false;
-        };
+        auto isOneOf = [&type] (std::initializer_list<const char*> names) { return isUnitType (type, names); };
 
         auto prepare = [rate, blockSize] (Audio::ProcessorBase& processor)
         {
@@ -98,7 +103,7 @@ namespace
             return { std::move (eq), false };
         }
 
-        if (isOneOf ({ "compressor", "comp" }))
+        if (isCompressorUnit (type))
         {
             auto compressor = std::make_unique<Audio::CompressorProcessor>();
             compressor->setParameter ("threshold", clamped (p.get ("threshold", -18.0f), -60.0f, 0.0f));
@@ -107,11 +112,11 @@ namespace
             compressor->setParameter ("release", clamped (p.get ("release", 140.0f), 10.0f, 1000.0f));
             compressor->enabled = unit.enabled;
             prepare (*compressor);
-            unit.outputGain.store (dbToGain (clamped (p.get ("makeup", 0.0f), -12.0f, 24.0f)), relaxed);
+            setUnitGain (unit, "makeup", p.get ("makeup", 0.0f));
             return { std::move (compressor), false };
         }
 
-        if (isOneOf ({ "reverb", "rev" }))
+        if (isReverbUnit (type))
         {
             auto reverb = std::make_unique<Audio::ReverbProcessor>();
             const bool hasRoomSize = p.has ("room_size"), hasDecay = p.has ("decay");
@@ -127,15 +132,7 @@ namespace
 
             reverb->setParameter ("damping", clamped (p.get ("damping", 0.45f), 0.0f, 1.0f));
 
-            if (p.has ("wet") || p.has ("dry"))
-            {
-                reverb->setParameter ("wet", clamped (p.get ("wet", 0.3f), 0.0f, 1.0f));
-                reverb->setParameter ("dry", clamped (p.get ("dry", 0.7f), 0.0f, 1.0f));
-            }
-            else
-            {
-                reverb->setMix (clamped (p.get ("mix", 0.28f), 0.0f, 1.0f));
-            }
+            applyLevels (*reverb, p, 0.3f, 0.7f, 0.28f);
 
             reverb->setParameter ("width", clamped (p.get ("width", 1.0f), 0.0f, 1.0f));
             reverb->enabled = unit.enabled;
@@ -160,40 +157,32 @@ namespace
             delay->setParameter ("time_ms", clamped (time, 1.0f, 2000.0f));
             delay->setParameter ("feedback", clamped (p.get ("feedback", 0.38f), 0.0f, 0.95f));
 
-            if (p.has ("wet") || p.has ("dry"))
-            {
-                delay->setParameter ("wet", clamped (p.get ("wet", 0.3f), 0.0f, 1.0f));
-                delay->setParameter ("dry", clamped (p.get ("dry", 1.0f), 0.0f, 1.0f));
-            }
-            else
-            {
-                delay->setMix (clamped (p.get ("mix", 0.3f), 0.0f, 1.0f));
-            }
+            applyLevels (*delay, p, 0.3f, 1.0f, 0.3f);
 
             delay->enabled = unit.enabled;
             prepare (*delay);
             return { std::move (delay), true };
         }
 
-        if (isOneOf ({ "saturation", "sat", "distortion", "tape" }))
+        if (isSaturationUnit (type))
         {
             auto saturation = std::make_unique<Audio::SaturationProcessor>();
             saturation->setParameter ("drive", p.get ("drive", 0.35f));
             saturation->setParameter ("mix", clamped (p.get ("mix", 0.5f), 0.0f, 1.0f));
             saturation->enabled = unit.enabled;
             prepare (*saturation);
-            unit.outputGain.store (dbToGain (clamped (p.get ("output", "output_db", 0.0f), -12.0f, 12.0f)), relaxed);
+            setUnitGain (unit, "output", p.get ("output", "output_db", 0.0f));
             return { std::move (saturation), false };
         }
 
-        if (isOneOf ({ "limiter", "lim" }))
+        if (isLimiterUnit (type))
         {
             auto limiter = std::make_unique<Audio::LimiterProcessor>();
             limiter->setParameter ("ceiling", clamped (p.get ("ceiling", "threshold", -1.0f), -20.0f, 0.0f));
             limiter->setParameter ("release", clamped (p.get ("release", 80.0f), 1.0f, 500.0f));
             limiter->enabled = unit.enabled;
             prepare (*limiter);
-            unit.inputGain.store (dbToGain (clamped (p.get ("gain", 0.0f), 0.0f, 18.0f)), relaxed);
+            setUnitGain (unit, "gain", p.get ("gain", 0.0f));
             return { std::move (limiter), false };
         }
 

@@ -6,6 +6,7 @@ orvane_sources(
     CompressorProcessor.cpp
     DelayProcessor.cpp
     EQProcessor.cpp
+    FxChainUnitTypes.cpp
     GainProcessor.cpp
     LimiterProcessor.cpp
     MSProcessor.cpp
@@ -18,4 +19,5 @@ orvane_sources(
     SaturationProcessor.cpp
     TrackFxChain.cpp
     TrackFxChainBuilder.cpp
-    TransientShaperProcessor.cpp)
+    TransientShaperProcessor.cpp
+    WetDryMix.cpp)

@@ -52,13 +52,7 @@ juce::ValueTree getOrCreateMidiClipsNode (juce::ValueTree track, juce::UndoManag
     if (!track.isValid() || isAudioTrack (track))
         return {};
 
-    auto clips = track.getChildWithName (IDs::MIDI_CLIPS);
-
-    if (!clips.isValid())
-    {
-        clips = juce::ValueTree (IDs::MIDI_CLIPS);
-        track.appendChild (clips, undoManager);
-    }
+    auto clips = track.getOrCreateChildWithName (IDs::MIDI_CLIPS, undoManager);
 
     return clips;
 }

@@ -23,13 +23,7 @@ void forEachPath (juce::ValueTree& root, PathFunction&& rewritePath)
                 rewritePath (clip, IDs::path);
     }
 
-    auto instruments = root.getChildWithName (IDs::INSTRUMENTS);
-
-    if (! instruments.isValid())
-    {
-        instruments = juce::ValueTree (IDs::INSTRUMENTS);
-        root.appendChild (instruments, nullptr);
-    }
+    auto instruments = root.getOrCreateChildWithName (IDs::INSTRUMENTS, nullptr);
 
     for (auto instrument : instruments)
         if (instrument.hasType (IDs::INSTRUMENT))

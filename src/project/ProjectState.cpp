@@ -277,13 +277,7 @@ void ProjectState::applyTrackDefaults (juce::ValueTree& track)
         setIfMissing (track, IDs::phaseInvert, false);
         setIfMissing (track, IDs::armed, false);
 
-        auto clips = track.getChildWithName (IDs::AUDIO_CLIPS);
-
-        if (! clips.isValid())
-        {
-            clips = juce::ValueTree (IDs::AUDIO_CLIPS);
-            track.appendChild (clips, nullptr);
-        }
+        auto clips = track.getOrCreateChildWithName (IDs::AUDIO_CLIPS, nullptr);
 
         for (auto clip : clips)
         {
@@ -364,13 +358,7 @@ void ProjectState::setGenerationBpm (double bpm)
 
     bpm = juce::jlimit (30.0, 300.0, bpm);
 
-    auto generation = tree.getChildWithName (IDs::GENERATION);
-
-    if (! generation.isValid())
-    {
-        generation = juce::ValueTree (IDs::GENERATION);
-        tree.appendChild (generation, nullptr);
-    }
+    auto generation = tree.getOrCreateChildWithName (IDs::GENERATION, nullptr);
 
     generation.setProperty (IDs::bpm, bpm, nullptr);
 }

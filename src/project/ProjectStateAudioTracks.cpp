@@ -102,13 +102,7 @@ juce::ValueTree ProjectState::getOrCreateAudioClips (juce::ValueTree track)
     if (!isAudioTrack (track))
         return {};
 
-    auto clips = track.getChildWithName (IDs::AUDIO_CLIPS);
-
-    if (!clips.isValid())
-    {
-        clips = juce::ValueTree (IDs::AUDIO_CLIPS);
-        track.appendChild (clips, nullptr);
-    }
+    auto clips = track.getOrCreateChildWithName (IDs::AUDIO_CLIPS, nullptr);
 
     return clips;
 }

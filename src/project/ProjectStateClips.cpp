@@ -96,14 +96,7 @@ void ProjectState::addNote (
     if (!notes.isValid())
         return;
 
-    // The property order is the attribute order of the project file.
-    juce::ValueTree note (IDs::NOTE);
-    note.setProperty (IDs::n, noteNumber, nullptr);
-    note.setProperty (IDs::s, startBeats, nullptr);
-    note.setProperty (IDs::l, lengthBeats, nullptr);
-    note.setProperty (IDs::v, velocity, nullptr);
-    note.setProperty (IDs::c, trackIndex, nullptr);
-    notes.appendChild (note, &undoManager);
+    notes.appendChild (makeNoteNode (noteNumber, startBeats, lengthBeats, velocity, trackIndex), &undoManager);
 }
 
 void ProjectState::moveNote (juce::ValueTree note, double newStart, int newNoteNumber)

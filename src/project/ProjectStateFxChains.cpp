@@ -194,13 +194,7 @@ juce::String ProjectState::fxChainsToJson() const
 
 juce::ValueTree ProjectState::getOrCreateFxChains()
 {
-    auto fxChains = tree.getChildWithName (IDs::FX_CHAINS);
-
-    if (!fxChains.isValid())
-    {
-        fxChains = juce::ValueTree (IDs::FX_CHAINS);
-        tree.appendChild (fxChains, &undoManager);
-    }
+    auto fxChains = tree.getOrCreateChildWithName (IDs::FX_CHAINS, &undoManager);
 
     return fxChains;
 }

@@ -33,13 +33,7 @@ void ProjectState::setGeneratedFiles (const juce::String& midiPath, const juce::
 
 juce::ValueTree ProjectState::getInstrumentsNode()
 {
-    auto instruments = tree.getChildWithName (IDs::INSTRUMENTS);
-
-    if (! instruments.isValid())
-    {
-        instruments = juce::ValueTree (IDs::INSTRUMENTS);
-        tree.appendChild (instruments, &undoManager);
-    }
+    auto instruments = tree.getOrCreateChildWithName (IDs::INSTRUMENTS, &undoManager);
 
     return instruments;
 }

@@ -132,13 +132,7 @@ readFileTrack (const juce::MidiMessageSequence& source, int fileTrackIndex, doub
 
 juce::ValueTree makeImportedNote (const TakeNote& note, int trackIndex)
 {
-    juce::ValueTree node (IDs::NOTE);
-    node.setProperty (IDs::n, note.noteNumber, nullptr);
-    node.setProperty (IDs::s, note.startBeats, nullptr);
-    node.setProperty (IDs::l, note.lengthBeats, nullptr);
-    node.setProperty (IDs::v, note.velocity, nullptr);
-    node.setProperty (IDs::c, trackIndex, nullptr);
-    return node;
+    return makeNoteNode (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
 }
 
 juce::ValueTree makeImportedEvent (const ImportedEvent& event, int trackIndex)

@@ -74,13 +74,7 @@ void ProjectState::setTrackPadKit (int trackIndex,
 
 juce::ValueTree ProjectState::getOrCreateProjectPadKit()
 {
-    auto kit = tree.getChildWithName (IDs::MPC_PADS);
-
-    if (!kit.isValid())
-    {
-        kit = juce::ValueTree (IDs::MPC_PADS);
-        tree.appendChild (kit, nullptr);
-    }
+    auto kit = tree.getOrCreateChildWithName (IDs::MPC_PADS, nullptr);
 
     return kit;
 }
@@ -178,13 +172,7 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
         writeTrackKit (track, pads, &undoManager);
     }
 
-    auto projectKit = tree.getChildWithName (IDs::MPC_PADS);
-
-    if (!projectKit.isValid())
-    {
-        projectKit = juce::ValueTree (IDs::MPC_PADS);
-        tree.appendChild (projectKit, &undoManager);
-    }
+    auto projectKit = tree.getOrCreateChildWithName (IDs::MPC_PADS, &undoManager);
 
     projectKit.setProperty (IDs::playbackTrack, slot, &undoManager);
 

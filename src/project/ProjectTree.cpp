@@ -14,6 +14,21 @@ juce::String makeAudioTrackId (int n)
     return "audio_track_" + juce::String (n);
 }
 
+juce::ValueTree makeNoteNode (int noteNumber,
+                              double startBeats,
+                              double lengthBeats,
+                              int velocity,
+                              int trackIndex)
+{
+    juce::ValueTree note (IDs::NOTE);
+    note.setProperty (IDs::n, noteNumber, nullptr);
+    note.setProperty (IDs::s, startBeats, nullptr);
+    note.setProperty (IDs::l, lengthBeats, nullptr);
+    note.setProperty (IDs::v, velocity, nullptr);
+    note.setProperty (IDs::c, trackIndex, nullptr);
+    return note;
+}
+
 bool isAudioTrack (const juce::ValueTree& tree)
 {
     return tree.hasType (IDs::TRACK) && tree.getProperty (IDs::trackType).toString() == audioTrackType;

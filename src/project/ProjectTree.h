@@ -27,6 +27,13 @@ juce::String makeAudioTrackId (int n);
 /** A "TRACK" whose "trackType" is exactly "audio". */
 bool isAudioTrack (const juce::ValueTree& tree);
 
+/** A "NOTE" node with its properties in the attribute order of the project file. */
+juce::ValueTree makeNoteNode (int noteNumber,
+                              double startBeats,
+                              double lengthBeats,
+                              int velocity,
+                              int trackIndex);
+
 /** Fills in the missing properties of a "MIXER" node, without undo. */
 void applyMixerDefaults (juce::ValueTree& mixer);
 } // namespace Project

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/JsonObjects.h"
 #include "util/Json.h"
 
 #include <juce_core/juce_core.h>
@@ -29,13 +30,5 @@ inline juce::String jsonOf (const juce::var& object, const char* key)
     return util::toJson (object.getProperty (key, juce::var()));
 }
 
-inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* o = new juce::DynamicObject();
-
-    for (auto& p : properties)
-        o->setProperty (p.first, p.second);
-
-    return juce::var (o);
-}
+using testsupport::object;
 } // namespace recordtest

@@ -44,12 +44,7 @@ juce::AudioBuffer<float> makePinkNoise (int channels, int samples, float rms, in
 
 juce::AudioBuffer<float> makeWhiteNoise (int channels, int samples, float amplitude, int seed)
 {
-    juce::Random random (seed);
-    juce::AudioBuffer<float> out (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            out.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
-    return out;
+    return dsptest::makeNoise (channels, samples, amplitude, seed);
 }
 
 juce::AudioBuffer<float> makeSine (int channels, int samples, double hz, double sampleRate, float amplitude)
@@ -78,22 +73,5 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
         return false;
     stream.release(); // the writer owns the stream now
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
-{
-    double sum = 0.0;
-    for (int i = start; i < end; ++i)
-        sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
-    return end > start ? std::sqrt (sum / (end - start)) : 0.0;
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
 }
 } // namespace analysistest

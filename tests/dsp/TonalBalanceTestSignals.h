@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ProcessorTestSupport.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace analysistest
@@ -12,6 +14,7 @@ juce::AudioBuffer<float> makeSine (int channels, int samples, double hz, double 
 /** Writes a 16-bit WAV file; false when it cannot be written. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
-double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
-bool allFinite (const juce::AudioBuffer<float>& buffer);
+// The measurements are the processor tests' own, so both suites measure alike.
+using dsptest::allFinite;
+using dsptest::rms;
 } // namespace analysistest

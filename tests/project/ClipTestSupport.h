@@ -3,6 +3,8 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 
+#include "ProjectTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace cliptest
@@ -40,12 +42,7 @@ inline juce::ValueTree addStoredClip (Project::ProjectState& state,
     return clip;
 }
 
-/** A project whose setup is neither dirty nor undoable, so tests see only what an edit did. */
-inline void settle (Project::ProjectState& state)
-{
-    state.undoManager.clearUndoHistory();
-    state.dirty = false;
-}
+using projecttest::settle;
 
 inline std::vector<juce::ValueTree> notesOfTrack (const Project::ProjectState& state, int track)
 {

@@ -2,6 +2,7 @@
 #include "project/ProjectState.h"
 #include "util/Json.h"
 
+#include "ProjectTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,7 @@ const char* const twoUnits = R"([
   {"id": "comp1", "type": "compressor", "display_name": "Glue", "parameters": {"ratio": 4}}
 ])";
 
-void settle (Project::ProjectState& state)
-{
-    state.undoManager.clearUndoHistory();
-    state.dirty = false;
-}
+using projecttest::settle;
 
 juce::var chainOf (const Project::ProjectState& state, const juce::String& key)
 {

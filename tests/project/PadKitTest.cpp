@@ -3,6 +3,8 @@
 #include "project/PadNodes.h"
 #include "project/ProjectState.h"
 
+#include "ProjectTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,11 +27,7 @@ PadKit makeKit (const juce::String& prefix)
     return kit;
 }
 
-void settle (Project::ProjectState& state)
-{
-    state.undoManager.clearUndoHistory();
-    state.dirty = false;
-}
+using projecttest::settle;
 
 TEST (PadKit, PadNodeMirrorsEveryField)
 {

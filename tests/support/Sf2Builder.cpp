@@ -93,14 +93,14 @@ juce::MemoryBlock Sf2Builder::build() const
     auto writeEntries = [] (const std::vector<Entry>& entries, Bytes& headers, Bytes& bags, Bytes& mods, Bytes& gens,
                             bool isPreset)
     {
-        uint32_t bagIndex = 0, genIndex = 0;
-        for (const auto& e : entries)
+        // The terminator is a header like any other, pointing one past the last bag.
+        auto writeHeader = [&headers, isPreset] (const std::string& name, int program, int bank, uint32_t bagIndex)
         {
-            headers.name20 (e.name);
+            headers.name20 (name);
             if (isPreset)
             {
-                headers.u16 ((uint32_t) e.program);
-                headers.u16 ((uint32_t) e.bank);
+                headers.u16 ((uint32_t) program);
+                headers.u16 ((uint32_t) bank);
                 headers.u16 (bagIndex);
                 headers.u32 (0);
                 headers.u32 (0);
@@ -110,6 +110,12 @@ juce::MemoryBlock Sf2Builder::build() const
             {
                 headers.u16 (bagIndex);
             }
+        };
+
+        uint32_t bagIndex = 0, genIndex = 0;
+        for (const auto& e : entries)
+        {
+            writeHeader (e.name, e.program, e.bank, bagIndex);
             for (const auto& zone : e.zones)
             {
                 bags.u16 (genIndex);
@@ -123,20 +129,7 @@ juce::MemoryBlock Sf2Builder::build() const
                 }
             }
         }
-        headers.name20 (isPreset ? "EOP" : "EOI");
-        if (isPreset)
-        {
-            headers.u16 (0);
-            headers.u16 (0);
-            headers.u16 (bagIndex);
-            headers.u32 (0);
-            headers.u32 (0);
-            headers.u32 (0);
-        }
-        else
-        {
-            headers.u16 (bagIndex);
-        }
+        writeHeader (isPreset ? "EOP" : "EOI", 0, 0, bagIndex);
         bags.u16 (genIndex);
         bags.u16 (0);
         gens.u32 (0);

@@ -1,6 +1,8 @@
 #include "util/Json.h"
 #include "util/PythonJson.h"
 
+#include "support/JsonObjects.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -9,15 +11,7 @@
 
 namespace
 {
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* o = new juce::DynamicObject();
-
-    for (auto& p : properties)
-        o->setProperty (p.first, p.second);
-
-    return juce::var (o);
-}
+using testsupport::object;
 
 juce::var array (std::initializer_list<juce::var> items)
 {
