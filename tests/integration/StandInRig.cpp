@@ -1,0 +1,44 @@
+#include "StandInRig.h"
+
+#include "support/FakeOscPeer.h"
+
+namespace testsupport
+{
+OSCBridge::Timings scaledTimings (int divisor)
+{
+    OSCBridge::Timings t;
+    t.tickMs /= divisor;
+    t.pingIntervalMs /= divisor;
+    t.connectTimeoutMs /= divisor;
+    t.pongTimeoutMs /= divisor;
+    t.ackTimeoutMs /= divisor;
+    t.silenceTimeoutMs /= divisor;
+    return t;
+}
+
+StandInRig::StandInRig (juce::StringArray hooks, OSCBridge::Timings timingsToUse)
+    : receivePort (freeUdpPort()), timings (timingsToUse), backend (receivePort, std::move (hooks))
+{
+}
+
+bool StandInRig::start()
+{
+    if (! backend.start())
+        return false;
+
+    bridge = std::make_unique<OSCBridge> (receivePort, backend.getOscPort(), "127.0.0.1");
+    bridge->setTimings (timings);
+    bridge->addListener (&recorder);
+    return true;
+}
+
+bool StandInRig::connect (int timeoutMs)
+{
+    return bridge != nullptr && bridge->connect() && waitForState (OSCBridge::Connected, timeoutMs);
+}
+
+bool StandInRig::waitForState (OSCBridge::ConnectionState s, int timeoutMs)
+{
+    return runUntil ([this, s] { return bridge->getConnectionState() == s; }, timeoutMs);
+}
+} // namespace testsupport

@@ -1,0 +1,3 @@
+orvane_tests(
+    IntegrationConnectionTest.cpp
+    StandInRig.cpp)

@@ -1,0 +1,132 @@
+#include "support/HarmobackProcess.h"
+
+#include "backend/PosixProcess.h"
+#include "support/FakeOscPeer.h"
+
+#include <csignal>
+
+namespace testsupport
+{
+namespace
+{
+constexpr int startTimeoutMs = 15000;
+constexpr int launchAttempts = 3;
+const char* const readyLine = "listening on udp";
+} // namespace
+
+int freeTcpPort()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+HarmobackProcess::HarmobackProcess (int replyPortToUse, juce::StringArray hooksToUse)
+    : replyPort (replyPortToUse), hooks (std::move (hooksToUse)), home (temp.getChildFile ("home"))
+{
+    home.createDirectory();
+}
+
+HarmobackProcess::~HarmobackProcess()
+{
+    if (process != nullptr)
+        process->terminateGroup (2000, 2000);
+}
+
+juce::File HarmobackProcess::repositoryRoot()
+{
+    return juce::File (ORVANE_TEST_SOURCE_DIR).getParentDirectory();
+}
+
+bool HarmobackProcess::copyPackageInto (const juce::File& folder)
+{
+    const auto target = folder.getChildFile ("harmoback");
+
+    if (! target.createDirectory())
+        return false;
+
+    for (const auto& module : repositoryRoot().getChildFile ("harmoback").findChildFiles (juce::File::findFiles,
+                                                                                          false, "*.py"))
+        if (! module.copyFileTo (target.getChildFile (module.getFileName())))
+            return false;
+
+    return true;
+}
+
+juce::String HarmobackProcess::getEndpoint (const juce::String& path) const
+{
+    return "http://127.0.0.1:" + juce::String (httpPort) + path;
+}
+
+juce::String HarmobackProcess::getLog() const
+{
+    return logFile.loadFileAsString();
+}
+
+bool HarmobackProcess::isRunning() const
+{
+    return process != nullptr && process->isRunning();
+}
+
+bool HarmobackProcess::start()
+{
+    for (int attempt = 0; attempt < launchAttempts; ++attempt)
+    {
+        // Another program may take a probed port before the service binds it; it then exits at once.
+        oscPort = freeUdpPort();
+        httpPort = freeTcpPort();
+
+        if (launch())
+            return true;
+    }
+
+    return false;
+}
+
+bool HarmobackProcess::restart()
+{
+    return launch();
+}
+
+void HarmobackProcess::kill()
+{
+    if (process == nullptr)
+        return;
+
+    // Only a child not yet reaped is signalled: a reaped pid may already belong to another program.
+    if (process->isRunning())
+        ::kill (-process->getPid(), SIGKILL);
+
+    process->waitForExit (5000);
+    process.reset();
+}
+
+bool HarmobackProcess::launch()
+{
+    kill();
+
+    logFile = temp.getChildFile ("harmoback-" + juce::String (++runs) + ".log");
+
+    const juce::StringArray arguments { "-B", "-X", "utf8", "-m", "harmoback.server", "--gateway",
+                                        "--port", juce::String (oscPort),
+                                        "--reply-port", juce::String (replyPort),
+                                        "--http-port", juce::String (httpPort),
+                                        "--home", home.getFullPathName(), "--verbose" };
+    auto allArguments = arguments;
+    allArguments.addArray (hooks);
+
+    int errorNumber = 0;
+    process = PosixProcess::start ({ "python3", allArguments, repositoryRoot(), logFile }, errorNumber);
+
+    if (process == nullptr)
+        return false;
+
+    runUntil ([this] { return ! process->isRunning() || getLog().contains (readyLine); }, startTimeoutMs);
+
+    if (process->isRunning() && getLog().contains (readyLine))
+        return true;
+
+    kill();
+    return false;
+}
+} // namespace testsupport
