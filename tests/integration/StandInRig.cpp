@@ -4,6 +4,27 @@
 
 namespace testsupport
 {
+std::optional<JsonRpcResponse> callAndWait (JsonRpcClient& client, const juce::String& method,
+                                            const juce::var& params, bool* onMessageThread, int timeoutMs)
+{
+    // Shared so that a reply arriving after a time-out writes into memory that is still there.
+    auto reply = std::make_shared<std::optional<JsonRpcResponse>>();
+    auto onThread = std::make_shared<bool> (false);
+
+    client.call (method, params, [reply, onThread] (const JsonRpcResponse& r)
+                 {
+                     *onThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                     *reply = r;
+                 });
+
+    runUntil ([reply] { return reply->has_value(); }, timeoutMs);
+
+    if (onMessageThread != nullptr)
+        *onMessageThread = *onThread;
+
+    return *reply;
+}
+
 OSCBridge::Timings scaledTimings (int divisor)
 {
     OSCBridge::Timings t;

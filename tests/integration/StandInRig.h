@@ -1,8 +1,10 @@
 #pragma once
 
+#include "backend/JsonRpcClient.h"
 #include "backend/OSCBridge.h"
 #include "support/HarmobackProcess.h"
 
+#include <optional>
 #include <vector>
 
 namespace testsupport
@@ -66,6 +68,12 @@ struct BridgeRecorder : OSCBridge::Listener
     void agentStreamReceived (const AgentStreamEvent& e) override { streamEvents.push_back (e); }
     void agentReplyReceived (const AgentReply& r) override { replies.push_back (r); }
 };
+
+/** Makes the call and runs the message loop until its reply arrives; also notes whether the
+    reply came on the message thread. Empty when no reply came in time. */
+std::optional<JsonRpcResponse> callAndWait (JsonRpcClient& client, const juce::String& method,
+                                            const juce::var& params, bool* onMessageThread = nullptr,
+                                            int timeoutMs = 10000);
 
 /** Watchdog times divided by one factor, so that their ratios stay those of the application. */
 OSCBridge::Timings scaledTimings (int divisor);

@@ -1,3 +1,4 @@
 orvane_tests(
     IntegrationConnectionTest.cpp
+    IntegrationGenerationTest.cpp
     StandInRig.cpp)
