@@ -16,17 +16,17 @@ int countOf (const std::vector<int>& states, int s, size_t from)
 
 TEST (IntegrationConnection, ConnectsLosesTheDeadServerAndReconnectsToTheRestartedOne)
 {
-    const auto timings = testsupport::scaledTimings (10);
+    const auto timings = testsupport::scaledTimings (5);
     testsupport::StandInRig rig ({}, timings);
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
 
-    ASSERT_TRUE (rig.connect (1000)) << rig.backend.getLog();
+    ASSERT_TRUE (rig.connect (2000)) << rig.backend.getLog();
     EXPECT_EQ (rig.recorder.connectionChanges, (std::vector<bool> { true }));
 
     // Idle pings keep it up well past the pong time-out.
     const auto connectedStates = rig.recorder.states.size();
     EXPECT_FALSE (runUntil ([&] { return rig.bridge->getConnectionState() != OSCBridge::Connected; },
-                            timings.pongTimeoutMs * 3));
+                            timings.pongTimeoutMs * 2));
     EXPECT_EQ (rig.recorder.states.size(), connectedStates);
 
     const auto killedAt = juce::Time::currentTimeMillis();

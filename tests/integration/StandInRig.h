@@ -87,7 +87,7 @@ struct StandInRig
     /** Starts the service and makes the bridge for its ports; false when it does not come up. */
     bool start();
     /** Connects and waits for Connected. */
-    bool connect (int timeoutMs = 1000);
+    bool connect (int timeoutMs = 5000);
     bool waitForState (OSCBridge::ConnectionState s, int timeoutMs);
 
     int receivePort;

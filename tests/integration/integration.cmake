@@ -1,4 +1,5 @@
 orvane_tests(
     IntegrationConnectionTest.cpp
     IntegrationGenerationTest.cpp
+    IntegrationWatchdogTest.cpp
     StandInRig.cpp)
