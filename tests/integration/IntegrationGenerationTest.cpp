@@ -146,6 +146,13 @@ WavSummary readWav (const juce::File& file)
     return summary;
 }
 
+juce::var taskParams (const juce::String& taskId)
+{
+    auto params = juce::var (new juce::DynamicObject());
+    params.getDynamicObject()->setProperty ("task_id", taskId);
+    return params;
+}
+
 juce::Array<juce::File> filesIn (const juce::File& folder, const juce::String& pattern)
 {
     return folder.findChildFiles (juce::File::findFiles, false, pattern);
@@ -216,8 +223,7 @@ TEST (IntegrationGeneration, PromptGivesPlayableSongThatImportsAsTracks)
 
     // The task poll reports the same result, which reads with the same parser.
     JsonRpcClient client (rig.backend.getEndpoint());
-    const auto status = testsupport::callAndWait (client, "get_status", juce::JSON::parse (
-                                                      "{\"task_id\": \"" + taskId + "\"}"));
+    const auto status = testsupport::callAndWait (client, "get_status", taskParams (taskId)).response;
     ASSERT_TRUE (status.has_value());
     ASSERT_TRUE (status->ok) << status->getErrorText();
     EXPECT_TRUE ((bool) status->result["found"]);
@@ -317,8 +323,7 @@ TEST (IntegrationGeneration, CancelledGenerationNeverCompletes)
     EXPECT_EQ (filesIn (secondDir, "*.mid").size(), 1);
 
     JsonRpcClient client (rig.backend.getEndpoint());
-    const auto status = testsupport::callAndWait (client, "get_status", juce::JSON::parse (
-                                                      "{\"task_id\": \"" + cancelledTask + "\"}"));
+    const auto status = testsupport::callAndWait (client, "get_status", taskParams (cancelledTask)).response;
     ASSERT_TRUE (status.has_value());
     ASSERT_TRUE (status->ok) << status->getErrorText();
     EXPECT_EQ (status->result["status"].toString(), "cancelled");

@@ -4,25 +4,33 @@
 
 namespace testsupport
 {
-std::optional<JsonRpcResponse> callAndWait (JsonRpcClient& client, const juce::String& method,
-                                            const juce::var& params, bool* onMessageThread, int timeoutMs)
+RpcOutcome waitForRpc (const std::function<juce::var (JsonRpcCallback)>& startCall, int timeoutMs)
 {
-    // Shared so that a reply arriving after a time-out writes into memory that is still there.
-    auto reply = std::make_shared<std::optional<JsonRpcResponse>>();
-    auto onThread = std::make_shared<bool> (false);
+    // Shared, so that a reply that comes after the time-out still writes into live memory.
+    struct Shared
+    {
+        std::optional<JsonRpcResponse> response;
+        bool onMessageThread = false;
+    };
+    auto shared = std::make_shared<Shared>();
 
-    client.call (method, params, [reply, onThread] (const JsonRpcResponse& r)
-                 {
-                     *onThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-                     *reply = r;
-                 });
+    RpcOutcome outcome;
+    outcome.request = startCall ([shared] (const JsonRpcResponse& r)
+                                 {
+                                     shared->onMessageThread =
+                                         juce::MessageManager::getInstance()->isThisTheMessageThread();
+                                     shared->response = r;
+                                 });
 
-    runUntil ([reply] { return reply->has_value(); }, timeoutMs);
+    runUntil ([shared] { return shared->response.has_value(); }, timeoutMs);
+    outcome.response = shared->response;
+    outcome.onMessageThread = shared->onMessageThread;
+    return outcome;
+}
 
-    if (onMessageThread != nullptr)
-        *onMessageThread = *onThread;
-
-    return *reply;
+RpcOutcome callAndWait (JsonRpcClient& client, const juce::String& method, const juce::var& params)
+{
+    return waitForRpc ([&] (JsonRpcCallback callback) { return client.call (method, params, std::move (callback)); });
 }
 
 OSCBridge::Timings scaledTimings (int divisor)

@@ -69,11 +69,19 @@ struct BridgeRecorder : OSCBridge::Listener
     void agentReplyReceived (const AgentReply& r) override { replies.push_back (r); }
 };
 
-/** Makes the call and runs the message loop until its reply arrives; also notes whether the
-    reply came on the message thread. Empty when no reply came in time. */
-std::optional<JsonRpcResponse> callAndWait (JsonRpcClient& client, const juce::String& method,
-                                            const juce::var& params, bool* onMessageThread = nullptr,
-                                            int timeoutMs = 10000);
+/** One JSON-RPC call made through the client and waited for. */
+struct RpcOutcome
+{
+    juce::var request;                       // the request the client built
+    std::optional<JsonRpcResponse> response; // empty when no reply came in time
+    bool onMessageThread = false;
+};
+
+/** Starts a call with the given callback and runs the message loop until its reply arrives. */
+RpcOutcome waitForRpc (const std::function<juce::var (JsonRpcCallback)>& startCall, int timeoutMs = 10000);
+
+/** The same for a plain call by method name. */
+RpcOutcome callAndWait (JsonRpcClient& client, const juce::String& method, const juce::var& params);
 
 /** Watchdog times divided by one factor, so that their ratios stay those of the application. */
 OSCBridge::Timings scaledTimings (int divisor);
