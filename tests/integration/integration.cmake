@@ -3,5 +3,6 @@ orvane_tests(
     IntegrationConnectionTest.cpp
     IntegrationGenerationTest.cpp
     IntegrationJsonRpcTest.cpp
+    IntegrationLauncherTest.cpp
     IntegrationWatchdogTest.cpp
     StandInRig.cpp)
