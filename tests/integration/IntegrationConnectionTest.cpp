@@ -34,8 +34,10 @@ TEST (IntegrationConnection, ConnectsLosesTheDeadServerAndReconnectsToTheRestart
     ASSERT_TRUE (rig.waitForState (OSCBridge::Disconnected, timings.pongTimeoutMs * 6));
     const auto lostAfter = juce::Time::currentTimeMillis() - killedAt;
 
-    // The last pong came at most one ping interval before the kill.
-    EXPECT_GE (lostAfter, timings.pongTimeoutMs - timings.pingIntervalMs) << "lost after " << lostAfter << " ms";
+    // Pings go out on the first tick after each interval, so the last pong came at most an
+    // interval and a tick before the kill; the link is not dropped before its time-out.
+    EXPECT_GE (lostAfter, timings.pongTimeoutMs - timings.pingIntervalMs - timings.tickMs)
+        << "lost after " << lostAfter << " ms";
     EXPECT_EQ (rig.recorder.connectionChanges, (std::vector<bool> { true, false }));
 
     // With nobody answering, the watchdog keeps reopening the sockets and pinging.
