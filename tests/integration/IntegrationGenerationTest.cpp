@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <tuple>
 
 using testsupport::runUntil;
 
@@ -144,6 +146,61 @@ WavSummary readWav (const juce::File& file)
                                                    juce::Decibels::gainToDecibels (audio.getRMSLevel (c, 0, length),
                                                                                    -200.0f));
     return summary;
+}
+
+struct FileNote
+{
+    double startBeat;
+    int pitch;
+    int velocity;
+    bool operator< (const FileNote& o) const
+    {
+        return std::tie (startBeat, pitch, velocity) < std::tie (o.startBeat, o.pitch, o.velocity);
+    }
+    bool operator== (const FileNote& o) const { return ! (*this < o) && ! (o < *this); }
+};
+
+/** The note starts of each named track; lengths are left out, as a re-roll may shorten held notes. */
+std::map<juce::String, std::multiset<FileNote>> notesByTrack (const juce::File& file)
+{
+    std::map<juce::String, std::multiset<FileNote>> tracks;
+    juce::MidiFile midi;
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || ! midi.readFrom (in) || midi.getTimeFormat() <= 0)
+        return tracks;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        juce::String name;
+        std::multiset<FileNote> notes;
+
+        for (const auto* holder : *midi.getTrack (t))
+        {
+            const auto& m = holder->message;
+
+            if (m.isTrackNameEvent() && name.isEmpty())
+                name = m.getTextFromTextMetaEvent();
+            else if (m.isNoteOn())
+                notes.insert ({ m.getTimeStamp() / midi.getTimeFormat(), m.getNoteNumber(), m.getVelocity() });
+        }
+
+        if (! notes.empty())
+            tracks[name] = notes;
+    }
+
+    return tracks;
+}
+
+std::multiset<FileNote> notesBetween (const std::multiset<FileNote>& notes, double fromBeat, double toBeat)
+{
+    std::multiset<FileNote> inside;
+
+    for (const auto& n : notes)
+        if (n.startBeat >= fromBeat && n.startBeat < toBeat)
+            inside.insert (n);
+
+    return inside;
 }
 
 juce::var taskParams (const juce::String& taskId)
@@ -328,4 +385,78 @@ TEST (IntegrationGeneration, CancelledGenerationNeverCompletes)
     ASSERT_TRUE (status->ok) << status->getErrorText();
     EXPECT_EQ (status->result["status"].toString(), "cancelled");
     EXPECT_FALSE (status->result.hasProperty ("result"));
+}
+
+TEST (IntegrationGeneration, RegenerationRerollsOnlyTheBarRangeIntoNewFiles)
+{
+    testsupport::StandInRig rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    ASSERT_TRUE (rig.connect()) << rig.backend.getLog();
+
+    testsupport::TempFolder temp;
+    const auto outputDir = temp.getChildFile ("songs");
+    const auto original = rig.generate (makeRequest (outputDir));
+    ASSERT_TRUE (original.has_value()) << rig.backend.getLog();
+    const juce::File originalMidi (original->midiPath);
+    const auto originalBytes = originalMidi.loadFileAsString();
+
+    // Bars 5 to 8 of the bass, sent as a 0-based start and an exclusive end.
+    RegenerationRequest request;
+    request.startBar = 4;
+    request.endBar = 8;
+    request.tracks = { "Bass" };
+    request.prompt = "dusty lofi study beat | Critique repair: busier bass";
+    request.options = juce::var (new juce::DynamicObject());
+    request.options.getDynamicObject()->setProperty ("source_midi", original->midiPath);
+    request.options.getDynamicObject()->setProperty ("output_dir", outputDir.getFullPathName());
+    ASSERT_TRUE (rig.bridge->sendRegenerate (request));
+    const auto requestId = rig.bridge->getPendingRequestId();
+    EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Generating);
+
+    ASSERT_TRUE (runUntil ([&] { return rig.recorder.results.size() == 2; }, generationTimeoutMs))
+        << rig.backend.getLog();
+    ASSERT_EQ (rig.recorder.acknowledgements.size(), 2u);
+    EXPECT_EQ (rig.recorder.acknowledgements[1].first, requestId);
+    EXPECT_TRUE (rig.recorder.errors.empty());
+    EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connected);
+
+    const auto result = rig.recorder.results[1];
+    EXPECT_TRUE (result.success);
+    EXPECT_EQ (result.requestId, requestId);
+    EXPECT_TRUE (result.isRegeneration);
+    EXPECT_EQ (result.regeneratedStartBar, 5);
+    EXPECT_EQ (result.regeneratedEndBar, 8);
+    EXPECT_EQ (result.regeneratedTracks, juce::StringArray ("Bass"));
+    EXPECT_GT (result.changedNoteCount, 0);
+    EXPECT_EQ (result.bpm, original->bpm);
+
+    // New files; the original is left as it was, so a revert still finds it.
+    EXPECT_NE (result.midiPath, original->midiPath);
+    EXPECT_NE (result.audioPath, original->audioPath);
+    ASSERT_TRUE (juce::File (result.midiPath).existsAsFile()) << result.midiPath;
+    EXPECT_TRUE (juce::File (result.audioPath).existsAsFile()) << result.audioPath;
+    EXPECT_EQ (originalMidi.loadFileAsString(), originalBytes);
+
+    const auto before = notesByTrack (originalMidi);
+    const auto after = notesByTrack (juce::File (result.midiPath));
+    ASSERT_EQ (before.size(), after.size());
+    ASSERT_EQ (before.count ("Bass"), 1u);
+
+    for (const auto& [name, notes] : before)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_EQ (after.count (name), 1u);
+        const auto& regenerated = after.at (name);
+
+        if (name != "Bass")
+        {
+            EXPECT_TRUE (regenerated == notes);
+            continue;
+        }
+
+        const double from = request.startBar * 4.0, to = request.endBar * 4.0;
+        EXPECT_TRUE (notesBetween (regenerated, 0.0, from) == notesBetween (notes, 0.0, from));
+        EXPECT_FALSE (notesBetween (regenerated, from, to) == notesBetween (notes, from, to));
+        EXPECT_TRUE (notesBetween (regenerated, to, 1.0e9).empty());
+    }
 }

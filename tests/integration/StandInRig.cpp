@@ -70,4 +70,15 @@ bool StandInRig::waitForState (OSCBridge::ConnectionState s, int timeoutMs)
 {
     return runUntil ([this, s] { return bridge->getConnectionState() == s; }, timeoutMs);
 }
+
+std::optional<GenerationResult> StandInRig::generate (const GenerationRequest& request, int timeoutMs)
+{
+    const auto before = recorder.results.size();
+
+    if (! bridge->sendGenerate (request)
+        || ! runUntil ([&] { return recorder.results.size() > before; }, timeoutMs))
+        return std::nullopt;
+
+    return recorder.results.back();
+}
 } // namespace testsupport

@@ -30,6 +30,9 @@ struct BridgeRecorder : OSCBridge::Listener
     std::vector<Progress> progress;
     std::vector<GenerationResult> results;
     std::vector<Error> errors;
+    std::vector<AnalysisResult> analyses;
+    std::vector<Error> analysisFailures;
+    std::vector<std::pair<int, int>> schemaWarnings;   // client version, server version
     std::vector<AgentStreamEvent> streamEvents;
     std::vector<AgentReply> replies;
     /** Everything in one list, to check the order across kinds. */
@@ -65,6 +68,12 @@ struct BridgeRecorder : OSCBridge::Listener
         errors.push_back ({ code, m });
         order.add ("error");
     }
+    void analysisCompleted (const AnalysisResult& r) override { analyses.push_back (r); }
+    void analysisFailed (int code, const juce::String& m) override { analysisFailures.push_back ({ code, m }); }
+    void schemaVersionWarning (int client, int server, const juce::String&) override
+    {
+        schemaWarnings.emplace_back (client, server);
+    }
     void agentStreamReceived (const AgentStreamEvent& e) override { streamEvents.push_back (e); }
     void agentReplyReceived (const AgentReply& r) override { replies.push_back (r); }
 };
@@ -97,6 +106,8 @@ struct StandInRig
     /** Connects and waits for Connected. */
     bool connect (int timeoutMs = 5000);
     bool waitForState (OSCBridge::ConnectionState s, int timeoutMs);
+    /** Sends the generation and waits for its completion; empty when none came. */
+    std::optional<GenerationResult> generate (const GenerationRequest& request, int timeoutMs = 30000);
 
     int receivePort;
     OSCBridge::Timings timings;

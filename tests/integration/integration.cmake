@@ -1,5 +1,6 @@
 orvane_tests(
     IntegrationAgentChatTest.cpp
+    IntegrationAnalysisTest.cpp
     IntegrationConnectionTest.cpp
     IntegrationGenerationTest.cpp
     IntegrationJsonRpcTest.cpp
