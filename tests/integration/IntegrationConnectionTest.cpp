@@ -52,3 +52,14 @@ TEST (IntegrationConnection, ConnectsLosesTheDeadServerAndReconnectsToTheRestart
     EXPECT_EQ (rig.recorder.connectionChanges, (std::vector<bool> { true, false, true }));
     EXPECT_TRUE (rig.bridge->isConnected());
 }
+
+TEST (IntegrationConnection, ShutdownRequestEndsTheStandIn)
+{
+    testsupport::StandInRig rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    ASSERT_TRUE (rig.connect()) << rig.backend.getLog();
+
+    ASSERT_TRUE (rig.bridge->requestShutdown());
+    EXPECT_TRUE (runUntil ([&] { return ! rig.backend.isRunning(); }, 5000)) << rig.backend.getLog();
+    EXPECT_TRUE (rig.backend.getLog().contains ("shutting down")) << rig.backend.getLog();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BridgeRecorder.h"
+
 #include "backend/JsonRpcClient.h"
 #include "backend/OSCBridge.h"
 #include "support/HarmobackProcess.h"
@@ -9,75 +11,6 @@
 
 namespace testsupport
 {
-/** What a bridge told its listener, in arrival order. */
-struct BridgeRecorder : OSCBridge::Listener
-{
-    struct Progress
-    {
-        float percent;
-        juce::String step, message;
-    };
-
-    struct Error
-    {
-        int code;
-        juce::String message;
-    };
-
-    std::vector<int> states;
-    std::vector<bool> connectionChanges;
-    std::vector<std::pair<juce::String, juce::String>> acknowledgements;   // request id, task id
-    std::vector<Progress> progress;
-    std::vector<GenerationResult> results;
-    std::vector<Error> errors;
-    std::vector<AnalysisResult> analyses;
-    std::vector<Error> analysisFailures;
-    std::vector<std::pair<int, int>> schemaWarnings;   // client version, server version
-    std::vector<AgentStreamEvent> streamEvents;
-    std::vector<AgentReply> replies;
-    /** Everything in one list, to check the order across kinds. */
-    juce::StringArray order;
-
-    void connectionStateChanged (int s) override
-    {
-        states.push_back (s);
-        order.add ("state " + juce::String (s));
-    }
-    void backendConnectionChanged (bool c) override
-    {
-        connectionChanges.push_back (c);
-        order.add (c ? "connected" : "disconnected");
-    }
-    void generationAcknowledged (const juce::String& r, const juce::String& t) override
-    {
-        acknowledgements.emplace_back (r, t);
-        order.add ("ack");
-    }
-    void generationProgressReceived (float p, const juce::String& step, const juce::String& m) override
-    {
-        progress.push_back ({ p, step, m });
-        order.add ("progress");
-    }
-    void generationCompleted (const GenerationResult& r) override
-    {
-        results.push_back (r);
-        order.add ("complete");
-    }
-    void backendErrorReceived (int code, const juce::String& m) override
-    {
-        errors.push_back ({ code, m });
-        order.add ("error");
-    }
-    void analysisCompleted (const AnalysisResult& r) override { analyses.push_back (r); }
-    void analysisFailed (int code, const juce::String& m) override { analysisFailures.push_back ({ code, m }); }
-    void schemaVersionWarning (int client, int server, const juce::String&) override
-    {
-        schemaWarnings.emplace_back (client, server);
-    }
-    void agentStreamReceived (const AgentStreamEvent& e) override { streamEvents.push_back (e); }
-    void agentReplyReceived (const AgentReply& r) override { replies.push_back (r); }
-};
-
 /** One JSON-RPC call made through the client and waited for. */
 struct RpcOutcome
 {

@@ -1,6 +1,7 @@
 orvane_tests(
     IntegrationAgentChatTest.cpp
     IntegrationAnalysisTest.cpp
+    IntegrationCatalogueTest.cpp
     IntegrationConnectionTest.cpp
     IntegrationGenerationTest.cpp
     IntegrationJsonRpcTest.cpp
