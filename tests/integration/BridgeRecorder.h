@@ -81,7 +81,10 @@ struct BridgeRecorder : OSCBridge::Listener
     {
         texts.emplace_back ("expansion instruments", j);
     }
-    void expansionResolveReceived (const juce::String& j) override { texts.emplace_back ("expansion resolve", j); }
+    void expansionResolveReceived (const juce::String& j) override
+    {
+        texts.emplace_back ("expansion resolve", j);
+    }
     void takesAvailable (const juce::String& j) override { texts.emplace_back ("takes", j); }
     void takeSelected (const juce::String& track, const juce::String& take) override
     {

@@ -38,7 +38,8 @@ TEST (IntegrationAnalysis, SongAnalysesToItsTempoAndAnAddressFailsToItsRequest)
 
     // Addresses are refused; the error names the pending analysis, so it ends that and nothing else.
     ASSERT_TRUE (rig.bridge->analyzeReferenceUrl ("https://example.com/reference.mp3"));
-    ASSERT_TRUE (runUntil ([&] { return ! rig.recorder.analysisFailures.empty(); }, 10000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return ! rig.recorder.analysisFailures.empty(); }, 10000))
+        << rig.backend.getLog();
     EXPECT_EQ (rig.recorder.analysisFailures[0].code, 415);
     EXPECT_TRUE (rig.recorder.analysisFailures[0].message.isNotEmpty());
     EXPECT_TRUE (rig.recorder.errors.empty());

@@ -20,7 +20,8 @@ void writeSineWav (const juce::File& file)
 {
     juce::AudioBuffer<float> audio (1, 4410);
     for (int i = 0; i < audio.getNumSamples(); ++i)
-        audio.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / 44100.0f));
+        audio.setSample (0, i,
+                         0.5f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / 44100.0f));
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -49,8 +50,10 @@ TEST (IntegrationCatalogue, EveryQueryGetsTheReplyTheBridgeDecodes)
               ASSERT_GT (genres.size(), 0);
               EXPECT_TRUE (genres[0]["id"].toString().isNotEmpty());
           } },
-        { "instrument scan", [&] (OSCBridge& b) { return b.loadInstruments ({ samples.getFullPathName() }, {}); },
-          "instruments", [] (const juce::String& t) { EXPECT_EQ ((int) juce::JSON::parse (t)["count"], 1) << t; } },
+        { "instrument scan",
+          [&] (OSCBridge& b) { return b.loadInstruments ({ samples.getFullPathName() }, {}); },
+          "instruments",
+          [] (const juce::String& t) { EXPECT_EQ ((int) juce::JSON::parse (t)["count"], 1) << t; } },
         { "expansion list", [] (OSCBridge& b) { return b.requestExpansionList(); }, "expansion list",
           [] (const juce::String& t) { EXPECT_TRUE (juce::JSON::parse (t)["expansions"].isArray()) << t; } },
         { "expansion resolve", [] (OSCBridge& b) { return b.resolveExpansionInstrument ("piano", "lofi"); },
@@ -61,7 +64,10 @@ TEST (IntegrationCatalogue, EveryQueryGetsTheReplyTheBridgeDecodes)
           [] (const juce::String& t) { EXPECT_EQ (t, "Bass take_2"); } },
         { "providers", [] (OSCBridge& b) { return b.requestAgentProviders(); }, "providers",
           [] (const juce::String& t)
-          { EXPECT_EQ (juce::JSON::parse (t)["providers"][0]["provider_id"].toString(), "orvane_local") << t; } },
+          {
+              const auto providers = juce::JSON::parse (t)["providers"];
+              EXPECT_EQ (providers[0]["provider_id"].toString(), "orvane_local") << t;
+          } },
         { "settings", [] (OSCBridge& b) { return b.requestAgentSettings(); }, "settings",
           [] (const juce::String& t)
           {

@@ -142,9 +142,10 @@ WavSummary readWav (const juce::File& file)
     summary.quietestChannelRmsDb = 0.0f;
 
     for (int c = 0; c < audio.getNumChannels(); ++c)
-        summary.quietestChannelRmsDb = juce::jmin (summary.quietestChannelRmsDb,
-                                                   juce::Decibels::gainToDecibels (audio.getRMSLevel (c, 0, length),
-                                                                                   -200.0f));
+    {
+        const auto rmsDb = juce::Decibels::gainToDecibels (audio.getRMSLevel (c, 0, length), -200.0f);
+        summary.quietestChannelRmsDb = juce::jmin (summary.quietestChannelRmsDb, rmsDb);
+    }
     return summary;
 }
 

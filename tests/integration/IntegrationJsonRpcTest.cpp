@@ -23,10 +23,12 @@ TEST (IntegrationJsonRpc, StandInAnswersTheClientsCallsOnTheMessageThread)
     ASSERT_TRUE (backend.start()) << backend.getLog();
 
     const RpcCase cases[] = {
-        { "model status", [] (JsonRpcClient& c, JsonRpcCallback cb) { return c.getModelStatus ({}, std::move (cb)); },
+        { "model status",
+          [] (JsonRpcClient& c, JsonRpcCallback cb) { return c.getModelStatus ({}, std::move (cb)); },
           true, 0, "",
           [] (const juce::var& r) { EXPECT_EQ (r["active_version"].toString(), "standin-e4b-1"); } },
-        { "genre packs", [] (JsonRpcClient& c, JsonRpcCallback cb) { return c.listGenrePacks (std::move (cb)); },
+        { "genre packs",
+          [] (JsonRpcClient& c, JsonRpcCallback cb) { return c.listGenrePacks (std::move (cb)); },
           true, 0, "",
           [] (const juce::var& r)
           {

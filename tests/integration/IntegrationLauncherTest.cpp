@@ -131,7 +131,8 @@ TEST (IntegrationLauncher, StartsTheStandInThatTheBridgeReachesAndStopsIt)
         bridge.setTimings (testsupport::scaledTimings (5));
         bridge.addListener (&recorder);
         ASSERT_TRUE (bridge.connect());
-        ASSERT_TRUE (runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Connected; }, launchTimeoutMs))
+        const auto connected = [&] { return bridge.getConnectionState() == OSCBridge::Connected; };
+        ASSERT_TRUE (runUntil (connected, launchTimeoutMs))
             << manager.getBackendLogFile().loadFileAsString();
         EXPECT_EQ (recorder.connectionChanges, (std::vector<bool> { true }));
         bridge.removeListener (&recorder);
@@ -169,8 +170,8 @@ TEST (IntegrationLauncher, AdoptsTheStandInThatAlreadyHoldsThePort)
 
     EXPECT_TRUE (outcome.launched);
     EXPECT_FALSE (manager.isRunning());   // adopted, not started
-    EXPECT_EQ (linesOf (manager.getServerLogFile()),
-               juce::StringArray ("Reusing existing backend server on port " + juce::String (backend.getOscPort())));
+    const auto reuseLine = "Reusing existing backend server on port " + juce::String (backend.getOscPort());
+    EXPECT_EQ (linesOf (manager.getServerLogFile()), juce::StringArray (reuseLine));
     EXPECT_FALSE (manager.getBackendLogFile().exists());
 
     // Stopping leaves the adopted server alone.

@@ -44,7 +44,8 @@ TEST (IntegrationWatchdog, StandInHooksReachTheListenerAsErrors)
         // The job is stretched past the acknowledgement time-out, so the error comes first.
         { "silent server", { "--drop", "/status", "--delay", "1" }, 201,
           "Server failed to acknowledge generation request", false, true, true, 10 },
-        { "mute after the acknowledgement", { "--no-pong-after-ack", "--drop", "/progress", "--delay", "60" }, 201,
+        { "mute after the acknowledgement",
+          { "--no-pong-after-ack", "--drop", "/progress", "--delay", "60" }, 201,
           "Generation timed out (server stopped responding)", true, true, false, 5 },
         { "failing generation", { "--fail-generate", "503:Model server overloaded" }, 503,
           "Model server overloaded", true, false, false, 1 },
@@ -75,13 +76,15 @@ TEST (IntegrationWatchdog, StandInHooksReachTheListenerAsErrors)
         EXPECT_TRUE (rig.bridge->getPendingRequestId().isEmpty());
         EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connected);
         const auto error = indexAfter (rig.recorder.order, "error", sentAt);
-        const auto idle = indexAfter (rig.recorder.order, "state " + juce::String (OSCBridge::Connected), sentAt);
+        const auto idleEvent = "state " + juce::String (OSCBridge::Connected);
+        const auto idle = indexAfter (rig.recorder.order, idleEvent, sentAt);
         EXPECT_EQ (c.errorBeforeIdle ? error + 1 : error - 1, idle) << rig.recorder.order.joinIntoString (", ");
 
         if (c.lateCompletion)
         {
             // Nothing is pending any more, so the late result is still delivered.
-            ASSERT_TRUE (runUntil ([&] { return ! rig.recorder.results.empty(); }, 30000)) << rig.backend.getLog();
+            ASSERT_TRUE (runUntil ([&] { return ! rig.recorder.results.empty(); }, 30000))
+                << rig.backend.getLog();
             EXPECT_EQ (rig.recorder.results[0].requestId, requestId);
             EXPECT_TRUE (rig.recorder.results[0].success);
             EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connected);

@@ -30,7 +30,8 @@ RpcOutcome waitForRpc (const std::function<juce::var (JsonRpcCallback)>& startCa
 
 RpcOutcome callAndWait (JsonRpcClient& client, const juce::String& method, const juce::var& params)
 {
-    return waitForRpc ([&] (JsonRpcCallback callback) { return client.call (method, params, std::move (callback)); });
+    return waitForRpc ([&] (JsonRpcCallback callback)
+                       { return client.call (method, params, std::move (callback)); });
 }
 
 OSCBridge::Timings scaledTimings (int divisor)
