@@ -152,6 +152,8 @@ TEST (IntegrationLauncher, StartsTheStandInThatTheBridgeReachesAndStopsIt)
     // Ended and reaped: the id names no process any more.
     EXPECT_EQ (::kill (pid, 0), -1);
     EXPECT_EQ (errno, ESRCH);
+    // It ended on the polite signal, not the forced one.
+    EXPECT_TRUE (manager.getBackendLogFile().loadFileAsString().contains ("shutting down"));
 
     manager.stop();
     EXPECT_FALSE (manager.isRunning());

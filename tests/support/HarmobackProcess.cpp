@@ -4,6 +4,7 @@
 #include "support/FakeOscPeer.h"
 
 #include <csignal>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -107,7 +108,16 @@ bool HarmobackProcess::launch()
 
     logFile = temp.getChildFile ("harmoback-" + juce::String (++runs) + ".log");
 
-    const juce::StringArray arguments { "-B", "-X", "utf8", "-m", "harmoback.server", "--gateway",
+    // The module runs as "-m harmoback.server" would run it, but first asks the kernel to end it
+    // with this process, so that a crashed test run leaves no service behind.
+    const auto bootstrap = juce::String ("import ctypes, os, runpy, signal, sys\n"
+                                         "ctypes.CDLL(None).prctl(1, signal.SIGKILL)\n"
+                                         "if os.getppid() != ")
+                           + juce::String ((int) ::getpid())
+                           + ":\n    sys.exit(1)\n"
+                             "runpy.run_module('harmoback.server', run_name='__main__', alter_sys=True)\n";
+
+    const juce::StringArray arguments { "-B", "-X", "utf8", "-c", bootstrap, "--gateway",
                                         "--port", juce::String (oscPort),
                                         "--reply-port", juce::String (replyPort),
                                         "--http-port", juce::String (httpPort),
