@@ -313,6 +313,7 @@ TEST (IntegrationGeneration, PromptGivesPlayableSongThatImportsAsTracks)
     EXPECT_EQ (wav.sampleRate, 44100.0);
     EXPECT_EQ (wav.channels, 2);
     const double songSeconds = bars * 4 * 60.0 / result.bpm;
+    EXPECT_NEAR (result.duration, songSeconds, 0.01);
     EXPECT_GE (wav.seconds, songSeconds);
     EXPECT_LE (wav.seconds, songSeconds + 5.0);
     EXPECT_NEAR (wav.peakDb, -1.0f, 0.5f);
