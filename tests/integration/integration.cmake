@@ -6,5 +6,6 @@ orvane_tests(
     IntegrationGenerationTest.cpp
     IntegrationJsonRpcTest.cpp
     IntegrationLauncherTest.cpp
+    IntegrationTakesTest.cpp
     IntegrationWatchdogTest.cpp
     StandInRig.cpp)
