@@ -43,13 +43,12 @@ bool HarmobackProcess::copyPackageInto (const juce::File& folder)
 {
     const auto target = folder.getChildFile ("harmoback");
 
-    if (! target.createDirectory())
+    if (! repositoryRoot().getChildFile ("harmoback").copyDirectoryTo (target))
         return false;
 
-    for (const auto& module : repositoryRoot().getChildFile ("harmoback").findChildFiles (juce::File::findFiles,
-                                                                                          false, "*.py"))
-        if (! module.copyFileTo (target.getChildFile (module.getFileName())))
-            return false;
+    // Compiled modules of the source tree are not part of the package.
+    for (const auto& cache : target.findChildFiles (juce::File::findDirectories, true, "__pycache__"))
+        cache.deleteRecursively();
 
     return true;
 }

@@ -40,7 +40,7 @@ public:
 
     /** The folder that holds harmoback/ and main.py. */
     static juce::File repositoryRoot();
-    /** Copies the package's modules into a new folder "harmoback" inside the given one. */
+    /** Copies the package into a new folder "harmoback" inside the given one. */
     static bool copyPackageInto (const juce::File& folder);
 
 private:
