@@ -1,0 +1,182 @@
+#include "StandInRig.h"
+
+#include "backend/PythonManager.h"
+#include "support/FakeOscPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+
+using testsupport::runUntil;
+
+namespace
+{
+constexpr int launchTimeoutMs = 20000;
+
+/** Sets environment variables of this process (which children inherit) and restores them. */
+class ScopedEnvironment
+{
+public:
+    explicit ScopedEnvironment (std::vector<std::pair<std::string, juce::String>> values)
+    {
+        for (const auto& [name, value] : values)
+        {
+            const char* old = std::getenv (name.c_str());
+            saved.push_back ({ name, old != nullptr ? std::optional<std::string> (old) : std::nullopt });
+            ::setenv (name.c_str(), value.toRawUTF8(), 1);
+        }
+    }
+
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : saved)
+        {
+            if (value.has_value())
+                ::setenv (name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv (name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
+};
+
+struct LaunchOutcome
+{
+    int calls = 0;
+    bool launched = false;
+
+    PythonManager::LaunchCallback callback()
+    {
+        return [this] (bool ok)
+        {
+            launched = ok;
+            ++calls;
+        };
+    }
+};
+
+PythonManager::Settings settingsFor (const juce::File& executableFolder, int port)
+{
+    PythonManager::Settings settings;
+    settings.executableFolder = executableFolder;
+    settings.port = port;
+    return settings;
+}
+
+/** The log's lines, whatever their line ends. */
+juce::StringArray linesOf (const juce::File& log)
+{
+    juce::StringArray lines;
+    lines.addLines (log.loadFileAsString());
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+int spawnedPid (const juce::String& serverLog)
+{
+    const auto marker = juce::String ("posix_spawn succeeded (pid: ");
+    return serverLog.fromFirstOccurrenceOf (marker, false, false).getIntValue();
+}
+} // namespace
+
+TEST (IntegrationLauncher, StartsTheStandInThatTheBridgeReachesAndStopsIt)
+{
+    // An executable folder with the package beside it, as the build lays it out.
+    testsupport::TempFolder install;
+    const auto& executableFolder = install.getFolder();
+    ASSERT_TRUE (testsupport::HarmobackProcess::copyPackageInto (executableFolder));
+    ::chmod (executableFolder.getChildFile ("harmoback").getFullPathName().toRawUTF8(), 0700);
+    const auto home = install.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+
+    const int backendPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::freeUdpPort();
+    const int httpPort = testsupport::freeTcpPort();
+
+    // The launcher names only the service's own port; the rest reaches it through its environment,
+    // so that nothing here touches the fixed ports of the application.
+    const ScopedEnvironment environment ({ { "HARMOBACK_REPLY_PORT", juce::String (replyPort) },
+                                           { "HARMOBACK_HTTP_PORT", juce::String (httpPort) },
+                                           { "HARMOBACK_HOME", home.getFullPathName() },
+                                           { "PYTHONDONTWRITEBYTECODE", "1" } });
+
+    PythonManager manager (settingsFor (executableFolder, backendPort));
+    LaunchOutcome outcome;
+    manager.startAsync ({}, {}, outcome.callback());
+    ASSERT_TRUE (runUntil ([&] { return outcome.calls > 0; }, launchTimeoutMs));
+    const auto serverLog = manager.getServerLogFile().loadFileAsString();
+    ASSERT_TRUE (outcome.launched) << serverLog;
+    EXPECT_TRUE (manager.isRunning());
+
+    EXPECT_EQ (manager.getServerLogFile().getParentDirectory(), executableFolder);
+    const auto serverLines = linesOf (manager.getServerLogFile());
+    EXPECT_TRUE (serverLines.contains ("Project root: " + executableFolder.getFullPathName())) << serverLog;
+    EXPECT_TRUE (serverLines.contains ("Arguments: -X utf8 -m harmoback.server --gateway --port "
+                                       + juce::String (backendPort) + " --verbose"))
+        << serverLog;
+    const int pid = spawnedPid (serverLog);
+    ASSERT_GT (pid, 0) << serverLog;
+
+    {
+        // Pings that go out before the service listens are simply retried.
+        testsupport::BridgeRecorder recorder;
+        OSCBridge bridge (replyPort, backendPort, "127.0.0.1");
+        bridge.setTimings (testsupport::scaledTimings (5));
+        bridge.addListener (&recorder);
+        ASSERT_TRUE (bridge.connect());
+        const auto connected = [&] { return bridge.getConnectionState() == OSCBridge::Connected; };
+        ASSERT_TRUE (runUntil (connected, launchTimeoutMs))
+            << manager.getBackendLogFile().loadFileAsString();
+        EXPECT_EQ (recorder.connectionChanges, (std::vector<bool> { true }));
+        bridge.removeListener (&recorder);
+    }
+
+    // The service's own output went to the backend log.
+    const auto backendLog = manager.getBackendLogFile().loadFileAsString();
+    EXPECT_TRUE (backendLog.contains ("listening on udp 127.0.0.1:" + juce::String (backendPort)
+                                      + ", replies to 127.0.0.1:" + juce::String (replyPort)))
+        << backendLog;
+
+    const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
+    manager.stop();
+    const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopStarted;
+    EXPECT_LT (stopMs, 3500.0);
+    EXPECT_FALSE (manager.isRunning());
+    // Ended and reaped: the id names no process any more.
+    EXPECT_EQ (::kill (pid, 0), -1);
+    EXPECT_EQ (errno, ESRCH);
+    // It ended on the polite signal, not the forced one.
+    EXPECT_TRUE (manager.getBackendLogFile().loadFileAsString().contains ("shutting down"));
+
+    manager.stop();
+    EXPECT_FALSE (manager.isRunning());
+}
+
+TEST (IntegrationLauncher, AdoptsTheStandInThatAlreadyHoldsThePort)
+{
+    testsupport::HarmobackProcess backend (testsupport::freeUdpPort());
+    ASSERT_TRUE (backend.start()) << backend.getLog();
+
+    testsupport::TempFolder install;
+    PythonManager manager (settingsFor (install.getFolder(), backend.getOscPort()));
+    LaunchOutcome outcome;
+    manager.startAsync ({}, {}, outcome.callback());
+    ASSERT_TRUE (runUntil ([&] { return outcome.calls > 0; }, launchTimeoutMs));
+
+    EXPECT_TRUE (outcome.launched);
+    EXPECT_FALSE (manager.isRunning());   // adopted, not started
+    const auto reuseLine = "Reusing existing backend server on port " + juce::String (backend.getOscPort());
+    EXPECT_EQ (linesOf (manager.getServerLogFile()), juce::StringArray (reuseLine));
+    EXPECT_FALSE (manager.getBackendLogFile().exists());
+
+    // Stopping leaves the adopted server alone.
+    manager.stop();
+    EXPECT_TRUE (backend.isRunning());
+}

@@ -1,0 +1,11 @@
+orvane_tests(
+    IntegrationAgentChatTest.cpp
+    IntegrationAnalysisTest.cpp
+    IntegrationCatalogueTest.cpp
+    IntegrationConnectionTest.cpp
+    IntegrationGenerationTest.cpp
+    IntegrationJsonRpcTest.cpp
+    IntegrationLauncherTest.cpp
+    IntegrationTakesTest.cpp
+    IntegrationWatchdogTest.cpp
+    StandInRig.cpp)

@@ -1,0 +1,141 @@
+#include "support/HarmobackProcess.h"
+
+#include "backend/PosixProcess.h"
+#include "support/FakeOscPeer.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace testsupport
+{
+namespace
+{
+constexpr int startTimeoutMs = 15000;
+constexpr int launchAttempts = 3;
+const char* const readyLine = "listening on udp";
+} // namespace
+
+int freeTcpPort()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+HarmobackProcess::HarmobackProcess (int replyPortToUse, juce::StringArray hooksToUse)
+    : replyPort (replyPortToUse), hooks (std::move (hooksToUse)), home (temp.getChildFile ("home"))
+{
+    home.createDirectory();
+}
+
+HarmobackProcess::~HarmobackProcess()
+{
+    if (process != nullptr)
+        process->terminateGroup (2000, 2000);
+}
+
+juce::File HarmobackProcess::repositoryRoot()
+{
+    return juce::File (ORVANE_TEST_SOURCE_DIR).getParentDirectory();
+}
+
+bool HarmobackProcess::copyPackageInto (const juce::File& folder)
+{
+    const auto target = folder.getChildFile ("harmoback");
+
+    if (! repositoryRoot().getChildFile ("harmoback").copyDirectoryTo (target))
+        return false;
+
+    // Compiled modules of the source tree are not part of the package.
+    for (const auto& cache : target.findChildFiles (juce::File::findDirectories, true, "__pycache__"))
+        cache.deleteRecursively();
+
+    return true;
+}
+
+juce::String HarmobackProcess::getEndpoint (const juce::String& path) const
+{
+    return "http://127.0.0.1:" + juce::String (httpPort) + path;
+}
+
+juce::String HarmobackProcess::getLog() const
+{
+    return logFile.loadFileAsString();
+}
+
+bool HarmobackProcess::isRunning() const
+{
+    return process != nullptr && process->isRunning();
+}
+
+bool HarmobackProcess::start()
+{
+    for (int attempt = 0; attempt < launchAttempts; ++attempt)
+    {
+        // Another program may take a probed port before the service binds it; it then exits at once.
+        oscPort = freeUdpPort();
+        httpPort = freeTcpPort();
+
+        if (launch())
+            return true;
+    }
+
+    return false;
+}
+
+bool HarmobackProcess::restart()
+{
+    return launch();
+}
+
+void HarmobackProcess::kill()
+{
+    if (process == nullptr)
+        return;
+
+    // Only a child not yet reaped is signalled: a reaped pid may already belong to another program.
+    if (process->isRunning())
+        ::kill (-process->getPid(), SIGKILL);
+
+    process->waitForExit (5000);
+    process.reset();
+}
+
+bool HarmobackProcess::launch()
+{
+    kill();
+
+    logFile = temp.getChildFile ("harmoback-" + juce::String (++runs) + ".log");
+
+    // The module runs as "-m harmoback.server" would run it, but first asks the kernel to end it
+    // with this process, so that a crashed test run leaves no service behind.
+    const auto bootstrap = juce::String ("import ctypes, os, runpy, signal, sys\n"
+                                         "ctypes.CDLL(None).prctl(1, signal.SIGKILL)\n"
+                                         "if os.getppid() != ")
+                           + juce::String ((int) ::getpid())
+                           + ":\n    sys.exit(1)\n"
+                             "runpy.run_module('harmoback.server', run_name='__main__', alter_sys=True)\n";
+
+    const juce::StringArray arguments { "-B", "-X", "utf8", "-c", bootstrap, "--gateway",
+                                        "--port", juce::String (oscPort),
+                                        "--reply-port", juce::String (replyPort),
+                                        "--http-port", juce::String (httpPort),
+                                        "--home", home.getFullPathName(), "--verbose" };
+    auto allArguments = arguments;
+    allArguments.addArray (hooks);
+
+    int errorNumber = 0;
+    process = PosixProcess::start ({ "python3", allArguments, repositoryRoot(), logFile }, errorNumber);
+
+    if (process == nullptr)
+        return false;
+
+    runUntil ([this] { return ! process->isRunning() || getLog().contains (readyLine); }, startTimeoutMs);
+
+    if (process->isRunning() && getLog().contains (readyLine))
+        return true;
+
+    kill();
+    return false;
+}
+} // namespace testsupport
