@@ -120,6 +120,10 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen,
 //==============================================================================
 void MainComponent::projectCleared()
 {
+    engine.stop();
+    engine.unloadAudioFile();
+    engine.setBpm (juce::jlimit (40, 240, appState.getBpm()));
+
     appState.modified = false;
     appState.getProjectState().setDirty (false);
     repaint();

@@ -38,6 +38,29 @@ TEST_F (MainComponentTest, ProjectClearedClearsBothFlags)
     EXPECT_FALSE (appState.getProjectState().isDirty());
 }
 
+TEST_F (MainComponentTest, ProjectClearedGivesTheEngineTheClampedTempo)
+{
+    struct Case
+    {
+        int stateBpm;
+        double engineBpm;
+    };
+    const Case cases[] = { { 300, 240.0 }, { 20, 40.0 }, { 97, 97.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stateBpm);
+        engine.setBpm (120.0);
+        appState.setBpm (c.stateBpm);
+
+        appState.sendProjectCleared();
+
+        EXPECT_DOUBLE_EQ (engine.getBpm(), c.engineBpm);
+        EXPECT_FALSE (engine.isAudioFileLoaded());
+        EXPECT_FALSE (engine.isTransportRunning());
+    }
+}
+
 TEST_F (MainComponentTest, SaveToTheCurrentFile)
 {
     temp.getChildFile ("blocker").replaceWithText ("not a folder");
