@@ -103,6 +103,23 @@ TEST_F (MainComponentTest, SaveToTheCurrentFile)
     component.saveProject (false, false, {});
 }
 
+TEST_F (MainComponentTest, SaveDialogProposesATimeStampedSessionName)
+{
+    const juce::Time when (2026, 0, 2, 3, 4, 5);
+    const auto folder = temp.getChildFile ("output");
+    ASSERT_TRUE (folder.createDirectory());
+    appState.getSettingsFile().setValue ("lastOutputPath", folder.getFullPathName());
+
+    for (const auto& current : { juce::String(), temp.getChildFile ("song.hxv").getFullPathName() })
+    {
+        SCOPED_TRACE (current);
+        appState.currentFile = current;
+
+        EXPECT_EQ (component.proposedSaveFile (".hxv", when), folder.getChildFile ("orvane_session_20260102_030405.hxv"));
+        EXPECT_EQ (component.proposedSaveFile (".mid", when), folder.getChildFile ("orvane_session_20260102_030405.mid"));
+    }
+}
+
 TEST_F (MainComponentTest, SaveDialogResult)
 {
     struct Case
