@@ -87,7 +87,7 @@ void TransientShaperProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const float attackDb = attack.load (relaxed);
     const float sustainDb = sustain.load (relaxed);
     const float wet = mix.load (relaxed);
-    const bool sidechainActive = appliedSidechainHz > 20.5;
+    const bool sidechainActive = wantedSidechain > 20.5;
 
     const bool stereo = buffer.getNumChannels() >= 2;
     auto* left = buffer.getWritePointer (0);

@@ -77,10 +77,7 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
     const juce::String title =
         midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
 
-    const auto baseName = current != juce::File()
-                              ? current.getFileNameWithoutExtension()
-                              : "orvane_session_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S");
-    const auto proposed = appState.getOutputFolder().getChildFile (baseName + extension);
+    const auto proposed = proposedSaveFile (extension, juce::Time::getCurrentTime());
 
     saveChooser = std::make_unique<juce::FileChooser> (title, proposed, pattern, true);
 
@@ -93,6 +90,12 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
             if (safeThis != nullptr)
                 safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
         });
+}
+
+juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce::Time now) const
+{
+    return appState.getOutputFolder().getChildFile ("orvane_session_" + now.formatted ("%Y%m%d_%H%M%S")
+                                                    + extension);
 }
 
 void MainComponent::handleSaveChooserResult (const juce::File& chosen,
@@ -120,6 +123,10 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen,
 //==============================================================================
 void MainComponent::projectCleared()
 {
+    engine.stop();
+    engine.unloadAudioFile();
+    engine.setBpm (juce::jlimit (40, 240, appState.getBpm()));
+
     appState.modified = false;
     appState.getProjectState().setDirty (false);
     repaint();

@@ -27,6 +27,9 @@ public:
     */
     void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
 
+    /** The save dialog's starting file: a time-stamped session name in the output folder. */
+    juce::File proposedSaveFile (const juce::String& extension, juce::Time now) const;
+
     /** Completion of the save dialog; an empty file means it was cancelled. */
     void handleSaveChooserResult (const juce::File& chosen,
                                   const juce::String& defaultExtension,

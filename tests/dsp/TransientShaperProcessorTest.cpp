@@ -101,3 +101,31 @@ TEST (TransientShaperProcessor, SideChainRedesignsOnlyOnRealChanges)
         EXPECT_NEAR (shaper.getAppliedSidechainHz(), step.applied, 1e-4);
     }
 }
+
+TEST (TransientShaperProcessor, SideChainSwitchFollowsTheRequestedFrequency)
+{
+    // 20.4 Hz is applied; 20.6 Hz is within the redesign tolerance, so the filters stay at 20.4 Hz,
+    // but the request is above 20.5 Hz and so the side chain must be on.
+    auto run = [] (std::initializer_list<float> requests)
+    {
+        Audio::TransientShaperProcessor shaper;
+        shaper.setParameter ("attack_db", 12.0f);
+        auto requested = requests.begin();
+        shaper.setParameter ("sc_hpf_hz", *requested++);
+        shaper.prepareToPlay (48000.0, 512);
+
+        for (; requested != requests.end(); ++requested)
+            shaper.setParameter ("sc_hpf_hz", *requested);
+
+        auto buffer = makeStep (24000, 4800, 48000.0);
+        dsptest::render (shaper, buffer, 512);
+        return buffer;
+    };
+
+    const auto moved = run ({ 20.4f, 20.6f });
+    const auto active = run ({ 20.6f });
+    const auto inactive = run ({ 20.0f });
+
+    EXPECT_NEAR (dsptest::rms (moved, 0, 4800, 6000), dsptest::rms (active, 0, 4800, 6000), 1e-4);
+    EXPECT_GT (std::abs (dsptest::rms (moved, 0, 4800, 6000) - dsptest::rms (inactive, 0, 4800, 6000)), 1e-3);
+}

@@ -38,6 +38,29 @@ TEST_F (MainComponentTest, ProjectClearedClearsBothFlags)
     EXPECT_FALSE (appState.getProjectState().isDirty());
 }
 
+TEST_F (MainComponentTest, ProjectClearedGivesTheEngineTheClampedTempo)
+{
+    struct Case
+    {
+        int stateBpm;
+        double engineBpm;
+    };
+    const Case cases[] = { { 300, 240.0 }, { 20, 40.0 }, { 97, 97.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stateBpm);
+        engine.setBpm (120.0);
+        appState.setBpm (c.stateBpm);
+
+        appState.sendProjectCleared();
+
+        EXPECT_DOUBLE_EQ (engine.getBpm(), c.engineBpm);
+        EXPECT_FALSE (engine.isAudioFileLoaded());
+        EXPECT_FALSE (engine.isTransportRunning());
+    }
+}
+
 TEST_F (MainComponentTest, SaveToTheCurrentFile)
 {
     temp.getChildFile ("blocker").replaceWithText ("not a folder");
@@ -78,6 +101,23 @@ TEST_F (MainComponentTest, SaveToTheCurrentFile)
     // No callback is fine too.
     appState.currentFile = cases[0].file.getFullPathName();
     component.saveProject (false, false, {});
+}
+
+TEST_F (MainComponentTest, SaveDialogProposesATimeStampedSessionName)
+{
+    const juce::Time when (2026, 0, 2, 3, 4, 5);
+    const auto folder = temp.getChildFile ("output");
+    ASSERT_TRUE (folder.createDirectory());
+    appState.getSettingsFile().setValue ("lastOutputPath", folder.getFullPathName());
+
+    for (const auto& current : { juce::String(), temp.getChildFile ("song.hxv").getFullPathName() })
+    {
+        SCOPED_TRACE (current);
+        appState.currentFile = current;
+
+        EXPECT_EQ (component.proposedSaveFile (".hxv", when), folder.getChildFile ("orvane_session_20260102_030405.hxv"));
+        EXPECT_EQ (component.proposedSaveFile (".mid", when), folder.getChildFile ("orvane_session_20260102_030405.mid"));
+    }
 }
 
 TEST_F (MainComponentTest, SaveDialogResult)
