@@ -126,7 +126,8 @@ bool toBool (const juce::var& value, bool fallback)
     {
         auto text = value.toString().trim();
         auto d = text.getDoubleValue();
-        return text.equalsIgnoreCase ("true") || std::abs (d) >= 1.0;   // as the framework: integer part != 0
+        // as the framework: integer part != 0, "true" or "yes"
+        return text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes") || std::abs (d) >= 1.0;
     }
 
     if (value.isVoid() || value.isUndefined())

@@ -150,10 +150,11 @@ JsonRpcResponse parseJsonRpcResponse (const juce::String& method, const juce::St
     response.method = method;
     response.id = id;
 
-    juce::var reply;
+    // The shared parser refuses hostile nesting that would overflow JUCE's recursive parser.
+    const auto reply = util::parseJson (body);
 
     // Arrays count as objects to var::isObject, so ask for the dynamic object itself.
-    if (juce::JSON::parse (body, reply).failed() || reply.getDynamicObject() == nullptr)
+    if (reply.getDynamicObject() == nullptr)
     {
         response.errorCode = invalidPayloadCode;
         response.errorMessage = invalidPayloadText;
@@ -169,7 +170,8 @@ JsonRpcResponse parseJsonRpcResponse (const juce::String& method, const juce::St
 
     if (error.getDynamicObject() != nullptr)
     {
-        response.errorCode = (int) error.getProperty ("code", 0);
+        // a code out of int range would be undefined behaviour through the framework's cast
+        response.errorCode = jsonfields::integer (error, "code");
         response.errorMessage = error.getProperty ("message", {}).toString();
         return response;
     }

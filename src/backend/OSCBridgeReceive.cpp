@@ -2,6 +2,7 @@
 
 #include "backend/BackendError.h"
 #include "backend/GenerationProgress.h"
+#include "backend/JsonFields.h"
 #include "util/Json.h"
 
 // The incoming half of the message catalogue: addresses are tested in a fixed order, by exact text.
@@ -219,8 +220,9 @@ void OSCBridge::handleStatus (const juce::String& text)
     }
     else if (status == "schema_version_warning")
     {
-        const int clientVersion = parsed.getProperty ("client_version", 0);
-        const int serverVersion = parsed.getProperty ("server_version", 0);
+        // the shared reader, because the framework's cast of an out-of-range number is undefined
+        const int clientVersion = jsonfields::integer (parsed, "client_version");
+        const int serverVersion = jsonfields::integer (parsed, "server_version");
         const auto warning = parsed.getProperty ("message", {}).toString();
         notify ([&] (Listener& l) { l.schemaVersionWarning (clientVersion, serverVersion, warning); });
     }

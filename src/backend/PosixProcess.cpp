@@ -43,8 +43,16 @@ std::unique_ptr<PosixProcess> PosixProcess::start (const Options& options, int& 
 
     if (result == 0 && options.outputLog != juce::File())
     {
-        result = posix_spawn_file_actions_addopen (&spawn.actions, 1, log.c_str(),
-                                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
+        // A log that cannot be opened must not stop the start: the output then goes nowhere.
+        const int probe = ::open (log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const bool logUsable = probe >= 0;
+
+        if (logUsable)
+            ::close (probe);
+
+        result = logUsable ? posix_spawn_file_actions_addopen (&spawn.actions, 1, log.c_str(),
+                                                               O_WRONLY | O_CREAT | O_APPEND, 0600)
+                           : posix_spawn_file_actions_addopen (&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
         if (result == 0)
             result = posix_spawn_file_actions_adddup2 (&spawn.actions, 1, 2);
     }

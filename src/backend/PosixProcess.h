@@ -16,7 +16,7 @@ public:
         juce::String executable;          // a path, or a bare name looked up on PATH
         juce::StringArray arguments;
         juce::File workingFolder;
-        juce::File outputLog;             // opened for appending with mode 0600; none when empty
+        juce::File outputLog;             // appended to, mode 0600; /dev/null when it cannot be opened; inherited when empty
     };
 
     /** Returns the running process, or null with the errno of the failure. */

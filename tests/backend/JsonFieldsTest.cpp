@@ -40,6 +40,7 @@ TEST (JsonFieldsTest, ConvertsLikeTheFrameworkWithoutOverflow)
         { "numeric text", "  12 ", 12, 12.0, true, "  12 " },
         { "digit run past int", "99999999999999999999", -1, 1.0e20, true, "99999999999999999999" },
         { "text true", "TRUE", 0, 0.0, true, "TRUE" },
+        { "text yes", " Yes ", 0, 0.0, true, " Yes " },
         { "text half", "0.5", 0, 0.5, false, "0.5" },
         { "bool", true, 1, 1.0, true, "1" },
         { "array", juce::Array<juce::var> { 1, "a" }, -1, -1.0, false, "[1, \"a\"]" },

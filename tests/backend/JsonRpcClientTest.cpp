@@ -77,6 +77,37 @@ TEST (JsonRpcResponseParsing, ReadsResultErrorAndInvalidBodies)
     }
 }
 
+TEST (JsonRpcResponseParsing, ReadsHostileRepliesWithoutUndefinedBehaviour)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+        int code;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "nesting deep enough to overflow a recursive parser",
+          R"({"result": )" + juce::String::repeatedString ("[", 1000000), -32700,
+          "Invalid JSON-RPC response payload" },
+        { "an error code far outside int", R"({"error": {"code": 1e30, "message": "big"}})", 0, "big" },
+        { "an error code of many digits", R"({"error": {"code": "99999999999999999999", "message": "x"}})", 0,
+          "x" },
+        { "an error code as text", R"({"error": {"code": "-32601", "message": "Method not found"}})", -32601,
+          "Method not found" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto r = parseJsonRpcResponse ("m", "req", c.body);
+        EXPECT_FALSE (r.ok);
+        EXPECT_EQ (r.errorCode, c.code);
+        EXPECT_EQ (r.errorMessage, juce::String (c.message));
+    }
+}
+
 TEST (JsonRpcRequestBuilding, WritesMembersInOrderAndReplacesScalarParams)
 {
     juce::Array<juce::var> list { 1, 2 };

@@ -100,6 +100,10 @@ TEST (OSCBridgeCatalogue, DecodesIncomingMessagesAndMatchesThemToThePendingReque
         { "schema warning without versions", Start::idle,
           textMessage ("/status", R"({"status": "schema_version_warning", "message": "hi"})"), { "schema 0 0 hi" },
           OSCBridge::Connected, "" },
+        { "schema warning with versions out of range and as text", Start::idle,
+          textMessage ("/status", R"({"status": "schema_version_warning", "client_version": 1e30, )"
+                                  R"("server_version": "2", "message": "m"})"),
+          { "schema 0 2 m" }, OSCBridge::Connected, "" },
         { "status that is not JSON", Start::idle, textMessage ("/status", "[1]"), {}, OSCBridge::Connected, "" },
         { "genres with a number", Start::idle, numberMessage ("/genres"), {}, OSCBridge::Connected, "" },
         { "genres response", Start::idle, textMessage ("/genres_response", "{}"), { "genres {}" },

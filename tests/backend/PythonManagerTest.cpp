@@ -1,3 +1,4 @@
+#include "backend/PosixProcess.h"
 #include "backend/PythonManager.h"
 
 #include "support/FakeOscPeer.h"
@@ -285,4 +286,26 @@ TEST (PythonManagerSearch, PrefersABundledInterpreterThenASafeVenv)
         else
             EXPECT_NE (found, venvPython.getFullPathName());
     }
+}
+
+TEST (PosixProcessStart, StartsWithoutOutputWhenTheLogCannotBeOpened)
+{
+    testsupport::TempFolder temp;
+    const auto folderAsLog = temp.getChildFile ("python_backend.log");
+    ASSERT_TRUE (folderAsLog.createDirectory());
+
+    const juce::File logs[] = { temp.getChildFile ("missing/python_backend.log"), folderAsLog };
+
+    for (const auto& log : logs)
+    {
+        SCOPED_TRACE (log.getFullPathName());
+        int errorNumber = -1;
+        auto process = PosixProcess::start ({ "/bin/sh", { "-c", "echo out; echo err >&2" }, temp.getFolder(), log },
+                                            errorNumber);
+        ASSERT_NE (process, nullptr);
+        EXPECT_EQ (errorNumber, 0);
+        EXPECT_TRUE (process->waitForExit (5000));
+    }
+
+    EXPECT_FALSE (temp.getChildFile ("missing").exists());
 }
