@@ -1087,7 +1087,27 @@ void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, 
     const juce::AudioBuffer<float>* input = nullptr;
     juce::AudioBuffer<float> inputView;
     const int channelsIn = juce::jmin (16, numInputs);
-    if (channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captureScratch.getNumSamples() >= n)
+    if (separateInput.isActive())
+    {
+        // Read no more than the prepared scratch holds rather than growing it here; the separate
+        // capture meters itself.
+        const int count = juce::jmin (n, captureScratch.getNumSamples());
+        if (captureScratch.getNumChannels() >= 16 && count > 0)
+        {
+            const auto rate = sampleRate.load();
+            const int c = separateInput.readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
+            if (c > 0)
+            {
+                inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), count);
+                input = &inputView;
+            }
+        }
+
+        inputPeak.store (0.0f, std::memory_order_relaxed);
+        inputRms.store (0.0f, std::memory_order_relaxed);
+        inputLoudestChannel.store (-1, std::memory_order_relaxed);
+    }
+    else if (channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captureScratch.getNumSamples() >= n)
     {
         float peakAll = 0.0f, rmsSum = 0.0f;
         int loudest = -1;

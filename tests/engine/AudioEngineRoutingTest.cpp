@@ -254,6 +254,49 @@ TEST (AudioEngineChainsTest, ARetiredChainIsFreedOnlyAfterTheRenderHoldingItEnde
     EXPECT_EQ (engine.releaseRetiredFxChains(), 1);
 }
 
+TEST (AudioEngineChainsTest, ADeviceRestartRebuildsOnlyChainsBuiltForOtherSettings)
+{
+    struct Case
+    {
+        const char* name;
+        int block;
+        double rate;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        { "same settings", 512, 48000.0, false },
+        { "smaller block", 256, 48000.0, false },
+        { "larger block", 1024, 48000.0, true },
+        { "other rate", 512, 44100.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        hxv::AudioEngine engine;
+        engine.prepareToPlay (512, 48000.0);
+        ASSERT_TRUE (engine.setBusFxChain ("drums", chainJson (reverbChain)));
+        ASSERT_TRUE (engine.setTrackFxChain (4, chainJson (compChain)));
+        ASSERT_TRUE (engine.setTrackFxParameter (4, "c1", "threshold", -20.0f));
+        std::weak_ptr<hxv::TrackFxChain> oldBus = engine.getBusFxChain (0);
+        std::weak_ptr<hxv::TrackFxChain> oldTrack = engine.getTrackSlot (4)->getFxChain();
+        const auto trackState = engine.getTrackSlot (4)->getFxChain()->getStateJson();
+
+        engine.prepareToPlay (c.block, c.rate);
+
+        const auto bus = engine.getBusFxChain (0);
+        const auto track = engine.getTrackSlot (4)->getFxChain();
+        ASSERT_NE (bus, nullptr);
+        ASSERT_NE (track, nullptr);
+        EXPECT_EQ (oldBus.expired(), c.rebuilt); // a replaced chain is freed by the restart itself
+        EXPECT_EQ (oldTrack.expired(), c.rebuilt);
+        const double expectedRate = c.rebuilt ? c.rate : 48000.0;
+        EXPECT_DOUBLE_EQ (bus->sampleRate, expectedRate);
+        EXPECT_DOUBLE_EQ (track->sampleRate, expectedRate);
+        EXPECT_EQ (track->getStateJson(), trackState); // an edit survives the rebuild
+    }
+}
+
 //==============================================================================
 TEST (AudioEngineRenderTest, MastersMetersFollowTheOutputAndTheSteadyRenderAllocatesNothing)
 {
