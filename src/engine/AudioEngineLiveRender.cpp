@@ -1107,25 +1107,27 @@ void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, 
         inputRms.store (0.0f, std::memory_order_relaxed);
         inputLoudestChannel.store (-1, std::memory_order_relaxed);
     }
-    else if (channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captureScratch.getNumSamples() >= n)
+    else if (const int captured = juce::jmin (n, captureScratch.getNumSamples());
+             channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captured > 0)
     {
+        // A block longer than prepared keeps its first part as input rather than growing the scratch.
         float peakAll = 0.0f, rmsSum = 0.0f;
         int loudest = -1;
         for (int c = 0; c < channelsIn; ++c)
         {
             if (inputs[c] != nullptr)
-                captureScratch.copyFrom (c, 0, inputs[c], n);
+                captureScratch.copyFrom (c, 0, inputs[c], captured);
             else
-                captureScratch.clear (c, 0, n);
-            const auto peak = captureScratch.getMagnitude (c, 0, n);
-            rmsSum += captureScratch.getRMSLevel (c, 0, n);
+                captureScratch.clear (c, 0, captured);
+            const auto peak = captureScratch.getMagnitude (c, 0, captured);
+            rmsSum += captureScratch.getRMSLevel (c, 0, captured);
             if (peak > peakAll)
                 peakAll = peak, loudest = c;
         }
         inputPeak.store (peakAll, std::memory_order_relaxed);
         inputRms.store (rmsSum / (float) channelsIn, std::memory_order_relaxed);
         inputLoudestChannel.store (peakAll > 1e-5f ? loudest : -1, std::memory_order_relaxed);
-        inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), channelsIn, n);
+        inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), channelsIn, captured);
         input = &inputView;
     }
     else
