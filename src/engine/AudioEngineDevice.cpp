@@ -48,10 +48,12 @@ bool isAsioDevice (juce::AudioIODevice* device)
 
 void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
 {
+    // A device that reports no rate or block size keeps its zeros in the engine's figures while
+    // the processors and chains are prepared for 44100 Hz and 512 samples.
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    const int block = juce::jmax (1, samplesPerBlockExpected);
-    sampleRate.store (rate);
-    blockSize.store (block);
+    const int block = samplesPerBlockExpected >= 1 ? samplesPerBlockExpected : 512;
+    sampleRate.store (newSampleRate);
+    blockSize.store (samplesPerBlockExpected);
 
     midiPlayer.prepareToPlay (rate, block);
     audioTrackEngine.prepareToPlay (rate, block);
@@ -98,7 +100,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     }
     stale.clear(); // the retire list must hold the last reference to each old chain
 
-    prepareRender (block, rate);
+    prepareRender (block, newSampleRate);
     releaseRetiredFxChains();
 
     // Pad holds end with the device; the rate index may have come from a knob.
