@@ -1028,12 +1028,18 @@ void AudioEngine::prepareRender (int b, double x)
     roomReverb.reset();
     roomReverbActive = false;
 
+    // Both sends return only their effect signal.
     sendReverb.setParameter ("room_size", juce::jlimit (0.0f, 1.0f, sendReverbRoomSize));
     sendReverb.setParameter ("damping", juce::jlimit (0.0f, 1.0f, sendReverbDamping));
+    sendReverb.setParameter ("wet", 0.34f);
+    sendReverb.setParameter ("dry", 0.0f);
+    sendReverb.setParameter ("width", 1.0f);
     sendReverb.prepareToPlay (rate, capacity);
     sendReverb.reset();
     sendDelay.setParameter ("time_ms", juce::jlimit (1.0f, 2000.0f, sendDelayTimeMs));
     sendDelay.setParameter ("feedback", juce::jlimit (0.0f, 0.95f, sendDelayFeedback));
+    sendDelay.setParameter ("wet", 1.0f);
+    sendDelay.setParameter ("dry", 0.0f);
     sendDelay.prepareToPlay (rate, capacity);
     sendDelay.reset();
 

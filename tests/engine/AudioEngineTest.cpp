@@ -285,6 +285,13 @@ TEST (AudioEngineTest, SendsAndReturnGainsClampToTheirLimits)
     engine.setSendReverbDamping (-0.2f);
     EXPECT_EQ (engine.getSendReverbRoomSize(), 1.0f);
     EXPECT_EQ (engine.getSendReverbDamping(), 0.0f);
+
+    // A device start sets the sends back to returning their effect signal alone.
+    engine.getSendReverb().setParameter ("wet", 0.9f);
+    engine.getSendReverb().setParameter ("dry", 0.5f);
+    engine.prepareToPlay (512, 48000.0);
+    EXPECT_FLOAT_EQ (engine.getSendReverb().getWet(), 0.34f);
+    EXPECT_FLOAT_EQ (engine.getSendReverb().getDry(), 0.0f);
 }
 
 TEST (AudioEngineTest, SlotAccessorsGiveNeutralResultsForMissingTracks)
