@@ -133,6 +133,10 @@ AudioEngine::~AudioEngine()
         fastSlots.fill (nullptr);
     }
 
+    // A running load drops its result; the join still lasts until the current parse ends.
+    defaultSoundFont.beginShutdown();
+    waitForSoundFontLoader();
+
     shutdown();
     clearAllFxChains();
     releaseRetiredFxChains();
@@ -190,6 +194,7 @@ juce::String AudioEngine::initialise()
     if (!isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimer (10);
 
+    startDefaultSoundFontLoad();
     return {};
 }
 
@@ -208,6 +213,7 @@ void AudioEngine::shutdown()
 
     stop();
     initialised.store (false);
+    padControllerOutput.disconnect();
 
     if (deviceManager != nullptr)
     {

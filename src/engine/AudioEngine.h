@@ -131,7 +131,8 @@ public:
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getBlockSize() const noexcept { return blockSize.load(); }
     int getOutputLatencySamples() const noexcept { return deviceOutputLatency.load(); }
-    int getInputLatencySamples() const noexcept { return deviceInputLatency.load(); }
+    /** The separate capture's latency while it is active, else the main device's. */
+    int getInputLatencySamples() const noexcept;
     int getTransportState() const noexcept { return transportState.load(); }
     juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
 
@@ -231,8 +232,9 @@ public:
     const StereoMeter& getMasterMeters() const noexcept { return masterMeters; }
     const StereoMeter& getSendAMeters() const noexcept { return sendAMeters; }
     const StereoMeter& getSendBMeters() const noexcept { return sendBMeters; }
-    float getInputPeak() const noexcept { return inputPeak.load (std::memory_order_relaxed); }
-    float getInputRms() const noexcept { return inputRms.load (std::memory_order_relaxed); }
+    /** The separate capture's levels while it is active, else the main device input's. */
+    float getInputPeak() const noexcept;
+    float getInputRms() const noexcept;
     float getVocalLevel() const noexcept { return vocalLevel.load (std::memory_order_relaxed); }
     void setMasterGain (float gain) noexcept { masterGain.store (gain); }
     void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
@@ -518,7 +520,6 @@ private:
     float sendReverbRoomSize = 0.62f, sendReverbDamping = 0.45f, sendDelayTimeMs = 250.0f, sendDelayFeedback = 0.38f;
     std::atomic<bool> liveOutputSuspended { false };
     std::atomic<int> rendersInProgress { 0 };
-    std::atomic<bool> defaultSoundFontStarted { false };
     std::atomic<bool> shuttingDown { false };
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
     Audio::MixerGraph mixerGraph;

@@ -165,6 +165,27 @@ int AudioEngine::getInputLoudestChannel() const noexcept
     return separateInput.isActive() ? separateInput.getLoudestChannel() : inputLoudestChannel.load (std::memory_order_relaxed);
 }
 
+float AudioEngine::getInputPeak() const noexcept
+{
+    return separateInput.isActive() ? separateInput.getPeakLevel() : inputPeak.load (std::memory_order_relaxed);
+}
+
+float AudioEngine::getInputRms() const noexcept
+{
+    return separateInput.isActive() ? separateInput.getRmsLevel() : inputRms.load (std::memory_order_relaxed);
+}
+
+int AudioEngine::getInputLatencySamples() const noexcept
+{
+    if (separateInput.isActive())
+    {
+        const auto rate = sampleRate.load();
+        return separateInput.getLatencySamples (rate > 0.0 ? rate : fallbackCaptureRate);
+    }
+
+    return deviceInputLatency.load();
+}
+
 std::vector<CaptureDeviceInfo> AudioEngine::listSeparateInputDevices()
 {
     juce::String deviceName;

@@ -32,15 +32,7 @@ juce::StringArray AudioEngine::getInputChannelNames() const
     return {};
 }
 
-MpcPadSampler& AudioEngine::getActivePadSampler() noexcept
-{
-    const auto deck = padDeckTrack.load(), active = activePadTrack.load();
-    if (juce::isPositiveAndBelow (deck, 16))
-        return padSamplers[(size_t) deck];
-    if (juce::isPositiveAndBelow (active, 16))
-        return padSamplers[(size_t) active];
-    return padSamplers[0];
-}
+MpcPadSampler& AudioEngine::getActivePadSampler() noexcept { return padSamplers[(size_t) getCurrentPadTrack()]; }
 
 void AudioEngine::updatePlayheadLatency (int b, double x) noexcept
 {

@@ -1028,12 +1028,18 @@ void AudioEngine::prepareRender (int b, double x)
     roomReverb.reset();
     roomReverbActive = false;
 
+    // Both sends return only their effect signal.
     sendReverb.setParameter ("room_size", juce::jlimit (0.0f, 1.0f, sendReverbRoomSize));
     sendReverb.setParameter ("damping", juce::jlimit (0.0f, 1.0f, sendReverbDamping));
+    sendReverb.setParameter ("wet", 0.34f);
+    sendReverb.setParameter ("dry", 0.0f);
+    sendReverb.setParameter ("width", 1.0f);
     sendReverb.prepareToPlay (rate, capacity);
     sendReverb.reset();
     sendDelay.setParameter ("time_ms", juce::jlimit (1.0f, 2000.0f, sendDelayTimeMs));
     sendDelay.setParameter ("feedback", juce::jlimit (0.0f, 0.95f, sendDelayFeedback));
+    sendDelay.setParameter ("wet", 1.0f);
+    sendDelay.setParameter ("dry", 0.0f);
     sendDelay.prepareToPlay (rate, capacity);
     sendDelay.reset();
 
@@ -1087,25 +1093,47 @@ void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, 
     const juce::AudioBuffer<float>* input = nullptr;
     juce::AudioBuffer<float> inputView;
     const int channelsIn = juce::jmin (16, numInputs);
-    if (channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captureScratch.getNumSamples() >= n)
+    if (separateInput.isActive())
     {
+        // Read no more than the prepared scratch holds rather than growing it here; the separate
+        // capture meters itself.
+        const int count = juce::jmin (n, captureScratch.getNumSamples());
+        if (captureScratch.getNumChannels() >= 16 && count > 0)
+        {
+            const auto rate = sampleRate.load();
+            const int c = separateInput.readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
+            if (c > 0)
+            {
+                inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), count);
+                input = &inputView;
+            }
+        }
+
+        inputPeak.store (0.0f, std::memory_order_relaxed);
+        inputRms.store (0.0f, std::memory_order_relaxed);
+        inputLoudestChannel.store (-1, std::memory_order_relaxed);
+    }
+    else if (const int captured = juce::jmin (n, captureScratch.getNumSamples());
+             channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captured > 0)
+    {
+        // A block longer than prepared keeps its first part as input rather than growing the scratch.
         float peakAll = 0.0f, rmsSum = 0.0f;
         int loudest = -1;
         for (int c = 0; c < channelsIn; ++c)
         {
             if (inputs[c] != nullptr)
-                captureScratch.copyFrom (c, 0, inputs[c], n);
+                captureScratch.copyFrom (c, 0, inputs[c], captured);
             else
-                captureScratch.clear (c, 0, n);
-            const auto peak = captureScratch.getMagnitude (c, 0, n);
-            rmsSum += captureScratch.getRMSLevel (c, 0, n);
+                captureScratch.clear (c, 0, captured);
+            const auto peak = captureScratch.getMagnitude (c, 0, captured);
+            rmsSum += captureScratch.getRMSLevel (c, 0, captured);
             if (peak > peakAll)
                 peakAll = peak, loudest = c;
         }
         inputPeak.store (peakAll, std::memory_order_relaxed);
         inputRms.store (rmsSum / (float) channelsIn, std::memory_order_relaxed);
         inputLoudestChannel.store (peakAll > 1e-5f ? loudest : -1, std::memory_order_relaxed);
-        inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), channelsIn, n);
+        inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), channelsIn, captured);
         input = &inputView;
     }
     else

@@ -28,15 +28,7 @@ bool isMuteTarget (const MpcPadSettings& settings, int pad) noexcept
 
 int AudioEngine::resolvePadTrack (int track) const noexcept
 {
-    if (track >= 0)
-        return juce::jmin (track, 15);
-
-    const int deck = padDeckTrack.load();
-    if (juce::isPositiveAndBelow (deck, 16))
-        return deck;
-
-    const int active = activePadTrack.load();
-    return juce::isPositiveAndBelow (active, 16) ? active : 0;
+    return track >= 0 ? juce::jmin (track, 15) : getCurrentPadTrack();
 }
 
 void AudioEngine::setSixteenLevels (bool on, int mode, int sourcePad) noexcept
@@ -333,26 +325,7 @@ void AudioEngine::setPadMuted (int track, int pad, bool muted)
     }
 }
 
-bool AudioEngine::isNoteMutedOnPadTrack (int track, int note) const
-{
-    const int t = juce::jlimit (0, 15, track);
-    const auto& sampler = padSamplers[(size_t) t];
-    bool mutedSeen = false;
-
-    for (int pad = 0; pad < 16; ++pad)
-    {
-        const auto settings = sampler.getPadSettings (pad);
-        if (settings.midiNote != note)
-            continue;
-
-        if (isPadMuted (t, pad))
-            mutedSeen = true;
-        else if (sampler.padHasSample (pad))
-            return false;
-    }
-
-    return mutedSeen;
-}
+bool AudioEngine::isNoteMutedOnPadTrack (int track, int note) const { return isPadNoteMuted (track, note); }
 
 juce::uint16 AudioEngine::getPadMuteMask (int track) const noexcept
 {

@@ -2,6 +2,7 @@ orvane_sources(
     AudioEngine.cpp
     AudioEngineAudition.cpp
     AudioEngineChains.cpp
+    AudioEngineDevice.cpp
     AudioEngineNotifications.cpp
     AudioEnginePads.cpp
     AudioEngineSlots.cpp)

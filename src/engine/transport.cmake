@@ -3,6 +3,5 @@ orvane_sources(
     InstrumentAssignment.cpp
     AudioEngineTransport.cpp
     AudioEngineLiveRender.cpp
-    AudioEngineDevice.cpp
     AudioEngineLatency.cpp
     AudioEngineOfflineRender.cpp)

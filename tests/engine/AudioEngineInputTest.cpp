@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using testsupport::InputDeviceConfig;
@@ -243,6 +245,60 @@ TEST (AudioEngineInputTest, AnAsioDriverOpensAllItsInputsAndFallsBackToTheCountA
         EXPECT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
         EXPECT_EQ (rig.engine->getInputChannelCount(), c.expectedChannels);
         EXPECT_EQ (rig.config->probeOpens.load(), 0); // one driver: no separate probe
+    }
+}
+
+TEST (AudioEngineInputTest, TheInputQueriesReportTheMainDeviceWhileNoSeparateCaptureRuns)
+{
+    InputRig rig ([] (InputDeviceConfig& config)
+                  {
+                      config.inputNames = { "Mic (Test Box)" };
+                      config.inputAmplitude = 0.5f;
+                  });
+    ASSERT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+    ASSERT_FALSE (rig.engine->isSeparateInputActive());
+
+    ASSERT_TRUE (testsupport::runUntil ([&] { return rig.engine->getInputPeak() > 0.4f; }));
+    EXPECT_NEAR (rig.engine->getInputPeak(), 0.5f, 0.02f);
+    EXPECT_NEAR (rig.engine->getInputRms(), 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_EQ (rig.engine->getInputLoudestChannel(), 0);
+    EXPECT_EQ (rig.engine->getInputLatencySamples(), rig.device()->getInputLatencyInSamples());
+    EXPECT_EQ (rig.engine->getInputChannelCount(), 2);
+}
+
+TEST (AudioEngineInputTest, AChosenSeparateDeviceIsKeptThroughItsOwnReopenAndForgottenOnARestart)
+{
+    struct Case
+    {
+        const char* typeName;
+        const char* outputName;
+        const char* inputName;
+        juce::String idAfterRestart; // only a driver without inputs can take the capture back
+    };
+    const Case cases[] = { { "Synthetic", "Speakers (Test Box)", "Mic (Test Box)", {} },
+                           { "ASIO", "Test ASIO", "Test ASIO", "usb-recorder" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typeName);
+        InputRig rig ([&c] (InputDeviceConfig& config)
+                      {
+                          config.typeName = c.typeName;
+                          config.outputNames = { c.outputName };
+                          config.inputNames = { c.inputName };
+                      });
+        ASSERT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+        ASSERT_GT (rig.engine->getInputChannelCount(), 0);
+
+        // The main device goes output-only for the capture; that reopen must not lose the choice.
+        rig.engine->setIndependentInputDevice ("usb-recorder");
+        EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
+        EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), "usb-recorder");
+
+        rig.engine->getDeviceManager()->closeAudioDevice();
+        rig.engine->getDeviceManager()->restartLastAudioDevice();
+        ASSERT_NE (rig.device(), nullptr);
+        EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), c.idAfterRestart);
     }
 }
 

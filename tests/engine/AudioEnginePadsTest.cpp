@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 struct Note
@@ -367,4 +369,57 @@ TEST (AudioEngineAuditionTest, TimedNotesEndByThemselvesOnlyWhileTheEngineLives)
     uninitialised.playNoteForDuration (2, 60, 1.0f, 0.01f);
     testsupport::pumpMessages (80);
     EXPECT_EQ (pendingNotes (*uninitialised.getTrackSlot (2)).size(), 1u); // note-offs need an open engine
+}
+
+TEST_F (PadFixture, ControllerPadsLightOnHitsAndDarkenOnReleaseOrAFullStop)
+{
+    ASSERT_TRUE (engine.setPadSampleBuffer (3, 4, clickSample(), 0, 0, "click", -1));
+    ASSERT_TRUE (engine.setPadSampleBuffer (3, 5, clickSample(), 0, 0, "muted", -1));
+    engine.setPadMuted (3, 5, true);
+    const int noteOfPad4 = engine.getPadSampler (3).getPadSettings (4).midiNote;
+
+    auto& output = engine.getPadControllerOutput();
+    const auto litPads = [&]
+    {
+        int mask = 0;
+        for (int pad = 0; pad < 16; ++pad)
+            if (output.isPadLit (pad))
+                mask |= 1 << pad;
+        return mask;
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> action;
+        int expectedLit;
+    };
+    const Step steps[] = {
+        { "hit of a pad with a sample", [&] { engine.triggerPad (4, 0.7f, 3, false); }, 1 << 4 },
+        { "hit of a pad without a sample", [&] { engine.triggerPad (6, 0.7f, 3, false); }, (1 << 4) | (1 << 6) },
+        { "release", [&] { engine.releasePad (4, 3); }, 1 << 6 },
+        { "hit of a muted pad", [&] { engine.triggerPad (5, 1.0f, 3, false); }, 1 << 6 },
+        { "hit outside the deck", [&] { engine.triggerPad (16, 1.0f, 3, false); }, 1 << 6 },
+        { "full stop", [&] { engine.stopAllPadActivity(); }, 0 },
+        { "audition of a pad's note", [&] { engine.previewNoteOrPad (3, noteOfPad4, 0.8f); }, 1 << 4 },
+        { "end of that audition", [&] { engine.previewNoteOff (3, noteOfPad4); }, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.action();
+        EXPECT_EQ (litPads(), step.expectedLit);
+    }
+}
+
+TEST_F (PadFixture, ADeviceRestartEndsNoteRepeatHolds)
+{
+    ASSERT_TRUE (engine.setPadSampleBuffer (3, 2, clickSample(), 0, 0, "click", -1));
+    engine.setNoteRepeatHeld (true);
+    engine.triggerPad (2, 0.8f, 3, false);
+    ASSERT_TRUE (engine.getNoteRepeatHold (2).held);
+
+    engine.prepareToPlay (256, 48000.0);
+    EXPECT_FALSE (engine.getNoteRepeatHold (2).held);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 struct Timed
@@ -252,6 +254,57 @@ TEST (AudioEngineChainsTest, ARetiredChainIsFreedOnlyAfterTheRenderHoldingItEnde
     engine.clearAllFxChains();
     EXPECT_EQ (engine.getBusFxChain (3), nullptr);
     EXPECT_EQ (engine.releaseRetiredFxChains(), 1);
+}
+
+TEST (AudioEngineChainsTest, ADeviceRestartRebuildsOnlyChainsBuiltForOtherSettings)
+{
+    struct Case
+    {
+        const char* name;
+        int block;
+        double rate;
+        bool rebuilt;
+        double chainRate;
+    };
+    const Case cases[] = {
+        { "same settings", 512, 48000.0, false, 48000.0 },
+        { "smaller block", 256, 48000.0, false, 48000.0 },
+        { "larger block", 1024, 48000.0, true, 48000.0 },
+        { "other rate", 512, 44100.0, true, 44100.0 },
+        { "a device that reports neither", 0, 0.0, true, 44100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        hxv::AudioEngine engine;
+        engine.prepareToPlay (512, 48000.0);
+        ASSERT_TRUE (engine.setBusFxChain ("drums", chainJson (reverbChain)));
+        ASSERT_TRUE (engine.setTrackFxChain (4, chainJson (compChain)));
+        ASSERT_TRUE (engine.setTrackFxParameter (4, "c1", "threshold", -20.0f));
+        std::weak_ptr<hxv::TrackFxChain> oldBus = engine.getBusFxChain (0);
+        std::weak_ptr<hxv::TrackFxChain> oldTrack = engine.getTrackSlot (4)->getFxChain();
+        const auto trackState = engine.getTrackSlot (4)->getFxChain()->getStateJson();
+
+        engine.prepareToPlay (c.block, c.rate);
+        EXPECT_DOUBLE_EQ (engine.getSampleRate(), c.rate); // the device's own figures, zeros included
+        EXPECT_EQ (engine.getBlockSize(), c.block);
+
+        const auto bus = engine.getBusFxChain (0);
+        const auto track = engine.getTrackSlot (4)->getFxChain();
+        ASSERT_NE (bus, nullptr);
+        ASSERT_NE (track, nullptr);
+        EXPECT_EQ (oldBus.expired(), c.rebuilt); // a replaced chain is freed by the restart itself
+        EXPECT_EQ (oldTrack.expired(), c.rebuilt);
+        EXPECT_DOUBLE_EQ (bus->sampleRate, c.chainRate);
+        EXPECT_DOUBLE_EQ (track->sampleRate, c.chainRate);
+        EXPECT_GE (track->blockSize, 512); // without a block size the chains still take 512
+        EXPECT_EQ (track->getStateJson(), trackState); // an edit survives the rebuild
+
+        juce::AudioBuffer<float> out (2, 512);
+        engine.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
+        EXPECT_TRUE (std::isfinite (out.getMagnitude (0, 512)));
+    }
 }
 
 //==============================================================================

@@ -3,9 +3,13 @@
 #include "engine/TrackInstrumentSlot.h"
 
 #include "SyntheticAudioDevice.h"
+#include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -17,6 +21,37 @@ hxv::AudioEngine::DeviceTypeSource syntheticDevices (Devices devices, testsuppor
     return [devices, &probe] (juce::AudioDeviceManager& manager)
     { manager.addAudioDeviceType (std::make_unique<SyntheticAudioDeviceType> (devices, probe)); };
 }
+
+/** Points ORVANE_SOUNDFONT_PATH at a small generated font for one test and puts the old value back. */
+struct ScopedTestSoundFont
+{
+    ScopedTestSoundFont()
+    {
+        testsupport::Sf2Builder builder;
+        const auto sample = builder.addSample (testsupport::sf2Sine (100, 200), 44100, 60, 100, 19100);
+        const auto instrument = builder.addInstrument ("Sine", { { testsupport::sf2Gen (53, sample) } });
+        builder.addPreset ("Sine", 0, 0, { { testsupport::sf2Gen (41, instrument) } });
+        font = builder.writeTo (temp.getChildFile ("Small.sf2"));
+
+        if (const char* old = std::getenv (name))
+            previous = old, hadPrevious = true;
+        ::setenv (name, font.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedTestSoundFont()
+    {
+        if (hadPrevious)
+            ::setenv (name, previous.c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    static constexpr const char* name = "ORVANE_SOUNDFONT_PATH";
+    testsupport::TempFolder temp;
+    juce::File font;
+    std::string previous;
+    bool hadPrevious = false;
+};
 } // namespace
 
 TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
@@ -250,6 +285,13 @@ TEST (AudioEngineTest, SendsAndReturnGainsClampToTheirLimits)
     engine.setSendReverbDamping (-0.2f);
     EXPECT_EQ (engine.getSendReverbRoomSize(), 1.0f);
     EXPECT_EQ (engine.getSendReverbDamping(), 0.0f);
+
+    // A device start sets the sends back to returning their effect signal alone.
+    engine.getSendReverb().setParameter ("wet", 0.9f);
+    engine.getSendReverb().setParameter ("dry", 0.5f);
+    engine.prepareToPlay (512, 48000.0);
+    EXPECT_FLOAT_EQ (engine.getSendReverb().getWet(), 0.34f);
+    EXPECT_FLOAT_EQ (engine.getSendReverb().getDry(), 0.0f);
 }
 
 TEST (AudioEngineTest, SlotAccessorsGiveNeutralResultsForMissingTracks)
@@ -282,4 +324,36 @@ TEST (AudioEngineTest, SlotAccessorsGiveNeutralResultsForMissingTracks)
         engine.setDefaultSynthWaveform (track, 7);
         EXPECT_EQ (engine.getDefaultSynthWaveform (track), 3);
     }
+}
+
+TEST (AudioEngineTest, AnOpenedDeviceStartsTheDefaultSoundFontLoad)
+{
+    ScopedTestSoundFont font;
+    ASSERT_TRUE (font.font.existsAsFile());
+
+    testsupport::SyntheticDeviceProbe probe;
+    hxv::AudioEngine engine (syntheticDevices (Devices::working, probe));
+    EXPECT_FALSE (engine.isDefaultSoundFontLoadingOrLoaded()); // construction alone loads nothing
+
+    ASSERT_EQ (engine.initialise(), juce::String());
+    EXPECT_TRUE (engine.isDefaultSoundFontLoadingOrLoaded());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.isDefaultSoundFontLoaded(); }));
+
+    engine.shutdown();
+    EXPECT_TRUE (engine.isDefaultSoundFontLoaded()); // the font outlives a closed device
+}
+
+TEST (AudioEngineTest, ShutdownDisconnectsThePadController)
+{
+    testsupport::SyntheticDeviceProbe probe;
+    hxv::AudioEngine engine (syntheticDevices (Devices::working, probe));
+    ASSERT_EQ (engine.initialise(), juce::String());
+
+    engine.triggerPad (2, 1.0f, 0, false);
+    ASSERT_TRUE (engine.getPadControllerOutput().isPadLit (2));
+
+    engine.shutdown();
+    EXPECT_FALSE (engine.getPadControllerOutput().isPadLit (2)); // disconnecting clears the lights it keeps
+    EXPECT_FALSE (engine.getPadControllerOutput().isConnected());
+    EXPECT_EQ (engine.getPadControllerOutput().getConnectedPortName(), juce::String());
 }

@@ -171,6 +171,51 @@ TEST (LiveRenderTest, AMonoDeviceHearsTheMeanOfLeftAndRight)
     EXPECT_EQ (juce::FloatVectorOperations::findMinimum (fourth.data(), block), 0.0f);
 }
 
+TEST (LiveRenderTest, DeviceInputsAreMeteredAlsoInBlocksLongerThanPrepared)
+{
+    struct Case
+    {
+        int numSamples;
+        int numInputs;
+    };
+    // Prepared for 512, the scratch holds 2048 samples; 24 inputs are metered from the first 16.
+    const Case cases[] = { { 512, 2 }, { 4096, 2 }, { 512, 24 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.numSamples) + " samples, " + juce::String (c.numInputs) + " inputs");
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine, rate, block);
+
+        // Channel 1 is the loudest (0.6), channel 0 carries 0.3; every other one is silent.
+        std::vector<std::vector<float>> inputs ((size_t) c.numInputs, std::vector<float> ((size_t) c.numSamples, 0.0f));
+        for (int i = 0; i < c.numSamples; ++i)
+        {
+            inputs[0][(size_t) i] = 0.3f * std::sin (0.05f * (float) i);
+            inputs[1][(size_t) i] = 0.6f * std::sin (0.05f * (float) i);
+        }
+        std::vector<const float*> inputPointers;
+        for (auto& channel : inputs)
+            inputPointers.push_back (channel.data());
+
+        std::vector<float> left ((size_t) c.numSamples), right ((size_t) c.numSamples);
+        float* outputs[] = { left.data(), right.data() };
+        engine.renderDeviceBlock (inputPointers.data(), c.numInputs, outputs, 2, c.numSamples);
+
+        const int metered = juce::jmin (c.numInputs, 16);
+        EXPECT_NEAR (engine.getInputPeak(), 0.6f, 0.01f);
+        EXPECT_NEAR (engine.getInputRms(), (0.3f + 0.6f) / std::sqrt (2.0f) / (float) metered, 0.01f);
+        EXPECT_EQ (engine.getInputLoudestChannel(), 1);
+
+        // Silence gives no loudest channel.
+        for (auto& channel : inputs)
+            std::fill (channel.begin(), channel.end(), 0.0f);
+        engine.renderDeviceBlock (inputPointers.data(), c.numInputs, outputs, 2, c.numSamples);
+        EXPECT_EQ (engine.getInputPeak(), 0.0f);
+        EXPECT_EQ (engine.getInputLoudestChannel(), -1);
+    }
+}
+
 TEST (LiveRenderTest, SteadyPlaybackOfSixteenTracksAllocatesNothing)
 {
     hxv::AudioEngine engine;
