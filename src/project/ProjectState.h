@@ -62,7 +62,8 @@ public:
         history, take map, project file and dirty flag, as a successful load leaves them. */
     void adoptLoadedTree (juce::ValueTree newTree, const juce::File& file);
 
-    /** Writes a tree (the project's own or a copy prepared for the file) through a temporary file. */
+    /** Writes a tree (the project's own or a copy prepared for the file) through a temporary file. The
+        file's root carries the legacy-migration mark, whether or not the tree does. */
     static bool writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file);
 
     //==============================================================================

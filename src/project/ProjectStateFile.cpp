@@ -131,8 +131,16 @@ bool ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, const ju
 {
     auto xml = treeToWrite.createXml();
 
+    if (xml == nullptr)
+        return false;
+
+    // Whatever the open project came from, its notes are now on this application's track numbers:
+    // the file is marked so that the legacy migration never shifts them when it is opened again.
+    // The mark goes on the XML only, so saving leaves the tree and its listeners alone.
+    xml->setAttribute (IDs::legacyTrackChannelsFixed, 1);
+
     // XmlElement::writeTo goes through a TemporaryFile, so a failed write keeps the old file.
-    return xml != nullptr && xml->writeTo (file);
+    return xml->writeTo (file);
 }
 
 bool ProjectState::saveToFile (const juce::File& file)

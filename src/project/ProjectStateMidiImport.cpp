@@ -262,7 +262,8 @@ void ProjectState::importMidiFile (const juce::File& file)
     int noteCount = 0;
     int takeGroupCount = 0;
 
-    const auto addTrack = [&] (const ImportedTrack& source, const juce::String& name)
+    // activeTakeNumber is 0 for a track that is not a take group.
+    const auto addTrack = [&] (const ImportedTrack& source, const juce::String& name, int activeTakeNumber)
     {
         const auto naming = describeImportedTrack (name, source.program, source.isDrums);
 
@@ -271,6 +272,10 @@ void ProjectState::importMidiFile (const juce::File& file)
         applyTrackDefaults (track);
         track.setProperty (IDs::name, naming.displayName, nullptr);
         track.setProperty (IDs::midiSourceTrackIndex, source.fileTrackIndex, nullptr);
+
+        if (activeTakeNumber > 0)
+            track.setProperty (IDs::activeTakeNumber, activeTakeNumber, nullptr);
+
         track.setProperty (IDs::midiChannel, source.channel, nullptr);
 
         if (source.program >= 0)
@@ -292,14 +297,14 @@ void ProjectState::importMidiFile (const juce::File& file)
             events.appendChild (makeImportedEvent (event, trackIndex), nullptr);
 
         mixer.appendChild (track, nullptr);
-        return std::pair{ track, naming };
+        return naming;
     };
 
     for (auto& group : groups)
     {
         if (!group.isTakeGroup)
         {
-            addTrack (group.tracks.front(), group.tracks.front().name);
+            addTrack (group.tracks.front(), group.tracks.front().name, 0);
             ++trackIndex;
             continue;
         }
@@ -328,8 +333,7 @@ void ProjectState::importMidiFile (const juce::File& file)
         if (active == unique.end())
             active = unique.begin();
 
-        auto [track, naming] = addTrack (*active, group.name);
-        track.setProperty (IDs::activeTakeNumber, active->takeNumber, nullptr);
+        const auto naming = addTrack (*active, group.name, active->takeNumber);
 
         TrackTakes trackTakes;
         trackTakes.baseName = group.name;
@@ -370,6 +374,10 @@ void ProjectState::importMidiFile (const juce::File& file)
     replaceChild (tree, IDs::MIXER, mixer);
     replaceChild (tree, IDs::NOTES, notes);
     replaceChild (tree, IDs::MIDI_EVENTS, events);
+
+    // The notes now name this application's track numbers, so the legacy migration must never
+    // shift them when the project is saved and opened again.
+    tree.setProperty (IDs::legacyTrackChannelsFixed, true, nullptr);
 
     undoManager.clearUndoHistory();
     dirty = wasDirty;

@@ -1,7 +1,12 @@
+#include "engine/MpcPadSettings.h"
+#include "project/AgentChatRecords.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 
 #include "support/TestSupport.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,27 @@ TEST (ProjectFile, MigrationRunsOnceAndNeverOnProjectsWrittenHere)
     ASSERT_TRUE (fresh.saveToFile (file));
     ASSERT_TRUE (fresh.loadFromFile (file));
     EXPECT_EQ (noteTracksOf (fresh.tree), (std::vector<int> { 1 }));
+}
+
+TEST (ProjectFile, AnOldFileThatWasNotMigratedIsMarkedByItsFirstSave)
+{
+    testsupport::TempFolder temp;
+    const auto file = temp.getChildFile ("old.hxv");
+
+    // A note on track 0 keeps the old file as it is, and unmarked.
+    Project::ProjectState state;
+    ASSERT_TRUE (state.loadFromFile (writeXml (makeOldProject ({ 0, 1, 2 }), file)));
+    ASSERT_FALSE (state.tree.hasProperty (IDs::legacyTrackChannelsFixed));
+
+    // The user deletes the note of track 0; every other note now lies on tracks 1..m.
+    auto notes = state.tree.getChildWithName (IDs::NOTES);
+    notes.removeChild (0, nullptr);
+
+    ASSERT_TRUE (state.saveToFile (file));
+    EXPECT_FALSE (state.tree.hasProperty (IDs::legacyTrackChannelsFixed)); // the live tree is left alone
+    ASSERT_TRUE (state.loadFromFile (file));
+    EXPECT_EQ (noteTracksOf (state.tree), (std::vector<int> { 1, 2 }));
+    EXPECT_TRUE ((bool) state.tree.getProperty (IDs::legacyTrackChannelsFixed));
 }
 
 TEST (ProjectFile, FilesThatAreNotProjectsLeaveTheProjectAsItWas)
@@ -245,6 +271,148 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     EXPECT_TRUE (reopened.tree.isEquivalentTo (state.tree));
     ASSERT_EQ (reopened.takeMap.count (0), 1u);
     EXPECT_EQ (reopened.takeMap.at (0).takes.front().notes.front().noteNumber, 64);
+}
+
+// Every reader of the model sees the same project after a save and an open, although every value
+// comes back from the file as text.
+TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
+{
+    testsupport::TempFolder temp;
+    const auto file = temp.getChildFile ("full.hxv");
+
+    Project::ProjectState state;
+    state.addNote (60, 1.0, 2.0, 90, 1);
+    state.addNote (62, 5.0, 1.0, 80, 1);
+    state.addNote (64, 20.0, 0.5, 70, 2);
+    ASSERT_TRUE (state.splitMidiClip (1, "synth_1_0", 4.0).isNotEmpty());
+    ASSERT_TRUE (state.setMidiClipMuted (2, "synth_2_4", true));
+
+    const auto audio = state.addAudioTrack ("Vox", true);
+    const int audioIndex = audio.getProperty (IDs::index);
+    state.addAudioClip (audioIndex, "vox-1", "Vox", "/audio/vox.wav", 2.0, 96.0, 0.5, 3.0, -6.0f, 0.1, 0.2,
+                        false, 0xff336699, true);
+    state.setAudioClipLooplet (audioIndex, "vox-1", true, 0.25f, 0.75f, true);
+    state.setAudioTrackFilterCutoffs (audioIndex, 80.0f, 12000.0f);
+
+    state.setFxChainFromJson (
+        "master", R"([{"id": "u1", "type": "limiter", "parameters": {"ceiling": -0.3, "routing": 1}}])");
+    state.setFxChainFromJson (Project::makeAudioTrackId (1), R"([{"id": "u2", "type": "compressor"}])");
+
+    std::array<hxv::MpcPadSettings, 16> pads;
+    for (int i = 0; i < 16; ++i)
+    {
+        pads[(size_t) i] = hxv::MpcPadSettings::forNote (36 + i);
+        pads[(size_t) i].samplePath = "/kit/pad" + juce::String (i) + ".wav";
+        pads[(size_t) i].sliceEndSample = 48000LL * 60 * 60; // past the 32-bit range
+        pads[(size_t) i].gainDb = i == 3 ? -4.5f : 0.0f;
+    }
+    int padTrack = -1, channel = -1;
+    ASSERT_TRUE (state.chopStemToPads (pads, -1, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", true, "Sample: Vox",
+                                       padTrack, channel, {}, {}));
+
+    Project::AgentChatMessage message;
+    message.role = "user";
+    message.body = "make it punchier";
+    message.inputTokens = 12;
+    message.outputTokens = 34;
+    message.totalTokens = 46;
+    message.actionCards.push_back ({});
+    message.actionCards.back().bpm = 96;
+    state.appendAgentMessage ({}, message);
+    state.setAttachContext (false);
+
+    state.setSynthDeepParams (0, R"({"osc": 2})", true);
+    state.changeInstrument (0, "Piano", "/inst/piano.sf2");
+    state.setTrackPluginState (3, "QUJD", {});
+
+    Project::TrackTakes takes;
+    takes.baseName = "Keys";
+    takes.displayName = "Keys";
+    takes.activeTakeNumber = 2;
+    for (int number : { 1, 2 })
+    {
+        Project::TakeEntry take;
+        take.takeNumber = number;
+        take.takeId = Project::makeTakeId (number);
+        take.takeRating = number == 2 ? 1 : -1;
+        take.notes.push_back ({ 60 + number, 0.5 * number, 0.25, 100 });
+        takes.takes.push_back (take);
+    }
+    state.takeMap[1] = takes;
+
+    ASSERT_TRUE (state.saveToFile (file));
+
+    Project::ProjectState reopened;
+    ASSERT_TRUE (reopened.loadFromFile (file));
+    EXPECT_TRUE (reopened.tree.isEquivalentTo (state.tree));
+    EXPECT_FALSE (reopened.dirty);
+
+    for (int track = 0; track < 7; ++track)
+    {
+        SCOPED_TRACE ("track " + juce::String (track));
+        const auto before = state.getMidiClips (track);
+        const auto after = reopened.getMidiClips (track);
+        ASSERT_EQ (after.size(), before.size());
+
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            EXPECT_EQ (after[i].clipId, before[i].clipId);
+            EXPECT_EQ (after[i].startBeats, before[i].startBeats);
+            EXPECT_EQ (after[i].endBeats, before[i].endBeats);
+            EXPECT_EQ (after[i].muted, before[i].muted);
+            EXPECT_EQ (after[i].isImplicit, before[i].isImplicit);
+        }
+
+        EXPECT_EQ (reopened.getSynthDeepParamsJson (track), state.getSynthDeepParamsJson (track));
+        EXPECT_EQ (reopened.getTrackPluginState (track), state.getTrackPluginState (track));
+        EXPECT_EQ (reopened.isAudioTrackIndex (track), state.isAudioTrackIndex (track));
+        EXPECT_EQ (reopened.getAudioTrackId (track), state.getAudioTrackId (track));
+        EXPECT_EQ (reopened.getAudioTrackHpfCutoffHz (track), state.getAudioTrackHpfCutoffHz (track));
+        EXPECT_EQ (reopened.getAudioTrackLpfCutoffHz (track), state.getAudioTrackLpfCutoffHz (track));
+        EXPECT_EQ (reopened.getSynthMacro (track, 0, -1.0f), state.getSynthMacro (track, 0, -1.0f));
+    }
+
+    EXPECT_TRUE (reopened.isBeatInMutedMidiClip (2, 20.0, {}));
+    EXPECT_EQ (reopened.buildTrackChannelMap(), state.buildTrackChannelMap());
+
+    bool loop = false, reverse = false;
+    float loopStart = 0.0f, loopEnd = 0.0f;
+    ASSERT_TRUE (reopened.getAudioClipLooplet ("vox-1", loop, loopStart, loopEnd, reverse));
+    EXPECT_TRUE (loop && reverse);
+    EXPECT_FLOAT_EQ (loopStart, 0.25f);
+    EXPECT_FLOAT_EQ (loopEnd, 0.75f);
+    const auto clip = reopened.findAudioClip ("vox-1");
+    EXPECT_EQ ((juce::uint32) (juce::int64) clip.getProperty (IDs::colour), 0xff336699u);
+    EXPECT_EQ ((double) clip.getProperty (IDs::gainDb), -6.0);
+
+    EXPECT_EQ (reopened.fxChainsToJson(), state.fxChainsToJson());
+    EXPECT_EQ (reopened.getTrackFxChainJson (1, audioIndex), state.getTrackFxChainJson (1, audioIndex));
+
+    const auto padKit = reopened.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
+    ASSERT_EQ (padKit.getNumChildren(), 16);
+    EXPECT_EQ ((juce::int64) padKit.getChild (5).getProperty (IDs::sliceEndSample), 48000LL * 60 * 60);
+    EXPECT_EQ ((double) padKit.getChild (3).getProperty (IDs::gainDb), -4.5);
+    EXPECT_FALSE (padKit.getChild (4).hasProperty (IDs::gainDb));
+    EXPECT_EQ ((int) reopened.getTrack (padTrack).getProperty (IDs::midiChannel), channel);
+
+    const auto messages = reopened.getAgentMessages (reopened.getActiveAgentThreadId());
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0].body, "make it punchier");
+    EXPECT_EQ (messages[0].totalTokens, 46);
+    ASSERT_EQ (messages[0].actionCards.size(), 1u);
+    EXPECT_EQ (messages[0].actionCards[0].bpm, 96);
+    EXPECT_FALSE (reopened.getAttachContext());
+    EXPECT_EQ (reopened.listAgentThreads().front().title, "make it punchier");
+
+    EXPECT_EQ (reopened.getActiveTakeNumber (1), 2);
+    EXPECT_EQ (reopened.getTakeRatings (1), (std::vector<int> { -1, 1 }));
+    EXPECT_EQ (reopened.getFavouredTakeNumber (1), 2);
+    EXPECT_EQ (reopened.buildTakesPayload(), state.buildTakesPayload());
+
+    juce::MemoryOutputStream before, after;
+    ASSERT_TRUE (state.buildMidiSequences().writeTo (before, 1));
+    ASSERT_TRUE (reopened.buildMidiSequences().writeTo (after, 1));
+    EXPECT_TRUE (before.getMemoryBlock() == after.getMemoryBlock());
 }
 
 TEST (ProjectFile, FailedWriteReturnsFalseAndKeepsTheFlags)

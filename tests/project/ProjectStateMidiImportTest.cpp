@@ -244,6 +244,47 @@ TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
     EXPECT_FALSE (state.dirty);
 }
 
+TEST_F (MidiImportTest, ImportedNotesAreNeverMigratedAfterASave)
+{
+    // A project opened from an old, unmarked file: the import makes its notes this application's.
+    state.tree.removeProperty (IDs::legacyTrackChannelsFixed, nullptr);
+    const auto file =
+        writeMidiFile (temp.getChildFile ("two.mid"),
+                       { FileTrack{ "Meta", {} }, noteTrack ("A", 1, 60), noteTrack ("B", 2, 62) });
+    state.importMidiFile (file);
+    EXPECT_TRUE ((bool) state.tree.getProperty (IDs::legacyTrackChannelsFixed));
+
+    // All notes off track 0, as after moving them: saving and opening keeps them where they are.
+    for (auto note : state.tree.getChildWithName (IDs::NOTES))
+        note.setProperty (IDs::c, 1, nullptr);
+
+    const auto project = temp.getChildFile ("song.hxv");
+    ASSERT_TRUE (state.saveToFile (project));
+    ASSERT_TRUE (state.loadFromFile (project));
+    EXPECT_EQ (notesOf (state),
+               (std::vector<NoteRecord>{ { 60, 0.0, 1.0, 100, 1 }, { 62, 0.0, 1.0, 100, 1 } }));
+}
+
+TEST_F (MidiImportTest, TakeTracksWriteTheActiveTakeBeforeTheirChannel)
+{
+    const auto file =
+        writeMidiFile (temp.getChildFile ("takes.mid"),
+                       { noteTrack ("Bass_take_1", 2, 36, 33), noteTrack ("Bass_take_2", 2, 38) });
+    state.importMidiFile (file);
+
+    // The file's attribute order: the source track, the active take, then channel and program.
+    const auto track = state.getTrack (0);
+    juce::StringArray order;
+    for (int i = 0; i < track.getNumProperties(); ++i)
+        order.add (track.getPropertyName (i).toString());
+
+    const int source = order.indexOf (IDs::midiSourceTrackIndex.toString());
+    ASSERT_GE (source, 0);
+    EXPECT_EQ (order.indexOf (IDs::activeTakeNumber.toString()), source + 1);
+    EXPECT_EQ (order.indexOf (IDs::midiChannel.toString()), source + 2);
+    EXPECT_EQ (order.indexOf (IDs::midiProgram.toString()), source + 3);
+}
+
 TEST_F (MidiImportTest, UnreadableFileChangesNothing)
 {
     const auto before = state.tree.createCopy();
