@@ -150,22 +150,6 @@ bool MpcPadSampler::startVoiceLocked (int pad, float velocity, float tune, float
     if (s.padMuted || entry.sample == nullptr || entry.sample->getNumSamples() < 1)
         return false;
 
-    chokeLocked (pad);
-
-    auto* voice = &voices[0];
-
-    for (auto& v : voices)
-    {
-        if (! v.active)
-        {
-            voice = &v;
-            break;
-        }
-
-        if (v.startStamp < voice->startStamp)
-            voice = &v;
-    }
-
     const auto length = entry.sample->getNumSamples();
     double start, end;
 
@@ -182,6 +166,22 @@ bool MpcPadSampler::startVoiceLocked (int pad, float velocity, float tune, float
 
     if (end <= start)
         return false;
+
+    // Only a hit that starts a voice cuts the others.
+    chokeLocked (pad);
+    auto* voice = &voices[0];
+
+    for (auto& v : voices)
+    {
+        if (! v.active)
+        {
+            voice = &v;
+            break;
+        }
+
+        if (v.startStamp < voice->startStamp)
+            voice = &v;
+    }
 
     voice->active = true;
     voice->gated = s.playMode == 1;

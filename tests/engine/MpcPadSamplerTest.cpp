@@ -99,6 +99,26 @@ TEST (MpcPadSampler, MuteGroupsMonoPadsAndTargetsCutEachOther)
     EXPECT_TRUE (sampler.triggerNote (36, 1.0f, 0.0f, -1.0f, -1.0f));
 }
 
+TEST (MpcPadSampler, APadThatStartsNoVoiceChokesNothing)
+{
+    hxv::MpcPadSampler sampler;
+    sampler.setSampleRate (44100.0);
+    sampler.setPadSample (0, constantSample (0.5f, 44100), 0, 0, "Open", 60);
+    sampler.setPadSample (1, constantSample (0.25f, 44100), 0, 0, "Empty range", 60);
+    auto pad0 = sampler.getPadSettings (0);
+    auto pad1 = sampler.getPadSettings (1);
+    pad0.muteGroup = pad1.muteGroup = 2;
+    pad1.muteTargets[0] = 0;
+    pad1.sampleStartFrac = pad1.sampleEndFrac = 0.5f;
+    sampler.setPadSettings (0, pad0);
+    sampler.setPadSettings (1, pad1);
+
+    ASSERT_TRUE (sampler.triggerPad (0, 1.0f, 0.0f, -1.0f, -1.0f));
+    EXPECT_FALSE (sampler.triggerPad (1, 1.0f, 0.0f, -1.0f, -1.0f));
+    renderPeak (sampler, 256);
+    EXPECT_NEAR (renderPeak (sampler), 0.5f, 1.0e-3f) << "the open pad keeps sounding";
+}
+
 TEST (MpcPadSampler, LoadsPadSampleFilesWithinTheirLimit)
 {
     testsupport::TempFolder temp;
