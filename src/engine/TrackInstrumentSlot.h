@@ -211,6 +211,13 @@ private:
     void quiet (const QuietOptions& options, std::unique_ptr<IHostedInstrument>& retiredPlugin);
     void rebuildDefaultVoices (juce::ReferenceCountedArray<juce::SynthesiserSound>& retiredSounds);
     void setLoadError (const juce::String& text);
+    enum class NoteAction
+    {
+        on,
+        off,
+        releaseNow
+    };
+    void deliverNote (NoteAction action, int note, float velocity, int sampleOffset);
     void queueNoteMessage (const juce::MidiMessage& message, int sampleOffset);
     bool canDeliverAtOnce (int sampleOffset, bool needsEmptyRing) const noexcept;
     void renderInstrument (juce::AudioBuffer<float>& view, int numSamples, const ControlEvent* controls,

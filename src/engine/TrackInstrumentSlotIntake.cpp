@@ -33,136 +33,87 @@ bool TrackInstrumentSlot::canDeliverAtOnce (int sampleOffset, bool needsEmptyRin
 
 void TrackInstrumentSlot::noteOn (int note, float velocity, int sampleOffset)
 {
-    const juce::ScopedLock sl (slotLock);
-    const auto message = juce::MidiMessage (0x90, note & 0x7f, velocityByte (velocity));
-
-    switch (instrumentKind)
-    {
-        case InstrumentKind::soundFont:
-            if (soundFont == nullptr)
-                return;
-            if (canDeliverAtOnce (sampleOffset, true))
-                soundFont->queueNote (note, velocity);
-            else
-                queueNoteMessage (message, sampleOffset);
-            return;
-
-        case InstrumentKind::sfz:
-            if (sfzInstrument == nullptr)
-                return;
-            if (canDeliverAtOnce (sampleOffset, false))
-                sfzInstrument->noteOn (note, velocity);
-            else
-                queueNoteMessage (message, sampleOffset);
-            return;
-
-        case InstrumentKind::padSampler:
-            return;
-
-        case InstrumentKind::synthVoices:
-        case InstrumentKind::zonedPreset:
-        case InstrumentKind::builtInSynth:
-        case InstrumentKind::hostedPlugin:
-        default:
-            queueNoteMessage (message, sampleOffset);
-            return;
-    }
+    deliverNote (NoteAction::on, note, velocity, sampleOffset);
 }
 
 void TrackInstrumentSlot::noteOff (int note, int sampleOffset)
 {
-    const juce::ScopedLock sl (slotLock);
-    const auto message = juce::MidiMessage (0x80, note & 0x7f, 0);
-
-    switch (instrumentKind)
-    {
-        case InstrumentKind::soundFont:
-            if (soundFont == nullptr)
-                return;
-            if (canDeliverAtOnce (sampleOffset, true))
-            {
-                SoundFontPlayerEvent event;
-                event.type = SoundFontPlayerEvent::noteOff;
-                event.key = note;
-                soundFont->pushEvent (event);
-            }
-            else
-            {
-                queueNoteMessage (message, sampleOffset);
-            }
-            return;
-
-        case InstrumentKind::sfz:
-            if (sfzInstrument == nullptr)
-                return;
-            if (canDeliverAtOnce (sampleOffset, false))
-                sfzInstrument->noteOff (note);
-            else
-                queueNoteMessage (message, sampleOffset);
-            return;
-
-        case InstrumentKind::padSampler:
-            return;
-
-        case InstrumentKind::synthVoices:
-        case InstrumentKind::zonedPreset:
-        case InstrumentKind::builtInSynth:
-        case InstrumentKind::hostedPlugin:
-        default:
-            queueNoteMessage (message, sampleOffset);
-            return;
-    }
+    deliverNote (NoteAction::off, note, 0.0f, sampleOffset);
 }
 
 void TrackInstrumentSlot::releaseNoteNow (int note, int sampleOffset)
 {
+    deliverNote (NoteAction::releaseNow, note, 0.0f, sampleOffset);
+}
+
+// An instrument that can take the note at once gets it now; everything else is queued for the
+// render, which plays it at its sample offset.
+void TrackInstrumentSlot::deliverNote (NoteAction action, int note, float velocity, int sampleOffset)
+{
     const juce::ScopedLock sl (slotLock);
-    const auto nowMessage = juce::MidiMessage (0x81, note & 0x7f, 0);
+    const auto key = note & 0x7f;
+    const auto noteOffMessage = juce::MidiMessage (0x80, key, 0);
+    // 0x81 marks a release-now for the instruments that know it; the others get a plain note-off.
+    const auto message = action == NoteAction::on    ? juce::MidiMessage (0x90, key, velocityByte (velocity))
+                         : action == NoteAction::off ? noteOffMessage
+                                                     : juce::MidiMessage (0x81, key, 0);
 
     switch (instrumentKind)
     {
         case InstrumentKind::soundFont:
             if (soundFont == nullptr)
                 return;
-            if (canDeliverAtOnce (sampleOffset, true))
+            if (! canDeliverAtOnce (sampleOffset, true))
             {
-                SoundFontPlayerEvent event;
-                event.type = SoundFontPlayerEvent::stopNote;
-                event.key = note;
-                soundFont->pushEvent (event);
+                queueNoteMessage (message, sampleOffset);
+            }
+            else if (action == NoteAction::on)
+            {
+                soundFont->queueNote (note, velocity);
             }
             else
             {
-                queueNoteMessage (nowMessage, sampleOffset);
+                SoundFontPlayerEvent event;
+                event.type = action == NoteAction::off ? SoundFontPlayerEvent::noteOff
+                                                       : SoundFontPlayerEvent::stopNote;
+                event.key = note;
+                soundFont->pushEvent (event);
             }
             return;
 
         case InstrumentKind::sfz:
             if (sfzInstrument == nullptr)
                 return;
-            if (canDeliverAtOnce (sampleOffset, false))
-                sfzInstrument->noteOff (note);
+            if (! canDeliverAtOnce (sampleOffset, false))
+                queueNoteMessage (action == NoteAction::on ? message : noteOffMessage, sampleOffset);
+            else if (action == NoteAction::on)
+                sfzInstrument->noteOn (note, velocity);
             else
-                queueNoteMessage (juce::MidiMessage (0x80, note & 0x7f, 0), sampleOffset);
+                sfzInstrument->noteOff (note);
             return;
 
         case InstrumentKind::padSampler:
             return;
 
         case InstrumentKind::builtInSynth:
-            if (builtInSynth == nullptr)
-                return;
-            if (canDeliverAtOnce (sampleOffset, true))
-                builtInSynth->releaseNoteNow (note);
-            else
-                queueNoteMessage (nowMessage, sampleOffset);
+            if (action != NoteAction::releaseNow)
+            {
+                queueNoteMessage (message, sampleOffset);
+            }
+            else if (builtInSynth != nullptr)
+            {
+                if (canDeliverAtOnce (sampleOffset, true))
+                    builtInSynth->releaseNoteNow (note);
+                else
+                    queueNoteMessage (message, sampleOffset);
+            }
             return;
 
         case InstrumentKind::synthVoices:
         case InstrumentKind::zonedPreset:
         case InstrumentKind::hostedPlugin:
         default:
-            queueNoteMessage (juce::MidiMessage (0x80, note & 0x7f, 0), sampleOffset);
+            queueNoteMessage (action == NoteAction::releaseNow ? noteOffMessage : message, sampleOffset);
             return;
     }
 }
