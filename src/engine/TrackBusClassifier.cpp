@@ -1,18 +1,9 @@
 #include "engine/TrackBusClassifier.h"
+#include "engine/WordLists.h"
 
 namespace hxv
 {
-namespace
-{
-bool containsAny (const juce::String& text, std::initializer_list<const char*> words)
-{
-    for (auto* word : words)
-        if (text.contains (word))
-            return true;
-
-    return false;
-}
-} // namespace
+using wordlists::containsAny;
 
 juce::String classifyTrackBus (int trackIndex, const juce::String& name, const juce::String& instrumentId)
 {

@@ -1,30 +1,13 @@
 #include "engine/TrackNameRules.h"
+#include "engine/WordLists.h"
 
 namespace hxv
 {
 namespace
 {
-using Words = std::initializer_list<const char*>;
+using namespace wordlists;
 
 juce::String normalise (const juce::String& text) { return text.trim().toLowerCase(); }
-
-bool containsAny (const juce::String& text, Words words)
-{
-    for (auto* word : words)
-        if (text.contains (word))
-            return true;
-
-    return false;
-}
-
-bool equalsAny (const juce::String& text, Words words)
-{
-    for (auto* word : words)
-        if (text == word)
-            return true;
-
-    return false;
-}
 
 enum class GenreGroup { cinematic, ambient, jazz, other };
 

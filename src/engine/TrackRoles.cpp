@@ -1,33 +1,16 @@
 #include "engine/TrackRoles.h"
 #include "engine/TrackBusClassifier.h"
+#include "engine/WordLists.h"
 
 namespace hxv
 {
 namespace
 {
-using Words = std::initializer_list<const char*>;
+using namespace wordlists;
 
 bool isAsciiUpper (juce::juce_wchar c) { return c >= 'A' && c <= 'Z'; }
 bool isAsciiLower (juce::juce_wchar c) { return c >= 'a' && c <= 'z'; }
 bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
-
-bool hasAnyToken (const juce::StringArray& tokens, Words words)
-{
-    for (auto* word : words)
-        if (tokens.contains (word))
-            return true;
-
-    return false;
-}
-
-bool equalsAny (const juce::String& text, Words words)
-{
-    for (auto* word : words)
-        if (text == word)
-            return true;
-
-    return false;
-}
 
 bool inRange (int value, int low, int high) { return value >= low && value <= high; }
 
