@@ -198,6 +198,49 @@ PadColour brightenPadColour (PadColour c, float velocity)
 
 float sixteenLevelsVelocity (int step) { return (float) (juce::jlimit (0, 15, step) + 1) / 16.0f; }
 
+int sixteenLevelsTuneSemitones (int step) { return juce::jlimit (0, 15, step) - 7; }
+
+float sixteenLevelsDecayMs (int step)
+{
+    return (float) (25.0 * std::pow (80.0, juce::jlimit (0, 15, step) / 15.0));
+}
+
+float sixteenLevelsCutoffHz (int step)
+{
+    return (float) (220.0 * std::pow (90.90909, juce::jlimit (0, 15, step) / 15.0));
+}
+
+juce::String sixteenLevelsParameterName (int parameter)
+{
+    switch (parameter)
+    {
+        case 1:  return "Tune";
+        case 2:  return "Decay";
+        case 3:  return "Filter";
+        default: return "Velocity";
+    }
+}
+
+int bankTransposeSemitones (int bank)
+{
+    static constexpr int semitones[] { 0, 12, 24, -12 };
+    return semitones[juce::jlimit (0, 3, bank)];
+}
+
+juce::MidiMessage makePadColourSysEx (int pad, int r, int g, int b)
+{
+    // A SysEx data byte of 128 or more would end the message early, so every byte stays within 0..127.
+    const juce::uint8 data[] = { 0x47, 0x47, 0x4A, 0x65, 0x00, 0x04, (juce::uint8) juce::jlimit (0, 127, pad),
+                                 (juce::uint8) juce::jlimit (0, 127, r), (juce::uint8) juce::jlimit (0, 127, g),
+                                 (juce::uint8) juce::jlimit (0, 127, b) };
+    return juce::MidiMessage::createSysExMessage (data, (int) sizeof (data));
+}
+
+juce::MidiMessage makeButtonLedMessage (int button, int value)
+{
+    return juce::MidiMessage::controllerEvent (1, juce::jlimit (0, 127, button), juce::jlimit (0, 127, value));
+}
+
 //==============================================================================
 PadControllerOutput::PadControllerOutput() = default;
 
@@ -408,6 +451,20 @@ void PadControllerOutput::setButtonPressed (int button, bool pressed)
         sendButtonLed (button, pressed ? buttonPressedLedState (button, true) : buttonLedStateFor (button, state));
 }
 
+void PadControllerOutput::setPlaying (bool playing)
+{
+    const juce::ScopedLock sl (lock);
+    if (state.playing == playing)
+        return;
+
+    state.playing = playing;
+    if (connectedLocked())
+    {
+        sendButtonLed (82, playing ? 2 : 1);
+        sendButtonLed (81, playing ? 1 : 2);
+    }
+}
+
 void PadControllerOutput::clearLitPads()
 {
     const juce::ScopedLock sl (lock);
@@ -441,10 +498,7 @@ void PadControllerOutput::sendPadColour (int pad, PadColour colour)
 
     if (model == 1)
     {
-        const juce::uint8 data[] = { 0x47, 0x47, 0x4A, 0x65, 0x00, 0x04, (juce::uint8) pad,
-                                     (juce::uint8) juce::jmin (127, colour.r), (juce::uint8) juce::jmin (127, colour.g),
-                                     (juce::uint8) juce::jmin (127, colour.b) };
-        output->sendMessageNow (juce::MidiMessage::createSysExMessage (data, (int) sizeof (data)));
+        output->sendMessageNow (makePadColourSysEx (pad, colour.r, colour.g, colour.b));
         return;
     }
 
@@ -458,6 +512,6 @@ void PadControllerOutput::sendButtonLed (int button, int value)
     if (output == nullptr || button < 0 || button > 127)
         return;
 
-    output->sendMessageNow (juce::MidiMessage::controllerEvent (1, button, juce::jlimit (0, 127, value)));
+    output->sendMessageNow (makeButtonLedMessage (button, value));
 }
 } // namespace hxv

@@ -58,6 +58,18 @@ int buttonLedStateFor (int button, const PadDeckState& state);
 PadColour padColourFor (int pad, const PadDeckState& state);
 PadColour brightenPadColour (PadColour colour, float velocity);
 float sixteenLevelsVelocity (int step);
+/** Semitones of 16-levels step 0..15: -7 .. +8, step 7 untransposed. */
+int sixteenLevelsTuneSemitones (int step);
+float sixteenLevelsDecayMs (int step);
+float sixteenLevelsCutoffHz (int step);
+/** "Velocity", "Tune", "Decay", "Filter"; any other value "Velocity". */
+juce::String sixteenLevelsParameterName (int parameter);
+/** Bank A 0, B +12, C +24, D -12; below A counts as A, above D as D. */
+int bankTransposeSemitones (int bank);
+/** The 12-byte RGB pad colour SysEx; components are sent within 0..127. */
+juce::MidiMessage makePadColourSysEx (int pad, int r, int g, int b);
+/** A control change on channel 1 for button 0..127; the value is sent within 0..127. */
+juce::MidiMessage makeButtonLedMessage (int button, int value);
 
 /** The buttons that carry an LED, in the order they are refreshed. */
 extern const std::array<int, 23> ledButtons;
@@ -90,6 +102,8 @@ public:
     void setPadLit (int pad, float velocity, bool lit);
     bool isPadLit (int pad) const;
     void setButtonPressed (int button, bool pressed);
+    /** Stores the transport flag and, when it changed, relights play (82) and stop (81). */
+    void setPlaying (bool playing);
     void clearLitPads();
 
     // The caller holds the lock for these.

@@ -208,3 +208,39 @@ TEST (SoundFontSynth, RegisteredParametersSetBendRangeAndTuning)
     send ({ { 101, 127 }, { 100, 127 }, { 6, 20 } });
     EXPECT_FLOAT_EQ (channel.pitchRange, 7.5f);
 }
+
+TEST (SoundFontSynth, LoopModesDecideHowLongANoteSounds)
+{
+    // A 0.227 s sine whose middle tenth loops; the release lasts 1 s.
+    struct Case
+    {
+        int sampleModes;
+        bool soundsWhileHeld;
+        bool soundsLateInRelease;
+    };
+    const Case cases[] = { { 0, false, false }, { 1, true, true }, { 3, true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleModes);
+        testsupport::Sf2Builder b;
+        b.addSample (testsupport::sf2Sine (sf2test::sinePeriod, 50), sf2test::rate, sf2test::sineRootKey,
+                     sf2test::sinePeriod * 10, sf2test::sinePeriod * 20);
+        const int inst = b.addInstrument ("sine", { { sf2Gen (sf2test::releaseVolEnv, 0),
+                                                      sf2Gen (sf2test::sampleModes, c.sampleModes),
+                                                      sf2Gen (sf2test::sampleId, 0) } });
+        b.addPreset ("sine", 0, 0, { { sf2Gen (sf2test::instrument, inst) } });
+        auto synth = makeSynth (b);
+        ASSERT_NE (synth, nullptr);
+
+        synth->noteOn (0, sf2test::sineRootKey, 1.0f);
+        const auto held = render (*synth, 0.5);
+        EXPECT_EQ (sf2test::rms (held, 0, 0.4, 0.5) > 0.01, c.soundsWhileHeld);
+
+        synth->channelNoteOff (sf2test::sineRootKey);
+        const auto released = render (*synth, 0.4);
+        // Past the loop the sample ends within 0.19 s; a continuing loop still sounds at -20 dB or so.
+        EXPECT_EQ (sf2test::rms (released, 0, 0.25, 0.3) > 0.001, c.soundsLateInRelease);
+        EXPECT_EQ (synth->getActiveVoiceCount() == 1, c.soundsLateInRelease);
+    }
+}
