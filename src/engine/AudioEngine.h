@@ -629,6 +629,8 @@ private:
     void startPlayer();
     void requestSlotRampResets();
     void clearSlotMeters();
+    /** The send return meters, and with includeMaster the master meters and levels too. */
+    void clearEngineMeters (bool includeMaster) noexcept;
     void requestRenderRampResets() noexcept;
     void resetRenderState() noexcept;
     void resetRenderDsp() noexcept;
