@@ -471,7 +471,8 @@ private:
     void deliverToListeners (const Notification& notification);
     void readDeviceFigures();
     void closeDeviceWithin (int milliseconds);
-    void callVisualizationListeners (const juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    void callVisualizationListeners (const juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                     const juce::AudioBuffer<float>* input);
     bool replaceChain (std::shared_ptr<TrackFxChain> current, const juce::var& units,
                        const std::function<std::shared_ptr<TrackFxChain> (std::shared_ptr<TrackFxChain>)>& exchange);
     int resolvePadTrack (int track) const noexcept;
@@ -628,6 +629,8 @@ private:
     void startPlayer();
     void requestSlotRampResets();
     void clearSlotMeters();
+    /** The send return meters, and with includeMaster the master meters and levels too. */
+    void clearEngineMeters (bool includeMaster) noexcept;
     void requestRenderRampResets() noexcept;
     void resetRenderState() noexcept;
     void resetRenderDsp() noexcept;

@@ -682,10 +682,12 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         audioTrackClockValid = false;
     }
 
+    // The block's input, also handed to the visualisation listeners.
+    const juce::AudioBuffer<float>* input = nullptr;
+    juce::AudioBuffer<float> separateView;
     if (! tone && ! faded)
     {
-        const juce::AudioBuffer<float>* input = capturedInput;
-        juce::AudioBuffer<float> separateView;
+        input = capturedInput;
         if (input == nullptr && separateInput.isActive() && ! liveOutputSuspended.load()
             && captureScratch.getNumChannels() >= 1 && captureScratch.getNumSamples() >= n)
         {
@@ -972,7 +974,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
     // Stage 22: visualisation listeners.
     if (haveOutput)
-        callVisualizationListeners (*out, start, n);
+        callVisualizationListeners (*out, start, n, input);
 
     // Stage 23: metronome click, neither metered nor seen by the listeners.
     if (! tone && ! liveOutputSuspended.load() && out != nullptr)

@@ -90,7 +90,8 @@ void AudioEngine::removeVisualizationListener (VisualizationListener* listener)
             std::this_thread::yield();
 }
 
-void AudioEngine::callVisualizationListeners (const juce::AudioBuffer<float>& output, int startSample, int numSamples)
+void AudioEngine::callVisualizationListeners (const juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                              const juce::AudioBuffer<float>* input)
 {
     if (output.getNumChannels() < 1 || numSamples < 1)
         return;
@@ -104,7 +105,7 @@ void AudioEngine::callVisualizationListeners (const juce::AudioBuffer<float>& ou
 
     for (auto& slot : visualizationListeners)
         if (auto* listener = slot.load())
-            listener->outputAndInputBlockRendered (left, right, nullptr, 0, numSamples);
+            listener->outputAndInputBlockRendered (left, right, input, 0, numSamples);
 
     insideVisualizationCall = wasInside;
     visualizationCallsInProgress.fetch_sub (1);

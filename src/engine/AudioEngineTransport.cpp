@@ -82,6 +82,18 @@ void AudioEngine::clearSlotMeters()
         slot->clearMeters();
 }
 
+void AudioEngine::clearEngineMeters (bool includeMaster) noexcept
+{
+    sendAMeters.clear();
+    sendBMeters.clear();
+    if (! includeMaster)
+        return;
+
+    masterMeters.clear();
+    masterLevel.store (0.0f, std::memory_order_relaxed);
+    masterPeak.store (0.0f, std::memory_order_relaxed);
+}
+
 void AudioEngine::setTransportState (int newState)
 {
     const auto previous = transportState.exchange (newState);
@@ -538,6 +550,8 @@ void AudioEngine::setMidiSequenceMode (bool on)
         clearSlotMeters();
     }
 
+    clearEngineMeters (false);
+
     if (! running)
         dspResetRequest.store (true);
 }
@@ -594,6 +608,7 @@ bool AudioEngine::loadAudioFile (const juce::File& file)
     seekDeclickRequest.store (false);
 
     clearSlotMeters();
+    clearEngineMeters (false);
     return true;
 }
 
@@ -678,6 +693,7 @@ void AudioEngine::resetSession()
     }
 
     clearSlotMeters();
+    clearEngineMeters (true);
     dspResetRequest.store (true);
 
     if ((! initialised.load() || liveOutputSuspended.load()) && rendersInProgress.load() == 0)

@@ -157,3 +157,49 @@ TEST (AudioEngineNotificationsTest, VisualizationListenersTakeOneSlotEachAndMayL
     renderBlocks (engine, 2);
     EXPECT_EQ (leaving->blocks.load(), before + 1);
 }
+
+namespace
+{
+struct InputVisualizer : public hxv::AudioEngine::VisualizationListener
+{
+    int calls = 0, inputChannels = -1;
+    float firstInputSample = 0.0f;
+
+    void outputBlockRendered (const float*, const float*, int) override {}
+    void outputAndInputBlockRendered (const float*, const float*, const juce::AudioBuffer<float>* input, int start,
+                                      int) override
+    {
+        ++calls;
+        inputChannels = input != nullptr ? input->getNumChannels() : 0;
+        firstInputSample = input != nullptr ? input->getSample (0, start) : 0.0f;
+    }
+};
+} // namespace
+
+TEST (AudioEngineNotificationsTest, VisualizationListenersSeeTheBlocksDeviceInput)
+{
+    struct Case
+    {
+        bool tone;
+        int expectedChannels;
+    };
+    for (const auto& c : { Case { false, 2 }, Case { true, 0 } })
+    {
+        SCOPED_TRACE (c.tone ? "test tone" : "no tone");
+        hxv::AudioEngine engine;
+        engine.prepareToPlay (256, 48000.0);
+        engine.setTestTone (c.tone);
+        InputVisualizer visualizer;
+        engine.addVisualizationListener (&visualizer);
+
+        juce::AudioBuffer<float> in (2, 256), out (2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (in.getWritePointer (ch), 0.5f, 256);
+        engine.renderDeviceBlock (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 256);
+        engine.removeVisualizationListener (&visualizer);
+
+        EXPECT_EQ (visualizer.calls, 1);
+        EXPECT_EQ (visualizer.inputChannels, c.expectedChannels);
+        EXPECT_FLOAT_EQ (visualizer.firstInputSample, c.expectedChannels > 0 ? 0.5f : 0.0f);
+    }
+}

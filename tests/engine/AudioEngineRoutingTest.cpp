@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 
 #include "engine/TrackInstrumentSlot.h"
+#include "SlotTestRig.h"
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
@@ -348,4 +349,51 @@ TEST (AudioEngineRenderTest, MastersMetersFollowTheOutputAndTheSteadyRenderAlloc
     EXPECT_EQ (engine.getMasterPeak(), 0.0f);
     render (4); // the output itself fades out over its 12 ms ramp
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+}
+
+//==============================================================================
+TEST (AudioEngineRenderTest, SessionResetSourceChangesAndFileLoadsClearTheReturnAndMasterMeters)
+{
+    testsupport::TempFolder temp;
+    const auto wav = slottest::writeSineWav (temp.getChildFile ("tone.wav"), 440.0, 1.0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (hxv::AudioEngine&)> operation;
+        bool clearsMaster;
+    };
+    const std::vector<Case> cases {
+        { "reset session", [] (hxv::AudioEngine& e) { e.resetSession(); }, true },
+        { "MIDI-sequence mode", [] (hxv::AudioEngine& e) { e.setMidiSequenceMode (true); }, false },
+        { "load audio file", [&wav] (hxv::AudioEngine& e) { ASSERT_TRUE (e.loadAudioFile (wav)); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        hxv::AudioEngine engine;
+        engine.prepareToPlay (256, 48000.0);
+        engine.setMidiFile (makeFile ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110) },
+                                        { 3840, juce::MidiMessage::noteOff (1, 60) } }));
+        engine.setTrackSend (0, 0, 1.0f);
+        engine.play();
+
+        juce::AudioBuffer<float> block (2, 256);
+        for (int i = 0; i < 40; ++i)
+            engine.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        ASSERT_GT (engine.getSendAMeters().rmsLeft.load(), 0.0f);
+        ASSERT_GT (engine.getMasterLevel(), 0.0f);
+
+        // No render follows, as when no device runs: the meters must not keep the old levels.
+        c.operation (engine);
+        EXPECT_EQ (engine.getSendAMeters().rmsLeft.load(), 0.0f);
+        EXPECT_EQ (engine.getSendAMeters().peakRight.load(), 0.0f);
+        if (c.clearsMaster)
+        {
+            EXPECT_EQ (engine.getMasterLevel(), 0.0f);
+            EXPECT_EQ (engine.getMasterPeak(), 0.0f);
+            EXPECT_EQ (engine.getMasterMeters().rmsLeft.load(), 0.0f);
+        }
+    }
 }
