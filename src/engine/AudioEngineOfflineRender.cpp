@@ -107,6 +107,7 @@ struct AudioEngine::OfflineRenderGuard
     {
         int index = 0;
         bool muted = false, soloed = false;
+        int soundFontPreset = -1;
     };
     std::vector<SlotFlags> slotFlags;
     std::vector<AudioTrackRangeEntry> audioTracks;
@@ -148,6 +149,14 @@ void AudioEngine::OfflineRenderGuard::restore()
         e.roomReverbActive = false;
         e.requestRenderRampResets();
         e.resetAllFxChains();
+
+        {
+            // Program changes of the render may have switched SoundFont presets.
+            const juce::ScopedLock sl (e.slotListLock);
+            for (const auto& f : slotFlags)
+                if (f.soundFontPreset >= 0 && juce::isPositiveAndBelow (f.index, (int) e.slots.size()))
+                    e.slots[(size_t) f.index]->setSoundFontPreset (f.soundFontPreset);
+        }
 
         {
             const juce::ScopedLock sl (e.slotListLock);
@@ -647,13 +656,14 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         int index = 0;
         juce::String name, instrumentId;
         bool muted = false, soloed = false;
+        int soundFontPreset = -1;
     };
     std::vector<Snapshot> snapshot;
     {
         const juce::ScopedLock sl (slotListLock);
         for (size_t i = 0; i < slots.size(); ++i)
             snapshot.push_back ({ (int) i, slots[i]->getTrackName(), slots[i]->getInstrumentId(), slots[i]->isMuted(),
-                                  slots[i]->isSoloed() });
+                                  slots[i]->isSoloed(), slots[i]->getSoundFontPreset() });
     }
 
     const double rate = requestedRate > 0.0 ? requestedRate : (sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0);
@@ -679,7 +689,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     OfflineRenderGuard guard (*this);
     guard.audioTracks = audioTrackEngine.listTracksInBeatRange (startBeat, endBeat, tempo);
     for (const auto& s : snapshot)
-        guard.slotFlags.push_back ({ s.index, s.muted, s.soloed });
+        guard.slotFlags.push_back ({ s.index, s.muted, s.soloed, s.soundFontPreset });
 
     if (! handedOver || total < 1 || total > (juce::int64) (rate * 3600.0))
         return finish (false);

@@ -225,6 +225,29 @@ void TrackInstrumentSlot::setIdentityLocked (InstrumentKind kind, const juce::St
     refreshBusIndexLocked();
 }
 
+int TrackInstrumentSlot::getSoundFontPreset() const
+{
+    const juce::ScopedLock sl (slotLock);
+    return soundFont != nullptr && soundFont->isLoaded() ? soundFont->getSelectedPreset() : -1;
+}
+
+void TrackInstrumentSlot::setSoundFontPreset (int preset)
+{
+    const juce::ScopedLock sl (slotLock);
+
+    if (instrumentKind != InstrumentKind::soundFont || soundFont == nullptr || ! soundFont->isLoaded()
+        || ! juce::isPositiveAndBelow (preset, soundFont->getNumPresets()) || preset == soundFont->getSelectedPreset())
+        return;
+
+    // As a program change does: the old preset's voices stop before the switch.
+    soundFont->stopAllVoicesNow();
+    soundFont->selectPreset (preset);
+    const auto name = soundFont->getPresetInfo (preset).name;
+
+    if (name.isNotEmpty())
+        displayName = name;
+}
+
 void TrackInstrumentSlot::setHostedNonRealtime (bool isNonRealtime)
 {
     const juce::ScopedLock sl (slotLock);

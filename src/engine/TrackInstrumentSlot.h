@@ -106,6 +106,11 @@ public:
     int getBusIndex() const noexcept { return busIndex.load(); }
     void bindPadSampler (MpcPadSampler* sampler) noexcept { padSampler = sampler; }
 
+    /** The selected preset of the slot's own SoundFont player, -1 when it has none loaded. */
+    int getSoundFontPreset() const;
+    /** Selects a preset of a SoundFont slot as a program change would; other slots ignore it. */
+    void setSoundFontPreset (int preset);
+
     // Hosted plug-in
     void setHostedNonRealtime (bool isNonRealtime);
     bool setHostedInstrumentState (const juce::String& base64);

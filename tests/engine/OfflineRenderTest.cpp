@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/TrackInstrumentSlot.h"
+#include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,34 @@ TEST (OfflineRenderTest, ARoleBedOfOnlyThatRoleIsTheFullMix)
     EXPECT_TRUE (result.fullMix);
     EXPECT_EQ (result.mutedTrackSlots, 0);
     EXPECT_GT (result.peak, 0.001f);
+}
+
+TEST (OfflineRenderTest, ABedRenderPutsBackTheSoundFontPresetItsProgramChangesSwitched)
+{
+    testsupport::TempFolder temp;
+    testsupport::Sf2Builder builder;
+    const auto sample = builder.addSample (testsupport::sf2Sine (100, 200), 44100, 60, 100, 19100);
+    const auto instrument = builder.addInstrument (
+        "Loop", { { testsupport::sf2Gen (54, 1), testsupport::sf2Gen (53, sample) } });
+    builder.addPreset ("First", 0, 0, { { testsupport::sf2Gen (41, instrument) } });
+    builder.addPreset ("Second", 5, 0, { { testsupport::sf2Gen (41, instrument) } });
+    const auto font = builder.writeTo (temp.getChildFile ("Two.sf2"));
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine, 44100.0, 512);
+    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 2.0, 0.8f } }, { { 1, 5 } }));
+    auto* slot = engine.getTrackSlot (0);
+    ASSERT_TRUE (slot->loadSoundFontFile (font.getFullPathName(), {}));
+    const auto before = slot->getSoundFontPreset();
+    ASSERT_GE (before, 0);
+    ASSERT_EQ (slot->getDisplayName(), "First");
+
+    // Rendered from bar 1, so the player sends the program change at 0 into slot 0.
+    hxv::BedRenderResult result;
+    ASSERT_TRUE (engine.renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 1, {}, &result, 44100.0, 16, 120.0, false));
+    EXPECT_GT (result.peak, 0.001f);
+    EXPECT_EQ (slot->getSoundFontPreset(), before);
+    EXPECT_EQ (slot->getDisplayName(), "First");
 }
 
 TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
