@@ -629,32 +629,43 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     else if (! tone && (getPreviewMask() != 0 || previewTailPending))
     {
         // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
-        const juce::ScopedLock sl (slotListLock);
-        const int count = juce::jmin (16, (int) slots.size());
-        for (int i = 0; i < count; ++i)
         {
-            auto& slot = *slots[(size_t) i];
-            if (! consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
-                continue;
-
-            auditionRendered[(size_t) i] = true;
-            auto chain = slot.getFxChain();
-            if (chain == nullptr || ! chain->hasActiveUnits())
+            const juce::ScopedLock sl (slotListLock);
+            const int count = juce::jmin (16, (int) slots.size());
+            for (int i = 0; i < count; ++i)
             {
-                if (out != nullptr)
-                    slot.renderBlock (*out, start, n, nullptr, 0, sendA, sendB, false);
-                continue;
-            }
+                auto& slot = *slots[(size_t) i];
+                if (! consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
+                    continue;
 
-            chainScratch.clear (0, n);
-            slot.renderBlock (chainScratch, 0, n, nullptr, 0, nullptr, nullptr, false);
-            juce::AudioBuffer<float> view (chainScratch.getArrayOfWritePointers(), 2, n);
-            chain->process (view, 0, n, emptyMidi);
-            slot.measureLevels (view, n);
-            slot.addSends (view, n, sendA, sendB);
-            if (out != nullptr)
-                mixByChannelRule (*out, start, view, n);
+                auditionRendered[(size_t) i] = true;
+                auto chain = slot.getFxChain();
+                if (chain == nullptr || ! chain->hasActiveUnits())
+                {
+                    if (out != nullptr)
+                        slot.renderBlock (*out, start, n, nullptr, 0, sendA, sendB, false);
+                    continue;
+                }
+
+                chainScratch.clear (0, n);
+                slot.renderBlock (chainScratch, 0, n, nullptr, 0, nullptr, nullptr, false);
+                juce::AudioBuffer<float> view (chainScratch.getArrayOfWritePointers(), 2, n);
+                chain->process (view, 0, n, emptyMidi);
+                slot.measureLevels (view, n);
+                slot.addSends (view, n, sendA, sendB);
+                if (out != nullptr)
+                    mixByChannelRule (*out, start, view, n);
+            }
         }
+
+        // Once every tail has run out, later blocks skip slotListLock again. Checked under
+        // previewLock, which a stopped audition holds while it sets a tail and the flag.
+        const juce::SpinLock::ScopedLockType pl (previewLock);
+        bool tailsLeft = previewMask.load() != 0;
+        for (const auto& record : previewRecords)
+            tailsLeft = tailsLeft || record.tail > 0;
+        if (! tailsLeft)
+            previewTailPending = false;
     }
 
     // Stage 9: audio tracks.
