@@ -120,24 +120,7 @@ void TrackInstrumentSlot::setDrumVoiceSettings (int drumIndex, DrumVoiceSettings
     }
     else
     {
-        auto* entry = new juce::DynamicObject();
-
-        if (s.model != -1)
-            entry->setProperty ("model", s.model);
-        if (std::abs (s.tuneSemi) >= 1.0e-4f)
-            entry->setProperty ("tuneSemi", (double) s.tuneSemi);
-        if (std::abs (s.decayScale - 1.0f) >= 1.0e-4f)
-            entry->setProperty ("decayScale", (double) s.decayScale);
-        if (s.snapAmt >= 0.0f)
-            entry->setProperty ("snapAmt", (double) s.snapAmt);
-        if (std::abs (s.toneOffset) >= 1.0e-4f)
-            entry->setProperty ("toneOffset", (double) s.toneOffset);
-        if (std::abs (s.levelDb) >= 1.0e-4f)
-            entry->setProperty ("levelDb", (double) s.levelDb);
-        if (s.pan <= 1.5f)
-            entry->setProperty ("pan", (double) s.pan);
-
-        drumsObject->setProperty (name, juce::var (entry));
+        drumsObject->setProperty (name, s.toVar());
     }
 
     deepParamsJson = juce::JSON::toString (root, true);

@@ -102,6 +102,28 @@ bool DrumVoiceSettings::isNeutral() const noexcept
            && std::abs (toneOffset) < 1.0e-4f && std::abs (levelDb) < 1.0e-4f && pan > 1.5f;
 }
 
+juce::var DrumVoiceSettings::toVar() const
+{
+    auto* entry = new juce::DynamicObject();
+
+    if (model != -1)
+        entry->setProperty ("model", model);
+    if (std::abs (tuneSemi) >= 1.0e-4f)
+        entry->setProperty ("tuneSemi", (double) tuneSemi);
+    if (std::abs (decayScale - 1.0f) >= 1.0e-4f)
+        entry->setProperty ("decayScale", (double) decayScale);
+    if (snapAmt >= 0.0f)
+        entry->setProperty ("snapAmt", (double) snapAmt);
+    if (std::abs (toneOffset) >= 1.0e-4f)
+        entry->setProperty ("toneOffset", (double) toneOffset);
+    if (std::abs (levelDb) >= 1.0e-4f)
+        entry->setProperty ("levelDb", (double) levelDb);
+    if (pan <= 1.5f)
+        entry->setProperty ("pan", (double) pan);
+
+    return juce::var (entry);
+}
+
 const BuiltInSynthPresetInfo& getBuiltInSynthPreset (int index) noexcept
 {
     return presetTable[juce::isPositiveAndBelow (index, builtInSynthPresetCount) ? index : 0];
@@ -469,25 +491,7 @@ juce::String BuiltInSynth::getDeepParamsJson() const
             if (((drums >> i) & 1) == 0)
                 continue;
 
-            const auto& s = drumSettings[(size_t) i];
-            auto* entry = new juce::DynamicObject();
-
-            if (s.model != -1)
-                entry->setProperty ("model", s.model);
-            if (std::abs (s.tuneSemi) >= 1.0e-4f)
-                entry->setProperty ("tuneSemi", (double) s.tuneSemi);
-            if (std::abs (s.decayScale - 1.0f) >= 1.0e-4f)
-                entry->setProperty ("decayScale", (double) s.decayScale);
-            if (s.snapAmt >= 0.0f)
-                entry->setProperty ("snapAmt", (double) s.snapAmt);
-            if (std::abs (s.toneOffset) >= 1.0e-4f)
-                entry->setProperty ("toneOffset", (double) s.toneOffset);
-            if (std::abs (s.levelDb) >= 1.0e-4f)
-                entry->setProperty ("levelDb", (double) s.levelDb);
-            if (s.pan <= 1.5f)
-                entry->setProperty ("pan", (double) s.pan);
-
-            drumsObject->setProperty (drumVoiceName (i), juce::var (entry));
+            drumsObject->setProperty (drumVoiceName (i), drumSettings[(size_t) i].toVar());
         }
 
         root->setProperty ("drums", juce::var (drumsObject));

@@ -18,6 +18,9 @@ struct DrumVoiceSettings
     float pan = 2.0f;
 
     bool isNeutral() const noexcept;
+
+    /** The deep-parameter JSON entry: only the fields that differ from neutral. */
+    juce::var toVar() const;
 };
 
 struct BuiltInSynthPresetInfo
