@@ -54,6 +54,36 @@ void setUpRoomReverb (juce::Reverb& reverb, double rate)
 }
 
 bool isActive (const std::shared_ptr<TrackFxChain>& chain) { return chain != nullptr && chain->hasActiveUnits(); }
+
+/** Reads a resampled audio file's next block, silencing what lies past the file's end. */
+void readResampledBlock (juce::ResamplingAudioSource& resampler, juce::AudioBuffer<float>& block, int n, double t,
+                         double fileDuration, double rate)
+{
+    if (t >= fileDuration + 2.0 / rate)
+        return;
+
+    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+
+    if (t + n / rate > fileDuration)
+    {
+        const int cut = juce::jlimit (0, n, (int) std::floor ((fileDuration - t) * rate));
+        block.clear (cut, n - cut);
+    }
+}
+
+AudioTrackEngine::RenderContext offlineTrackContext (double rate, int n, double position, double tempo,
+                                                     double playbackRate, bool midiTrackSoloed)
+{
+    AudioTrackEngine::RenderContext context;
+    context.sampleRate = rate;
+    context.numSamples = n;
+    context.running = true;
+    context.positionSeconds = position;
+    context.tempo = tempo;
+    context.playbackRate = playbackRate;
+    context.midiTrackSoloed = midiTrackSoloed;
+    return context;
+}
 } // namespace
 
 std::shared_ptr<TrackFxChain> AudioEngine::cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain,
@@ -582,15 +612,8 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
 
             if (fileSource)
             {
-                if (fileResampler != nullptr && t < fileDuration + 2.0 / rate)
-                {
-                    fileResampler->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
-                    if (t + n / rate > fileDuration)
-                    {
-                        const int cut = juce::jlimit (0, n, (int) std::floor ((fileDuration - t) * rate));
-                        block.clear (cut, n - cut);
-                    }
-                }
+                if (fileResampler != nullptr)
+                    readResampledBlock (*fileResampler, block, n, t, fileDuration, rate);
                 if (audioSolo)
                     block.clear();
             }
@@ -603,14 +626,7 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
                     mix.roomReverbIfUnused (block, n, reverbInUse);
             }
 
-            AudioTrackEngine::RenderContext context;
-            context.sampleRate = rate;
-            context.numSamples = n;
-            context.running = true;
-            context.positionSeconds = p;
-            context.tempo = tempo;
-            context.playbackRate = speed;
-            context.midiTrackSoloed = slotSolo;
+            auto context = offlineTrackContext (rate, n, p, tempo, speed, slotSolo);
             context.sendA = &mix.sendA;
             context.sendB = &mix.sendB;
             audioTrackEngine.renderBlock (context, block, 0);
@@ -888,15 +904,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
                 else if (fileResampler != nullptr)
                 {
                     const double t = (double) offset / rate + startSeconds;
-                    if (t < fileDuration + 2.0 / rate)
-                    {
-                        fileResampler->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
-                        if (t + n / rate > fileDuration)
-                        {
-                            const int cut = juce::jlimit (0, n, (int) std::floor ((fileDuration - t) * rate));
-                            block.clear (cut, n - cut);
-                        }
-                    }
+                    readResampledBlock (*fileResampler, block, n, t, fileDuration, rate);
                 }
             }
             if (audioSolo)
@@ -911,15 +919,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
                 mix.roomReverbIfUnused (block, n, reverbInUse);
         }
 
-        AudioTrackEngine::RenderContext context;
-        context.sampleRate = rate;
-        context.numSamples = n;
-        context.running = true;
-        context.positionSeconds = q;
-        context.tempo = baseTempo;
-        context.playbackRate = audioRate;
-        context.midiTrackSoloed = slotSolo;
-        audioTrackEngine.renderBlock (context, block, 0);
+        audioTrackEngine.renderBlock (offlineTrackContext (rate, n, q, baseTempo, audioRate, slotSolo), block, 0);
 
         mix.masterPath (block, n, false);
     };
