@@ -214,6 +214,11 @@ public:
 private:
     struct QuietOptions;
     void quiet (const QuietOptions& options, std::unique_ptr<IHostedInstrument>& retiredPlugin);
+    // Callers hold slotLock and free what is retired after releasing it.
+    void becomeDefaultSineLocked (bool restoreVoiceDefaults, const juce::String& id,
+                                  juce::ReferenceCountedArray<juce::SynthesiserSound>& retiredSounds,
+                                  std::unique_ptr<IHostedInstrument>& retiredPlugin,
+                                  std::unique_ptr<SfzInstrument>& retiredSfz);
     void rebuildDefaultVoices (juce::ReferenceCountedArray<juce::SynthesiserSound>& retiredSounds);
     void setLoadError (const juce::String& text);
     enum class NoteAction

@@ -211,6 +211,28 @@ bool TrackInstrumentSlot::loadSampleFile (const juce::String& path, juce::AudioF
     return true;
 }
 
+void TrackInstrumentSlot::becomeDefaultSineLocked (bool restoreVoiceDefaults, const juce::String& id,
+                                                   juce::ReferenceCountedArray<juce::SynthesiserSound>& retiredSounds,
+                                                   std::unique_ptr<IHostedInstrument>& retiredPlugin,
+                                                   std::unique_ptr<SfzInstrument>& retiredSfz)
+{
+    QuietOptions options;
+    options.clearHostedMidi = options.clearZoned = options.resetSoundFontControllers = true;
+    options.resetHostedBeforeDelete = options.clearMacrosAndDeepParams = true;
+    options.synthStop = QuietOptions::SynthStop::fullReset;
+    retiredSfz = std::move (sfzInstrument);
+    quiet (options, retiredPlugin);
+
+    if (restoreVoiceDefaults)
+        defaultVoice.restoreDefaults();
+
+    rebuildDefaultVoices (retiredSounds);
+
+    sampleLoaded = gmProgramSubstitution = false;
+    builtInSynthActive = false;
+    setIdentityLocked (InstrumentKind::synthVoices, id, "Default (Sine)");
+}
+
 void TrackInstrumentSlot::useDefaultSine()
 {
     juce::ReferenceCountedArray<juce::SynthesiserSound> retiredSounds;
@@ -218,17 +240,7 @@ void TrackInstrumentSlot::useDefaultSine()
     std::unique_ptr<SfzInstrument> retiredSfz;
     const juce::ScopedLock sl (slotLock);
 
-    QuietOptions options;
-    options.clearHostedMidi = options.clearZoned = options.resetSoundFontControllers = true;
-    options.resetHostedBeforeDelete = options.clearMacrosAndDeepParams = true;
-    options.synthStop = QuietOptions::SynthStop::fullReset;
-    retiredSfz = std::move (sfzInstrument);
-    quiet (options, retiredPlugin);
-    rebuildDefaultVoices (retiredSounds);
-
-    sampleLoaded = gmProgramSubstitution = false;
-    builtInSynthActive = false;
-    setIdentityLocked (InstrumentKind::synthVoices, "default_sine", "Default (Sine)");
+    becomeDefaultSineLocked (false, "default_sine", retiredSounds, retiredPlugin, retiredSfz);
 }
 
 void TrackInstrumentSlot::resetToDefaults()
@@ -238,19 +250,8 @@ void TrackInstrumentSlot::resetToDefaults()
     std::unique_ptr<SfzInstrument> retiredSfz;
     const juce::ScopedLock sl (slotLock);
 
-    QuietOptions options;
-    options.clearHostedMidi = options.clearZoned = options.resetSoundFontControllers = true;
-    options.resetHostedBeforeDelete = options.clearMacrosAndDeepParams = true;
-    options.synthStop = QuietOptions::SynthStop::fullReset;
-    retiredSfz = std::move (sfzInstrument);
-    quiet (options, retiredPlugin);
-    defaultVoice.restoreDefaults();
-    rebuildDefaultVoices (retiredSounds);
-
-    sampleLoaded = gmProgramSubstitution = false;
-    builtInSynthActive = false;
+    becomeDefaultSineLocked (true, {}, retiredSounds, retiredPlugin, retiredSfz);
     voicesCut = false;
-    setIdentityLocked (InstrumentKind::synthVoices, {}, "Default (Sine)");
 
     volume = 0.8f;
     pan = 0.0f;
