@@ -1,5 +1,6 @@
 import json
 import os
+import socket
 import unittest
 import wave
 
@@ -32,6 +33,27 @@ class HttpGuardTest(SharedBackendTest):
                 self.assertEqual(got, status, text)
                 if status == 200:
                     self.assertEqual(json.loads(text)["result"]["active_version"], "standin-e4b-1")
+
+    def test_cross_origin_post_cannot_smuggle_a_second_request(self):
+        port = self.backend.http_port
+        target = os.path.join(self.backend.tmp, "smuggled")
+        inner = json.dumps({"jsonrpc": "2.0", "id": 9, "method": "rsi/export_distill_bundle",
+                            "params": {"schema_version": 1, "bundle_id": "x", "output_dir": target}})
+        inner_request = ("POST / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                         "Content-Length: %d\r\n\r\n%s" % (port, len(inner), inner)).encode()
+        outer = ("POST / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nOrigin: http://evil.example\r\n"
+                 "Content-Type: text/plain\r\nContent-Length: %d\r\n\r\n" % (port, len(inner_request))).encode()
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as sock:
+            sock.sendall(outer + inner_request)
+            received = b""
+            while True:
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                received += chunk
+        self.assertTrue(received.startswith(b"HTTP/1.1 403"), received)
+        self.assertEqual(received.count(b"HTTP/1.1 "), 1, received)
+        self.assertFalse(os.path.exists(target))
 
     def test_no_cors_headers_are_sent(self):
         import http.client
