@@ -158,7 +158,7 @@ TEST_F (QuitPromptTest, BoxAsksWithThreeButtonsInOrder)
 
         ASSERT_NE (target, nullptr);
         target->triggerClick();
-        EXPECT_TRUE (testsupport::runUntil ([&] { return answer == expectedAnswer; }));
+        EXPECT_TRUE (testsupport::runUntil ([&, expected = expectedAnswer] { return answer == expected; }));
         EXPECT_TRUE (
             testsupport::runUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == 0; }));
     }

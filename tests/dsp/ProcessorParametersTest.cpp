@@ -203,11 +203,11 @@ TEST (ProcessorParameters, RefusesUnknownKeysAndNonFiniteValuesWithoutChange)
         juce::DynamicObject before;
         processor->writeParameters (before);
 
-        auto expectUnchanged = [&] (const juce::String& what)
+        auto expectUnchanged = [&, processorName = name] (const juce::String& what)
         {
             juce::DynamicObject after;
             processor->writeParameters (after);
-            EXPECT_EQ (describe (after), describe (before)) << name << " after " << what;
+            EXPECT_EQ (describe (after), describe (before)) << processorName << " after " << what;
         };
 
         for (auto& key : keys)

@@ -19,7 +19,7 @@ FakeOscPeer::FakeOscPeer (int replyPortToUse) : replyPort (replyPortToUse)
 
     receiver.addListener (this);
     receiver.connectToSocket (socket);
-    sender.connect ("127.0.0.1", replyPort);
+    sender.connectToSocket (sendSocket, "127.0.0.1", replyPort);
 }
 
 FakeOscPeer::~FakeOscPeer()
@@ -42,6 +42,11 @@ bool FakeOscPeer::send (const juce::OSCMessage& message)
 bool FakeOscPeer::send (const juce::OSCBundle& bundle)
 {
     return sender.send (bundle);
+}
+
+bool FakeOscPeer::sendRaw (const void* data, size_t size)
+{
+    return size <= 65507 && sendSocket.write ("127.0.0.1", replyPort, data, (int) size) == (int) size;
 }
 
 int FakeOscPeer::countOf (const juce::String& address) const

@@ -2,6 +2,7 @@
 
 #include <juce_osc/juce_osc.h>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     bool send (const juce::String& address, const juce::String& text);
     bool send (const juce::OSCMessage& message);
     bool send (const juce::OSCBundle& bundle);
+    /** Sends bytes as one datagram from the socket the messages go out of, whatever they hold. */
+    bool sendRaw (const void* data, size_t size);
 
     int countOf (const juce::String& address) const;
     /** The first argument of the last message to the address, or empty. */
@@ -40,6 +43,7 @@ private:
     void oscMessageReceived (const juce::OSCMessage& message) override;
 
     juce::DatagramSocket socket { false };
+    juce::DatagramSocket sendSocket { false };
     juce::OSCReceiver receiver { "fake osc peer" };
     juce::OSCSender sender;
     int port = -1;

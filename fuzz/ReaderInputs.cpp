@@ -1,0 +1,294 @@
+#include "ReaderInputs.h"
+
+#include "app/AppState.h"
+#include "backend/AgentReply.h"
+#include "backend/AgentStreamEvent.h"
+#include "backend/AnalysisResult.h"
+#include "backend/BackendError.h"
+#include "backend/GenerationProgress.h"
+#include "backend/GenerationResult.h"
+#include "backend/JsonRpcClient.h"
+#include "backend/OSCBridge.h"
+#include "instruments/SoundFontReader.h"
+#include "instruments/SoundFontSynth.h"
+#include "project/ProjectState.h"
+#include "support/FakeOscPeer.h"
+#include "util/Json.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace readerinputs
+{
+namespace
+{
+struct Prefix
+{
+    const char* text;
+    std::vector<Reader> readers;
+};
+
+const std::vector<Prefix>& prefixes()
+{
+    static const std::vector<Prefix> table {
+        { "payload_", { Reader::payloadJson } },
+        { "osc_", { Reader::oscDatagram } },
+        { "hxv_", { Reader::projectFile } },
+        { "settings_", { Reader::settingsFile } },
+        { "smf_", { Reader::midiImport } },
+        { "sf2_", { Reader::soundFont } },
+        { "xml_", { Reader::projectFile, Reader::settingsFile } },
+    };
+    return table;
+}
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
+juce::File scratch;
+
+bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return condition();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    return true;
+}
+
+juce::File writeScratchFile (const juce::String& name, const void* data, size_t size)
+{
+    auto file = scratch.getChildFile (name);
+    file.replaceWithData (data, size);
+    return file;
+}
+
+//==============================================================================
+// The application reads HTTP bodies with readEntireStreamAsString, which makes the text the same way.
+Outcome feedPayload (const void* data, size_t size)
+{
+    const auto text = juce::String::createStringFromData (data, (int) size);
+
+    juce::String error;
+    util::parseJson (text, &error);
+    parseJsonRpcResponse ("get_status", "1", text);
+
+    GenerationResult result;
+    parseGenerationResult (text, result);
+    AgentReply::fromJson (text);
+    AgentStreamEvent::fromJson (text);
+    AnalysisResult::fromJson (text);
+    BackendError::fromJson (text);
+    GenerationProgress::fromJson (text);
+    return { error.isEmpty() ? "parsed" : "parse error: " + error };
+}
+
+//==============================================================================
+/** Remembers the last "/instruments_loaded" text, which serves as the sentinel after each datagram. */
+struct SentinelListener : OSCBridge::Listener
+{
+    void instrumentsLoaded (const juce::String& json) override { last = json; }
+    juce::String last;
+};
+
+/** One peer for the whole process; each datagram meets a fresh bridge on the same port, so no input
+    depends on the state an earlier one left behind. */
+struct OscRig
+{
+    int receivePort = testsupport::freeUdpPort();
+    testsupport::FakeOscPeer peer { receivePort };
+    int sentinels = 0;
+};
+
+std::unique_ptr<OscRig> oscRig;
+
+Outcome feedOscDatagram (const void* data, size_t size)
+{
+    if (oscRig == nullptr)
+        oscRig = std::make_unique<OscRig>();
+
+    OSCBridge bridge (oscRig->receivePort, oscRig->peer.getPort(), "127.0.0.1");
+    SentinelListener listener;
+    bridge.addListener (&listener);
+
+    Outcome outcome { "the bridge did not connect", true };
+
+    // The datagram arrives at a connected bridge, from the peer that answered its ping.
+    if (bridge.connect() && runUntil ([&] { return bridge.isConnected(); }, 5000))
+    {
+        const bool sent = oscRig->peer.sendRaw (data, size);
+        const auto sentinel = "sentinel " + juce::String (++oscRig->sentinels);
+        oscRig->peer.send ("/instruments_loaded", sentinel);
+
+        if (runUntil ([&] { return listener.last == sentinel; }, 5000))
+            outcome = { sent ? "handled; the next message still arrives" : "too large for one datagram" };
+        else
+            outcome = { "the next message never arrived", true };
+    }
+
+    bridge.removeListener (&listener);
+    return outcome;
+}
+
+//==============================================================================
+Outcome feedProjectFile (const void* data, size_t size)
+{
+    const auto file = writeScratchFile ("input.hxv", data, size);
+    AppState appState (scratch.getChildFile ("project-check").getChildFile ("settings.xml"));
+    return { appState.loadProject (file) ? "opened" : "refused" };
+}
+
+// What the application reads from its settings before the first window shows.
+Outcome feedSettingsFile (const void* data, size_t size)
+{
+    const auto folder = scratch.getChildFile ("settings-check");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("settings.xml");
+    file.replaceWithData (data, size);
+
+    AppState appState (file);
+    appState.getRecentFiles();
+    appState.getLastOutputPath();
+    appState.getOutputFolder();
+    appState.getLastInstrumentPath();
+    appState.getSponsorFeedUrl();
+    appState.getSponsorImpressionsToday ("sponsor");
+    appState.getSavedWindowBounds();
+    return { "read " + juce::String (appState.getSettingsFile().getAllProperties().size()) + " keys" };
+}
+
+Outcome feedMidiImport (const void* data, size_t size)
+{
+    const auto file = writeScratchFile ("input.mid", data, size);
+    Project::ProjectState projectState;
+    projectState.importMidiFile (file);
+    return { projectState.statusText };
+}
+
+// Loading, then notes at both ends of the keyboard and the middle on the first presets.
+Outcome feedSoundFont (const void* data, size_t size)
+{
+    constexpr int presetsPlayed = 4;
+    constexpr int blockFrames = 256;
+
+    const auto file = writeScratchFile ("input.sf2", data, size);
+    juce::String error;
+    auto font = hxv::loadSoundFontFile (file, &error);
+
+    if (font == nullptr)
+        return { "refused: " + error };
+
+    font->setOutput (44100.0f, 0.0f);
+    font->setMaxVoices (32);
+    std::vector<float> block (2 * blockFrames);
+
+    for (int p = 0; p < juce::jmin (presetsPlayed, font->getPresetCount()); ++p)
+    {
+        for (int key : { 0, 60, 127 })
+            font->noteOn (p, key, 1.0f);
+
+        for (int i = 0; i < 8; ++i)
+            font->renderStereo (block.data(), blockFrames);
+
+        for (int key : { 0, 60, 127 })
+            font->channelNoteOff (key);
+
+        font->renderStereo (block.data(), blockFrames);
+    }
+
+    const Outcome outcome { "played " + juce::String (font->getPresetCount()) + " presets" };
+    hxv::freeSoundFont (std::move (font));
+    return outcome;
+}
+} // namespace
+
+//==============================================================================
+const char* nameOf (Reader reader)
+{
+    switch (reader)
+    {
+        case Reader::payloadJson: return "payload JSON";
+        case Reader::oscDatagram: return "OSC datagram";
+        case Reader::projectFile: return "project file";
+        case Reader::settingsFile: return "settings file";
+        case Reader::midiImport: return "MIDI import";
+        case Reader::soundFont: return "SoundFont";
+    }
+
+    return "?";
+}
+
+std::vector<Reader> readersForFileName (const juce::String& fileName)
+{
+    for (const auto& prefix : prefixes())
+        if (fileName.startsWith (prefix.text))
+            return prefix.readers;
+
+    return {};
+}
+
+void initialise()
+{
+    // Nothing a reader does may reach the user's real home, settings or caches.
+    char pattern[] = "/tmp/orvane-readers-XXXXXX";
+    const char* base = ::mkdtemp (pattern);
+
+    if (base != nullptr)
+    {
+        const std::string root (base);
+        for (const char* sub : { "/tmp", "/runtime", "/scratch" })
+            ::mkdir ((root + sub).c_str(), 0700);
+
+        ::setenv ("HOME", base, 1);
+        ::setenv ("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+        ::setenv ("XDG_CACHE_HOME", (root + "/.cache").c_str(), 1);
+        ::setenv ("XDG_DATA_HOME", (root + "/.local/share").c_str(), 1);
+        ::setenv ("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+        ::setenv ("TMPDIR", (root + "/tmp").c_str(), 1);
+        scratch = juce::File (juce::String (root + "/scratch"));
+    }
+    else
+    {
+        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("readers", "");
+        scratch.createDirectory();
+    }
+
+    framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+}
+
+void shutdown()
+{
+    oscRig.reset();
+
+    if (scratch.getFileName() == "scratch")
+        scratch.getParentDirectory().deleteRecursively();
+    else
+        scratch.deleteRecursively();
+
+    framework.reset();
+}
+
+Outcome feed (Reader reader, const void* data, size_t size)
+{
+    switch (reader)
+    {
+        case Reader::payloadJson: return feedPayload (data, size);
+        case Reader::oscDatagram: return feedOscDatagram (data, size);
+        case Reader::projectFile: return feedProjectFile (data, size);
+        case Reader::settingsFile: return feedSettingsFile (data, size);
+        case Reader::midiImport: return feedMidiImport (data, size);
+        case Reader::soundFont: return feedSoundFont (data, size);
+    }
+
+    return {};
+}
+} // namespace readerinputs
