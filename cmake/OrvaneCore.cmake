@@ -76,3 +76,8 @@ list(SORT ORVANE_SOURCE_LISTS)
 foreach(list_file IN LISTS ORVANE_SOURCE_LISTS)
     include(${list_file})
 endforeach()
+
+# JUCE 7.0.5 still asks curl for CURLINFO_CONTENT_LENGTH_DOWNLOAD, which current curl marks deprecated;
+# the module is not ours to change, so its deprecation notes are left out of the build output.
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
+    PROPERTIES COMPILE_OPTIONS -Wno-deprecated-declarations)

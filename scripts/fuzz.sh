@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-fuzz/, then runs each for a set time, starting from its seeds in fuzz/corpus/<target>/.
+# Usage: scripts/fuzz.sh [SECONDS per target, default 60] [TARGET...] (targets: the fuzz_* names).
+# New inputs go to build-fuzz/corpus/, crashes to build-fuzz/artifacts/<target>/; the repository's
+# seeds are never changed. A crash input belongs in fuzz/reproducers/ once its fault is mended.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(payload_json osc_datagram project_file settings_file midi_import soundfont)
+"$root/scripts/deps.sh"
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+export CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORVANE_BUILD_FUZZERS=ON -DORVANE_SANITIZERS=address,undefined \
+        -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF
+fi
+for t in "${targets[@]}"; do
+    cmake --build "$build" --parallel "${ORVANE_BUILD_JOBS:-$(nproc)}" --target "fuzz_$t"
+done
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+failed=()
+for t in "${targets[@]}"; do
+    corpus="$build/corpus/$t"
+    artifacts="$build/artifacts/$t"
+    log="$build/fuzz-$t.log"
+    mkdir -p "$corpus" "$artifacts"
+    max_len=65536
+    [ "$t" = osc_datagram ] && max_len=65507
+    echo "== fuzz_$t for ${seconds}s"
+    # An input that takes 10 s, or a process above 2 GB, counts as a finding just like a crash.
+    if (cd "$build" && "./fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            -malloc_limit_mb=1024 -max_len="$max_len" -print_final_stats=1 \
+            -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t") > "$log" 2>&1; then
+        echo "   no finding ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
+    else
+        echo "   FINDING: $(grep -m1 -E 'ERROR: |runtime error:|Test unit written|ALARM|out-of-memory|deadly signal' "$log" || echo 'see log')"
+        ls "$artifacts" | sed 's/^/   artifact: /'
+        failed+=("$t")
+    fi
+done
+
+python3 "$root/scripts/sanitizers/summarize.py" "$build"/fuzz-*.log || true
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "targets with findings: ${failed[*]} (logs: $build/fuzz-<target>.log)"
+    exit 1
+fi
