@@ -37,10 +37,12 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts"
     max_len=65536
     [ "$t" = osc_datagram ] && max_len=65507
+    dict=()
+    [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
     echo "== fuzz_$t for ${seconds}s"
     # An input that takes 10 s, or a process above 2 GB, counts as a finding just like a crash.
     if (cd "$build" && "./fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -malloc_limit_mb=1024 -max_len="$max_len" -print_final_stats=1 \
+            -malloc_limit_mb=1024 -max_len="$max_len" -print_final_stats=1 "${dict[@]}" \
             -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t") > "$log" 2>&1; then
         echo "   no finding ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
     else
