@@ -1,0 +1,6 @@
+orvane_sources(
+    AudioEngineChains.cpp
+    AudioTrackEngine.cpp
+    TrackBusClassifier.cpp
+    TrackNameRules.cpp
+    TrackRoles.cpp)

@@ -1,0 +1,5 @@
+orvane_tests(
+    AudioEngineRoutingTest.cpp
+    TrackBusClassifierTest.cpp
+    TrackNameRulesTest.cpp
+    TrackRolesTest.cpp)
