@@ -299,13 +299,18 @@ TEST_F (TakeCompTest, SmpteTimedFilesAreReadAt960TicksPerBeat)
     sequence.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 70), 1920.0);
     sequence.addEvent (juce::MidiMessage::noteOff (1, 55), 2880.0);
     juce::MidiFile midi;
-    midi.setSmpteTimeFormat (25, 40);
     midi.addTrack (sequence);
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (midi.writeTo (out));
+
+    // 25 frames of 40 subframes, written straight into the header's division field: the framework's
+    // setSmpteTimeFormat shifts a negative number left, which C++17 leaves undefined.
+    juce::MemoryBlock bytes (out.getData(), out.getDataSize());
+    ASSERT_GT (bytes.getSize(), 14u);
+    bytes[12] = (char) 0xE7;
+    bytes[13] = (char) 40;
     const auto file = temp.getChildFile ("smpte.mid");
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (midi.writeTo (out));
-    }
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
     ASSERT_TRUE (state.applyTakeComp (0, file));
     const auto note = state.tree.getChildWithName (IDs::NOTES).getChild (0);
