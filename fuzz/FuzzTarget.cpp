@@ -3,7 +3,6 @@
 #include "ReaderInputs.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #ifndef ORVANE_FUZZ_READER
  #error "ORVANE_FUZZ_READER must name the reader"
@@ -12,8 +11,6 @@
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     readerinputs::initialise();
-    // libFuzzer ends the process with exit(); the rig's sockets and the framework go down first.
-    std::atexit ([] { readerinputs::shutdown(); });
     return 0;
 }
 

@@ -46,7 +46,9 @@ const std::vector<Prefix>& prefixes()
     return table;
 }
 
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
+// Plain pointers on purpose: a fuzzer ends with exit(), and these must not be torn down by static
+// destruction after the framework's own statics are gone. shutdown() deletes them in order.
+juce::ScopedJuceInitialiser_GUI* framework = nullptr;
 juce::File scratch;
 
 bool runUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -108,12 +110,12 @@ struct OscRig
     int sentinels = 0;
 };
 
-std::unique_ptr<OscRig> oscRig;
+OscRig* oscRig = nullptr;
 
 Outcome feedOscDatagram (const void* data, size_t size)
 {
     if (oscRig == nullptr)
-        oscRig = std::make_unique<OscRig>();
+        oscRig = new OscRig();
 
     OSCBridge bridge (oscRig->receivePort, oscRig->peer.getPort(), "127.0.0.1");
     SentinelListener listener;
@@ -262,19 +264,21 @@ void initialise()
         scratch.createDirectory();
     }
 
-    framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    framework = new juce::ScopedJuceInitialiser_GUI();
 }
 
 void shutdown()
 {
-    oscRig.reset();
+    delete oscRig;
+    oscRig = nullptr;
 
     if (scratch.getFileName() == "scratch")
         scratch.getParentDirectory().deleteRecursively();
     else
         scratch.deleteRecursively();
 
-    framework.reset();
+    delete framework;
+    framework = nullptr;
 }
 
 Outcome feed (Reader reader, const void* data, size_t size)

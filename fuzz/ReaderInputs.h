@@ -29,7 +29,8 @@ std::vector<Reader> readersForFileName (const juce::String& fileName);
 /** Isolates the process from the user's folders and starts the framework; call once, first. */
 void initialise();
 
-/** Stops the OSC rig and the framework. */
+/** Stops the OSC rig and the framework and removes the scratch folder. Fuzz targets never call it:
+    they end with exit(), which leaves the process's memory to the system. */
 void shutdown();
 
 /** What a reader made of one input, in a few words. A refusal is a good outcome for bad bytes; a

@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-fuzz/, then runs each for a set time, starting from its seeds in fuzz/corpus/<target>/.
 # Usage: scripts/fuzz.sh [SECONDS per target, default 60] [TARGET...] (targets: the fuzz_* names).
+# A target stops at its first finding; with ORVANE_FUZZ_KEEP_GOING=1 it runs its full time in a child
+# process that is restarted after each crash, time-out or memory blow-up, so later faults show too.
 # New inputs go to build-fuzz/corpus/, crashes to build-fuzz/artifacts/<target>/; the repository's
 # seeds are never changed. A crash input belongs in fuzz/reproducers/ once its fault is mended.
 set -euo pipefail
@@ -39,15 +41,21 @@ for t in "${targets[@]}"; do
     [ "$t" = osc_datagram ] && max_len=65507
     dict=()
     [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
+    keep_going=()
+    [ "${ORVANE_FUZZ_KEEP_GOING:-0}" = 1 ] && keep_going=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+    before="$(ls "$artifacts")"
     echo "== fuzz_$t for ${seconds}s"
     # An input that takes 10 s, or a process above 2 GB, counts as a finding just like a crash.
-    if (cd "$build" && "./fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -malloc_limit_mb=1024 -max_len="$max_len" -print_final_stats=1 "${dict[@]}" \
-            -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t") > "$log" 2>&1; then
-        echo "   no finding ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
+    status=0
+    (cd "$build" && "./fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -malloc_limit_mb=1024 -max_len="$max_len" -print_final_stats=1 "${dict[@]}" "${keep_going[@]}" \
+        -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t") > "$log" 2>&1 || status=$?
+    found="$(comm -13 <(echo "$before") <(ls "$artifacts"))"
+    if [ "$status" -eq 0 ] && [ -z "$found" ]; then
+        echo "   no finding"
     else
-        echo "   FINDING: $(grep -m1 -E 'ERROR: |runtime error:|Test unit written|ALARM|out-of-memory|deadly signal' "$log" || echo 'see log')"
-        ls "$artifacts" | sed 's/^/   artifact: /'
+        echo "   FINDING: $(grep -m1 -E 'ERROR: |runtime error:|ALARM|out-of-memory|deadly signal' "$log" || echo 'see log')"
+        [ -n "$found" ] && echo "$found" | sed "s|^|   artifact: $artifacts/|"
         failed+=("$t")
     fi
 done
