@@ -32,13 +32,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 failed=()
+rm -f "$build"/replay-*.log
 for t in "${targets[@]}"; do
     corpus="$build/corpus/$t"
     artifacts="$build/artifacts/$t"
     log="$build/fuzz-$t.log"
     mkdir -p "$corpus" "$artifacts"
-    max_len=65536
-    [ "$t" = osc_datagram ] && max_len=65507
     dict=()
     [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
     keep_going=()
@@ -48,19 +47,25 @@ for t in "${targets[@]}"; do
     # An input that takes 10 s, or a process above 2 GB, counts as a finding just like a crash.
     status=0
     (cd "$build" && "./fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -malloc_limit_mb=1024 -max_len="$max_len" -print_final_stats=1 "${dict[@]}" "${keep_going[@]}" \
+        -malloc_limit_mb=1024 -print_final_stats=1 "${dict[@]}" "${keep_going[@]}" \
         -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t") > "$log" 2>&1 || status=$?
     found="$(comm -13 <(echo "$before") <(ls "$artifacts"))"
     if [ "$status" -eq 0 ] && [ -z "$found" ]; then
         echo "   no finding"
     else
         echo "   FINDING: $(grep -m1 -E 'ERROR: |runtime error:|ALARM|out-of-memory|deadly signal' "$log" || echo 'see log')"
-        [ -n "$found" ] && echo "$found" | sed "s|^|   artifact: $artifacts/|"
+        # Each finding is replayed on its own, so its whole report is in a log of its own.
+        for f in $found; do
+            echo "   artifact: $artifacts/$f"
+            (cd "$build" && "./fuzz_$t" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+                "$artifacts/$f") > "$build/replay-$t-$f.log" 2>&1 || true
+        done
         failed+=("$t")
     fi
 done
 
-python3 "$root/scripts/sanitizers/summarize.py" "$build"/fuzz-*.log || true
+replays=("$build"/replay-*.log)
+[ -e "${replays[0]}" ] && python3 "$root/scripts/sanitizers/summarize.py" "${replays[@]}" || true
 if [ ${#failed[@]} -gt 0 ]; then
     echo "targets with findings: ${failed[*]} (logs: $build/fuzz-<target>.log)"
     exit 1

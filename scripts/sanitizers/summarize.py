@@ -7,7 +7,8 @@ import re
 import sys
 
 STATUS = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+)")
-ASAN = re.compile(r"ERROR: AddressSanitizer: ([\w-]+)")
+ASAN = re.compile(r"ERROR: AddressSanitizer: (attempting [\w-]+|[\w-]+)")
+FUZZER = re.compile(r"ERROR: libFuzzer: ([\w-]+)")
 LSAN = re.compile(r"(Direct|Indirect) leak of \d+ byte")
 UBSAN = re.compile(r"^(\S+:\d+:\d+): runtime error: (.*)$")
 FRAME = re.compile(r"^\s*#\d+ 0x[0-9a-f]+ in (.+?) (/\S+?)(?::\d+(?::\d+)?)?$")
@@ -30,7 +31,9 @@ class Report:
 
     def key(self):
         own = self.own_frame()
-        return (self.kind, self.frames[0][1] if self.frames else self.detail, own[1] if own else "")
+        # A time-out's stack is wherever the loop happened to be; the caller in our code names it.
+        top = "" if self.kind.endswith("timeout") else (self.frames[0][1] if self.frames else self.detail)
+        return (self.kind, top, own[1] if own else "")
 
     def own_frame(self):
         for function, location in self.frames:
@@ -54,11 +57,15 @@ def parse(lines, source="?"):
         ubsan = UBSAN.match(line.strip())
         asan = ASAN.search(line)
         lsan = LSAN.search(line)
+        fuzzer = FUZZER.search(line)
         if ubsan:
             current = Report("ubsan: " + ubsan.group(2)[:90], source, ubsan.group(1))
             reports.append(current)
         elif asan:
             current = Report("asan: " + asan.group(1), source)
+            reports.append(current)
+        elif fuzzer:
+            current = Report("libfuzzer: " + fuzzer.group(1), source)
             reports.append(current)
         elif lsan:
             current = Report("lsan: " + lsan.group(1).lower() + " leak", source)
