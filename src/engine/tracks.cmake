@@ -1,3 +1,7 @@
 orvane_sources(
     AudioTrackEngine.cpp
-    IndependentAudioInput.cpp)
+    AudioTrackEngineClick.cpp
+    AudioTrackEngineRender.cpp
+    AudioTrackNode.cpp
+    IndependentAudioInput.cpp
+    TrackToneFilters.cpp)
