@@ -1,4 +1,4 @@
-#include "engine/AudioTrackEngine.h"
+#include "engine/tracks/AudioTrackEngine.h"
 
 #include <benchmark/benchmark.h>
 

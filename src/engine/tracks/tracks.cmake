@@ -1,0 +1,10 @@
+orvane_sources(
+    AudioEngineChains.cpp
+    AudioTrackEngine.cpp
+    AudioTrackEngineClick.cpp
+    AudioTrackEngineRender.cpp
+    AudioTrackNode.cpp
+    TrackBusClassifier.cpp
+    TrackNameRules.cpp
+    TrackRoles.cpp
+    TrackToneFilters.cpp)

@@ -1,8 +1,0 @@
-orvane_tests(
-    AudioTrackClickTest.cpp
-    AudioTrackEngineTest.cpp
-    TrackToneFiltersTest.cpp)
-orvane_tests(
-    AudioTrackLiveClickTest.cpp)
-orvane_tests(
-    AudioTrackRenderTest.cpp)

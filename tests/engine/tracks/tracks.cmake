@@ -1,0 +1,10 @@
+orvane_tests(
+    AudioEngineRoutingTest.cpp
+    AudioTrackClickTest.cpp
+    AudioTrackEngineTest.cpp
+    AudioTrackLiveClickTest.cpp
+    AudioTrackRenderTest.cpp
+    TrackBusClassifierTest.cpp
+    TrackNameRulesTest.cpp
+    TrackRolesTest.cpp
+    TrackToneFiltersTest.cpp)
