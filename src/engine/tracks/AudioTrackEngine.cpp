@@ -1,6 +1,7 @@
 #include "engine/tracks/AudioTrackEngine.h"
 
 #include "engine/tracks/AudioTrackNode.h"
+#include "engine/tracks/AudioTrackRecordingSession.h"
 
 #include <cmath>
 
@@ -46,6 +47,13 @@ AudioTrackEngine::AudioTrackEngine()
 AudioTrackEngine::~AudioTrackEngine()
 {
     stopRecording (false);
+    if (recorderThread != nullptr)
+    {
+        // Never killed: a thread stuck in a disk write is let go and ends by itself.
+        recorderThread->signalThreadShouldExit();
+        if (! recorderThread->waitForThreadToExit (2000))
+            recorderThread.release();
+    }
     collectRetired();
     retiredAudio.clear();
     retiredFxChains.clear();
@@ -446,12 +454,3 @@ int AudioTrackEngine::collectRetired()
 }
 } // namespace hxv
 
-namespace hxv
-{
-bool AudioTrackEngine::startRecording (const juce::File&, double, double, double, int)
-{
-    return false;
-}
-
-std::vector<RecordedTake> AudioTrackEngine::stopRecording (bool) { return {}; }
-} // namespace hxv

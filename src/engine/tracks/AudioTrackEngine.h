@@ -9,6 +9,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
     struct TrackNode;
     struct ClipEntry;
     struct DecodedAudioAsset;
+    struct ActiveRecordingSession;
 
     using TrackList = std::vector<std::shared_ptr<TrackNode>>;
     using TrackListPtr = std::shared_ptr<const TrackList>;
@@ -85,6 +87,26 @@ public:
     std::vector<AudioTrackActivity> getTrackActivity (double startBeat, double endBeat, double bpmOverride) const;
 
     //==============================================================================
+    // Clips. Edits are serialised among themselves and may come from a worker that decodes with
+    // its own format manager; decoding with the engine's own takes the decode lock.
+    juce::String addClip (int trackId, const AudioClipInfo& info, juce::AudioFormatManager* formats = nullptr);
+    bool updateClip (int trackId, const AudioClipInfo& info);
+    bool removeClip (int trackId, const juce::String& clipId);
+    bool setClipGainDb (int trackId, const juce::String& clipId, float gainDb);
+    bool setClipGainDbAt (int trackId, int index, float gainDb);
+    std::vector<AudioClipInfo> getClips (int trackId) const;
+    bool getClipAsset (int trackId, const juce::String& clipId, DecodedAudioAsset& out) const;
+    static ClipSplitResult splitClip (const AudioClipInfo& info, double splitBeat, double bpm, double minLengthSeconds);
+    /** Null when the file cannot be decoded, with the reason in error when given. */
+    std::shared_ptr<DecodedAudioAsset> decodeAudioFile (const juce::String& path,
+                                                        juce::AudioFormatManager* formats = nullptr,
+                                                        juce::String* error = nullptr);
+
+    /** Mixes one clip into the track's work buffer for a block; false when it does not sound. */
+    static bool renderClip (ClipEntry& clip, double blockStartBeat, double effectiveBpm, double sampleRate,
+                            juce::AudioBuffer<float>& target, int numSamples) noexcept;
+
+    //==============================================================================
     // Effect chains.
     bool setTrackFxChainJson (int id, const juce::String& text);
     bool setTrackFxChain (int id, const juce::var& units);
@@ -113,8 +135,14 @@ public:
 
     //==============================================================================
     // Recording of takes.
+    /** An empty folder records into Documents/Orvane/Recordings. */
     bool startRecording (const juce::File& folder, double startBeat, double bpm, double sampleRate, int latencySamples);
     std::vector<RecordedTake> stopRecording (bool addAsClips);
+    std::vector<LiveRecordingInfo> getLiveRecordings() const;
+    bool isRecording() const noexcept { return recordingActive.load(); }
+    /** Why the last start failed, or which tracks were left out; empty after a clean start. */
+    juce::String getLastRecordingError() const;
+    static juce::String sanitizeTakeName (const juce::String& trackName);
 
     //==============================================================================
     // Metronome and count-in click.
@@ -145,7 +173,12 @@ private:
         int delaySamples = 0;
     };
 
+    using SessionList = std::vector<std::shared_ptr<ActiveRecordingSession>>;
+    using SessionListPtr = std::shared_ptr<const SessionList>;
+
     void storeTrackList (std::shared_ptr<TrackList> list);
+    void writeToSession (ActiveRecordingSession& session, int numSamples) noexcept;
+    static ActiveRecordingSession* sessionFor (int trackId, const SessionList* sessions) noexcept;
     void retireTrackResources (TrackNode& node);
     void prepareTrackChain (TrackNode& node, double rate, int block);
     void resetTrackRender (TrackNode& node, double rate, bool resetMeters);
@@ -154,6 +187,7 @@ private:
     struct BlockInfo;
     void renderTrack (TrackNode& track, const RenderContext& context, const BlockInfo& info,
                       juce::AudioBuffer<float>& output, int startSample, int busOffset, float& vocalSum) noexcept;
+    void updateClipList (TrackNode& track, const std::function<bool (std::vector<ClipEntry>&)>& edit);
     void startClickAt (double fraction, int n, bool accented) noexcept;
     void renderClickVoice (juce::AudioBuffer<float>& buffer, int startSample, int n, double sampleRate) noexcept;
 
@@ -179,6 +213,15 @@ private:
     std::atomic<int> preparedBlockSize { 512 };
     juce::AudioBuffer<float> trackScratch, inputScratch;
     juce::MidiBuffer emptyMidi;
+
+    juce::CriticalSection clipEditLock;
+
+    std::unique_ptr<juce::TimeSliceThread> recorderThread;
+    EngineSpinLock sessionLock, writerLock;
+    SessionListPtr sessions;
+    std::atomic<bool> recordingActive { false };
+    int takeCounter = 1;
+    juce::String lastRecordingError;
 
     ClickVoice click;
     juce::int64 lastMetronomeBeat = -1, lastCountInBeat = -1;

@@ -104,6 +104,7 @@ struct AudioTrackEngine::BlockInfo
     int inputLength = 0; // usable input samples, 0 without input
     double effectiveBpm = 120.0;
     double blockStartBeat = 0.0;
+    const SessionList* sessions = nullptr; // while recording
 };
 
 //==============================================================================
@@ -249,6 +250,13 @@ void AudioTrackEngine::renderTracks (const RenderContext& context, juce::AudioBu
     info.effectiveBpm = normalisedRatio (context.playbackRateRatio) * bpm;
     info.blockStartBeat = juce::jmax (0.0, context.positionSeconds) * bpm / 60.0;
 
+    SessionListPtr recordingSessions;
+    if (recordingActive.load() && context.recording)
+    {
+        recordingSessions = copyUnder (sessionLock, sessions);
+        info.sessions = recordingSessions.get();
+    }
+
     if (const auto* in = context.inputBuffer;
         in != nullptr && in->getNumChannels() > 0 && juce::isPositiveAndBelow (context.inputStartSample, in->getNumSamples()))
         info.inputLength = juce::jmin (in->getNumSamples() - context.inputStartSample, context.numSamples);
@@ -290,6 +298,10 @@ void AudioTrackEngine::renderTrack (TrackNode& t, const RenderContext& context, 
             captured = true;
         }
         meter (t, inputScratch, n, false);
+
+        if (armed && info.sessions != nullptr)
+            if (auto* session = sessionFor (t.id, info.sessions))
+                writeToSession (*session, n);
     }
     else
     {
@@ -375,8 +387,14 @@ void AudioTrackEngine::renderTrack (TrackNode& t, const RenderContext& context, 
     trackScratch.clear (0, n);
     bool clipSounded = false, listHasClips = false;
     if (context.playing)
+    {
         if (auto clips = t.getClipList())
+        {
             listHasClips = ! clips->empty();
+            for (auto& entry : *clips)
+                clipSounded = renderClip (entry, info.blockStartBeat, info.effectiveBpm, rate, trackScratch, n) || clipSounded;
+        }
+    }
 
     // Gain trim: ramps only while audio runs through it.
     const float trimTarget = decibelsToGain (t.gainTrimDb.load());

@@ -1,7 +1,11 @@
 orvane_sources(
+    AudioClipInfo.cpp
+    AudioClipPlayback.cpp
     AudioEngineChains.cpp
     AudioTrackEngine.cpp
     AudioTrackEngineClick.cpp
+    AudioTrackEngineClips.cpp
+    AudioTrackEngineRecording.cpp
     AudioTrackEngineRender.cpp
     AudioTrackNode.cpp
     TrackBusClassifier.cpp

@@ -714,6 +714,9 @@ bool AudioEngine::startRecording (const juce::String& takesFolder)
     if (! audioTrackEngine.hasArmedTracks())
         return false;
 
+    if (initialised.load() && enableAudioInput (audioTrackEngine.getRequiredInputChannels(), false).isNotEmpty())
+        return false;
+
     const auto tempo = bpm.load() > 0.0 ? juce::jlimit (30.0, 300.0, bpm.load()) : 120.0;
     const auto rate = sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0;
     const auto startBeat = tempo / 60.0 * juce::jmax (getCurrentPosition(), 0.0);

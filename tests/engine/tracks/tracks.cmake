@@ -1,8 +1,11 @@
 orvane_tests(
+    AudioClipPlaybackTest.cpp
     AudioEngineRoutingTest.cpp
     AudioTrackClickTest.cpp
+    AudioTrackClipsTest.cpp
     AudioTrackEngineTest.cpp
     AudioTrackLiveClickTest.cpp
+    AudioTrackRecordingTest.cpp
     AudioTrackRenderTest.cpp
     TrackBusClassifierTest.cpp
     TrackNameRulesTest.cpp
