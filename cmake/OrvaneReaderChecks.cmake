@@ -11,14 +11,21 @@ set_source_files_properties(
     ${CMAKE_SOURCE_DIR}/fuzz/ReaderInputs.cpp
     PROPERTIES COMPILE_OPTIONS "${ORVANE_WARNING_FLAGS}")
 
-file(GLOB ORVANE_READER_INPUTS CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/fuzz/reproducers/*
-    ${CMAKE_SOURCE_DIR}/fuzz/corpus/*/*)
-list(FILTER ORVANE_READER_INPUTS EXCLUDE REGEX "\\.md$")
-list(SORT ORVANE_READER_INPUTS)
+# The stored inputs live beside the integration test that checks each one's outcome in detail.
+set(ORVANE_REPRODUCERS ${CMAKE_SOURCE_DIR}/tests/integration/data/reproducers)
+file(GLOB ORVANE_REPRODUCER_INPUTS CONFIGURE_DEPENDS ${ORVANE_REPRODUCERS}/*)
+file(GLOB ORVANE_SEED_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/corpus/*/*)
 
-foreach(input IN LISTS ORVANE_READER_INPUTS)
-    file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR}/fuzz ${input})
+foreach(input IN LISTS ORVANE_REPRODUCER_INPUTS ORVANE_SEED_INPUTS)
+    if(input MATCHES "\\.md$")
+        continue()
+    endif()
+    if(input MATCHES "^${ORVANE_REPRODUCERS}/")
+        file(RELATIVE_PATH name ${ORVANE_REPRODUCERS} ${input})
+        set(name "reproducers/${name}")
+    else()
+        file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR}/fuzz ${input})
+    endif()
     add_test(NAME "reader_input/${name}" COMMAND orvane_reader_check ${input})
     set_tests_properties("reader_input/${name}" PROPERTIES TIMEOUT 120)
 endforeach()

@@ -14,6 +14,7 @@
 #include "project/ProjectState.h"
 #include "support/FakeOscPeer.h"
 #include "util/Json.h"
+#include "util/Utf8Text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,14 +75,15 @@ juce::File writeScratchFile (const juce::String& name, const void* data, size_t 
 }
 
 //==============================================================================
-// The application reads HTTP bodies with readEntireStreamAsString, which makes the text the same way.
+// A JSON-RPC body passes the border check as the client reads it, and OSC strings arrive checked;
+// the JSON reader itself must also stand a String made from unchecked bytes.
 Outcome feedPayload (const void* data, size_t size)
 {
-    const auto text = juce::String::createStringFromData (data, (int) size);
+    const auto text = util::textFromBytes (data, size, util::BadUtf8::refuse).value_or (juce::String());
+    parseJsonRpcResponse ("get_status", "1", text);
 
     juce::String error;
-    util::parseJson (text, &error);
-    parseJsonRpcResponse ("get_status", "1", text);
+    util::parseJson (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), &error);
 
     GenerationResult result;
     parseGenerationResult (text, result);
@@ -130,10 +132,15 @@ Outcome feedOscDatagram (const void* data, size_t size)
         const auto sentinel = "sentinel " + juce::String (++oscRig->sentinels);
         oscRig->peer.send ("/instruments_loaded", sentinel);
 
-        if (runUntil ([&] { return listener.last == sentinel; }, 5000))
-            outcome = { sent ? "handled; the next message still arrives" : "too large for one datagram" };
-        else
+        if (! runUntil ([&] { return listener.last == sentinel; }, 5000))
             outcome = { "the next message never arrived", true };
+        else if (bridge.getForeignDatagramCount() > 0)
+            outcome = { "refused as from a foreign sender, so the reader never saw it", true };
+        else if (! sent)
+            outcome = { "too large for one datagram" };
+        else
+            outcome = { juce::String (bridge.getMalformedDatagramCount() > 0 ? "refused as malformed" : "handled")
+                        + "; the next message still arrives" };
     }
 
     bridge.removeListener (&listener);
@@ -165,7 +172,9 @@ Outcome feedSettingsFile (const void* data, size_t size)
     appState.getSponsorFeedUrl();
     appState.getSponsorImpressionsToday ("sponsor");
     appState.getSavedWindowBounds();
-    return { "read " + juce::String (appState.getSettingsFile().getAllProperties().size()) + " keys" };
+    const auto problem = appState.getSettingsProblem();
+    return { "read " + juce::String (appState.getSettingsFile().getAllProperties().size()) + " keys"
+             + (problem.isNotEmpty() ? "; " + problem : juce::String()) };
 }
 
 Outcome feedMidiImport (const void* data, size_t size)

@@ -5,7 +5,7 @@
 # A target stops at its first finding; with ORVANE_FUZZ_KEEP_GOING=1 it runs its full time in a child
 # process that is restarted after each crash, time-out or memory blow-up, so later faults show too.
 # New inputs go to build-fuzz/corpus/, crashes to build-fuzz/artifacts/<target>/; the repository's
-# seeds are never changed. A crash input belongs in fuzz/reproducers/ once its fault is mended.
+# seeds are never changed. A crash input belongs in tests/integration/data/reproducers/ once mended.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
