@@ -120,6 +120,7 @@ public:
         a socket of another user, or not the expected port), or not well-made OSC. */
     juce::int64 getForeignDatagramCount() const noexcept { return receiver.getRefusedSenderCount(); }
     juce::int64 getMalformedDatagramCount() const noexcept { return receiver.getMalformedCount(); }
+
     /** Replaces the monotonic clock of the agent chunk store. */
     void setChunkClock (std::function<juce::int64()> newClock) { clock = std::move (newClock); }
 

@@ -27,7 +27,8 @@ void FakeJsonRpcServer::setReplyBytes (int status, const juce::MemoryBlock& body
 {
     const juce::ScopedLock sl (lock);
     replyStatus = status;
-    replyBody = body;
+    // MemoryBlock's copy assignment passes null to memcpy for an empty block.
+    replyBody.replaceAll (body.getData(), body.getSize());
 }
 
 void FakeJsonRpcServer::holdReplies()
@@ -134,7 +135,7 @@ void FakeJsonRpcServer::serve (juce::StreamingSocket& client)
     {
         const juce::ScopedLock sl (lock);
         status = replyStatus;
-        body = replyBody;
+        body.replaceAll (replyBody.getData(), replyBody.getSize());
     }
 
     const auto head = "HTTP/1.1 " + juce::String (status) + " Reply\r\n"
