@@ -39,6 +39,13 @@ struct BottomUp
 
     int left() const noexcept { return juce::jmax (0, bottom - top); }
 };
+
+/** The width of the box's current text in the panel's font, plus room for the arrow. */
+int comboWidth (const juce::ComboBox& box, int minimum, int maximum)
+{
+    const auto text = juce::Font (13.0f).getStringWidthFloat (box.getText());
+    return juce::jlimit (minimum, juce::jmax (minimum, maximum), (int) std::ceil (text) + 40);
+}
 } // namespace
 
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
@@ -279,25 +286,54 @@ void PromptPanel::resized()
     cancelButton.setBounds (generateButton.getBounds());
     column.take (4);
 
-    // Options, then the composer and the context switch above them.
-    const int optionsY = column.take (24);
-    const int duration = juce::jmin (l, 124);
-    durationBox.setBounds (8, optionsY, duration, 24);
-    const int takes = juce::jmin (juce::jmax (0, l - duration - 4), 76);
-    takesBox.setBounds (8 + duration + 4, optionsY, takes, 24);
-    int right = 8 + l;
-    const int space = juce::jmax (0, right - (8 + duration + 4 + takes));
-    const int analyze = juce::jmin (space, 64);
-    analyzeButton.setBounds (right - analyze, optionsY, analyze, 24);
-    right -= analyze + 4;
-    const int history = juce::jmin (juce::jmax (0, space - analyze - 4), 58);
-    historyButton.setBounds (right - history, optionsY, history, 24);
-    right -= history + 4;
-    const int exclude = juce::jmin (juce::jmax (0, space - analyze - history - 8), 62);
-    excludeButton.setBounds (right - exclude, optionsY, exclude, 24);
-    column.take (4);
+    // Options in one row when they fit, else in two; then the composer and the context switch.
+    const int durationWidth = comboWidth (durationBox, 114, 156);
+    const int takesWidth = comboWidth (takesBox, 68, 96);
+    const bool oneRow = l >= durationWidth + takesWidth + 204;
 
-    const int composer = juce::jmax (52, juce::jmin (76, column.left() - 156 - 24));
+    const int u = column.left();
+    const int composerLimit = juce::jmax (52, u - 156 - (oneRow ? 24 : 52));
+    const int composer = composerHeight < 52 ? 52 : juce::jmin (composerLimit, composerHeight);
+
+    const int optionsY = column.take (24);
+    const int d = juce::jmin (l, durationWidth);
+    const int g = juce::jmin (l - d, 4);
+    const int k = juce::jmin (l - d - g, takesWidth);
+
+    if (oneRow)
+    {
+        durationBox.setBounds (8, optionsY, d, 24);
+        takesBox.setBounds (8 + d + g, optionsY, k, 24);
+        int right = 8 + l;
+        int space = juce::jmax (0, right - (8 + d + g + k));
+        const int analyze = juce::jmin (space, 64);
+        analyzeButton.setBounds (right - analyze, optionsY, analyze, 24);
+        right -= analyze + 4;
+        space = juce::jmax (0, space - analyze - 4);
+        const int history = juce::jmin (space, 58);
+        historyButton.setBounds (right - history, optionsY, history, 24);
+        right -= history + 4;
+        space = juce::jmax (0, space - history - 4);
+        const int exclude = juce::jmin (space, 62);
+        excludeButton.setBounds (right - exclude, optionsY, exclude, 24);
+    }
+    else
+    {
+        const int third = (l - 8) / 3;
+        excludeButton.setBounds (8, optionsY, juce::jmin (l, third), 24);
+        int x = 8 + juce::jmin (l, third) + 4;
+        const int history = juce::jmax (0, juce::jmin (8 + l - x, third));
+        historyButton.setBounds (x, optionsY, history, 24);
+        x += history + 4;
+        analyzeButton.setBounds (x, optionsY, juce::jmax (0, 8 + l - x), 24);
+
+        column.take (4);
+        const int secondY = column.take (24);
+        durationBox.setBounds (8, secondY, d, 24);
+        takesBox.setBounds (8 + d + g, secondY, k, 24);
+    }
+
+    column.take (4);
     composerEditor.setBounds (8, column.take (composer), l, composer);
     column.take (4);
     contextButton.setBounds (8, column.take (21), l, 21);

@@ -133,6 +133,7 @@ private:
     juce::Label statusLabel, statusDetailLabel;
 
     bool sidebarCollapsed = false;
+    int composerHeight = 76;
     bool generating = false;
     bool backendConnected = false;
     juce::String lastPrompt;

@@ -55,7 +55,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
                  "Stop playback / recording and return to start.");
     styleButton (recordButton, 0xff6e2228, 0xffffffff, 12.5, "Record armed Audio or MIDI / Sample Pad Tracks [R].");
     styleToggle (loopButton, 12.5, "Loop the currently loaded preview/reference [L].");
-    styleToggle (metronomeButton, 11.0, "Metronome click [C]");
+    styleToggle (metronomeButton, 10.0, "Metronome click [C]");
     styleButton (countInButton, Palette::trackBackground, Palette::secondaryText, 11.0, "Recording count-in");
     styleToggle (testToneButton, 11.5,
                  "Play a dry test tone through the audio device. This does not use live FX or mastering.");

@@ -78,7 +78,7 @@ private:
     juce::ListenerList<Listener> listeners;
 
     juce::TextButton playButton { "Play" }, pauseButton { "Pause" }, stopButton { "Stop" }, recordButton { "Rec" },
-        loopButton { "Loop" }, metronomeButton { "Click" }, countInButton { "CI" };
+        loopButton { "Loop" }, metronomeButton { "M" }, countInButton { "CI" };
     juce::TextButton saveButton { "Save As" }, openButton { "Open" }, audioButton { "Audio" }, toolsButton { "Tools" },
         testToneButton { "Test Tone" };
     juce::Slider positionSlider, tempoSlider;
