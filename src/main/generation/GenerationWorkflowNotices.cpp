@@ -277,13 +277,14 @@ void GenerationWorkflow::applyTaskPollReply (const TaskPollReply& reply)
         return;
     }
 
-    ++missingResultCount;
-    setStatus ("Finalizing result...");
-
-    if (missingResultCount >= missingResultLimit)
+    // The last of these answers goes straight to the error, so the wait text shows one time fewer.
+    if (++missingResultCount < missingResultLimit)
     {
-        pendingTaskId = {};
-        missingResultCount = 0;
-        failPendingGeneration (timeoutErrorCode, "Backend reported completion but no result payload was returned");
+        setStatus ("Finalizing result...");
+        return;
     }
+
+    pendingTaskId = {};
+    missingResultCount = 0;
+    failPendingGeneration (timeoutErrorCode, "Backend reported completion but no result payload was returned");
 }
