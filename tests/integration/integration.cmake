@@ -3,6 +3,7 @@ orvane_tests(
     IntegrationAnalysisTest.cpp
     IntegrationCatalogueTest.cpp
     IntegrationConnectionTest.cpp
+    IntegrationGenerationEndToEndTest.cpp
     IntegrationGenerationRoadTest.cpp
     IntegrationGenerationTest.cpp
     IntegrationJsonRpcTest.cpp
