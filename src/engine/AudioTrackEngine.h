@@ -80,6 +80,18 @@ public:
     bool startRecording (const juce::File& folder, double startBeat, double tempo, double sampleRate, int latencySamples);
     std::vector<RecordedTake> stopRecording (bool addTakesAsClips);
 
+    /** Cancels a running count-in; message thread. */
+    void cancelCountIn() noexcept
+    {
+        countInActive = false;
+        countInFinished = false;
+    }
+
+    // Written by the message thread; the click render reads them every block.
+    std::atomic<bool> metronomeEnabled { false };
+    std::atomic<bool> countInActive { false };
+    // Set by the audio thread when a count-in ends; taken with an exchange.
+    std::atomic<bool> countInFinished { false };
     std::atomic<bool> clickResetRequest { false };
     std::atomic<bool> relocateRequest { false };
     std::atomic<int> beatsPerBar { 4 };

@@ -1,2 +1,3 @@
 orvane_tests(
-    MainComponentTest.cpp)
+    MainComponentTest.cpp
+    MainComponentTestSupport.cpp)

@@ -1,2 +1,6 @@
 orvane_sources(
-    DarkTitleBar.cpp)
+    ControlsPanel.cpp
+    DarkTitleBar.cpp
+    GenreSelector.cpp
+    ProgressOverlay.cpp
+    PromptPanel.cpp)
