@@ -53,7 +53,7 @@ juce::File GenerationWorkflow::outputFolder() const
 void GenerationWorkflow::setStatus (const juce::String& text)
 {
     statusText = text;
-    host.statusChanged (statusText);
+    host.statusTextChanged (statusText);
 }
 
 void GenerationWorkflow::post (std::function<void (GenerationWorkflow&)> step)

@@ -82,7 +82,7 @@ public:
         virtual ~Host() = default;
 
         /** The status line reads the text now. */
-        virtual void statusChanged (const juce::String& /*statusText*/) {}
+        virtual void statusTextChanged (const juce::String& /*statusText*/) {}
         /** The header's generation trace or another painted state changed. */
         virtual void repaintRequested() {}
         virtual void showWarningBox (const juce::String& /*title*/, const juce::String& /*message*/) {}
@@ -113,7 +113,9 @@ public:
         virtual void generationResultApplied (const GenerationResult&, const AppliedGeneration&) {}
         virtual bool isProgressOverlayInBackground() { return false; }
         virtual bool isProgressOverlayShowingFinished() { return false; }
-        virtual void showGenerationSummary (const GenerationResult&) {}
+        virtual void showGenerationSummaryFor (const GenerationResult&) {}
+        /** While held, project changes must not rebuild the engine's MIDI: a result replaces it. */
+        virtual void midiRefreshHoldChanged (bool /*held*/) {}
     };
 
     /** Steps a result's instrument lists take on the project's tracks, run right after its MIDI

@@ -148,6 +148,7 @@ void GenerationWorkflow::loadResultMidi (const GenerationResult& result)
 
     // The project gets the tracks; its own change notices must not rebuild the engine's MIDI meanwhile.
     midiRefreshHeld = true;
+    host.midiRefreshHoldChanged (true);
     project.importMidiFile (file);
 
     if (project.anyTrackHasTakes())
@@ -353,7 +354,12 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& result)
 
     if (! overlayInBackgroundAtStart
         && ! (host.isProgressOverlayShowingFinished() || host.isProgressOverlayInBackground()))
-        host.showGenerationSummary (result);
+        host.showGenerationSummaryFor (result);
 
-    post ([] (GenerationWorkflow& self) { self.midiRefreshHeld = false; });
+    if (midiRefreshHeld)
+        post ([] (GenerationWorkflow& self)
+              {
+                  self.midiRefreshHeld = false;
+                  self.host.midiRefreshHoldChanged (false);
+              });
 }

@@ -26,6 +26,7 @@ struct RecordingHost : GenerationWorkflow::Host
     juce::StringArray scanFailures;
     std::vector<std::pair<GenerationResult, AppliedGeneration>> applied;
     std::vector<GenerationResult> summaries;
+    std::vector<bool> holds;
     int clearedRepairedBars = 0;
     int clearedHighlights = 0;
 
@@ -35,7 +36,7 @@ struct RecordingHost : GenerationWorkflow::Host
     std::function<bool (int, const juce::String&)> claim;
     std::function<void()> onReconnect;
 
-    void statusChanged (const juce::String& text) override { statuses.add (text); }
+    void statusTextChanged (const juce::String& text) override { statuses.add (text); }
     void repaintRequested() override { ++repaints; }
     void showWarningBox (const juce::String& title, const juce::String& message) override
     {
@@ -69,7 +70,8 @@ struct RecordingHost : GenerationWorkflow::Host
         applied.emplace_back (r, a);
     }
     bool isProgressOverlayInBackground() override { return overlayInBackground; }
-    void showGenerationSummary (const GenerationResult& r) override { summaries.push_back (r); }
+    void showGenerationSummaryFor (const GenerationResult& r) override { summaries.push_back (r); }
+    void midiRefreshHoldChanged (bool held) override { holds.push_back (held); }
 
     juce::StringArray boxTitles() const
     {
