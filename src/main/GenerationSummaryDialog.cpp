@@ -1,7 +1,7 @@
 #include "main/GenerationSummaryDialog.h"
 
 #include "ui/Palette.h"
-#include "ui/prompt/DarkTitleBar.h"
+#include "ui/window/DarkTitleBar.h"
 #include "ui/window/ToolWindowPlacement.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "main/EngineMidiRefresh.h"
 #include "project/Identifiers.h"
 #include "ui/Palette.h"

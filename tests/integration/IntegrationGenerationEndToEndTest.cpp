@@ -1,6 +1,6 @@
 #include "WorkflowStandInRig.h"
 
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"

@@ -1,7 +1,7 @@
 #include "main/generation/SendLevels.h"
 
-#include "engine/TrackBusClassifier.h"
-#include "engine/TrackRoles.h"
+#include "engine/tracks/TrackBusClassifier.h"
+#include "engine/tracks/TrackRoles.h"
 
 namespace
 {

@@ -2,7 +2,8 @@
 
 #include "app/AppState.h"
 #include "engine/AudioEngine.h"
-#include "engine/LevelMeter.h"
+#include "engine/core/LevelMeter.h"
+#include "engine/tracks/AudioTrackNode.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/Track.h"
@@ -10,7 +11,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace IDs = Project::IDs;
 
@@ -46,15 +46,6 @@ juce::File fileFromPath (const juce::String& path)
 SessionSync::SessionSync (AppState& state, hxv::AudioEngine& audioEngine)
     : appState (state), engine (audioEngine)
 {
-    setClipAudioSource ({});
-}
-
-void SessionSync::setClipAudioSource (ClipAudioSource source)
-{
-    if (source)
-        clipAudioSource = std::move (source);
-    else
-        clipAudioSource = [this] (int id, const juce::String& clip, ClipAudio& audio) { return readClipFile (id, clip, audio); };
 }
 
 int SessionSync::getTrackMidiChannel (int trackIndex) const
@@ -112,30 +103,6 @@ void SessionSync::pushFxChainsToEngine()
     engine.releaseRetiredFxChains();
 }
 
-bool SessionSync::readClipFile (int audioTrackId, const juce::String& clipId, ClipAudio& audio) const
-{
-    const auto clip = appState.getProjectState().findAudioClip (clipId);
-    const auto path = clip.getProperty (IDs::path).toString();
-    const auto track = appState.getProjectState().getTrackByAudioTrackId (audioTrackId);
-
-    if (! clip.isValid() || path.isEmpty() || ! track.isValid() || clip.getParent().getParent() != track)
-        return false;
-
-    std::unique_ptr<juce::AudioFormatReader> reader (engine.getFormatManager().createReaderFor (fileFromPath (path)));
-
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return false;
-
-    auto buffer = std::make_shared<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
-
-    if (! reader->read (buffer.get(), 0, buffer->getNumSamples(), 0, true, true))
-        return false;
-
-    audio.buffer = std::move (buffer);
-    audio.sampleRate = reader->sampleRate;
-    return true;
-}
-
 void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
 {
     auto& project = appState.getProjectState();
@@ -148,13 +115,14 @@ void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
     if (audioTrackId <= 0)
         return;
 
-    ClipAudio audio;
+    auto& tracks = engine.getAudioTrackEngine();
+    hxv::AudioTrackEngine::DecodedAudioAsset asset;
 
-    if (! clipAudioSource (audioTrackId, clipId, audio) || audio.buffer == nullptr || audio.buffer->getNumSamples() == 0)
+    if (! tracks.getClipAsset (audioTrackId, clipId, asset) || asset.buffer == nullptr || asset.lengthSamples <= 0)
         return;
 
-    const double rate = audio.sampleRate > 0.0 ? audio.sampleRate : unknownSampleRate;
-    const auto levels = hxv::measureBufferLevels (*audio.buffer, rate, targetRmsDb, peakCeilingDb, largestBoostDb,
+    const double rate = asset.sampleRate > 0.0 ? asset.sampleRate : unknownSampleRate;
+    const auto levels = hxv::measureBufferLevels (*asset.buffer, rate, targetRmsDb, peakCeilingDb, largestBoostDb,
                                                   silenceFloorDb);
 
     if (! std::isfinite (levels.suggestedGainDb) || std::abs (levels.suggestedGainDb) <= smallestGainChangeDb)
@@ -163,8 +131,7 @@ void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
     if (auto clip = project.findAudioClip (clipId); clip.isValid())
         clip.setProperty (IDs::gainDb, (double) levels.suggestedGainDb, nullptr);
 
-    if (clipGainSink)
-        clipGainSink (audioTrackId, clipId, levels.suggestedGainDb);
+    tracks.setClipGainDb (audioTrackId, clipId, levels.suggestedGainDb);
 }
 
 bool SessionSync::hasSessionContentToKeep() const
@@ -172,8 +139,7 @@ bool SessionSync::hasSessionContentToKeep() const
     if (engine.getMidiPlayer().isLoaded() || engine.isAudioFileLoaded())
         return true;
 
-    // every audio track the engine holds is listed, whether or not it sounds in the range
-    if (! engine.getAudioTrackEngine().listTracksInBeatRange (0.0, 1.0e9, 120.0).empty())
+    if (engine.getAudioTrackEngine().getTrackCount() > 0)
         return true;
 
     if (appState.hasProjectContent())

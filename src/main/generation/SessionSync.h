@@ -1,10 +1,7 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <functional>
-#include <memory>
 
 class AppState;
 
@@ -32,31 +29,17 @@ public:
         virtual bool anyUnitEnabled() = 0;
     };
 
-    /** A clip's decoded audio, shared rather than copied. */
-    struct ClipAudio
-    {
-        std::shared_ptr<const juce::AudioBuffer<float>> buffer;
-        double sampleRate = 0.0;
-    };
-
-    /** Finds the decoded audio of a clip by audio track id and clip id; false when there is none. */
-    using ClipAudioSource = std::function<bool (int audioTrackId, const juce::String& clipId, ClipAudio&)>;
-    /** Applies a clip gain in the engine at once. */
-    using ClipGainSink = std::function<void (int audioTrackId, const juce::String& clipId, float gainDb)>;
-
     SessionSync (AppState& appState, hxv::AudioEngine& engine);
 
     void setLiveChains (LiveChains* panel) noexcept { liveChains = panel; }
-    /** Replaces where clip audio comes from; by default the clip's file is decoded. */
-    void setClipAudioSource (ClipAudioSource source);
-    void setClipGainSink (ClipGainSink sink) { clipGainSink = std::move (sink); }
 
     /** The four bus chains, then every MIDI track's chain by its channel; channels no track uses
         lose their chain, and retired chains are freed here, off the audio thread. */
     void pushFxChainsToEngine();
 
-    /** Gives a freshly added clip the gain that brings it towards -18 dB RMS under a -3 dB peak
-        (at most +24 dB); silent or loud enough clips and changes of 0.05 dB or less are left alone. */
+    /** Gives a clip freshly added to the project and the audio-track engine the gain that brings
+        it towards -18 dB RMS under a -3 dB peak (at most +24 dB), in both at once; silent or loud
+        enough clips and changes of 0.05 dB or less are left alone. */
     void autoLevelClip (int trackIndex, const juce::String& clipId);
 
     /** Whether anything would be lost if an opened audio file replaced the session. */
@@ -70,13 +53,9 @@ public:
     int getTrackMidiChannel (int trackIndex) const;
 
 private:
-    bool readClipFile (int audioTrackId, const juce::String& clipId, ClipAudio& audio) const;
-
     AppState& appState;
     hxv::AudioEngine& engine;
     LiveChains* liveChains = nullptr;
-    ClipAudioSource clipAudioSource;
-    ClipGainSink clipGainSink;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SessionSync)
 };

@@ -1,7 +1,7 @@
 #include "main/generation/TrackInstrumentSync.h"
 
 #include "engine/AudioEngine.h"
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"

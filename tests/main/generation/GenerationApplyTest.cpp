@@ -1,6 +1,6 @@
 #include "GenerationFixtures.h"
 
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"

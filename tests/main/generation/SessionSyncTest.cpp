@@ -2,7 +2,8 @@
 
 #include "app/AppState.h"
 #include "engine/AudioEngine.h"
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/tracks/AudioClipInfo.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
@@ -109,23 +110,38 @@ TEST_F (SessionSyncTest, AutoLevelBringsQuietClipsTowardsTheTargets)
         const auto clip = project().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
                                                   0.0f, 0.0, 0.0, false, 0, false);
         const auto clipId = clip.getProperty (IDs::clipId).toString();
+        const int audioTrackId = track.getProperty (IDs::audioTrackId);
+
+        // The clip as the import leaves it: in the project and in the audio-track engine.
+        auto& tracks = engine.getAudioTrackEngine();
+        tracks.addTrack ("Vox", audioTrackId);
+        hxv::AudioClipInfo info;
+        info.clipId = clipId;
+        info.path = file.getFullPathName();
+        ASSERT_EQ (tracks.addClip (audioTrackId, info, &engine.getFormatManager()), clipId);
 
         sync.autoLevelClip (index, clipId);
         EXPECT_NEAR ((double) project().findAudioClip (clipId).getProperty (IDs::gainDb), c.expectedGainDb, 0.02);
+        EXPECT_NEAR (tracks.getClips (audioTrackId).front().gainDb, c.expectedGainDb, 0.02);
     }
 }
 
-TEST_F (SessionSyncTest, AutoLevelLeavesMidiTracksAndUnknownClipsAlone)
+TEST_F (SessionSyncTest, AutoLevelLeavesClipsTheEngineDoesNotHoldAlone)
 {
-    addMidiTrack (0, 0);
-    int gainCalls = 0;
-    sync.setClipGainSink ([&] (int, const juce::String&, float) { ++gainCalls; });
-
-    sync.autoLevelClip (0, "clip_x");    // a MIDI track
-    sync.autoLevelClip (-1, "clip_x");
+    // A quiet clip in the project that the audio-track engine has not been given.
     const auto track = project().addAudioTrack ("Vox", true);
-    sync.autoLevelClip (track.getProperty (IDs::index), "no_such_clip");
-    EXPECT_EQ (gainCalls, 0);
+    const int index = track.getProperty (IDs::index);
+    const auto file = writeSine (temp.getChildFile ("clips/quiet.wav"), 0.1f);
+    const auto clipId = project().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
+                                                0.0f, 0.0, 0.0, false, 0, false)
+                            .getProperty (IDs::clipId).toString();
+
+    addMidiTrack (7, 0);
+    sync.autoLevelClip (7, clipId);    // a MIDI track
+    sync.autoLevelClip (-1, clipId);
+    sync.autoLevelClip (index, {});
+    sync.autoLevelClip (index, clipId);
+    EXPECT_DOUBLE_EQ ((double) project().findAudioClip (clipId).getProperty (IDs::gainDb), 0.0);
 }
 
 TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
