@@ -149,17 +149,9 @@ void OSCBridge::timerCallback()
 
         case Generating:
             if (! acknowledged && t - requestSentMs > timings.ackTimeoutMs)
-            {
-                notify ([] (Listener& l)
-                                { l.backendErrorReceived (201, "Server failed to acknowledge generation request"); });
-                finishPendingGeneration();
-            }
+                failPendingGeneration ("Server failed to acknowledge generation request");
             else if (t - lastActivityMs > timings.silenceTimeoutMs)
-            {
-                notify ([] (Listener& l)
-                                { l.backendErrorReceived (201, "Generation timed out (server stopped responding)"); });
-                finishPendingGeneration();
-            }
+                failPendingGeneration ("Generation timed out (server stopped responding)");
             else if (t - lastPingMs > timings.pingIntervalMs)
             {
                 sendPing();
@@ -207,6 +199,26 @@ void OSCBridge::finishPendingGeneration()
 {
     pendingRequestId = {};
     setConnectionState (Connected);
+}
+
+void OSCBridge::failPendingGeneration (const juce::String& message)
+{
+    // The id goes before the notice, so a listener can tell that this error ends the pending request;
+    // the state changes after it.
+    pendingRequestId = {};
+    notify ([&message] (Listener& l) { l.backendErrorReceived (201, message); });
+    setConnectionState (Connected);
+}
+
+void OSCBridge::forgetGeneration (const juce::String& requestId)
+{
+    if (requestId.isEmpty() || requestId != pendingRequestId)
+        return;
+
+    pendingRequestId = {};
+
+    if (state == Generating)
+        setConnectionState (Connected);
 }
 
 bool OSCBridge::peerBelongsToAnotherUser() const

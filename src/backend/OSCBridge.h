@@ -101,6 +101,8 @@ public:
 
     ConnectionState getConnectionState() const noexcept { return state; }
     bool isConnected() const noexcept { return connected; }
+    /** The generation or regeneration waiting for its reply. Cleared before the listeners hear an
+        error that ends it, so during that call an empty id means the error belongs to it. */
     const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
     const juce::String& getPendingAnalysisId() const noexcept { return pendingAnalysisId; }
 
@@ -120,6 +122,9 @@ public:
     bool sendGenerate (const GenerationRequest& request);
     bool sendRegenerate (const RegenerationRequest& request);
     bool cancelGeneration (const juce::String& payload);
+    /** Drops the pending request when it has this id, because its result came another way (the
+        task poll); a later reply of it is then passed on like any reply of no pending request. */
+    void forgetGeneration (const juce::String& requestId);
     bool analyzeReference (const juce::String& filePath);
     bool analyzeReferenceUrl (const juce::String& url);
     bool setControlOverrides (const juce::var& overrides);
@@ -175,6 +180,7 @@ private:
     void handlePong();
     bool peerBelongsToAnotherUser() const;
     void finishPendingGeneration();
+    void failPendingGeneration (const juce::String& message);
     /** Marks the generation with this id as sent and waiting for its acknowledgement. */
     void startGeneration (const juce::String& requestId);
     bool sendAnalysis (AnalyzeRequest request);

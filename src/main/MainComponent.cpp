@@ -69,8 +69,11 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     exports = std::make_unique<ExportCommands> (audioEngine);
+    generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
+                                                       static_cast<GenerationWorkflow::Host&> (*this));
     createPanels();
     createSidePanels();
+    wireGeneration();
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this), appState, audioEngine, *timeline, audioRecordAwaitingCountIn);
 
     updateWorkspaceModes();
@@ -131,6 +134,7 @@ MainComponent::~MainComponent()
 
     studioBrowserFloating = false;
 
+    generation->setBridge (nullptr);
     backend->shutdown();
 
     if (auto* bridge = backend->getBridge())
@@ -305,13 +309,13 @@ void MainComponent::wirePromptPanel()
             arrangement->repaint();
         }
     };
-    promptPanel->isGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->isGenerating; };
+    promptPanel->isGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->appState.isGenerating(); };
 
-    // The repair, feedback, overdub, genre-pack and stem flows hook in here as they arrive.
+    // The repair, feedback, overdub and stem flows hook in here as they arrive.
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
-            safeThis->sendWhileConnected ([] (OSCBridge& bridge) { bridge.requestGenres(); });
+            safeThis->generation->requestGenres();
     };
 }
 

@@ -5,6 +5,7 @@
 #include "main/BackendLink.h"
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
+#include "main/generation/GenerationWorkflow.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
 #include "ui/library/ExpansionBrowserPanel.h"
@@ -63,7 +64,8 @@ class MainComponent : public juce::Component,
                       private MasteringSuitePanel::Listener,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
-                      private MainKeyCommands::Host
+                      private MainKeyCommands::Host,
+                      private GenerationWorkflow::Host
 {
 public:
     /** The drag handle between the agent sidebar and the workspace. */
@@ -175,8 +177,10 @@ public:
     int getMargin() const noexcept { return margin; }
     juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
     juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
-    const juce::var& getNextGenerateOverrides() const noexcept { return nextGenerateOverrides; }
-    const juce::var& getNextRegenerateOverrides() const noexcept { return nextRegenerateOverrides; }
+    const juce::var& getNextGenerateOverrides() const noexcept { return generation->getNextGenerateOverrides(); }
+    const juce::var& getNextRegenerateOverrides() const noexcept { return generation->getNextRegenerateOverrides(); }
+    /** The road from a prompt to a song: requests, notices, the task poll and the result. */
+    GenerationWorkflow& getGeneration() noexcept { return *generation; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -297,6 +301,28 @@ private:
     bool deleteSelectedAudioClip() override;
     bool hasPromptPanel() override { return promptPanel != nullptr; }
 
+    // GenerationWorkflow::Host
+    void wireGeneration();
+    void statusTextChanged (const juce::String& text) override;
+    void repaintRequested() override { repaint(); }
+    void showWarningBox (const juce::String& title, const juce::String& message) override;
+    GenerateInputs gatherGenerateInputs (bool wantsAutoPrompt) override;
+    void clearRepairedBars() override;
+    void clearArrangementSectionHighlight() override;
+    void armedOverridesChanged() override { refreshArmedOverridesLabel(); }
+    void reconnectBackend() override;
+    void backendLinkUp() override;
+    void syncGenreToPromptPanel() override;
+    void setPromptPanelStatus (const juce::String& title, const juce::String& text) override;
+    bool isInstrumentScanRunning() override;
+    void instrumentScanProgress (float percent, const juce::String& message) override;
+    void instrumentScanFailed (const juce::String& message) override;
+    void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
+    bool isProgressOverlayInBackground() override;
+    bool isProgressOverlayShowingFinished() override;
+    void showGenerationSummaryFor (const GenerationResult&) override;
+    void midiRefreshHoldChanged (bool held) override;
+
     /** Sends over the bridge only while the backend is connected. */
     template <typename Send>
     void sendWhileConnected (Send&& send)
@@ -309,6 +335,8 @@ private:
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     std::unique_ptr<BackendLink> backend;
+    std::unique_ptr<GenerationWorkflow> generation;
+    std::unique_ptr<SessionSync::LiveChains> liveChains;
     std::unique_ptr<TransportComponent> transportBar;
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ExportCommands> exports;
@@ -341,12 +369,9 @@ private:
     int dockedPanelKind = noDockedPanel;
     bool catalogueLoaded = false;
     bool backendConnected = false;
-    bool connectionChangeGuard = false;
     juce::String statusText { "Ready" };
-    bool isGenerating = false;
     bool neuralStemJobRunning = false;
     juce::String currentGenreId { "auto" };
-    juce::var nextGenerateOverrides, nextRegenerateOverrides;
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     bool audioRecordAwaitingCountIn = false;
     bool liveMixExportRunning = false;

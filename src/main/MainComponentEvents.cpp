@@ -59,6 +59,7 @@ void MainComponent::timerCallback()
     audioEngine.releaseRetiredFxChains();
 
     const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
+    generation->setBridge (backend->getBridge());
 
     if (! catalogueLoaded)
         loadInstrumentCatalogueAndExpansions();
@@ -66,7 +67,7 @@ void MainComponent::timerCallback()
     if (createdBridge)
         return;
 
-    // The background task poll of a running generation hooks in here.
+    generation->timerTick();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key) { return keyCommands->keyPressed (key); }
@@ -220,34 +221,37 @@ void MainComponent::projectLoaded (const juce::File&)
 
 void MainComponent::backendConnectionChanged (bool connected)
 {
-    // This object is an AppState listener too, and step three would call it again.
-    if (connectionChangeGuard)
-        return;
-
-    const juce::ScopedValueSetter<bool> guard (connectionChangeGuard, true);
-
+    // One override for the bridge and for AppState; the workflow tells AppState's other listeners
+    // and guards against being called again meanwhile.
     backendConnected = connected;
-    statusText = connected ? "Ready" : "Server not running";
-    appState.backendConnected = connected;
-    appState.sendBackendConnectionChanged (connected, this);
-
-    // The catalogue and agent requests that follow a new link hook in here.
-
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->repaint();
-                                     });
+    generation->backendConnectionChanged (connected);
 }
 
-// The generation flow answers these; until it is wired they leave the window as it is.
-void MainComponent::generationProgressReceived (float, const juce::String&, const juce::String&) {}
-void MainComponent::generationAcknowledged (const juce::String&, const juce::String&) {}
-void MainComponent::generationCompleted (const GenerationResult&) {}
-void MainComponent::backendErrorReceived (int, const juce::String&) {}
-void MainComponent::schemaVersionWarning (int, int, const juce::String&) {}
-void MainComponent::generateRequested (const juce::String&) {}
-void MainComponent::cancelRequested() {}
+void MainComponent::generationProgressReceived (float percent, const juce::String& step, const juce::String& message)
+{
+    generation->generationProgressReceived (percent, step, message);
+}
+
+void MainComponent::generationAcknowledged (const juce::String& requestId, const juce::String& taskId)
+{
+    generation->generationAcknowledged (requestId, taskId);
+}
+
+void MainComponent::generationCompleted (const GenerationResult& result) { generation->generationCompleted (result); }
+
+void MainComponent::backendErrorReceived (int code, const juce::String& message)
+{
+    generation->backendErrorReceived (code, message);
+}
+
+void MainComponent::schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message)
+{
+    generation->schemaVersionWarning (clientVersion, serverVersion, message);
+}
+
+void MainComponent::generateRequested (const juce::String& prompt) { generation->generateRequested (prompt); }
+
+void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
 // Reference analysis, opening files and regeneration hook in here with their flows.
 void MainComponent::analyzeFileRequested (const juce::File&) {}
@@ -340,12 +344,11 @@ void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCar
 
     if (workspace->getStudioBrowser()->openUrl (url, true))
         workspace->setViewMode (5);
+
+    generation->backgroundRequested (true);
 }
 
-void MainComponent::backgroundRequested()
-{
-    setStatusText ("Generating in the background - click here to show progress");
-}
+void MainComponent::backgroundRequested() { generation->backgroundRequested(); }
 
 //==============================================================================
 void MainComponent::selectedTrackChanged (int trackIndex) { showFxChainForTrack (trackIndex); }
@@ -355,6 +358,7 @@ void MainComponent::statusMessage (const juce::String& text, bool) { setStatusTe
 void MainComponent::genreChanged (const juce::String& genreId, const GenrePackInfo& pack)
 {
     currentGenreId = genreId;
+    generation->setGenreId (genreId);
     promptPanel->setGenre (genreId, pack.displayName);
     repaint();
 }

@@ -199,10 +199,10 @@ void MainComponent::mouseUp (const juce::MouseEvent& e)
 void MainComponent::armNextRequestControls (const juce::var& overrides, int scope)
 {
     if (scope != 2)
-        nextGenerateOverrides = overrides;
+        generation->setNextGenerateOverrides (overrides);
 
     if (scope != 1)
-        nextRegenerateOverrides = overrides;
+        generation->setNextRegenerateOverrides (overrides);
 
     refreshArmedOverridesLabel();
     setStatusText ("Armed overrides for next request");
@@ -210,8 +210,8 @@ void MainComponent::armNextRequestControls (const juce::var& overrides, int scop
 
 void MainComponent::clearNextRequestControls()
 {
-    nextGenerateOverrides = juce::var();
-    nextRegenerateOverrides = juce::var();
+    generation->setNextGenerateOverrides ({});
+    generation->setNextRegenerateOverrides ({});
     refreshArmedOverridesLabel();
     setStatusText ("Cleared next-request overrides");
 }
@@ -219,7 +219,8 @@ void MainComponent::clearNextRequestControls()
 void MainComponent::refreshArmedOverridesLabel()
 {
     if (controlsWindow != nullptr && controlsPanel != nullptr)
-        controlsPanel->setNextOverridesState (nextGenerateOverrides.isObject(), nextRegenerateOverrides.isObject());
+        controlsPanel->setNextOverridesState (generation->getNextGenerateOverrides().isObject(),
+                                              generation->getNextRegenerateOverrides().isObject());
 }
 
 void MainComponent::masteringSettingsChanged()

@@ -5,6 +5,7 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     MainComponent.cpp
     MainComponentEvents.cpp
+    MainComponentGeneration.cpp
     MainComponentLayout.cpp
     MainComponentSave.cpp
     MainKeyCommands.cpp

@@ -1,3 +1,4 @@
 orvane_tests(
+    MainComponentGenerationTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp)

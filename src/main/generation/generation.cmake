@@ -1,0 +1,11 @@
+orvane_sources(
+    GenerationLog.cpp
+    GenerationRequestRules.cpp
+    GenerationWorkflow.cpp
+    GenerationWorkflowApply.cpp
+    GenerationWorkflowNotices.cpp
+    SendLevels.cpp
+    SessionSync.cpp
+    TaskStatusPoll.cpp
+    TrackInstrumentSync.cpp
+    TrackSources.cpp)
