@@ -182,6 +182,12 @@ public:
     /** The road from a prompt to a song: requests, notices, the task poll and the result. */
     GenerationWorkflow& getGeneration() noexcept { return *generation; }
 
+    /** The layout rules: the margin for a width, the transport bar for a height and the agent
+        sidebar for its stored width in a content area of the given width. */
+    static int marginFor (int width);
+    static int transportHeightFor (int height);
+    static int sidebarWidthFor (int storedWidth, int contentWidth, bool collapsed);
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;

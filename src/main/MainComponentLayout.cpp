@@ -9,11 +9,6 @@ constexpr int statusStripHeight = 24;
 constexpr int collapsedSidebarWidth = 34;
 constexpr juce::uint32 pillColour = 0xff2d2d30;
 
-int marginForWidth (int width)
-{
-    return width < 1024 ? 4 : width < 1440 ? 8 : width < 1920 ? 12 : 16;
-}
-
 int bottomPanelHeight (int kind, int contentHeight, int takeLanes, bool fxChainFloating)
 {
     if (kind == MainComponent::fxChainDock && ! fxChainFloating)
@@ -32,6 +27,24 @@ int bottomPanelHeight (int kind, int contentHeight, int takeLanes, bool fxChainF
 }
 } // namespace
 
+int MainComponent::marginFor (int width)
+{
+    const int w = juce::jmax (width, 900);
+    return w < 1024 ? 4 : w < 1440 ? 8 : w < 1920 ? 12 : 16;
+}
+
+int MainComponent::transportHeightFor (int height) { return juce::jmax (height, 550) > 700 ? 50 : 44; }
+
+int MainComponent::sidebarWidthFor (int storedWidth, int contentWidth, bool collapsed)
+{
+    int width = collapsedSidebarWidth;
+
+    if (! collapsed)
+        width = storedWidth < 280 ? 280 : juce::jmin (storedWidth, juce::jmax (340, juce::jmin (contentWidth / 2, 560)));
+
+    return juce::jmin (width, juce::jmax (0, contentWidth));
+}
+
 void MainComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
@@ -40,26 +53,19 @@ void MainComponent::resized()
     if (w < 1 || h < 1 || takeLanePanel == nullptr)
         return;
 
-    const int layoutWidth = juce::jmax (w, 900), layoutHeight = juce::jmax (h, 550);
-    margin = marginForWidth (layoutWidth);
+    margin = marginFor (w);
 
     auto area = getLocalBounds();
     statusStripBounds = area.removeFromBottom (juce::jmin (statusStripHeight, h));
 
-    const int transportHeight = juce::jmin (area.getHeight(), layoutHeight > 700 ? 50 : 44);
+    const int transportHeight = juce::jmin (area.getHeight(), transportHeightFor (h));
     transportBar->setBounds (area.removeFromTop (transportHeight));
     transportBar->setVisible (true);
 
     const auto content = area.reduced (juce::jmin (margin, area.getWidth() / 2), juce::jmin (margin, area.getHeight() / 2));
     const bool collapsed = promptPanel->isSidebarCollapsed();
 
-    int sidebar = collapsedSidebarWidth;
-
-    if (! collapsed)
-        sidebar = sidebarWidth < 280 ? 280
-                                     : juce::jmin (sidebarWidth, juce::jmax (340, juce::jmin (content.getWidth() / 2, 560)));
-
-    sidebar = juce::jmin (sidebar, content.getWidth());
+    const int sidebar = sidebarWidthFor (sidebarWidth, content.getWidth(), collapsed);
     sidebarBounds = content.withWidth (sidebar);
     auto column = content.withTrimmedLeft (sidebar);
 
@@ -150,6 +156,10 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
     text.removeFromLeft (12);
     g.drawText ("Genre: " + currentGenreDisplayName(),
                 text.removeFromLeft (juce::jmin (text.getWidth(), 180)), juce::Justification::centredLeft, true);
+
+    // The request in flight, left of the pill.
+    text.setRight (juce::jmin (text.getRight(), statusArea.getX() - 8));
+    g.drawText (generation->getGenerationTrace(), text, juce::Justification::centredLeft, true);
 
     if (statusArea.isEmpty())
         return;

@@ -1,4 +1,11 @@
 orvane_tests(
+    BackendLinkTest.cpp
+    EngineMidiRefreshTest.cpp
+    GenerationSummaryDialogTest.cpp
     MainComponentGenerationTest.cpp
+    MainComponentLayoutTest.cpp
+    MainComponentStandInTest.cpp
     MainComponentTest.cpp
-    MainComponentTestSupport.cpp)
+    MainComponentTestSupport.cpp
+    MainKeyCommandsTest.cpp
+    MasterGainRampTest.cpp)
