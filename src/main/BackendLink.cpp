@@ -1,7 +1,8 @@
 #include "main/BackendLink.h"
 
 BackendLink::BackendLink (Settings s)
-    : settings (std::move (s)), launcher (std::make_unique<PythonManager> (settings.launcher))
+    : settings (std::move (s))
+    , launcher (std::make_unique<PythonManager> (settings.launcher))
 {
 }
 

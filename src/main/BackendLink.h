@@ -15,7 +15,7 @@ public:
     {
         int receivePort = 9001;
         int sendPort = 9000;
-        juce::String host { "127.0.0.1" };
+        juce::String host{ "127.0.0.1" };
         PythonManager::Settings launcher;
         /** Empty: the launcher searches for an interpreter. */
         juce::String pythonPath;

@@ -3,8 +3,12 @@
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
 
-EngineMidiRefresh::EngineMidiRefresh (Project::ProjectState& projectState, hxv::AudioEngine& audioEngine, Sink s)
-    : project (projectState), engine (audioEngine), sink (std::move (s))
+EngineMidiRefresh::EngineMidiRefresh (Project::ProjectState& projectState,
+                                      hxv::AudioEngine& audioEngine,
+                                      Sink s)
+    : project (projectState)
+    , engine (audioEngine)
+    , sink (std::move (s))
 {
 }
 
@@ -30,28 +34,29 @@ void EngineMidiRefresh::schedule()
         return;
 
     posted = true;
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<EngineMidiRefresh> (this)]
-                                     {
-                                         auto* self = weakThis.get();
+    juce::MessageManager::callAsync (
+        [weakThis = juce::WeakReference<EngineMidiRefresh> (this)]
+        {
+            auto* self = weakThis.get();
 
-                                         if (self == nullptr)
-                                             return;
+            if (self == nullptr)
+                return;
 
-                                         self->posted = false;
+            self->posted = false;
 
-                                         if (self->held)
-                                             return;
+            if (self->held)
+                return;
 
-                                         if (self->isRecordingMidi())
-                                             self->pending = true;
-                                         else
-                                             self->rebuild();
-                                     });
+            if (self->isRecordingMidi())
+                self->pending = true;
+            else
+                self->rebuild();
+        });
 }
 
 void EngineMidiRefresh::refreshIfPending()
 {
-    if (! pending || held)
+    if (!pending || held)
         return;
 
     pending = false;

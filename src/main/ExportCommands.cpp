@@ -8,26 +8,37 @@ ExportCommands::Dialog ExportCommands::dialogFor (Kind kind)
 {
     switch (kind)
     {
-        case Kind::mixWav:          return { "Export Mix WAV (24-bit Stereo)...", "*.wav" };
-        case Kind::masterWav:       return { "Export Master WAV...", "*.wav" };
-        case Kind::liveMixWav:      return { "Export Live Mix WAV (24-bit Stereo)...", "*.wav" };
-        case Kind::masteredCompWav: return { "Export Mastered Comp WAV", "*.wav" };
-        case Kind::compedMidi:      return { "Export Comped MIDI", "*.mid" };
+        case Kind::mixWav:
+            return { "Export Mix WAV (24-bit Stereo)...", "*.wav" };
+        case Kind::masterWav:
+            return { "Export Master WAV...", "*.wav" };
+        case Kind::liveMixWav:
+            return { "Export Live Mix WAV (24-bit Stereo)...", "*.wav" };
+        case Kind::masteredCompWav:
+            return { "Export Mastered Comp WAV", "*.wav" };
+        case Kind::compedMidi:
+            return { "Export Comped MIDI", "*.mid" };
     }
 
     return { {}, "*" };
 }
 
-ExportCommands::ExportCommands (hxv::AudioEngine& audioEngine) : engine (audioEngine) {}
+ExportCommands::ExportCommands (hxv::AudioEngine& audioEngine)
+    : engine (audioEngine)
+{
+}
 
 ExportCommands::~ExportCommands() { join(); }
 
-void ExportCommands::chooseTarget (Kind kind, const juce::File& initialFile,
+void ExportCommands::chooseTarget (Kind kind,
+                                   const juce::File& initialFile,
                                    std::function<void (const juce::File&)> onChosen)
 {
     const auto dialog = dialogFor (kind);
-    chooser = std::make_unique<juce::FileChooser> (dialog.title, initialFile,
-                                                   dialog.pattern.isNotEmpty() ? dialog.pattern : juce::String ("*"),
+    chooser = std::make_unique<juce::FileChooser> (dialog.title,
+                                                   initialFile,
+                                                   dialog.pattern.isNotEmpty() ? dialog.pattern
+                                                                               : juce::String ("*"),
                                                    true);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -40,7 +51,8 @@ void ExportCommands::chooseTarget (Kind kind, const juce::File& initialFile,
                           });
 }
 
-bool ExportCommands::startBounce (const juce::File& target, double sampleRate,
+bool ExportCommands::startBounce (const juce::File& target,
+                                  double sampleRate,
                                   std::function<void (const juce::File&, bool)> onDone)
 {
     if (bouncing.exchange (true))
@@ -51,17 +63,19 @@ bool ExportCommands::startBounce (const juce::File& target, double sampleRate,
 
     try
     {
-        exportThread = std::thread ([this, target, sampleRate, onDone = std::move (onDone)]
-                                {
-                                    const bool ok = engine.renderProjectToWav (target, sampleRate);
+        exportThread = std::thread (
+            [this, target, sampleRate, onDone = std::move (onDone)]
+            {
+                const bool ok = engine.renderProjectToWav (target, sampleRate);
 
-                                    juce::MessageManager::callAsync ([onDone, target, ok]
-                                                                     {
-                                                                         if (onDone != nullptr)
-                                                                             onDone (target, ok);
-                                                                     });
-                                    bouncing = false;
-                                });
+                juce::MessageManager::callAsync (
+                    [onDone, target, ok]
+                    {
+                        if (onDone != nullptr)
+                            onDone (target, ok);
+                    });
+                bouncing = false;
+            });
     }
     catch (const std::system_error&)
     {

@@ -41,12 +41,14 @@ public:
 
     /** Opens the save dialog for the command; a new one replaces an open one. `onChosen` runs only
         for a chosen file, never for a cancelled dialog. */
-    void chooseTarget (Kind kind, const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
+    void
+    chooseTarget (Kind kind, const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
 
     /** Renders the project to a 24-bit WAV on the bounce thread; false, with nothing started,
         while another bounce runs. `onDone` runs on the message thread and must check that its
         owner still exists. */
-    bool startBounce (const juce::File& target, double sampleRate,
+    bool startBounce (const juce::File& target,
+                      double sampleRate,
                       std::function<void (const juce::File&, bool success)> onDone);
     bool isBouncing() const noexcept { return bouncing.load(); }
     /** Waits for a running bounce to end. */
@@ -56,7 +58,7 @@ private:
     hxv::AudioEngine& engine;
     std::unique_ptr<juce::FileChooser> chooser;
     std::thread exportThread;
-    std::atomic<bool> bouncing { false };
+    std::atomic<bool> bouncing{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportCommands)
 };

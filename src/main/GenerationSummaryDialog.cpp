@@ -12,12 +12,13 @@ constexpr juce::uint32 secondaryButton = 0xff2d2d30;
 /** The name after the last separator of either kind, since a path may come from a Windows peer. */
 juce::String fileNameOf (const juce::String& path)
 {
-    return juce::File::createFileWithoutCheckingPath (path.fromLastOccurrenceOf ("\\", false, false)).getFileName();
+    return juce::File::createFileWithoutCheckingPath (path.fromLastOccurrenceOf ("\\", false, false))
+        .getFileName();
 }
 
 juce::File existingFile (const juce::String& path)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
         return {};
 
     const juce::File file (path);
@@ -72,13 +73,23 @@ GenerationSummaryDialog::Content::Content (const GenerationSummary& summary)
     const auto revealed = summary.audioPath.isNotEmpty() ? audio : midi;
 
     if (audio != juce::File() && isAudioFile (audio))
-        addAction ("Open Audio", [audio] { if (audio.existsAsFile()) audio.startAsProcess(); });
+        addAction ("Open Audio",
+                   [audio]
+                   {
+                       if (audio.existsAsFile())
+                           audio.startAsProcess();
+                   });
 
     if (revealed != juce::File())
         addAction ("Reveal Folder", [revealed] { revealed.revealToUser(); });
 
     if (midi != juce::File() && isMidiFile (midi))
-        addAction ("Open MIDI", [midi] { if (midi.existsAsFile()) midi.startAsProcess(); });
+        addAction ("Open MIDI",
+                   [midi]
+                   {
+                       if (midi.existsAsFile())
+                           midi.startAsProcess();
+                   });
 
     closeButton.setColour (juce::TextButton::buttonColourId, Palette::colour (Palette::accent));
     closeButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
@@ -179,7 +190,8 @@ void GenerationSummaryDialog::Content::resized()
 }
 
 //==============================================================================
-GenerationSummaryDialog::GenerationSummaryDialog (const GenerationSummary& summary, juce::Component* reference)
+GenerationSummaryDialog::GenerationSummaryDialog (const GenerationSummary& summary,
+                                                  juce::Component* reference)
     : juce::DialogWindow ("Generation Summary", juce::Colour (dialogBackground), true, true)
 {
     setUsingNativeTitleBar (true);

@@ -39,7 +39,7 @@ public:
 
         juce::Label title, details;
         juce::OwnedArray<juce::TextButton> actions;
-        juce::TextButton closeButton { "Close" };
+        juce::TextButton closeButton{ "Close" };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

@@ -74,7 +74,11 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createPanels();
     createSidePanels();
     wireGeneration();
-    keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this), appState, audioEngine, *timeline, audioRecordAwaitingCountIn);
+    keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
+                                                     appState,
+                                                     audioEngine,
+                                                     *timeline,
+                                                     audioRecordAwaitingCountIn);
 
     updateWorkspaceModes();
     resized();
@@ -452,8 +456,9 @@ void MainComponent::backendLaunchFinished (bool serverReady)
     else
     {
         const auto problem = backend->getLauncher().getLaunchProblem();
-        statusText = problem.isNotEmpty() ? problem
-                                          : juce::String ("Server not found - start manually with: python main.py --server");
+        statusText = problem.isNotEmpty()
+                         ? problem
+                         : juce::String ("Server not found - start manually with: python main.py --server");
     }
 
     repaint();
@@ -565,7 +570,8 @@ void MainComponent::openToolWindow (int panelId)
 
 bool MainComponent::isToolPanelShowing (int panelId) const
 {
-    const auto visible = [] (const std::unique_ptr<juce::DocumentWindow>& w) { return w != nullptr && w->isVisible(); };
+    const auto visible = [] (const std::unique_ptr<juce::DocumentWindow>& w)
+    { return w != nullptr && w->isVisible(); };
 
     switch (panelId)
     {

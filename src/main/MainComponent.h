@@ -317,6 +317,8 @@ private:
     void clearArrangementSectionHighlight() override;
     void armedOverridesChanged() override { refreshArmedOverridesLabel(); }
     void reconnectBackend() override;
+    /** Makes a new bridge (the old one goes after it), listens to it and connects it. */
+    bool connectOscBridge();
     void backendLinkUp() override;
     void syncGenreToPromptPanel() override;
     void setPromptPanelStatus (const juce::String& title, const juce::String& text) override;

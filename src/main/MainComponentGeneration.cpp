@@ -104,10 +104,13 @@ void MainComponent::clearArrangementSectionHighlight()
         workspace->clearArrangementSectionHighlight();
 }
 
-void MainComponent::reconnectBackend()
+void MainComponent::reconnectBackend() { connectOscBridge(); }
+
+bool MainComponent::connectOscBridge()
 {
-    backend->connectBridge (this);
+    const bool connected = backend->connectBridge (this);
     generation->setBridge (backend->getBridge());
+    return connected;
 }
 
 void MainComponent::backendLinkUp()

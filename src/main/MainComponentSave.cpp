@@ -6,7 +6,8 @@ namespace
 {
 bool hasProjectExtension (const juce::File& file)
 {
-    return file.hasFileExtension (".hxv") || file.hasFileExtension (".mid") || file.hasFileExtension (".midi");
+    return file.hasFileExtension (".hxv") || file.hasFileExtension (".mid")
+           || file.hasFileExtension (".midi");
 }
 
 /** The current project file, or none when the path is empty, relative or a folder. */
@@ -14,7 +15,7 @@ juce::File currentProjectFile (const AppState& appState)
 {
     const auto& path = appState.currentFile;
 
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
         return {};
 
     const juce::File file (path);
@@ -32,10 +33,11 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
 {
     const auto current = currentProjectFile (appState);
 
-    if (! saveAs && ! midiOnly && current != juce::File())
+    if (!saveAs && !midiOnly && current != juce::File())
     {
         const bool saved = appState.saveToCurrentFile();
-        setStatusText (saved ? "Saved project: " + current.getFileName() : juce::String ("Failed to save project"));
+        setStatusText (saved ? "Saved project: " + current.getFileName()
+                             : juce::String ("Failed to save project"));
 
         if (onDone)
             onDone (saved);
@@ -45,25 +47,28 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
 
     const juce::String extension = midiOnly ? ".mid" : ".hxv";
     const juce::String pattern = midiOnly ? "*.mid" : "*.hxv;*.mid";
-    const juce::String title = midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
+    const juce::String title =
+        midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
 
     const auto proposed = proposedSaveFile (extension, juce::Time::getCurrentTime());
 
     saveChooser = std::make_unique<juce::FileChooser> (title, proposed, pattern, true);
 
     juce::Component::SafePointer<MainComponent> safeThis (this);
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safeThis, extension, onDone] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis != nullptr)
-                                      safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
-                              });
+    saveChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [safeThis, extension, onDone] (const juce::FileChooser& chooser)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
+        });
 }
 
 juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce::Time now) const
 {
-    return appState.getOutputFolder().getChildFile ("orvane_session_" + now.formatted ("%Y%m%d_%H%M%S") + extension);
+    return appState.getOutputFolder().getChildFile ("orvane_session_" + now.formatted ("%Y%m%d_%H%M%S")
+                                                    + extension);
 }
 
 void MainComponent::handleSaveChooserResult (const juce::File& chosen,
@@ -78,8 +83,9 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen,
         return;
     }
 
-    const auto target = hasProjectExtension (chosen) ? chosen
-                                                     : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
+    const auto target = hasProjectExtension (chosen)
+                            ? chosen
+                            : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
     const bool saved = appState.saveProject (target);
     setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
 

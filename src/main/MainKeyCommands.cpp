@@ -27,9 +27,13 @@ bool focusLiesInside (juce::Component* focused)
 }
 } // namespace
 
-MainKeyCommands::MainKeyCommands (Host& h, AppState& state, hxv::AudioEngine& audioEngine, TimelineComponent& t,
-                                  bool& awaitingCountIn)
-    : host (h), appState (state), engine (audioEngine), timeline (t), audioRecordAwaitingCountIn (awaitingCountIn)
+MainKeyCommands::MainKeyCommands (
+    Host& h, AppState& state, hxv::AudioEngine& audioEngine, TimelineComponent& t, bool& awaitingCountIn)
+    : host (h)
+    , appState (state)
+    , engine (audioEngine)
+    , timeline (t)
+    , audioRecordAwaitingCountIn (awaitingCountIn)
 {
 }
 
@@ -81,7 +85,7 @@ bool MainKeyCommands::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (mods.isCtrlDown() && ! mods.isShiftDown() && ! mods.isAltDown() && isLetter (key, 'q'))
+    if (mods.isCtrlDown() && !mods.isShiftDown() && !mods.isAltDown() && isLetter (key, 'q'))
     {
         host.quitFromShortcut();
         return true;
@@ -100,7 +104,8 @@ bool MainKeyCommands::keyPressed (const juce::KeyPress& key)
     }
 
     if (key.getKeyCode() == juce::KeyPress::returnKey
-        && (focusLiesInside<UI::AudioStemInspector> (focused) || focusLiesInside<UI::OrvaneSynthInspector> (focused)
+        && (focusLiesInside<UI::AudioStemInspector> (focused)
+            || focusLiesInside<UI::OrvaneSynthInspector> (focused)
             || focusLiesInside<UI::StemStudioPopOutContent> (focused)))
         return true;
 
@@ -131,9 +136,11 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
             else
                 engine.play();
 
-            host.showStatus (playStatusText (transportRunning(), engine.usesAudioFileSource(),
-                                             ! engine.usesAudioFileSource() && engine.getMidiPlayer().isLoaded()),
-                             false);
+            host.showStatus (
+                playStatusText (transportRunning(),
+                                engine.usesAudioFileSource(),
+                                !engine.usesAudioFileSource() && engine.getMidiPlayer().isLoaded()),
+                false);
         }
 
         return true;
@@ -159,13 +166,13 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
         return true;
     }
 
-    if (code == juce::KeyPress::upKey && shift && ! ctrl && ! alt)
+    if (code == juce::KeyPress::upKey && shift && !ctrl && !alt)
     {
         seek (0.0, "At start");
         return true;
     }
 
-    if (code == juce::KeyPress::downKey && shift && ! ctrl && ! alt)
+    if (code == juce::KeyPress::downKey && shift && !ctrl && !alt)
     {
         if (engine.getTotalLength() > 0.0)
             seek (engine.getTotalLength(), "At end");
@@ -173,17 +180,17 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
         return true;
     }
 
-    if (isLetter (key, 'r') && ! ctrl && ! alt)
+    if (isLetter (key, 'r') && !ctrl && !alt)
     {
         host.recordButtonPressed();
         return true;
     }
 
-    if (isLetter (key, 'c') && ! ctrl && ! alt)
+    if (isLetter (key, 'c') && !ctrl && !alt)
     {
         auto& metronome = engine.getAudioTrackEngine().metronomeEnabled;
         const bool wasOn = metronome.load();
-        metronome = ! wasOn;
+        metronome = !wasOn;
         const juce::String text = wasOn ? "Metronome Click OFF" : "Metronome Click ON";
         host.metronomeToggled (text);
         host.showStatus (text, true);
@@ -227,9 +234,9 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
         return true;
     }
 
-    if (code == 'l' && ! ctrl)
+    if (code == 'l' && !ctrl)
     {
-        const bool on = ! engine.isLoopEnabled();
+        const bool on = !engine.isLoopEnabled();
         engine.setLoopEnabled (on);
         host.showStatus (on ? "Loop ON" : "Loop OFF", false);
         return true;
@@ -271,7 +278,7 @@ bool MainKeyCommands::handleSkip (const juce::KeyPress& key)
     const bool forward = key.getKeyCode() == juce::KeyPress::rightKey;
     const auto total = engine.getTotalLength();
 
-    if (alt && ! shift && ! ctrl)
+    if (alt && !shift && !ctrl)
     {
         if (forward)
         {
@@ -293,7 +300,7 @@ bool MainKeyCommands::handleSkip (const juce::KeyPress& key)
 
     if (ctrl && shift)
     {
-        if (! forward)
+        if (!forward)
             seek (0.0, "At start");
         else if (total > 0.0)
             seek (total, "At end");
@@ -303,7 +310,7 @@ bool MainKeyCommands::handleSkip (const juce::KeyPress& key)
 
     auto tempo = engine.getBpm();
 
-    if (! std::isfinite (tempo) || tempo <= 0.0)
+    if (!std::isfinite (tempo) || tempo <= 0.0)
         tempo = juce::jlimit (40, 240, appState.getBpm());
 
     const auto beat = 60.0 / tempo;

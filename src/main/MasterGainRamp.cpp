@@ -18,7 +18,7 @@ void MasterGainRamp::start (float from, float to, double nowMs)
 
 bool MasterGainRamp::step (hxv::AudioEngine& engine, double nowMs)
 {
-    if (! active)
+    if (!active)
         return false;
 
     if (std::abs (engine.getMasterGain() - lastGain) > outsideChangeTolerance)
@@ -48,7 +48,7 @@ void MasterGainRamp::saveGain (float gain) noexcept
 
 void MasterGainRamp::restoreSavedGain (hxv::AudioEngine& engine)
 {
-    if (! overridden)
+    if (!overridden)
         return;
 
     engine.setMasterGain (limitGain (savedGain));

@@ -18,8 +18,9 @@ void Handle::paint (juce::Graphics& g)
                       : hovering ? Palette::colour (Palette::primaryText)
                                  : Palette::colour (Palette::secondaryText).withAlpha ((juce::uint8) 0x99);
     g.setColour (grip);
-    g.fillRoundedRectangle (juce::Rectangle<float> (4.0f, 40.0f).withCentre (getLocalBounds().toFloat().getCentre()),
-                            2.0f);
+    g.fillRoundedRectangle (
+        juce::Rectangle<float> (4.0f, 40.0f).withCentre (getLocalBounds().toFloat().getCentre()),
+        2.0f);
 }
 
 void Handle::mouseEnter (const juce::MouseEvent&)

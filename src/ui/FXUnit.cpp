@@ -35,8 +35,8 @@ FXUnit parseProcessorDescriptor (const juce::var& value)
         return unit;
 
     unit.type = value.getProperty ("type", {}).toString().toLowerCase();
-    unit.displayName = object->hasProperty ("display_name") ? value.getProperty ("display_name", {}).toString()
-                                                            : unit.type;
+    unit.displayName =
+        object->hasProperty ("display_name") ? value.getProperty ("display_name", {}).toString() : unit.type;
     unit.enabled = object->hasProperty ("enabled") ? (bool) value.getProperty ("enabled", true) : true;
 
     auto parameterValue = value.getProperty ("parameters", {});

@@ -19,8 +19,18 @@ struct AppWindowRemote::Library
     int (*closeDisplay) (Display*) = nullptr;
     Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
     Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
-    int (*getWindowProperty) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                              unsigned long*, unsigned char**) = nullptr;
+    int (*getWindowProperty) (Display*,
+                              Window,
+                              Atom,
+                              long,
+                              long,
+                              Bool,
+                              Atom,
+                              Atom*,
+                              int*,
+                              unsigned long*,
+                              unsigned long*,
+                              unsigned char**) = nullptr;
     int (*freeMemory) (void*) = nullptr;
     Status (*sendEvent) (Display*, Window, Bool, long, XEvent*) = nullptr;
     int (*flush) (Display*) = nullptr;
@@ -89,8 +99,18 @@ struct AppWindowRemote::Library
         unsigned char* data = nullptr;
         long pid = -1;
 
-        if (getWindowProperty (display, w, internAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
-                               &type, &format, &count, &after, &data)
+        if (getWindowProperty (display,
+                               w,
+                               internAtom (display, "_NET_WM_PID", False),
+                               0,
+                               1,
+                               False,
+                               XA_CARDINAL,
+                               &type,
+                               &format,
+                               &count,
+                               &after,
+                               &data)
                 == Success
             && data != nullptr)
         {
@@ -112,8 +132,18 @@ struct AppWindowRemote::Library
         juce::String result;
 
         // The framework writes the title as UTF8_STRING, which XFetchName does not return.
-        if (getWindowProperty (display, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data)
+        if (getWindowProperty (display,
+                               w,
+                               XA_WM_NAME,
+                               0,
+                               256,
+                               False,
+                               AnyPropertyType,
+                               &type,
+                               &format,
+                               &count,
+                               &after,
+                               &data)
                 == Success
             && data != nullptr)
         {
@@ -146,7 +176,10 @@ struct AppWindowRemote::Library
     }
 };
 
-AppWindowRemote::AppWindowRemote() : x (std::make_unique<Library>()) {}
+AppWindowRemote::AppWindowRemote()
+    : x (std::make_unique<Library>())
+{
+}
 
 AppWindowRemote::~AppWindowRemote() = default;
 
@@ -177,7 +210,7 @@ bool AppWindowRemote::sendCloseRequest()
     if (window == 0)
         return false;
 
-    XEvent event {};
+    XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = x->internAtom (x->display, "WM_PROTOCOLS", False);

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <unistd.h>
-#include <functional>
 
 namespace
 {
@@ -23,7 +23,7 @@ bool canIsolateNetwork()
 {
     int error = 0;
     auto probe = PosixProcess::start ({ "unshare", { "-rn", "true" }, {}, {} }, error);
-    return probe != nullptr && probe->waitForExit (5000) && ! probe->isRunning() && error == 0
+    return probe != nullptr && probe->waitForExit (5000) && !probe->isRunning() && error == 0
            && std::system ("unshare -rn true 2>/dev/null") == 0;
 }
 
@@ -50,17 +50,18 @@ juce::String procText (int pid, const char* entry)
 /** The backend the application started: its child running the server module. */
 int backendChildOf (int parentPid)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*",
-                                                            juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto name = entry.getFile().getFileName();
 
-        if (! name.containsOnly ("0123456789"))
+        if (!name.containsOnly ("0123456789"))
             continue;
 
         const auto pid = name.getIntValue();
         const auto stat = procText (pid, "stat");
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
 
         // After the command name: the state, then the parent's pid.
         if (fields.size() > 1 && fields[1].getIntValue() == parentPid
@@ -86,7 +87,7 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
@@ -113,12 +114,12 @@ TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
 
     testsupport::AppWindowRemote remote;
 
-    if (! remote.isAvailable())
+    if (!remote.isAvailable())
         GTEST_SKIP() << "no X display to drive";
 
     const bool isolated = canIsolateNetwork();
 
-    if (! isolated && (PythonManager::isPortInUse (9000) || PythonManager::isPortInUse (9001)))
+    if (!isolated && (PythonManager::isPortInUse (9000) || PythonManager::isPortInUse (9001)))
         GTEST_SKIP() << "the backend ports are taken and no private network is available";
 
     const QuitWay ways[] = {
@@ -141,7 +142,10 @@ TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         if (isolated)
         {
             options.executable = "unshare";
-            options.arguments = { "-rn", "sh", "-c", "ip link set lo up 2>/dev/null; exec \"$0\"",
+            options.arguments = { "-rn",
+                                  "sh",
+                                  "-c",
+                                  "ip link set lo up 2>/dev/null; exec \"$0\"",
                                   app.getFullPathName() };
         }
         else
@@ -179,12 +183,13 @@ TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         }
         else
         {
-            ADD_FAILURE() << (windowUp ? "no backend was started\n" : "no window appeared\n") << log.loadFileAsString();
+            ADD_FAILURE() << (windowUp ? "no backend was started\n" : "no window appeared\n")
+                          << log.loadFileAsString();
         }
 
         process->terminateGroup (500, 500);
 
-        if (backend > 0 && ! processEnded (backend))
+        if (backend > 0 && !processEnded (backend))
             ::kill (backend, SIGKILL);
     }
 }

@@ -22,7 +22,7 @@ struct FakeBackendLink
 
     testsupport::TempFolder temp;
     int replyPort = testsupport::freeUdpPort();
-    testsupport::FakeOscPeer peer { replyPort };
+    testsupport::FakeOscPeer peer{ replyPort };
     std::unique_ptr<BackendLink> link;
 };
 

@@ -18,15 +18,17 @@ protected:
     hxv::AudioEngine engine;
     int rebuilds = 0;
     int lastNoteCount = -1;
-    EngineMidiRefresh refresh { project, engine, [this] (const juce::MidiFile& file)
-                                {
-                                    ++rebuilds;
-                                    lastNoteCount = 0;
+    EngineMidiRefresh refresh{ project,
+                               engine,
+                               [this] (const juce::MidiFile& file)
+                               {
+                                   ++rebuilds;
+                                   lastNoteCount = 0;
 
-                                    for (int t = 0; t < file.getNumTracks(); ++t)
-                                        for (const auto* e : *file.getTrack (t))
-                                            lastNoteCount += e->message.isNoteOn() ? 1 : 0;
-                                } };
+                                   for (int t = 0; t < file.getNumTracks(); ++t)
+                                       for (const auto* e : *file.getTrack (t))
+                                           lastNoteCount += e->message.isNoteOn() ? 1 : 0;
+                               } };
 };
 } // namespace
 

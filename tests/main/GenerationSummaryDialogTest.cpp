@@ -35,13 +35,22 @@ TEST_F (GenerationSummaryDialogTest, OffersOnlyTheFilesThatExist)
         juce::StringArray buttons;
     };
     const Case cases[] = {
-        { "both", audio.getFullPathName(), midi.getFullPathName(), { "Open Audio", "Reveal Folder", "Open MIDI", "Close" } },
+        { "both",
+          audio.getFullPathName(),
+          midi.getFullPathName(),
+          { "Open Audio", "Reveal Folder", "Open MIDI", "Close" } },
         { "only the MIDI", {}, midi.getFullPathName(), { "Reveal Folder", "Open MIDI", "Close" } },
-        { "deleted before it opened", missing, temp.getChildFile ("gone.mid").getFullPathName(), { "Close" } },
+        { "deleted before it opened",
+          missing,
+          temp.getChildFile ("gone.mid").getFullPathName(),
+          { "Close" } },
         // The audio path names no file, so nothing is revealed for the MIDI file either.
         { "missing audio", missing, midi.getFullPathName(), { "Open MIDI", "Close" } },
         // A path from the backend that is not a media file is never handed to the desktop opener.
-        { "not a media file", script.getFullPathName(), script.getFullPathName(), { "Reveal Folder", "Close" } },
+        { "not a media file",
+          script.getFullPathName(),
+          script.getFullPathName(),
+          { "Reveal Folder", "Close" } },
     };
 
     for (const auto& c : cases)

@@ -14,9 +14,9 @@ class MainComponentLayoutTest : public ::testing::Test
 {
 protected:
     testsupport::TempFolder temp;
-    AppState appState { temp.getChildFile ("settings.xml") };
+    AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
-    MainComponent component { appState, engine, testsupport::offlineBackend (temp.getFolder()) };
+    MainComponent component{ appState, engine, testsupport::offlineBackend (temp.getFolder()) };
 };
 } // namespace
 
@@ -26,8 +26,11 @@ TEST_F (MainComponentLayoutTest, MarginsAndTransportHeightFollowTheWindowSize)
     {
         int width, height, margin, transport;
     };
-    const Case cases[] = { { 1000, 600, 4, 44 }, { 1100, 700, 8, 44 }, { 1440, 701, 12, 50 },
-                           { 1920, 1080, 16, 50 }, { 600, 400, 4, 44 } };
+    const Case cases[] = { { 1000, 600, 4, 44 },
+                           { 1100, 700, 8, 44 },
+                           { 1440, 701, 12, 50 },
+                           { 1920, 1080, 16, 50 },
+                           { 600, 400, 4, 44 } };
 
     for (const auto& c : cases)
     {
@@ -35,10 +38,12 @@ TEST_F (MainComponentLayoutTest, MarginsAndTransportHeightFollowTheWindowSize)
         component.setSize (c.width, c.height);
 
         EXPECT_EQ (component.getMargin(), c.margin);
-        EXPECT_EQ (component.getTransportBar()->getBounds(), juce::Rectangle<int> (0, 0, c.width, c.transport));
+        EXPECT_EQ (component.getTransportBar()->getBounds(),
+                   juce::Rectangle<int> (0, 0, c.width, c.transport));
 
         // The genre selector and prompt panel start at the margin, under the transport bar.
-        EXPECT_EQ (component.getGenreSelector()->getPosition(), juce::Point<int> (c.margin, c.transport + c.margin));
+        EXPECT_EQ (component.getGenreSelector()->getPosition(),
+                   juce::Point<int> (c.margin, c.transport + c.margin));
         EXPECT_EQ (component.getProgressOverlay()->getBounds(), component.getLocalBounds());
 
         // The workspace reaches the right margin and stops above the 24-pixel status strip.
@@ -87,7 +92,10 @@ TEST_F (MainComponentLayoutTest, DraggingTheHandleKeepsTheSidebarWithinItsLimits
     {
         int componentWidth, distance, expected;
     };
-    const Case cases[] = { { 1100, -1000, 280 }, { 1100, 120, 480 }, { 1100, 1000, 550 }, { 600, 1000, 340 },
+    const Case cases[] = { { 1100, -1000, 280 },
+                           { 1100, 120, 480 },
+                           { 1100, 1000, 550 },
+                           { 600, 1000, 340 },
                            { 1400, 1000, 560 } };
 
     auto* handle = component.getSidebarHandle();
@@ -123,13 +131,39 @@ TEST_F (MainComponentLayoutTest, HandlePaintsHoverAndDragStates)
     };
 
     const auto idle = centreColour();
-    handle->mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                          handle, handle, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false });
+    handle->mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(),
+                          {},
+                          {},
+                          0.0f,
+                          0.0f,
+                          0.0f,
+                          0.0f,
+                          0.0f,
+                          handle,
+                          handle,
+                          juce::Time::getCurrentTime(),
+                          {},
+                          juce::Time::getCurrentTime(),
+                          1,
+                          false });
     EXPECT_TRUE (handle->isHovering());
     EXPECT_NE (centreColour(), idle);
 
-    handle->mouseExit ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                         handle, handle, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false });
+    handle->mouseExit ({ juce::Desktop::getInstance().getMainMouseSource(),
+                         {},
+                         {},
+                         0.0f,
+                         0.0f,
+                         0.0f,
+                         0.0f,
+                         0.0f,
+                         handle,
+                         handle,
+                         juce::Time::getCurrentTime(),
+                         {},
+                         juce::Time::getCurrentTime(),
+                         1,
+                         false });
     EXPECT_FALSE (handle->isHovering());
     EXPECT_EQ (centreColour(), idle);
 }

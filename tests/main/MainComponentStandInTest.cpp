@@ -23,7 +23,9 @@ protected:
         ASSERT_TRUE (backend.start()) << backend.getLog();
         engine.prepareToPlay (512, 44100.0);
         window = std::make_unique<MainComponent> (
-            appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+            appState,
+            engine,
+            testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
     }
 
     void TearDown() override
@@ -34,8 +36,8 @@ protected:
 
     testsupport::TempFolder temp;
     int replyPort = testsupport::freeUdpPort();
-    testsupport::HarmobackProcess backend { replyPort, { "--no-fluidsynth" } };
-    AppState appState { temp.getChildFile ("settings.xml") };
+    testsupport::HarmobackProcess backend{ replyPort, { "--no-fluidsynth" } };
+    AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
     std::unique_ptr<MainComponent> window;
 };
@@ -46,7 +48,8 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
     // The launcher has not answered yet: nothing of the message loop has run.
     EXPECT_EQ (window->getStatusText(), "Server starting...");
     EXPECT_FALSE (window->isBackendConnected());
-    EXPECT_TRUE (window->getBackendStatusText().contains ("Server Offline - Start with: python main.py --server"));
+    EXPECT_TRUE (
+        window->getBackendStatusText().contains ("Server Offline - Start with: python main.py --server"));
 
     juce::StringArray seen;
     ASSERT_TRUE (runUntil (
@@ -61,7 +64,8 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
     // The launcher adopted the running stand-in, then the first pong brought the link up.
     EXPECT_TRUE (seen.contains ("Server ready")) << seen.joinIntoString (" | ");
     EXPECT_EQ (window->getStatusText(), "Ready");
-    EXPECT_EQ (window->getBackendStatusText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected")));
+    EXPECT_EQ (window->getBackendStatusText(),
+               juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected")));
     EXPECT_EQ (window->getPromptPanel()->getStatusDetail(), "Connected to backend");
     EXPECT_TRUE (appState.backendConnected);
     EXPECT_FALSE (appState.hasUnsavedChanges());
@@ -96,7 +100,8 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
     // Keys work on the loaded song.
     EXPECT_TRUE (window->keyPressed (juce::KeyPress ('c')));
     EXPECT_EQ (window->getStatusText(), "Metronome Click ON");
-    EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_TRUE (
+        window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_EQ (window->getStatusText(), "Skip forward 4 bars");
 
     for (const auto& size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
@@ -105,8 +110,10 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
         testsupport::pumpMessages (50);
 
         // Every panel sits inside the window, and none covers another.
-        const juce::Component* panels[] = { window->getTransportBar(), window->getGenreSelector(),
-                                            window->getPromptPanel(), window->getSidebarHandle(),
+        const juce::Component* panels[] = { window->getTransportBar(),
+                                            window->getGenreSelector(),
+                                            window->getPromptPanel(),
+                                            window->getSidebarHandle(),
                                             window->getWorkspace() };
 
         for (const auto* panel : panels)
@@ -123,7 +130,8 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
             }
         }
 
-        testsupport::writeSnapshot (*window, "MainComponent_" + juce::String (size.x) + "x" + juce::String (size.y));
+        testsupport::writeSnapshot (*window,
+                                    "MainComponent_" + juce::String (size.x) + "x" + juce::String (size.y));
     }
 }
 
@@ -138,7 +146,7 @@ TEST_F (MainComponentStandInTest, ClosingTheWindowShutsTheBackendDown)
     // "/shutdown", then the half second for it to leave; the stand-in was adopted, not started.
     EXPECT_GE (took, 480.0);
     EXPECT_LT (took, 2000.0);
-    EXPECT_TRUE (runUntil ([&] { return ! backend.isRunning(); }, 5000)) << backend.getLog();
+    EXPECT_TRUE (runUntil ([&] { return !backend.isRunning(); }, 5000)) << backend.getLog();
     EXPECT_TRUE (backend.getLog().contains ("/shutdown")) << backend.getLog();
 }
 

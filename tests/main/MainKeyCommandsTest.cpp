@@ -22,7 +22,10 @@ protected:
 
     void loadSong (double seconds) { engine.setMidiFile (enginetest::makeHeldNote (seconds)); }
 
-    bool press (int keyCode, juce::ModifierKeys mods = {}) { return component.keyPressed ({ keyCode, mods, 0 }); }
+    bool press (int keyCode, juce::ModifierKeys mods = {})
+    {
+        return component.keyPressed ({ keyCode, mods, 0 });
+    }
 
     const juce::String& status() const { return component.getStatusText(); }
 
@@ -31,9 +34,9 @@ protected:
     static constexpr int alt = juce::ModifierKeys::altModifier;
 
     testsupport::TempFolder temp;
-    AppState appState { temp.getChildFile ("settings.xml") };
+    AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
-    MainComponent component { appState, engine, testsupport::offlineBackend (temp.getFolder()) };
+    MainComponent component{ appState, engine, testsupport::offlineBackend (temp.getFolder()) };
 };
 } // namespace
 
@@ -158,7 +161,7 @@ TEST_F (MainKeyCommandsTest, MetronomeKeySwitchesTheClickAndTellsTheTransport)
         EXPECT_TRUE (press (key));
 
         const juce::String expected = wasOn ? "Metronome Click OFF" : "Metronome Click ON";
-        EXPECT_EQ (engine.getAudioTrackEngine().metronomeEnabled.load(), ! wasOn);
+        EXPECT_EQ (engine.getAudioTrackEngine().metronomeEnabled.load(), !wasOn);
         EXPECT_EQ (status(), expected);
         EXPECT_EQ (component.getTransportBar()->getStatusText(), expected);
         EXPECT_EQ (component.getTransportBar()->getStatusColour(), juce::Colour (0xff1e90ff));
@@ -213,7 +216,7 @@ TEST_F (MainKeyCommandsTest, EscapeStopsPlaybackAndLeavesATextField)
     auto& editor = component.getPromptPanel()->getComposerEditor();
     editor.grabKeyboardFocus();
 
-    if (! editor.hasKeyboardFocus (false))
+    if (!editor.hasKeyboardFocus (false))
         GTEST_SKIP() << "the display gives no keyboard focus";
 
     EXPECT_FALSE (press (juce::KeyPress::spaceKey));

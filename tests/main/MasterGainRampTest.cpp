@@ -17,7 +17,9 @@ TEST (MasterGainRamp, SmoothstepOver400ms)
         float gain;
         bool active;
     };
-    const Step steps[] = { { 1000.0, 0.25f, true }, { 1200.0, 0.625f, true }, { 1300.0, 0.8828125f, true },
+    const Step steps[] = { { 1000.0, 0.25f, true },
+                           { 1200.0, 0.625f, true },
+                           { 1300.0, 0.8828125f, true },
                            { 1400.0, 1.0f, false } };
 
     for (const auto& s : steps)

@@ -7,5 +7,6 @@ orvane_tests(
     MainComponentStandInTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
     MasterGainRampTest.cpp)

@@ -19,7 +19,8 @@ juce::Colour laneColour (int index)
 }
 } // namespace
 
-ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine) : engine (audioEngine)
+ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
+    : engine (audioEngine)
 {
     setOpaque (true);
     startTimerHz (30);
@@ -113,7 +114,7 @@ void ArrangementView::rebuildLanes()
 
         for (const auto& track : mixer)
         {
-            if (! track.hasType (IDs::TRACK))
+            if (!track.hasType (IDs::TRACK))
                 continue;
 
             Lane lane;
@@ -131,9 +132,9 @@ void ArrangementView::rebuildLanes()
             for (auto& lane : lanes)
                 if (lane.index == track)
                     lane.notes.push_back ({ (float) (double) note.getProperty (IDs::s, 0.0),
-                                           (float) (int) note.getProperty (IDs::n, 60),
-                                           (float) (double) note.getProperty (IDs::l, 0.25),
-                                           1.0f });
+                                            (float) (int) note.getProperty (IDs::n, 60),
+                                            (float) (double) note.getProperty (IDs::l, 0.25),
+                                            1.0f });
         }
     }
 
@@ -192,13 +193,17 @@ void ArrangementView::paint (juce::Graphics& g)
         g.drawText (lane.name, 12, y + 6, headerWidth - 18, 18, juce::Justification::centredLeft, true);
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (11.0f);
-        g.drawText (lane.audio ? "Audio" : "MIDI", 12, y + 26, headerWidth - 18, 16,
+        g.drawText (lane.audio ? "Audio" : "MIDI",
+                    12,
+                    y + 26,
+                    headerWidth - 18,
+                    16,
                     juce::Justification::centredLeft);
 
         g.setColour (Palette::colour (Palette::trackBackground).withAlpha (i % 2 == 0 ? 0.55f : 0.35f));
         g.fillRect (headerWidth, y, lanesWidth, laneHeight - 1);
 
-        if (! lane.notes.empty())
+        if (!lane.notes.empty())
         {
             float low = 127.0f, high = 0.0f;
 
@@ -216,7 +221,8 @@ void ArrangementView::paint (juce::Graphics& g)
             {
                 const auto x = headerWidth + n.getX() / 4.0f * pixelsPerBar;
                 const auto w = juce::jmax (2.0f, n.getWidth() / 4.0f * pixelsPerBar);
-                const auto ny = (float) y + 5.0f + (high - n.getY()) / span * (laneHeight - 10.0f - noteHeight);
+                const auto ny =
+                    (float) y + 5.0f + (high - n.getY()) / span * (laneHeight - 10.0f - noteHeight);
                 g.fillRect (x, ny, w, noteHeight);
             }
         }
@@ -230,7 +236,8 @@ void ArrangementView::paint (juce::Graphics& g)
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (14.0f);
         g.drawText ("No tracks yet - describe a song in the prompt panel and press Generate",
-                    area.withTrimmedTop (rulerHeight), juce::Justification::centred);
+                    area.withTrimmedTop (rulerHeight),
+                    juce::Justification::centred);
     }
 
     if (regenerating && regenEnd > regenStart)
@@ -239,12 +246,18 @@ void ArrangementView::paint (juce::Graphics& g)
         g.setColour (Palette::colour (Palette::accent).withAlpha (0.25f));
         g.fillRect (x, (float) rulerHeight, (regenEnd - regenStart) * pixelsPerBar, (float) area.getHeight());
         g.setColour (Palette::colour (Palette::primaryText));
-        g.drawText ("REGENERATING BARS", (int) x + 6, rulerHeight + 4, 200, 18, juce::Justification::centredLeft);
+        g.drawText ("REGENERATING BARS",
+                    (int) x + 6,
+                    rulerHeight + 4,
+                    200,
+                    18,
+                    juce::Justification::centredLeft);
     }
 
     // Playhead.
     const auto secondsPerBar = 240.0 / juce::jmax (1, bpm);
-    const auto playheadX = headerWidth + (float) (juce::jmax (0.0, lastPlayhead) / secondsPerBar) * pixelsPerBar;
+    const auto playheadX =
+        headerWidth + (float) (juce::jmax (0.0, lastPlayhead) / secondsPerBar) * pixelsPerBar;
     g.setColour (Palette::colour (masterReference ? Palette::warning : Palette::accent));
     g.drawLine (playheadX, 0.0f, playheadX, (float) area.getHeight(), 1.5f);
 }

@@ -30,6 +30,7 @@ void TakeLanePanel::paint (juce::Graphics& g)
     {
         g.setColour (Palette::colour (Palette::secondaryText));
         g.drawText ("No takes yet - generate with more than one take to comp them here",
-                    getLocalBounds().withTrimmedTop (28), juce::Justification::centred);
+                    getLocalBounds().withTrimmedTop (28),
+                    juce::Justification::centred);
     }
 }

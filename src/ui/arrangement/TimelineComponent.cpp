@@ -1,7 +1,7 @@
 // GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
 // scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
 #include "ui/arrangement/TimelineComponent.h"
@@ -9,7 +9,8 @@
 #include "ui/Palette.h"
 
 TimelineComponent::TimelineComponent (AppState& state, hxv::AudioEngine& audioEngine)
-    : appState (state), engine (audioEngine)
+    : appState (state)
+    , engine (audioEngine)
 {
     setBpm (appState.getBpm());
 }
@@ -48,7 +49,10 @@ void TimelineComponent::notifyLoopRangeChanged()
     listeners.call ([start, end] (Listener& l) { l.loopRangeChanged (start, end); });
 }
 
-double TimelineComponent::getLengthSeconds() const { return juce::jmax (lengthSeconds, engine.getTotalLength()); }
+double TimelineComponent::getLengthSeconds() const
+{
+    return juce::jmax (lengthSeconds, engine.getTotalLength());
+}
 
 void TimelineComponent::paint (juce::Graphics& g)
 {
@@ -61,7 +65,9 @@ void TimelineComponent::paint (juce::Graphics& g)
     if (hasLoopRange())
     {
         g.setColour (Palette::colour (Palette::accent).withAlpha (0.35f));
-        g.fillRect ((float) (loopStart * pixelsPerSecond), 0.0f, (float) ((loopEnd - loopStart) * pixelsPerSecond),
+        g.fillRect ((float) (loopStart * pixelsPerSecond),
+                    0.0f,
+                    (float) ((loopEnd - loopStart) * pixelsPerSecond),
                     (float) getHeight());
     }
 
@@ -72,7 +78,12 @@ void TimelineComponent::paint (juce::Graphics& g)
     {
         const auto x = (float) (bar * secondsPerBar * pixelsPerSecond);
         g.drawVerticalLine ((int) x, (float) getHeight() * 0.5f, (float) getHeight());
-        g.drawText (juce::String (bar + 1), (int) x + 2, 0, 30, getHeight() / 2, juce::Justification::centredLeft);
+        g.drawText (juce::String (bar + 1),
+                    (int) x + 2,
+                    0,
+                    30,
+                    getHeight() / 2,
+                    juce::Justification::centredLeft);
     }
 }
 

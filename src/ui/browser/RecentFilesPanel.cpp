@@ -3,7 +3,8 @@
 #include "ui/Palette.h"
 
 RecentFilesPanel::RecentFilesPanel (AppState& state, hxv::AudioEngine& audioEngine)
-    : appState (state), engine (audioEngine)
+    : appState (state)
+    , engine (audioEngine)
 {
 }
 
@@ -15,7 +16,7 @@ void RecentFilesPanel::setStudioFolder (const juce::File& folder)
 
 void RecentFilesPanel::rescan (bool force)
 {
-    if (! studioFolder.isDirectory())
+    if (!studioFolder.isDirectory())
     {
         if (force)
         {
@@ -28,26 +29,27 @@ void RecentFilesPanel::rescan (bool force)
 
     // A big folder on a slow disk must not stall the window, so the listing runs on its own thread.
     juce::Component::SafePointer<RecentFilesPanel> safeThis (this);
-    juce::Thread::launch ([safeThis, folder = studioFolder]
-                          {
-                              juce::StringArray names;
+    juce::Thread::launch (
+        [safeThis, folder = studioFolder]
+        {
+            juce::StringArray names;
 
-                              for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.mid;*.wav;*.hxv",
-                                                                                      juce::File::findFiles))
-                                  names.add (entry.getFile().getFileName());
+            for (const auto& entry :
+                 juce::RangedDirectoryIterator (folder, false, "*.mid;*.wav;*.hxv", juce::File::findFiles))
+                names.add (entry.getFile().getFileName());
 
-                              names.sort (true);
+            names.sort (true);
 
-                              juce::MessageManager::callAsync ([safeThis, folder, names]
-                                                               {
-                                                                   if (safeThis == nullptr
-                                                                       || safeThis->studioFolder != folder)
-                                                                       return;
+            juce::MessageManager::callAsync (
+                [safeThis, folder, names]
+                {
+                    if (safeThis == nullptr || safeThis->studioFolder != folder)
+                        return;
 
-                                                                   safeThis->fileNames = names;
-                                                                   safeThis->repaint();
-                                                               });
-                          });
+                    safeThis->fileNames = names;
+                    safeThis->repaint();
+                });
+        });
 }
 
 void RecentFilesPanel::paint (juce::Graphics& g)
@@ -60,5 +62,11 @@ void RecentFilesPanel::paint (juce::Graphics& g)
     g.setColour (Palette::colour (Palette::secondaryText));
 
     for (int i = 0; i < fileNames.size(); ++i)
-        g.drawText (fileNames[i], 14, 34 + i * 20, getWidth() - 28, 18, juce::Justification::centredLeft, true);
+        g.drawText (fileNames[i],
+                    14,
+                    34 + i * 20,
+                    getWidth() - 28,
+                    18,
+                    juce::Justification::centredLeft,
+                    true);
 }

@@ -16,7 +16,7 @@ bool StudioBrowserComponent::openUrl (const juce::String& address, bool)
 {
     const auto trimmed = address.trim();
 
-    if (! (trimmed.startsWithIgnoreCase ("http://") || trimmed.startsWithIgnoreCase ("https://")))
+    if (!(trimmed.startsWithIgnoreCase ("http://") || trimmed.startsWithIgnoreCase ("https://")))
         return false;
 
     currentUrl = trimmed;
@@ -33,6 +33,9 @@ void StudioBrowserComponent::paint (juce::Graphics& g)
     g.fillAll (Palette::colour (Palette::windowBackground));
     g.setColour (Palette::colour (Palette::secondaryText));
     g.setFont (13.0f);
-    g.drawText (sandboxMode ? "Sandbox" : (currentUrl.isNotEmpty() ? currentUrl : juce::String ("Studio Browser")),
-                getLocalBounds(), juce::Justification::centred, true);
+    g.drawText (sandboxMode ? "Sandbox"
+                            : (currentUrl.isNotEmpty() ? currentUrl : juce::String ("Studio Browser")),
+                getLocalBounds(),
+                juce::Justification::centred,
+                true);
 }

@@ -20,6 +20,8 @@ void AudioStemInspector::paint (juce::Graphics& g)
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (12.5f, juce::Font::bold));
     g.drawText ("Stem Inspector" + (title.isNotEmpty() ? " - " + title : juce::String()),
-                getLocalBounds().reduced (8, 4).removeFromTop (20), juce::Justification::centredLeft, true);
+                getLocalBounds().reduced (8, 4).removeFromTop (20),
+                juce::Justification::centredLeft,
+                true);
 }
 } // namespace UI

@@ -21,6 +21,8 @@ void OrvaneSynthInspector::paint (juce::Graphics& g)
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (12.5f, juce::Font::bold));
     g.drawText ("Synth Inspector" + (trackName.isNotEmpty() ? " - " + trackName : juce::String()),
-                getLocalBounds().reduced (8, 4).removeFromTop (20), juce::Justification::centredLeft, true);
+                getLocalBounds().reduced (8, 4).removeFromTop (20),
+                juce::Justification::centredLeft,
+                true);
 }
 } // namespace UI

@@ -4,5 +4,8 @@
 
 namespace UI
 {
-void StemStudioPopOutContent::paint (juce::Graphics& g) { g.fillAll (Palette::colour (Palette::windowBackground)); }
+void StemStudioPopOutContent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::colour (Palette::windowBackground));
+}
 } // namespace UI

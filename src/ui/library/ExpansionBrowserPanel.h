@@ -31,7 +31,7 @@ public:
 private:
     hxv::InstrumentCatalog* catalog = nullptr;
     juce::ListenerList<Listener> listeners;
-    juce::String packFilter { "__all__" };
+    juce::String packFilter{ "__all__" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExpansionBrowserPanel)
 };

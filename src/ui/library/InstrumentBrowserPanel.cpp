@@ -2,11 +2,14 @@
 
 #include "ui/Palette.h"
 
-InstrumentBrowserPanel::InstrumentBrowserPanel (juce::AudioDeviceManager* devices) : deviceManager (devices) {}
+InstrumentBrowserPanel::InstrumentBrowserPanel (juce::AudioDeviceManager* devices)
+    : deviceManager (devices)
+{
+}
 
 void InstrumentBrowserPanel::beginScan (bool force)
 {
-    if (scanning && ! force)
+    if (scanning && !force)
         return;
 
     scanning = true;
@@ -17,7 +20,7 @@ void InstrumentBrowserPanel::beginScan (bool force)
 
 void InstrumentBrowserPanel::onScanProgress (float percent, const juce::String& message)
 {
-    if (! scanning)
+    if (!scanning)
         return;
 
     scanProgress = juce::jlimit (0.0f, 1.0f, percent);

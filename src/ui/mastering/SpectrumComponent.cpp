@@ -13,5 +13,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
     g.setColour (Palette::colour (Palette::secondaryText));
     g.setFont (12.0f);
-    g.drawText ("Tonal Balance", getLocalBounds().reduced (8).removeFromTop (18), juce::Justification::centredLeft);
+    g.drawText ("Tonal Balance",
+                getLocalBounds().reduced (8).removeFromTop (18),
+                juce::Justification::centredLeft);
 }

@@ -42,7 +42,8 @@ void WaveformComponent::paint (juce::Graphics& g)
 
     for (int i = 0; i < ringSize; ++i)
     {
-        const auto peak = juce::jmin (1.0f, peaks[(size_t) ((newest + i) % ringSize)].load (std::memory_order_relaxed));
+        const auto peak =
+            juce::jmin (1.0f, peaks[(size_t) ((newest + i) % ringSize)].load (std::memory_order_relaxed));
         const auto h = juce::jmax (1.0f, peak * mid);
         g.fillRect (i * step, mid - h, juce::jmax (1.0f, step), 2.0f * h);
     }

@@ -24,8 +24,8 @@ private:
 
     void timerCallback() override { repaint(); }
 
-    std::array<std::atomic<float>, ringSize> peaks {};
-    std::atomic<int> writeIndex { 0 };
+    std::array<std::atomic<float>, ringSize> peaks{};
+    std::atomic<int> writeIndex{ 0 };
     int drawingMode = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComponent)

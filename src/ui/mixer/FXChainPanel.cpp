@@ -1,7 +1,7 @@
 // GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
 // scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
 #include "ui/mixer/FXChainPanel.h"
@@ -11,7 +11,10 @@
 
 namespace
 {
-bool isTrackKey (const juce::String& key) { return key.startsWith ("track_") || key.startsWith ("audio_track_"); }
+bool isTrackKey (const juce::String& key)
+{
+    return key.startsWith ("track_") || key.startsWith ("audio_track_");
+}
 } // namespace
 
 FXChainPanel::~FXChainPanel() = default;
@@ -33,7 +36,7 @@ void FXChainPanel::reloadChainsFromProject()
 
     for (const auto& node : project->getTree().getChildWithName (Project::IDs::FX_CHAINS))
     {
-        if (! node.hasType (Project::IDs::FX_BUS))
+        if (!node.hasType (Project::IDs::FX_BUS))
             continue;
 
         const auto key = node.getProperty (Project::IDs::bus).toString().trim();
@@ -66,7 +69,7 @@ void FXChainPanel::setChainForKey (const juce::String& key, const juce::Array<FX
     chains[key] = units;
     repaint();
 
-    if (! suppressNotifications)
+    if (!suppressNotifications)
         listeners.call ([this] (Listener& l) { l.chainsChanged (this); });
 }
 
@@ -83,7 +86,13 @@ void FXChainPanel::paint (juce::Graphics& g)
     g.fillAll (Palette::colour (Palette::panelBackground));
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText ("FX Chain - " + selectedKey, 10, 6, getWidth() - 20, 20, juce::Justification::centredLeft, true);
+    g.drawText ("FX Chain - " + selectedKey,
+                10,
+                6,
+                getWidth() - 20,
+                20,
+                juce::Justification::centredLeft,
+                true);
 
     const auto chain = getChain (selectedKey);
     g.setFont (12.0f);
@@ -100,6 +109,8 @@ void FXChainPanel::paint (juce::Graphics& g)
     if (chain.isEmpty())
     {
         g.setColour (Palette::colour (Palette::secondaryText));
-        g.drawText ("No effects on this chain", getLocalBounds().withTrimmedTop (28), juce::Justification::centred);
+        g.drawText ("No effects on this chain",
+                    getLocalBounds().withTrimmedTop (28),
+                    juce::Justification::centred);
     }
 }

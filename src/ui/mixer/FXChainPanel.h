@@ -19,8 +19,12 @@ public:
         /** Some chain changed; read what is needed with exportChains. */
         virtual void chainsChanged (FXChainPanel*) = 0;
         virtual void popOutRequested (bool /*popOut*/) {}
-        virtual void moduleParameterChanged (const juce::String& /*chainKey*/, const juce::String& /*unitId*/,
-                                             const juce::String& /*parameter*/, float /*value*/) {}
+        virtual void moduleParameterChanged (const juce::String& /*chainKey*/,
+                                             const juce::String& /*unitId*/,
+                                             const juce::String& /*parameter*/,
+                                             float /*value*/)
+        {
+        }
     };
 
     FXChainPanel() = default;
@@ -47,7 +51,7 @@ private:
     Project::ProjectState* project = nullptr;
     juce::ListenerList<Listener> listeners;
     std::map<juce::String, juce::Array<FXUnit>> chains;
-    juce::String selectedKey { "master" };
+    juce::String selectedKey{ "master" };
     bool suppressNotifications = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXChainPanel)

@@ -101,10 +101,17 @@ void MixerComponent::paint (juce::Graphics& g)
 
         g.setColour (Palette::colour (dimmed ? Palette::disabledText : Palette::primaryText));
         g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.drawText (all[i], strip.getX() + 4, strip.getBottom() - 22, strip.getWidth() - 8, 18,
-                    juce::Justification::centred, true);
+        g.drawText (all[i],
+                    strip.getX() + 4,
+                    strip.getBottom() - 22,
+                    strip.getWidth() - 8,
+                    18,
+                    juce::Justification::centred,
+                    true);
 
-        const auto meter = juce::Rectangle<int> (strip.getCentreX() - 5, strip.getY() + 10, 10,
+        const auto meter = juce::Rectangle<int> (strip.getCentreX() - 5,
+                                                 strip.getY() + 10,
+                                                 10,
                                                  juce::jmax (0, strip.getHeight() - 40));
         g.setColour (juce::Colour (0xff111112));
         g.fillRect (meter);
@@ -118,7 +125,8 @@ void MixerComponent::paint (juce::Graphics& g)
     {
         g.setColour (Palette::colour (masterReference ? Palette::warning : Palette::success));
         g.setFont (11.0f);
-        g.drawText (masterReference ? "Master WAV (Ref)" : "Live Mix", getLocalBounds().removeFromTop (18).reduced (6, 0),
+        g.drawText (masterReference ? "Master WAV (Ref)" : "Live Mix",
+                    getLocalBounds().removeFromTop (18).reduced (6, 0),
                     juce::Justification::centredRight);
     }
 }

@@ -3,7 +3,8 @@
 #include "ui/Palette.h"
 
 MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project::ProjectState& projectState)
-    : engine (audioEngine), project (projectState)
+    : engine (audioEngine)
+    , project (projectState)
 {
 }
 
@@ -13,7 +14,8 @@ bool MpcPadDeckComponent::keyStateChanged (bool) { return false; }
 
 bool MpcPadDeckComponent::wantsComputerKeys() const
 {
-    return padKeysEnabled && dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) == nullptr;
+    return padKeysEnabled
+           && dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) == nullptr;
 }
 
 void MpcPadDeckComponent::paint (juce::Graphics& g)
@@ -25,8 +27,10 @@ void MpcPadDeckComponent::paint (juce::Graphics& g)
 
     for (int pad = 0; pad < 16; ++pad)
     {
-        const auto cell = juce::Rectangle<int> (area.getX() + (pad % 4) * size, area.getY() + (3 - pad / 4) * size,
-                                                size, size)
+        const auto cell = juce::Rectangle<int> (area.getX() + (pad % 4) * size,
+                                                area.getY() + (3 - pad / 4) * size,
+                                                size,
+                                                size)
                               .reduced (3);
         g.setColour (Palette::colour (Palette::buttonFace));
         g.fillRoundedRectangle (cell.toFloat(), 4.0f);

@@ -15,7 +15,11 @@ bool isBlackKey (int note)
 }
 } // namespace
 
-PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine) : engine (audioEngine) { setOpaque (true); }
+PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine)
+    : engine (audioEngine)
+{
+    setOpaque (true);
+}
 
 PianoRollComponent::~PianoRollComponent() { setProjectState (nullptr); }
 
@@ -89,7 +93,10 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
         const auto start = (float) (double) note.getProperty (Project::IDs::s, 0.0);
         const auto length = (float) (double) note.getProperty (Project::IDs::l, 0.25);
-        g.fillRoundedRectangle (keyboardWidth + start * pixelsPerBeat, (highestNote - number) * rowHeight,
-                                juce::jmax (3.0f, length * pixelsPerBeat - 1.0f), rowHeight - 1.0f, 2.0f);
+        g.fillRoundedRectangle (keyboardWidth + start * pixelsPerBeat,
+                                (highestNote - number) * rowHeight,
+                                juce::jmax (3.0f, length * pixelsPerBeat - 1.0f),
+                                rowHeight - 1.0f,
+                                2.0f);
     }
 }

@@ -6,7 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The note editor of one track: a keyboard, the grid and the track's notes. Message thread only. */
-class PianoRollComponent : public juce::Component, private juce::ValueTree::Listener, private juce::AsyncUpdater
+class PianoRollComponent : public juce::Component,
+                           private juce::ValueTree::Listener,
+                           private juce::AsyncUpdater
 {
 public:
     class Listener
@@ -34,7 +36,10 @@ public:
 
 private:
     void handleAsyncUpdate() override { repaint(); }
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { triggerAsyncUpdate(); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+    {
+        triggerAsyncUpdate();
+    }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { triggerAsyncUpdate(); }
 

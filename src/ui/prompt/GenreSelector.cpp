@@ -1,7 +1,7 @@
 // GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
 // scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
 #include "ui/prompt/GenreSelector.h"
@@ -23,6 +23,7 @@ struct BuiltInPack
 };
 
 // The packs a fresh start offers before the backend's own list arrives, in display order.
+// clang-format off
 constexpr BuiltInPack builtInPacks[] = {
     { "auto", "Auto", "auto", 0xff607d8b, 60, 180, 100, 0.0f, false, "8th" },
     { "amapiano", "Amapiano", "afro_electronic", 0xffff6d00, 110, 117, 114, 0.20f, false, "16th_shaker" },
@@ -55,6 +56,7 @@ constexpr BuiltInPack builtInPacks[] = {
     { "classical", "Classical", "orchestral", 0xff8d6e63, 56, 152, 96, 0.0f, false, "none" },
     { "ambient", "Ambient", "orchestral", 0xff26c6da, 52, 86, 68, 0.0f, false, "none" },
 };
+// clang-format on
 } // namespace
 
 GenreSelector::GenreSelector()
@@ -78,8 +80,12 @@ GenreSelector::GenreSelector()
         l->setColour (juce::Label::textColourId, Palette::colour (Palette::secondaryText));
     }
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &genreCombo, &genreLabel, &mixButton, &bpmLabel,
-                                                                         &swingLabel, &rhythmLabel })
+    for (juce::Component* c : std::initializer_list<juce::Component*>{ &genreCombo,
+                                                                       &genreLabel,
+                                                                       &mixButton,
+                                                                       &bpmLabel,
+                                                                       &swingLabel,
+                                                                       &rhythmLabel })
         addAndMakeVisible (c);
 
     loadBuiltInCatalogue();
@@ -192,8 +198,9 @@ void GenreSelector::refreshInfoLabels()
 
     bpmLabel.setText ("BPM: " + juce::String (pack->bpmMin) + "-" + juce::String (pack->bpmMax),
                       juce::dontSendNotification);
-    swingLabel.setText (pack->swing > 0.0f ? "Swing: " + juce::String (juce::roundToInt (pack->swing * 100.0f)) + "%"
-                                           : juce::String ("No swing"),
+    swingLabel.setText (pack->swing > 0.0f
+                            ? "Swing: " + juce::String (juce::roundToInt (pack->swing * 100.0f)) + "%"
+                            : juce::String ("No swing"),
                         juce::dontSendNotification);
     rhythmLabel.setText (pack->hihatRolls ? juce::String ("16th HH rolls") : "HH: " + pack->hihatDensity,
                          juce::dontSendNotification);

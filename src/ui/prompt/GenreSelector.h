@@ -54,13 +54,13 @@ private:
     juce::ListenerList<Listener> listeners;
     std::map<juce::String, GenrePackInfo> catalogue;
     juce::StringArray genreIds;
-    juce::String currentGenreId { "auto" };
+    juce::String currentGenreId{ "auto" };
     GenreMix activeMix;
     bool mixActive = false;
 
     juce::ComboBox genreCombo;
     juce::Label genreLabel, bpmLabel, swingLabel, rhythmLabel;
-    juce::TextButton mixButton { "Mix" };
+    juce::TextButton mixButton{ "Mix" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenreSelector)
 };

@@ -1,14 +1,15 @@
 // GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
 // scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
 #include "ui/prompt/ProgressOverlay.h"
 
 #include "ui/Palette.h"
 
-ProgressOverlay::ProgressOverlay (AppState& sharedState) : appState (sharedState)
+ProgressOverlay::ProgressOverlay (AppState& sharedState)
+    : appState (sharedState)
 {
     setInterceptsMouseClicks (true, true);
     cancelButton.setColour (juce::TextButton::buttonColourId, Palette::colour (Palette::error));
@@ -113,7 +114,8 @@ void ProgressOverlay::timerCallback()
 
 juce::Rectangle<int> ProgressOverlay::panelBounds() const
 {
-    return getLocalBounds().withSizeKeepingCentre (juce::jmin (420, getWidth() - 40), juce::jmin (300, getHeight() - 40));
+    return getLocalBounds().withSizeKeepingCentre (juce::jmin (420, getWidth() - 40),
+                                                   juce::jmin (300, getHeight() - 40));
 }
 
 void ProgressOverlay::resized()
@@ -137,7 +139,8 @@ void ProgressOverlay::paint (juce::Graphics& g)
     auto area = panel.reduced (24);
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (18.0f, juce::Font::bold));
-    g.drawText (state == OverlayState::error ? "Generation Error" : "Generating Music", area.removeFromTop (26),
+    g.drawText (state == OverlayState::error ? "Generation Error" : "Generating Music",
+                area.removeFromTop (26),
                 juce::Justification::centred);
 
     const auto ring = area.removeFromTop (120).withSizeKeepingCentre (100, 100).toFloat();
@@ -146,14 +149,22 @@ void ProgressOverlay::paint (juce::Graphics& g)
 
     juce::Path arc;
     const auto sweep = juce::jmax (0.15, progress) * juce::MathConstants<double>::twoPi;
-    arc.addCentredArc (ring.getCentreX(), ring.getCentreY(), ring.getWidth() / 2 - 6, ring.getHeight() / 2 - 6, 0.0f,
-                       spinnerPhase, spinnerPhase + (float) sweep, true);
+    arc.addCentredArc (ring.getCentreX(),
+                       ring.getCentreY(),
+                       ring.getWidth() / 2 - 6,
+                       ring.getHeight() / 2 - 6,
+                       0.0f,
+                       spinnerPhase,
+                       spinnerPhase + (float) sweep,
+                       true);
     g.setColour (Palette::colour (Palette::accent));
-    g.strokePath (arc, juce::PathStrokeType (8.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (arc,
+                  juce::PathStrokeType (8.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (20.0f, juce::Font::bold));
-    g.drawText (juce::String (juce::jmin (99, (int) (progress * 100.0))) + "%", ring.toNearestInt(),
+    g.drawText (juce::String (juce::jmin (99, (int) (progress * 100.0))) + "%",
+                ring.toNearestInt(),
                 juce::Justification::centred);
 
     g.setFont (13.0f);
@@ -161,7 +172,9 @@ void ProgressOverlay::paint (juce::Graphics& g)
     g.setColour (Palette::colour (Palette::secondaryText));
     g.setFont (12.0f);
     const auto elapsed = (int) (juce::Time::getMillisecondCounterHiRes() / 1000.0 - startTimeSeconds);
-    g.drawText (detailText + (detailText.isNotEmpty() ? " - " : "") + "Elapsed " + juce::String (elapsed / 60) + ":"
-                    + juce::String (elapsed % 60).paddedLeft ('0', 2),
-                area.removeFromTop (20), juce::Justification::centred, true);
+    g.drawText (detailText + (detailText.isNotEmpty() ? " - " : "") + "Elapsed " + juce::String (elapsed / 60)
+                    + ":" + juce::String (elapsed % 60).paddedLeft ('0', 2),
+                area.removeFromTop (20),
+                juce::Justification::centred,
+                true);
 }

@@ -25,8 +25,15 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void cancelRequested() = 0;
-        virtual void sponsorLinkOpened (const juce::String& /*url*/, const SponsorCard&, const juce::String& /*sponsor*/) {}
-        virtual void sponsorCardViewed (const SponsorCard&, const juce::String& /*sponsor*/, const juce::String& /*beacon*/) {}
+        virtual void
+        sponsorLinkOpened (const juce::String& /*url*/, const SponsorCard&, const juce::String& /*sponsor*/)
+        {
+        }
+        virtual void sponsorCardViewed (const SponsorCard&,
+                                        const juce::String& /*sponsor*/,
+                                        const juce::String& /*beacon*/)
+        {
+        }
         virtual void backgroundRequested() {}
     };
 
@@ -63,12 +70,12 @@ private:
     OverlayState state = OverlayState::idle;
     bool inBackground = false;
     double progress = 0.0;
-    juce::String stageText { "Initializing..." };
+    juce::String stageText{ "Initializing..." };
     juce::String detailText;
     double startTimeSeconds = 0.0;
     float spinnerPhase = 0.0f;
 
-    juce::TextButton cancelButton { "Cancel" }, backgroundButton { "Background" };
+    juce::TextButton cancelButton{ "Cancel" }, backgroundButton{ "Background" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressOverlay)
 };

@@ -1,7 +1,7 @@
 // GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
 // scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
 #include "ui/prompt/PromptPanel.h"
@@ -10,7 +10,7 @@
 
 namespace
 {
-const juce::Identifier fontSizeProperty { "fontSize" };
+const juce::Identifier fontSizeProperty{ "fontSize" };
 
 juce::String cut (const juce::String& text, int limit)
 {
@@ -49,12 +49,13 @@ int comboWidth (const juce::ComboBox& box, int minimum, int maximum)
 } // namespace
 
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
-    : appState (state),
-      threadsFile (threadsFilePath.isNotEmpty() ? threadsFilePath
-                                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                                      .getChildFile (".orvane")
-                                                      .getChildFile ("agent_threads.json")
-                                                      .getFullPathName())
+    : appState (state)
+    , threadsFile (threadsFilePath.isNotEmpty()
+                       ? threadsFilePath
+                       : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                             .getChildFile (".orvane")
+                             .getChildFile ("agent_threads.json")
+                             .getFullPathName())
 {
     workspaceModeBox.addItem ("Chat", 1);
     workspaceModeBox.addItem ("Builder", 2);
@@ -62,7 +63,8 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     workspaceModeBox.setTooltip ("Switch workspace mode (Chat Agent / Prompt Builder)");
 
     int id = 1;
-    for (const auto* label : { "Orvane Local", "Antigravity ACP", "Claude ACP", "Codex ACP", "Gemini ACP", "Copilot ACP" })
+    for (const auto* label :
+         { "Orvane Local", "Antigravity ACP", "Claude ACP", "Codex ACP", "Gemini ACP", "Copilot ACP" })
         providerBox.addItem (label, id++);
     providerBox.setSelectedId (1, juce::dontSendNotification);
 
@@ -70,7 +72,8 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     agencyModeBox.addItem ("1-Click", 2);
     agencyModeBox.addItem ("Auto", 3);
     agencyModeBox.setSelectedId (2, juce::dontSendNotification);
-    agencyModeBox.setTooltip ("Agency Mode: Ask (always confirm) | 1-Click (default action cards) | Auto (undoable autopilot)");
+    agencyModeBox.setTooltip (
+        "Agency Mode: Ask (always confirm) | 1-Click (default action cards) | Auto (undoable autopilot)");
 
     durationBox.addItem ("Duration: Auto", 1000);
     durationBox.addSeparator();
@@ -85,24 +88,30 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
         takesBox.addItem (juce::String (takes) + (takes == 1 ? " take" : " takes"), takes);
     takesBox.setSelectedId (juce::jlimit (1, 8, appState.getNumTakes()), juce::dontSendNotification);
 
-    styleButton (threadsButton, Palette::trackBackground,
+    styleButton (threadsButton,
+                 Palette::trackBackground,
                  "Switch or create conversation threads (auto-saved locally & inside .hxv projects)");
-    styleButton (settingsButton, Palette::trackBackground, "Providers, neural stems, skills, tools, usage and memory");
+    styleButton (settingsButton,
+                 Palette::trackBackground,
+                 "Providers, neural stems, skills, tools, usage and memory");
     styleButton (collapseButton, Palette::trackBackground, "Collapse / expand Agent sidebar");
     collapseButton.setName ("CollapseSidebar");
     styleButton (contextButton, Palette::trackBackground);
     contextButton.setClickingTogglesState (true);
     contextButton.setToggleState (true, juce::dontSendNotification);
     styleButton (excludeButton, Palette::trackBackground, "Show/hide Exclude (negative prompt) field");
-    styleButton (askButton, Palette::trackBackground,
-                 "Send to Producer Agent for orchestration advice, prompt refinement, or draft creation (Enter)");
+    styleButton (
+        askButton,
+        Palette::trackBackground,
+        "Send to Producer Agent for orchestration advice, prompt refinement, or draft creation (Enter)");
     styleButton (generateButton, Palette::accent);
     styleButton (cancelButton, Palette::error);
-    styleButton (analyzeButton, Palette::trackBackground,
+    styleButton (analyzeButton,
+                 Palette::trackBackground,
                  "Analyze a reference audio file or URL to extract BPM, key, and prompt hints");
     styleButton (historyButton, Palette::trackBackground, "Show recent prompts (favorites and history)");
 
-    collapseButton.onClick = [this] { setSidebarCollapsed (! sidebarCollapsed); };
+    collapseButton.onClick = [this] { setSidebarCollapsed (!sidebarCollapsed); };
     generateButton.onClick = [this] { generateFromPrompt ({}); };
     cancelButton.onClick = [this] { listeners.call ([] (Listener& l) { l.cancelRequested(); }); };
     settingsButton.onClick = [this] { openAgentSettings (false); };
@@ -128,11 +137,25 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     statusLabel.setText ("Status: Idle", juce::dontSendNotification);
     statusDetailLabel.setText ("Ready", juce::dontSendNotification);
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &workspaceModeBox, &providerBox, &agencyModeBox, &threadsButton, &settingsButton, &collapseButton,
-             &chatViewport, &contextButton, &composerEditor, &durationBox, &takesBox, &excludeButton,
-             &analyzeButton, &historyButton, &askButton, &generateButton, &cancelButton, &statusLabel,
-             &statusDetailLabel })
+    for (juce::Component* c : std::initializer_list<juce::Component*>{ &workspaceModeBox,
+                                                                       &providerBox,
+                                                                       &agencyModeBox,
+                                                                       &threadsButton,
+                                                                       &settingsButton,
+                                                                       &collapseButton,
+                                                                       &chatViewport,
+                                                                       &contextButton,
+                                                                       &composerEditor,
+                                                                       &durationBox,
+                                                                       &takesBox,
+                                                                       &excludeButton,
+                                                                       &analyzeButton,
+                                                                       &historyButton,
+                                                                       &askButton,
+                                                                       &generateButton,
+                                                                       &cancelButton,
+                                                                       &statusLabel,
+                                                                       &statusDetailLabel })
         addAndMakeVisible (c);
 
     cancelButton.setVisible (false);
@@ -160,13 +183,14 @@ void PromptPanel::setSidebarCollapsed (bool collapsed)
 
 void PromptPanel::setStatus (const juce::String& status, const juce::String& detail)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (!juce::MessageManager::existsAndIsCurrentThread())
     {
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PromptPanel> (this), status, detail]
-                                         {
-                                             if (safeThis != nullptr)
-                                                 safeThis->setStatus (status, detail);
-                                         });
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<PromptPanel> (this), status, detail]
+            {
+                if (safeThis != nullptr)
+                    safeThis->setStatus (status, detail);
+            });
         return;
     }
 
@@ -177,7 +201,9 @@ void PromptPanel::setStatus (const juce::String& status, const juce::String& det
 
     statusLabel.setText ("Status: " + cut (word, 24), juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId,
-                           Palette::colour (bad ? Palette::error : good ? Palette::success : Palette::secondaryText));
+                           Palette::colour (bad    ? Palette::error
+                                            : good ? Palette::success
+                                                   : Palette::secondaryText));
     statusDetailLabel.setText (cut (detail, 64), juce::dontSendNotification);
 }
 
@@ -198,7 +224,10 @@ void PromptPanel::generateFromPrompt (const juce::String& prompt)
     listeners.call ([text] (Listener& l) { l.generateRequested (text); });
 }
 
-void PromptPanel::openAgentSettings (bool) { listeners.call ([] (Listener& l) { l.agentSettingsRequested(); }); }
+void PromptPanel::openAgentSettings (bool)
+{
+    listeners.call ([] (Listener& l) { l.agentSettingsRequested(); });
+}
 
 void PromptPanel::setGenre (const juce::String& id, const juce::String& label)
 {
@@ -209,8 +238,8 @@ void PromptPanel::setGenre (const juce::String& id, const juce::String& label)
 void PromptPanel::showGenerating (bool isRunning)
 {
     generating = isRunning;
-    generateButton.setVisible (! sidebarCollapsed && ! generating);
-    cancelButton.setVisible (! sidebarCollapsed && generating);
+    generateButton.setVisible (!sidebarCollapsed && !generating);
+    cancelButton.setVisible (!sidebarCollapsed && generating);
 }
 
 void PromptPanel::backendConnectionChanged (bool connected)
@@ -234,7 +263,7 @@ void PromptPanel::resized()
     const int l = juce::jmax (0, w - 16);
 
     for (auto* c : getChildren())
-        c->setVisible (! sidebarCollapsed);
+        c->setVisible (!sidebarCollapsed);
 
     if (sidebarCollapsed)
     {
@@ -275,7 +304,7 @@ void PromptPanel::resized()
     statusLabel.setBounds (8, statusY, statusWidth, statusHeight);
     statusDetailLabel.setBounds (8 + statusWidth, statusY, juce::jmax (0, l - statusWidth), statusHeight);
 
-    BottomUp column { top + 5, top + 5 + inner - statusHeight - juce::jmin (inner - statusHeight, 3) };
+    BottomUp column{ top + 5, top + 5 + inner - statusHeight - juce::jmin (inner - statusHeight, 3) };
 
     // Ask with Generate / Cancel beside it.
     const int askY = column.take (30);
@@ -359,8 +388,10 @@ void PromptPanel::paint (juce::Graphics& g)
         g.setFont (juce::Font (12.0f, juce::Font::bold));
         const auto centre = juce::Point<float> (getWidth() * 0.5f, getHeight() * 0.5f + 16.0f);
         juce::Graphics::ScopedSaveState saved (g);
-        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));
-        g.drawText ("ORVANE AGENT", juce::Rectangle<float> (140.0f, 20.0f).withCentre (centre),
+        g.addTransform (
+            juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));
+        g.drawText ("ORVANE AGENT",
+                    juce::Rectangle<float> (140.0f, 20.0f).withCentre (centre),
                     juce::Justification::centred);
         return;
     }
@@ -381,11 +412,16 @@ void PromptPanel::paint (juce::Graphics& g)
         g.fillRoundedRectangle (card.toFloat(), 6.0f);
         g.setColour (Palette::colour (Palette::primaryText));
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText ("Orvane Producer Agent", card.reduced (10, 8).removeFromTop (18), juce::Justification::centredLeft);
+        g.drawText ("Orvane Producer Agent",
+                    card.reduced (10, 8).removeFromTop (18),
+                    juce::Justification::centredLeft);
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (12.0f);
-        g.drawFittedText ("Describe a song (genre, tempo, mood, length) and press Generate, or ask the agent for "
-                          "ideas.",
-                          card.reduced (10, 8).withTrimmedTop (24), juce::Justification::topLeft, 3);
+        g.drawFittedText (
+            "Describe a song (genre, tempo, mood, length) and press Generate, or ask the agent for "
+            "ideas.",
+            card.reduced (10, 8).withTrimmedTop (24),
+            juce::Justification::topLeft,
+            3);
     }
 }

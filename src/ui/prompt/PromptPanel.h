@@ -56,17 +56,27 @@ public:
         virtual void agentMemoryRequested (const juce::String& /*projectId*/) {}
         virtual void agentMemoryFeedbackSent (const juce::String& /*feedbackJson*/) {}
         virtual void providerProbeRequested (const juce::String& /*providerId*/) {}
-        virtual void providerLoginRequested (const juce::String& /*providerId*/, const juce::String& /*methodId*/) {}
-        virtual void providerKeySetRequested (const juce::String& /*providerId*/, const juce::String& /*key*/) {}
+        virtual void providerLoginRequested (const juce::String& /*providerId*/,
+                                             const juce::String& /*methodId*/)
+        {
+        }
+        virtual void providerKeySetRequested (const juce::String& /*providerId*/, const juce::String& /*key*/)
+        {
+        }
         virtual void providerKeyDeleteRequested (const juce::String& /*providerId*/) {}
         virtual void registryRequested() {}
         virtual void tempoGenreChangeRequested (int /*bpm*/, const juce::String& /*genre*/) {}
-        virtual void agentActionsRequested (const std::vector<AgentAction>&, const juce::String& /*undoName*/) {}
+        virtual void agentActionsRequested (const std::vector<AgentAction>&, const juce::String& /*undoName*/)
+        {
+        }
         virtual void agentUndoRequested() {}
         virtual void promptTextInserted (const DiagnosticsReport&) {}
         virtual void agentFeedbackSent (const ProducerFeedbackPayload&) {}
-        virtual void genrePackProposalResolved (const juce::String& /*method*/, const juce::String& /*proposalId*/,
-                                                const juce::String& /*genreId*/) {}
+        virtual void genrePackProposalResolved (const juce::String& /*method*/,
+                                                const juce::String& /*proposalId*/,
+                                                const juce::String& /*genreId*/)
+        {
+        }
         virtual void agentSidebarToggled (bool /*collapsed*/) {}
     };
 
@@ -96,12 +106,14 @@ public:
     AgentBridgeClient& getRpcClient() noexcept { return rpcClient; }
     bool isGenerating() const noexcept { return generating; }
 
-    std::function<void (const juce::StringArray&, const std::vector<std::pair<int, int>>&, const juce::StringArray&)>
+    std::function<void (
+        const juce::StringArray&, const std::vector<std::pair<int, int>>&, const juce::StringArray&)>
         onHighlightMarksChanged;
     std::function<void (const ProducerFeedbackPayload&)> onPreferenceFeedback;
     std::function<void (const ProducerFeedbackPayload&)> onRepairHighlightedSections;
     std::function<void()> onRevertRegeneration;
-    std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
+    std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)>
+        onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
     std::function<void()> onGenrePacksChanged;
@@ -123,10 +135,10 @@ private:
     juce::String threadsFile;
 
     juce::ComboBox workspaceModeBox, providerBox, agencyModeBox, durationBox, takesBox;
-    juce::TextButton threadsButton { "Threads" }, settingsButton { "Settings" }, collapseButton { "<" };
-    juce::TextButton contextButton { "Session context: attached" }, excludeButton { "Exclude" };
-    juce::TextButton askButton { "Ask Agent" }, generateButton { "Generate" }, cancelButton { "Cancel" };
-    juce::TextButton analyzeButton { "Analyze" }, historyButton { "History" };
+    juce::TextButton threadsButton{ "Threads" }, settingsButton{ "Settings" }, collapseButton{ "<" };
+    juce::TextButton contextButton{ "Session context: attached" }, excludeButton{ "Exclude" };
+    juce::TextButton askButton{ "Ask Agent" }, generateButton{ "Generate" }, cancelButton{ "Cancel" };
+    juce::TextButton analyzeButton{ "Analyze" }, historyButton{ "History" };
     juce::Viewport chatViewport;
     juce::Component chatContent;
     juce::TextEditor composerEditor;
@@ -137,9 +149,9 @@ private:
     bool generating = false;
     bool backendConnected = false;
     juce::String lastPrompt;
-    juce::String genreId { "auto" }, genreLabel { "Auto" };
+    juce::String genreId{ "auto" }, genreLabel{ "Auto" };
 
-    AgentBridgeClient rpcClient { "http://127.0.0.1:8765" };
+    AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptPanel)
 };

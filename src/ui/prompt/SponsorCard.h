@@ -9,5 +9,5 @@ struct SponsorCard
     juce::String title;
     juce::String body;
     juce::String url;
-    juce::String disclosureLabel { "Sponsored" };
+    juce::String disclosureLabel{ "Sponsored" };
 };

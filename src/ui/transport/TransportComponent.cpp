@@ -1,7 +1,7 @@
 // GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
 // scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
 #include "ui/transport/TransportComponent.h"
@@ -10,10 +10,13 @@
 
 namespace
 {
-const juce::Identifier fontSizeProperty { "fontSize" };
+const juce::Identifier fontSizeProperty{ "fontSize" };
 constexpr juce::uint32 neutralText = Palette::secondaryText;
 
-void styleButton (juce::TextButton& button, juce::uint32 face, juce::uint32 text, double fontSize,
+void styleButton (juce::TextButton& button,
+                  juce::uint32 face,
+                  juce::uint32 text,
+                  double fontSize,
                   const juce::String& tooltip)
 {
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (face));
@@ -45,23 +48,42 @@ juce::FlexItem gap (float width) { return juce::FlexItem().withWidth (width).wit
 } // namespace
 
 TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audioEngine)
-    : appState (state), engine (audioEngine)
+    : appState (state)
+    , engine (audioEngine)
 {
-    styleButton (playButton, Palette::success, 0xff000000, 12.5,
+    styleButton (playButton,
+                 Palette::success,
+                 0xff000000,
+                 12.5,
                  "Play the loaded audio file/reference or dry MIDI preview.");
-    styleButton (pauseButton, Palette::warning, 0xff000000, 12.5,
+    styleButton (pauseButton,
+                 Palette::warning,
+                 0xff000000,
+                 12.5,
                  "Pause the current audio file/reference or dry MIDI preview.");
-    styleButton (stopButton, Palette::trackBackground, Palette::primaryText, 12.5,
+    styleButton (stopButton,
+                 Palette::trackBackground,
+                 Palette::primaryText,
+                 12.5,
                  "Stop playback / recording and return to start.");
-    styleButton (recordButton, 0xff6e2228, 0xffffffff, 12.5, "Record armed Audio or MIDI / Sample Pad Tracks [R].");
+    styleButton (recordButton,
+                 0xff6e2228,
+                 0xffffffff,
+                 12.5,
+                 "Record armed Audio or MIDI / Sample Pad Tracks [R].");
     styleToggle (loopButton, 12.5, "Loop the currently loaded preview/reference [L].");
     styleToggle (metronomeButton, 10.0, "Metronome click [C]");
     styleButton (countInButton, Palette::trackBackground, Palette::secondaryText, 11.0, "Recording count-in");
-    styleToggle (testToneButton, 11.5,
+    styleToggle (testToneButton,
+                 11.5,
                  "Play a dry test tone through the audio device. This does not use live FX or mastering.");
     styleButton (saveButton, Palette::trackBackground, Palette::primaryText, 12.0, "Save the project");
-    styleButton (openButton, Palette::trackBackground, Palette::primaryText, 12.5,
-                 "Open an Orvane project (.hxv), MIDI (.mid), or import vocals/stems/audio (.wav/.flac/.mp3/.aiff).");
+    styleButton (
+        openButton,
+        Palette::trackBackground,
+        Palette::primaryText,
+        12.5,
+        "Open an Orvane project (.hxv), MIDI (.mid), or import vocals/stems/audio (.wav/.flac/.mp3/.aiff).");
     styleButton (audioButton, Palette::trackBackground, Palette::primaryText, 12.5, "Audio Settings");
     styleButton (toolsButton, 0xff383839, Palette::primaryText, 12.5, {});
 
@@ -84,15 +106,25 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
         const bool on = testToneButton.getToggleState();
         engine.setTestTone (on);
 
-        if (on && ! engine.isTransportRunning())
+        if (on && !engine.isTransportRunning())
             engine.play();
-        else if (! on && engine.isTransportRunning())
+        else if (!on && engine.isTransportRunning())
             engine.stop();
     };
     saveButton.onClick = [this] { listeners.call ([] (Listener& l) { l.saveRequested (false, false); }); };
 
-    for (auto* b : { &playButton, &pauseButton, &stopButton, &recordButton, &loopButton, &metronomeButton,
-                     &countInButton, &saveButton, &openButton, &audioButton, &toolsButton, &testToneButton })
+    for (auto* b : { &playButton,
+                     &pauseButton,
+                     &stopButton,
+                     &recordButton,
+                     &loopButton,
+                     &metronomeButton,
+                     &countInButton,
+                     &saveButton,
+                     &openButton,
+                     &audioButton,
+                     &toolsButton,
+                     &testToneButton })
         addAndMakeVisible (b);
 
     positionSlider.setSliderStyle (juce::Slider::LinearHorizontal);
@@ -124,9 +156,10 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
         addAndMakeVisible (s);
 
     tempoLabel.setText ("BPM", juce::dontSendNotification);
-    scopeLabel.setText ("Scope: backend WAV/reference = mastered offline | live MIDI = dry/no live FX/mastering | "
-                        "external audio = generic reference",
-                        juce::dontSendNotification);
+    scopeLabel.setText (
+        "Scope: backend WAV/reference = mastered offline | live MIDI = dry/no live FX/mastering | "
+        "external audio = generic reference",
+        juce::dontSendNotification);
     scopeLabel.setTooltip (withPlaybackScopeNotes ("Playback scope reference"));
     scopeLabel.setFont (juce::Font (11.0f));
     statusLabel.setFont (juce::Font (11.5f));
@@ -180,9 +213,10 @@ juce::String TransportComponent::compactStatusText (const juce::String& text)
 
 juce::String TransportComponent::withPlaybackScopeNotes (const juce::String& text)
 {
-    return text + "\n\nPlayback scope:\n- Backend-generated WAV/reference = mastered offline path\n"
-                  "- Live MIDI preview = dry/unmastered with no live FX/mastering\n"
-                  "- External loaded audio = generic audio file/reference unless provenance is known";
+    return text
+           + "\n\nPlayback scope:\n- Backend-generated WAV/reference = mastered offline path\n"
+             "- Live MIDI preview = dry/unmastered with no live FX/mastering\n"
+             "- External loaded audio = generic audio file/reference unless provenance is known";
 }
 
 void TransportComponent::setStatusMessage (const juce::String& text, juce::Colour colour)
@@ -212,14 +246,15 @@ void TransportComponent::updatePositionDisplay()
     const auto beat = (int) std::fmod (beats, 4.0) + 1;
     barBeatLabel.setText (juce::String (bar) + ":" + juce::String (beat), juce::dontSendNotification);
 
-    if (! positionSlider.isMouseButtonDown())
+    if (!positionSlider.isMouseButtonDown())
         positionSlider.setValue (total > 0.0 ? juce::jlimit (0.0, 1.0, lastPosition / total) : 0.0,
                                  juce::dontSendNotification);
 }
 
 void TransportComponent::syncCountInAndMetronome()
 {
-    metronomeButton.setToggleState (engine.getAudioTrackEngine().metronomeEnabled.load(), juce::dontSendNotification);
+    metronomeButton.setToggleState (engine.getAudioTrackEngine().metronomeEnabled.load(),
+                                    juce::dontSendNotification);
 }
 
 void TransportComponent::updateRecordState()
@@ -232,7 +267,7 @@ void TransportComponent::updateRecordState()
     const bool recording = engine.isRecordingAudio() || (engine.isMidiRecordMode() && running);
 
     isPlaying = running;
-    playButton.setEnabled ((content || metronome || engine.isMidiRecordMode()) && ! running && ! countIn);
+    playButton.setEnabled ((content || metronome || engine.isMidiRecordMode()) && !running && !countIn);
     pauseButton.setEnabled (running);
     stopButton.setEnabled (countIn || recording || running || state == 4 || engine.isTestToneOn()
                            || lastPosition > 0.001);
@@ -247,19 +282,20 @@ void TransportComponent::updateRecordState()
 
     recordButton.setButtonText (recording ? "REC" : engine.isMidiRecordMode() ? "ARM" : "Rec");
     recordButton.setColour (juce::TextButton::buttonColourId,
-                            juce::Colour (recording                    ? Palette::error
+                            juce::Colour (recording                   ? Palette::error
                                           : engine.isMidiRecordMode() ? 0x8cf44336u
-                                                                       : 0xff6e2228u));
+                                                                      : 0xff6e2228u));
     recordButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
 }
 
 //==============================================================================
 void TransportComponent::play()
 {
-    if (! (engine.hasPlayableContent() || engine.isMidiRecordMode()
-           || engine.getAudioTrackEngine().metronomeEnabled.load()))
+    if (!(engine.hasPlayableContent() || engine.isMidiRecordMode()
+          || engine.getAudioTrackEngine().metronomeEnabled.load()))
     {
-        setStatusMessage ("No audio or MIDI loaded - generate or load a file first", Palette::colour (Palette::error));
+        setStatusMessage ("No audio or MIDI loaded - generate or load a file first",
+                          Palette::colour (Palette::error));
         return;
     }
 
@@ -267,12 +303,13 @@ void TransportComponent::play()
     isPlaying = true;
     updateRecordState();
 
-    if (! engine.isMidiRecordMode() && ! engine.isRecordingAudio())
+    if (!engine.isMidiRecordMode() && !engine.isRecordingAudio())
     {
-        const bool midiOnly = ! engine.isAudioFileLoaded() && engine.getMidiPlayer().isLoaded();
-        const juce::String prefix = engine.isAudioFileLoaded() ? "Playing loaded audio file/reference... (dur: "
-                                    : midiOnly                 ? "Playing dry/unmastered MIDI preview... (dur: "
-                                                               : "Playing Audio Tracks... (dur: ";
+        const bool midiOnly = !engine.isAudioFileLoaded() && engine.getMidiPlayer().isLoaded();
+        const juce::String prefix = engine.isAudioFileLoaded()
+                                        ? "Playing loaded audio file/reference... (dur: "
+                                    : midiOnly ? "Playing dry/unmastered MIDI preview... (dur: "
+                                               : "Playing Audio Tracks... (dur: ";
         setStatusMessage (prefix + juce::String (engine.getTotalLength(), 1)
                               + (midiOnly ? "s, no live FX/mastering)" : "s)"),
                           Palette::colour (Palette::success));
@@ -338,11 +375,11 @@ void TransportComponent::resized()
     juce::FlexBox buttons;
     buttons.alignItems = juce::FlexBox::AlignItems::center;
     buttons.justifyContent = juce::FlexBox::JustifyContent::flexStart;
-    buttons.items = { fixed (playButton, 44, rh), gap (3), fixed (pauseButton, 48, rh), gap (3),
-                      fixed (stopButton, 44, rh), gap (3), fixed (recordButton, 44, rh), gap (4),
-                      fixed (loopButton, 50, rh), gap (4), fixed (metronomeButton, 30, rh), gap (2),
-                      fixed (countInButton, 28, rh), gap (6), fixed (saveButton, 60, rh), gap (3),
-                      fixed (openButton, 46, rh), gap (3), fixed (audioButton, 48, rh), gap (3),
+    buttons.items = { fixed (playButton, 44, rh),    gap (3), fixed (pauseButton, 48, rh),     gap (3),
+                      fixed (stopButton, 44, rh),    gap (3), fixed (recordButton, 44, rh),    gap (4),
+                      fixed (loopButton, 50, rh),    gap (4), fixed (metronomeButton, 30, rh), gap (2),
+                      fixed (countInButton, 28, rh), gap (6), fixed (saveButton, 60, rh),      gap (3),
+                      fixed (openButton, 46, rh),    gap (3), fixed (audioButton, 48, rh),     gap (3),
                       fixed (toolsButton, 48, rh) };
     buttons.performLayout (juce::Rectangle<int> (pad, rowY, w1, rowH));
 
@@ -359,7 +396,9 @@ void TransportComponent::resized()
     juce::FlexBox tempo;
     tempo.justifyContent = juce::FlexBox::JustifyContent::flexEnd;
     tempo.alignItems = juce::FlexBox::AlignItems::center;
-    tempo.items = { fixed (tempoLabel, 40, 22), fixed (tempoSlider, (float) sliderWidth, 22), gap (4),
+    tempo.items = { fixed (tempoLabel, 40, 22),
+                    fixed (tempoSlider, (float) sliderWidth, 22),
+                    gap (4),
                     fixed (testToneButton, 68, 22) };
 
     if (statusShown)
@@ -379,7 +418,8 @@ void TransportComponent::resized()
 
     juce::FlexBox time;
     time.alignItems = juce::FlexBox::AlignItems::center;
-    time.items = { fixed (timeLabel, 40, 22), fixed (totalTimeLabel, 42, 22),
+    time.items = { fixed (timeLabel, 40, 22),
+                   fixed (totalTimeLabel, 42, 22),
                    juce::FlexItem (barBeatLabel).withFlex (1.0f).withHeight (22) };
     time.performLayout (juce::Rectangle<int> (x, smallY, t, 22));
     rest -= t;

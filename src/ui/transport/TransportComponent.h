@@ -77,10 +77,10 @@ private:
     hxv::AudioEngine& engine;
     juce::ListenerList<Listener> listeners;
 
-    juce::TextButton playButton { "Play" }, pauseButton { "Pause" }, stopButton { "Stop" }, recordButton { "Rec" },
-        loopButton { "Loop" }, metronomeButton { "M" }, countInButton { "CI" };
-    juce::TextButton saveButton { "Save As" }, openButton { "Open" }, audioButton { "Audio" }, toolsButton { "Tools" },
-        testToneButton { "Test Tone" };
+    juce::TextButton playButton{ "Play" }, pauseButton{ "Pause" }, stopButton{ "Stop" },
+        recordButton{ "Rec" }, loopButton{ "Loop" }, metronomeButton{ "M" }, countInButton{ "CI" };
+    juce::TextButton saveButton{ "Save As" }, openButton{ "Open" }, audioButton{ "Audio" },
+        toolsButton{ "Tools" }, testToneButton{ "Test Tone" };
     juce::Slider positionSlider, tempoSlider;
     juce::Label tempoLabel, timeLabel, totalTimeLabel, barBeatLabel, statusLabel, scopeLabel;
 

@@ -17,7 +17,7 @@ juce::Rectangle<int> displayUserAreaFor (const juce::Component* component)
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto screen = topLevelScreenBounds (component);
 
-    if (! screen.isEmpty())
+    if (!screen.isEmpty())
         if (const auto* display = displays.getDisplayForRect (screen))
             return display->userArea;
 
@@ -50,7 +50,10 @@ juce::Rectangle<int> toolWindowBounds (juce::Rectangle<int> area,
     return bounds;
 }
 
-void centreToolWindow (juce::TopLevelWindow& window, int wantedWidth, int wantedHeight, juce::Component* reference)
+void centreToolWindow (juce::TopLevelWindow& window,
+                       int wantedWidth,
+                       int wantedHeight,
+                       juce::Component* reference)
 {
     const auto area = displayUserAreaFor (reference != nullptr ? reference : &window);
     const auto bounds = toolWindowBounds (area,

@@ -17,4 +17,7 @@ juce::Rectangle<int> toolWindowBounds (juce::Rectangle<int> area,
 
 /** Sizes every floating tool window and dialog and centres it over the reference component's
     window (or the window's own display when the reference is null). */
-void centreToolWindow (juce::TopLevelWindow& window, int wantedWidth, int wantedHeight, juce::Component* reference);
+void centreToolWindow (juce::TopLevelWindow& window,
+                       int wantedWidth,
+                       int wantedHeight,
+                       juce::Component* reference);

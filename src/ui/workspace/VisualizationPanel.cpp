@@ -1,7 +1,7 @@
 // GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
 // scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
 #include "ui/workspace/VisualizationPanel.h"
@@ -20,12 +20,17 @@
 namespace
 {
 constexpr const char* tabNames[] = { "Arrange", "Piano Roll", "Waveform", "Spectrum", "Files", "Browser" };
-constexpr const char* viewStatusTexts[] = { "Multi-track arrangement view", "Hover notes for info", "Real-time waveform",
-                                            "Tonal Balance & Dynamic EQ", "", "Studio Browser & Sandbox" };
+constexpr const char* viewStatusTexts[] = { "Multi-track arrangement view",
+                                            "Hover notes for info",
+                                            "Real-time waveform",
+                                            "Tonal Balance & Dynamic EQ",
+                                            "",
+                                            "Studio Browser & Sandbox" };
 } // namespace
 
 VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audioEngine)
-    : appState (state), engine (audioEngine)
+    : appState (state)
+    , engine (audioEngine)
 {
     auto& project = appState.getProjectState();
 
@@ -107,9 +112,9 @@ void VisualizationPanel::setViewMode (int mode)
     pianoRoll->setVisible (viewMode == 1);
     padDeck->setVisible (viewMode == 1 && padDeckShown);
     waveform->setVisible (viewMode == 2);
-    spectrum->setVisible (viewMode == 3 && ! spectrumFloating);
+    spectrum->setVisible (viewMode == 3 && !spectrumFloating);
     filesPanel->setVisible (viewMode == 4);
-    studioBrowser->setVisible (viewMode == 5 && ! browserFloating);
+    studioBrowser->setVisible (viewMode == 5 && !browserFloating);
 
     if (viewMode == 5)
         studioBrowser->attachWebView();
@@ -200,7 +205,7 @@ void VisualizationPanel::setSpectrumFloating (bool floating)
 {
     spectrumFloating = floating;
 
-    if (! floating && spectrum->getParentComponent() != this)
+    if (!floating && spectrum->getParentComponent() != this)
         addChildComponent (*spectrum);
 
     setViewMode (viewMode);
@@ -210,7 +215,7 @@ void VisualizationPanel::setStudioBrowserFloating (bool floating)
 {
     browserFloating = floating;
 
-    if (! floating && studioBrowser->getParentComponent() != this)
+    if (!floating && studioBrowser->getParentComponent() != this)
         addChildComponent (*studioBrowser);
 
     setViewMode (viewMode);
@@ -245,8 +250,8 @@ void VisualizationPanel::resized()
 
     area.removeFromTop (2);
 
-    for (juce::Component* view : std::initializer_list<juce::Component*> {
-             arrangement.get(), waveform.get(), filesPanel.get() })
+    for (juce::Component* view :
+         std::initializer_list<juce::Component*>{ arrangement.get(), waveform.get(), filesPanel.get() })
         view->setBounds (area);
 
     if (spectrum->getParentComponent() == this)

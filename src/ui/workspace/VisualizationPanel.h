@@ -37,14 +37,14 @@ public:
         juce::String prompt;
         int startBar = 1;
         int bars = 8;
-        juce::String conditioning { "rhythm_bed" };
+        juce::String conditioning{ "rhythm_bed" };
         bool muteMatchingTracks = true;
         double mixLevel = -1.0; // negative: the default
         double guidance = -1.0; // negative: the default
-        juce::String bedFollow { "balanced" };
-        int targetTrack = -1;   // -1: a new track
+        juce::String bedFollow{ "balanced" };
+        int targetTrack = -1; // -1: a new track
         int targetClip = -1;
-        int seed = 0;           // below 1: random
+        int seed = 0; // below 1: random
     };
 
     class Listener
@@ -53,10 +53,17 @@ public:
         virtual ~Listener() = default;
         virtual void fileOpenRequested (const juce::File&) = 0;
         virtual void referenceAnalyzeRequested (const juce::File&) {}
-        virtual void audioImportRequested (const juce::File&, bool /*atPlayhead*/, bool /*copyIntoImports*/) {}
+        virtual void audioImportRequested (const juce::File&, bool /*atPlayhead*/, bool /*copyIntoImports*/)
+        {
+        }
         virtual void masterReferenceAuditionRequested (const juce::File&) {}
-        virtual void regenerateRequested (int /*startBar*/, int /*endBar*/, const juce::Array<int>& /*tracks*/) {}
-        virtual void trackInstrumentChangeRequested (int /*trackIndex*/, const juce::String& /*instrumentId*/) {}
+        virtual void
+        regenerateRequested (int /*startBar*/, int /*endBar*/, const juce::Array<int>& /*tracks*/)
+        {
+        }
+        virtual void trackInstrumentChangeRequested (int /*trackIndex*/, const juce::String& /*instrumentId*/)
+        {
+        }
         virtual void loadSoundFontRequested (int /*trackIndex*/) {}
         virtual void loadSfzRequested (int /*trackIndex*/) {}
         virtual void selectedTrackChanged (int /*trackIndex*/) {}
@@ -138,7 +145,7 @@ private:
     juce::ListenerList<Listener> listeners;
 
     std::array<juce::TextButton, 6> tabs;
-    juce::TextButton takesButton { "Takes" }, stemButton { "+ Stem" };
+    juce::TextButton takesButton{ "Takes" }, stemButton{ "+ Stem" };
     juce::Label statusLabel;
 
     std::unique_ptr<UI::ArrangementView> arrangement;
