@@ -1,6 +1,7 @@
 #include "main/generation/GenerationWorkflow.h"
 
 #include "backend/OSCBridge.h"
+#include "main/generation/BackendPaths.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "util/Json.h"
 
@@ -12,26 +13,6 @@
 namespace
 {
 constexpr int timeoutErrorCode = 201;
-
-juce::File fileFromPath (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-/** The file name without its extension; names that came from Windows split at "\" as well. */
-juce::String baseNameOf (const juce::String& path)
-{
-    const int slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    const auto name = path.substring (slash + 1);
-    const int dot = name.lastIndexOfChar ('.');
-    return dot > 0 ? name.substring (0, dot) : name;
-}
-
-bool namesExistingFile (const juce::String& path)
-{
-    return path.isNotEmpty() && fileFromPath (path).existsAsFile();
-}
 } // namespace
 
 void GenerationWorkflow::generationAcknowledged (const juce::String& requestId, const juce::String& taskId)
