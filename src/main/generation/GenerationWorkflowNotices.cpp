@@ -85,7 +85,7 @@ void GenerationWorkflow::generationCompleted (const GenerationResult& result)
     {
         reportError (result.errorCode != 0 ? result.errorCode : timeoutErrorCode,
                      result.errorMessage.isNotEmpty() ? result.errorMessage : juce::String ("Generation failed"),
-                     appState.isGenerating());
+                     isGenerationRunning());
         return;
     }
 
@@ -110,11 +110,17 @@ void GenerationWorkflow::generationCompleted (const GenerationResult& result)
 }
 
 //==============================================================================
+bool GenerationWorkflow::isGenerationRunning() const
+{
+    // A generation that failed a moment ago still holds AppState's flag until its posted end runs.
+    return appState.isGenerating() && generationState != 5;
+}
+
 bool GenerationWorkflow::errorEndsGeneration() const
 {
     // The bridge forgets its pending request before it passes on an error that ends it (a matching
     // "/error" or its own time-out), so while it still holds one the error is about something else.
-    return appState.isGenerating() && (bridge == nullptr || bridge->getPendingRequestId().isEmpty());
+    return isGenerationRunning() && (bridge == nullptr || bridge->getPendingRequestId().isEmpty());
 }
 
 void GenerationWorkflow::backendErrorReceived (int code, const juce::String& message)
