@@ -54,6 +54,8 @@ public:
         void resized() override;
         void moved() override;
         void closeButtonPressed() override;
+        /** Keys that reach the window while nothing inside has the focus go to the content. */
+        bool keyPressed (const juce::KeyPress& key) override;
 
     private:
         void restoreSavedBounds();

@@ -125,3 +125,11 @@ void MainWindow::closeButtonPressed()
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
 }
+
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (auto* content = getMainComponent())
+        return content->keyPressed (key);
+
+    return juce::DocumentWindow::keyPressed (key);
+}

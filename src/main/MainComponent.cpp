@@ -466,7 +466,7 @@ void MainComponent::reportMissingAudioDevice()
     if (devices != nullptr && devices->getCurrentAudioDevice() != nullptr)
         return;
 
-    transportBar->setStatusMessage ("No audio output device - running without sound",
+    transportBar->setStatusMessage ("No audio device - playback is silent",
                                     Palette::colour (Palette::warning));
 }
 

@@ -54,7 +54,8 @@ void MainComponent::timerCallback()
         transportBar->updateRecordState();
     }
 
-    // Chains the audio thread let go are freed here, never on the audio thread.
+    // What the audio thread let go is freed here, never on the audio thread.
+    audioEngine.getAudioTrackEngine().collectRetired();
     audioEngine.releaseRetiredFxChains();
 
     const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
@@ -114,7 +115,23 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
         return;
     }
 
-    if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && ! isAudioTrack (child))
+    if (isAudioTrack (child))
+        if (const int id = child.getProperty (IDs::audioTrackId, -1); id > 0)
+            audioEngine.getAudioTrackEngine().removeTrack (id);
+
+    if (child.hasType (IDs::AUDIO_CLIP) && parent.hasType (IDs::AUDIO_CLIPS))
+    {
+        const auto track = parent.getParent();
+        const int id = track.getProperty (IDs::audioTrackId, -1);
+        const auto clipId = child.getProperty (IDs::clipId).toString();
+
+        if (isAudioTrack (track) && id > 0 && clipId.isNotEmpty())
+            audioEngine.getAudioTrackEngine().removeClip (id, clipId);
+
+        return;
+    }
+
+    if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
     {
         closePluginEditorWindows();
 
