@@ -299,7 +299,7 @@ struct NumberToken
 
     juce::String::CharPointerType end;
     int integerDigits = 0, leadingIntegerZeros = 0, leadingFractionZeros = 0, exponentDigits = 0;
-    bool negativeExponent = false, hasFraction = false;
+    bool negativeExponent = false;
     juce::int64 exponentValue = 0;
 };
 
@@ -320,8 +320,6 @@ NumberToken scanNumber (juce::String::CharPointerType p)
 
     if (*p == '.')
     {
-        token.hasFraction = true;
-
         for (++p; isDigitChar (*p); ++p)
         {
             if (*p == '0' && ! significantSeen)

@@ -27,9 +27,7 @@ void FakeJsonRpcServer::setReplyBytes (int status, const juce::MemoryBlock& body
 {
     const juce::ScopedLock sl (lock);
     replyStatus = status;
-
-    // The framework's assignment hands an empty block's null data to memcpy, which is undefined;
-    // replaceAll copies nothing for an empty block.
+    // MemoryBlock's copy assignment passes null to memcpy for an empty block.
     replyBody.replaceAll (body.getData(), body.getSize());
 }
 
