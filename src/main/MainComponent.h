@@ -220,6 +220,10 @@ private:
     void projectLoaded (const juce::File&) override;
     void backendConnectionChanged (bool connected) override;
 
+    // Two bases each name a callback this way; the overloads this class leaves alone stay visible.
+    using AppState::Listener::generationCompleted;
+    using TransportComponent::Listener::metronomeToggled;
+
     // OSCBridge::Listener
     void generationProgressReceived (float percent, const juce::String& step, const juce::String& message) override;
     void generationAcknowledged (const juce::String& requestId, const juce::String& taskId) override;

@@ -28,8 +28,8 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    AppState& appState;
-    hxv::AudioEngine& engine;
+    [[maybe_unused]] AppState& appState;
+    [[maybe_unused]] hxv::AudioEngine& engine;
     juce::ListenerList<Listener> listeners;
     juce::File studioFolder;
     juce::StringArray fileNames;

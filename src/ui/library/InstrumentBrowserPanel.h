@@ -30,7 +30,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    juce::AudioDeviceManager* deviceManager;
+    [[maybe_unused]] juce::AudioDeviceManager* deviceManager;
     juce::ListenerList<Listener> listeners;
     bool scanning = false;
     float scanProgress = 0.0f;

@@ -33,8 +33,8 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    hxv::AudioEngine& engine;
-    Project::ProjectState& project;
+    [[maybe_unused]] hxv::AudioEngine& engine;
+    [[maybe_unused]] Project::ProjectState& project;
     juce::ListenerList<Listener> listeners;
     bool padKeysEnabled = false;
 

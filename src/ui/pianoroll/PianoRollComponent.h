@@ -43,7 +43,7 @@ private:
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { triggerAsyncUpdate(); }
 
-    hxv::AudioEngine& engine;
+    [[maybe_unused]] hxv::AudioEngine& engine;
     Project::ProjectState* project = nullptr;
     juce::ListenerList<Listener> listeners;
     int bpm = 120;
