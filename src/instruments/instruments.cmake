@@ -1,5 +1,17 @@
 orvane_sources(
+    AnalogVoiceModel.cpp
     BuiltInSynth.cpp
+    BuiltInSynthEngine.cpp
+    BuiltInSynthMasterChain.cpp
+    BuiltInSynthNotes.cpp
+    BuiltInSynthParams.cpp
+    BuiltInSynthPresetChoice.cpp
+    BuiltInSynthPresets.cpp
+    DrumKitVoiceModel.cpp
+    EnsembleVoiceModel.cpp
+    FmTineVoiceModel.cpp
+    PluckVoiceModel.cpp
     PluginHostManager.cpp
     SfzInstrument.cpp
+    SynthLadder.cpp
     ZonedSamplerInstrument.cpp)

@@ -10,6 +10,7 @@ orvane_tests(
     TrackInstrumentSlotIntakeTest.cpp
     TrackInstrumentSlotLoadersTest.cpp
     TrackInstrumentSlotSynthTest.cpp
+    BuiltInSynthTrackTest.cpp
     TrackInstrumentSlotSoundFontTest.cpp
     MpcPadSamplerTest.cpp
     PluginHostManagerTest.cpp)
