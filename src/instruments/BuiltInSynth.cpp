@@ -78,7 +78,7 @@ void BuiltInSynth::allSoundOff()
     pushCommand (allSoundOffCommand, 0, 0.0f);
 }
 
-void BuiltInSynth::resetControllers()
+void BuiltInSynth::resetMirror() noexcept
 {
     mirrorPitchWheel = 8192;
     mirrorModulation = 0;
@@ -87,6 +87,11 @@ void BuiltInSynth::resetControllers()
     mirrorPortamentoTime = -1;
     mirrorBrightness = 64;
     mirrorPressure = 0.0f;
+}
+
+void BuiltInSynth::resetControllers()
+{
+    resetMirror();
     pushCommand (resetCommand, 0, 0.0f);
 }
 
@@ -127,15 +132,7 @@ void BuiltInSynth::sendController (int number, int value)
         case 74: mirrorBrightness = value; break;
         case 120:
         case 123: mirrorSustain = false; break;
-        case 121:
-            mirrorPitchWheel = 8192;
-            mirrorModulation = 0;
-            mirrorExpression = 127;
-            mirrorSustain = mirrorPortamento = false;
-            mirrorPortamentoTime = -1;
-            mirrorBrightness = 64;
-            mirrorPressure = 0.0f;
-            break;
+        case 121: resetMirror(); break;
         default: break;
     }
 

@@ -146,6 +146,8 @@ private:
     void recountVoices() noexcept;
     void emptyMonoStack() noexcept { stackCount = 0; }
     void removeFromStack (int note) noexcept;
+    int followNewestHeldNote() noexcept;
+    void resetMirror() noexcept;
     DrumVoiceSettings readDrumVoice (int index) const noexcept;
     int voiceLimit() const noexcept;
     void writeScope (const float* left, const float* right, int n) noexcept;

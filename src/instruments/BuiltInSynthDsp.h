@@ -87,26 +87,31 @@ inline float tanhOf (float x) noexcept
     return x < 0.0f ? -t : t;
 }
 
-/** sin (2 pi phase) for any phase, within 1e-7 of std::sin and several times faster. */
+/** One period of a sine in 2048 steps, with a guard point for interpolation. */
+struct SineTable
+{
+    static constexpr int size = 2048;
+    float values[size + 1];
+
+    SineTable() noexcept
+    {
+        for (int i = 0; i <= size; ++i)
+            values[i] = (float) std::sin (twoPi * i / size);
+    }
+};
+
+inline const SineTable sineTable;
+
+/** sin (2 pi phase) for any phase within +-2^31, interpolated from the table: within 1.3e-6 of
+    std::sin (below -115 dB) at a fraction of its cost. The phase is taken as a 32-bit fixed-point
+    fraction, whose overflow does the wrapping. */
 inline float sin2Pi (double phase) noexcept
 {
-    auto y = phase - floorOf (phase); // 0..1
-    auto theta = (y < 0.5 ? y : y - 1.0) * twoPi; // -pi..pi
-    constexpr double halfPi = juce::MathConstants<double>::halfPi;
-    constexpr double pi = juce::MathConstants<double>::pi;
-
-    if (theta > halfPi)
-        theta = pi - theta;
-    else if (theta < -halfPi)
-        theta = -pi - theta;
-
-    // Taylor series to the eleventh power, evaluated in pairs so the multiplications overlap.
-    const auto t2 = theta * theta;
-    const auto t4 = t2 * t2;
-    const auto a = 1.0 - t2 * (1.0 / 6.0);
-    const auto b = 1.0 / 120.0 - t2 * (1.0 / 5040.0);
-    const auto c = 1.0 / 362880.0 - t2 * (1.0 / 39916800.0);
-    return (float) (theta * (a + t4 * (b + t4 * c)));
+    const auto fixed = (juce::uint32) (juce::int64) (phase * 4294967296.0);
+    const auto index = fixed >> 21;                                  // 11 bits: 2048 steps
+    const auto fraction = (float) (fixed & 0x1fffff) * (1.0f / 2097152.0f);
+    const auto* v = sineTable.values + index;
+    return v[0] + fraction * (v[1] - v[0]);
 }
 
 /** Frequency of a (fractional) MIDI note, the note first limited to -12..140. */

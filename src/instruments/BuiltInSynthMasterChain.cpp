@@ -229,47 +229,72 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
     const auto c = input.smoothing;
 
-    auto stage = [&] (float x, float& follower, synthdsp::Svf& filter, float& dcIn, float& dcOut)
-    {
-        auto y = smoothedVolume * gain * smoothedExpression * x;
-        const auto level = std::abs (y);
-        follower += (level - follower) * (level > follower ? 0.08f : 0.0008f);
-
-        if (saturate)
-        {
-            const auto norm = juce::jmax (follower, 0.015f);
-            const auto f = juce::jlimit (-1.45f, 1.45f, y / norm);
-            const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-            const auto sat = synthdsp::tanhOf (1.55f * p * satNorm) * norm / tanhUnit;
-
-            if (subProtection)
-            {
-                const auto difference = sat - y;
-                filter.tick (difference);
-                y += filter.highFor (difference) * mix * 2.45f;
-            }
-            else
-            {
-                y = sat * mix + (1.0f - mix) * y;
-            }
-        }
-
-        if (clipOn)
-            y = synthdsp::tanhOf (y * clip) * clipNorm;
-
-        const auto out = y - dcIn + dcCoefficient * dcOut;
-        dcIn = y;
-        dcOut = out;
-        return std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f;
-    };
+    // Three passes per channel: gain and envelope follower (a running state), the saturation and
+    // clipper (independent from sample to sample, so the processor overlaps them), then the DC
+    // blocker (a running state again).
+    float gainCurve[chunkSize], norms[chunkSize];
 
     for (int i = 0; i < n; ++i)
     {
         smoothedVolume += (input.volume - smoothedVolume) * c;
         smoothedExpression += (input.expression - smoothedExpression) * c;
-        left[i] = stage (left[i], followerLeft, outputFilterLeft, dcInLeft, dcOutLeft);
-        right[i] = stage (right[i], followerRight, outputFilterRight, dcInRight, dcOutRight);
+        gainCurve[i] = smoothedVolume * gain * smoothedExpression;
     }
+
+    auto channel = [&] (float* x, float& follower, synthdsp::Svf& filter, float& dcIn, float& dcOut)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            x[i] *= gainCurve[i];
+            const auto level = std::abs (x[i]);
+            follower += (level - follower) * (level > follower ? 0.08f : 0.0008f);
+            norms[i] = juce::jmax (follower, 0.015f);
+        }
+
+        if (saturate)
+        {
+            float saturated[chunkSize];
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto f = juce::jlimit (-1.45f, 1.45f, x[i] / norms[i]);
+                const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
+                saturated[i] = synthdsp::tanhOf (1.55f * p * satNorm) * norms[i] / tanhUnit;
+            }
+
+            if (subProtection)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    // Only the part of the saturation above the sub goes in: the low end stays clean.
+                    const auto difference = saturated[i] - x[i];
+                    filter.tick (difference);
+                    x[i] += filter.highFor (difference) * mix * 2.45f;
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = saturated[i] * mix + (1.0f - mix) * x[i];
+            }
+        }
+
+        if (clipOn)
+            for (int i = 0; i < n; ++i)
+                x[i] = synthdsp::tanhOf (x[i] * clip) * clipNorm;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto y = x[i];
+            const auto out = y - dcIn + dcCoefficient * dcOut;
+            dcIn = y;
+            dcOut = out;
+            x[i] = std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f;
+        }
+    };
+
+    channel (left, followerLeft, outputFilterLeft, dcInLeft, dcOutLeft);
+    channel (right, followerRight, outputFilterRight, dcInRight, dcOutRight);
 
     // A NaN that reached the DC blocker would stay in its state; start it over.
     if (! std::isfinite (dcOutLeft + dcInLeft + followerLeft))

@@ -282,20 +282,28 @@ void BuiltInSynth::handleNoteOff (int note)
 
     if (stackCount > 0)
     {
-        const auto& newest = monoStack[(size_t) stackCount - 1];
-        v.note = newest.note;
-        v.targetPitch = newest.note;
-        v.targetVelocity = newest.velocity;
+        const auto newest = followNewestHeldNote();
 
         if (glideTimeSeconds() <= 0.0005)
-            v.pitch = newest.note;
+            v.pitch = newest;
 
-        lastNote = newest.note;
+        lastNote = newest;
     }
     else if (v.active)
     {
         releaseAtNoteOff (v);
     }
+}
+
+int BuiltInSynth::followNewestHeldNote() noexcept
+{
+    // No new attack: voice 0 only takes the note, pitch target and velocity of the newest held key.
+    auto& v = voices[0];
+    const auto& newest = monoStack[(size_t) stackCount - 1];
+    v.note = newest.note;
+    v.targetPitch = newest.note;
+    v.targetVelocity = newest.velocity;
+    return newest.note;
 }
 
 void BuiltInSynth::removeFromStack (int note) noexcept
@@ -339,10 +347,7 @@ void BuiltInSynth::handleSustainLift()
 
     if (stackCount > 0)
     {
-        const auto& newest = monoStack[(size_t) stackCount - 1];
-        v.note = newest.note;
-        v.targetPitch = newest.note;
-        v.targetVelocity = newest.velocity;
+        followNewestHeldNote();
     }
     else if (v.active)
     {

@@ -36,7 +36,7 @@ struct DrumPieceState
     float toneLevel = 0.0f, noiseLevel = 0.0f, clickLevel = 0.0f;
     float squareMultiplier = 1.0f;
     float toneDecay = 0.0f, noiseDecay = 0.0f;
-    float toneEnv = 1.0f, noiseEnv = 1.0f, clickEnv = 1.0f;
+    float toneEnv = 1.0f, noiseEnv = 1.0f, clickEnv = 1.0f, sweepEnv = 1.0f;
     std::array<double, 6> squarePhases {};
 };
 
@@ -127,6 +127,17 @@ struct NoteRamp
 };
 
 NoteRamp noteRampOver (const SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count);
+
+/** The tone filter's output for the filter mode: high-pass, band-pass (unity at the centre), or low-pass. */
+inline float toneFilterOutput (const synthdsp::Svf& filter, float x, juce::dsp::LadderFilterMode mode) noexcept
+{
+    switch (mode)
+    {
+        case juce::dsp::LadderFilterMode::HPF12: return filter.highFor (x);
+        case juce::dsp::LadderFilterMode::BPF12: return filter.unityBand();
+        default: return filter.low;
+    }
+}
 
 /** Sets both envelopes of a voice from the record and the attack and release macros. */
 void setVoiceEnvelopes (SynthVoice& voice, const BuiltInSynthPresetRecord& record, const float* macros);

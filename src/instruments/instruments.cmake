@@ -7,6 +7,7 @@ orvane_sources(
     BuiltInSynthParams.cpp
     BuiltInSynthPresetChoice.cpp
     BuiltInSynthPresets.cpp
+    BuiltInSynthVoice.cpp
     DrumKitVoiceModel.cpp
     EnsembleVoiceModel.cpp
     FmTineVoiceModel.cpp

@@ -2,26 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 using synthtest::makeSynth;
 using synthtest::render;
-
-namespace
-{
-/** Upward zero crossings of channel 0, linearly interpolated, in samples. */
-std::vector<double> upwardCrossings (const juce::AudioBuffer<float>& audio, int start, int end)
-{
-    std::vector<double> crossings;
-    const auto* x = audio.getReadPointer (0);
-
-    for (int i = juce::jmax (1, start); i < end; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            crossings.push_back (i - 1 + (double) -x[i - 1] / (double) (x[i] - x[i - 1]));
-
-    return crossings;
-}
-} // namespace
 
 TEST (AnalogVoiceModel, EveryAnalogPresetSoundsBoundedAndEnds)
 {
@@ -97,7 +79,7 @@ TEST (AnalogVoiceModel, The808StartsThirteenSemitonesHighAndFallsWithAn11msTimeC
                                        synth->noteOn (note, 1.0f);
                                });
 
-    const auto crossings = upwardCrossings (audio, 0, 4800);
+    const auto crossings = synthtest::upwardCrossings (audio, 0, 4800);
     ASSERT_GT (crossings.size(), 8u);
     const auto baseHz = synthtest::noteHz (note);
     auto checked = 0;

@@ -116,6 +116,63 @@ double measureFundamental (const juce::AudioBuffer<float>& buffer, int start, in
     return sampleRate / (best + offset);
 }
 
+double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double hz,
+                      double sampleRate)
+{
+    const auto* x = buffer.getReadPointer (channel, start);
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1));
+        const auto angle = 2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate;
+        re += w * x[i] * std::cos (angle);
+        im -= w * x[i] * std::sin (angle);
+        windowSum += w;
+    }
+
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+double measurePartial (const juce::AudioBuffer<float>& buffer, int start, int length, double expectedHz,
+                       double sampleRate)
+{
+    // Coarse steps of two cents, then tenths of a cent around the best of them.
+    auto bestCents = 0.0;
+    auto best = -1.0;
+    const auto scan = [&] (double from, double to, double step)
+    {
+        const auto centre = bestCents;
+        best = -1.0;
+
+        for (double cents = centre + from; cents <= centre + to; cents += step)
+            if (const auto a = toneAmplitude (buffer, 0, start, length, expectedHz * std::pow (2.0, cents / 1200.0),
+                                              sampleRate);
+                a > best)
+            {
+                best = a;
+                bestCents = cents;
+            }
+    };
+
+    scan (-60.0, 60.0, 2.0);
+    scan (-2.0, 2.0, 0.1);
+    const auto bestHz = expectedHz * std::pow (2.0, bestCents / 1200.0);
+    return bestHz;
+}
+
+std::vector<double> upwardCrossings (const juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    std::vector<double> crossings;
+    const auto* x = buffer.getReadPointer (0);
+
+    for (int i = juce::jmax (1, start); i < end; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            crossings.push_back (i - 1 + (double) -x[i - 1] / (double) (x[i] - x[i - 1]));
+
+    return crossings;
+}
+
 double centsBetween (double a, double b) { return 1200.0 * std::log2 (a / b); }
 
 double noteHz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }

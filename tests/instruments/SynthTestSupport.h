@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace synthtest
 {
@@ -30,6 +31,17 @@ float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int l
     window of channel 0, in Hz; 0 when no clear period is found there. */
 double measureFundamental (const juce::AudioBuffer<float>& buffer, int start, int length, double expectedHz,
                            double sampleRate = rate);
+
+/** The frequency of the strongest partial within 60 cents of expectedHz, found to a tenth of a cent. */
+double measurePartial (const juce::AudioBuffer<float>& buffer, int start, int length, double expectedHz,
+                       double sampleRate = rate);
+
+/** Amplitude of the component at hz in a Hann-windowed stretch of one channel. */
+double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double hz,
+                      double sampleRate = rate);
+
+/** Times of the upward zero crossings of channel 0 between start and end, in samples, interpolated. */
+std::vector<double> upwardCrossings (const juce::AudioBuffer<float>& buffer, int start, int end);
 
 /** Cents from b to a. */
 double centsBetween (double a, double b);

@@ -5,4 +5,9 @@ orvane_tests(
     BuiltInSynthMasterChainTest.cpp
     BuiltInSynthTest.cpp
     AnalogVoiceModelTest.cpp
-    SynthLadderTest.cpp)
+    SynthLadderTest.cpp
+    BuiltInSynthPresetSoundTest.cpp
+    DrumKitVoiceModelTest.cpp
+    PluckVoiceModelTest.cpp
+    FmTineVoiceModelTest.cpp
+    EnsembleVoiceModelTest.cpp)
