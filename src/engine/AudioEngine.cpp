@@ -1,6 +1,6 @@
 #include "engine/AudioEngine.h"
 
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 
 #include <chrono>
 #include <condition_variable>

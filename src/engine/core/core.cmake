@@ -1,0 +1,5 @@
+orvane_sources(
+    AudioEngineDevice.cpp
+    AudioEngineLatency.cpp
+    AudioEngineNotifications.cpp
+    LevelMeter.cpp)

@@ -1,0 +1,10 @@
+orvane_tests(
+    DefaultSoundFontTest.cpp
+    DefaultSynthVoiceTest.cpp
+    InstrumentAssignmentTest.cpp
+    TrackInstrumentSlotIntakeTest.cpp
+    TrackInstrumentSlotLoadersTest.cpp
+    TrackInstrumentSlotSoundFontTest.cpp
+    TrackInstrumentSlotSynthTest.cpp
+    BuiltInSynthTrackTest.cpp
+    TrackInstrumentSlotTest.cpp)
