@@ -105,7 +105,13 @@ void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkCo
     shape.dropSemitones = r.pitchDropSemitones;
     shape.dropFactor = k.dropFactor;
     const auto ramp = noteRampOver (v, c, shape, count);
-    auto hz = ramp.hz;
+
+    // Every oscillator follows the note's ramp; the limits are applied where the ramp starts.
+    auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
+    auto dt2 = phaseStep (ramp.hz * k.ratio2, k.inverseRate);
+    auto dtSub = phaseStep (ramp.hz * 0.5, k.inverseRate);
+    auto dtOctave = phaseStep (ramp.hz * 2.0, k.inverseRate);
+    const auto hasOsc2 = r.osc2Mix > 0.0001f, hasSub = r.subSineMix > 0.0001f, hasOctave = r.attackOctaveMix > 0.0001f;
 
     for (int i = 0; i < count; ++i)
     {
@@ -113,32 +119,33 @@ void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkCo
         v.pitch += (v.targetPitch - v.pitch) * c.glideFactor;
         v.pitchDropLevel *= k.dropFactor;
 
-        const auto dt1 = phaseStep (hz * k.ratio1, k.inverseRate);
         auto s = synthdsp::oscillatorWave (r.osc1Wave, v.phase1, dt1, r.osc1PulseWidth) * r.osc1Mix;
         v.phase1 = synthdsp::advancePhase (v.phase1, dt1);
 
-        if (r.osc2Mix > 0.0001f)
+        if (hasOsc2)
         {
-            const auto dt2 = phaseStep (hz * k.ratio2, k.inverseRate);
             s += r.osc2Mix * k.osc2Boost * synthdsp::oscillatorWave (r.osc2Wave, v.phase2, dt2, r.osc2PulseWidth);
             v.phase2 = synthdsp::advancePhase (v.phase2, dt2);
         }
 
-        if (r.subSineMix > 0.0001f)
+        if (hasSub)
         {
             s += synthdsp::sin2Pi (v.phaseSub) * r.subSineMix;
-            v.phaseSub = synthdsp::advancePhase (v.phaseSub, phaseStep (hz * 0.5, k.inverseRate));
+            v.phaseSub = synthdsp::advancePhase (v.phaseSub, dtSub);
         }
 
-        if (r.attackOctaveMix > 0.0001f && v.attackOctaveLevel > 0.0001f)
+        if (hasOctave && v.attackOctaveLevel > 0.0001f)
         {
             s += r.attackOctaveMix * v.attackOctaveLevel * v.velocity * synthdsp::sin2Pi (v.phaseOctave);
-            v.phaseOctave = synthdsp::advancePhase (v.phaseOctave, phaseStep (hz * 2.0, k.inverseRate));
+            v.phaseOctave = synthdsp::advancePhase (v.phaseOctave, dtOctave);
             v.attackOctaveLevel *= c.attackOctaveDecay;
         }
 
         raw[i] = s * 0.55f;
-        hz *= ramp.ratio;
+        dt1 *= ramp.ratio;
+        dt2 *= ramp.ratio;
+        dtSub *= ramp.ratio;
+        dtOctave *= ramp.ratio;
         v.lfoPhase = synthdsp::advancePhase (v.lfoPhase, c.lfoIncrement);
         v.time += k.inverseRate;
     }

@@ -164,16 +164,16 @@ inline float oscillatorWave (int wave, double phase, double dt, float width) noe
         case 1:
         {
             const auto naive = phase < 0.25 ? 4.0 * phase : (phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0);
-            return (float) (naive - 4.0 * polyBlamp (wrapPhase (phase - 0.25), dt)
-                            + 4.0 * polyBlamp (wrapPhase (phase - 0.75), dt));
+            return (float) (naive - 4.0 * polyBlamp (phase >= 0.25 ? phase - 0.25 : phase + 0.75, dt)
+                            + 4.0 * polyBlamp (phase >= 0.75 ? phase - 0.75 : phase + 0.25, dt));
         }
         case 2:
             return (float) ((2.0 * phase - 1.0) - polyBlep (phase, dt));
         case 3:
         {
             const double p = juce::jlimit (0.08f, 0.92f, width);
-            return (float) ((phase < p ? 1.0 : -1.0) + polyBlep (phase, dt) - polyBlep (wrapPhase (phase - p), dt)
-                            - (2.0 * p - 1.0));
+            return (float) ((phase < p ? 1.0 : -1.0) + polyBlep (phase, dt)
+                            - polyBlep (phase >= p ? phase - p : phase - p + 1.0, dt) - (2.0 * p - 1.0));
         }
         default:
             return 0.0f;
