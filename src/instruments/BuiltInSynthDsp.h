@@ -73,17 +73,24 @@ inline float exp2Fast (float x) noexcept
     return (float) exp2Table.values[step & 63] * series * scale;
 }
 
-/** tanh within about 1e-6, without the library call that would dominate the output stage. */
+/** tanh within about 1e-6, without the library call that would dominate the output stage: a [7/6]
+    Pade form below 2.5 (within 1.4e-7 there), the exponential form above. */
 inline float tanhOf (float x) noexcept
 {
-    if (x > 9.0f)
-        return 1.0f;
-    if (x < -9.0f)
-        return -1.0f;
+    const auto magnitude = std::abs (x);
+
+    if (magnitude < 2.5f)
+    {
+        const auto x2 = x * x;
+        return x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+               / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+    }
+
+    if (magnitude > 9.0f)
+        return x > 0.0f ? 1.0f : -1.0f;
 
     constexpr float twoOverLn2 = 2.0f * 1.4426950408889634f;
-    const auto e = exp2Fast (std::abs (x) * twoOverLn2); // e^(2|x|)
-    const auto t = 1.0f - 2.0f / (e + 1.0f);
+    const auto t = 1.0f - 2.0f / (exp2Fast (magnitude * twoOverLn2) + 1.0f); // e^(2|x|)
     return x < 0.0f ? -t : t;
 }
 

@@ -8,9 +8,8 @@ constexpr int reverbBaseLengths[4] = { 2203, 2819, 3571, 4339 };
 
 float limit (float value, float low, float high) noexcept { return juce::jlimit (low, high, value); }
 
-void setChorus (juce::dsp::Chorus<float>& chorus, float rate, float depth, float centreMs, float feedback, float mix)
+void setChorus (SynthChorus& chorus, float rate, float depth, float centreMs, float feedback, float mix)
 {
-    // The framework's chorus asserts outside these ranges, so every value is limited first.
     chorus.setRate (limit (rate, 0.05f, 10.0f));
     chorus.setDepth (limit (depth, 0.0f, 1.0f));
     chorus.setCentreDelay (limit (centreMs, 2.0f, 35.0f));
@@ -18,21 +17,14 @@ void setChorus (juce::dsp::Chorus<float>& chorus, float rate, float depth, float
     chorus.setMix (limit (mix, 0.0f, 1.0f));
 }
 
-void processChorus (juce::dsp::Chorus<float>& chorus, float* samples, int n)
-{
-    float* channels[] = { samples };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
-    chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
 } // namespace
 
 void BuiltInSynthMasterChain::prepare (double newSampleRate)
 {
     sampleRate = synthdsp::rateOrDefault (newSampleRate);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) chunkSize, 1 };
-    chorusLeft.prepare (spec);
-    chorusRight.prepare (spec);
+    chorusLeft.prepare (sampleRate);
+    chorusRight.prepare (sampleRate);
 
     int longest = 0;
 
@@ -156,8 +148,8 @@ void BuiltInSynthMasterChain::process (float* left, float* right, int n, const C
 
     if (mix > 0.001f)
     {
-        processChorus (chorusLeft, left, n);
-        processChorus (chorusRight, right, n);
+        chorusLeft.process (left, n);
+        chorusRight.process (right, n);
     }
 
     const auto space = input.macros[7];

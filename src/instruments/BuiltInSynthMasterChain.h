@@ -2,8 +2,7 @@
 
 #include "instruments/BuiltInSynthDsp.h"
 #include "instruments/BuiltInSynthPresets.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "instruments/SynthChorus.h"
 
 #include <vector>
 
@@ -52,7 +51,7 @@ private:
 
     double sampleRate = 44100.0;
     synthdsp::PeakingBiquad toneLeft, toneRight;
-    juce::dsp::Chorus<float> chorusLeft, chorusRight;
+    SynthChorus chorusLeft, chorusRight;
     float cachedChorusMix = -1.0f;
 
     std::vector<float> reverbLines; // four lines of reverbSize samples, one after the other

@@ -93,7 +93,8 @@ void renderFmTineVoice (SynthVoice& v, const SynthChunkContext& c)
             v.pitch += (v.targetPitch - v.pitch) * c.glideFactor;
             bark[i] = v.velocity * r.fmBarkMix;
 
-            const auto carrierStep = juce::jlimit (1.0e-7, 0.44, f * inverseRate);
+            const auto carrierStep = juce::jmin (0.44, f * inverseRate);
+            const auto mod1Step = juce::jmin (0.44, carrierStep * r.fmMod1Ratio);
             const auto mod1Hz = r.fmMod1Ratio * f;
 
             const auto out1 = synthdsp::sin2Pi (v.mod1Phase + (v.mod1Last + v.mod1BeforeLast) * 0.5f * feedback * inverseTwoPi);
@@ -113,8 +114,8 @@ void renderFmTineVoice (SynthVoice& v, const SynthChunkContext& c)
 
             v.phase1 = synthdsp::advancePhase (v.phase1, carrierStep);
             v.carrier2Phase = synthdsp::advancePhase (v.carrier2Phase, carrierStep);
-            v.mod1Phase = synthdsp::advancePhase (v.mod1Phase, juce::jlimit (1.0e-7, 0.44, mod1Hz * inverseRate));
-            v.mod2Phase = synthdsp::advancePhase (v.mod2Phase, juce::jlimit (1.0e-7, 0.44, mod2Hz * inverseRate));
+            v.mod1Phase = synthdsp::advancePhase (v.mod1Phase, mod1Step);
+            v.mod2Phase = synthdsp::advancePhase (v.mod2Phase, juce::jmin (0.44, carrierStep * ratio2));
             v.mod1Env *= mod1Decay;
             v.mod2Env *= mod2Decay;
             v.lfoPhase = synthdsp::advancePhase (v.lfoPhase, c.lfoIncrement);

@@ -14,5 +14,6 @@ orvane_sources(
     PluckVoiceModel.cpp
     PluginHostManager.cpp
     SfzInstrument.cpp
+    SynthChorus.cpp
     SynthLadder.cpp
     ZonedSamplerInstrument.cpp)

@@ -6,6 +6,7 @@ orvane_tests(
     BuiltInSynthTest.cpp
     AnalogVoiceModelTest.cpp
     SynthLadderTest.cpp
+    SynthChorusTest.cpp
     BuiltInSynthPresetSoundTest.cpp
     DrumKitVoiceModelTest.cpp
     PluckVoiceModelTest.cpp
