@@ -1,5 +1,7 @@
 #include "instruments/BuiltInSynth.h"
 
+#include "util/Json.h"
+
 #include <cmath>
 
 // The message-thread side: the override store, macros, drum settings, JSON and the command pushes.
@@ -293,9 +295,10 @@ bool BuiltInSynth::applyDeepParamsJson (const juce::String& text)
     if (trimmed.isEmpty())
         return false;
 
-    juce::var parsed;
+    juce::String error;
+    const auto parsed = util::parseJson (trimmed, &error);
 
-    if (juce::JSON::parse (trimmed, parsed).failed() || ! isJsonObject (parsed))
+    if (error.isNotEmpty() || ! isJsonObject (parsed))
         return false;
 
     auto applyObject = [this] (const juce::var& object)
