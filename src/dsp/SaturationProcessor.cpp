@@ -19,7 +19,9 @@ namespace
         vectors where std::exp is a call per sample. */
     inline float expOfNonPositive (float x) noexcept
     {
-        x = choose (x < -87.0f, -87.0f, x); // e^-87 is already below every audible level
+        // e^-87 is already below every audible level. Written so a NaN also takes the floor: its
+        // conversion to an int below would be undefined.
+        x = choose (x >= -87.0f, x, -87.0f);
 
         constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
         const float whole = (x * 1.44269504f + roundingShift) - roundingShift;
