@@ -3,8 +3,10 @@
 #include "instruments/SoundFontCurves.h"
 #include "instruments/SoundFontVoiceLoops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace hxv
 {
@@ -230,9 +232,13 @@ void SoundFontSynth::setMaxVoices (int count)
     count = juce::jmax (64, count, (int) voices.size());
     voices.resize ((size_t) count);
     voiceSamples.resize ((size_t) count * controlBlock);
+    activeVoices.reserve ((size_t) count);
     blockVoices.resize ((size_t) count);
     blockFilters.resize ((size_t) count);
     blockFiltered.resize ((size_t) count);
+    blockSamples.resize ((size_t) count);
+    blockGainsLeft.resize ((size_t) count);
+    blockGainsRight.resize ((size_t) count);
     maxVoices = count;
 }
 
@@ -265,6 +271,7 @@ void SoundFontSynth::calcPitchRatio (SoundFontVoice& v, float pitchShift) const
     v.pitchInputTimecents = note * 100.0;
     v.pitchOutputFactor = r.sampleRate / (timecentsToRatio (root * 100.0) * outSampleRate);
     v.pitchRatio = timecentsToRatio (v.pitchInputTimecents) * v.pitchOutputFactor;
+    v.modulatedPitchCents = std::numeric_limits<double>::quiet_NaN(); // the factor may have changed
 }
 
 void SoundFontSynth::setVoicePan (SoundFontVoice& v, float q) const
@@ -355,6 +362,8 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
         }
 
         auto& v = *voice;
+        if (! isActive (v))
+            addActiveVoice ((int) (voice - voices.data()));
         v.region = &region;
         v.playingPreset = presetIndex;
         v.playingKey = key;
@@ -559,11 +568,15 @@ void SoundFontSynth::channelController (int controller, int value)
     }
 }
 
+void SoundFontSynth::addActiveVoice (int index)
+{
+    // Kept in pool order, so the voices are summed in the same order whatever order they started in.
+    activeVoices.insert (std::upper_bound (activeVoices.begin(), activeVoices.end(), index), index);
+}
+
 void SoundFontSynth::renderStereo (float* buffer, int frames)
 {
-    frames = juce::jmax (0, frames);
-    std::memset (buffer, 0, sizeof (float) * 2 * (size_t) frames);
-    for (int offset = 0; offset < frames; offset += controlBlock)
+    for (int offset = 0; offset < juce::jmax (0, frames); offset += controlBlock)
         renderControlBlock (buffer + 2 * offset, juce::jmin (controlBlock, frames - offset));
 }
 
@@ -571,13 +584,13 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
 {
     // Every voice first reads its samples, then the low-passes run side by side, and then the voices are
     // added up in pool order, so the sums are those of one voice after another.
-    int count = 0, filtered = 0;
-    for (size_t i = 0; i < voices.size() && count < (int) blockVoices.size(); ++i)
+    const int count = (int) activeVoices.size();
+    int filtered = 0;
+    for (int j = 0; j < count; ++j)
     {
+        const auto i = (size_t) activeVoices[(size_t) j];
         auto& v = voices[i];
-        if (! isActive (v))
-            continue;
-        auto& job = blockVoices[(size_t) count++];
+        auto& job = blockVoices[(size_t) j];
         job.voice = &v;
         job.samples = voiceSamples.data() + i * (size_t) controlBlock;
         startVoiceBlock (v, frames, job);
@@ -590,20 +603,23 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
 
     SoundFontVoiceLoops::lowpass (blockFilters.data(), blockFiltered.data(), filtered, frames);
 
-    float left[controlBlock] {}, right[controlBlock] {};
+    int stillActive = 0;
     for (int j = 0; j < count; ++j)
     {
         const auto& job = blockVoices[(size_t) j];
-        SoundFontVoiceLoops::addPanned (job.samples, job.frames, job.gainLeft, job.gainRight, left, right);
+        if (job.frames < frames)
+            std::fill (job.samples + job.frames, job.samples + frames, 0.0f); // the filter rang on past the end
+        blockSamples[(size_t) j] = job.samples;
+        blockGainsLeft[(size_t) j] = job.gainLeft;
+        blockGainsRight[(size_t) j] = job.gainRight;
         if (job.ends)
             job.voice->playingPreset = -1; // the rest of the buffer gets nothing from it
+        else
+            activeVoices[(size_t) stillActive++] = activeVoices[(size_t) j];
     }
+    activeVoices.resize ((size_t) stillActive);
 
-    for (int i = 0; i < frames; ++i)
-    {
-        output[2 * i] = left[i];
-        output[2 * i + 1] = right[i];
-    }
+    SoundFontVoiceLoops::mix (blockSamples.data(), blockGainsLeft.data(), blockGainsRight.data(), count, frames, output);
 }
 
 void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice& job)
@@ -625,11 +641,17 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
             setLowpassCutoff (v.lowpass, fc, outSampleRate);
     }
 
-    const double pitchRatio = dynamicPitch ? SoundFontCurves::centsToRatio (v.pitchInputTimecents + v.modLfo.level * r.modLfoToPitch
-                                                                            + v.vibLfo.level * r.vibLfoToPitch
-                                                                            + v.modEnv.level * r.modEnvToPitch)
-                                                 * v.pitchOutputFactor
-                                           : v.pitchRatio;
+    if (dynamicPitch)
+    {
+        const double cents = v.pitchInputTimecents + v.modLfo.level * r.modLfoToPitch + v.vibLfo.level * r.vibLfoToPitch
+                             + v.modEnv.level * r.modEnvToPitch;
+        if (cents != v.modulatedPitchCents)
+        {
+            v.modulatedPitchCents = cents;
+            v.modulatedPitchRatio = SoundFontCurves::centsToRatio (cents) * v.pitchOutputFactor;
+        }
+    }
+    const double pitchRatio = dynamicPitch ? v.modulatedPitchRatio : v.pitchRatio;
     float noteGain;
     if (dynamicGain)
     {

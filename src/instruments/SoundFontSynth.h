@@ -51,6 +51,7 @@ struct SoundFontVoice
     double pitchInputTimecents = 0;
     double pitchOutputFactor = 1;
     double pitchRatio = 1; // source samples per output sample without modulation
+    double modulatedPitchCents = 0, modulatedPitchRatio = 1; // the last modulated pitch and its ratio
     SoundFontReadPosition sourceSamplePosition;
     float noteGainDb = 0;
     float cachedGainDb = -1000, cachedGain = 0; // noteGainDb as a gain, worked out when it changes
@@ -115,7 +116,7 @@ public:
     void setSustain (bool down);
     void channelController (int controller, int value);
 
-    /** Clears frames × 2 floats and adds every voice, interleaved stereo. */
+    /** Writes frames × 2 floats: the sum of every voice, interleaved stereo. */
     void renderStereo (float* buffer, int frames);
 
     std::vector<SoundFontVoice>& getVoices() noexcept { return voices; }
@@ -137,6 +138,7 @@ private:
         bool ends = false;
     };
 
+    void addActiveVoice (int index);
     void renderControlBlock (float* output, int frames);
     void startVoiceBlock (SoundFontVoice& voice, int frames, BlockVoice& job);
 
@@ -152,12 +154,16 @@ private:
     SoundFontChannel channel;
     bool channelCreated = false;
 
+    std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
+
     // Render scratch, sized with the pool: each voice's samples of the control block, and the voices
     // of the block in pool order.
     std::vector<float> voiceSamples;
     std::vector<BlockVoice> blockVoices;
     std::vector<SoundFontLowpass*> blockFilters;
     std::vector<float*> blockFiltered;
+    std::vector<const float*> blockSamples;
+    std::vector<float> blockGainsLeft, blockGainsRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontSynth)
 };

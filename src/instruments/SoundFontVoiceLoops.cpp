@@ -93,88 +93,113 @@ inline void lowpassOne (SoundFontLowpass& f, float* x, int frames) noexcept
 }
 
 #if ORVANE_SOUNDFONT_SSE2
-/** Pairs of voices in the two lanes of a register, and optionally one more voice, in one loop. */
+struct PairLowpass
+{
+    __m128d a0, b1, b2, z1, z2;
+
+    // The filter's step; a1 is 2 a0, so s a1 is s a0 + s a0, to the last bit.
+    inline __m128d step (__m128d s) noexcept
+    {
+        const __m128d sa0 = _mm_mul_pd (s, a0);
+        const __m128d y = _mm_add_pd (sa0, z1);
+        z1 = _mm_sub_pd (_mm_add_pd (_mm_add_pd (sa0, sa0), z2), _mm_mul_pd (b1, y));
+        z2 = _mm_sub_pd (sa0, _mm_mul_pd (b2, y));
+        return y;
+    }
+};
+
+struct SingleLowpass
+{
+    double a0, b1, b2, z1, z2;
+
+    inline float step (float s) noexcept
+    {
+        const double sa0 = s * a0;
+        const double y = sa0 + z1;
+        z1 = (sa0 + sa0) + z2 - b1 * y;
+        z2 = sa0 - b2 * y;
+        return (float) y;
+    }
+};
+
+/** Pairs of voices in the two lanes of a register, and optionally one more voice, in one loop, four
+    frames at a time: two loads and two stores move four frames of a pair. */
 template <int pairs, bool withSingle>
 void lowpassSideBySide (SoundFontLowpass* const* f, float* const* x, int frames) noexcept
 {
-    __m128d a0[pairs], a1[pairs], b1[pairs], b2[pairs], z1[pairs], z2[pairs];
+    PairLowpass pair[pairs];
     for (int q = 0; q < pairs; ++q)
     {
         const auto& lo = *f[2 * q];
         const auto& hi = *f[2 * q + 1];
-        a0[q] = _mm_set_pd (hi.a0, lo.a0);
-        a1[q] = _mm_set_pd (hi.a1, lo.a1);
-        b1[q] = _mm_set_pd (hi.b1, lo.b1);
-        b2[q] = _mm_set_pd (hi.b2, lo.b2);
-        z1[q] = _mm_set_pd (hi.z1, lo.z1);
-        z2[q] = _mm_set_pd (hi.z2, lo.z2);
+        pair[q] = { _mm_set_pd (hi.a0, lo.a0), _mm_set_pd (hi.b1, lo.b1), _mm_set_pd (hi.b2, lo.b2),
+                    _mm_set_pd (hi.z1, lo.z1), _mm_set_pd (hi.z2, lo.z2) };
     }
 
-    SoundFontLowpass* single = withSingle ? f[2 * pairs] : nullptr;
+    SingleLowpass single {};
     float* singleSamples = withSingle ? x[2 * pairs] : nullptr;
-    double sa0 = 0, sa1 = 0, sb1 = 0, sb2 = 0, sz1 = 0, sz2 = 0;
     if (withSingle)
     {
-        sa0 = single->a0;
-        sa1 = single->a1;
-        sb1 = single->b1;
-        sb2 = single->b2;
-        sz1 = single->z1;
-        sz2 = single->z2;
+        const auto& s = *f[2 * pairs];
+        single = { s.a0, s.b1, s.b2, s.z1, s.z2 };
     }
 
-    for (int i = 0; i < frames; ++i)
+    int i = 0;
+    for (; i + 4 <= frames; i += 4)
     {
         for (int q = 0; q < pairs; ++q)
         {
             float* lo = x[2 * q] + i;
             float* hi = x[2 * q + 1] + i;
-            const __m128d s = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (lo), _mm_load_ss (hi)));
-            const __m128d y = _mm_add_pd (_mm_mul_pd (s, a0[q]), z1[q]);
-            z1[q] = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (s, a1[q]), z2[q]), _mm_mul_pd (b1[q], y));
-            z2[q] = _mm_sub_pd (_mm_mul_pd (s, a0[q]), _mm_mul_pd (b2[q], y));
-            const __m128 out = _mm_cvtpd_ps (y);
-            _mm_store_ss (lo, out);
-            _mm_store_ss (hi, _mm_shuffle_ps (out, out, 1));
+            const __m128 lo4 = _mm_loadu_ps (lo), hi4 = _mm_loadu_ps (hi);
+            const __m128 frames01 = _mm_unpacklo_ps (lo4, hi4), frames23 = _mm_unpackhi_ps (lo4, hi4);
+            const __m128d y0 = pair[q].step (_mm_cvtps_pd (frames01));
+            const __m128d y1 = pair[q].step (_mm_cvtps_pd (_mm_movehl_ps (frames01, frames01)));
+            const __m128d y2 = pair[q].step (_mm_cvtps_pd (frames23));
+            const __m128d y3 = pair[q].step (_mm_cvtps_pd (_mm_movehl_ps (frames23, frames23)));
+            const __m128 out01 = _mm_movelh_ps (_mm_cvtpd_ps (y0), _mm_cvtpd_ps (y1));
+            const __m128 out23 = _mm_movelh_ps (_mm_cvtpd_ps (y2), _mm_cvtpd_ps (y3));
+            _mm_storeu_ps (lo, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (hi, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (3, 1, 3, 1)));
         }
 
         if (withSingle)
+            for (int k = 0; k < 4; ++k)
+                singleSamples[i + k] = single.step (singleSamples[i + k]);
+    }
+
+    for (; i < frames; ++i)
+    {
+        for (int q = 0; q < pairs; ++q)
         {
-            const float s = singleSamples[i];
-            const double y = s * sa0 + sz1;
-            sz1 = s * sa1 + sz2 - sb1 * y;
-            sz2 = s * sa0 - sb2 * y;
-            singleSamples[i] = (float) y;
+            float* lo = x[2 * q] + i;
+            float* hi = x[2 * q + 1] + i;
+            const __m128 out = _mm_cvtpd_ps (pair[q].step (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (lo), _mm_load_ss (hi)))));
+            _mm_store_ss (lo, out);
+            _mm_store_ss (hi, _mm_shuffle_ps (out, out, 1));
         }
+        if (withSingle)
+            singleSamples[i] = single.step (singleSamples[i]);
     }
 
     for (int q = 0; q < pairs; ++q)
     {
         double state[2];
-        _mm_storeu_pd (state, z1[q]);
+        _mm_storeu_pd (state, pair[q].z1);
         f[2 * q]->z1 = state[0];
         f[2 * q + 1]->z1 = state[1];
-        _mm_storeu_pd (state, z2[q]);
+        _mm_storeu_pd (state, pair[q].z2);
         f[2 * q]->z2 = state[0];
         f[2 * q + 1]->z2 = state[1];
     }
     if (withSingle)
     {
-        single->z1 = sz1;
-        single->z2 = sz2;
+        f[2 * pairs]->z1 = single.z1;
+        f[2 * pairs]->z2 = single.z2;
     }
 }
 #endif
 } // namespace
-
-SoundFontReadPosition stepFor (double ratio) noexcept
-{
-    ratio = std::clamp (ratio, 0.0, 65536.0);
-    SoundFontReadPosition step;
-    step.index = (uint32_t) ratio;
-    step.fraction = (uint64_t) ((ratio - (double) step.index) * twoTo64);
-    return step;
-}
 
 int readInterpolated (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
                       float* destination, int frames) noexcept
@@ -231,10 +256,16 @@ void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voice
     frames = std::min (frames, maxFrames);
     int k = 0;
 #if ORVANE_SOUNDFONT_SSE2
-    for (; voices - k >= 5; k += 5)
-        lowpassSideBySide<2, true> (filters + k, samples + k, frames);
+    // As many voices in one loop as the registers hold: the more recursions run side by side, the less
+    // each waits on its own previous output.
+    for (; voices - k >= 9; k += 9)
+        lowpassSideBySide<4, true> (filters + k, samples + k, frames);
     switch (voices - k)
     {
+        case 8: lowpassSideBySide<4, false> (filters + k, samples + k, frames); return;
+        case 7: lowpassSideBySide<3, true> (filters + k, samples + k, frames); return;
+        case 6: lowpassSideBySide<3, false> (filters + k, samples + k, frames); return;
+        case 5: lowpassSideBySide<2, true> (filters + k, samples + k, frames); return;
         case 4: lowpassSideBySide<2, false> (filters + k, samples + k, frames); return;
         case 3: lowpassSideBySide<1, true> (filters + k, samples + k, frames); return;
         case 2: lowpassSideBySide<1, false> (filters + k, samples + k, frames); return;
@@ -245,13 +276,48 @@ void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voice
         lowpassOne (*filters[k], samples[k], frames);
 }
 
-void addPanned (const float* __restrict samples, int frames, float gainLeft, float gainRight, float* __restrict left,
-                float* __restrict right) noexcept
+void mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
+          float* interleaved) noexcept
 {
-    for (int i = 0; i < frames; ++i)
+    // Sixteen frames at a time the voices are summed in registers, and each frame is written once.
+    int i = 0;
+#if ORVANE_SOUNDFONT_SSE2
+    constexpr int chunk = 16, vectors = chunk / 4;
+    for (; i + chunk <= frames; i += chunk)
     {
-        left[i] += samples[i] * gainLeft;
-        right[i] += samples[i] * gainRight;
+        __m128 left[vectors], right[vectors];
+        for (int q = 0; q < vectors; ++q)
+            left[q] = right[q] = _mm_setzero_ps();
+
+        for (int v = 0; v < voices; ++v)
+        {
+            const float* s = samples[v] + i;
+            const __m128 gainLeft = _mm_set1_ps (gainsLeft[v]), gainRight = _mm_set1_ps (gainsRight[v]);
+            for (int q = 0; q < vectors; ++q)
+            {
+                const __m128 x = _mm_loadu_ps (s + 4 * q);
+                left[q] = _mm_add_ps (left[q], _mm_mul_ps (x, gainLeft));
+                right[q] = _mm_add_ps (right[q], _mm_mul_ps (x, gainRight));
+            }
+        }
+
+        for (int q = 0; q < vectors; ++q)
+        {
+            _mm_storeu_ps (interleaved + 2 * (i + 4 * q), _mm_unpacklo_ps (left[q], right[q]));
+            _mm_storeu_ps (interleaved + 2 * (i + 4 * q) + 4, _mm_unpackhi_ps (left[q], right[q]));
+        }
+    }
+#endif
+    for (; i < frames; ++i)
+    {
+        float left = 0.0f, right = 0.0f;
+        for (int v = 0; v < voices; ++v)
+        {
+            left += samples[v][i] * gainsLeft[v];
+            right += samples[v][i] * gainsRight[v];
+        }
+        interleaved[2 * i] = left;
+        interleaved[2 * i + 1] = right;
     }
 }
 } // namespace hxv::SoundFontVoiceLoops

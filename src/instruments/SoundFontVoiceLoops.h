@@ -24,7 +24,14 @@ struct SampleSource
 };
 
 /** The read position's advance per frame for a pitch ratio (source samples per output sample). */
-SoundFontReadPosition stepFor (double ratio) noexcept;
+inline SoundFontReadPosition stepFor (double ratio) noexcept
+{
+    ratio = ratio > 0.0 ? (ratio < 65536.0 ? ratio : 65536.0) : 0.0;
+    SoundFontReadPosition step;
+    step.index = (uint32_t) ratio;
+    step.fraction = (uint64_t) ((ratio - (double) step.index) * 18446744073709551616.0); // × 2^64
+    return step;
+}
 
 /** Linear interpolation at the read position, which advances by step per frame and moves back by the
     loop's length once it passes the loop's end. Stops at the sample's end; returns the frames written. */
@@ -34,8 +41,9 @@ int readInterpolated (const SampleSource& source, SoundFontReadPosition step, So
 /** The voices' low-passes, each in place over the same frames of its samples. */
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
 
-/** Adds the samples into left and right with a gain for each. */
-void addPanned (const float* samples, int frames, float gainLeft, float gainRight, float* left,
-                float* right) noexcept;
+/** Writes the sum of the voices' samples, each with its left and right gain and added in the order given,
+    as interleaved stereo frames. */
+void mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
+          float* interleaved) noexcept;
 } // namespace SoundFontVoiceLoops
 } // namespace hxv
