@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace hxv
@@ -608,7 +607,7 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
     {
         const auto& job = blockVoices[(size_t) j];
         if (job.frames < frames)
-            std::fill (job.samples + job.frames, job.samples + frames, 0.0f); // the filter rang on past the end
+            std::fill (job.samples + job.frames, job.samples + frames, 0.0f); // nothing past the sample's end
         blockSamples[(size_t) j] = job.samples;
         blockGainsLeft[(size_t) j] = job.gainLeft;
         blockGainsRight[(size_t) j] = job.gainRight;
@@ -687,7 +686,6 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
     auto& position = v.sourceSamplePosition;
     job.frames = SoundFontVoiceLoops::readInterpolated (source, SoundFontVoiceLoops::stepFor (pitchRatio), position,
                                                         job.samples, frames);
-    std::fill (job.samples + job.frames, job.samples + frames, 0.0f); // past the sample's end
     job.gainLeft = gain * v.panFactorLeft;
     job.gainRight = gain * v.panFactorRight;
     job.ends = position.index >= source.end || v.ampEnv.segment == SoundFontEnvelope::done;

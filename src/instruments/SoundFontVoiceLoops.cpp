@@ -75,7 +75,7 @@ inline void readPlainRun (const float* pool, uint64_t phase, uint64_t step, floa
     }
 }
 
-// The old and the new output of one filter: y = a0 s + z1, z1 = a1 s + z2 - b1 y, z2 = a0 s - b2 y.
+// One voice's filter alone: y = a0 s + z1, z1 = a1 s + z2 - b1 y, z2 = a0 s - b2 y.
 inline void lowpassOne (SoundFontLowpass& f, float* x, int frames) noexcept
 {
     const double a0 = f.a0, a1 = f.a1, b1 = f.b1, b2 = f.b2;
