@@ -3,9 +3,13 @@ orvane_tests(
     IntegrationAnalysisTest.cpp
     IntegrationCatalogueTest.cpp
     IntegrationConnectionTest.cpp
+    IntegrationGenerationEndToEndTest.cpp
+    IntegrationGenerationRoadTest.cpp
     IntegrationGenerationTest.cpp
     IntegrationJsonRpcTest.cpp
     IntegrationLauncherTest.cpp
     IntegrationTakesTest.cpp
     IntegrationWatchdogTest.cpp
-    StandInRig.cpp)
+    ReaderReproducersTest.cpp
+    StandInRig.cpp
+    WorkflowStandInRig.cpp)

@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
 #include "support/TestSupport.h"
@@ -14,7 +15,7 @@ protected:
     testsupport::TempFolder temp;
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
-    MainComponent component{ appState, engine };
+    MainComponent component{ appState, engine, testsupport::offlineBackend (temp.getFolder()) };
 };
 } // namespace
 
@@ -172,4 +173,18 @@ TEST_F (MainComponentTest, SaveDialogResult)
             EXPECT_EQ (appState.currentFile, c.written.getFullPathName());
         }
     }
+}
+
+TEST (MainComponentStart, ShowsThatADamagedSettingsFileWasSetAside)
+{
+    testsupport::TempFolder temp;
+    const auto settings = temp.getChildFile ("settings.xml");
+    ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES><?x?>n"));
+
+    AppState appState (settings);
+    hxv::AudioEngine engine;
+    MainComponent component (appState, engine);
+    EXPECT_EQ (component.getStatusText(),
+               "Settings file was damaged - kept as settings.xml.damaged, starting with default settings");
+    testsupport::writeSnapshot (component, "main-component-damaged-settings");
 }

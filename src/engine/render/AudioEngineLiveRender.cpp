@@ -672,12 +672,12 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     AudioTrackEngine::RenderContext context;
     context.sampleRate = rate;
     context.numSamples = n;
-    context.tempo = bpm.load();
-    context.playbackRate = speed;
-    context.midiTrackSoloed = slotSolo;
-    context.audioRecording = recording;
-    context.sendA = sendA;
-    context.sendB = sendB;
+    context.bpm = bpm.load();
+    context.playbackRateRatio = speed;
+    context.externalSolo = slotSolo;
+    context.recording = recording;
+    context.sendABuffer = sendA;
+    context.sendBBuffer = sendB;
     context.positionSeconds = pos;
 
     if (state == 2 && ! faded)
@@ -686,7 +686,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             context.positionSeconds = audioTrackClock;
         audioTrackClock = context.positionSeconds + blockSeconds;
         audioTrackClockValid = true;
-        context.running = true;
+        context.playing = true;
     }
     else
     {
@@ -709,7 +709,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 input = &separateView;
             }
         }
-        context.input = input;
+        context.inputBuffer = input;
 
         float audioVocal = 0.0f;
         if (out != nullptr)

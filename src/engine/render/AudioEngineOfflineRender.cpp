@@ -3,6 +3,7 @@
 #include "engine/render/SoftClip.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/tracks/TrackRoles.h"
+#include "util/Json.h"
 
 // Offline renders run on the caller's thread while the live output is suspended. They drive the
 // engine's own slots, player, audio tracks and playback equaliser, with copies of everything else.
@@ -71,17 +72,17 @@ void readResampledBlock (juce::ResamplingAudioSource& resampler, juce::AudioBuff
     }
 }
 
-AudioTrackEngine::RenderContext offlineTrackContext (double rate, int n, double position, double tempo,
-                                                     double playbackRate, bool midiTrackSoloed)
+AudioTrackRenderContext offlineTrackContext (double rate, int n, double position, double tempo,
+                                             double playbackRate, bool midiTrackSoloed)
 {
-    AudioTrackEngine::RenderContext context;
+    AudioTrackRenderContext context;
     context.sampleRate = rate;
     context.numSamples = n;
-    context.running = true;
+    context.playing = true;
     context.positionSeconds = position;
-    context.tempo = tempo;
-    context.playbackRate = playbackRate;
-    context.midiTrackSoloed = midiTrackSoloed;
+    context.bpm = tempo;
+    context.playbackRateRatio = playbackRate;
+    context.externalSolo = midiTrackSoloed;
     return context;
 }
 } // namespace
@@ -96,7 +97,7 @@ std::shared_ptr<TrackFxChain> AudioEngine::cloneFxChainForRender (const std::sha
     if (text.isEmpty())
         return {};
 
-    return buildTrackFxChain (juce::JSON::parse (text), rate, block);
+    return buildTrackFxChain (util::parseJson (text), rate, block);
 }
 
 //==============================================================================
@@ -140,7 +141,7 @@ struct AudioEngine::OfflineRenderGuard
         int soundFontPreset = -1;
     };
     std::vector<SlotFlags> slotFlags;
-    std::vector<AudioTrackRangeEntry> audioTracks;
+    std::vector<AudioTrackActivity> audioTracks;
     bool mutesChanged = false;
 };
 
@@ -159,11 +160,10 @@ void AudioEngine::OfflineRenderGuard::restore()
                     e.slots[(size_t) f.index]->setSolo (f.soloed);
                 }
         }
+        std::vector<AudioTrackMuteSolo> flags;
         for (const auto& t : audioTracks)
-        {
-            e.audioTrackEngine.setTrackMute (t.trackId, t.muted);
-            e.audioTrackEngine.setTrackSolo (t.trackId, t.soloed);
-        }
+            flags.push_back ({ t.trackId, t.mute, t.solo });
+        e.audioTrackEngine.setMuteSoloList (flags);
     }
 
     if (changed)
@@ -629,8 +629,8 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
             }
 
             auto context = offlineTrackContext (rate, n, p, tempo, speed, slotSolo);
-            context.sendA = &mix.sendA;
-            context.sendB = &mix.sendB;
+            context.sendABuffer = &mix.sendA;
+            context.sendBBuffer = &mix.sendB;
             audioTrackEngine.renderBlock (context, block, 0);
 
             if (sendAUsed)
@@ -705,7 +705,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     const double playerEnd = 60.0 / playerBpm * endBeat;
 
     OfflineRenderGuard guard (*this);
-    guard.audioTracks = audioTrackEngine.listTracksInBeatRange (startBeat, endBeat, tempo);
+    guard.audioTracks = audioTrackEngine.getTrackActivity (startBeat, endBeat, tempo);
     for (const auto& s : snapshot)
         guard.slotFlags.push_back ({ s.index, s.muted, s.soloed, s.soundFontPreset });
 
@@ -749,7 +749,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
 
         int playing = fileOnly ? 1 : 0, matched = 0;
         std::vector<int> slotsToMute;
-        std::vector<AudioTrackRangeEntry> tracksToMute;
+        std::vector<AudioTrackActivity> tracksToMute;
 
         if (midiLoaded)
             for (const auto& s : snapshot)
@@ -771,11 +771,11 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
 
         for (const auto& t : guard.audioTracks)
         {
-            if (t.muted)
+            if (t.mute)
                 continue;
-            const bool match = drumsBassOnly ? (t.soundsInRange && ! isRhythmSectionTrack (t.name, {}, -1))
+            const bool match = drumsBassOnly ? (t.active && ! isRhythmSectionTrack (t.name, {}, -1))
                                              : trackHasRole (t.name, {}, trimmedRole);
-            if (t.soundsInRange)
+            if (t.active)
             {
                 ++playing;
                 matched += match ? 1 : 0;
@@ -810,7 +810,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
             for (const auto& t : tracksToMute)
             {
                 audioTrackEngine.setTrackMute (t.trackId, true);
-                if (t.soloed)
+                if (t.solo)
                     audioTrackEngine.setTrackSolo (t.trackId, false);
                 ++result.mutedAudioTracks;
                 result.mutedTrackNames.add (t.name);

@@ -132,6 +132,7 @@ void AudioEngine::play()
         startTimer (10);
 
     audioTrackEngine.relocateRequest.store (true);
+    audioTrackEngine.requestClickReset();
 
     const bool loopActive = loopEnabled.load() && hasValidLoopRegion();
     const auto start = loopStart.load(), end = loopEnd.load();
@@ -301,6 +302,7 @@ void AudioEngine::stop()
     heldPosition.store (0.0);
     positionHeld.store (false);
     audioTrackEngine.relocateRequest.store (true);
+    audioTrackEngine.requestClickReset();
     audioTrackEngine.requestVoiceReset();
     dspResetRequest.store (true);
 
@@ -336,6 +338,7 @@ void AudioEngine::setPosition (double t, bool resetVoices)
 
     heldPosition.store (t);
     audioTrackEngine.relocateRequest.store (true);
+    audioTrackEngine.requestClickReset();
 
     const bool fileIsSource = usesAudioFileSource();
     if (audioFileLoaded.load())
@@ -709,6 +712,9 @@ bool AudioEngine::startRecording (const juce::String& takesFolder)
         return true;
 
     if (! audioTrackEngine.hasArmedTracks())
+        return false;
+
+    if (initialised.load() && enableAudioInput (audioTrackEngine.getRequiredInputChannels(), false).isNotEmpty())
         return false;
 
     const auto tempo = bpm.load() > 0.0 ? juce::jlimit (30.0, 300.0, bpm.load()) : 120.0;
