@@ -407,6 +407,11 @@ public:
     juce::String getTrackInstrumentId (int trackIndex) const;
     bool setTrackPluginState (int trackIndex, const juce::String& base64State);
     juce::String getTrackPluginState (int trackIndex);
+    /** The track's hosted plug-in, null for a missing slot or one without a plug-in. */
+    IHostedInstrument* getTrackHostedInstrument (int trackIndex) const;
+    /** Loads a sample file across the track's keyboard, then renames the track when a name is
+        given, even when the file did not load. */
+    void loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name);
     bool isTrackBuiltInSynth (int trackIndex) const;
     void clearTrackPlugin (int trackIndex);
     void startDefaultSoundFontLoad();
