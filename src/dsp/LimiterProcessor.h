@@ -1,14 +1,15 @@
 #pragma once
 
+#include "dsp/CeilingLimiter.h"
 #include "dsp/FrameworkProcessor.h"
 
 #include <atomic>
 
 namespace Audio
 {
-/** Chain limiter: the framework's limiter with its threshold from "ceiling". The master limiter
-    of the engine output is a different component. */
-class LimiterProcessor : public FrameworkProcessor<juce::dsp::Limiter<float>>
+/** Chain limiter: the framework limiter's stages with "ceiling" as the highest output peak. The
+    master limiter of the engine output is a different component. */
+class LimiterProcessor : public FrameworkProcessor<CeilingLimiter>
 {
 public:
     LimiterProcessor();

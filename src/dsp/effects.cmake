@@ -2,6 +2,7 @@ orvane_sources(
     AudioTrackChorusProcessor.cpp
     AudioTrackFilterProcessor.cpp
     Biquad.cpp
+    CeilingLimiter.cpp
     ClipperProcessor.cpp
     CompressorProcessor.cpp
     DelayProcessor.cpp
