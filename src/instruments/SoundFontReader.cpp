@@ -32,6 +32,8 @@ class Reader
 public:
     explicit Reader (const SoundFontStream& s) : stream (s) {}
 
+    bool cancelled() const noexcept { return stream.cancel != nullptr && stream.cancel->load (std::memory_order_relaxed); }
+
     bool read (void* destination, unsigned int count)
     {
         return count == 0 || stream.read (stream.user, destination, count) == (int) count;
@@ -195,8 +197,10 @@ bool readPdtaChunk (Reader& reader, const Chunk& chunk, Hydra& hydra)
 
 // The sample pool is read into the upper half of its float buffer and widened in place, front to back:
 // float i never reaches a 16-bit sample that is still unread, so one allocation holds the whole pool.
+// It is read in pieces, so a cancelled load stops within one piece of a large font.
 bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, juce::String& error)
 {
+    constexpr uint32_t pieceBytes = 1u << 18;
     const uint32_t count = size / 2;
     if (! pool.allocate (count))
     {
@@ -207,7 +211,24 @@ bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, juce
     auto* bytes = reinterpret_cast<uint8_t*> (pool.data());
     uint8_t* source = bytes + (size_t) count * 2;
 
-    if (! reader.read (source, count * 2) || ! reader.skip (size - count * 2))
+    for (uint32_t done = 0; done < count * 2;)
+    {
+        if (reader.cancelled())
+        {
+            error = soundFontLoadCancelled;
+            return false;
+        }
+
+        const auto piece = std::min (pieceBytes, count * 2 - done);
+        if (! reader.read (source + done, piece))
+        {
+            error = "The SoundFont file is truncated";
+            return false;
+        }
+        done += piece;
+    }
+
+    if (! reader.skip (size - count * 2))
     {
         error = "The SoundFont file is truncated";
         return false;
@@ -510,13 +531,13 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
     bool haveSamples = false;
     Chunk list;
 
-    while (reader.readChunk (&head, list))
+    while (! reader.cancelled() && reader.readChunk (&head, list))
     {
         if (list.is ("pdta") || list.is ("sdta"))
         {
             const bool isPdta = list.is ("pdta");
             Chunk chunk;
-            while (reader.readChunk (&list, chunk))
+            while (! reader.cancelled() && reader.readChunk (&list, chunk))
             {
                 bool ok;
                 if (isPdta)
@@ -539,6 +560,12 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
             error = "The SoundFont file is truncated";
             return nullptr;
         }
+    }
+
+    if (reader.cancelled())
+    {
+        error = soundFontLoadCancelled;
+        return nullptr;
     }
 
     static const char* const names[] = { "phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr" };
@@ -577,6 +604,12 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
 
     for (size_t i = 0; i < presetCount; ++i)
     {
+        if (reader.cancelled())
+        {
+            error = soundFontLoadCancelled;
+            return nullptr;
+        }
+
         const auto& header = hydra.phdrs[order[i]];
         auto& preset = bank->presets[i];
         std::memcpy (preset.presetName, header.name, 19);
@@ -602,9 +635,11 @@ int fileSkip (void* user, unsigned int count)
 }
 } // namespace
 
-SoundFontStream makeFileStream (std::FILE* file)
+const char* const soundFontLoadCancelled = "The SoundFont load was cancelled";
+
+SoundFontStream makeFileStream (std::FILE* file, const std::atomic<bool>* cancel)
 {
-    return { file, fileRead, fileSkip };
+    return { file, fileRead, fileSkip, cancel };
 }
 
 std::unique_ptr<SoundFontSynth> loadSoundFont (const SoundFontStream& stream, juce::String* error)
@@ -637,7 +672,8 @@ void freeSoundFont (std::unique_ptr<SoundFontSynth> font)
     font.reset();
 }
 
-std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error)
+std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error,
+                                                   const std::atomic<bool>* cancel)
 {
     std::FILE* handle = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
     if (handle == nullptr)
@@ -647,7 +683,7 @@ std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce:
         return nullptr;
     }
 
-    auto font = loadSoundFont (makeFileStream (handle), error);
+    auto font = loadSoundFont (makeFileStream (handle, cancel), error);
     std::fclose (handle);
     return font;
 }
