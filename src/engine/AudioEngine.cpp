@@ -23,6 +23,18 @@ struct TimedWork
     std::unique_ptr<juce::AudioDeviceManager> orphan;
 };
 
+/** A device manager is a change broadcaster whose pending message the message thread may be
+    delivering, so it is deleted there. Without a message manager no message can be pending. */
+void deleteOnMessageThread (std::unique_ptr<juce::AudioDeviceManager> manager)
+{
+    // Without a message manager no message can be pending, and the manager goes here.
+    if (manager == nullptr || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    auto shared = std::make_shared<std::unique_ptr<juce::AudioDeviceManager>> (std::move (manager));
+    juce::MessageManager::callAsync ([shared] { shared->reset(); });
+}
+
 bool runWithin (int budgetMs,
                 std::function<void()> work,
                 const std::function<void (TimedWork&)>& onLate)
@@ -39,6 +51,7 @@ bool runWithin (int budgetMs,
                 leftBehind = std::move (state->orphan);
             }
             state->done.notify_all();
+            deleteOnMessageThread (std::move (leftBehind));
         });
 
     std::unique_lock<std::mutex> lock (state->mutex);
@@ -152,8 +165,14 @@ AudioEngine::~AudioEngine()
             if (deviceManager->isMidiInputDeviceEnabled (input.identifier))
                 deviceManager->setMidiInputDeviceEnabled (input.identifier, false);
 
-        auto* manager = deviceManager.release();
-        runWithin (deviceTeardownBudgetMs, [manager] { delete manager; }, [] (TimedWork&) {});
+        // Only the close, which a driver may hang in, runs on the worker; the manager itself is
+        // deleted on this thread, or handed back to it when the close is late.
+        auto* manager = deviceManager.get();
+        const bool closed = runWithin (deviceTeardownBudgetMs,
+                                       [manager] { manager->closeAudioDevice(); },
+                                       [this] (TimedWork& late) { late.orphan = std::move (deviceManager); });
+        if (closed)
+            deviceManager.reset();
     }
 
     // Slots go before the samplers and the format manager they refer to.
