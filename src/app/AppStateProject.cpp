@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectFilePaths.h"
+#include "util/ReplacementFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -191,10 +192,10 @@ bool AppState::exportMidi (const juce::File& file)
 
 bool AppState::writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file)
 {
-    juce::TemporaryFile temporary (file);
+    auto temporary = util::makeReplacementFile (file);
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        juce::FileOutputStream out (temporary->getFile());
 
         if (! out.openedOk() || ! midiFile.writeTo (out, 1))
             return false;
@@ -205,5 +206,5 @@ bool AppState::writeMidiFile (const juce::MidiFile& midiFile, const juce::File& 
             return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return temporary->overwriteTargetFileWithTemporary();
 }

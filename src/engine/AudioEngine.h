@@ -427,6 +427,9 @@ public:
     bool renderRoleFilteredToWav (const juce::File& target, int startBar, int barCount, const juce::String& role,
                                   BedRenderResult* result, double sampleRate, int ignoredBits, double tempoOverride,
                                   bool drumsBassOnly);
+    /** How long an offline render waits for a running live render before it gives up (10 s);
+        tests shorten it. */
+    void setLiveRenderWaitMilliseconds (double milliseconds) noexcept { liveRenderWaitMs.store (milliseconds); }
     // end of transport and renders
 
 private:
@@ -688,6 +691,7 @@ private:
     std::array<bool, 16> auditionRendered {}; // tracks the audition-only render played this block
     juce::CriticalSection offlineRenderLock;
     std::atomic<bool> offlineRenderActive { false };
+    std::atomic<double> liveRenderWaitMs { 10000.0 };
     std::atomic<double> playheadLatency { 0.0 };
     double playheadLatencyOverride = -1.0;
     DefaultSoundFont defaultSoundFont;

@@ -1,1 +1,3 @@
-orvane_sources(Json.cpp)
+orvane_sources(
+    Json.cpp
+    ReplacementFile.cpp)

@@ -4,10 +4,13 @@
 #include "engine/TrackInstrumentSlot.h"
 #include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
+#include "util/ReplacementFile.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -287,4 +290,137 @@ TEST (OfflineRenderTest, AnAudioFileSourceEndsExactlyAtItsLength)
     EXPECT_FALSE (engine.loadAudioFile (temp.getFolder()));
     EXPECT_FALSE (engine.isAudioFileLoaded());
     EXPECT_TRUE (engine.getLoadedAudioFilePath().isEmpty());
+}
+
+namespace
+{
+/** What the transport and the player hold, for comparing before and after a render. */
+struct EngineState
+{
+    int transport = 0;
+    double position = 0.0, playerPosition = 0.0;
+    bool playerPlaying = false;
+
+    static EngineState of (hxv::AudioEngine& engine)
+    {
+        return { engine.getTransportState(), engine.getCurrentPosition(), engine.getMidiPlayer().getPositionSeconds(),
+                 engine.getMidiPlayer().isPlaying() };
+    }
+
+    void expectEqual (const EngineState& other) const
+    {
+        EXPECT_EQ (transport, other.transport);
+        EXPECT_NEAR (position, other.position, 1e-9);
+        EXPECT_NEAR (playerPosition, other.playerPosition, 1e-9);
+        EXPECT_EQ (playerPlaying, other.playerPlaying);
+    }
+};
+
+using Bounce = std::function<bool (hxv::AudioEngine&, const juce::File&)>;
+
+const std::pair<const char*, Bounce> bounces[] = {
+    { "project bounce", [] (hxv::AudioEngine& e, const juce::File& f) { return e.renderProjectToWav (f, 44100.0); } },
+    { "role bed", [] (hxv::AudioEngine& e, const juce::File& f)
+      {
+          hxv::BedRenderResult result;
+          const bool ok = e.renderRoleFilteredToWav (f, 1, 2, {}, &result, 44100.0, 16, 120.0, true);
+          EXPECT_EQ (result.written, ok);
+          return ok;
+      } },
+};
+
+/** Output a device would get from the engine now: silent while an offline render owns it. */
+float deviceOutputPeak (hxv::AudioEngine& engine)
+{
+    juce::AudioBuffer<float> out (2, 512);
+    out.clear();
+    for (int i = 0; i < 8; ++i)
+        engine.renderDeviceBlock (nullptr, 0, out.getArrayOfWritePointers(), 2, 512);
+    return out.getMagnitude (0, 512);
+}
+} // namespace
+
+TEST (OfflineRenderTest, AFailedBounceLeavesTheEarlierFileByteForByte)
+{
+    for (const auto& [what, bounce] : bounces)
+    {
+        SCOPED_TRACE (what);
+        testsupport::TempFolder temp;
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine, 44100.0);
+        engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 3.0, 0.8f }, { 10, 36, 0.0, 0.5, 0.9f } }));
+
+        const auto target = temp.getChildFile ("mix/bounce.wav");
+        ASSERT_TRUE (bounce (engine, target)); // the earlier bounce
+        juce::MemoryBlock earlier;
+        ASSERT_TRUE (target.loadFileAsData (earlier));
+        ASSERT_GT (earlier.getSize(), 1000u);
+
+        engine.setPosition (1.5, false);
+        const auto before = EngineState::of (engine);
+        {
+            // Writing the new file fails, as on a full disk, also when the tests run as root.
+            const auto blocker = temp.getChildFile ("blocker");
+            ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+            util::ScopedReplacementFolder redirect (blocker.getChildFile ("tmp"));
+            EXPECT_FALSE (bounce (engine, target));
+        }
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (target.loadFileAsData (after));
+        EXPECT_TRUE (after == earlier);
+        EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << "no leftover";
+        EngineState::of (engine).expectEqual (before);
+        EXPECT_FALSE (engine.isOfflineRenderActive());
+        EXPECT_TRUE (bounce (engine, target)) << "the next bounce works";
+    }
+}
+
+TEST (OfflineRenderTest, ABounceGivesUpOnALiveRenderThatDoesNotEndAndLeavesTheEngineAsItWas)
+{
+    // A live render held inside its visualisation listener, as a render stuck on a lock would be.
+    struct StuckListener : hxv::AudioEngine::VisualizationListener
+    {
+        void outputBlockRendered (const float*, const float*, int) override
+        {
+            entered.store (true);
+            const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+            while (! release.load() && juce::Time::getMillisecondCounterHiRes() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        std::atomic<bool> entered { false }, release { false };
+    };
+
+    for (const auto& [what, bounce] : bounces)
+    {
+        SCOPED_TRACE (what);
+        testsupport::TempFolder temp;
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine, 44100.0);
+        engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 8.0, 0.8f } }));
+        engine.play();
+        enginetest::renderBlocks (engine, 4, 512);
+
+        StuckListener stuck;
+        engine.addVisualizationListener (&stuck);
+        std::thread live ([&] { enginetest::renderBlocks (engine, 1, 512); });
+        ASSERT_TRUE (testsupport::runUntil ([&] { return stuck.entered.load(); }));
+
+        const auto before = EngineState::of (engine);
+        engine.setLiveRenderWaitMilliseconds (150.0);
+        const auto target = temp.getChildFile ("bounce.wav");
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (bounce (engine, target));
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 150.0);
+
+        EXPECT_FALSE (target.exists());
+        EngineState::of (engine).expectEqual (before);
+        EXPECT_FALSE (engine.isOfflineRenderActive());
+
+        stuck.release.store (true);
+        live.join();
+        engine.removeVisualizationListener (&stuck);
+        EXPECT_GT (deviceOutputPeak (engine), 0.01f) << "the live output is back on";
+        EXPECT_TRUE (bounce (engine, target)) << "with the live render done, the bounce goes ahead";
+    }
 }
