@@ -5,4 +5,5 @@ orvane_sources(
     AudioEngineDevice.cpp
     AudioEngineNotifications.cpp
     AudioEnginePads.cpp
-    AudioEngineSlots.cpp)
+    AudioEngineSlots.cpp
+    DeviceTeardown.cpp)

@@ -36,7 +36,7 @@ public:
 
     bool read (void* destination, unsigned int count)
     {
-        return count == 0 || stream.read (stream.user, destination, count) == (int) count;
+        return count == 0 || (! cancelled() && stream.read (stream.user, destination, count) == (int) count);
     }
 
     bool skip (unsigned int count) { return count == 0 || stream.skip (stream.user, count) != 0; }
@@ -661,6 +661,10 @@ std::unique_ptr<SoundFontSynth> loadSoundFont (const SoundFontStream& stream, ju
         reason = "Out of memory while reading the SoundFont";
         font.reset();
     }
+
+    // A read that the flag stopped looks like a short file to the parser.
+    if (font == nullptr && stream.cancel != nullptr && stream.cancel->load())
+        reason = soundFontLoadCancelled;
 
     if (error != nullptr)
         *error = reason;

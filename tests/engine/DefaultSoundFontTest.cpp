@@ -168,8 +168,8 @@ TEST (DefaultSoundFontTest, DestroyingWhileLoadingPostsNothing)
 
 TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce)
 {
-    // A General MIDI font on a slow disk: every read blocks for 30 ms, so a full load takes well
-    // over half a second.
+    // A General MIDI font on a slow disk: every read blocks for 20 ms, so a full load takes about
+    // half a second.
     testsupport::TempFolder temp;
     const auto fontFile = temp.getChildFile ("assets/soundfonts/FluidR3_GM.sf2");
     ASSERT_TRUE (fontFile.getParentDirectory().createDirectory());
@@ -186,13 +186,13 @@ TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce
             juce::MemoryBlock block;
             if (! juce::File (path).loadFileAsData (block))
                 return false;
-            testsupport::Sf2SlowStream stream (block, 30, *reads, &exitFlag);
+            testsupport::Sf2SlowStream stream (block, 20, *reads, &exitFlag);
             return player.loadFromStream (stream.get(), path);
         });
 
     // Programs are pending while it loads, so a finished load would post them to the engine.
     engine->applyGmProgramsToTracks (false, false);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return reads->load() >= 3; }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return reads->load() >= 8; }, 5000)); // inside the sample pool
     ASSERT_TRUE (engine->isDefaultSoundFontLoadingOrLoaded());
     ASSERT_FALSE (engine->isDefaultSoundFontLoaded());
 

@@ -457,7 +457,7 @@ TEST (SoundFontReader, EveryPresetOfARealFontPlaysFiniteAudio)
     EXPECT_LT (silent, font->getPresetCount() / 10) << "most presets sound on some of keys 36, 60 and 84";
 }
 
-TEST (SoundFontReader, ACancelledReadStopsWithinOnePieceOfTheSamplePool)
+TEST (SoundFontReader, ACancelledLoadMakesNoReadAfterItsFlagIsRaised)
 {
     const auto font = testsupport::sf2LargeFont (0, 4);
 
@@ -502,7 +502,6 @@ TEST (SoundFontReader, ACancelledReadStopsWithinOnePieceOfTheSamplePool)
         juce::String error;
         EXPECT_EQ (loadSoundFont (raisingStream, &error), nullptr);
         EXPECT_EQ (error, hxv::soundFontLoadCancelled);
-        // At most the rest of one chunk header follows the flag.
-        EXPECT_LE (reads.load(), cancelAfter + 1);
+        EXPECT_EQ (reads.load(), cancelAfter) << "no read after the flag was raised";
     }
 }
