@@ -1,3 +1,4 @@
 orvane_sources(
     Json.cpp
+    MidiFileReader.cpp
     ReplacementFile.cpp)

@@ -3,12 +3,14 @@
 #include "engine/AudioEngine.h"
 #include "engine/TrackInstrumentSlot.h"
 #include "support/Sf2Builder.h"
+#include "support/SmfBytes.h"
 #include "support/TestSupport.h"
 #include "util/ReplacementFile.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -423,4 +425,122 @@ TEST (OfflineRenderTest, ABounceGivesUpOnALiveRenderThatDoesNotEndAndLeavesTheEn
         EXPECT_GT (deviceOutputPeak (engine), 0.01f) << "the live output is back on";
         EXPECT_TRUE (bounce (engine, target)) << "with the live render done, the bounce goes ahead";
     }
+}
+
+namespace
+{
+/** Points ORVANE_SOUNDFONT_PATH at a file for one test. */
+class ScopedFontPath
+{
+public:
+    explicit ScopedFontPath (const juce::File& font)
+    {
+        if (const char* old = std::getenv ("ORVANE_SOUNDFONT_PATH"))
+            previous = old, had = true;
+        ::setenv ("ORVANE_SOUNDFONT_PATH", font.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedFontPath()
+    {
+        if (had)
+            ::setenv ("ORVANE_SOUNDFONT_PATH", previous.c_str(), 1);
+        else
+            ::unsetenv ("ORVANE_SOUNDFONT_PATH");
+    }
+
+private:
+    std::string previous;
+    bool had = false;
+};
+
+/** A General MIDI stand-in whose program 48 holds its note for as long as the key is down (a looped
+    sine) and then releases in 0.15 s, so a note that never ends sounds to the end of the file. */
+juce::File writeStringsFont (const juce::File& file)
+{
+    testsupport::Sf2Builder b;
+    const int sample = b.addSample (testsupport::sf2Sine (100, 2000), 44100, 69, 100, 1900);
+    const int inst = b.addInstrument ("strings", { { testsupport::sf2Gen (38, -3284), testsupport::sf2Gen (54, 1),
+                                                     testsupport::sf2Gen (53, sample) } });
+    b.addPreset ("String Ensemble", 48, 0, { { testsupport::sf2Gen (41, inst) } });
+    b.addPreset ("Piano", 0, 0, { { testsupport::sf2Gen (41, inst) } });
+    return b.writeTo (file);
+}
+} // namespace
+
+TEST (OfflineRenderTest, ANoteWhoseOnAndOffShareATickEndsAndNoVoiceOutlivesTheLastNoteOff)
+{
+    using testsupport::smfNoteOff;
+    using testsupport::smfNoteOn;
+    testsupport::TempFolder temp;
+    ScopedFontPath font (writeStringsFont (temp.getChildFile ("gm.sf2")));
+
+    // One program-48 track at 120 BPM and 192 ticks per quarter note: 192 ticks last 0.5 s.
+    struct Case
+    {
+        const char* what;
+        std::vector<testsupport::SmfEvent> notes;
+        int lastTick;
+    };
+    const Case cases[] = {
+        { "on at 96, off at 98", { smfNoteOn (96, 69, 100), smfNoteOff (98, 69) }, 98 },
+        { "on and off at 96", { smfNoteOn (96, 69, 100), smfNoteOff (96, 69) }, 96 },
+        { "on, off, on at 96, off at 384",
+          { smfNoteOn (96, 69, 100), smfNoteOff (96, 69), smfNoteOn (96, 69, 80), smfNoteOff (384, 69) }, 384 },
+        { "the same at tick 0",
+          { smfNoteOn (0, 69, 100), smfNoteOff (0, 69), smfNoteOn (0, 69, 80), smfNoteOff (384, 69) }, 384 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<testsupport::SmfEvent> events { testsupport::smfTempo (0, 120.0), testsupport::smfProgram (0, 48) };
+        events.insert (events.end(), c.notes.begin(), c.notes.end());
+        const auto bytes = testsupport::smfBytes (0, 192, { events });
+        const auto midi = temp.getChildFile ("song.mid");
+        ASSERT_TRUE (midi.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine, 44100.0);
+        ASSERT_TRUE (engine.loadMidiFile (midi));
+        const auto target = temp.getChildFile ("bounce.wav");
+        ASSERT_TRUE (engine.renderProjectToWav (target, 44100.0));
+        EXPECT_EQ (engine.getTrackInstrumentId (0), "gm_program:48");
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (target), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+        const auto silentFrom = (int) ((c.lastTick / 384.0 + 1.0) * 44100.0);
+        ASSERT_LT (silentFrom, audio.getNumSamples());
+        if (c.lastTick == 384)
+        {
+            EXPECT_GT (audio.getMagnitude ((int) (0.9 * 44100.0), 2000), 0.01f) << "the long note sounds";
+        }
+        EXPECT_LT (juce::Decibels::gainToDecibels (audio.getMagnitude (silentFrom, audio.getNumSamples() - silentFrom)),
+                   -60.0f);
+    }
+}
+
+TEST (OfflineRenderTest, TwoFormatZeroFilesJoinedLoadTheirFirstTrack)
+{
+    testsupport::TempFolder temp;
+    const auto one = testsupport::smfBytes (0, 480, { { testsupport::smfNoteOn (0, 60, 100), testsupport::smfNoteOff (960, 60) } });
+    juce::MemoryBlock joined (one);
+    joined.append (one.getData(), one.getSize());
+    const auto file = temp.getChildFile ("joined.mid");
+    ASSERT_TRUE (file.replaceWithData (joined.getData(), joined.getSize()));
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    ASSERT_TRUE (engine.loadMidiFile (file));
+    EXPECT_TRUE (engine.getMidiPlayer().loadMidiFileFromDisk (file));
+    EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), 3); // note-on, note-off, end of track
+
+    // A file cut inside its track is still refused, and the loaded song stays.
+    const auto cut = temp.getChildFile ("cut.mid");
+    ASSERT_TRUE (cut.replaceWithData (one.getData(), one.getSize() - 4));
+    EXPECT_FALSE (engine.loadMidiFile (cut));
+    EXPECT_FALSE (engine.getMidiPlayer().loadMidiFileFromDisk (cut));
+    EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), 3);
 }

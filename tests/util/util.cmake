@@ -1,3 +1,4 @@
 orvane_tests(
     JsonTest.cpp
+    MidiFileReaderTest.cpp
     PythonJson.cpp)
