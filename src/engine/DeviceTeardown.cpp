@@ -64,13 +64,15 @@ private:
         for (auto it = pending.begin(); it != pending.end();)
         {
             std::unique_ptr<juce::AudioDeviceManager> closed;
+            bool finished = false;
             {
                 const std::lock_guard<std::mutex> lock ((*it)->mutex);
-                if ((*it)->finished)
+                finished = (*it)->finished;
+                if (finished)
                     closed = std::move ((*it)->manager);
             }
 
-            if (closed == nullptr && ! (*it)->finished)
+            if (! finished)
             {
                 ++it;
                 continue;
