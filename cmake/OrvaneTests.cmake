@@ -31,3 +31,8 @@ add_test(NAME harmoback_tests
     COMMAND python3 -m unittest discover -s harmoback/tests -t .
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(harmoback_tests PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
+# No source file includes a header from a higher layer than its own.
+add_test(NAME layer_order
+    COMMAND python3 scripts/check_layers.py
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})

@@ -1,6 +1,6 @@
 #include "app/AudioSettingsDialog.h"
 
-#include "ui/prompt/DarkTitleBar.h"
+#include "ui/window/DarkTitleBar.h"
 
 #include <cmath>
 #include <sstream>

@@ -1,7 +1,7 @@
 #include "app/AppState.h"
 #include "app/HarmovexApplication.h"
 #include "main/MainComponent.h"
-#include "ui/prompt/DarkTitleBar.h"
+#include "ui/window/DarkTitleBar.h"
 
 using MainWindow = HarmovexApplication::MainWindow;
 

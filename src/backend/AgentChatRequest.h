@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/AgentApprovalMode.h"
+#include "backend/AgentApprovalMode.h"
 #include "backend/AgentSessionContext.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/AgentToolActivity.h"
+#include "backend/AgentToolActivity.h"
 #include "backend/LlmUsage.h"
 
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
 #include "engine/AudioEngine.h"
 
-#include "engine/DeviceTeardown.h"
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/core/DeviceTeardown.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 
 namespace hxv
 {

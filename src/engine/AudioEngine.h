@@ -5,20 +5,20 @@
 #include "dsp/MixerGraph.h"
 #include "dsp/ReverbProcessor.h"
 #include "dsp/TrackFxChain.h"
-#include "engine/AudioTrackEngine.h"
-#include "engine/IndependentAudioInput.h"
-#include "engine/LevelMeter.h"
-#include "engine/MasterLimiter.h"
-#include "engine/MidiSequencePlayer.h"
-#include "engine/MpcPadSampler.h"
-#include "engine/ExpansionInstrumentIndex.h"
+#include "engine/tracks/AudioTrackEngine.h"
+#include "engine/inputs/IndependentAudioInput.h"
+#include "engine/core/LevelMeter.h"
+#include "engine/render/MasterLimiter.h"
+#include "engine/transport/MidiSequencePlayer.h"
+#include "engine/pads/MpcPadSampler.h"
+#include "engine/slots/ExpansionInstrumentIndex.h"
 #include "instruments/BuiltInSynth.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
-#include "engine/InputCooldowns.h"          // audio and MIDI input
+#include "engine/inputs/InputCooldowns.h"          // audio and MIDI input
 #include "instruments/PadControllerOutput.h" // audio and MIDI input
-#include "engine/BedRenderResult.h" // transport and renders
-#include "engine/DefaultSoundFont.h" // transport and renders
+#include "engine/render/BedRenderResult.h" // transport and renders
+#include "engine/slots/DefaultSoundFont.h" // transport and renders
 #include "instruments/IHostedInstrument.h" // transport and renders
 
 #include <juce_audio_devices/juce_audio_devices.h>

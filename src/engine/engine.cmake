@@ -1,9 +1,2 @@
 orvane_sources(
-    AudioEngine.cpp
-    AudioEngineAudition.cpp
-    AudioEngineChains.cpp
-    AudioEngineDevice.cpp
-    AudioEngineNotifications.cpp
-    AudioEnginePads.cpp
-    AudioEngineSlots.cpp
-    DeviceTeardown.cpp)
+    AudioEngine.cpp)

@@ -1,5 +1,5 @@
 #include "instruments/ZonedSamplerInstrument.h"
-#include "engine/InstrumentPresetRecord.h"
+#include "instruments/InstrumentPresetRecord.h"
 
 namespace hxv
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "agent/AgentActionCard.h"
-#include "agent/AgentApprovalMode.h"
-#include "agent/AgentToolActivity.h"
+#include "backend/AgentActionCard.h"
+#include "backend/AgentApprovalMode.h"
+#include "backend/AgentToolActivity.h"
 #include "backend/AgentAction.h"
 
 #include <juce_core/juce_core.h>

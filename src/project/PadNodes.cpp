@@ -1,6 +1,6 @@
 #include "project/PadNodes.h"
 
-#include "engine/MpcPadSettings.h"
+#include "engine/pads/MpcPadSettings.h"
 #include "project/Identifiers.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "project/ProjectState.h"
 
-#include "engine/MpcPadSettings.h"
+#include "engine/pads/MpcPadSettings.h"
 #include "project/Identifiers.h"
 #include "project/PadNodes.h"
 #include "project/ProjectTree.h"

@@ -1,5 +1,5 @@
-#include "agent/AgentActionCard.h"
-#include "agent/AgentToolActivity.h"
+#include "backend/AgentActionCard.h"
+#include "backend/AgentToolActivity.h"
 #include "backend/AgentAction.h"
 #include "backend/AgentChatRequest.h"
 #include "backend/AnalyzeRequest.h"

@@ -1,6 +1,6 @@
 #include "engine/AudioEngine.h"
 
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 
 #include "SyntheticAudioDevice.h"
 #include "support/Sf2Builder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TrackInstrumentSlot.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/IHostedInstrument.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,3 +1,6 @@
 orvane_tests(
     AudioEngineTest.cpp
+    EngineTestSupport.cpp
+    InputTestDevices.cpp
+    SlotTestRig.cpp
     SyntheticAudioDevice.cpp)

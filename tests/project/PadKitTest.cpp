@@ -1,4 +1,4 @@
-#include "engine/MpcPadSettings.h"
+#include "engine/pads/MpcPadSettings.h"
 #include "project/Identifiers.h"
 #include "project/PadNodes.h"
 #include "project/ProjectState.h"

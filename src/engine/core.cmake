@@ -1,3 +1,0 @@
-orvane_sources(
-    LevelMeter.cpp
-    MidiSequencePlayer.cpp)

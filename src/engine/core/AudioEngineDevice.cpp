@@ -1,0 +1,226 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+
+// The framework's entry points into the engine: the audio source, the device callback and the
+// device manager's change messages. Each hands over to the render or the lifecycle code.
+namespace hxv
+{
+namespace
+{
+/** A chain built from JSON for another rate or a smaller block is rebuilt; any other is reset. */
+bool needsRebuild (const TrackFxChain& chain, double rate, int block)
+{
+    const bool fits = std::abs (chain.sampleRate - rate) <= 0.5 && chain.blockSize >= block;
+    return ! fits && chain.sourceJson.isNotEmpty();
+}
+
+std::shared_ptr<TrackFxChain> rebuildFor (const TrackFxChain& chain, double rate, int block)
+{
+    return buildTrackFxChain (juce::JSON::parse (chain.getStateJson()), rate, block);
+}
+
+/** The rebuilt chain, or null after resetting one that fits. */
+std::shared_ptr<TrackFxChain> chainForSettings (const std::shared_ptr<TrackFxChain>& chain, double rate, int block)
+{
+    if (chain == nullptr)
+        return {};
+
+    if (! needsRebuild (*chain, rate, block))
+    {
+        chain->resetUnits();
+        return {};
+    }
+
+    return rebuildFor (*chain, rate, block);
+}
+
+int activeInputs (juce::AudioIODevice* device)
+{
+    return device != nullptr ? device->getActiveInputChannels().countNumberOfSetBits() : 0;
+}
+
+bool isAsioDevice (juce::AudioIODevice* device)
+{
+    return device != nullptr && device->getTypeName().equalsIgnoreCase ("ASIO");
+}
+} // namespace
+
+void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
+{
+    // A device that reports no rate or block size keeps its zeros in the engine's figures while
+    // the processors and chains are prepared for 44100 Hz and 512 samples.
+    const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    const int block = samplesPerBlockExpected >= 1 ? samplesPerBlockExpected : 512;
+    sampleRate.store (newSampleRate);
+    blockSize.store (samplesPerBlockExpected);
+
+    midiPlayer.prepareToPlay (rate, block);
+    audioTrackEngine.prepareToPlay (rate, block);
+    emptyMidi.ensureSize (256);
+    chainSampleRate = rate;
+    chainBlockSize = juce::jmax (64, block);
+
+    for (int bus = 0; bus < 4; ++bus)
+        if (auto rebuilt = chainForSettings (getBusFxChain (bus), chainSampleRate, chainBlockSize))
+            retireFxChain (exchangeBusFxChain (bus, std::move (rebuilt)));
+
+    // Chains that need rebuilding are noted under the lock and rebuilt outside it, so the lock
+    // is never held while processors are made.
+    struct StaleChain
+    {
+        size_t index;
+        int trackIndex;
+        std::shared_ptr<TrackFxChain> chain;
+    };
+    std::vector<StaleChain> stale;
+    {
+        const juce::ScopedLock sl (slotListLock);
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            auto& slot = *slots[i];
+            slot.prepareToPlay (rate, block);
+            if (auto chain = slot.getFxChain())
+            {
+                if (needsRebuild (*chain, chainSampleRate, chainBlockSize))
+                    stale.push_back ({ i, slot.getTrackIndex(), std::move (chain) });
+                else
+                    chain->resetUnits();
+            }
+        }
+    }
+
+    for (auto& entry : stale)
+    {
+        auto rebuilt = rebuildFor (*entry.chain, chainSampleRate, chainBlockSize);
+        const juce::ScopedLock sl (slotListLock);
+        // A slot removed or reused meanwhile keeps its chain and the rebuilt one is dropped.
+        if (rebuilt != nullptr && entry.index < slots.size() && slots[entry.index]->getTrackIndex() == entry.trackIndex)
+            retireFxChain (slots[entry.index]->exchangeFxChain (std::move (rebuilt)));
+    }
+    stale.clear(); // the retire list must hold the last reference to each old chain
+
+    prepareRender (block, newSampleRate);
+    releaseRetiredFxChains();
+
+    // Pad holds end with the device; the rate index may have come from a knob.
+    for (auto& hold : noteRepeatHolds)
+        hold.held = false;
+    noteRepeatRateIndex.store (juce::jlimit (0, 9, noteRepeatRateIndex.load()));
+}
+
+void AudioEngine::releaseResources()
+{
+    releaseRender();
+    resetAllFxChains();
+    releaseRetiredFxChains();
+}
+
+void AudioEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    renderBlock (nullptr, info);
+    renderedBlocks.fetch_add (1, std::memory_order_relaxed);
+}
+
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
+                                                    int numInputChannels,
+                                                    float* const* outputChannelData,
+                                                    int numOutputChannels,
+                                                    int numSamples,
+                                                    const juce::AudioIODeviceCallbackContext&)
+{
+    renderDeviceBlock (inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples);
+    renderedBlocks.fetch_add (1, std::memory_order_relaxed);
+}
+
+void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    deviceOutputLatency.store (juce::jmax (0, device->getOutputLatencyInSamples()));
+    deviceInputLatency.store (juce::jmax (0, device->getInputLatencyInSamples()));
+
+    // Only an ASIO driver without inputs can take back a capture it stopped. The engine's own
+    // reopen for a separate capture keeps the id it has just been given.
+    if ((! isAsioDevice (device) || activeInputs (device) > 0) && ! reopeningForSeparateInput.load())
+    {
+        const juce::ScopedLock sl (inputTextLock);
+        pendingSeparateInputRestore.clear();
+        separateInputDeviceId.clear();
+    }
+
+    prepareToPlay (device->getCurrentBufferSizeSamples(), device->getCurrentSampleRate());
+}
+
+void AudioEngine::audioDeviceStopped()
+{
+    releaseResources();
+
+    // One ASIO stream at a time: an ASIO capture stops with the main device and the change
+    // callback restores it.
+    if (shuttingDown.load() || reopeningForSeparateInput.load() || ! separateInput.isActive() || ! separateInput.isAsio())
+        return;
+
+    {
+        const juce::ScopedLock sl (inputTextLock);
+        const auto id = separateInput.getDeviceId();
+        pendingSeparateInputRestore = id.isNotEmpty() ? id : separateInputDeviceId;
+    }
+    separateInput.stop();
+}
+
+void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (deviceManager == nullptr || source != deviceManager.get())
+        return;
+
+    juce::String restoreId;
+
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+    {
+        sampleRate.store (device->getCurrentSampleRate());
+        blockSize.store (device->getCurrentBufferSizeSamples());
+        deviceOutputLatency.exchange (juce::jmax (0, device->getOutputLatencyInSamples()));
+
+        const bool deviceHasInputs = activeInputs (device) > 0;
+        if (deviceHasInputs && separateInput.isRunning())
+        {
+            separateInput.stop();
+            const juce::ScopedLock sl (inputTextLock);
+            separateInputDeviceId.clear();
+            pendingSeparateInputRestore.clear();
+        }
+
+        {
+            const juce::ScopedLock sl (inputTextLock);
+            if (pendingSeparateInputRestore.isNotEmpty())
+            {
+                if (isAsioDevice (device) && ! deviceHasInputs && ! shuttingDown.load())
+                    restoreId = pendingSeparateInputRestore;
+                else
+                    separateInputDeviceId.clear();
+
+                pendingSeparateInputRestore.clear();
+            }
+        }
+
+        if (separateInput.isActive())
+        {
+            const auto rate = sampleRate.load();
+            deviceInputLatency.exchange (juce::jmax (0, separateInput.getLatencySamples (rate > 0.0 ? rate : 48000.0)));
+        }
+        else
+        {
+            deviceInputLatency.exchange (juce::jmax (0, device->getInputLatencyInSamples()));
+        }
+    }
+    else
+    {
+        const juce::ScopedLock sl (inputTextLock);
+        pendingSeparateInputRestore.clear();
+    }
+
+    if (restoreId.isNotEmpty())
+        setIndependentInputDevice (restoreId);
+    else
+        postToListeners ([] (Listener* l) { l->audioDeviceChanged(); });
+}
+} // namespace hxv

@@ -1,0 +1,6 @@
+orvane_sources(
+    AudioEngineDevice.cpp
+    AudioEngineLatency.cpp
+    AudioEngineNotifications.cpp
+    DeviceTeardown.cpp
+    LevelMeter.cpp)

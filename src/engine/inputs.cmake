@@ -1,6 +1,0 @@
-orvane_sources(
-    AudioEngineInput.cpp
-    AudioEngineMidiInput.cpp
-    InputCooldowns.cpp
-    InputProbe.cpp
-    PadControllerMapping.cpp)

@@ -1,0 +1,425 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/pads/PadControllerMapping.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+
+namespace hxv
+{
+namespace
+{
+constexpr int padChannel = 10;
+constexpr int buttonChannel = 1;
+constexpr int jogController = 100;
+constexpr int knobController = 33;
+constexpr int jogCommand = 25;
+constexpr int knobCommand = 27;
+
+float clampedPadLevel (float value) { return juce::jlimit (0.05f, 1.0f, value); }
+} // namespace
+
+//==============================================================================
+void AudioEngine::setMidiInputDevice (const juce::String& identifier)
+{
+    {
+        const juce::ScopedLock sl (stringsLock);
+        selectedMidiInput = identifier;
+    }
+
+    refreshMidiInputDevices();
+}
+
+juce::String AudioEngine::getMidiInputDevice() const
+{
+    const juce::ScopedLock sl (stringsLock);
+    return selectedMidiInput;
+}
+
+juce::Array<juce::MidiDeviceInfo> AudioEngine::getAvailableMidiInputs() const
+{
+    return juce::MidiInput::getAvailableDevices();
+}
+
+void AudioEngine::refreshMidiInputDevices()
+{
+    juce::String selected;
+    {
+        const juce::ScopedLock sl (stringsLock);
+        selected = selectedMidiInput;
+    }
+
+    bool allowController = selected.isEmpty();
+
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+    {
+        const auto choice = chooseMidiInput (selected, device.identifier, device.name);
+        if (choice.wanted && choice.isController)
+            allowController = true;
+
+        if (deviceManager == nullptr)
+            continue;
+
+        const bool enabled = deviceManager->isMidiInputDeviceEnabled (device.identifier);
+        if (choice.wanted && !enabled)
+            deviceManager->setMidiInputDeviceEnabled (device.identifier, true);
+        else if (!choice.keepEnabled && enabled)
+            deviceManager->setMidiInputDeviceEnabled (device.identifier, false);
+    }
+
+    // Not held across the connect: closing an old port may wait on its driver.
+    const bool wasConnected = padControllerOutput.isConnected();
+    const auto oldName = padControllerOutput.getConnectedPortName();
+    const bool connected = padControllerOutput.connectToController (allowController);
+    const auto newName = padControllerOutput.getConnectedPortName();
+
+    if (connected != wasConnected || newName != oldName)
+        postToListeners ([connected, newName] (Listener* l) { l->midiControllerStatusChanged (connected, newName); });
+}
+
+void AudioEngine::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    if (source == nullptr)
+    {
+        handleMidiFromPort ({}, {}, message);
+        return;
+    }
+
+    handleMidiFromPort (source->getName(), source->getIdentifier(), message);
+}
+
+void AudioEngine::handleMidiFromPort (const juce::String& portName, const juce::String& portIdentifier,
+                                      const juce::MidiMessage& message)
+{
+    if (shuttingDown.load() || !initialised.load())
+        return;
+
+    {
+        const juce::ScopedLock sl (stringsLock);
+        if (!acceptsMidiFrom (selectedMidiInput, portIdentifier))
+            return;
+    }
+
+    if (isPadControllerPortName (portName))
+        handleControllerMidi (message);
+    else
+        handleKeyboardMidi (message);
+}
+
+//==============================================================================
+void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
+{
+    if (!message.isNoteOnOrOff())
+        return;
+
+    const bool isNoteOn = message.isNoteOn();
+    const int note = message.getNoteNumber();
+    const float v = isNoteOn ? (float) message.getVelocity() / 127.0f : 0.0f;
+
+    if (!controllerNoteMode.load())
+    {
+        const int t = getCurrentPadTrack();
+        auto& sampler = getPadSampler (t);
+        const bool padMode = isTrackPadMode (t);
+        const int active = activePadTrack.load();
+        const bool toPads = padMode || sampler.hasAnySample() || (active >= 0 && active == t);
+
+        if (isNoteOn)
+        {
+            const bool silenced = (toPads || active < 0) && isNoteMutedOnPadTrack (t, note);
+            if (!silenced && !(toPads && sampler.triggerNote (note, v, 0.0f, -1.0f, -1.0f)) && !padMode)
+            {
+                const juce::ScopedLock sl (slotListLock);
+                if (juce::isPositiveAndBelow (t, (int) slots.size()) && !slots[(size_t) t]->isPadMode())
+                    slots[(size_t) t]->noteOn (note, v, 0);
+            }
+        }
+        else
+        {
+            if (toPads)
+                sampler.releaseNote (note);
+
+            const juce::ScopedLock sl (slotListLock);
+            if (juce::isPositiveAndBelow (t, (int) slots.size()))
+                slots[(size_t) t]->noteOff (note, 0);
+        }
+    }
+
+    postToListeners ([note, v, isNoteOn] (Listener* l) { l->controllerNoteInput (note, v, isNoteOn); });
+}
+
+void AudioEngine::handleControllerMidi (const juce::MidiMessage& message)
+{
+    if (message.getRawDataSize() < 1 || message.getRawData()[0] >= 0xF0)
+        return;
+
+    if (message.getChannel() == padChannel)
+    {
+        handleControllerPad (message);
+        return;
+    }
+
+    if (message.getChannel() != buttonChannel)
+        return;
+
+    if (message.isController())
+    {
+        const int value = juce::jmin (127, message.getControllerValue());
+
+        if (message.getControllerNumber() == jogController)
+        {
+            if (const int delta = decodeRelativeControllerValue (value); delta != 0)
+                postToListeners ([delta] (Listener* l) { l->controllerCommand (jogCommand, delta, true); });
+        }
+        else if (message.getControllerNumber() == knobController)
+        {
+            const bool touched = knobTouched.load();
+            if ((noteRepeatHeld.load() || noteRepeatLatched.load()) && (touched || !knobTouchSeen.load()))
+                noteRepeatRateIndex.store (noteRepeatRateIndexForKnob (value));
+
+            postToListeners ([value, touched] (Listener* l) { l->controllerCommand (knobCommand, value, touched); });
+        }
+
+        return;
+    }
+
+    if (message.isNoteOnOrOff())
+        handleControllerButton (message);
+}
+
+void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
+{
+    const int t = getCurrentPadTrack();
+    auto& sampler = getPadSampler (t);
+
+    const auto deckPadFor = [&sampler] (int note)
+    {
+        const int pad = padIndexForControllerNote (note);
+        return pad >= 0 ? pad : sampler.findPadByNote (note);
+    };
+
+    if (message.isAftertouch())
+    {
+        const int pad = deckPadFor (message.getNoteNumber());
+        if (juce::isPositiveAndBelow (pad, 16))
+            padRepeatVelocity[(size_t) pad] = clampedPadLevel ((float) message.getAfterTouchValue() / 127.0f);
+        return;
+    }
+
+    if (message.isChannelPressure())
+    {
+        const float level = clampedPadLevel ((float) message.getChannelPressureValue() / 127.0f);
+        for (size_t pad = 0; pad < 16; ++pad)
+            if (noteRepeatHolds[pad].held)
+                padRepeatVelocity[pad] = level;
+        return;
+    }
+
+    if (!message.isNoteOnOrOff())
+        return;
+
+    const bool isNoteOn = message.isNoteOn();
+    const int note = message.getNoteNumber();
+    const float v = isNoteOn ? (float) message.getVelocity() / 127.0f : 0.0f;
+    const int pad = deckPadFor (note);
+
+    if (controllerNoteMode.load())
+    {
+        if (isNoteOn)
+        {
+            const int reported = juce::isPositiveAndBelow (pad, 16) ? sampler.getPadSettings (pad).midiNote : note;
+            const float level = fullLevel.load() ? 1.0f : v;
+            postToListeners ([reported, level] (Listener* l) { l->controllerNoteInput (reported, level, true); });
+        }
+        return;
+    }
+
+    if (!juce::isPositiveAndBelow (pad, 16))
+        return;
+
+    if (padSelectMode.load())
+    {
+        padControllerOutput.setPadLit (pad, isNoteOn ? 1.0f : 0.0f, isNoteOn);
+        if (isNoteOn)
+            postToListeners ([pad] (Listener* l) { l->controllerPadSelected (pad); });
+        return;
+    }
+
+    if (padMuteMode.load())
+    {
+        if (isNoteOn)
+        {
+            const bool muted = !isPadMuted (t, pad);
+            setPadMuted (t, pad, muted);
+            postToListeners ([pad, muted] (Listener* l) { l->controllerPadMuteChanged (pad, muted); });
+        }
+        return;
+    }
+
+    const auto hit = resolvePadHit (pad, v, t);
+    if (isNoteOn)
+    {
+        if (isPadMuted (t, hit.samplerPad))
+            return;
+
+        padRepeatVelocity[(size_t) pad] = clampedPadLevel (v);
+        triggerPad (pad, v, t, false);
+    }
+    else
+    {
+        releasePad (pad, t);
+    }
+
+    const int hitNote = hit.note;
+    const float hitVelocity = isNoteOn ? hit.velocity : 0.0f;
+    postToListeners ([pad, hitNote, hitVelocity, isNoteOn] (Listener* l)
+                     { l->controllerPadHit (pad, hitNote, hitVelocity, isNoteOn); });
+}
+
+void AudioEngine::handleControllerButton (const juce::MidiMessage& message)
+{
+    const int note = message.getNoteNumber();
+    const bool pressed = message.isNoteOn();
+    const int command = controllerButtonCommand (note);
+    int value = note;
+
+    if (note == 49)
+        shiftHeld.exchange (pressed);
+
+    if (note == 11)
+    {
+        if (pressed && shiftHeld.load())
+        {
+            noteRepeatLatched.store (!noteRepeatLatched.load());
+        }
+        else if (pressed)
+        {
+            noteRepeatLatched.store (false);
+            noteRepeatHeld.store (true);
+        }
+        else
+        {
+            noteRepeatHeld.store (false);
+        }
+    }
+
+    if (note == 4 && pressed)
+    {
+        if (shiftHeld.load())
+        {
+            const int t = getCurrentPadTrack();
+            auto& sampler = getPadSampler (t);
+            bool anyMuted = getPadMuteMask (t) != 0;
+            setPadMuteMask (t, 0);
+
+            for (int pad = 0; pad < 16; ++pad)
+            {
+                if (sampler.isPadMuted (pad))
+                {
+                    anyMuted = true;
+                    sampler.unmutePad (pad);
+                }
+            }
+
+            value = anyMuted ? 1 : 0;
+        }
+        else
+        {
+            const bool mode = !padMuteMode.load();
+            padMuteMode.exchange (mode);
+            value = mode ? 1 : 0;
+        }
+    }
+
+    if (note == 78)
+    {
+        knobTouchSeen.exchange (true);
+        knobTouched.exchange (pressed);
+    }
+
+    if (pressed && (command == 1 || command == 2 || command == 3 || command == 22))
+        postTransportCommand (command);
+
+    if (note != 78 && note != 111 && note <= 127)
+    {
+        const juce::ScopedLock sl (padControllerOutput.getLock());
+        if (padControllerOutput.isConnected())
+            padControllerOutput.sendButtonLed (note, pressed ? buttonPressedLedState (note, true)
+                                                             : buttonLedStateFor (note, padControllerOutput.getState()));
+    }
+
+    postToListeners ([command, value, pressed] (Listener* l) { l->controllerCommand (command, value, pressed); });
+}
+
+void AudioEngine::postTransportCommand (int command)
+{
+    juce::MessageManager::callAsync (
+        [this, token = aliveToken, command]
+        {
+            // The token first: the engine may be gone by the time this runs.
+            if (!token->load (std::memory_order_acquire) || shuttingDown.load())
+                return;
+
+            switch (command)
+            {
+                case 1:
+                {
+                    const int state = transportState.load();
+                    if (state == 1 || state == 2)
+                        pause();
+                    else
+                        play();
+                    break;
+                }
+                case 2:
+                    setPosition (0.0, true);
+                    play();
+                    break;
+                case 3:
+                    stop();
+                    break;
+                case 22:
+                    setPosition (0.0, true);
+                    break;
+                default:
+                    break;
+            }
+        });
+}
+
+//==============================================================================
+void AudioEngine::syncPadControllerLeds (int selectedPad, bool record, int highlightedPad, bool refreshAll,
+                                         bool overdub, int markedCount)
+{
+    const int t = getCurrentPadTrack();
+    auto& sampler = getPadSampler (t);
+    PadDeckState deck;
+
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        const auto p = (size_t) pad;
+        deck.sourceType[p] = sampler.getPadSettings (pad).sourceType;
+        deck.hasSample[p] = sampler.padHasSample (pad);
+        deck.muted[p] = isPadMuted (t, pad);
+        deck.marked[p] = pad < markedCount;
+    }
+
+    const int state = transportState.load();
+    deck.selectedPad = juce::jlimit (0, 15, selectedPad);
+    deck.highlightedPad = highlightedPad;
+    deck.bank = padBank.load();
+    deck.playing = state == 1 || state == 2;
+    deck.padRecord = record;
+    deck.overdub = overdub;
+    deck.fullLevel = fullLevel.load();
+    deck.sixteenLevels = sixteenLevels.load();
+    deck.sixteenLevelsParameter = juce::jlimit (0, 3, sixteenLevelsMode.load());
+    deck.sixteenLevelsSourcePad = sixteenLevelsPad.load();
+    deck.shift = shiftHeld.load();
+    deck.repeatHeld = noteRepeatHeld.load();
+    deck.repeatLatched = noteRepeatLatched.load();
+    deck.timingCorrect = timingCorrectOn.load();
+    deck.muteMode = padMuteMode.load();
+    deck.selectMode = padSelectMode.load();
+
+    padControllerOutput.applyPadDeckState (deck, refreshAll);
+}
+} // namespace hxv

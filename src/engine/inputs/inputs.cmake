@@ -1,0 +1,6 @@
+orvane_sources(
+    AudioEngineInput.cpp
+    AudioEngineMidiInput.cpp
+    IndependentAudioInput.cpp
+    InputCooldowns.cpp
+    InputProbe.cpp)

@@ -1,2 +1,0 @@
-orvane_sources(
-    MpcPadSettings.cpp)

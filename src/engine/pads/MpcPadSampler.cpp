@@ -1,0 +1,527 @@
+#include "engine/pads/MpcPadSampler.h"
+#include "instruments/InstrumentPresetRecord.h"
+
+#include <cmath>
+
+namespace hxv
+{
+namespace
+{
+bool validPad (int pad) noexcept { return juce::isPositiveAndBelow (pad, MpcPadSampler::numPads); }
+
+bool sliceCounts (const MpcPadSettings& s) noexcept
+{
+    return s.sliceStartSample < s.sliceEndSample && s.sliceEndSample > 0;
+}
+} // namespace
+
+PadSampleData loadPadSampleFile (const juce::File& file, juce::AudioFormatManager& formats, double maxSeconds)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels < 1)
+        return {};
+
+    const auto channels = (int) juce::jmin (2u, reader->numChannels);
+    const auto limit = maxSeconds > 0.0 ? (juce::int64) (maxSeconds * reader->sampleRate) : reader->lengthInSamples;
+    const auto frames = (int) juce::jmin (reader->lengthInSamples, limit, (juce::int64) std::numeric_limits<int>::max());
+
+    juce::AudioBuffer<float> decoded (channels, frames);
+
+    if (! reader->read (&decoded, 0, frames, 0, true, channels > 1))
+        return {};
+
+    if (std::abs (reader->sampleRate - MpcPadSampler::sampleDataRate) < 0.5)
+        return std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded));
+
+    const auto ratio = reader->sampleRate / MpcPadSampler::sampleDataRate;
+    const auto outFrames = juce::jmax (1, (int) std::floor (frames / ratio));
+    auto resampled = std::make_shared<juce::AudioBuffer<float>> (channels, outFrames);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (ratio, decoded.getReadPointer (ch), resampled->getWritePointer (ch), outFrames,
+                              frames, 0);
+    }
+
+    return resampled;
+}
+
+MpcPadSettings MpcPadSampler::defaultPadSettings (int pad)
+{
+    const auto index = juce::jlimit (0, numPads - 1, pad);
+    auto settings = MpcPadSettings::forNote (36 + index);
+    settings.name = "Pad " + juce::String (index + 1);
+    return settings;
+}
+
+MpcPadSampler::MpcPadSampler()
+{
+    for (int i = 0; i < numPads; ++i)
+        pads[(size_t) i].settings = defaultPadSettings (i);
+}
+
+MpcPadSampler::~MpcPadSampler() = default;
+
+void MpcPadSampler::recountLocked() noexcept
+{
+    int count = 0;
+
+    for (auto& v : voices)
+        count += v.active ? 1 : 0;
+
+    activeVoiceCount = count;
+}
+
+void MpcPadSampler::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const juce::ScopedLock sl (lock);
+    auto anyVoice = false;
+
+    if (numSamples <= 0 || buffer.getNumChannels() < 1)
+    {
+        padVoicesInLastBlock = false;
+        return;
+    }
+
+    auto* left = buffer.getWritePointer (0, startSample);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+
+    for (auto& v : voices)
+    {
+        if (! v.active || v.sample == nullptr)
+            continue;
+
+        anyVoice = true;
+        const auto& data = *v.sample;
+        const auto* src0 = data.getReadPointer (0);
+        const auto* src1 = data.getNumChannels() > 1 ? data.getReadPointer (1) : src0;
+        const auto last = data.getNumSamples() - 1;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto finished = v.reverse ? v.position <= v.endPosition : v.position >= v.endPosition;
+
+            if (finished || ! v.envelope.isActive() || (v.fadeLength > 0 && v.fadeRemaining <= 0))
+            {
+                v.active = false;
+                break;
+            }
+
+            const auto index = (int) v.position;
+            const auto frac = (float) (v.position - index);
+            const auto next = juce::jmin (index + 1, last);
+            auto l = src0[index] + (src0[next] - src0[index]) * frac;
+            auto r = src1[index] + (src1[next] - src1[index]) * frac;
+            auto e = v.envelope.getNextSample();
+
+            if (v.fadeLength > 0)
+                e *= (float) --v.fadeRemaining / (float) v.fadeLength;
+
+            v.filterLeft = l + (v.filterLeft - l) * v.filterCoefficient;
+            v.filterRight = r + (v.filterRight - r) * v.filterCoefficient;
+            l = v.filterLeft * e;
+            r = v.filterRight * e;
+
+            if (right != nullptr)
+            {
+                left[i] += l * v.leftGain;
+                right[i] += r * v.rightGain;
+            }
+            else
+            {
+                left[i] += (l * v.leftGain + r * v.rightGain) * 0.5f;
+            }
+
+            v.position += v.reverse ? -v.step : v.step;
+        }
+    }
+
+    padVoicesInLastBlock = anyVoice;
+    recountLocked();
+}
+
+bool MpcPadSampler::startVoiceLocked (int pad, float velocity, float tune, float decayMs, float cutoffHz)
+{
+    auto& entry = pads[(size_t) pad];
+    const auto& s = entry.settings;
+
+    if (s.padMuted || entry.sample == nullptr || entry.sample->getNumSamples() < 1)
+        return false;
+
+    const auto length = entry.sample->getNumSamples();
+    double start, end;
+
+    if (sliceCounts (s))
+    {
+        start = (double) juce::jlimit ((juce::int64) 0, (juce::int64) length, s.sliceStartSample);
+        end = (double) juce::jlimit ((juce::int64) 0, (juce::int64) length, s.sliceEndSample);
+    }
+    else
+    {
+        start = length * (double) juce::jlimit (0.0f, 1.0f, s.sampleStartFrac);
+        end = length * (double) juce::jlimit (0.0f, 1.0f, s.sampleEndFrac);
+    }
+
+    if (end <= start)
+        return false;
+
+    // Only a hit that starts a voice cuts the others.
+    chokeLocked (pad);
+    auto* voice = &voices[0];
+
+    for (auto& v : voices)
+    {
+        if (! v.active)
+        {
+            voice = &v;
+            break;
+        }
+
+        if (v.startStamp < voice->startStamp)
+            voice = &v;
+    }
+
+    voice->active = true;
+    voice->gated = s.playMode == 1;
+    voice->pad = pad;
+    voice->startStamp = ++voiceStamp;
+    voice->sample = entry.sample;
+    voice->reverse = s.reverse;
+    voice->startPosition = s.reverse ? end - 1.0 : start;
+    voice->position = voice->startPosition;
+    voice->endPosition = s.reverse ? start : end - 1.0;
+
+    const auto semitones = juce::jlimit (-24.0f, 24.0f, s.tune) + (std::isfinite (tune) ? tune : 0.0f);
+    voice->step = sampleDataRate / sampleRate * std::pow (2.0, semitones / 12.0);
+
+    const auto gain = juce::jlimit (0.0f, 1.5f, s.volume) * juce::Decibels::decibelsToGain (juce::jlimit (-24.0f, 24.0f, s.gainDb))
+                      * juce::jlimit (0.0f, 1.0f, std::isfinite (velocity) ? velocity : 0.0f);
+    const auto panValue = juce::jlimit (-1.0f, 1.0f, s.pan);
+    voice->leftGain = gain * juce::jmin (1.0f, 1.0f - panValue);
+    voice->rightGain = gain * juce::jmin (1.0f, 1.0f + panValue);
+
+    const auto cutoff = juce::jlimit (80.0f, 20000.0f, cutoffHz > 0.0f ? cutoffHz : s.filterCutoffHz);
+    voice->filterCoefficient = cutoff >= 20000.0f ? 0.0f
+                                                  : (float) std::exp (-juce::MathConstants<double>::twoPi * cutoff / sampleRate);
+    voice->filterLeft = voice->filterRight = 0.0f;
+
+    const auto decay = decayMs >= 0.0f ? decayMs : s.decayMs;
+    juce::ADSR::Parameters envelope;
+    envelope.attack = juce::jlimit (0.0f, 5000.0f, s.attackMs) * 0.001f;
+    envelope.decay = juce::jlimit (0.0f, 10000.0f, decay) * 0.001f;
+    envelope.sustain = decay > 0.0f ? 0.0f : 1.0f;
+    envelope.release = juce::jlimit (2.0f, 5000.0f, s.releaseMs) * 0.001f;
+    voice->envelope.setSampleRate (sampleRate);
+    voice->envelope.setParameters (envelope);
+    voice->envelope.reset();
+    voice->envelope.noteOn();
+    voice->fadeRemaining = voice->fadeLength = 0;
+    recountLocked();
+    return true;
+}
+
+void MpcPadSampler::stopVoicesOfPadLocked (int pad, std::vector<PadSampleData>* retired)
+{
+    // Finished voices still hold their last sample, so they are retired too: otherwise a later
+    // voice steal on the audio thread could drop the final reference there.
+    for (auto& v : voices)
+    {
+        if (pad >= 0 && v.pad != pad)
+            continue;
+
+        v.active = false;
+
+        if (retired != nullptr)
+            retired->push_back (std::move (v.sample));
+    }
+
+    recountLocked();
+}
+
+void MpcPadSampler::chokeLocked (int pad)
+{
+    const auto& s = pads[(size_t) pad].settings;
+
+    for (auto& v : voices)
+    {
+        if (! v.active)
+            continue;
+
+        const auto otherPad = v.pad;
+        const auto sameGroup = s.muteGroup > 0 && otherPad != pad && pads[(size_t) otherPad].settings.muteGroup == s.muteGroup;
+        const auto selfChoke = otherPad == pad && s.polyphonyMode == 1;
+        const auto target = std::find (s.muteTargets.begin(), s.muteTargets.end(), otherPad) != s.muteTargets.end();
+
+        if (sameGroup || selfChoke || target)
+            startFadeLocked (v);
+    }
+
+    recountLocked();
+}
+
+void MpcPadSampler::startFadeLocked (Voice& voice) noexcept
+{
+    // A fade already running keeps its own end; a cut at once would click.
+    if (voice.fadeLength > 0)
+        return;
+
+    voice.fadeLength = juce::jmax (1, juce::roundToInt (chokeFadeSeconds * sampleRate));
+    voice.fadeRemaining = voice.fadeLength;
+}
+
+bool MpcPadSampler::triggerPad (int pad, float velocity, float tuneSemitones, float decayMs, float cutoffHz)
+{
+    if (! validPad (pad))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    return startVoiceLocked (pad, velocity, tuneSemitones, decayMs, cutoffHz);
+}
+
+bool MpcPadSampler::triggerNote (int note, float velocity, float tuneSemitones, float decayMs, float cutoffHz)
+{
+    const juce::ScopedLock sl (lock);
+    auto started = false;
+
+    for (int pad = 0; pad < numPads; ++pad)
+        if (pads[(size_t) pad].settings.midiNote == note)
+            started = startVoiceLocked (pad, velocity, tuneSemitones, decayMs, cutoffHz) || started;
+
+    return started;
+}
+
+void MpcPadSampler::releasePad (int pad)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& v : voices)
+        if (v.active && v.gated && v.pad == pad)
+            v.envelope.noteOff();
+}
+
+void MpcPadSampler::releaseNote (int note)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& v : voices)
+        if (v.active && v.gated && validPad (v.pad) && pads[(size_t) v.pad].settings.midiNote == note)
+            v.envelope.noteOff();
+}
+
+void MpcPadSampler::chokeForPad (int pad)
+{
+    if (! validPad (pad))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    chokeLocked (pad);
+}
+
+void MpcPadSampler::fadeOutPad (int pad)
+{
+    if (! validPad (pad))
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto& v : voices)
+        if (v.active && v.pad == pad)
+            startFadeLocked (v);
+}
+
+void MpcPadSampler::stopAllVoices()
+{
+    const juce::ScopedLock sl (lock);
+
+    // Each pad still holds its sample, so dropping the voices' references frees nothing here.
+    for (auto& v : voices)
+    {
+        v.active = false;
+        v.sample.reset();
+    }
+
+    activeVoiceCount = 0;
+    previewSounding = false;
+}
+
+int MpcPadSampler::findPadByNote (int note) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int pad = 0; pad < numPads; ++pad)
+        if (pads[(size_t) pad].settings.midiNote == note)
+            return pad;
+
+    return -1;
+}
+
+MpcPadSettings MpcPadSampler::getPadSettings (int pad) const
+{
+    if (! validPad (pad))
+        return defaultPadSettings (0);
+
+    const juce::ScopedLock sl (lock);
+    return pads[(size_t) pad].settings;
+}
+
+bool MpcPadSampler::setPadSettings (int pad, const MpcPadSettings& settings)
+{
+    if (! validPad (pad))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    pads[(size_t) pad].settings = settings;
+    return true;
+}
+
+bool MpcPadSampler::padHasSample (int pad) const
+{
+    if (! validPad (pad))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    const auto& sample = pads[(size_t) pad].sample;
+    return sample != nullptr && sample->getNumSamples() > 0;
+}
+
+bool MpcPadSampler::hasAnySample() const
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        if (padHasSample (pad))
+            return true;
+
+    return false;
+}
+
+bool MpcPadSampler::isPadMuted (int pad) const
+{
+    if (! validPad (pad))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    return pads[(size_t) pad].settings.padMuted;
+}
+
+void MpcPadSampler::unmutePad (int pad)
+{
+    if (! validPad (pad))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    pads[(size_t) pad].settings.padMuted = false;
+}
+
+bool MpcPadSampler::setPadSample (int pad, PadSampleData sample, juce::int64 sliceStart, juce::int64 sliceEnd,
+                                  const juce::String& name, int rootNote)
+{
+    if (! validPad (pad) || sample == nullptr || sample->getNumSamples() < 1 || sample->getNumChannels() < 1)
+        return false;
+
+    std::vector<PadSampleData> retired;
+    retired.reserve (numVoices + 1);
+    {
+        const juce::ScopedLock sl (lock);
+        auto& entry = pads[(size_t) pad];
+        stopVoicesOfPadLocked (pad, &retired);
+        retired.push_back (std::move (entry.sample));
+        entry.sample = std::move (sample);
+        entry.settings.sourceType = 1;
+        entry.settings.sliceStartSample = sliceStart;
+        entry.settings.sliceEndSample = sliceEnd;
+        entry.settings.name = name;
+
+        entry.settings.rootNote = rootNote >= 0 && rootNote <= 127 ? rootNote : entry.settings.midiNote;
+    }
+
+    return true;
+}
+
+bool MpcPadSampler::loadPresetOntoPad (int pad, const InstrumentPresetRecord& record,
+                                       juce::AudioFormatManager& formats, juce::String& error)
+{
+    if (! validPad (pad))
+    {
+        error = "No such pad: " + juce::String (pad);
+        return false;
+    }
+
+    for (const auto& zone : record.zones)
+    {
+        if (! juce::File::isAbsolutePath (zone.samplePath))
+            continue;
+
+        auto sample = loadPadSampleFile (juce::File (zone.samplePath), formats, 120.0);
+
+        if (sample == nullptr)
+            continue;
+
+        if (! setPadSample (pad, std::move (sample), 0, 0, record.displayName, zone.rootNote))
+            break;
+
+        const juce::ScopedLock sl (lock);
+        auto& settings = pads[(size_t) pad].settings;
+        settings.sourceType = 2;
+        settings.instrumentId = record.id;
+        settings.samplePath = zone.samplePath;
+        error.clear();
+        return true;
+    }
+
+    error = "The preset has no sample that can be read: " + record.id;
+    return false;
+}
+
+MpcPadSampler::LoadResult MpcPadSampler::loadXpmKit (const juce::File& file, const XpmLoadOptions&,
+                                                    juce::AudioFormatManager&)
+{
+    if (! file.existsAsFile())
+        return { false, "Drum program not found: " + file.getFullPathName() };
+
+    return { false, "MPC drum programs cannot be read yet: " + file.getFileName() };
+}
+
+void MpcPadSampler::resetAllPads()
+{
+    std::vector<PadSampleData> retired;
+    retired.reserve (numVoices + numPads);
+    const juce::ScopedLock sl (lock);
+    stopVoicesOfPadLocked (-1, &retired);
+
+    for (int i = 0; i < numPads; ++i)
+    {
+        retired.push_back (std::move (pads[(size_t) i].sample));
+        pads[(size_t) i].settings = defaultPadSettings (i);
+    }
+}
+
+void MpcPadSampler::copyPadsFrom (const MpcPadSampler& other)
+{
+    if (&other == this)
+        return;
+
+    std::array<Pad, numPads> copied;
+    {
+        const juce::ScopedLock sl (other.lock);
+        copied = other.pads;
+    }
+
+    std::vector<PadSampleData> retired;
+    retired.reserve (numVoices);
+    {
+        const juce::ScopedLock sl (lock);
+        stopVoicesOfPadLocked (-1, &retired);
+        std::swap (pads, copied);
+    }
+}
+
+void MpcPadSampler::setSampleRate (double rate)
+{
+    const juce::ScopedLock sl (lock);
+    sampleRate = rate > 0.0 ? rate : 44100.0;
+}
+} // namespace hxv

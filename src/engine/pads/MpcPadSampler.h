@@ -1,0 +1,132 @@
+#pragma once
+
+#include "engine/pads/MpcPadSettings.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace hxv
+{
+struct InstrumentPresetRecord;
+
+/** Decoded pad audio, at most two channels, at MpcPadSampler::sampleDataRate. */
+using PadSampleData = std::shared_ptr<const juce::AudioBuffer<float>>;
+
+/** Decodes at most maxSeconds of the file into pad sample data; empty for a missing file, a folder or
+    a file that cannot be read. Message thread or a worker; never the audio thread. */
+PadSampleData loadPadSampleFile (const juce::File& file, juce::AudioFormatManager& formats, double maxSeconds);
+
+/**
+    The sixteen-pad sample player of a pad track.
+
+    One lock guards the pads and the voices. The audio thread takes it in renderBlock; every other
+    holder only swaps in data it prepared outside (decoding happens before the lock), and sample
+    references a voice lets go of are released off the audio thread.
+*/
+class MpcPadSampler
+{
+public:
+    static constexpr int numPads = 16;
+    static constexpr int numVoices = 32;
+    static constexpr double sampleDataRate = 44100.0;
+    /** How long a choked or muted voice takes to fade out. */
+    static constexpr double chokeFadeSeconds = 0.005;
+
+    struct XpmLoadOptions
+    {
+        bool keepPadNotes = false;
+    };
+
+    struct LoadResult
+    {
+        bool success = false;
+        juce::String error;
+    };
+
+    MpcPadSampler();
+    ~MpcPadSampler();
+
+    /** Audio thread: adds every sounding voice into [startSample, startSample + numSamples). */
+    void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    bool triggerPad (int pad, float velocity, float tuneSemitones, float decayMs, float cutoffHz);
+    bool triggerNote (int note, float velocity, float tuneSemitones, float decayMs, float cutoffHz);
+    void releasePad (int pad);
+    void releaseNote (int note);
+    void chokeForPad (int pad);
+    /** Fades out every running voice of the pad, gated or one-shot, over the choke fade. */
+    void fadeOutPad (int pad);
+    void stopAllVoices();
+
+    int findPadByNote (int note) const;
+    MpcPadSettings getPadSettings (int pad) const;
+    /** Replaces the pad's settings, keeping its sample; false for a pad outside 0..15. */
+    bool setPadSettings (int pad, const MpcPadSettings& settings);
+    bool padHasSample (int pad) const;
+    bool hasAnySample() const;
+    bool isPadMuted (int pad) const;
+    void unmutePad (int pad);
+
+    bool setPadSample (int pad, PadSampleData sample, juce::int64 sliceStart, juce::int64 sliceEnd,
+                       const juce::String& name, int rootNote);
+    bool loadPresetOntoPad (int pad, const InstrumentPresetRecord& record, juce::AudioFormatManager& formats,
+                            juce::String& error);
+    LoadResult loadXpmKit (const juce::File& file, const XpmLoadOptions& options, juce::AudioFormatManager& formats);
+    void resetAllPads();
+    void copyPadsFrom (const MpcPadSampler& other);
+    void setSampleRate (double rate);
+
+    /** Pad voices sounded in the last rendered block. */
+    bool hadPadVoicesInLastBlock() const noexcept { return padVoicesInLastBlock.load(); }
+    bool hasSoundingVoices() const noexcept { return activeVoiceCount.load() > 0; }
+    bool isPreviewSounding() const noexcept { return previewSounding.load(); }
+    bool isSounding() const noexcept { return hasSoundingVoices() || isPreviewSounding(); }
+
+    static MpcPadSettings defaultPadSettings (int pad);
+
+private:
+    struct Pad
+    {
+        MpcPadSettings settings;
+        PadSampleData sample;
+    };
+
+    struct Voice
+    {
+        bool active = false;
+        bool gated = false;
+        int pad = -1;
+        juce::uint64 startStamp = 0;
+        PadSampleData sample;
+        double position = 0.0, step = 1.0, endPosition = 0.0, startPosition = 0.0;
+        bool reverse = false;
+        float leftGain = 1.0f, rightGain = 1.0f;
+        float filterCoefficient = 0.0f;
+        float filterLeft = 0.0f, filterRight = 0.0f;
+        juce::ADSR envelope;
+        int fadeRemaining = 0, fadeLength = 0; // a choke fade runs while fadeLength > 0
+    };
+
+    bool startVoiceLocked (int pad, float velocity, float tune, float decayMs, float cutoffHz);
+    void chokeLocked (int pad);
+    void startFadeLocked (Voice& voice) noexcept;
+    void stopVoicesOfPadLocked (int pad, std::vector<PadSampleData>* retired);
+    void recountLocked() noexcept;
+
+    mutable juce::CriticalSection lock;
+    std::array<Pad, numPads> pads;
+    std::array<Voice, numVoices> voices;
+    juce::uint64 voiceStamp = 0;
+    double sampleRate = 44100.0;
+    std::atomic<int> activeVoiceCount { 0 };
+    std::atomic<bool> padVoicesInLastBlock { false };
+    std::atomic<bool> previewSounding { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadSampler)
+};
+} // namespace hxv

@@ -1,0 +1,5 @@
+orvane_sources(
+    AudioEnginePads.cpp
+    MpcPadSampler.cpp
+    MpcPadSettings.cpp
+    PadControllerMapping.cpp)

@@ -1,0 +1,1195 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/render/SoftClip.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/NoteRepeatEvent.h"
+
+// The live render. Audio thread only: nothing here allocates in steady state, and the only lock
+// it waits for is slotListLock, whose other holders only swap in what they prepared beforehand.
+namespace hxv
+{
+namespace
+{
+constexpr float pi = 3.1415927f;
+using RampValue = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+double renderRate (double rate) noexcept { return rate > 0.0 ? rate : 44100.0; }
+
+int rampLength (double rate, double milliseconds) noexcept
+{
+    return juce::jlimit (64, 4096, (int) std::lround (rate * milliseconds / 1000.0));
+}
+
+float rangePeak (const juce::AudioBuffer<float>& buffer, int channel, int start, int n) noexcept
+{
+    if (buffer.hasBeenCleared() || n <= 0)
+        return 0.0f;
+    const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (channel, start), n);
+    return juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
+}
+
+/** Adds a stereo block into the output: left and right straight through, or both at 0.5 into a mono output. */
+void mixByChannelRule (juce::AudioBuffer<float>& output, int start, const juce::AudioBuffer<float>& source, int n)
+{
+    if (output.getNumChannels() >= 2)
+    {
+        output.addFrom (0, start, source, 0, 0, n);
+        output.addFrom (1, start, source, juce::jmin (1, source.getNumChannels() - 1), 0, n);
+    }
+    else if (output.getNumChannels() == 1)
+    {
+        output.addFrom (0, start, source, 0, 0, n, 0.5f);
+        output.addFrom (0, start, source, juce::jmin (1, source.getNumChannels() - 1), 0, n, 0.5f);
+    }
+}
+
+void applyRampToRange (RampValue& ramp, juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        buffer.applyGain (start, n, ramp.getCurrentValue());
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = ramp.getNextValue();
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.getWritePointer (c, start)[i] *= g;
+    }
+}
+
+bool restsAtOrBelow (const RampValue& ramp, float limit) noexcept
+{
+    return ! ramp.isSmoothing() && ramp.getCurrentValue() <= limit;
+}
+} // namespace
+
+//==============================================================================
+void AudioEngine::RenderGainRamp::setTarget (float target, double rate) noexcept
+{
+    if (resetRequest.exchange (false) || ! ready || std::abs (rate - preparedRate) > 0.5)
+    {
+        value.reset (rate, 0.012);
+        value.setCurrentAndTargetValue (target);
+        preparedRate = rate;
+        ready = true;
+    }
+    else
+    {
+        value.setTargetValue (target);
+    }
+}
+
+void AudioEngine::AutoStopTrigger::handleAsyncUpdate()
+{
+    if (! engine.shuttingDown.load() && engine.autoStopPending.exchange (false))
+        engine.stop();
+}
+
+void AudioEngine::requestRenderRampResets() noexcept
+{
+    audioFileRamp.resetRequest.store (true);
+    mixRamps.resetRequest.store (true);
+    roomReverbRamp.resetRequest.store (true);
+}
+
+void AudioEngine::resetRenderState() noexcept
+{
+    sendATailActive = sendBTailActive = false;
+    sendASilentSamples = sendBSilentSamples = 0;
+    sendAMeters.clear();
+    sendBMeters.clear();
+    masterMeters.clear();
+    masterLevel.store (0.0f);
+    masterPeak.store (0.0f);
+    dspResetRequest.store (false);
+    autoStopPending.store (false);
+    autoStopMessagePosted.store (false);
+    stopFadeMode.store (0);
+    stopFadeRemaining = stopFadeLength = 0;
+    stopDeclickRemaining = stopDeclickLength = 0;
+    stopDeclickHeld = {};
+    previousBlockUsedAudioFile = previousBlockPlaying = false;
+    audioTrackClockValid = false;
+    declickFadeInRemaining = declickFadeInLength = declickHoldRemaining = declickHoldLength = 0;
+    declickHeld = {};
+    lastOutput = {};
+    playStartRearm.store (true);
+    requestRenderRampResets();
+    audioFileRamp.ready = roomReverbRamp.ready = mixRamps.ready = false;
+}
+
+void AudioEngine::resetRenderDsp() noexcept
+{
+    masterLimiter.reset();
+    roomReverb.reset();
+    roomReverbActive = false;
+    roomReverbRamp.ready = false;
+    sendReverb.reset();
+    sendDelay.reset();
+    sendATailActive = sendBTailActive = false;
+    sendASilentSamples = sendBSilentSamples = 0;
+    sendAMeters.clear();
+    sendBMeters.clear();
+
+    for (auto& chain : renderBusChains)
+        if (chain != nullptr)
+            chain->resetUnits();
+
+    for (auto* slot : fastSlots)
+        if (slot != nullptr)
+            if (auto chain = slot->getFxChain())
+                chain->resetUnits();
+}
+
+void AudioEngine::beginAutoStopFade (int& fadeMode) noexcept
+{
+    if (autoStopPending.load())
+        return;
+
+    autoStopPending.store (true);
+    stopFadeLength = stopFadeRemaining = rampLength (renderRate (sampleRate.load()), 20.0);
+    autoStopMessagePosted.store (false);
+    stopFadeMode.store (1);
+    fadeMode = 1;
+}
+
+void AudioEngine::noteWrap() noexcept
+{
+    audioTrackEngine.clickResetRequest.store (true);
+    seekDeclickRequest.store (true);
+    playbackFinishedPending.store (true);
+}
+
+//==============================================================================
+void AudioEngine::renderBlock (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info)
+{
+    const int total = info.numSamples;
+    const int chunk = juce::jmax (1, renderCapacity);
+
+    // A block larger than the buffers were prepared for is rendered in pieces rather than by
+    // growing them here.
+    for (int done = 0; done < total || (total <= 0 && done == 0); done += chunk)
+    {
+        const int n = juce::jmin (chunk, juce::jmax (0, total - done));
+        juce::AudioSourceChannelInfo piece (info.buffer, info.startSample + done, n);
+
+        if (capturedInput != nullptr && done > 0)
+        {
+            const int channels = capturedInput->getNumChannels();
+            const int available = juce::jmax (0, juce::jmin (n, capturedInput->getNumSamples() - done));
+            float* pointers[16] = {};
+            for (int c = 0; c < juce::jmin (16, channels); ++c)
+                pointers[c] = const_cast<float*> (capturedInput->getReadPointer (c, done));
+            const juce::AudioBuffer<float> inputPiece (pointers, juce::jmin (16, channels), available);
+            renderSpan (available > 0 ? &inputPiece : nullptr, piece);
+        }
+        else
+        {
+            renderSpan (capturedInput, piece);
+        }
+
+        if (total <= 0)
+            break;
+    }
+}
+
+void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info)
+{
+    // Stage 1: entry.
+    rendersInProgress.fetch_add (1);
+    slotReaders.fetch_add (1);
+
+    auto* out = info.buffer;
+    const int start = info.startSample;
+    const int n = juce::jmax (0, info.numSamples);
+    const int outChannels = out != nullptr ? out->getNumChannels() : 0;
+    const bool haveOutput = out != nullptr && outChannels > 0 && n > 0;
+
+    if (haveOutput)
+        out->clear (start, n);
+
+    for (int b = 0; b < 4; ++b)
+        renderBusChains[(size_t) b] = getBusFxChain (b);
+
+    if (dspResetRequest.exchange (false))
+        resetRenderDsp();
+
+    const double rate = renderRate (sampleRate.load());
+    const double speed = playbackRate.load();
+    const double blockSeconds = n / rate * speed;
+
+    // Stage 2: block flags.
+    const int rampIn = stopDeclickRemaining;
+    if (stopDeclickCancel.exchange (false))
+        stopDeclickRemaining = stopDeclickLength = 0;
+
+    int fadeMode = stopFadeMode.load();
+    if (fadeMode == 0)
+        stopFadeRemaining = stopFadeLength = 0;
+    const bool faded = fadeMode == 2;
+    const bool stopping = fadeMode == 1 || fadeMode == 2 || autoStopPending.load();
+
+    const int state = transportState.load();
+    const bool tone = testToneOn.load();
+    const bool recording = audioRecording.load();
+    const bool audioSolo = audioTrackEngine.anySolo();
+    const bool useFile = usesAudioFileSource();
+    const bool playFile = state == 2 && useFile && ! tone && ! positionHeld.load() && ! stopping;
+    const bool playMidi = ! playFile && state == 2 && midiPlayer.isLoaded() && ! tone && ! positionHeld.load() && ! stopping;
+    const double pos = getCurrentPosition();
+    bool wasPlaying = previousBlockPlaying;
+    if (playStartRearm.exchange (false))
+        wasPlaying = false;
+
+    // Stage 3: declicks decided at the block start.
+    const bool switched = state == 2 && wasPlaying && useFile != previousBlockUsedAudioFile && ! tone && ! stopping;
+    bool seek = false;
+    if (state == 2)
+        seek = seekDeclickRequest.exchange (false) && ! tone && ! stopping;
+    const bool startRamp = state == 2 && ! wasPlaying && (pos > 0.005 || rampIn > 0) && ! tone && ! stopping;
+
+    if (state != 2 || faded || tone)
+    {
+        declickFadeInRemaining = declickFadeInLength = declickHoldRemaining = declickHoldLength = 0;
+    }
+    else if (switched)
+    {
+        resetRenderDsp();
+        if (useFile)
+            audioFileRamp.resetRequest.store (true);
+        const int length = rampLength (rate, 15.0);
+        declickFadeInRemaining = declickFadeInLength = declickHoldRemaining = declickHoldLength = length;
+        declickHeld = lastOutput;
+    }
+    else if (seek)
+    {
+        const int length = rampLength (rate, 12.0);
+        declickFadeInRemaining = declickFadeInLength = length;
+        declickHeld = lastOutput;
+        const bool heldAudible = std::abs (declickHeld[0]) > 1e-5f || std::abs (declickHeld[1]) > 1e-5f;
+        declickHoldRemaining = declickHoldLength = heldAudible ? length : 0;
+    }
+
+    // Stage 4: mix ramps.
+    const float masterTarget = masterMuted.load() ? 0.0f : masterGain.load();
+    const float sendATarget = sendAReturnMuted.load() ? 0.0f : sendAReturnGain.load();
+    const float sendBTarget = sendBReturnMuted.load() ? 0.0f : sendBReturnGain.load();
+    if (mixRamps.resetRequest.exchange (false) || ! mixRamps.ready || std::abs (rate - mixRamps.preparedRate) > 0.5)
+    {
+        for (auto* ramp : { &mixRamps.master, &mixRamps.sendA, &mixRamps.sendB })
+            ramp->reset (rate, 0.012);
+        mixRamps.master.setCurrentAndTargetValue (masterTarget);
+        mixRamps.sendA.setCurrentAndTargetValue (sendATarget);
+        mixRamps.sendB.setCurrentAndTargetValue (sendBTarget);
+        mixRamps.preparedRate = rate;
+        mixRamps.ready = true;
+    }
+
+    // Stage 5: source and transport clock.
+    const auto start0 = loopStart.load(), end0 = loopEnd.load();
+    const bool loopOn = loopEnabled.load();
+    const bool validRegion = start0 >= 0.0 && end0 > start0;
+
+    if (playFile)
+    {
+        if (haveOutput)
+            resampler.getNextAudioBlock (info);
+
+        audioFileRamp.setTarget (audioSolo ? 0.0f : 1.0f, rate);
+        if (haveOutput)
+        {
+            if (audioFileRamp.value.isSmoothing())
+                applyRampToRange (audioFileRamp.value, *out, start, n);
+            else if (audioFileRamp.value.getCurrentValue() <= 1e-6f)
+                out->clear (start, n);
+        }
+
+        const auto t = getAudioFilePosition();
+        if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
+        {
+            transportSource.setPosition (start0);
+            resampler.flushBuffers();
+            transportSource.start();
+            noteWrap();
+        }
+
+        heldPosition.store (getAudioFilePosition());
+
+        if (transportSource.hasStreamFinished())
+        {
+            const auto len = getAudioFileLength();
+            const auto totalLength = getTotalLength();
+            if (! recording && loopOn && totalLength <= len + 0.02)
+            {
+                transportSource.setPosition (juce::jmax (start0, 0.0));
+                resampler.flushBuffers();
+                transportSource.start();
+                noteWrap();
+            }
+            else if (recording || totalLength > len + 0.02)
+            {
+                heldPosition.store (juce::jmax (pos + blockSeconds, len));
+                positionHeld.store (true);
+            }
+            else
+            {
+                beginAutoStopFade (fadeMode);
+            }
+        }
+    }
+    else
+    {
+        audioFileRamp.ready = false;
+
+        if (playMidi)
+        {
+            midiPlayer.setPlaying (true);
+            if (haveOutput)
+            {
+                const int c = juce::jmin (outChannels, midiScratch.getNumChannels());
+                juce::AudioBuffer<float> view (midiScratch.getArrayOfWritePointers(), c, n);
+                view.clear();
+                midiPlayer.dispatchBlock (view, n);
+                for (int ch = 0; ch < c; ++ch)
+                    out->addFrom (ch, start, view, ch, 0, n);
+            }
+
+            heldPosition.store (midiPlayer.getPositionSeconds());
+
+            if (midiPlayer.isPlaying())
+            {
+                const auto t = midiPlayer.getPositionSeconds();
+                if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
+                {
+                    midiPlayer.setPositionSeconds (start0);
+                    heldPosition.store (start0);
+                    noteWrap();
+                }
+            }
+            else
+            {
+                const auto len = midiPlayer.getLengthSeconds();
+                const auto totalLength = getTotalLength();
+                if (! recording && loopOn && totalLength <= len + 0.02)
+                {
+                    const double v = validRegion ? start0 : 0.0;
+                    midiPlayer.setPositionSeconds (v);
+                    midiPlayer.setPlaying (true);
+                    heldPosition.store (v);
+                    noteWrap();
+                }
+                else if (recording || totalLength > len + 0.02)
+                {
+                    heldPosition.store (juce::jmax (pos + blockSeconds, len));
+                    positionHeld.store (true);
+                }
+                else
+                {
+                    beginAutoStopFade (fadeMode);
+                }
+            }
+        }
+        else if (state == 2 && ! tone && ! stopping)
+        {
+            positionHeld.store (true);
+            double p = pos + blockSeconds;
+
+            if (loopOn && validRegion)
+            {
+                if (p < start0 - 0.02 || p >= end0)
+                {
+                    p = start0;
+                    noteWrap();
+                    if (usesAudioFileSource() && getAudioFileLength() > start0)
+                    {
+                        positionHeld.store (false);
+                        transportSource.setPosition (start0);
+                        resampler.flushBuffers();
+                        transportSource.start();
+                    }
+                    else if (midiPlayer.isLoaded() && midiPlayer.getLengthSeconds() > start0)
+                    {
+                        positionHeld.store (false);
+                        midiPlayer.setPositionSeconds (start0);
+                        midiPlayer.setPlaying (true);
+                    }
+                }
+            }
+            else if (loopOn)
+            {
+                const auto totalLength = getTotalLength();
+                if (totalLength > 0.0 && p >= totalLength)
+                {
+                    p = 0.0;
+                    noteWrap();
+                    if (usesAudioFileSource())
+                    {
+                        positionHeld.store (false);
+                        transportSource.setPosition (0.0);
+                        resampler.flushBuffers();
+                        transportSource.start();
+                    }
+                    else if (midiPlayer.isLoaded())
+                    {
+                        positionHeld.store (false);
+                        midiPlayer.setPositionSeconds (0.0);
+                        midiPlayer.setPlaying (true);
+                    }
+                }
+            }
+            else if (! recording && ! midiRecordMode.load())
+            {
+                const auto totalLength = getTotalLength();
+                const bool tailA = sendATailActive && ! sendAReturnMuted.load() && sendAReturnGain.load() > 1e-5f;
+                const bool tailB = sendBTailActive && ! sendBReturnMuted.load() && sendBReturnGain.load() > 1e-5f;
+                const auto end = totalLength > 0.0 && (tailA || tailB) ? totalLength + 2.0 : totalLength;
+                if (totalLength > 0.0 && p >= end)
+                {
+                    p = totalLength;
+                    beginAutoStopFade (fadeMode);
+                }
+            }
+
+            heldPosition.store (p);
+        }
+    }
+
+    const bool filePlays = playFile;
+
+    auditionRendered.fill (false);
+
+    // Stage 7: send accumulators.
+    if (! tone && n > 0)
+    {
+        sendABuffer.clear (0, n);
+        sendBBuffer.clear (0, n);
+    }
+
+    // Stage 8: track instruments.
+    bool slotSolo = false;
+    float vocalSum = 0.0f;
+    bool reverbSendInUse = false;
+    auto* sendA = tone ? nullptr : &sendABuffer;
+    auto* sendB = tone ? nullptr : &sendBBuffer;
+
+    if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && usesAudioFileSource()))
+    {
+        const juce::ScopedLock sl (slotListLock);
+
+        for (auto& slot : slots)
+            slotSolo = slotSolo || slot->isSoloed();
+        const bool soloActive = slotSolo || audioSolo;
+
+        std::array<juce::AudioBuffer<float>*, 3> busBuffers { &drumsBusBuffer, &bassBusBuffer, &melodicBusBuffer };
+        std::array<bool, 3> busActive {};
+        bool anyBus = false;
+        for (size_t b = 0; b < 3; ++b)
+        {
+            busActive[b] = renderBusChains[b] != nullptr && renderBusChains[b]->hasActiveUnits();
+            anyBus = anyBus || busActive[b];
+            if (busActive[b] && n > 0)
+                busBuffers[b]->clear (0, n);
+        }
+
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            auto& slot = *slots[i];
+            const bool auditioning = i < 16 && consumePreviewActivity ((int) i, n);
+            const bool silenced = slot.isMuted() || (soloActive && ! slot.isSoloed() && ! auditioning);
+
+            if (silenced && slot.isSilent())
+            {
+                slot.silence();
+                continue;
+            }
+
+            if (! silenced && slot.isSendAActive())
+                reverbSendInUse = true;
+
+            auto chain = slot.getFxChain();
+            const bool chainActive = chain != nullptr && chain->hasActiveUnits();
+
+            juce::AudioBuffer<float>* target = out;
+            int targetStart = start;
+            if (anyBus)
+            {
+                const auto bus = (size_t) juce::jlimit (0, 2, slot.getBusIndex());
+                if (busActive[bus])
+                    target = busBuffers[bus], targetStart = 0;
+            }
+
+            if (! chainActive)
+            {
+                if (target != nullptr && n > 0)
+                    slot.renderBlock (*target, targetStart, n, nullptr, 0, sendA, sendB, silenced);
+            }
+            else if (n > 0)
+            {
+                chainScratch.clear (0, n);
+                slot.renderBlock (chainScratch, 0, n, nullptr, 0, nullptr, nullptr, silenced);
+                if (silenced && slot.isSilent() && rangePeak (chainScratch, 0, 0, n) <= 1e-7f)
+                    continue;
+
+                juce::AudioBuffer<float> view (chainScratch.getArrayOfWritePointers(), 2, n);
+                chain->process (view, 0, n, emptyMidi);
+
+                if (silenced && slot.isSilent())
+                    slot.clearMeters();
+                else
+                    slot.measureLevels (view, n);
+
+                if (! tone)
+                    slot.addSends (view, n, sendA, sendB);
+
+                if (target == out)
+                {
+                    if (out != nullptr)
+                        mixByChannelRule (*out, start, view, n);
+                }
+                else
+                {
+                    target->addFrom (0, 0, view, 0, 0, n);
+                    target->addFrom (1, 0, view, 1, 0, n);
+                }
+            }
+
+            if (! silenced && slot.isVocal())
+                vocalSum += slot.getMeanRms() * slot.getMeanRms();
+        }
+
+        if (anyBus && n > 0)
+        {
+            for (size_t b = 0; b < 3; ++b)
+            {
+                if (! busActive[b])
+                    continue;
+                juce::AudioBuffer<float> view (busBuffers[b]->getArrayOfWritePointers(), 2, n);
+                renderBusChains[b]->process (view, 0, n, emptyMidi);
+                if (out != nullptr)
+                    mixByChannelRule (*out, start, view, n);
+            }
+        }
+
+        // Room reverb: only when nothing else gives the mix a space.
+        bool reverbInUse = reverbSendInUse || audioTrackEngine.hasActiveSend (0);
+        for (auto& chain : renderBusChains)
+            reverbInUse = reverbInUse || (chain != nullptr && chain->hasActiveReverb());
+
+        roomReverbRamp.setTarget (! tone && state == 2 && midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
+        auto& ramp = roomReverbRamp.value;
+
+        if (restsAtOrBelow (ramp, 1e-6f))
+        {
+            if (roomReverbActive)
+                roomReverb.reset();
+            roomReverbActive = false;
+        }
+        else if (haveOutput)
+        {
+            const auto processInPlace = [&]
+            {
+                if (outChannels >= 2)
+                    roomReverb.processStereo (out->getWritePointer (0, start), out->getWritePointer (1, start), n);
+                else
+                    roomReverb.processMono (out->getWritePointer (0, start), n);
+            };
+
+            if (! ramp.isSmoothing())
+            {
+                processInPlace();
+                roomReverbActive = true;
+            }
+            else
+            {
+                const int c = juce::jmin (2, outChannels);
+                for (int ch = 0; ch < c; ++ch)
+                    mixScratch.copyFrom (ch, 0, *out, ch, start, n);
+                processInPlace();
+                roomReverbActive = true;
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto g = ramp.getNextValue();
+                    for (int ch = 0; ch < c; ++ch)
+                    {
+                        auto* s = out->getWritePointer (ch, start);
+                        s[i] = (1.0f - g) * mixScratch.getSample (ch, i) + g * s[i];
+                    }
+                }
+                if (restsAtOrBelow (ramp, 1e-6f))
+                {
+                    roomReverb.reset();
+                    roomReverbActive = false;
+                }
+            }
+        }
+    }
+
+    else if (! tone && (getPreviewMask() != 0 || previewTailPending))
+    {
+        // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
+        {
+            const juce::ScopedLock sl (slotListLock);
+            const int count = juce::jmin (16, (int) slots.size());
+            for (int i = 0; i < count; ++i)
+            {
+                auto& slot = *slots[(size_t) i];
+                if (! consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
+                    continue;
+
+                auditionRendered[(size_t) i] = true;
+                auto chain = slot.getFxChain();
+                if (chain == nullptr || ! chain->hasActiveUnits())
+                {
+                    if (out != nullptr)
+                        slot.renderBlock (*out, start, n, nullptr, 0, sendA, sendB, false);
+                    continue;
+                }
+
+                chainScratch.clear (0, n);
+                slot.renderBlock (chainScratch, 0, n, nullptr, 0, nullptr, nullptr, false);
+                juce::AudioBuffer<float> view (chainScratch.getArrayOfWritePointers(), 2, n);
+                chain->process (view, 0, n, emptyMidi);
+                slot.measureLevels (view, n);
+                slot.addSends (view, n, sendA, sendB);
+                if (out != nullptr)
+                    mixByChannelRule (*out, start, view, n);
+            }
+        }
+
+        // Once every tail has run out, later blocks skip slotListLock again. Checked under
+        // previewLock, which a stopped audition holds while it sets a tail and the flag.
+        const juce::SpinLock::ScopedLockType pl (previewLock);
+        bool tailsLeft = previewMask.load() != 0;
+        for (const auto& record : previewRecords)
+            tailsLeft = tailsLeft || record.tail > 0;
+        if (! tailsLeft)
+            previewTailPending = false;
+    }
+
+    // Stage 9: audio tracks.
+    AudioTrackEngine::RenderContext context;
+    context.sampleRate = rate;
+    context.numSamples = n;
+    context.bpm = bpm.load();
+    context.playbackRateRatio = speed;
+    context.externalSolo = slotSolo;
+    context.recording = recording;
+    context.sendABuffer = sendA;
+    context.sendBBuffer = sendB;
+    context.positionSeconds = pos;
+
+    if (state == 2 && ! faded)
+    {
+        if (audioTrackClockValid && wasPlaying && ! switched && ! seek && std::abs (pos - audioTrackClock) <= 0.005)
+            context.positionSeconds = audioTrackClock;
+        audioTrackClock = context.positionSeconds + blockSeconds;
+        audioTrackClockValid = true;
+        context.playing = true;
+    }
+    else
+    {
+        audioTrackClockValid = false;
+    }
+
+    // The block's input, also handed to the visualisation listeners.
+    const juce::AudioBuffer<float>* input = nullptr;
+    juce::AudioBuffer<float> separateView;
+    if (! tone && ! faded)
+    {
+        input = capturedInput;
+        if (input == nullptr && separateInput.isActive() && ! liveOutputSuspended.load()
+            && captureScratch.getNumChannels() >= 1 && captureScratch.getNumSamples() >= n)
+        {
+            const int c = separateInput.readBlock (captureScratch, n, rate);
+            if (c >= 1)
+            {
+                separateView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), n);
+                input = &separateView;
+            }
+        }
+        context.inputBuffer = input;
+
+        float audioVocal = 0.0f;
+        if (out != nullptr)
+            audioVocal = audioTrackEngine.renderBlock (context, *out, start);
+        vocalLevel.store (std::sqrt (vocalSum + audioVocal));
+    }
+
+    // Stage 10: while the file plays, pad tracks sound from their samplers directly.
+    if (filePlays && haveOutput)
+        for (size_t i = 0; i < padSamplers.size(); ++i)
+            if (! auditionRendered[i] && padSamplers[i].isSounding())
+                padSamplers[i].renderBlock (*out, start, n);
+
+    // Stage 11: preview sampler.
+    if (haveOutput && previewSampler.isSounding())
+        previewSampler.renderBlock (*out, start, n);
+
+    // Stage 12: test tone.
+    if (tone && sampleRate.load() > 0.0 && haveOutput)
+    {
+        double phase = testTonePhase.load();
+        const double step = 2764.601535159018 / sampleRate.load();
+        for (int i = 0; i < n; ++i)
+        {
+            const auto v = (float) std::sin (phase) * 0.25f;
+            out->setSample (0, start + i, v);
+            if (outChannels > 1)
+                out->setSample (1, start + i, v);
+            phase += step;
+            if (phase >= juce::MathConstants<double>::twoPi)
+                phase -= juce::MathConstants<double>::twoPi;
+        }
+        testTonePhase.store (phase);
+    }
+
+    // Stage 13: send returns.
+    if (! tone && ! faded && n >= 1 && outChannels >= 1)
+    {
+        const auto runSend = [&] (juce::AudioBuffer<float>& accumulator, juce::AudioProcessor& effect, bool& tailActive,
+                                  int& silentSamples, int silenceLimit, RenderGain& ramp, float target, bool muted,
+                                  StereoMeter& meter)
+        {
+            const float in = juce::jmax (rangePeak (accumulator, 0, 0, n), rangePeak (accumulator, 1, 0, n));
+            if (in > 1e-7f)
+            {
+                tailActive = true;
+                silentSamples = 0;
+            }
+
+            if (! tailActive)
+            {
+                ramp.setCurrentAndTargetValue (target);
+                meter.clear();
+                return;
+            }
+
+            juce::AudioBuffer<float> block (accumulator.getArrayOfWritePointers(), 2, n);
+            effect.processBlock (block, emptyMidi);
+            const float processed = juce::jmax (rangePeak (block, 0, 0, n), rangePeak (block, 1, 0, n));
+            if (in <= 1e-7f && processed <= 1e-6f)
+            {
+                silentSamples += n;
+                if (silentSamples >= silenceLimit)
+                {
+                    effect.reset();
+                    tailActive = false;
+                    silentSamples = 0;
+                }
+            }
+            else if (processed > 1e-6f)
+            {
+                silentSamples = 0;
+            }
+
+            ramp.setTargetValue (target);
+            if (restsAtOrBelow (ramp, 1e-5f))
+            {
+                meter.clear();
+                return;
+            }
+
+            applyRampToRange (ramp, block, 0, n);
+            softClipBuffer (block, n);
+            if (muted && restsAtOrBelow (ramp, 1e-5f))
+                meter.clear();
+            else
+                meter.measure (block, 0, n);
+            mixByChannelRule (*out, start, block, n);
+        };
+
+        runSend (sendABuffer, sendReverb, sendATailActive, sendASilentSamples, (int) (rate * 0.25), mixRamps.sendA,
+                 sendATarget, sendAReturnMuted.load(), sendAMeters);
+        const int delayLimit = (int) (juce::jmax (sendDelayTimeMs * 0.001 + 0.25, 0.5) * rate);
+        runSend (sendBBuffer, sendDelay, sendBTailActive, sendBSilentSamples, delayLimit, mixRamps.sendB, sendBTarget,
+                 sendBReturnMuted.load(), sendBMeters);
+    }
+    else
+    {
+        sendAMeters.clear();
+        sendBMeters.clear();
+    }
+
+    // Stage 14: master chain and equaliser.
+    if (! tone && out != nullptr && n > 0)
+    {
+        if (auto& master = renderBusChains[3]; master != nullptr && master->hasActiveUnits())
+            master->process (*out, start, n, emptyMidi);
+        playbackEq.process (*out, start, n);
+    }
+
+    // Stage 15: master gain and limiter.
+    mixRamps.master.setTargetValue (masterTarget);
+    if (restsAtOrBelow (mixRamps.master, 1e-5f))
+    {
+        if (haveOutput)
+            out->clear (start, n);
+        masterLimiter.reset();
+    }
+    else if (haveOutput)
+    {
+        applyRampToRange (mixRamps.master, *out, start, n);
+        if (! tone)
+        {
+            masterLimiter.process (*out, start, n);
+        }
+        else
+        {
+            for (int ch = 0; ch < outChannels; ++ch)
+            {
+                auto* s = out->getWritePointer (ch, start);
+                for (int i = 0; i < n; ++i)
+                    s[i] = ceilingClip (s[i]);
+            }
+        }
+    }
+
+    // Stage 16: start ramp.
+    if (startRamp && haveOutput)
+    {
+        std::array<float, 2> held {};
+        bool setUp = rampIn > 0;
+        if (rampIn > 0)
+            held = lastOutput;
+        else
+            setUp = std::abs (out->getSample (0, start)) > 0.02f
+                    || std::abs (out->getSample (outChannels > 1 ? 1 : 0, start)) > 0.02f;
+
+        if (setUp)
+        {
+            const int length = rampLength (rate, 12.0);
+            declickFadeInRemaining = declickFadeInLength = length;
+            declickHeld = held;
+            const bool audible = std::abs (held[0]) > 1e-5f || std::abs (held[1]) > 1e-5f;
+            declickHoldRemaining = declickHoldLength = audible ? length : 0;
+        }
+    }
+
+    // Stage 17: declick crossfade.
+    if (declickFadeInRemaining > 0 || declickHoldRemaining > 0)
+    {
+        if (! haveOutput)
+        {
+            declickFadeInRemaining = juce::jmax (0, declickFadeInRemaining - n);
+            declickHoldRemaining = juce::jmax (0, declickHoldRemaining - n);
+        }
+        else
+        {
+            const float fadeLength = (float) juce::jmax (1, declickFadeInLength);
+            const float holdLength = (float) juce::jmax (1, declickHoldLength);
+            for (int i = 0; i < n && (declickFadeInRemaining > 0 || declickHoldRemaining > 0); ++i)
+            {
+                float gIn = 1.0f, gHold = 0.0f;
+                if (declickFadeInRemaining > 0)
+                    gIn = (1.0f - std::cos ((fadeLength - (float) declickFadeInRemaining--) * pi / fadeLength)) * 0.5f;
+                if (declickHoldRemaining > 0)
+                    gHold = (std::cos ((holdLength - (float) declickHoldRemaining-- + 1.0f) * pi / holdLength) + 1.0f) * 0.5f;
+
+                out->setSample (0, start + i, gHold * declickHeld[0] + gIn * out->getSample (0, start + i));
+                if (outChannels > 1)
+                    out->setSample (1, start + i, gHold * declickHeld[1] + gIn * out->getSample (1, start + i));
+                for (int ch = 2; ch < outChannels; ++ch)
+                    out->setSample (ch, start + i, gIn * out->getSample (ch, start + i));
+            }
+        }
+    }
+
+    // Stage 18: stop fade.
+    if (fadeMode == 1)
+    {
+        if (! haveOutput)
+        {
+            stopFadeRemaining = juce::jmax (0, stopFadeRemaining - n);
+        }
+        else
+        {
+            const float length = (float) juce::jmax (1, stopFadeLength);
+            for (int i = 0; i < n; ++i)
+            {
+                float g = 0.0f;
+                if (stopFadeRemaining > 0)
+                    g = (std::cos ((length - (float) stopFadeRemaining--) / length * pi) + 1.0f) * 0.5f;
+                for (int ch = 0; ch < outChannels; ++ch)
+                    out->getWritePointer (ch, start)[i] *= g;
+            }
+        }
+
+        if (stopFadeRemaining <= 0)
+        {
+            resetRenderDsp();
+            stopFadeMode.store (2);
+            if (! autoStopMessagePosted.exchange (true) && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                autoStopTrigger.triggerAsyncUpdate();
+        }
+    }
+    else if (fadeMode == 2 && haveOutput)
+    {
+        out->clear (start, n);
+    }
+
+    // Stage 19: stop declick.
+    if (stopDeclickRequest.exchange (false))
+    {
+        stopDeclickHeld = lastOutput;
+        const bool audible = std::abs (stopDeclickHeld[0]) > 1e-5f || std::abs (stopDeclickHeld[1]) > 1e-5f;
+        stopDeclickLength = stopDeclickRemaining = audible ? rampLength (rate, 18.0) : 0;
+    }
+    if (stopDeclickRemaining > 0)
+    {
+        if (masterMuted.load() || masterGain.load() <= 1e-4f || outChannels == 0 || n < 1 || out == nullptr)
+        {
+            stopDeclickRemaining = stopDeclickLength = 0;
+        }
+        else
+        {
+            const float length = (float) juce::jmax (1, stopDeclickLength);
+            for (int i = 0; i < n && stopDeclickRemaining > 0; ++i, --stopDeclickRemaining)
+            {
+                const float g = (std::cos ((length - (float) stopDeclickRemaining + 1.0f) * pi / length) + 1.0f) * 0.5f;
+                out->getWritePointer (0, start)[i] += g * stopDeclickHeld[0];
+                if (outChannels > 1)
+                    out->getWritePointer (1, start)[i] += g * stopDeclickHeld[1];
+            }
+        }
+    }
+
+    // Stage 20: bookkeeping.
+    if (haveOutput)
+    {
+        const auto last = [] (float v) { return std::isfinite (v) ? v : 0.0f; };
+        lastOutput[0] = last (out->getSample (0, start + n - 1));
+        lastOutput[1] = last (out->getSample (outChannels > 1 ? 1 : 0, start + n - 1));
+    }
+    else
+    {
+        lastOutput = {};
+    }
+    previousBlockUsedAudioFile = useFile;
+    previousBlockPlaying = state == 2 && stopFadeMode.load() != 2;
+
+    // Stage 21: master meters.
+    if (! masterMuted.load() && haveOutput)
+    {
+        masterMeters.measure (*out, start, n);
+        masterLevel.store ((masterMeters.rmsLeft.load() + masterMeters.rmsRight.load()) * 0.5f, std::memory_order_relaxed);
+        masterPeak.store (juce::jmax (masterMeters.peakLeft.load(), masterMeters.peakRight.load()), std::memory_order_relaxed);
+    }
+    else
+    {
+        masterMeters.clear();
+        masterLevel.store (0.0f, std::memory_order_relaxed);
+        masterPeak.store (0.0f, std::memory_order_relaxed);
+    }
+
+    // Stage 22: visualisation listeners.
+    if (haveOutput)
+        callVisualizationListeners (*out, start, n, input);
+
+    // Stage 23: metronome click, neither metered nor seen by the listeners.
+    if (! tone && ! liveOutputSuspended.load() && out != nullptr)
+        audioTrackEngine.renderMetronome (context, *out, start);
+
+    // Stage 24: exit.
+    for (auto& chain : renderBusChains)
+        chain.reset();
+    slotReaders.fetch_sub (1);
+    rendersInProgress.fetch_sub (1);
+}
+} // namespace hxv
+
+//==============================================================================
+// Device side: the buffers the render uses, and the callback's channel handling.
+namespace hxv
+{
+void AudioEngine::prepareRender (int b, double x)
+{
+    const double rate = x > 0.0 ? x : 44100.0;
+    const int capacity = juce::jmax (2048, 2 * b);
+    renderCapacity = capacity;
+    updatePlayheadLatency (b, x);
+
+    mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
+    playbackEq.prepare (x > 8000.0 ? x : 44100.0);
+    playbackEq.resetState();
+    for (auto& sampler : padSamplers)
+        sampler.setSampleRate (rate);
+    previewSampler.setSampleRate (rate);
+
+    captureScratch.setSize (16, capacity, false, true, true);
+    for (auto* buffer : { &deviceScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
+                          &melodicBusBuffer, &sendABuffer, &sendBBuffer, &mixScratch })
+    {
+        buffer->setSize (2, capacity, false, true, true);
+        buffer->clear();
+    }
+
+    transportSource.prepareToPlay (juce::jmax (1, b), rate);
+    resampler.prepareToPlay (juce::jmax (1, b), rate);
+    masterLimiter.prepare (rate, capacity);
+
+    juce::Reverb::Parameters room;
+    room.roomSize = 0.32f;
+    room.damping = 0.65f;
+    room.wetLevel = 0.08f;
+    room.dryLevel = 0.96f;
+    room.width = 0.75f;
+    room.freezeMode = 0.0f;
+    roomReverb.setSampleRate (rate);
+    roomReverb.setParameters (room);
+    roomReverb.reset();
+    roomReverbActive = false;
+
+    // Both sends return only their effect signal.
+    sendReverb.setParameter ("room_size", juce::jlimit (0.0f, 1.0f, sendReverbRoomSize));
+    sendReverb.setParameter ("damping", juce::jlimit (0.0f, 1.0f, sendReverbDamping));
+    sendReverb.setParameter ("wet", 0.34f);
+    sendReverb.setParameter ("dry", 0.0f);
+    sendReverb.setParameter ("width", 1.0f);
+    sendReverb.prepareToPlay (rate, capacity);
+    sendReverb.reset();
+    sendDelay.setParameter ("time_ms", juce::jlimit (1.0f, 2000.0f, sendDelayTimeMs));
+    sendDelay.setParameter ("feedback", juce::jlimit (0.0f, 0.95f, sendDelayFeedback));
+    sendDelay.setParameter ("wet", 1.0f);
+    sendDelay.setParameter ("dry", 0.0f);
+    sendDelay.prepareToPlay (rate, capacity);
+    sendDelay.reset();
+
+    resetRenderState();
+}
+
+void AudioEngine::releaseRender()
+{
+    resampler.releaseResources();
+    transportSource.releaseResources();
+    audioTrackEngine.releaseResources();
+    mixerGraph.releaseResources();
+    playbackEq.resetState();
+    stopAllPadVoices();
+    previewSampler.stopAllVoices();
+    masterLimiter.reset();
+    roomReverb.reset();
+    roomReverbActive = false;
+    sendReverb.reset();
+    sendDelay.reset();
+    resetRenderState();
+}
+
+void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                     int n)
+{
+    if (n <= 0)
+        return;
+
+    const auto clearOutputs = [&]
+    {
+        for (int c = 0; c < numOutputs; ++c)
+            if (outputs[c] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[c], n);
+    };
+
+    // Checked before and after counting, so that a suspension set meanwhile holds for this block.
+    if (liveOutputSuspended.load())
+    {
+        clearOutputs();
+        return;
+    }
+    rendersInProgress.fetch_add (1);
+    if (liveOutputSuspended.load())
+    {
+        clearOutputs();
+        rendersInProgress.fetch_sub (1);
+        return;
+    }
+
+    const juce::AudioBuffer<float>* input = nullptr;
+    juce::AudioBuffer<float> inputView;
+    const int channelsIn = juce::jmin (16, numInputs);
+    if (separateInput.isActive())
+    {
+        // Read no more than the prepared scratch holds rather than growing it here; the separate
+        // capture meters itself.
+        const int count = juce::jmin (n, captureScratch.getNumSamples());
+        if (captureScratch.getNumChannels() >= 16 && count > 0)
+        {
+            const auto rate = sampleRate.load();
+            const int c = separateInput.readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
+            if (c > 0)
+            {
+                inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), count);
+                input = &inputView;
+            }
+        }
+
+        inputPeak.store (0.0f, std::memory_order_relaxed);
+        inputRms.store (0.0f, std::memory_order_relaxed);
+        inputLoudestChannel.store (-1, std::memory_order_relaxed);
+    }
+    else if (const int captured = juce::jmin (n, captureScratch.getNumSamples());
+             channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captured > 0)
+    {
+        // A block longer than prepared keeps its first part as input rather than growing the scratch.
+        float peakAll = 0.0f, rmsSum = 0.0f;
+        int loudest = -1;
+        for (int c = 0; c < channelsIn; ++c)
+        {
+            if (inputs[c] != nullptr)
+                captureScratch.copyFrom (c, 0, inputs[c], captured);
+            else
+                captureScratch.clear (c, 0, captured);
+            const auto peak = captureScratch.getMagnitude (c, 0, captured);
+            rmsSum += captureScratch.getRMSLevel (c, 0, captured);
+            if (peak > peakAll)
+                peakAll = peak, loudest = c;
+        }
+        inputPeak.store (peakAll, std::memory_order_relaxed);
+        inputRms.store (rmsSum / (float) channelsIn, std::memory_order_relaxed);
+        inputLoudestChannel.store (peakAll > 1e-5f ? loudest : -1, std::memory_order_relaxed);
+        inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), channelsIn, captured);
+        input = &inputView;
+    }
+    else
+    {
+        inputPeak.store (0.0f, std::memory_order_relaxed);
+        inputRms.store (0.0f, std::memory_order_relaxed);
+        inputLoudestChannel.store (-1, std::memory_order_relaxed);
+    }
+
+    for (int c = 2; c < numOutputs; ++c)
+        if (outputs[c] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[c], n);
+
+    if (numOutputs >= 2 && outputs[0] != nullptr && outputs[1] != nullptr)
+    {
+        juce::AudioBuffer<float> out (outputs, 2, n);
+        renderBlock (input, juce::AudioSourceChannelInfo (&out, 0, n));
+    }
+    else
+    {
+        // Mono or missing outputs: render stereo into the scratch in pieces it can hold.
+        const int capacity = deviceScratch.getNumSamples();
+        for (int done = 0; done < n; done += capacity)
+        {
+            const int piece = juce::jmin (capacity, n - done);
+            juce::AudioBuffer<float> scratch (deviceScratch.getArrayOfWritePointers(), 2, piece);
+            renderBlock (done == 0 ? input : nullptr, juce::AudioSourceChannelInfo (&scratch, 0, piece));
+
+            if (numOutputs == 1 && outputs[0] != nullptr)
+            {
+                auto* dest = outputs[0] + done;
+                for (int i = 0; i < piece; ++i)
+                    dest[i] = (scratch.getSample (0, i) + scratch.getSample (1, i)) * 0.5f;
+            }
+            else
+            {
+                for (int c = 0; c < juce::jmin (2, numOutputs); ++c)
+                    if (outputs[c] != nullptr)
+                        juce::FloatVectorOperations::copy (outputs[c] + done, scratch.getReadPointer (c), piece);
+            }
+        }
+    }
+
+    rendersInProgress.fetch_sub (1);
+}
+} // namespace hxv

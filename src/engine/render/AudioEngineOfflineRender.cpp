@@ -1,0 +1,1002 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/render/SoftClip.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "engine/tracks/TrackRoles.h"
+#include "util/ReplacementFile.h"
+
+// Offline renders run on the caller's thread while the live output is suspended. They drive the
+// engine's own slots, player, audio tracks and playback equaliser, with copies of everything else.
+namespace hxv
+{
+namespace
+{
+constexpr int offlineBlock = 512;
+
+/** Writes through a temporary file beside the target, so a failed render never harms an earlier file. */
+bool writeWavReplacing (const juce::File& target, double rate, int bits,
+                        const std::function<bool (juce::AudioFormatWriter&)>& writeBody)
+{
+    if (! target.getParentDirectory().createDirectory())
+        return false;
+
+    auto temp = util::makeReplacementFile (target);
+    bool ok = false;
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
+        if (! stream->openedOk())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, bits, {}, 0));
+        if (writer == nullptr)
+            return false;
+
+        stream.release(); // the writer owns it now
+        ok = writeBody (*writer);
+    }
+
+    return ok && temp->overwriteTargetFileWithTemporary();
+}
+
+void setUpRoomReverb (juce::Reverb& reverb, double rate)
+{
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.32f;
+    p.damping = 0.65f;
+    p.wetLevel = 0.08f;
+    p.dryLevel = 0.96f;
+    p.width = 0.75f;
+    p.freezeMode = 0.0f;
+    reverb.setSampleRate (rate);
+    reverb.setParameters (p);
+    reverb.reset();
+}
+
+bool isActive (const std::shared_ptr<TrackFxChain>& chain) { return chain != nullptr && chain->hasActiveUnits(); }
+
+/** Reads a resampled audio file's next block, silencing what lies past the file's end. */
+void readResampledBlock (juce::ResamplingAudioSource& resampler, juce::AudioBuffer<float>& block, int n, double t,
+                         double fileDuration, double rate)
+{
+    if (t >= fileDuration + 2.0 / rate)
+        return;
+
+    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+
+    if (t + n / rate > fileDuration)
+    {
+        const int cut = juce::jlimit (0, n, (int) std::floor ((fileDuration - t) * rate));
+        block.clear (cut, n - cut);
+    }
+}
+
+AudioTrackRenderContext offlineTrackContext (double rate, int n, double position, double tempo,
+                                             double playbackRate, bool midiTrackSoloed)
+{
+    AudioTrackRenderContext context;
+    context.sampleRate = rate;
+    context.numSamples = n;
+    context.playing = true;
+    context.positionSeconds = position;
+    context.bpm = tempo;
+    context.playbackRateRatio = playbackRate;
+    context.externalSolo = midiTrackSoloed;
+    return context;
+}
+} // namespace
+
+std::shared_ptr<TrackFxChain> AudioEngine::cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain,
+                                                                  double rate, int block)
+{
+    if (chain == nullptr || ! chain->hasActiveUnits() || chain->sourceJson.isEmpty())
+        return {};
+
+    const auto text = chain->getStateAsVar();
+    if (text.isEmpty())
+        return {};
+
+    return buildTrackFxChain (juce::JSON::parse (text), rate, block);
+}
+
+//==============================================================================
+/** Saves the live playback state and puts it back on every way out of an offline render. */
+struct AudioEngine::OfflineRenderGuard
+{
+    explicit OfflineRenderGuard (AudioEngine& e)
+        : engine (e),
+          savedTransportState (e.transportState.load()),
+          savedSampleRate (e.sampleRate.load()),
+          savedBlockSize (e.blockSize.load()),
+          savedPositionHeld (e.positionHeld.load()),
+          savedHeldPosition (e.heldPosition.load()),
+          savedPlayerPlaying (e.midiPlayer.isPlaying()),
+          savedPlayerPosition (e.midiPlayer.getPositionSeconds()),
+          savedPlayerOpenEnded (e.midiPlayer.isOpenEnded()),
+          savedPlaybackRate (e.playbackRate.load())
+    {
+    }
+
+    ~OfflineRenderGuard() { restore(); }
+
+    void restore();
+
+    AudioEngine& engine;
+    int savedTransportState;
+    double savedSampleRate;
+    int savedBlockSize;
+    bool savedPositionHeld;
+    double savedHeldPosition;
+    bool savedPlayerPlaying;
+    double savedPlayerPosition;
+    bool savedPlayerOpenEnded;
+    double savedPlaybackRate;
+    bool changed = false;
+
+    struct SlotFlags
+    {
+        int index = 0;
+        bool muted = false, soloed = false;
+        int soundFontPreset = -1;
+    };
+    std::vector<SlotFlags> slotFlags;
+    std::vector<AudioTrackActivity> audioTracks;
+    bool mutesChanged = false;
+};
+
+void AudioEngine::OfflineRenderGuard::restore()
+{
+    auto& e = engine;
+
+    if (mutesChanged)
+    {
+        {
+            const juce::ScopedLock sl (e.slotListLock);
+            for (const auto& f : slotFlags)
+                if (juce::isPositiveAndBelow (f.index, (int) e.slots.size()))
+                {
+                    e.slots[(size_t) f.index]->setMute (f.muted);
+                    e.slots[(size_t) f.index]->setSolo (f.soloed);
+                }
+        }
+        std::vector<AudioTrackMuteSolo> flags;
+        for (const auto& t : audioTracks)
+            flags.push_back ({ t.trackId, t.mute, t.solo });
+        e.audioTrackEngine.setMuteSoloList (flags);
+    }
+
+    if (changed)
+    {
+        e.allNotesOffAllSlots (false);
+        e.stopAllPadVoices();
+        e.previewSampler.stopAllVoices();
+        e.audioTrackEngine.resetForRender();
+        e.audioTrackEngine.relocateRequest.store (true);
+        e.playbackEq.resetState();
+        e.masterLimiter.reset();
+        e.roomReverb.reset();
+        e.roomReverbActive = false;
+        e.requestRenderRampResets();
+        e.resetAllFxChains();
+
+        {
+            // Program changes of the render may have switched SoundFont presets.
+            const juce::ScopedLock sl (e.slotListLock);
+            for (const auto& f : slotFlags)
+                if (f.soundFontPreset >= 0 && juce::isPositiveAndBelow (f.index, (int) e.slots.size()))
+                    e.slots[(size_t) f.index]->setSoundFontPreset (f.soundFontPreset);
+        }
+
+        {
+            const juce::ScopedLock sl (e.slotListLock);
+            for (auto& slot : e.slots)
+            {
+                slot->setHostedNonRealtime (false);
+                slot->requestRampReset();
+            }
+        }
+
+        if (savedSampleRate > 0.0 && savedBlockSize > 0)
+        {
+            e.midiPlayer.prepareToPlay (savedSampleRate, savedBlockSize);
+            {
+                const juce::ScopedLock sl (e.slotListLock);
+                for (auto& slot : e.slots)
+                    slot->prepareToPlay (savedSampleRate, savedBlockSize);
+            }
+            for (auto& sampler : e.padSamplers)
+                sampler.setSampleRate (savedSampleRate);
+            e.previewSampler.setSampleRate (savedSampleRate);
+            e.audioTrackEngine.prepareToPlay (savedSampleRate, savedBlockSize);
+            e.playbackEq.prepare (savedSampleRate > 8000.0 ? savedSampleRate : 44100.0);
+            e.playbackEq.resetState();
+            e.masterLimiter.prepare (savedSampleRate, juce::jmax (2048, 2 * savedBlockSize));
+            setUpRoomReverb (e.roomReverb, savedSampleRate);
+        }
+        else
+        {
+            const juce::ScopedLock sl (e.slotListLock);
+            for (auto& slot : e.slots)
+                if (slot->getInstrumentKind() == InstrumentKind::hostedPlugin)
+                    slot->prepareToPlay (44100.0, 512);
+        }
+
+        e.midiPlayer.setOpenEnded (savedPlayerOpenEnded);
+        e.midiPlayer.setPlaybackRate (savedPlaybackRate);
+        e.midiPlayer.setPositionSeconds (savedPlayerPosition);
+        e.midiPlayer.setPlaying (savedPlayerPlaying);
+
+        e.positionHeld.exchange (savedPositionHeld);
+        e.heldPosition.exchange (savedHeldPosition);
+        e.transportState.exchange (savedTransportState);
+    }
+
+    e.offlineRenderActive.store (false);
+    e.liveOutputSuspended.store (false);
+}
+
+//==============================================================================
+bool AudioEngine::suspendLiveOutputForOfflineRender()
+{
+    offlineRenderActive.store (true);
+    liveOutputSuspended.store (true);
+
+    // Never go on beside a live render: it may be waiting on a slot lock and would then run the
+    // same slots, player and equaliser as this thread.
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    while (rendersInProgress.load() > 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - startMs > liveRenderWaitMs.load())
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+void AudioEngine::prepareEngineForOfflineRender (double rate)
+{
+    allNotesOffAllSlots (false);
+    stopAllPadVoices();
+    previewSampler.stopAllVoices();
+    audioTrackEngine.resetForRender();
+    playbackEq.resetState();
+    midiPlayer.prepareToPlay (rate, offlineBlock);
+    {
+        const juce::ScopedLock sl (slotListLock);
+        for (auto& slot : slots)
+        {
+            slot->setHostedNonRealtime (true);
+            slot->prepareToPlay (rate, offlineBlock);
+        }
+    }
+    for (auto& sampler : padSamplers)
+        sampler.setSampleRate (rate);
+    previewSampler.setSampleRate (rate);
+    audioTrackEngine.prepareToPlay (rate, offlineBlock);
+    playbackEq.prepare (rate > 8000.0 ? rate : 44100.0);
+    playbackEq.resetState();
+}
+
+//==============================================================================
+/** The local processors, buffers and chain copies of one offline render. */
+struct AudioEngine::OfflineMix
+{
+    OfflineMix (AudioEngine& e, double rate, bool withSends) : engine (e), sampleRate (rate)
+    {
+        for (auto* b : { &mix, &player, &drums, &bass, &melodic, &chainScratch, &sendA, &sendB })
+            b->setSize (2, offlineBlock, false, true, false);
+
+        setUpRoomReverb (roomReverb, rate);
+
+        if (withSends)
+        {
+            sendReverb.setParameter ("room_size", juce::jlimit (0.0f, 1.0f, e.sendReverbRoomSize));
+            sendReverb.setParameter ("damping", juce::jlimit (0.0f, 1.0f, e.sendReverbDamping));
+            sendReverb.setParameter ("wet", 0.34f);
+            sendReverb.setParameter ("dry", 0.0f);
+            sendReverb.setParameter ("width", 1.0f);
+            sendReverb.prepareToPlay (rate, offlineBlock);
+            sendReverb.reset();
+
+            sendDelay.setParameter ("time_ms", juce::jlimit (1.0f, 2000.0f, e.sendDelayTimeMs));
+            sendDelay.setParameter ("feedback", juce::jlimit (0.0f, 0.95f, e.sendDelayFeedback));
+            sendDelay.setParameter ("wet", 1.0f);
+            sendDelay.setParameter ("dry", 0.0f);
+            sendDelay.prepareToPlay (rate, offlineBlock);
+            sendDelay.reset();
+
+            limiter.prepare (rate, offlineBlock);
+        }
+    }
+
+    void copyChains (bool includeTrackChains)
+    {
+        master = cloneFxChainForRender (engine.getBusFxChain (3), sampleRate, offlineBlock);
+        if (! includeTrackChains)
+            return;
+
+        for (int b = 0; b < 3; ++b)
+            buses[(size_t) b] = cloneFxChainForRender (engine.getBusFxChain (b), sampleRate, offlineBlock);
+
+        std::vector<std::shared_ptr<TrackFxChain>> live;
+        {
+            const juce::ScopedLock sl (engine.slotListLock);
+            for (auto& slot : engine.slots)
+                live.push_back (slot->getFxChain());
+        }
+        for (auto& chain : live)
+            slotChains.push_back (cloneFxChainForRender (chain, sampleRate, offlineBlock));
+
+        for (size_t b = 0; b < 3; ++b)
+            busActive[b] = isActive (buses[b]);
+        anyBus = busActive[0] || busActive[1] || busActive[2];
+    }
+
+    bool anyLongTail() const
+    {
+        bool tail = master != nullptr && master->hasTimeBasedUnit();
+        for (auto& c : buses)
+            tail = tail || (c != nullptr && c->hasTimeBasedUnit());
+        for (auto& c : slotChains)
+            tail = tail || (c != nullptr && c->hasTimeBasedUnit());
+        return tail;
+    }
+
+    bool busReverb() const
+    {
+        bool reverb = master != nullptr && master->hasActiveReverb();
+        for (auto& c : buses)
+            reverb = reverb || (c != nullptr && c->hasActiveReverb());
+        return reverb;
+    }
+
+    /** The track instruments of one block into target, under the slot-list lock. */
+    void renderSlots (juce::AudioBuffer<float>& target, int n, bool anySolo, bool withSends)
+    {
+        const juce::ScopedLock sl (engine.slotListLock);
+        std::array<juce::AudioBuffer<float>*, 3> busBuffers { &drums, &bass, &melodic };
+        for (size_t b = 0; b < 3; ++b)
+            if (busActive[b])
+                busBuffers[b]->clear (0, n);
+
+        auto* a = withSends ? &sendA : nullptr;
+        auto* b = withSends ? &sendB : nullptr;
+
+        for (size_t i = 0; i < engine.slots.size(); ++i)
+        {
+            auto& slot = *engine.slots[i];
+            if (anySolo && ! slot.isSoloed())
+            {
+                slot.silence();
+                continue;
+            }
+
+            const auto& chain = i < slotChains.size() ? slotChains[i] : nullptr;
+            const bool chainActive = isActive (chain);
+
+            if (! chainActive && ! anyBus)
+            {
+                slot.renderBlock (target, 0, n, nullptr, 0, a, b, false);
+                continue;
+            }
+
+            if (slot.isMuted())
+            {
+                slot.silence();
+                continue;
+            }
+
+            auto* destination = &target;
+            if (anyBus)
+            {
+                const auto bus = (size_t) juce::jlimit (0, 2, slot.getBusIndex());
+                if (busActive[bus])
+                    destination = busBuffers[bus];
+            }
+
+            if (! chainActive)
+            {
+                slot.renderBlock (*destination, 0, n, nullptr, 0, a, b, false);
+                continue;
+            }
+
+            chainScratch.clear (0, n);
+            slot.renderBlock (chainScratch, 0, n, nullptr, 0, nullptr, nullptr, false);
+            chain->process (chainScratch, 0, n, emptyMidi);
+            if (withSends)
+            {
+                if (slot.getSendALevel() > 0.00001f)
+                    for (int c = 0; c < 2; ++c)
+                        sendA.addFrom (c, 0, chainScratch, c, 0, n, slot.getSendALevel());
+                if (slot.getSendBLevel() > 0.00001f)
+                    for (int c = 0; c < 2; ++c)
+                        sendB.addFrom (c, 0, chainScratch, c, 0, n, slot.getSendBLevel());
+            }
+            for (int c = 0; c < 2; ++c)
+                destination->addFrom (c, 0, chainScratch, c, 0, n);
+        }
+
+        if (anyBus)
+            for (size_t i = 0; i < 3; ++i)
+                if (busActive[i])
+                {
+                    buses[i]->process (*busBuffers[i], 0, n, emptyMidi);
+                    for (int c = 0; c < 2; ++c)
+                        target.addFrom (c, 0, *busBuffers[i], c, 0, n);
+                }
+    }
+
+    void dispatchPlayer (juce::AudioBuffer<float>& target, int n)
+    {
+        if (engine.midiPlayer.isPlaying())
+        {
+            juce::AudioBuffer<float> view (player.getArrayOfWritePointers(), 2, n);
+            view.clear();
+            engine.midiPlayer.dispatchBlock (view, n);
+            for (int c = 0; c < 2; ++c)
+                target.addFrom (c, 0, view, c, 0, n);
+        }
+        else if (! releasedAtEnd)
+        {
+            // The sequence is over: let the voices ring out in the tail.
+            engine.allNotesOffAllSlots (true);
+            releasedAtEnd = true;
+        }
+    }
+
+    void roomReverbIfUnused (juce::AudioBuffer<float>& target, int n, bool reverbInUse)
+    {
+        if (! reverbInUse && n > 0)
+            roomReverb.processStereo (target.getWritePointer (0), target.getWritePointer (1), n);
+    }
+
+    void sendReturn (juce::AudioProcessor& effect, juce::AudioBuffer<float>& accumulator, float gain, int n)
+    {
+        juce::AudioBuffer<float> view (accumulator.getArrayOfWritePointers(), 2, n);
+        effect.processBlock (view, emptyMidi);
+        if (gain <= 0.00001f)
+            return;
+        if (std::abs (gain - 1.0f) > 0.00001f)
+            view.applyGain (gain);
+        softClipBuffer (view, n);
+        for (int c = 0; c < 2; ++c)
+            mix.addFrom (c, 0, view, c, 0, n);
+    }
+
+    void masterPath (juce::AudioBuffer<float>& target, int n, bool withLimiter)
+    {
+        if (isActive (master))
+            master->process (target, 0, n, emptyMidi);
+        engine.playbackEq.process (target, 0, n);
+
+        const auto gain = engine.masterGain.load();
+        if (engine.masterMuted.load() || gain <= 0.0001f)
+        {
+            target.clear (0, n);
+            if (withLimiter)
+                limiter.reset();
+            return;
+        }
+        if (std::abs (gain - 1.0f) > 0.0001f)
+            target.applyGain (0, n, gain);
+        if (withLimiter)
+            limiter.process (target, 0, n);
+    }
+
+    AudioEngine& engine;
+    double sampleRate;
+    juce::AudioBuffer<float> mix, player, drums, bass, melodic, chainScratch, sendA, sendB;
+    juce::MidiBuffer emptyMidi;
+    Audio::ReverbProcessor sendReverb;
+    Audio::DelayProcessor sendDelay;
+    juce::Reverb roomReverb;
+    MasterLimiter limiter;
+    std::shared_ptr<TrackFxChain> master;
+    std::array<std::shared_ptr<TrackFxChain>, 3> buses;
+    std::vector<std::shared_ptr<TrackFxChain>> slotChains;
+    std::array<bool, 3> busActive {};
+    bool anyBus = false;
+    bool releasedAtEnd = false;
+};
+
+//==============================================================================
+bool AudioEngine::renderProjectToWav (const juce::File& target, double requestedRate)
+{
+    if (target.getFullPathName().isEmpty() || audioRecording.load())
+        return false;
+
+    const juce::ScopedLock renderLock (offlineRenderLock);
+    const bool handedOver = suspendLiveOutputForOfflineRender();
+    OfflineRenderGuard guard (*this);
+    if (! handedOver)
+        return false;
+
+    const double rate = requestedRate > 0.0 ? requestedRate : (sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0);
+    const double speed = playbackRate.load() > 0.0 ? juce::jlimit (0.25, 4.0, playbackRate.load()) : 1.0;
+    const double tempo = bpm.load() > 0.0 ? juce::jlimit (20.0, 320.0, bpm.load()) : 120.0;
+
+    const bool fileSource = usesAudioFileSource();
+    const bool midiSource = ! fileSource && midiPlayer.isLoaded();
+    const bool hasClips = audioTrackEngine.hasClips();
+    if (! fileSource && ! midiSource && ! hasClips)
+        return false;
+
+    if (midiSource && (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load()))
+        applyGmProgramsToTracks (true, true);
+
+    // The audio file, read by a reader of its own.
+    std::unique_ptr<juce::AudioFormatReaderSource> fileReader;
+    std::unique_ptr<juce::ResamplingAudioSource> fileResampler;
+    double fileDuration = 0.0;
+    if (fileSource)
+    {
+        const auto path = getLoadedAudioFilePath();
+        if (path.isNotEmpty() && ! juce::File (path).isDirectory())
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (path)));
+            if (reader != nullptr && reader->lengthInSamples >= 1 && reader->sampleRate > 0.0)
+            {
+                const auto fileRate = reader->sampleRate;
+                fileDuration = (double) reader->lengthInSamples / fileRate / speed;
+                fileReader = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+                fileReader->setLooping (false);
+                fileResampler = std::make_unique<juce::ResamplingAudioSource> (fileReader.get(), false, 2);
+                fileResampler->setResamplingRatio (fileRate / rate * speed);
+                fileResampler->prepareToPlay (offlineBlock, rate);
+            }
+        }
+        if (fileResampler == nullptr && ! hasClips)
+            return false;
+    }
+
+    const double content = getTotalLength() / speed;
+    if (content <= 0.0001)
+        return false;
+
+    OfflineMix mix (*this, rate, true);
+    mix.copyChains (! fileSource);
+
+    bool sendAUsed = audioTrackEngine.hasActiveSend (0), sendBUsed = audioTrackEngine.hasActiveSend (1);
+    if (! fileSource)
+    {
+        const juce::ScopedLock sl (slotListLock);
+        for (auto& slot : slots)
+        {
+            if (slot->isMuted())
+                continue;
+            sendAUsed = sendAUsed || slot->getSendALevel() > 0.0001f;
+            sendBUsed = sendBUsed || slot->getSendBLevel() > 0.0001f;
+        }
+    }
+
+    const bool longTail = mix.anyLongTail() || sendAUsed || sendBUsed;
+    const bool reverbInUse = mix.busReverb() || sendAUsed;
+    const auto total = (juce::int64) std::ceil ((content + (longTail ? 2.0 : 1.0)) * rate);
+    if (total <= 0)
+        return false;
+
+    guard.changed = true;
+    prepareEngineForOfflineRender (rate);
+
+    if (midiSource)
+    {
+        midiPlayer.setOpenEnded (false);
+        midiPlayer.setPlaybackRate (speed);
+        midiPlayer.setPositionSeconds (0.0);
+        midiPlayer.setPlaying (true);
+    }
+
+    const bool audioSolo = audioTrackEngine.anySolo();
+    bool slotSolo = false;
+    if (! fileSource)
+    {
+        const juce::ScopedLock sl (slotListLock);
+        for (auto& slot : slots)
+            slotSolo = slotSolo || slot->isSoloed();
+    }
+    const bool anySolo = audioSolo || slotSolo;
+    const float gainA = sendAReturnMuted.load() ? 0.0f : sendAReturnGain.load();
+    const float gainB = sendBReturnMuted.load() ? 0.0f : sendBReturnGain.load();
+
+    return writeWavReplacing (target, rate, 24, [&] (juce::AudioFormatWriter& writer)
+    {
+        double t = 0.0, p = 0.0;
+        for (juce::int64 done = 0; done < total; done += offlineBlock)
+        {
+            const int n = (int) std::min<juce::int64> (offlineBlock, total - done);
+            juce::AudioBuffer<float> block (mix.mix.getArrayOfWritePointers(), 2, n);
+            block.clear();
+            mix.sendA.clear (0, n);
+            mix.sendB.clear (0, n);
+
+            if (fileSource)
+            {
+                if (fileResampler != nullptr)
+                    readResampledBlock (*fileResampler, block, n, t, fileDuration, rate);
+                if (audioSolo)
+                    block.clear();
+            }
+            else
+            {
+                if (midiSource)
+                    mix.dispatchPlayer (block, n);
+                mix.renderSlots (block, n, anySolo, true);
+                if (midiSource)
+                    mix.roomReverbIfUnused (block, n, reverbInUse);
+            }
+
+            auto context = offlineTrackContext (rate, n, p, tempo, speed, slotSolo);
+            context.sendABuffer = &mix.sendA;
+            context.sendBBuffer = &mix.sendB;
+            audioTrackEngine.renderBlock (context, block, 0);
+
+            if (sendAUsed)
+                mix.sendReturn (mix.sendReverb, mix.sendA, gainA, n);
+            if (sendBUsed)
+                mix.sendReturn (mix.sendDelay, mix.sendB, gainB, n);
+
+            mix.masterPath (block, n, true);
+
+            if (! writer.writeFromFloatArrays (block.getArrayOfReadPointers(), 2, n))
+                return false;
+
+            t += n / rate;
+            p += n / rate * speed;
+        }
+        return true;
+    });
+}
+
+//==============================================================================
+bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBar, int barCount, const juce::String& role,
+                                           BedRenderResult* resultOut, double requestedRate, int /*ignoredBits*/,
+                                           double tempoOverride, bool drumsBassOnly)
+{
+    BedRenderResult result;
+    const auto finish = [&] (bool ok)
+    {
+        if (resultOut != nullptr)
+            *resultOut = result;
+        return ok;
+    };
+
+    if (target.getFullPathName().isEmpty() || audioRecording.load())
+        return finish (false);
+
+    const juce::ScopedLock renderLock (offlineRenderLock);
+    const bool handedOver = suspendLiveOutputForOfflineRender();
+
+    struct Snapshot
+    {
+        int index = 0;
+        juce::String name, instrumentId;
+        bool muted = false, soloed = false;
+        int soundFontPreset = -1;
+    };
+    std::vector<Snapshot> snapshot;
+    {
+        const juce::ScopedLock sl (slotListLock);
+        for (size_t i = 0; i < slots.size(); ++i)
+            snapshot.push_back ({ (int) i, slots[i]->getTrackName(), slots[i]->getInstrumentId(), slots[i]->isMuted(),
+                                  slots[i]->isSoloed(), slots[i]->getSoundFontPreset() });
+    }
+
+    const double rate = requestedRate > 0.0 ? requestedRate : (sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0);
+    const double speed = playbackRate.load() > 0.0 ? juce::jlimit (0.25, 4.0, playbackRate.load()) : 1.0;
+    double baseTempo = bpm.load() > 0.0 ? bpm.load() : (midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : 120.0);
+    baseTempo = juce::jlimit (20.0, 320.0, baseTempo);
+    const double tempo = tempoOverride > 0.0 ? juce::jlimit (20.0, 320.0, tempoOverride) : speed * baseTempo;
+    int beatsPerBar = midiPlayer.isLoaded() ? midiPlayer.getNumerator() : audioTrackEngine.beatsPerBar.load();
+    if (beatsPerBar < 1 || beatsPerBar > 16)
+        beatsPerBar = 4;
+
+    const double startBeat = (juce::jmax (startBar, 1) - 1) * (double) beatsPerBar;
+    const double lengthBeats = juce::jmax (barCount, 1) * (double) beatsPerBar;
+    const double endBeat = startBeat + lengthBeats;
+    const double startSeconds = 60.0 / tempo * startBeat;
+    const auto total = (juce::int64) std::llround (60.0 / tempo * lengthBeats * rate);
+    const double audioRate = tempo / baseTempo;
+    const double playerBpm = midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : baseTempo;
+    const double playerRate = tempo / playerBpm;
+    const double playerStart = 60.0 / playerBpm * startBeat;
+    const double playerEnd = 60.0 / playerBpm * endBeat;
+
+    OfflineRenderGuard guard (*this);
+    guard.audioTracks = audioTrackEngine.getTrackActivity (startBeat, endBeat, tempo);
+    for (const auto& s : snapshot)
+        guard.slotFlags.push_back ({ s.index, s.muted, s.soloed, s.soundFontPreset });
+
+    if (! handedOver || total < 1 || total > (juce::int64) (rate * 3600.0))
+        return finish (false);
+
+    const bool midiLoaded = midiPlayer.isLoaded();
+    const bool fileOnly = ! midiLoaded && audioFileLoaded.load();
+    const bool hasClips = audioTrackEngine.hasClips();
+    if (! midiLoaded && ! fileOnly && ! hasClips)
+        return finish (false);
+
+    result.renderedMidiOverMaster = midiLoaded && ! midiSequenceMode.load();
+    result.audioFileOnly = fileOnly;
+
+    if (midiLoaded)
+    {
+        if (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load())
+            applyGmProgramsToTracks (true, true);
+
+        const juce::ScopedLock sl (slotListLock);
+        for (auto& s : snapshot)
+            if (juce::isPositiveAndBelow (s.index, (int) slots.size()))
+            {
+                s.name = slots[(size_t) s.index]->getTrackName();
+                s.instrumentId = slots[(size_t) s.index]->getInstrumentId();
+            }
+    }
+
+    // Which tracks fall silent for the bed.
+    const auto trimmedRole = role.trim();
+    if (drumsBassOnly || trimmedRole.isNotEmpty())
+    {
+        juce::uint16 windowMask = 0, wholeMask = 0;
+        if (midiLoaded)
+        {
+            windowMask = midiPlayer.getActiveChannelMask (playerStart, playerEnd);
+            if (drumsBassOnly)
+                wholeMask = midiPlayer.getActiveChannelMask (0.0, playerEnd);
+        }
+
+        int playing = fileOnly ? 1 : 0, matched = 0;
+        std::vector<int> slotsToMute;
+        std::vector<AudioTrackActivity> tracksToMute;
+
+        if (midiLoaded)
+            for (const auto& s : snapshot)
+            {
+                if (s.muted)
+                    continue;
+                const bool inWindow = s.index < 16 && (windowMask & (1 << s.index)) != 0;
+                const bool playsAtAll = s.index < 16 && (wholeMask & (1 << s.index)) != 0;
+                const bool match = drumsBassOnly ? (playsAtAll && ! isRhythmSectionTrack (s.name, s.instrumentId, s.index))
+                                                 : trackHasRole (s.name, s.instrumentId, trimmedRole);
+                if (inWindow)
+                {
+                    ++playing;
+                    matched += match ? 1 : 0;
+                }
+                if (match)
+                    slotsToMute.push_back (s.index);
+            }
+
+        for (const auto& t : guard.audioTracks)
+        {
+            if (t.mute)
+                continue;
+            const bool match = drumsBassOnly ? (t.active && ! isRhythmSectionTrack (t.name, {}, -1))
+                                             : trackHasRole (t.name, {}, trimmedRole);
+            if (t.active)
+            {
+                ++playing;
+                matched += match ? 1 : 0;
+            }
+            if (match)
+                tracksToMute.push_back (t);
+        }
+
+        if (! drumsBassOnly && playing > 0 && matched >= playing)
+        {
+            result.roleCoversAllPlaying = result.fullMix = true;
+        }
+        else if (slotsToMute.empty() && tracksToMute.empty())
+        {
+            result.fullMix = ! drumsBassOnly;
+        }
+        else
+        {
+            guard.mutesChanged = true;
+            {
+                const juce::ScopedLock sl (slotListLock);
+                for (const auto index : slotsToMute)
+                    if (juce::isPositiveAndBelow (index, (int) slots.size()))
+                    {
+                        auto& slot = *slots[(size_t) index];
+                        slot.setMute (true);
+                        slot.setSolo (false);
+                        ++result.mutedTrackSlots;
+                        result.mutedTrackNames.add (slot.getTrackName());
+                    }
+            }
+            for (const auto& t : tracksToMute)
+            {
+                audioTrackEngine.setTrackMute (t.trackId, true);
+                if (t.solo)
+                    audioTrackEngine.setTrackSolo (t.trackId, false);
+                ++result.mutedAudioTracks;
+                result.mutedTrackNames.add (t.name);
+            }
+        }
+    }
+
+    // The audio file, when it is the only source.
+    std::unique_ptr<juce::AudioFormatReader> directReader;
+    std::unique_ptr<juce::AudioFormatReaderSource> fileReader;
+    std::unique_ptr<juce::ResamplingAudioSource> fileResampler;
+    double fileDuration = 0.0;
+    juce::int64 fileStart = 0, fileLength = 0;
+    if (fileOnly)
+    {
+        const auto path = getLoadedAudioFilePath();
+        if (path.isNotEmpty() && ! juce::File (path).isDirectory())
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (path)));
+            if (reader != nullptr && reader->lengthInSamples >= 1 && reader->sampleRate > 0.0)
+            {
+                const auto fileRate = reader->sampleRate;
+                const double ratio = fileRate / rate * audioRate;
+                fileLength = reader->lengthInSamples;
+                fileDuration = (double) fileLength / fileRate / audioRate;
+                fileStart = std::llround (fileRate * audioRate * startSeconds);
+                if (std::abs (ratio - 1.0) < 1e-9)
+                {
+                    directReader = std::move (reader);
+                }
+                else
+                {
+                    fileReader = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+                    fileReader->setLooping (false);
+                    fileReader->setNextReadPosition (juce::jlimit<juce::int64> (0, fileLength, fileStart));
+                    fileResampler = std::make_unique<juce::ResamplingAudioSource> (fileReader.get(), false, 2);
+                    fileResampler->setResamplingRatio (ratio);
+                    fileResampler->prepareToPlay (offlineBlock, rate);
+                }
+            }
+        }
+        if (directReader == nullptr && fileResampler == nullptr && ! hasClips)
+            return finish (false);
+    }
+
+    OfflineMix mix (*this, rate, false);
+    mix.copyChains (! fileOnly);
+    const bool reverbInUse = mix.busReverb();
+
+    guard.changed = true;
+    prepareEngineForOfflineRender (rate);
+
+    const bool audioSolo = audioTrackEngine.anySolo();
+    bool slotSolo = false;
+    if (! fileOnly)
+    {
+        const juce::ScopedLock sl (slotListLock);
+        for (auto& slot : slots)
+            slotSolo = slotSolo || slot->isSoloed();
+    }
+    const bool anySolo = audioSolo || slotSolo;
+
+    const auto preRoll = startBar > 1 && (midiLoaded || hasClips)
+                             ? (juce::int64) std::llround (juce::jmin (0.9 * startSeconds, 0.5) * rate)
+                             : (juce::int64) 0;
+
+    if (midiLoaded)
+    {
+        midiPlayer.setOpenEnded (true);
+        midiPlayer.setPlaybackRate (playerRate);
+        if (preRoll > 0)
+            midiPlayer.seekWithChase (juce::jmax (playerStart - (double) preRoll / rate * playerRate - 1e-7, 0.0));
+        else
+            midiPlayer.setPositionSeconds (0.0);
+        midiPlayer.setPlaying (true);
+    }
+
+    const auto renderBedBlock = [&] (int n, double q, bool inPreRoll, juce::int64 offset)
+    {
+        juce::AudioBuffer<float> block (mix.mix.getArrayOfWritePointers(), 2, n);
+        block.clear();
+
+        if (fileOnly)
+        {
+            if (! inPreRoll)
+            {
+                if (directReader != nullptr)
+                {
+                    const auto a = fileStart + offset;
+                    if (a >= 0 && a < fileLength)
+                        directReader->read (&block, 0, (int) std::min<juce::int64> (fileLength - a, n), a, true, true);
+                }
+                else if (fileResampler != nullptr)
+                {
+                    const double t = (double) offset / rate + startSeconds;
+                    readResampledBlock (*fileResampler, block, n, t, fileDuration, rate);
+                }
+            }
+            if (audioSolo)
+                block.clear();
+        }
+        else
+        {
+            if (midiLoaded && midiPlayer.isPlaying())
+                mix.dispatchPlayer (block, n);
+            mix.renderSlots (block, n, anySolo, false);
+            if (midiLoaded)
+                mix.roomReverbIfUnused (block, n, reverbInUse);
+        }
+
+        audioTrackEngine.renderBlock (offlineTrackContext (rate, n, q, baseTempo, audioRate, slotSolo), block, 0);
+
+        mix.masterPath (block, n, false);
+    };
+
+    if (preRoll > 0)
+    {
+        double q = juce::jmax ((startSeconds - (double) preRoll / rate) * audioRate, 0.0);
+        for (juce::int64 done = 0; done < preRoll; done += offlineBlock)
+        {
+            const int n = (int) std::min<juce::int64> (offlineBlock, preRoll - done);
+            renderBedBlock (n, q, true, 0);
+            q += n / rate * audioRate;
+        }
+        if (midiLoaded)
+            midiPlayer.setPositionForOfflineRender (juce::jmax (playerStart - 5e-8, 0.0));
+    }
+
+    juce::AudioBuffer<float> bed (2, (int) total);
+    bed.clear();
+    double q = audioRate * startSeconds;
+    for (juce::int64 offset = 0; offset < total; offset += offlineBlock)
+    {
+        const int n = (int) std::min<juce::int64> (offlineBlock, total - offset);
+        renderBedBlock (n, q, false, offset);
+        for (int c = 0; c < 2; ++c)
+            bed.copyFrom (c, (int) offset, mix.mix, c, 0, n);
+        q += n / rate * audioRate;
+    }
+
+    // DC removal, a -3 dBFS ceiling and a 2 ms fade-out.
+    const int length = (int) total;
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* s = bed.getWritePointer (c);
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            if (! std::isfinite (s[i]))
+                s[i] = 0.0f;
+            sum += s[i];
+        }
+        const auto mean = (float) (sum / (double) length);
+        if (std::abs (mean) > 1e-9f)
+            juce::FloatVectorOperations::add (s, -mean, length);
+    }
+
+    const float peakBefore = bed.getMagnitude (0, length);
+    if (peakBefore > 0.7079f)
+        bed.applyGain (0.7079f / peakBefore);
+
+    const int fade = (int) std::min<juce::int64> (std::llround (rate * 0.002), total);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* s = bed.getWritePointer (c, length - fade);
+        if (fade > 1)
+            for (int i = 0; i < fade; ++i)
+                s[i] *= (float) ((std::cos (i * juce::MathConstants<double>::pi / (fade - 1)) + 1.0) * 0.5);
+        else if (fade == 1)
+            s[0] = 0.0f;
+    }
+
+    result.peak = bed.getMagnitude (0, length);
+    double squares = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            squares += (double) bed.getSample (c, i) * bed.getSample (c, i);
+    result.rms = (float) std::sqrt (squares / (2.0 * (double) length));
+
+    const bool written = writeWavReplacing (target, rate, 16, [&] (juce::AudioFormatWriter& writer)
+                                            { return writer.writeFromAudioSampleBuffer (bed, 0, length); });
+    if (written)
+    {
+        result.written = true;
+        result.numSamples = total;
+    }
+
+    guard.restore();
+    guard.mutesChanged = guard.changed = false;
+    return finish (written);
+}
+} // namespace hxv

@@ -1,0 +1,5 @@
+orvane_sources(
+    AudioEngineLiveRender.cpp
+    AudioEngineOfflineRender.cpp
+    MasterLimiter.cpp
+    SoftClip.cpp)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "instruments/InstrumentPresetRecord.h"
+
+#include <map>
+
+namespace hxv
+{
+/**
+    The engine's index of expansion-pack presets, keyed by preset id (compared exactly). Callers
+    take the lock and copy a record out while holding it.
+
+    This first form reads no MPC program files yet: scanning finds nothing and
+    readPresetFromXpm fails, so the index stays empty until its reader is built.
+*/
+class ExpansionInstrumentIndex
+{
+public:
+    ExpansionInstrumentIndex() = default;
+
+    juce::CriticalSection& getLock() noexcept { return lock; }
+
+    /** Call under getLock(); the pointer is valid only while the lock is held. */
+    const InstrumentPresetRecord* findPreset (const juce::String& presetId) const;
+
+    /** Resets the record to its defaults first; false for an empty path, a folder, a missing file or
+        a program that cannot be read. */
+    static bool readPresetFromXpm (const juce::File& programFile, InstrumentPresetRecord& record);
+
+    /** Rebuilds the map from the folder; returns the number of presets found. */
+    int scanExpansionsFolder (const juce::File& folder);
+
+    /** Preset ids by category, each list in id order. */
+    std::map<juce::String, juce::StringArray> getPresetsByCategory() const;
+
+private:
+    juce::CriticalSection lock;
+    std::map<juce::String, InstrumentPresetRecord> presets;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExpansionInstrumentIndex)
+};
+} // namespace hxv

@@ -1,0 +1,412 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "engine/tracks/TrackNameRules.h"
+#include "instruments/BuiltInSynth.h"
+#include "instruments/IHostedInstrument.h"
+#include "instruments/SoundFontPlayer.h"
+
+namespace hxv
+{
+namespace
+{
+bool namesExistingFile (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+    const juce::File f (path);
+    return f.existsAsFile();
+}
+
+bool isDigitsOnly (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+
+bool isUnknownWord (const juce::String& text)
+{
+    return text.isEmpty() || text.equalsIgnoreCase ("unknown");
+}
+} // namespace
+
+//==============================================================================
+void AudioEngine::startDefaultSoundFontLoad()
+{
+    if (shuttingDown.load())
+        return;
+
+    defaultSoundFont.startLoad (sampleRate.load(), blockSize.load(), [this]
+                                {
+                                    if (shuttingDown.load())
+                                        return;
+
+                                    // A bounce owns the slots now; the next play or render applies them.
+                                    if (offlineRenderActive.load())
+                                        defaultSoundFont.programsPending().store (true);
+                                    else
+                                        applyGmProgramsToTracks (false, true);
+                                });
+}
+
+void AudioEngine::waitForSoundFontLoader() { defaultSoundFont.waitForLoader(); }
+
+bool AudioEngine::ensureDefaultSoundFont()
+{
+    if (defaultSoundFont.isLoaded())
+        return true;
+
+    startDefaultSoundFontLoad();
+    waitForSoundFontLoader();
+    return defaultSoundFont.isLoaded();
+}
+
+bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
+{
+    if (offlineRenderActive.load() || getTrackSlot (trackIndex) == nullptr)
+        return false;
+
+    if (! ensureDefaultSoundFont())
+        return false;
+
+    // The player lock is taken alone: the audio thread holds it while it takes the slot-list lock.
+    if (program < 0)
+        program = juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelProgram (trackIndex) : -1;
+
+    if (bank < 0)
+        bank = trackIndex == 9 ? 128
+                               : juce::jmax (0, juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelBank (trackIndex) : 0);
+
+    if (bank == 0 && trackIndex == 9)
+        bank = 128;
+
+    const juce::ScopedLock listLock (slotListLock);
+    const juce::ScopedLock fontLock (defaultSoundFont.getLock());
+
+    auto* slot = juce::isPositiveAndBelow (trackIndex, (int) slots.size()) ? slots[(size_t) trackIndex].get() : nullptr;
+    auto* shared = defaultSoundFont.getPlayer();
+    if (slot == nullptr || shared == nullptr)
+        return false;
+
+    return slot->loadGmProgram (*shared, bank, juce::jlimit (0, 127, program));
+}
+
+void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultSineSlots)
+{
+    startDefaultSoundFontLoad();
+    if (waitForLoader && ! defaultSoundFont.isOnLoaderThread())
+        waitForSoundFontLoader();
+
+    std::array<int, 16> programs {}, banks {};
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        const auto program = midiPlayer.getChannelProgram (channel);
+        const auto bank = midiPlayer.getChannelBank (channel);
+        programs[(size_t) channel] = program >= 0 ? juce::jlimit (0, 127, program) : 0;
+        banks[(size_t) channel] = program >= 0 ? juce::jmax (0, bank) : (channel == 9 ? 128 : 0);
+        if (channel == 9 && banks[(size_t) channel] == 0)
+            banks[(size_t) channel] = 128;
+    }
+
+    const juce::ScopedLock listLock (slotListLock);
+    const juce::ScopedLock fontLock (defaultSoundFont.getLock());
+
+    if (! defaultSoundFont.isLoaded() && defaultSoundFont.isLoading())
+    {
+        defaultSoundFont.programsPending().store (true);
+        if (! onlyDefaultSineSlots)
+            for (auto& slot : slots)
+                slot->useDefaultSine();
+        return;
+    }
+
+    defaultSoundFont.programsPending().store (false);
+    auto* shared = defaultSoundFont.getPlayer();
+
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        auto& slot = *slots[i];
+        if (onlyDefaultSineSlots && (slot.getInstrumentKind() != InstrumentKind::synthVoices || slot.isSampleLoaded()))
+            continue;
+
+        if (shared != nullptr)
+        {
+            const bool ownChannel = i < 16;
+            slot.loadGmProgram (*shared, ownChannel ? banks[i] : 0, ownChannel ? programs[i] : 0);
+        }
+        else if (! onlyDefaultSineSlots)
+        {
+            slot.useDefaultSine();
+        }
+    }
+}
+
+//==============================================================================
+bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
+                                    const juce::String& genre)
+{
+    auto* slot = getTrackSlot (trackIndex);
+    if (slot == nullptr || offlineRenderActive.load())
+        return false;
+
+    const auto id = instrumentId.trim();
+
+    if (id.isEmpty() || id.equalsIgnoreCase ("default_sine"))
+    {
+        slot->useDefaultSine();
+        return true;
+    }
+
+    if (id.equalsIgnoreCase ("mpc_pads"))
+    {
+        slot->setPadMode (true);
+        if (activePadTrack.load() < 0 && trackIndex <= 15 && getPadSampler (trackIndex).hasAnySample())
+            activePadTrack.store (trackIndex);
+        return true;
+    }
+
+    // What the fallbacks work from.
+    const auto* item = instrumentCatalog.findItem (id);
+    const auto trackName = slot->getTrackName().trim();
+    const bool genericName = isGenericTrackName (trackName);
+    const auto trimmedRole = roleHint.trim();
+
+    auto hint = trimmedRole;
+    if (hint.isEmpty() && item != nullptr)
+    {
+        if (! isUnknownWord (item->canonicalRole))
+            hint = item->canonicalRole;
+        else if (! isUnknownWord (item->family))
+            hint = item->family;
+        else if (item->displayName.isNotEmpty())
+            hint = item->displayName;
+    }
+    if (hint.isEmpty() && ! genericName)
+        hint = trackName;
+    if (hint.isEmpty())
+        hint = id;
+
+    const bool drums = trackIndex == 9 || isDrumName (roleHint) || isDrumName (id)
+                       || (item != nullptr
+                           && (item->family.equalsIgnoreCase ("Drums") || isDrumName (item->canonicalRole)
+                               || isDrumName (item->displayName)))
+                       || (! genericName && isDrumName (trackName));
+
+    const auto lower = id.toLowerCase();
+    const auto pathAfter = [&id] (int prefixLength) { return id.substring (prefixLength).trim(); };
+
+    const auto createHosted = [this, slot] (const juce::String& pluginId)
+    {
+        auto instrument = createHostedInstrument (pluginId);
+        return instrument != nullptr && slot->setHostedInstrument (std::move (instrument), pluginId, {});
+    };
+
+    bool tryCatalogue = false;
+
+    if (lower == "midi:drums")
+    {
+        if (assignSoundFontProgram (trackIndex, 0, 128))
+            return true;
+    }
+    else if (lower.startsWith ("gm_program:"))
+    {
+        const auto rest = id.substring (11).trim();
+        int program = -1, bank = -1;
+        if (rest.equalsIgnoreCase ("drums"))
+            program = 0, bank = 128;
+        else if (isDigitsOnly (rest))
+            program = juce::jlimit (0, 127, rest.length() > 4 ? 127 : rest.getIntValue());
+
+        if (assignSoundFontProgram (trackIndex, program, bank))
+            return true;
+    }
+    else if (lower.startsWith ("midi:"))
+    {
+        if (assignSoundFontProgram (trackIndex, -1, -1))
+            return true;
+    }
+    else if (isBuiltInSynthPresetId (id))
+    {
+        if (slot->loadBuiltInSynthPreset (id))
+            return true;
+    }
+    else if (isVst3InstrumentId (id))
+    {
+        if (createHosted (id))
+            return true;
+    }
+    else if (lower.startsWith ("sf2:") || lower.startsWith ("sfz:") || lower.startsWith ("sample:")
+             || lower.startsWith ("xpm:"))
+    {
+        const bool isSample = lower.startsWith ("sample:");
+        const auto path = pathAfter (isSample ? 7 : 4);
+        if (namesExistingFile (path))
+        {
+            if (lower.startsWith ("sf2:") && slot->loadSoundFontFile (path, id))
+                return true;
+            if (lower.startsWith ("sfz:") && slot->loadSfzFile (path, id))
+                return true;
+            if (isSample && slot->loadSampleFile (path, formatManager, id))
+                return true;
+            if (lower.startsWith ("xpm:"))
+            {
+                InstrumentPresetRecord record;
+                if (ExpansionInstrumentIndex::readPresetFromXpm (juce::File (path), record)
+                    && slot->loadZonedPreset (record, formatManager, id))
+                    return true;
+            }
+        }
+        tryCatalogue = true;
+    }
+    else
+    {
+        tryCatalogue = true;
+    }
+
+    if (tryCatalogue)
+    {
+        if (item == nullptr)
+        {
+            if (const auto preset = findExpansionPreset (id))
+                if (slot->loadZonedPreset (*preset, formatManager, id))
+                    return true;
+        }
+        else if (item->sourceType == "orvane_analog" || item->sourceType == "orvane_studio")
+        {
+            if (slot->loadBuiltInSynthPreset (item->id))
+                return true;
+        }
+        else if (item->sourceType == "vst3")
+        {
+            if (createHosted (item->id))
+                return true;
+        }
+        else if (namesExistingFile (item->path))
+        {
+            const auto& type = item->sourceType;
+            if (type == "sfz" && slot->loadSfzFile (item->path, id))
+                return true;
+            if (type == "sf2" && slot->loadSoundFontFile (item->path, id))
+                return true;
+            if (type == "audio" || type == "sample")
+                if (slot->loadSampleFile (item->path, formatManager, id))
+                    return true;
+            if (type == "xpm")
+            {
+                InstrumentPresetRecord record;
+                if (ExpansionInstrumentIndex::readPresetFromXpm (juce::File (item->path), record)
+                    && slot->loadZonedPreset (record, formatManager, id))
+                    return true;
+            }
+        }
+    }
+
+    // Fallbacks: a track is never left silent.
+    auto preset = suggestBuiltInPreset (hint, genre);
+    if (preset.isEmpty() && trimmedRole.isNotEmpty())
+        preset = suggestBuiltInPreset (trimmedRole, genre);
+    if (preset.isEmpty() && item != nullptr)
+        preset = suggestBuiltInPreset (item->displayName + " " + item->family, genre);
+    if (preset.isEmpty() && ! genericName)
+        preset = suggestBuiltInPreset (trackName, genre);
+    if (preset.isEmpty() && drums)
+        preset = suggestBuiltInPreset ("Drums", genre);
+
+    if (preset.isNotEmpty() && slot->loadBuiltInSynthPreset (preset))
+        return true;
+
+    if (ensureDefaultSoundFont())
+    {
+        if (drums)
+        {
+            if (assignSoundFontProgram (trackIndex, 0, 128))
+                return true;
+        }
+        else
+        {
+            int program = juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelProgram (trackIndex) : -1;
+            if (program > 127)
+                program = -1;
+
+            juce::StringArray names { hint };
+            if (trimmedRole.isNotEmpty())
+                names.add (roleHint);
+            if (! genericName)
+                names.add (trackName);
+            names.add (id);
+
+            for (int i = 0; program < 0 && i < names.size(); ++i)
+                program = gmProgramFromName (names[i]);
+
+            if (assignSoundFontProgram (trackIndex, juce::jmax (0, program), 0))
+                return true;
+        }
+    }
+
+    if (drums)
+        return slot->loadBuiltInSynthPreset ("studio:gm_808_drum_kit");
+
+    if (isBassName (hint) || isBassName (roleHint) || isBassName (id))
+        return slot->loadBuiltInSynthPreset ("analog:moog_sub_bass");
+
+    return slot->loadBuiltInSynthPreset ("analog:lofi_warm_keys");
+}
+
+// No VST3 host is built into this engine yet, so a plug-in id always takes the fallbacks.
+std::unique_ptr<IHostedInstrument> AudioEngine::createHostedInstrument (const juce::String&)
+{
+    return {};
+}
+
+//==============================================================================
+juce::String AudioEngine::getTrackInstrumentId (int trackIndex) const
+{
+    const auto* slot = getTrackSlot (trackIndex);
+    return slot != nullptr ? slot->getInstrumentId() : juce::String();
+}
+
+bool AudioEngine::setTrackPluginState (int trackIndex, const juce::String& base64State)
+{
+    auto* slot = getTrackSlot (trackIndex);
+    return slot != nullptr && base64State.isNotEmpty() && slot->setHostedInstrumentState (base64State);
+}
+
+juce::String AudioEngine::getTrackPluginState (int trackIndex)
+{
+    auto* slot = getTrackSlot (trackIndex);
+    return slot != nullptr ? slot->getHostedInstrumentState() : juce::String();
+}
+
+IHostedInstrument* AudioEngine::getTrackHostedInstrument (int trackIndex) const
+{
+    const juce::ScopedLock sl (slotListLock);
+    if (! juce::isPositiveAndBelow (trackIndex, (int) slots.size()))
+        return nullptr;
+    return slots[(size_t) trackIndex]->getHostedInstrument();
+}
+
+void AudioEngine::loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name)
+{
+    auto* slot = getTrackSlot (trackIndex);
+    if (slot == nullptr || offlineRenderActive.load())
+        return;
+
+    slot->loadSampleFile (path, formatManager, {});
+    if (name.isNotEmpty())
+        slot->setTrackName (name);
+}
+
+bool AudioEngine::isTrackBuiltInSynth (int trackIndex) const
+{
+    const juce::ScopedLock sl (slotListLock);
+    if (! juce::isPositiveAndBelow (trackIndex, (int) slots.size()))
+        return false;
+    const auto& slot = *slots[(size_t) trackIndex];
+    return slot.getInstrumentKind() == InstrumentKind::builtInSynth && slot.hasBuiltInSynth();
+}
+
+void AudioEngine::clearTrackPlugin (int trackIndex)
+{
+    if (auto* slot = getTrackSlot (trackIndex))
+        slot->removeHostedInstrument();
+}
+} // namespace hxv

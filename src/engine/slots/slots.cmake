@@ -1,0 +1,14 @@
+orvane_sources(
+    AudioEngineAudition.cpp
+    AudioEngineSlots.cpp
+    DefaultSoundFont.cpp
+    DefaultSynthVoice.cpp
+    ExpansionInstrumentIndex.cpp
+    InstrumentAssignment.cpp
+    SimpleSineVoice.cpp
+    TrackInstrumentSlot.cpp
+    TrackInstrumentSlotGains.cpp
+    TrackInstrumentSlotIntake.cpp
+    TrackInstrumentSlotLoaders.cpp
+    TrackInstrumentSlotRender.cpp
+    TrackInstrumentSlotSynth.cpp)

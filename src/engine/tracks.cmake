@@ -1,3 +1,0 @@
-orvane_sources(
-    AudioTrackEngine.cpp
-    IndependentAudioInput.cpp)

@@ -1,0 +1,14 @@
+orvane_sources(
+    AudioClipInfo.cpp
+    AudioClipPlayback.cpp
+    AudioEngineChains.cpp
+    AudioTrackEngine.cpp
+    AudioTrackEngineClick.cpp
+    AudioTrackEngineClips.cpp
+    AudioTrackEngineRecording.cpp
+    AudioTrackEngineRender.cpp
+    AudioTrackNode.cpp
+    TrackBusClassifier.cpp
+    TrackNameRules.cpp
+    TrackRoles.cpp
+    TrackToneFilters.cpp)

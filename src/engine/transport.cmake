@@ -1,7 +1,0 @@
-orvane_sources(
-    DefaultSoundFont.cpp
-    InstrumentAssignment.cpp
-    AudioEngineTransport.cpp
-    AudioEngineLiveRender.cpp
-    AudioEngineLatency.cpp
-    AudioEngineOfflineRender.cpp)

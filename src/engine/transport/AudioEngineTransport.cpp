@@ -1,0 +1,764 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "util/MidiFileReader.h"
+
+// Transport: every operation here runs on the message thread. The render reads the atomics below
+// once per block and reports back through playbackFinishedPending and autoStopPending.
+namespace hxv
+{
+namespace
+{
+constexpr double outsideLoop = 0.01;
+constexpr double atContentEnd = 0.05;
+constexpr double atSourceEnd = 0.005;
+constexpr double otherContentBeyond = 0.02;
+constexpr double countsAsZero = 1e-6;
+constexpr double stoppedAtZero = 0.001;
+} // namespace
+
+bool AudioEngine::hasValidLoopRegion() const noexcept
+{
+    const auto start = loopStart.load();
+    return start >= 0.0 && start < loopEnd.load();
+}
+
+bool AudioEngine::usesAudioFileSource() const noexcept
+{
+    return audioFileLoaded.load() && ! (midiSequenceMode.load() && midiPlayer.isLoaded());
+}
+
+bool AudioEngine::isTransportRunning() const noexcept
+{
+    const auto s = transportState.load();
+    return s == 1 || s == 2;
+}
+
+double AudioEngine::getAudioFileLength() const
+{
+    const auto rate = readerSource != nullptr && readerSource->getAudioFormatReader() != nullptr
+                          ? readerSource->getAudioFormatReader()->sampleRate
+                          : 0.0;
+    return rate > 0.0 ? (double) transportSource.getTotalLength() / rate : 0.0;
+}
+
+double AudioEngine::getAudioFilePosition() const
+{
+    const auto rate = readerSource != nullptr && readerSource->getAudioFormatReader() != nullptr
+                          ? readerSource->getAudioFormatReader()->sampleRate
+                          : 0.0;
+    return rate > 0.0 ? (double) transportSource.getNextReadPosition() / rate : 0.0;
+}
+
+void AudioEngine::moveAudioFileTo (double seconds)
+{
+    transportSource.setPosition (juce::jmax (0.0, seconds));
+    resampler.flushBuffers();
+}
+
+void AudioEngine::startPlayer()
+{
+    if (midiPlayer.isLoaded())
+        midiPlayer.setPlaying (true);
+}
+
+void AudioEngine::allNotesOffAllSlots (bool allowTailOff)
+{
+    const juce::ScopedLock sl (slotListLock);
+    for (auto& slot : slots)
+        slot->allNotesOff (allowTailOff);
+}
+
+void AudioEngine::requestSlotRampResets()
+{
+    const juce::ScopedLock sl (slotListLock);
+    for (auto& slot : slots)
+        slot->requestRampReset();
+}
+
+void AudioEngine::clearSlotMeters()
+{
+    const juce::ScopedLock sl (slotListLock);
+    for (auto& slot : slots)
+        slot->clearMeters();
+}
+
+void AudioEngine::clearEngineMeters (bool includeMaster) noexcept
+{
+    sendAMeters.clear();
+    sendBMeters.clear();
+    if (! includeMaster)
+        return;
+
+    masterMeters.clear();
+    masterLevel.store (0.0f, std::memory_order_relaxed);
+    masterPeak.store (0.0f, std::memory_order_relaxed);
+}
+
+void AudioEngine::setTransportState (int newState)
+{
+    const auto previous = transportState.exchange (newState);
+    if (previous == newState)
+        return;
+
+    const auto runs = [] (int s) { return s == 1 || s == 2; };
+    if (runs (previous) != runs (newState))
+    {
+        // The controller's play (82) and stop (81) buttons show whether the transport runs.
+        const juce::ScopedLock sl (padControllerOutput.getLock());
+        if (padControllerOutput.isConnected())
+        {
+            padControllerOutput.sendButtonLed (82, runs (newState) ? 2 : 1);
+            padControllerOutput.sendButtonLed (81, runs (newState) ? 1 : 2);
+        }
+    }
+
+    postToListeners ([newState] (Listener* l) { l->transportStateChanged (newState); });
+}
+
+//==============================================================================
+void AudioEngine::play()
+{
+    if (offlineRenderActive.load() || (! initialised.load() && sampleRate.load() <= 0.0))
+        return;
+
+    autoStopPending.store (false);
+    autoStopMessagePosted.store (false);
+    stopFadeMode.store (0);
+    stopDeclickRequest.store (false);
+    stopDeclickCancel.store (true);
+    playbackFinishedPending.store (false);
+
+    if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (10);
+
+    audioTrackEngine.relocateRequest.store (true);
+    audioTrackEngine.requestClickReset();
+
+    const bool loopActive = loopEnabled.load() && hasValidLoopRegion();
+    const auto start = loopStart.load(), end = loopEnd.load();
+    const auto len = getTotalLength();
+    const auto outside = [&] (double p) { return p < start - outsideLoop || p >= end - outsideLoop; };
+
+    if (! usesAudioFileSource())
+    {
+        if (! midiPlayer.isLoaded() && midiRecordMode.load())
+            ensureRecordingSequence();
+
+        if (midiPlayer.isLoaded())
+        {
+            if (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load())
+                applyGmProgramsToTracks (true, true);
+
+            const auto p = getCurrentPosition();
+            const auto sequenceLength = midiPlayer.getLengthSeconds();
+            const auto restartAt = [this] (double t)
+            {
+                positionHeld.store (false);
+                heldPosition.store (t);
+                midiPlayer.setPositionSeconds (t);
+                if (audioFileLoaded.load())
+                    moveAudioFileTo (t);
+                startPlayer();
+            };
+
+            if (loopActive && outside (p))
+                restartAt (start);
+            else if (! midiRecordMode.load() && ! audioRecording.load() && len > 0.0 && p >= len - atContentEnd)
+                restartAt (0.0);
+            else if (p >= sequenceLength - outsideLoop && (audioRecording.load() || len > sequenceLength + otherContentBeyond))
+            {
+                positionHeld.store (true);
+                heldPosition.store (p);
+            }
+            else
+            {
+                positionHeld.store (false);
+                heldPosition.store (midiPlayer.getPositionSeconds());
+                startPlayer();
+            }
+        }
+        else
+        {
+            positionHeld.store (true);
+            const auto held = heldPosition.load();
+            if (loopActive && outside (held))
+                heldPosition.store (start);
+            else if (! audioRecording.load() && ! midiRecordMode.load() && len > 0.0 && held >= len - atContentEnd)
+                heldPosition.store (0.0);
+        }
+    }
+    else
+    {
+        const auto fileLength = getAudioFileLength();
+        const auto p = getCurrentPosition();
+        const auto restartAt = [&] (double t)
+        {
+            positionHeld.store (false);
+            heldPosition.store (t);
+            moveAudioFileTo (juce::jmin (fileLength, t));
+            midiPlayer.setPositionSeconds (t);
+            transportSource.start();
+        };
+
+        if (loopActive && outside (p))
+            restartAt (start);
+        else if (! audioRecording.load() && len > 0.0 && p >= len - atContentEnd)
+            restartAt (0.0);
+        else if (p >= fileLength - outsideLoop && (audioRecording.load() || len > fileLength + otherContentBeyond))
+        {
+            positionHeld.store (true);
+            heldPosition.store (p);
+        }
+        else
+        {
+            positionHeld.store (false);
+            if (fileLength > 0.0 && transportSource.hasStreamFinished() && p < fileLength - atContentEnd)
+                moveAudioFileTo (p);
+            heldPosition.store (getAudioFilePosition());
+            transportSource.start();
+        }
+    }
+
+    setTransportState (1);
+    setTransportState (2);
+}
+
+void AudioEngine::pause()
+{
+    if (offlineRenderActive.load() || ! (initialised.load() || sampleRate.load() > 0.0) || ! isTransportRunning())
+        return;
+
+    if (stopFadeMode.load() != 2)
+    {
+        stopDeclickCancel.store (false);
+        stopDeclickRequest.store (true);
+    }
+    playStartRearm.store (true);
+    seekDeclickRequest.store (false);
+
+    setTransportState (3);
+    heldPosition.store (getCurrentPosition());
+
+    if (audioFileLoaded.load())
+    {
+        transportSource.stop();
+        resampler.flushBuffers();
+    }
+
+    midiPlayer.setPlaying (false);
+    allNotesOffAllSlots (false);
+
+    dspResetRequest.store (true);
+    setTransportState (4);
+    stopFadeMode.store (0);
+    autoStopPending.store (false);
+    autoStopMessagePosted.store (false);
+}
+
+void AudioEngine::stop()
+{
+    if (offlineRenderActive.load() || (! initialised.load() && sampleRate.load() <= 0.0))
+        return;
+
+    const auto s = transportState.load();
+    const auto fadeMode = stopFadeMode.load();
+    const auto p = getCurrentPosition();
+
+    if (audioRecording.exchange (false))
+    {
+        audioTrackEngine.stopRecording (true);
+        postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
+    }
+
+    if (s == 0 && p <= stoppedAtZero)
+    {
+        stopFadeMode.store (0);
+        autoStopPending.store (false);
+        autoStopMessagePosted.store (false);
+        playbackFinishedPending.store (false);
+        return;
+    }
+
+    if ((s == 1 || s == 2) && fadeMode != 2)
+    {
+        stopDeclickRequest.store (true);
+        stopDeclickCancel.store (false);
+    }
+    playStartRearm.store (true);
+    seekDeclickRequest.store (false);
+    requestRenderRampResets();
+
+    if (s != 0)
+        setTransportState (5);
+
+    testToneOn.store (false);
+    transportSource.stop();
+    transportSource.setPosition (0.0);
+    resampler.flushBuffers();
+
+    midiPlayer.setPlaying (false);
+    midiPlayer.setPositionSeconds (0.0);
+
+    heldPosition.store (0.0);
+    positionHeld.store (false);
+    audioTrackEngine.relocateRequest.store (true);
+    audioTrackEngine.requestClickReset();
+    audioTrackEngine.requestVoiceReset();
+    dspResetRequest.store (true);
+
+    allNotesOffAllSlots (false);
+    requestSlotRampResets();
+
+    stopAllPreviewNotes();
+    stopAllPadActivity();
+
+    testTonePhase = 0.0;
+    setTransportState (0);
+    stopFadeMode.store (0);
+    autoStopPending.store (false);
+    autoStopMessagePosted.store (false);
+    playbackFinishedPending.store (false);
+
+    postToListeners ([] (Listener* l) { l->playheadMoved (0.0); });
+}
+
+//==============================================================================
+void AudioEngine::setPosition (double t, bool resetVoices)
+{
+    if (offlineRenderActive.load())
+        return;
+
+    t = juce::jmax (t, 0.0);
+    if (! audioRecording.load() && ! midiRecordMode.load())
+    {
+        const auto len = getTotalLength();
+        if (len > 0.0 && len < t)
+            t = len;
+    }
+
+    heldPosition.store (t);
+    audioTrackEngine.relocateRequest.store (true);
+    audioTrackEngine.requestClickReset();
+
+    const bool fileIsSource = usesAudioFileSource();
+    if (audioFileLoaded.load())
+    {
+        const auto fileLength = getAudioFileLength();
+        moveAudioFileTo (fileLength > 0.0 && fileLength < t ? fileLength : t);
+        if (fileIsSource)
+            positionHeld.store (fileLength > 0.0 && t >= fileLength - atSourceEnd);
+    }
+    else
+    {
+        resampler.flushBuffers();
+    }
+
+    if (midiPlayer.isLoaded())
+    {
+        midiPlayer.setPositionSeconds (t);
+        if (! fileIsSource)
+        {
+            const auto len = midiPlayer.getLengthSeconds();
+            positionHeld.store ((! midiRecordMode.load() && len <= 0.0) || (len > 0.0 && t >= len - atSourceEnd));
+        }
+    }
+    else if (! fileIsSource)
+    {
+        positionHeld.store (true);
+    }
+
+    autoStopPending.store (false);
+    autoStopMessagePosted.store (false);
+    stopFadeMode.store (0);
+
+    if (resetVoices)
+    {
+        allNotesOffAllSlots (false);
+        audioTrackEngine.requestVoiceReset();
+        dspResetRequest.store (true);
+        if (midiPlayer.isLoaded() && ! fileIsSource && t > countsAsZero)
+            midiPlayer.seekWithoutChase (t);
+    }
+
+    if (isTransportRunning())
+        seekDeclickRequest.store (true);
+
+    postToListeners ([t] (Listener* l) { l->playheadMoved (t); });
+}
+
+double AudioEngine::getCurrentPosition() const
+{
+    if (positionHeld.load())
+        return heldPosition.load();
+    if (usesAudioFileSource())
+        return getAudioFilePosition();
+    if (midiPlayer.isLoaded())
+        return midiPlayer.getPositionSeconds();
+    return heldPosition.load();
+}
+
+double AudioEngine::getTotalLength() const
+{
+    double source = 0.0;
+    if (usesAudioFileSource())
+        source = getAudioFileLength();
+    else if (midiPlayer.isLoaded())
+        source = midiPlayer.getLengthSeconds();
+
+    return juce::jmax (source, audioTrackEngine.getContentLength (bpm.load(), playbackRate.load()));
+}
+
+void AudioEngine::setBpm (double x)
+{
+    bpm.store (x > 0.0 ? juce::jlimit (30.0, 300.0, x) : 120.0);
+    playbackRate.store (1.0);
+    midiPlayer.setPlaybackRate (1.0);
+    resampler.setResamplingRatio (1.0);
+}
+
+void AudioEngine::setPlaybackTempo (double x)
+{
+    auto base = bpm.load();
+    if (base <= 0.0)
+        base = midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : 120.0;
+
+    const auto rate = juce::jlimit (0.5, 2.0, juce::jlimit (30.0, 300.0, x) / base);
+    playbackRate.store (rate);
+    midiPlayer.setPlaybackRate (rate);
+    resampler.setResamplingRatio (rate);
+}
+
+void AudioEngine::setLoopRegion (double start, double end)
+{
+    if (start < 0.0 || end < 0.0 || start >= end)
+        start = end = -1.0;
+
+    loopStart.store (start);
+    loopEnd.store (end);
+}
+
+void AudioEngine::setLoopEnabled (bool on)
+{
+    loopEnabled.store (on);
+    if (! on || ! isTransportRunning() || ! hasValidLoopRegion())
+        return;
+
+    const auto p = getCurrentPosition();
+    if (p < loopStart.load() - outsideLoop || p >= loopEnd.load() - outsideLoop)
+        setPosition (loopStart.load(), true);
+}
+
+void AudioEngine::setMidiRecordMode (bool on)
+{
+    if (offlineRenderActive.load())
+        return;
+
+    midiRecordMode.store (on);
+    midiPlayer.setOpenEnded (on);
+    if (! on)
+        return;
+
+    if (audioFileLoaded.load() && midiPlayer.isLoaded() && ! midiSequenceMode.load())
+        setMidiSequenceMode (true);
+
+    if (usesAudioFileSource())
+        return;
+
+    const bool hadSequence = midiPlayer.isLoaded();
+    ensureRecordingSequence();
+
+    if (isTransportRunning() && ! (hadSequence && midiPlayer.isPlaying()))
+        startPlayer();
+}
+
+void AudioEngine::ensureRecordingSequence()
+{
+    if (midiPlayer.isLoaded())
+        return;
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    juce::MidiMessageSequence track;
+    const auto tempo = juce::jlimit (30.0, 300.0, bpm.load());
+    const auto micros = juce::jmax (1, (int) std::round (60000000.0 / tempo));
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (micros), 0.0);
+    file.addTrack (track);
+    midiPlayer.loadMidiFile (file);
+}
+
+void AudioEngine::setMidiSequenceMode (bool on)
+{
+    if (on == midiSequenceMode.load())
+        return;
+
+    const auto p = getCurrentPosition();
+    const bool running = isTransportRunning();
+
+    if (on)
+    {
+        const bool loaded = midiPlayer.isLoaded();
+        if (loaded && (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load()))
+            applyGmProgramsToTracks (true, true);
+
+        if (loaded)
+            midiPlayer.setPlaying (false);
+
+        allNotesOffAllSlots (false);
+        requestSlotRampResets();
+
+        bool held = true;
+        if (loaded)
+        {
+            const auto len = midiPlayer.getLengthSeconds();
+            held = (! midiRecordMode.load() && len <= 0.0) || (len > 0.0 && p >= len - atSourceEnd);
+            if (p > countsAsZero)
+            {
+                if (running && ! held)
+                {
+                    midiPlayer.seekWithChase (p);
+                    startPlayer();
+                }
+                else
+                {
+                    midiPlayer.seekWithoutChase (p);
+                }
+            }
+            else
+            {
+                midiPlayer.setPositionSeconds (0.0);
+                if (running && ! held)
+                    startPlayer();
+            }
+        }
+
+        positionHeld.store (held);
+        midiSequenceMode.store (true);
+        transportSource.stop();
+    }
+    else
+    {
+        if (audioFileLoaded.load())
+        {
+            const auto fileLength = getAudioFileLength();
+            const bool held = fileLength > 0.0 && p >= fileLength - atSourceEnd;
+            moveAudioFileTo (fileLength > 0.0 ? juce::jmin (p, fileLength) : p);
+            if (running && ! held)
+                transportSource.start();
+            positionHeld.store (held);
+        }
+
+        midiSequenceMode.store (false);
+        midiPlayer.setPlaying (false);
+        allNotesOffAllSlots (false);
+        clearSlotMeters();
+    }
+
+    clearEngineMeters (false);
+
+    if (! running)
+        dspResetRequest.store (true);
+}
+
+bool AudioEngine::hasPlayableContent() const
+{
+    return audioFileLoaded.load() || midiPlayer.isLoaded() || audioTrackEngine.hasClips()
+           || audioTrackEngine.hasArmedTracks() || audioRecording.load();
+}
+
+//==============================================================================
+bool AudioEngine::loadAudioFile (const juce::File& file)
+{
+    if (offlineRenderActive.load())
+        return false;
+
+    stop();
+    unloadAudioFile();
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    auto* reader = formatManager.createReaderFor (file);
+    if (reader == nullptr)
+        return false;
+
+    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+    const auto fileRate = reader->sampleRate;
+
+    // Read ahead on the engine's own thread so that the audio thread never waits on the disk.
+    if (! readAheadThread.isThreadRunning())
+        readAheadThread.startThread();
+    transportSource.setSource (newSource.get(), 32768, &readAheadThread, fileRate, 2);
+    readerSource = std::move (newSource);
+    transportSource.setPosition (0.0);
+
+    if (sampleRate.load() > 0.0 && blockSize.load() > 0)
+    {
+        transportSource.prepareToPlay (blockSize.load(), sampleRate.load());
+        resampler.prepareToPlay (blockSize.load(), sampleRate.load());
+    }
+
+    resampler.setResamplingRatio (playbackRate.load());
+    resampler.flushBuffers();
+
+    audioFileLoaded.store (true);
+    {
+        const juce::ScopedLock sl (stringsLock);
+        loadedAudioFilePath = file.getFullPathName();
+    }
+    midiSequenceMode.store (false);
+    audioFileRamp.resetRequest.store (true);
+    playStartRearm.store (true);
+    seekDeclickRequest.store (false);
+
+    clearSlotMeters();
+    clearEngineMeters (false);
+    return true;
+}
+
+void AudioEngine::unloadAudioFile()
+{
+    transportSource.stop();
+    transportSource.setSource (nullptr);
+    resampler.flushBuffers();
+    readerSource.reset();
+    audioFileLoaded.store (false);
+    audioFileRamp.resetRequest.store (true);
+
+    const juce::ScopedLock sl (stringsLock);
+    loadedAudioFilePath.clear();
+}
+
+juce::String AudioEngine::getLoadedAudioFilePath() const
+{
+    const juce::ScopedLock sl (stringsLock);
+    return loadedAudioFilePath;
+}
+
+void AudioEngine::setMidiFile (const juce::MidiFile& file)
+{
+    if (offlineRenderActive.load())
+        return;
+
+    stop();
+    unloadAudioFile();
+    midiPlayer.loadMidiFile (file);
+}
+
+void AudioEngine::updateMidiFileLive (const juce::MidiFile& file)
+{
+    midiPlayer.updateSequenceLive (file, midiRecordMode.load());
+
+    if (transportState.load() == 2 && ! usesAudioFileSource() && ! midiPlayer.isPlaying())
+        startPlayer();
+}
+
+bool AudioEngine::loadMidiFile (const juce::File& file)
+{
+    if (offlineRenderActive.load())
+        return false;
+
+    // Read first: a file that does not load leaves the live set-up as it was.
+    juce::MidiFile midi;
+    if (util::readMidiFile (file, midi).isNotEmpty())
+        return false;
+
+    stop();
+    unloadAudioFile();
+    midiSequenceMode.store (false);
+    resetSession();
+    midiPlayer.loadMidiFile (midi);
+    applyGmProgramsToTracks (false, false);
+    return true;
+}
+
+void AudioEngine::clearMidiSequence()
+{
+    stop();
+    midiPlayer.clearSequence();
+}
+
+void AudioEngine::resetSession()
+{
+    if (offlineRenderActive.load())
+        return;
+
+    clearAllFxChains();
+    stopAllPreviewNotes();
+    resetAllPadSamplers();
+
+    {
+        const juce::ScopedLock sl (slotListLock);
+        for (auto& slot : slots)
+            slot->resetToDefaults();
+    }
+
+    clearSlotMeters();
+    clearEngineMeters (true);
+    dspResetRequest.store (true);
+
+    if ((! initialised.load() || liveOutputSuspended.load()) && rendersInProgress.load() == 0)
+        resetRenderDsp();
+
+    releaseRetiredFxChains();
+}
+
+//==============================================================================
+bool AudioEngine::startRecording (const juce::String& takesFolder)
+{
+    if (audioRecording.load())
+        return true;
+
+    if (! audioTrackEngine.hasArmedTracks())
+        return false;
+
+    if (initialised.load() && enableAudioInput (audioTrackEngine.getRequiredInputChannels(), false).isNotEmpty())
+        return false;
+
+    const auto tempo = bpm.load() > 0.0 ? juce::jlimit (30.0, 300.0, bpm.load()) : 120.0;
+    const auto rate = sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0;
+    const auto startBeat = tempo / 60.0 * juce::jmax (getCurrentPosition(), 0.0);
+    const auto latency = getInputLatencySamples() + getOutputLatencySamples();
+    const juce::File folder = takesFolder.isNotEmpty() ? juce::File (takesFolder) : juce::File();
+
+    if (! audioTrackEngine.startRecording (folder, startBeat, tempo, rate, latency))
+        return false;
+
+    audioRecording.store (true);
+    if (! isTransportRunning())
+        play();
+
+    postToListeners ([] (Listener* l) { l->recordingStateChanged (true); });
+    return true;
+}
+
+std::vector<RecordedTake> AudioEngine::stopRecording (bool addTakesAsClips)
+{
+    const bool wasRecording = audioRecording.exchange (false);
+    auto takes = audioTrackEngine.stopRecording (addTakesAsClips);
+    if (wasRecording)
+        postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
+    return takes;
+}
+
+juce::String AudioEngine::getTransportStatusText() const
+{
+    juce::String text (transportState.load() == 2 ? "PLAY " : "STOP ");
+    if (testToneOn.load())
+        text << "TT ";
+    if (audioFileLoaded.load())
+        text << "AUDIO ";
+    text << "E:" << (midiPlayer.isLoaded() ? midiPlayer.getNumEvents() : 0) << " ";
+    text << "L:" << juce::String (midiPlayer.getLastBlockPeak(), 3) << " ";
+    text << juce::String (getCurrentPosition(), 1) << "s";
+    return text;
+}
+
+bool AudioEngine::setTestTone (bool on)
+{
+    const bool previous = testToneOn.exchange (on);
+    if (on)
+        testTonePhase = 0.0;
+    return previous;
+}
+} // namespace hxv

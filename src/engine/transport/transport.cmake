@@ -1,0 +1,3 @@
+orvane_sources(
+    AudioEngineTransport.cpp
+    MidiSequencePlayer.cpp)

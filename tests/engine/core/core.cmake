@@ -1,0 +1,3 @@
+orvane_tests(
+    AudioEngineNotificationsTest.cpp
+    LevelMeterTest.cpp)

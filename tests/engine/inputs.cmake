@@ -1,5 +1,0 @@
-orvane_tests(
-    AudioEngineInputTest.cpp
-    AudioEngineMidiInputTest.cpp
-    InputTestDevices.cpp
-    PadControllerOutputTest.cpp)

@@ -1,0 +1,336 @@
+#include "engine/AudioEngine.h"
+#include "engine/inputs/InputCooldowns.h"
+
+#include "engine/InputTestDevices.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using testsupport::InputDeviceConfig;
+
+/** An initialised engine on the input test device type. */
+struct InputRig
+{
+    explicit InputRig (std::function<void (InputDeviceConfig&)> configure = {})
+    {
+        if (configure)
+            configure (*config);
+
+        engine = std::make_unique<hxv::AudioEngine> (
+            [cfg = config] (juce::AudioDeviceManager& manager)
+            { manager.addAudioDeviceType (std::make_unique<testsupport::InputTestDeviceType> (cfg)); });
+
+        initialiseError = engine->initialise();
+    }
+
+    ~InputRig()
+    {
+        config->releaseHang.signal();
+        engine.reset();
+    }
+
+    juce::AudioIODevice* device() const { return engine->getDeviceManager()->getCurrentAudioDevice(); }
+    int activeOutputs() const { return device() != nullptr ? device()->getActiveOutputChannels().countNumberOfSetBits() : 0; }
+
+    std::shared_ptr<InputDeviceConfig> config = std::make_shared<InputDeviceConfig>();
+    std::unique_ptr<hxv::AudioEngine> engine;
+    juce::String initialiseError;
+};
+
+const juce::String noInputText ("Could not open audio input (No microphone or line-in device detected). "
+                                "Reverted to stereo output.");
+} // namespace
+
+TEST (AudioEngineInputTest, WithoutInputDevicesRevertsToStereoAndKeepsTheNotice)
+{
+    InputRig rig;
+    ASSERT_EQ (rig.initialiseError, juce::String());
+
+    EXPECT_EQ (rig.engine->enableAudioInput (2, false), noInputText);
+    EXPECT_EQ (rig.engine->getInputStatusText(), noInputText);
+    EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
+    EXPECT_EQ (rig.engine->getInputDeviceName(), juce::String());
+    EXPECT_EQ (rig.activeOutputs(), 2); // playback goes on
+}
+
+TEST (AudioEngineInputTest, ClampsTheChannelCountToOneToSixteen)
+{
+    struct Case
+    {
+        int asked;
+        int maxDuplexInputs;
+        int expectedChannels;
+    };
+    const Case cases[] = {
+        { 0, 1, 1 },    // two are tried first, then the one asked for
+        { -5, 1, 1 },
+        { 40, 16, 16 },
+        { 4, 16, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked);
+        InputRig rig ([&c] (InputDeviceConfig& config)
+                      {
+                          config.inputNames = { "Mic (Test Box)" };
+                          config.numInputChannelNames = 20;
+                          config.maxDuplexInputs = c.maxDuplexInputs;
+                      });
+
+        EXPECT_EQ (rig.engine->enableAudioInput (c.asked, false), juce::String());
+        EXPECT_EQ (rig.engine->getInputChannelCount(), c.expectedChannels);
+        EXPECT_EQ (rig.engine->getInputDeviceName(), "Mic (Test Box)");
+        EXPECT_EQ (rig.engine->getInputSampleRate(), 48000.0);
+        EXPECT_EQ (rig.engine->getInputStatusText(), juce::String());
+    }
+}
+
+TEST (AudioEngineInputTest, PrefersTheInputOnTheOutputsHardwareAndDoesNotReopenWhenEnoughIsOpen)
+{
+    InputRig rig ([] (InputDeviceConfig& config)
+                  {
+                      config.inputNames = { "Line (Other Card)", "Mic (Test Box)" };
+                      config.defaultInputIndex = 0;
+                  });
+
+    ASSERT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+    {
+        const juce::ScopedLock sl (rig.config->lock);
+        EXPECT_EQ (rig.config->lastDuplexInput, "Mic (Test Box)");
+    }
+
+    const int opens = rig.config->duplexOpens.load();
+    const int probes = rig.config->probeOpens.load();
+    EXPECT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+    EXPECT_EQ (rig.engine->enableAudioInput (1, true), juce::String());
+    EXPECT_EQ (rig.config->duplexOpens.load(), opens);
+    EXPECT_EQ (rig.config->probeOpens.load(), probes);
+}
+
+TEST (AudioEngineInputTest, AFailedProbeCoolsTheDeviceDownUntilTheCooldownsAreCleared)
+{
+    InputRig rig ([] (InputDeviceConfig& config)
+                  {
+                      config.inputNames = { "Mic (Test Box)" };
+                      config.failingInput = "Mic (Test Box)";
+                  });
+
+    const juce::String probeText ("Could not activate Synthetic capture device (Input is busy)");
+    EXPECT_EQ (rig.engine->enableAudioInput (2, false),
+               "Could not open audio input (" + probeText + "). Reverted to stereo output.");
+    EXPECT_EQ (rig.config->probeOpens.load(), 1);
+    EXPECT_EQ (rig.config->duplexOpens.load(), 0);
+    EXPECT_EQ (rig.activeOutputs(), 2);
+
+    // Within 10 s the device is not probed again; the stored failure says how long is left.
+    const auto again = rig.engine->enableAudioInput (2, false);
+    EXPECT_EQ (again, "Could not open audio input (" + probeText
+                          + " (cooldown 10s; retry via Audio Settings)). Reverted to stereo output.");
+    EXPECT_EQ (rig.engine->getInputStatusText(), again);
+    EXPECT_EQ (rig.config->probeOpens.load(), 1);
+
+    rig.engine->enableAudioInput (2, true);
+    EXPECT_EQ (rig.config->probeOpens.load(), 2);
+
+    rig.engine->clearInputDeviceCooldowns();
+    rig.engine->enableAudioInput (2, false);
+    EXPECT_EQ (rig.config->probeOpens.load(), 3);
+}
+
+TEST (AudioEngineInputTest, AStalledProbeIsAbandonedAfterItsTimeLimit)
+{
+    InputRig rig ([] (InputDeviceConfig& config)
+                  {
+                      config.inputNames = { "Mic (Test Box)" };
+                      config.hangingInput = "Mic (Test Box)";
+                  });
+
+    const auto text = rig.engine->enableAudioInput (2, false);
+    EXPECT_EQ (text, "Could not open audio input (Audio input device 'Mic (Test Box)' did not respond within "
+                     "1500 ms (capture driver stalled)). Reverted to stereo output.");
+    EXPECT_EQ (rig.config->duplexOpens.load(), 0);
+    EXPECT_EQ (rig.activeOutputs(), 2);
+    EXPECT_TRUE (rig.engine->enableAudioInput (2, false).contains ("(cooldown 10s; retry via Audio Settings)"));
+}
+
+TEST (AudioEngineInputTest, AnInputOnOtherHardwareThatFailsDuplexIsTriedAsASeparateCapture)
+{
+    InputRig rig ([] (InputDeviceConfig& config)
+                  {
+                      config.inputNames = { "Line (Other Card)" };
+                      config.maxDuplexInputs = 0;
+                  });
+
+    // The separate capture knows no devices yet, so its "not found" ends the attempt.
+    EXPECT_EQ (rig.engine->enableAudioInput (1, false),
+               "Could not open audio input (Capture device not found: Line (Other Card)). Reverted to stereo output.");
+    EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
+    EXPECT_EQ (rig.activeOutputs(), 2);
+}
+
+TEST (AudioEngineInputTest, ABluetoothOutputNeverHasItsMicrophoneOpened)
+{
+    InputRig rig ([] (InputDeviceConfig& config)
+                  {
+                      config.outputNames = { "WH-1000XM4 (Bluetooth)" };
+                      config.inputNames = { "WH-1000XM4 (Bluetooth)" };
+                  });
+    ASSERT_EQ (rig.initialiseError, juce::String());
+
+    const juce::String advice ("Bluetooth output kept at stereo A2DP (avoiding 16 kHz HFP). Connect or select a "
+                               "wired/USB microphone in Audio Settings.");
+    EXPECT_EQ (rig.engine->enableAudioInput (2, false), advice);
+    EXPECT_EQ (rig.engine->getInputStatusText(), advice);
+    EXPECT_EQ (rig.config->probeOpens.load(), 0);
+    EXPECT_EQ (rig.config->duplexOpens.load(), 0);
+}
+
+TEST (AudioEngineInputTest, AChosenSeparateDeviceThatIsGoneIsForgottenAndTheMainDeviceIsUsed)
+{
+    InputRig rig ([] (InputDeviceConfig& config) { config.inputNames = { "Mic (Test Box)" }; });
+
+    struct Listener : hxv::AudioEngine::Listener
+    {
+        void audioDeviceChanged() override { ++changes; }
+        int changes = 0;
+    } listener;
+    rig.engine->addListener (&listener);
+
+    EXPECT_EQ (rig.engine->setIndependentInputDevice ("  usb-recorder  "), "Capture device not found: usb-recorder");
+    EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), "usb-recorder");
+    EXPECT_EQ (rig.engine->getInputStatusText(), "Capture device not found: usb-recorder");
+    EXPECT_EQ (listener.changes, 1);
+
+    EXPECT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+    EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), juce::String());
+    EXPECT_EQ (rig.engine->getInputChannelCount(), 2);
+
+    // Choosing a separate device takes the inputs off the main device first.
+    rig.engine->setIndependentInputDevice ("usb-recorder");
+    EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
+    EXPECT_EQ (rig.activeOutputs(), 2);
+
+    EXPECT_EQ (rig.engine->setIndependentInputDevice ({}), juce::String());
+    EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), juce::String());
+    EXPECT_EQ (rig.engine->getInputStatusText(), juce::String());
+    rig.engine->removeListener (&listener);
+}
+
+TEST (AudioEngineInputTest, AnAsioDriverOpensAllItsInputsAndFallsBackToTheCountAsked)
+{
+    struct Case
+    {
+        int maxDuplexInputs, expectedChannels;
+    };
+    const Case cases[] = { { 16, 8 }, { 2, 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.maxDuplexInputs);
+        InputRig rig ([&c] (InputDeviceConfig& config)
+                      {
+                          config.typeName = "ASIO";
+                          config.outputNames = { "Test ASIO" };
+                          config.inputNames = { "Test ASIO" };
+                          config.numInputChannelNames = 8;
+                          config.maxDuplexInputs = c.maxDuplexInputs;
+                      });
+        ASSERT_EQ (rig.initialiseError, juce::String());
+
+        EXPECT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+        EXPECT_EQ (rig.engine->getInputChannelCount(), c.expectedChannels);
+        EXPECT_EQ (rig.config->probeOpens.load(), 0); // one driver: no separate probe
+    }
+}
+
+TEST (AudioEngineInputTest, TheInputQueriesReportTheMainDeviceWhileNoSeparateCaptureRuns)
+{
+    InputRig rig ([] (InputDeviceConfig& config)
+                  {
+                      config.inputNames = { "Mic (Test Box)" };
+                      config.inputAmplitude = 0.5f;
+                  });
+    ASSERT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+    ASSERT_FALSE (rig.engine->isSeparateInputActive());
+
+    ASSERT_TRUE (testsupport::runUntil ([&] { return rig.engine->getInputPeak() > 0.4f; }));
+    EXPECT_NEAR (rig.engine->getInputPeak(), 0.5f, 0.02f);
+    EXPECT_NEAR (rig.engine->getInputRms(), 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_EQ (rig.engine->getInputLoudestChannel(), 0);
+    EXPECT_EQ (rig.engine->getInputLatencySamples(), rig.device()->getInputLatencyInSamples());
+    EXPECT_EQ (rig.engine->getInputChannelCount(), 2);
+}
+
+TEST (AudioEngineInputTest, AChosenSeparateDeviceIsKeptThroughItsOwnReopenAndForgottenOnARestart)
+{
+    struct Case
+    {
+        const char* typeName;
+        const char* outputName;
+        const char* inputName;
+        juce::String idAfterRestart; // only a driver without inputs can take the capture back
+    };
+    const Case cases[] = { { "Synthetic", "Speakers (Test Box)", "Mic (Test Box)", {} },
+                           { "ASIO", "Test ASIO", "Test ASIO", "usb-recorder" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typeName);
+        InputRig rig ([&c] (InputDeviceConfig& config)
+                      {
+                          config.typeName = c.typeName;
+                          config.outputNames = { c.outputName };
+                          config.inputNames = { c.inputName };
+                      });
+        ASSERT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+        ASSERT_GT (rig.engine->getInputChannelCount(), 0);
+
+        // The main device goes output-only for the capture; that reopen must not lose the choice.
+        rig.engine->setIndependentInputDevice ("usb-recorder");
+        EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
+        EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), "usb-recorder");
+
+        rig.engine->getDeviceManager()->closeAudioDevice();
+        rig.engine->getDeviceManager()->restartLastAudioDevice();
+        ASSERT_NE (rig.device(), nullptr);
+        EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), c.idAfterRestart);
+    }
+}
+
+TEST (InputCooldownsTest, CountsTheSecondsLeftDownFromTenToOneAndThenForgets)
+{
+    struct Case
+    {
+        juce::int64 elapsedMs;
+        int expectedSeconds; // 0: no longer cooling down
+    };
+    const Case cases[] = { { 0, 10 },    { 999, 10 }, { 1000, 9 }, { 5500, 5 },
+                           { 9000, 1 },  { 9999, 1 }, { 10000, 0 }, { -1, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.elapsedMs);
+        hxv::InputCooldowns cooldowns;
+        cooldowns.recordFailure ("Mic (USB)", 1000000, "Probe failed");
+
+        EXPECT_EQ (cooldowns.isCoolingDown ("mic (usb)", 1000000 + c.elapsedMs), c.expectedSeconds > 0 && c.elapsedMs >= 0);
+        const auto text = cooldowns.checkCooldown ("MIC (USB)", 1000000 + c.elapsedMs);
+
+        if (c.expectedSeconds > 0)
+        {
+            ASSERT_TRUE (text.has_value());
+            EXPECT_EQ (*text, "Probe failed (cooldown " + juce::String (c.expectedSeconds)
+                                  + "s; retry via Audio Settings)");
+        }
+        else
+        {
+            EXPECT_FALSE (text.has_value());
+            EXPECT_TRUE (cooldowns.isEmpty()); // an expired entry is removed when looked at
+        }
+    }
+}

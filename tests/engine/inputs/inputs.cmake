@@ -1,0 +1,3 @@
+orvane_tests(
+    AudioEngineInputTest.cpp
+    AudioEngineMidiInputTest.cpp)

@@ -1,2 +1,0 @@
-orvane_tests(
-    MpcPadSettingsTest.cpp)

@@ -1,0 +1,499 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "support/TestSupport.h"
+
+#include "engine/SyntheticAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+struct Note
+{
+    bool on;
+    int note;
+};
+
+std::vector<Note> pendingNotes (hxv::TrackInstrumentSlot& slot)
+{
+    std::vector<Note> notes;
+    for (const auto metadata : slot.getPendingMidi())
+    {
+        const auto m = metadata.getMessage();
+        if (m.isNoteOnOrOff())
+            notes.push_back ({ m.isNoteOn(), m.getNoteNumber() });
+    }
+    return notes;
+}
+
+hxv::PadSampleData clickSample()
+{
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (1, 4410);
+    for (int i = 0; i < buffer->getNumSamples(); ++i)
+        buffer->setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+    return buffer;
+}
+
+juce::MidiFile oneNote (int channel, int note)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+    track.addEvent (juce::MidiMessage::noteOff (channel, note), 9600);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (track);
+    return file;
+}
+
+struct PadFixture : public ::testing::Test
+{
+    hxv::AudioEngine engine;
+    juce::AudioBuffer<float> scratch { 2, 512 };
+
+    void SetUp() override
+    {
+        engine.prepareToPlay (512, 44100.0);
+        engine.setPadDeckTrack (99); // no pad deck unless a test sets one
+    }
+
+    void playThroughPlayer (int channel, int note)
+    {
+        auto& player = engine.getMidiPlayer();
+        player.loadMidiFile (oneNote (channel, note));
+        player.setPlaying (true);
+        player.dispatchBlock (scratch, 512);
+    }
+};
+} // namespace
+
+TEST_F (PadFixture, PadTracksPlayTheirSamplerAndNeverTheSlotInstrument)
+{
+    engine.ensureTrackSlot (2, true);
+    ASSERT_TRUE (engine.setPadSampleBuffer (2, 0, clickSample(), 0, 0, "click", -1));
+    auto& sampler = engine.getPadSampler (2);
+    const int padNote = sampler.getPadSettings (0).midiNote;
+
+    playThroughPlayer (3, padNote + 5); // no pad has that note
+    EXPECT_FALSE (sampler.hasSoundingVoices());
+    EXPECT_TRUE (pendingNotes (*engine.getTrackSlot (2)).empty());
+
+    playThroughPlayer (3, padNote);
+    EXPECT_TRUE (sampler.hasSoundingVoices());
+    EXPECT_TRUE (pendingNotes (*engine.getTrackSlot (2)).empty());
+
+    sampler.stopAllVoices();
+    engine.setPadMuted (2, 0, true);
+    EXPECT_TRUE (engine.isPadNoteMuted (2, padNote));
+    playThroughPlayer (3, padNote);
+    EXPECT_FALSE (sampler.hasSoundingVoices());
+
+    engine.setPadMuted (2, 0, false);
+    EXPECT_FALSE (engine.isPadNoteMuted (2, padNote));
+}
+
+TEST_F (PadFixture, ANoteIsMutedOnlyWhenEveryPlayablePadOfItIsMuted)
+{
+    auto& sampler = engine.getPadSampler (6);
+    ASSERT_TRUE (engine.setPadSampleBuffer (6, 0, clickSample(), 0, 0, "a", -1));
+    ASSERT_TRUE (engine.setPadSampleBuffer (6, 1, clickSample(), 0, 0, "b", -1));
+    const int note = sampler.getPadSettings (0).midiNote;
+    auto shared = sampler.getPadSettings (1);
+    shared.midiNote = note;
+    ASSERT_TRUE (sampler.setPadSettings (1, shared));
+
+    EXPECT_FALSE (engine.isPadNoteMuted (6, note));
+    engine.setPadMuted (6, 0, true);
+    EXPECT_FALSE (engine.isPadNoteMuted (6, note)); // pad 1 still plays it
+    EXPECT_FALSE (engine.isNoteMutedOnPadTrack (6, note));
+    engine.setPadMuted (6, 1, true);
+    EXPECT_TRUE (engine.isPadNoteMuted (6, note));
+    EXPECT_TRUE (engine.isNoteMutedOnPadTrack (6, note));
+    EXPECT_FALSE (engine.isPadNoteMuted (6, note + 40)); // no pad at all
+
+    // The current pad track: the deck's when it names one, else the active one, else 0.
+    engine.setPadDeckTrack (99);
+    EXPECT_EQ (engine.getCurrentPadTrack(), 6); // the first track that got a sample
+    engine.setPadDeckTrack (4);
+    EXPECT_EQ (engine.getCurrentPadTrack(), 4);
+}
+
+TEST_F (PadFixture, ANormalTrackWithSamplesPlaysUnmappedNotesOnItsSlot)
+{
+    ASSERT_TRUE (engine.setPadSampleBuffer (4, 1, clickSample(), 0, 0, "click", -1));
+    auto& sampler = engine.getPadSampler (4);
+    const int padNote = sampler.getPadSettings (1).midiNote;
+
+    playThroughPlayer (5, 90);
+    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (4)).size(), 1u);
+
+    playThroughPlayer (5, padNote);
+    EXPECT_TRUE (sampler.hasSoundingVoices());
+    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (4)).size(), 1u); // the pad took it
+}
+
+TEST_F (PadFixture, PadsOfOneMuteGroupChokeEachOthersSlotNotes)
+{
+    // Pads without samples play on the track's instrument, so the choke shows as slot note-offs.
+    auto& sampler = engine.getPadSampler (1);
+    for (int pad : { 1, 2 })
+    {
+        auto settings = sampler.getPadSettings (pad);
+        settings.muteGroup = 2;
+        ASSERT_TRUE (sampler.setPadSettings (pad, settings));
+    }
+    auto mono = sampler.getPadSettings (3);
+    mono.polyphonyMode = 1;
+    ASSERT_TRUE (sampler.setPadSettings (3, mono));
+
+    auto* slot = engine.getTrackSlot (1);
+    const int first = engine.resolvePadHit (1, 1.0f, 1).note;
+    engine.triggerPad (1, 1.0f, 1, false);
+    engine.releasePad (1, 1); // its release tail is still cut
+    engine.triggerPad (2, 1.0f, 1, false);
+
+    auto notes = pendingNotes (*slot);
+    ASSERT_GE (notes.size(), 3u);
+    EXPECT_TRUE (std::any_of (notes.begin() + 2, notes.end(), [&] (const Note& n) { return !n.on && n.note == first; }));
+
+    // A mono pad ends its own previous note before the new hit.
+    const int monoNote = engine.resolvePadHit (3, 1.0f, 1).note;
+    engine.triggerPad (3, 1.0f, 1, false);
+    const auto before = pendingNotes (*slot).size();
+    engine.triggerPad (3, 1.0f, 1, false);
+    notes = pendingNotes (*slot);
+    ASSERT_GT (notes.size(), before);
+    EXPECT_FALSE (notes[before].on);
+    EXPECT_EQ (notes[before].note, monoNote);
+}
+
+TEST_F (PadFixture, ResolvingHitsFollowsVelocityModesAndBanks)
+{
+    engine.setFullLevel (false);
+    EXPECT_FLOAT_EQ (engine.resolvePadHit (3, 0.01f, 0).velocity, 0.05f);
+    EXPECT_FLOAT_EQ (engine.resolvePadHit (3, 0.6f, 0).velocity, 0.6f);
+    engine.setFullLevel (true);
+    EXPECT_FLOAT_EQ (engine.resolvePadHit (3, 0.2f, 0).velocity, 1.0f);
+
+    engine.setSixteenLevels (true, 0, 2);
+    for (const auto& [pad, expected] : { std::pair { 0, 0.0625f }, std::pair { 15, 1.0f }, std::pair { 7, 0.5f } })
+    {
+        SCOPED_TRACE (pad);
+        const auto hit = engine.resolvePadHit (pad, 0.3f, 0);
+        EXPECT_FLOAT_EQ (hit.velocity, expected);
+        EXPECT_TRUE (hit.fixedVelocity);
+        EXPECT_EQ (hit.samplerPad, 2);
+    }
+    engine.setSixteenLevels (true, 1, 2);
+    EXPECT_FLOAT_EQ (engine.resolvePadHit (0, 1.0f, 0).tune, -7.0f);
+    EXPECT_FLOAT_EQ (engine.resolvePadHit (15, 1.0f, 0).tune, 8.0f);
+    engine.setSixteenLevels (false, 0, 0);
+
+    const int padZeroNote = engine.getPadSampler (0).getPadSettings (0).midiNote;
+    struct Case
+    {
+        int bank, expected;
+    };
+    for (const auto& c : { Case { 0, padZeroNote }, Case { 1, padZeroNote + 12 }, Case { 2, padZeroNote + 24 },
+                           Case { 3, juce::jmax (0, padZeroNote - 12) }, Case { 9, juce::jmax (0, padZeroNote - 12) } })
+    {
+        SCOPED_TRACE (c.bank);
+        engine.setPadBank (c.bank);
+        EXPECT_EQ (engine.resolvePadHit (0, 1.0f, 0).note, c.expected);
+    }
+}
+
+TEST_F (PadFixture, APadWithoutSampleSoundsOnTheTrackAndItsReleaseEndsThatNote)
+{
+    auto* slot = engine.getTrackSlot (6);
+    const int note = engine.resolvePadHit (4, 1.0f, 6).note;
+
+    engine.triggerPad (4, 1.0f, 6, false);
+    engine.setPadDeckTrack (2); // the deck moves on meanwhile
+    engine.releasePad (4, -1);
+
+    const auto notes = pendingNotes (*slot);
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_TRUE (notes[0].on);
+    EXPECT_EQ (notes[0].note, note);
+    EXPECT_FALSE (notes[1].on);
+    EXPECT_EQ (notes[1].note, note);
+}
+
+TEST_F (PadFixture, ASecondHitBeforeTheAutoReleaseReplacesTheNote)
+{
+    auto* slot = engine.getTrackSlot (1);
+    engine.triggerPad (0, 1.0f, 1, true);
+    testsupport::pumpMessages (100);
+    engine.triggerPad (0, 1.0f, 1, true); // ends the first note and restarts the timer
+
+    // The first timer finds a newer hit and does nothing; the second ends the note.
+    ASSERT_TRUE (testsupport::runUntil ([&] { return pendingNotes (*slot).size() >= 4; }, 2000));
+    testsupport::pumpMessages (400);
+    const auto notes = pendingNotes (*slot);
+    ASSERT_EQ (notes.size(), 4u);
+    EXPECT_TRUE (notes[0].on);
+    EXPECT_FALSE (notes[1].on);
+    EXPECT_TRUE (notes[2].on);
+    EXPECT_FALSE (notes[3].on);
+}
+
+TEST_F (PadFixture, AMutedPadNeitherSoundsNorStartsAHold)
+{
+    ASSERT_TRUE (engine.setPadSampleBuffer (3, 5, clickSample(), 0, 0, "click", -1));
+    engine.setPadMuted (3, 5, true);
+    EXPECT_TRUE (engine.isPadMuted (3, 5));
+    EXPECT_EQ (engine.getPadMuteMask (3), 1u << 5);
+
+    engine.setNoteRepeatHeld (true);
+    engine.triggerPad (5, 1.0f, 3, false);
+    EXPECT_FALSE (engine.getNoteRepeatHold (5).held);
+    engine.setNoteRepeatHeld (false);
+    engine.triggerPad (5, 1.0f, 3, false);
+    EXPECT_FALSE (engine.getPadSampler (3).hasSoundingVoices());
+
+    engine.setPadMuted (3, 5, false);
+    engine.triggerPad (5, 1.0f, 3, false);
+    EXPECT_TRUE (engine.getPadSampler (3).hasSoundingVoices());
+
+    engine.setPadMuteMask (-4, 0x00ff);
+    EXPECT_EQ (engine.getPadMuteMask (0), 0x00ff);
+    engine.clearPadMuteMasks();
+    EXPECT_EQ (engine.getPadMuteMask (0), 0);
+    EXPECT_FALSE (engine.isPadMuted (0, 16));
+}
+
+TEST_F (PadFixture, TheFirstLoadedTrackBecomesTheActivePadTrack)
+{
+    EXPECT_EQ (engine.getActivePadTrack(), -1);
+    ASSERT_TRUE (engine.setPadSampleBuffer (5, 0, clickSample(), 0, 0, "a", -1));
+    EXPECT_EQ (engine.getActivePadTrack(), 5);
+    ASSERT_TRUE (engine.setPadSampleBuffer (7, 0, clickSample(), 0, 0, "b", -1));
+    EXPECT_EQ (engine.getActivePadTrack(), 5);
+
+    EXPECT_FALSE (engine.setPadSampleBuffer (5, 16, clickSample(), 0, 0, "c", -1));
+    EXPECT_FALSE (engine.loadPadSampleFile (5, 0, juce::File(), "none"));
+    EXPECT_FALSE (engine.loadPadFromLibrary (5, 0, "no-such-preset"));
+
+    // A track without samples takes the active track's kit when it becomes active.
+    engine.setActivePadSampler (9);
+    EXPECT_TRUE (engine.getPadSampler (9).padHasSample (0));
+
+    engine.resetAllPadSamplers();
+    EXPECT_EQ (engine.getActivePadTrack(), -1);
+    EXPECT_FALSE (engine.getPadSampler (5).hasAnySample());
+}
+
+//==============================================================================
+TEST_F (PadFixture, AuditionTriadsStopAndReplaceNotes)
+{
+    auto* slot = engine.getTrackSlot (0);
+    engine.previewNote (0, 122, 0.8f, true);
+    auto notes = pendingNotes (*slot);
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_EQ (notes[0].note, 122);
+    EXPECT_EQ (notes[1].note, 125);
+    EXPECT_EQ (engine.getPreviewMask(), 1u);
+
+    engine.previewNote (0, 60, 0.8f, false); // ends both at once, then starts 60
+    notes = pendingNotes (*slot);
+    ASSERT_EQ (notes.size(), 5u);
+    EXPECT_FALSE (notes[2].on);
+    EXPECT_FALSE (notes[3].on);
+    EXPECT_TRUE (notes[4].on);
+    EXPECT_EQ (notes[4].note, 60);
+
+    engine.previewNoteOff (0, 60);
+    EXPECT_EQ (engine.getPreviewMask(), 0u);
+    notes = pendingNotes (*slot);
+    ASSERT_EQ (notes.size(), 6u);
+    EXPECT_FALSE (notes[5].on);
+
+    // The release stays rendered for 2.5 s at 44.1 kHz, then the track goes quiet.
+    int blocks = 0;
+    while (engine.consumePreviewActivity (0, 512) && blocks < 1000)
+        ++blocks;
+    EXPECT_EQ (blocks, (int) std::ceil (2.5 * 44100.0 / 512.0));
+
+    engine.previewNote (1, 125, 0.8f, true);
+    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (1)).size(), 1u);
+    engine.previewNote (16, 60, 0.8f, false); // only the first sixteen tracks audition
+    engine.stopAllPreviewNotes();
+    EXPECT_EQ (engine.getPreviewMask(), 0u);
+    EXPECT_FALSE (engine.consumePreviewActivity (1, 512));
+}
+
+TEST (AudioEngineAuditionTest, TimedNotesLastTheirClampedDuration)
+{
+    struct Case
+    {
+        float seconds;
+        int milliseconds;
+    };
+    for (const auto& c : { Case { 0.0f, 250 }, Case { -3.0f, 250 }, Case { 120.0f, 60000 }, Case { 0.0004f, 1 },
+                           Case { 0.0015f, 2 }, Case { 1.2f, 1200 } })
+    {
+        SCOPED_TRACE (c.seconds);
+        EXPECT_EQ (hxv::AudioEngine::timedNoteMilliseconds (c.seconds), c.milliseconds);
+    }
+}
+
+TEST (AudioEngineAuditionTest, TimedNotesEndByThemselvesOnlyWhileTheEngineLives)
+{
+    using Devices = testsupport::SyntheticAudioDeviceType::Devices;
+    testsupport::SyntheticDeviceProbe probe;
+    const auto idleDevice = [&probe] (juce::AudioDeviceManager& manager)
+    { manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (Devices::idle, probe)); };
+
+    {
+        hxv::AudioEngine engine (idleDevice);
+        ASSERT_EQ (engine.initialise(), juce::String());
+        while (engine.getTrackSlotCount() < 21)
+            engine.addTrackSlot ("Extra");
+
+        auto* slot = engine.getTrackSlot (20);
+        engine.playNoteForDuration (20, 64, 0.9f, 0.05f);
+        ASSERT_EQ (pendingNotes (*slot).size(), 1u);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return pendingNotes (*slot).size() == 2; }, 2000));
+        EXPECT_FALSE (pendingNotes (*slot)[1].on);
+        EXPECT_EQ (pendingNotes (*slot)[1].note, 64);
+
+        engine.playNoteForDuration (3, 60, 1.0f, 0.02f);
+    } // deleted before that note-off is due
+
+    testsupport::pumpMessages (100);
+
+    hxv::AudioEngine uninitialised;
+    uninitialised.playNoteForDuration (2, 60, 1.0f, 0.01f);
+    testsupport::pumpMessages (80);
+    EXPECT_EQ (pendingNotes (*uninitialised.getTrackSlot (2)).size(), 1u); // note-offs need an open engine
+}
+
+TEST_F (PadFixture, ControllerPadsLightOnHitsAndDarkenOnReleaseOrAFullStop)
+{
+    ASSERT_TRUE (engine.setPadSampleBuffer (3, 4, clickSample(), 0, 0, "click", -1));
+    ASSERT_TRUE (engine.setPadSampleBuffer (3, 5, clickSample(), 0, 0, "muted", -1));
+    engine.setPadMuted (3, 5, true);
+    const int noteOfPad4 = engine.getPadSampler (3).getPadSettings (4).midiNote;
+
+    auto& output = engine.getPadControllerOutput();
+    const auto litPads = [&]
+    {
+        int mask = 0;
+        for (int pad = 0; pad < 16; ++pad)
+            if (output.isPadLit (pad))
+                mask |= 1 << pad;
+        return mask;
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> action;
+        int expectedLit;
+    };
+    const Step steps[] = {
+        { "hit of a pad with a sample", [&] { engine.triggerPad (4, 0.7f, 3, false); }, 1 << 4 },
+        { "hit of a pad without a sample", [&] { engine.triggerPad (6, 0.7f, 3, false); }, (1 << 4) | (1 << 6) },
+        { "release", [&] { engine.releasePad (4, 3); }, 1 << 6 },
+        { "hit of a muted pad", [&] { engine.triggerPad (5, 1.0f, 3, false); }, 1 << 6 },
+        { "hit outside the deck", [&] { engine.triggerPad (16, 1.0f, 3, false); }, 1 << 6 },
+        { "full stop", [&] { engine.stopAllPadActivity(); }, 0 },
+        { "audition of a pad's note", [&] { engine.previewNoteOrPad (3, noteOfPad4, 0.8f); }, 1 << 4 },
+        { "end of that audition", [&] { engine.previewNoteOff (3, noteOfPad4); }, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.action();
+        EXPECT_EQ (litPads(), step.expectedLit);
+    }
+}
+
+TEST_F (PadFixture, ADeviceRestartEndsNoteRepeatHolds)
+{
+    ASSERT_TRUE (engine.setPadSampleBuffer (3, 2, clickSample(), 0, 0, "click", -1));
+    engine.setNoteRepeatHeld (true);
+    engine.triggerPad (2, 0.8f, 3, false);
+    ASSERT_TRUE (engine.getNoteRepeatHold (2).held);
+
+    engine.prepareToPlay (256, 48000.0);
+    EXPECT_FALSE (engine.getNoteRepeatHold (2).held);
+}
+
+TEST (PadMuteTest, MutingAPadFadesEveryRunningVoiceOfItAndLeavesTheOtherPadsAlone)
+{
+    struct Case
+    {
+        const char* what;
+        int playMode;
+        double rate;
+        int block;
+    };
+    const Case cases[] = { { "one-shot", hxv::MpcPadSettings::oneShot, 44100.0, 512 },
+                           { "gated and held", hxv::MpcPadSettings::noteOn, 48000.0, 512 },
+                           { "one-shot, single-sample blocks", hxv::MpcPadSettings::oneShot, 48000.0, 1 },
+                           { "one-shot, odd blocks", hxv::MpcPadSettings::oneShot, 96000.0, 333 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        hxv::AudioEngine engine;
+        engine.prepareToPlay (512, c.rate);
+        engine.setPadDeckTrack (99);
+        constexpr int track = 4;
+
+        // Pad 0: ten seconds of a 1 kHz sine. Pad 1: a constant level, so what it adds is known exactly.
+        auto sine = std::make_shared<juce::AudioBuffer<float>> (1, 441000);
+        for (int i = 0; i < sine->getNumSamples(); ++i)
+            sine->setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 44100.0f));
+        auto level = std::make_shared<juce::AudioBuffer<float>> (1, 441000);
+        juce::FloatVectorOperations::fill (level->getWritePointer (0), 0.25f, level->getNumSamples());
+        ASSERT_TRUE (engine.setPadSampleBuffer (track, 0, sine, 0, 0, "long", -1));
+        ASSERT_TRUE (engine.setPadSampleBuffer (track, 1, level, 0, 0, "level", -1));
+
+        auto& sampler = engine.getPadSampler (track);
+        auto settings = sampler.getPadSettings (0);
+        settings.playMode = c.playMode;
+        sampler.setPadSettings (0, settings);
+
+        engine.triggerPad (0, 1.0f, track, false);
+        engine.triggerPad (1, 1.0f, track, false);
+
+        auto render = [&] (int count)
+        {
+            juce::AudioBuffer<float> out (2, count);
+            out.clear();
+            for (int start = 0; start < count; start += c.block)
+                sampler.renderBlock (out, start, juce::jmin (c.block, count - start));
+            return out;
+        };
+
+        const auto before = render ((int) (0.1 * c.rate));
+        EXPECT_GT (before.getMagnitude (0, (int) (0.05 * c.rate), 1000), 0.6f) << "both pads sound";
+
+        engine.setPadMuted (track, 0, true);
+        const auto fade = (int) std::ceil (hxv::MpcPadSampler::chokeFadeSeconds * c.rate);
+        const auto after = render (fade + (int) (0.2 * c.rate));
+
+        float residualDuringFade = 0.0f, residualAfterFade = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < after.getNumSamples(); ++i)
+            {
+                const auto residual = std::abs (after.getSample (ch, i) - 0.25f);
+                auto& worst = i < fade ? residualDuringFade : residualAfterFade;
+                worst = juce::jmax (worst, residual);
+            }
+
+        EXPECT_GT (residualDuringFade, 1.0e-3f) << "the muted pad fades rather than stopping dead";
+        EXPECT_LT (juce::Decibels::gainToDecibels (residualAfterFade, -200.0f), -80.0f);
+        EXPECT_FALSE (engine.isPadMuted (track, 1));
+
+        // A muted pad takes no new hits until it is unmuted.
+        engine.triggerPad (0, 1.0f, track, false);
+        EXPECT_LT (render (2048).getMagnitude (0, 0, 2048), 0.2501f);
+    }
+}

@@ -1,0 +1,5 @@
+orvane_tests(
+    AudioEnginePadsTest.cpp
+    MpcPadSamplerTest.cpp
+    MpcPadSettingsTest.cpp
+    PadControllerOutputTest.cpp)

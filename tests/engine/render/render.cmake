@@ -1,0 +1,5 @@
+orvane_tests(
+    LiveRenderTest.cpp
+    MasterLimiterTest.cpp
+    OfflineRenderTest.cpp
+    SoftClipTest.cpp)

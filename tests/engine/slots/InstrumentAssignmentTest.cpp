@@ -1,0 +1,312 @@
+#include "engine/EngineTestSupport.h"
+#include "engine/SlotTestRig.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using hxv::InstrumentKind;
+
+/** Points ORVANE_SOUNDFONT_PATH somewhere else for one test. */
+class ScopedFontPath
+{
+public:
+    explicit ScopedFontPath (const juce::String& value)
+    {
+        if (const char* old = std::getenv ("ORVANE_SOUNDFONT_PATH"))
+            previous = old, had = true;
+        ::setenv ("ORVANE_SOUNDFONT_PATH", value.toRawUTF8(), 1);
+    }
+    ~ScopedFontPath()
+    {
+        if (had)
+            ::setenv ("ORVANE_SOUNDFONT_PATH", previous.c_str(), 1);
+        else
+            ::unsetenv ("ORVANE_SOUNDFONT_PATH");
+    }
+
+private:
+    std::string previous;
+    bool had = false;
+};
+
+juce::File writeSineWav (const juce::File& file)
+{
+    juce::AudioBuffer<float> sine (1, 4800);
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 48000.0f));
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (sine, 0, sine.getNumSamples());
+    return file;
+}
+
+InstrumentKind kindOf (hxv::AudioEngine& engine, int track) { return engine.getTrackSlot (track)->getInstrumentKind(); }
+} // namespace
+
+TEST (InstrumentAssignmentTest, EveryIdFormResolves)
+{
+    const auto font = enginetest::testSoundFont();
+    if (font == juce::File())
+        GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH names no SoundFont";
+
+    testsupport::TempFolder temp;
+    const auto wav = writeSineWav (temp.getChildFile ("Piano C4.wav"));
+    const auto sfz = temp.getChildFile ("kit.sfz");
+    sfz.replaceWithText ("<region> sample=Piano C4.wav\n");
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+
+    struct Case
+    {
+        juce::String id;
+        int track;
+        InstrumentKind kind;
+        juce::String expectedId; // empty: not checked
+    };
+    const Case cases[] = {
+        { " DEFAULT_SINE ", 0, InstrumentKind::synthVoices, "default_sine" },
+        { "", 1, InstrumentKind::synthVoices, "default_sine" },
+        { " Mpc_Pads ", 2, InstrumentKind::padSampler, "mpc_pads" },
+        { "MIDI:Drums", 3, InstrumentKind::soundFont, "midi:drums" },
+        { "gm_program:drums", 4, InstrumentKind::soundFont, "midi:drums" },
+        { "gm_program:300", 5, InstrumentKind::soundFont, {} },
+        { "gm_program:abc", 6, InstrumentKind::soundFont, {} },
+        { "midi:anything", 7, InstrumentKind::soundFont, {} },
+        { "sf2:" + font.getFullPathName(), 8, InstrumentKind::soundFont, "sf2:" + font.getFullPathName() },
+        { "sample:" + wav.getFullPathName(), 10, InstrumentKind::synthVoices, "sample:" + wav.getFullPathName() },
+        { "analog:moog_sub_bass", 11, InstrumentKind::builtInSynth, "analog:moog_sub_bass" },
+        // Forms whose load cannot succeed here fall through to a sounding instrument.
+        { "sfz:" + sfz.getFullPathName(), 12, InstrumentKind::soundFont, {} },
+        { "sf2:" + temp.getFolder().getFullPathName(), 13, InstrumentKind::soundFont, {} },
+        { "vst3:com.example.NoSuchSynth", 14, InstrumentKind::soundFont, {} },
+        { "zzqx_nothing_known", 15, InstrumentKind::soundFont, "gm_program:0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        EXPECT_TRUE (engine.assignInstrument (c.track, c.id, {}, "hiphop"));
+        EXPECT_EQ (kindOf (engine, c.track), c.kind);
+        if (c.expectedId.isNotEmpty())
+        {
+            EXPECT_EQ (engine.getTrackInstrumentId (c.track), c.expectedId);
+        }
+    }
+
+    EXPECT_TRUE (engine.getTrackSlot (10)->isSampleLoaded());
+    EXPECT_TRUE (engine.getTrackInstrumentId (5).startsWith ("gm_program:"));
+    EXPECT_FALSE (engine.assignInstrument (99, "default_sine", {}, {}));
+    EXPECT_TRUE (engine.getTrackInstrumentId (99).isEmpty());
+
+    // Track 9 is the drum channel: an id that names nothing gets the drum kit.
+    EXPECT_TRUE (engine.assignInstrument (9, "zzqx_nothing_known", {}, {}));
+    EXPECT_EQ (engine.getTrackInstrumentId (9), "midi:drums");
+}
+
+TEST (InstrumentAssignmentTest, CatalogueItemsLoadByTheirExactSourceType)
+{
+    const auto font = enginetest::testSoundFont();
+    if (font == juce::File())
+        GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH names no SoundFont";
+
+    testsupport::TempFolder temp;
+    const auto wav = writeSineWav (temp.getChildFile ("Lead A3.wav"));
+    const auto catalogue = hxv::getInstrumentCatalogFile();
+    catalogue.getParentDirectory().createDirectory();
+    const auto item = [] (const juce::String& id, const juce::String& type, const juce::String& path)
+    {
+        return "{\"id\": \"" + id + "\", \"display_name\": \"" + id + "\", \"source_type\": \"" + type + "\", \"path\": \""
+               + path + "\"}";
+    };
+    catalogue.replaceWithText ("{\"items\": [" + item ("lib.lead", "sample", wav.getFullPathName()) + ", "
+                               + item ("lib.keys", "orvane_analog", "") + ", " + item ("lib.shout", "SAMPLE", wav.getFullPathName())
+                               + "]}");
+
+    {
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine);
+
+        EXPECT_TRUE (engine.assignInstrument (0, "lib.lead", {}, {}));
+        EXPECT_TRUE (engine.getTrackSlot (0)->isSampleLoaded());
+        EXPECT_EQ (engine.getTrackInstrumentId (0), "lib.lead");
+
+        // Not a preset id, so the built-in load fails and the chain goes on to General MIDI.
+        EXPECT_TRUE (engine.assignInstrument (1, "lib.keys", {}, {}));
+        EXPECT_EQ (kindOf (engine, 1), InstrumentKind::soundFont);
+
+        EXPECT_TRUE (engine.assignInstrument (2, "lib.shout", {}, {}));
+        EXPECT_FALSE (engine.getTrackSlot (2)->isSampleLoaded());
+    }
+    catalogue.deleteFile();
+}
+
+TEST (InstrumentAssignmentTest, WithoutASoundFontTheLastFallbackIsABuiltInPreset)
+{
+    testsupport::TempFolder temp;
+    const auto notAFont = temp.getChildFile ("broken.sf2");
+    notAFont.replaceWithText ("RIFF but nothing else");
+    ScopedFontPath path (notAFont.getFullPathName());
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+
+    const std::pair<int, juce::String> cases[] = { { 0, "analog:lofi_warm_keys" }, { 9, "studio:gm_808_drum_kit" } };
+    for (const auto& [track, preset] : cases)
+    {
+        SCOPED_TRACE (track);
+        EXPECT_TRUE (engine.assignInstrument (track, "zzqx_nothing_known", {}, {}));
+        EXPECT_EQ (engine.getTrackInstrumentId (track), preset);
+    }
+    EXPECT_TRUE (engine.assignInstrument (1, "zzqx", "bass", {}));
+    EXPECT_EQ (engine.getTrackInstrumentId (1), "analog:moog_sub_bass");
+
+    EXPECT_FALSE (engine.ensureDefaultSoundFont());
+    EXPECT_FALSE (engine.assignSoundFontProgram (0, 0, 0));
+}
+
+TEST (InstrumentAssignmentTest, GeneralMidiProgramsSoundThroughTheDefaultSoundFont)
+{
+    if (enginetest::testSoundFont() == juce::File())
+        GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH names no SoundFont";
+
+    testsupport::TempFolder temp;
+    const auto midi = temp.getChildFile ("song.mid");
+    {
+        juce::FileOutputStream out (midi);
+        enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.5, 0.9f }, { 10, 36, 0.0, 0.3, 0.9f } }, { { 1, 0 } }).writeTo (out);
+    }
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    ASSERT_TRUE (engine.loadMidiFile (midi));
+    engine.applyGmProgramsToTracks (true, false);
+    ASSERT_TRUE (engine.isDefaultSoundFontLoaded());
+    EXPECT_TRUE (engine.getTrackInstrumentId (0).startsWith ("gm_program:"));
+    EXPECT_EQ (engine.getTrackInstrumentId (9), "midi:drums");
+    EXPECT_TRUE (engine.getTrackInstrumentId (20).isEmpty());
+
+    engine.play();
+    juce::AudioBuffer<float> capture (2, 0);
+    enginetest::renderBlocks (engine, 60, 512, &capture);
+    EXPECT_GT (enginetest::rms (capture, 0, capture.getNumSamples()), 1e-3f);
+}
+
+TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhenItIsReady)
+{
+    if (enginetest::testSoundFont() == juce::File())
+        GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH names no SoundFont";
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 24 } }));
+    ASSERT_NE (engine.addTrackSlot ("Strings"), nullptr);
+    engine.applyGmProgramsToTracks (false, false);
+
+    // Either the load was still running (sine now, programs posted later) or it had finished.
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getTrackInstrumentId (0).startsWith ("gm_program:"); }, 5000));
+    EXPECT_TRUE (engine.getTrackInstrumentId (16).startsWith ("gm_program:")); // beyond channel 16
+}
+
+namespace
+{
+/** Zero crossings per second of the left channel, over the given range: twice the frequency of a sine. */
+double frequencyOf (const juce::AudioBuffer<float>& buffer, int start, int length, double rate)
+{
+    int crossings = 0;
+    for (int i = start + 1; i < start + length; ++i)
+        if ((buffer.getSample (0, i - 1) < 0.0f) != (buffer.getSample (0, i) < 0.0f))
+            ++crossings;
+    return crossings * rate / (2.0 * length);
+}
+
+/** Plays one note on the slot for half a second and returns what it rendered. */
+juce::AudioBuffer<float> playNote (hxv::TrackInstrumentSlot& slot, int note)
+{
+    slot.noteOn (note, 0.8f, 0);
+    juce::AudioBuffer<float> out (2, 24000);
+    out.clear();
+    for (int start = 0; start < out.getNumSamples(); start += 512)
+        slot.renderBlock (out, start, juce::jmin (512, out.getNumSamples() - start), nullptr, 0, nullptr, nullptr, false);
+    slot.allNotesOff (false);
+    return out;
+}
+} // namespace
+
+TEST (InstrumentAssignmentTest, LoadTrackSampleRenamesTheTrackEvenWhenTheFileDoesNotLoad)
+{
+    testsupport::TempFolder temp;
+    // A 440 Hz file whose name gives root note 72, so note 72 plays it at 440 Hz (a sine voice would
+    // play 523 Hz).
+    const auto wav = writeSineWav (temp.getChildFile ("Piano C4.wav"));
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    auto* slot = engine.getTrackSlot (2);
+    ASSERT_NE (slot, nullptr);
+
+    engine.loadTrackSample (2, wav.getFullPathName(), "Keys");
+    EXPECT_EQ (slot->getInstrumentId(), "sample:" + wav.getFullPathName());
+    EXPECT_EQ (slot->getDisplayName(), "Piano C4");
+    EXPECT_EQ (slot->getTrackName(), "Keys");
+
+    struct Case
+    {
+        juce::String path, name, expectedName;
+    };
+    const Case cases[] = { { temp.getChildFile ("missing.wav").getFullPathName(), "Renamed", "Renamed" },
+                           { temp.getFolder().getFullPathName(), "Folder", "Folder" },
+                           { {}, "Empty Path", "Empty Path" },
+                           { temp.getChildFile ("missing.wav").getFullPathName(), {}, "Empty Path" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path + " / " + c.name);
+        engine.loadTrackSample (2, c.path, c.name);
+        EXPECT_EQ (slot->getTrackName(), c.expectedName);
+        EXPECT_EQ (slot->getInstrumentId(), "sample:" + wav.getFullPathName());
+        EXPECT_EQ (slot->getDisplayName(), "Piano C4");
+        EXPECT_EQ (slot->getInstrumentKind(), InstrumentKind::synthVoices);
+        EXPECT_TRUE (slot->isSampleLoaded());
+
+        const auto out = playNote (*slot, 72);
+        EXPECT_GT (enginetest::rms (out, 0, 4800), 1e-3f);
+        EXPECT_NEAR (frequencyOf (out, 0, 4000, 48000.0), 440.0, 15.0); // still the sample, not a sine voice
+    }
+
+    // A missing slot is left alone: no slot appears and nothing else changes.
+    const auto count = engine.getTrackSlotCount();
+    engine.loadTrackSample (count + 3, wav.getFullPathName(), "Nowhere");
+    EXPECT_EQ (engine.getTrackSlotCount(), count);
+    EXPECT_EQ (slot->getTrackName(), "Empty Path");
+}
+
+TEST (InstrumentAssignmentTest, TheHostedInstrumentOfATrackIsItsPlugInOrNull)
+{
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+
+    EXPECT_EQ (engine.getTrackHostedInstrument (-1), nullptr);
+    EXPECT_EQ (engine.getTrackHostedInstrument (engine.getTrackSlotCount()), nullptr);
+    EXPECT_EQ (engine.getTrackHostedInstrument (0), nullptr); // a default-sine slot
+
+    auto log = std::make_shared<slottest::FakeHostedInstrument::Log>();
+    auto plugin = std::make_unique<slottest::FakeHostedInstrument> (log);
+    auto* raw = plugin.get();
+    ASSERT_TRUE (engine.getTrackSlot (3)->setHostedInstrument (std::move (plugin), "vst3:fake", {}));
+    EXPECT_EQ (engine.getTrackHostedInstrument (3), raw);
+    EXPECT_EQ (engine.getTrackHostedInstrument (2), nullptr);
+
+    engine.clearTrackPlugin (3);
+    EXPECT_TRUE (log->deleted);
+    EXPECT_EQ (engine.getTrackHostedInstrument (3), nullptr);
+}

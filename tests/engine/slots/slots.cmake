@@ -1,0 +1,9 @@
+orvane_tests(
+    DefaultSoundFontTest.cpp
+    DefaultSynthVoiceTest.cpp
+    InstrumentAssignmentTest.cpp
+    TrackInstrumentSlotIntakeTest.cpp
+    TrackInstrumentSlotLoadersTest.cpp
+    TrackInstrumentSlotSoundFontTest.cpp
+    TrackInstrumentSlotSynthTest.cpp
+    TrackInstrumentSlotTest.cpp)

@@ -1,0 +1,13 @@
+orvane_tests(
+    AudioClipPlaybackTest.cpp
+    AudioEngineRoutingTest.cpp
+    AudioTrackClickTest.cpp
+    AudioTrackClipsTest.cpp
+    AudioTrackEngineTest.cpp
+    AudioTrackLiveClickTest.cpp
+    AudioTrackRecordingTest.cpp
+    AudioTrackRenderTest.cpp
+    TrackBusClassifierTest.cpp
+    TrackNameRulesTest.cpp
+    TrackRolesTest.cpp
+    TrackToneFiltersTest.cpp)

@@ -1,7 +1,0 @@
-orvane_tests(
-    DefaultSoundFontTest.cpp
-    EngineTestSupport.cpp
-    TransportTest.cpp
-    LiveRenderTest.cpp
-    InstrumentAssignmentTest.cpp
-    OfflineRenderTest.cpp)

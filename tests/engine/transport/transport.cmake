@@ -1,0 +1,3 @@
+orvane_tests(
+    MidiSequencePlayerTest.cpp
+    TransportTest.cpp)
