@@ -67,7 +67,11 @@ void CeilingLimiter::process (const juce::dsp::ProcessContextReplacing<float>& c
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         auto* samples = block.getChannelPointer (channel);
-        juce::FloatVectorOperations::clip (samples, samples, -ceilingGain, ceilingGain, (int) block.getNumSamples());
+        juce::FloatVectorOperations::clip (samples,
+                                           samples,
+                                           -ceilingGain,
+                                           ceilingGain,
+                                           (int) block.getNumSamples());
     }
 }
 } // namespace Audio

@@ -418,7 +418,10 @@ public:
     void waitForSoundFontLoader();
     bool isDefaultSoundFontLoaded() const noexcept { return defaultSoundFont.isLoaded(); }
     /** Replaces how the default SoundFont file is read (before the load starts); tests slow it down. */
-    void setDefaultSoundFontReader (DefaultSoundFont::FontReader reader) { defaultSoundFont.setFontReader (std::move (reader)); }
+    void setDefaultSoundFontReader (DefaultSoundFont::FontReader reader)
+    {
+        defaultSoundFont.setFontReader (std::move (reader));
+    }
 
     /** Bounces the project to a stereo 24-bit WAV; blocks the calling thread. The file at the
         target is replaced only once the new one is complete. */

@@ -32,7 +32,10 @@ class Reader
 public:
     explicit Reader (const SoundFontStream& s) : stream (s) {}
 
-    bool cancelled() const noexcept { return stream.cancel != nullptr && stream.cancel->load (std::memory_order_relaxed); }
+    bool cancelled() const noexcept
+    {
+        return stream.cancel != nullptr && stream.cancel->load (std::memory_order_relaxed);
+    }
 
     bool read (void* destination, unsigned int count)
     {

@@ -28,7 +28,8 @@ std::vector<juce::MidiMessage> orderWithinTicks (std::vector<juce::MidiMessage> 
     std::vector<juce::MidiMessage> ordered;
     ordered.reserve (events.size());
     std::vector<int> sounding (16 * 128, 0), begunHere (16 * 128, 0);
-    const auto slot = [] (const juce::MidiMessage& m) { return (size_t) ((m.getChannel() - 1) * 128 + m.getNoteNumber()); };
+    const auto slot = [] (const juce::MidiMessage& m)
+    { return (size_t) ((m.getChannel() - 1) * 128 + m.getNoteNumber()); };
 
     for (size_t first = 0; first < events.size();)
     {
@@ -82,7 +83,7 @@ juce::MidiMessageSequence readTrack (const uint8_t* data, int size)
     while (size > 0)
     {
         const auto delay = juce::MidiMessage::readVariableLengthValue (data, size);
-        if (! delay.isValid())
+        if (!delay.isValid())
             break;
 
         data += delay.bytesUsed;
@@ -125,10 +126,12 @@ juce::String readFromMemory (const uint8_t* data, size_t size, juce::MidiFile& r
     if (size >= 4 && isChunk (p, "RIFF"))
     {
         const auto* limit = std::min (end, p + 36);
-        for (p += 4; p + 4 <= limit && ! isChunk (p, "MThd"); p += 4) {}
+        p += 4;
+        while (p + 4 <= limit && !isChunk (p, "MThd"))
+            p += 4;
     }
 
-    if (end - p < 8 || ! isChunk (p, "MThd"))
+    if (end - p < 8 || !isChunk (p, "MThd"))
         return "not a Standard MIDI File (no \"MThd\" header)";
 
     const auto headerLength = readU32 (p + 4);
@@ -154,14 +157,16 @@ juce::String readFromMemory (const uint8_t* data, size_t size, juce::MidiFile& r
     for (int track = 0; track < declaredTracks;)
     {
         if (end - p < 8)
-            return "the file ends after " + juce::String (track) + " of its " + juce::String (declaredTracks) + " tracks";
+            return "the file ends after " + juce::String (track) + " of its " + juce::String (declaredTracks)
+                   + " tracks";
 
         const auto length = readU32 (p + 4);
         const bool isTrack = isChunk (p, "MTrk");
         p += 8;
 
         if ((size_t) (end - p) < length)
-            return isTrack ? "track " + juce::String (track + 1) + " of " + juce::String (declaredTracks) + " is cut short"
+            return isTrack ? "track " + juce::String (track + 1) + " of " + juce::String (declaredTracks)
+                                 + " is cut short"
                            : juce::String ("the file ends inside a chunk");
 
         if (isTrack)
@@ -200,11 +205,11 @@ juce::String readMidiFile (const juce::File& file, juce::MidiFile& result)
 
     if (file.isDirectory())
         return "a folder, not a file";
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return "file not found";
 
     juce::FileInputStream in (file);
-    if (! in.openedOk())
+    if (!in.openedOk())
         return "cannot be opened (" + in.getStatus().getErrorMessage() + ")";
 
     return readMidiFile (in, result);

@@ -30,7 +30,8 @@ std::unique_ptr<juce::TemporaryFile> makeReplacementFile (const juce::File& targ
 
     const auto name = target.getFileNameWithoutExtension() + "_temp"
                       + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
-    return std::make_unique<juce::TemporaryFile> (target, folder.getChildFile (name + target.getFileExtension()));
+    return std::make_unique<juce::TemporaryFile> (target,
+                                                  folder.getChildFile (name + target.getFileExtension()));
 }
 
 ScopedReplacementFolder::ScopedReplacementFolder (const juce::File& folder)

@@ -81,15 +81,18 @@ TEST (LimiterProcessor, OutputPeaksNeverPassTheCeiling)
         return b;
     };
     const std::pair<const char*, std::function<juce::AudioBuffer<float> (double)>> signals[] = {
-        { "full-scale 1 kHz sine", [] (double rate) { return dsptest::makeSine (2, (int) rate, 1000.0, rate, 1.0f); } },
-        { "sine 12 dB over full scale", [] (double rate) { return dsptest::makeSine (2, (int) rate, 110.0, rate, 4.0f); } },
+        { "full-scale 1 kHz sine",
+          [] (double rate) { return dsptest::makeSine (2, (int) rate, 1000.0, rate, 1.0f); } },
+        { "sine 12 dB over full scale",
+          [] (double rate) { return dsptest::makeSine (2, (int) rate, 110.0, rate, 4.0f); } },
         { "loud noise", [] (double rate) { return dsptest::makeNoise (2, (int) rate, 8.0f); } },
         { "burst after silence", burst },
     };
 
     for (float ceiling : { 0.0f, -1.0f, -6.0f, -12.0f, -20.0f })
         for (const auto& [what, make] : signals)
-            for (auto [rate, blockSize] : { std::pair { 44100.0, 512 }, std::pair { 48000.0, 1 }, std::pair { 96000.0, 37 } })
+            for (auto [rate, blockSize] :
+                 { std::pair { 44100.0, 512 }, std::pair { 48000.0, 1 }, std::pair { 96000.0, 37 } })
             {
                 SCOPED_TRACE (juce::String (ceiling) + " dB, " + what + ", " + juce::String (rate) + " Hz, block "
                               + juce::String (blockSize));

@@ -293,7 +293,8 @@ TEST_F (MidiImportTest, UnreadableFileChangesNothing)
     ASSERT_TRUE (garbage.replaceWithText ("MThd but not really"));
 
     const auto cut = temp.getChildFile ("cut.mid");
-    const auto whole = testsupport::smfBytes (1, 480, { { testsupport::smfNoteOn (0, 60, 100), testsupport::smfNoteOff (480, 60) } });
+    const auto whole =
+        testsupport::smfBytes (1, 480, { { testsupport::smfNoteOn (0, 60, 100), testsupport::smfNoteOff (480, 60) } });
     ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize() - 3));
 
     // The status says why the file was refused.
@@ -329,7 +330,9 @@ TEST_F (MidiImportTest, NotesWhoseOnAndOffShareATickArePairedAsTheFileHasThem)
         std::vector<NoteRecord> notes;
     };
     const Case cases[] = {
-        { "on at 96, off at 98", { smfNoteOn (96, 60, 100), smfNoteOff (98, 60) }, { { 60, 0.5, 2.0 / 192.0, 100, 0 } } },
+        { "on at 96, off at 98",
+          { smfNoteOn (96, 60, 100), smfNoteOff (98, 60) },
+          { { 60, 0.5, 2.0 / 192.0, 100, 0 } } },
         { "on and off at 96", { smfNoteOn (96, 60, 100), smfNoteOff (96, 60) }, { { 60, 0.5, 0.0, 100, 0 } } },
         { "on, off, on at 96, off at 384",
           { smfNoteOn (96, 60, 100), smfNoteOff (96, 60), smfNoteOn (96, 60, 80), smfNoteOff (384, 60) },
@@ -356,9 +359,10 @@ TEST_F (MidiImportTest, NotesWhoseOnAndOffShareATickArePairedAsTheFileHasThem)
 TEST_F (MidiImportTest, BytesAfterTheDeclaredTracksAreIgnored)
 {
     // Two copies of a format-0 file joined: the first copy's track is imported.
+    using testsupport::smfNoteOff;
+    using testsupport::smfNoteOn;
     const auto one = testsupport::smfBytes (
-        0, 480, { { testsupport::smfNoteOn (0, 62, 90), testsupport::smfNoteOff (480, 62), testsupport::smfNoteOn (480, 64, 90),
-                    testsupport::smfNoteOff (960, 64) } });
+        0, 480, { { smfNoteOn (0, 62, 90), smfNoteOff (480, 62), smfNoteOn (480, 64, 90), smfNoteOff (960, 64) } });
     juce::MemoryBlock joined (one);
     joined.append (one.getData(), one.getSize());
     const auto file = temp.getChildFile ("joined.mid");

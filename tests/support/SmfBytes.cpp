@@ -31,7 +31,8 @@ void writeVariableLength (juce::MemoryOutputStream& out, uint32_t v)
 SmfEvent smfTempo (int tick, double bpm)
 {
     const auto micros = (uint32_t) (60000000.0 / bpm + 0.5);
-    return { tick, { 0xff, 0x51, 0x03, (uint8_t) (micros >> 16), (uint8_t) (micros >> 8), (uint8_t) micros } };
+    return { tick,
+             { 0xff, 0x51, 0x03, (uint8_t) (micros >> 16), (uint8_t) (micros >> 8), (uint8_t) micros } };
 }
 
 juce::MemoryBlock smfBytes (int format, int division, const std::vector<std::vector<SmfEvent>>& tracks)

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::SmfEvent;
 using testsupport::smfNoteOff;
 using testsupport::smfNoteOn;
-using testsupport::SmfEvent;
 
 namespace
 {
@@ -27,16 +27,18 @@ juce::String notesOf (const juce::MidiMessageSequence& track)
         const auto& m = holder->message;
         const auto tick = juce::String ((int) m.getTimeStamp());
         if (m.isNoteOn())
-            out.add ("+" + juce::String (m.getNoteNumber()) + "/" + juce::String (m.getVelocity()) + "@" + tick + "~"
-                     + (holder->noteOffObject != nullptr ? juce::String ((int) holder->noteOffObject->message.getTimeStamp())
-                                                         : juce::String ("?")));
+            out.add ("+" + juce::String (m.getNoteNumber()) + "/" + juce::String (m.getVelocity()) + "@"
+                     + tick + "~"
+                     + (holder->noteOffObject != nullptr
+                            ? juce::String ((int) holder->noteOffObject->message.getTimeStamp())
+                            : juce::String ("?")));
         else if (m.isNoteOff())
             out.add ("-" + juce::String (m.getNoteNumber()) + "@" + tick);
     }
     return out.joinIntoString (" ");
 }
 
-const std::vector<SmfEvent> shortNote { smfNoteOn (96, 60, 100), smfNoteOff (96, 60) };
+const std::vector<SmfEvent> shortNote{ smfNoteOn (96, 60, 100), smfNoteOff (96, 60) };
 } // namespace
 
 TEST (MidiFileReader, ANoteWhoseOnAndOffShareATickEndsAndARestartSoundsAgain)
@@ -65,8 +67,12 @@ TEST (MidiFileReader, ANoteWhoseOnAndOffShareATickEndsAndARestartSoundsAgain)
           { smfNoteOn (0, 60, 100), smfNoteOn (96, 60, 90), smfNoteOff (96, 60), smfNoteOff (192, 60) },
           "+60/100@0~96 -60@96 +60/90@96~192 -60@192" },
         { "other keys and channels keep their order",
-          { smfNoteOn (0, 64, 100), smfNoteOn (96, 60, 100), smfNoteOff (96, 64), smfNoteOff (96, 60),
-            smfNoteOn (96, 60, 70, 3), smfNoteOff (120, 60, 3) },
+          { smfNoteOn (0, 64, 100),
+            smfNoteOn (96, 60, 100),
+            smfNoteOff (96, 64),
+            smfNoteOff (96, 60),
+            smfNoteOn (96, 60, 70, 3),
+            smfNoteOff (120, 60, 3) },
           "+64/100@0~96 -64@96 +60/100@96~96 -60@96 +60/70@96~120 -60@120" },
     };
 

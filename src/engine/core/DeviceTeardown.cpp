@@ -32,7 +32,7 @@ public:
     void add (std::shared_ptr<Teardown> teardown)
     {
         pending.push_back (std::move (teardown));
-        if (! isTimerRunning())
+        if (!isTimerRunning())
             startTimer (50);
     }
 
@@ -72,7 +72,7 @@ private:
                     closed = std::move ((*it)->manager);
             }
 
-            if (! finished)
+            if (!finished)
             {
                 ++it;
                 continue;
@@ -88,7 +88,8 @@ private:
 };
 } // namespace
 
-bool closeDeviceWithin (juce::AudioDeviceManager& manager, int budgetMs,
+bool closeDeviceWithin (juce::AudioDeviceManager& manager,
+                        int budgetMs,
                         const std::function<std::unique_ptr<juce::AudioDeviceManager>()>& takeManager)
 {
     auto teardown = std::make_shared<Teardown>();
@@ -108,7 +109,9 @@ bool closeDeviceWithin (juce::AudioDeviceManager& manager, int budgetMs,
 
     {
         std::unique_lock<std::mutex> lock (teardown->mutex);
-        if (teardown->done.wait_for (lock, std::chrono::milliseconds (budgetMs), [&] { return teardown->finished; }))
+        if (teardown->done.wait_for (lock,
+                                     std::chrono::milliseconds (budgetMs),
+                                     [&] { return teardown->finished; }))
         {
             lock.unlock();
             worker.join();

@@ -15,6 +15,7 @@ namespace hxv
     may still be delivering the manager's last change message, so a manager deleted on the closing
     thread could be freed under it. Managers still closing when the application shuts down are
     left to the process. */
-bool closeDeviceWithin (juce::AudioDeviceManager& manager, int budgetMs,
+bool closeDeviceWithin (juce::AudioDeviceManager& manager,
+                        int budgetMs,
                         const std::function<std::unique_ptr<juce::AudioDeviceManager>()>& takeManager);
 } // namespace hxv

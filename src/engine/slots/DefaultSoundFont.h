@@ -31,7 +31,8 @@ public:
     using CompletionCallback = std::function<void()>;
     /** Reads the font file into the player on the loader thread, giving up once the exit flag turns
         true. The default reads the file; tests give one that reads slowly. */
-    using FontReader = std::function<bool (SoundFontPlayer&, const juce::String& path, const std::atomic<bool>& exitFlag)>;
+    using FontReader =
+        std::function<bool (SoundFontPlayer&, const juce::String& path, const std::atomic<bool>& exitFlag)>;
 
     DefaultSoundFont();
     ~DefaultSoundFont();

@@ -430,8 +430,8 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
                         {
                             CollectedNote shortNote;
                             if (takeCollectedNoteOn (collected, numCollected, event.data[1], shortNote))
-                                addWithinReserve (hostedMidi, juce::MidiMessage (0x90, shortNote.note, shortNote.velocity),
-                                                  p);
+                                addWithinReserve (hostedMidi,
+                                                  juce::MidiMessage (0x90, shortNote.note, shortNote.velocity), p);
 
                             addWithinReserve (hostedMidi, juce::MidiMessage (0x80, event.data[1], 0), p);
                         }

@@ -525,7 +525,8 @@ TEST (OfflineRenderTest, ANoteWhoseOnAndOffShareATickEndsAndNoVoiceOutlivesTheLa
 TEST (OfflineRenderTest, TwoFormatZeroFilesJoinedLoadTheirFirstTrack)
 {
     testsupport::TempFolder temp;
-    const auto one = testsupport::smfBytes (0, 480, { { testsupport::smfNoteOn (0, 60, 100), testsupport::smfNoteOff (960, 60) } });
+    const auto one =
+        testsupport::smfBytes (0, 480, { { testsupport::smfNoteOn (0, 60, 100), testsupport::smfNoteOff (960, 60) } });
     juce::MemoryBlock joined (one);
     joined.append (one.getData(), one.getSize());
     const auto file = temp.getChildFile ("joined.mid");
