@@ -168,14 +168,18 @@ TEST (DefaultSoundFontTest, DestroyingWhileLoadingPostsNothing)
 
 TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce)
 {
-    // A General MIDI font on a slow disk: every read blocks for 20 ms, so a full load takes about
-    // half a second.
+    // A General MIDI font on a slow disk: every read blocks for 10 ms, so a full load takes well over
+    // the 100 ms that destruction may last.
     testsupport::TempFolder temp;
     const auto fontFile = temp.getChildFile ("assets/soundfonts/FluidR3_GM.sf2");
     ASSERT_TRUE (fontFile.getParentDirectory().createDirectory());
     const auto font = testsupport::sf2LargeFont (0, 4);
     ASSERT_TRUE (fontFile.replaceWithData (font.getData(), font.getSize()));
     ScopedSoundFontVariable variable (fontFile.getFullPathName());
+
+    // The first engine of a process also pays for one-time set-up (the MIDI device list), which is
+    // not what this measures.
+    std::make_unique<hxv::AudioEngine>().reset();
 
     auto reads = std::make_shared<std::atomic<int>> (0);
     auto engine = std::make_unique<hxv::AudioEngine>();
@@ -186,7 +190,7 @@ TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce
             juce::MemoryBlock block;
             if (! juce::File (path).loadFileAsData (block))
                 return false;
-            testsupport::Sf2SlowStream stream (block, 20, *reads, &exitFlag);
+            testsupport::Sf2SlowStream stream (block, 10, *reads, &exitFlag);
             return player.loadFromStream (stream.get(), path);
         });
 
