@@ -5,6 +5,7 @@
 namespace
 {
 constexpr int maxReconnectDelayMs = 5000;
+constexpr juce::uint32 senderCheckReuseMs = 1000;
 
 bool isLoopbackHost (const juce::String& host)
 {
@@ -16,14 +17,17 @@ bool isLoopbackHost (const juce::String& host)
 OSCBridge::OSCBridge (int receivePortToUse, int sendPortToUse, const juce::String& hostToUse)
     : host (hostToUse), sendPort (sendPortToUse), receivePort (receivePortToUse)
 {
-    receiver.addListener (this);
+    receiver.acceptsSender = [this] (const juce::IPAddress& address, int port)
+    {
+        return isBackendSender (address, port);
+    };
+    receiver.onMessage = [this] (const juce::OSCMessage& message) { oscMessageReceived (message); };
 }
 
 OSCBridge::~OSCBridge()
 {
     stopTimer();
     disconnect();
-    receiver.removeListener (this);
 }
 
 bool OSCBridge::openSockets()
@@ -35,10 +39,12 @@ bool OSCBridge::openSockets()
     auto socket = std::make_unique<juce::DatagramSocket> (false);
     socket->setEnablePortReuse (false);
 
-    if (! socket->bindToPort (receivePort, host) || ! receiver.connectToSocket (*socket))
+    if (! socket->bindToPort (receivePort, host))
         return false;
 
     receiveSocket = std::move (socket);
+    verifiedSenderPort = 0;
+    receiver.start (*receiveSocket);
 
     if (! sender.connect (host, sendPort))
     {
@@ -56,7 +62,7 @@ void OSCBridge::closeSockets()
     if (receiveSocket != nullptr)
         receiveSocket->shutdown();
 
-    receiver.disconnect();
+    receiver.stop();
     receiveSocket.reset();
     sender.disconnect();
     senderOpen = false;
@@ -71,10 +77,14 @@ bool OSCBridge::connect()
     }
 
     peerProblem = {};
+    startTimer (timings.tickMs);
+
+    if (refuseForeignPeer())
+        return true;
+
     setConnectionState (Connecting);
     lastPingMs = now();
     sendPing();
-    startTimer (timings.tickMs);
     return true;
 }
 
@@ -156,9 +166,13 @@ void OSCBridge::timerCallback()
             }
             else if (t - lastActivityMs > timings.silenceTimeoutMs)
             {
+                // The backend has said nothing at all, not even a pong, so it is not taken for alive:
+                // the link drops and Connected comes back only with a new pong.
                 notify ([] (Listener& l)
                                 { l.backendErrorReceived (201, "Generation timed out (server stopped responding)"); });
-                finishPendingGeneration();
+                pendingRequestId = {};
+                setConnectionState (Disconnected);
+                reconnectPending = true;
             }
             else if (t - lastPingMs > timings.pingIntervalMs)
             {
@@ -186,6 +200,9 @@ void OSCBridge::timerCallback()
 
                 if (openSockets())
                 {
+                    if (refuseForeignPeer())
+                        break;
+
                     setConnectionState (Connecting);
                     lastPingMs = now();
                     sendPing();
@@ -209,6 +226,31 @@ void OSCBridge::finishPendingGeneration()
     setConnectionState (Connected);
 }
 
+bool OSCBridge::isBackendSender (const juce::IPAddress& address, int port)
+{
+    if (address.isIPv6 || address.address[0] != 127)
+        return false;
+
+    const int expected = expectedSenderPort.load();
+
+    if (expected > 0 && port != expected)
+        return false;
+
+    // Reading the kernel's socket table costs tens of microseconds, too much for every part of a
+    // chunked reply arriving back to back, so a port's owner is trusted for a second once checked.
+    const auto nowMs = juce::Time::getMillisecondCounter();
+
+    if (port == verifiedSenderPort && nowMs - senderVerifiedAtMs < senderCheckReuseMs)
+        return true;
+
+    if (SocketOwner::udpPortOwnership (port) != SocketOwner::Ownership::sameUser)
+        return false;
+
+    verifiedSenderPort = port;
+    senderVerifiedAtMs = nowMs;
+    return true;
+}
+
 bool OSCBridge::peerBelongsToAnotherUser() const
 {
     return isLoopbackHost (host)
@@ -224,14 +266,19 @@ void OSCBridge::handlePong()
     if (state != Disconnected && state != Connecting && state != Error)
         return;
 
-    // Prompts, project data and provider keys are sent to this peer, so another user's program
-    // holding the backend's port is never taken for the backend.
-    if (peerBelongsToAnotherUser())
-    {
-        peerProblem = "Port " + juce::String (sendPort) + " is held by another user's program - backend not used";
-        setConnectionState (Error);
-        return;
-    }
+    if (! refuseForeignPeer())
+        setConnectionState (Connected);
+}
 
-    setConnectionState (Connected);
+bool OSCBridge::refuseForeignPeer()
+{
+    // Prompts, project data and provider keys are sent to this peer, so another user's program
+    // holding the backend's port is never taken for the backend. Its own datagrams never get this
+    // far (isBackendSender), so the port is checked on every connect as well as on the first pong.
+    if (! peerBelongsToAnotherUser())
+        return false;
+
+    peerProblem = "Port " + juce::String (sendPort) + " is held by another user's program - backend not used";
+    setConnectionState (Error);
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "instruments/BuiltInSynth.h"
 
+#include "util/Json.h"
+
 #include <cmath>
 
 namespace hxv
@@ -404,9 +406,10 @@ bool BuiltInSynth::applyDeepParamsJson (const juce::String& text)
     if (trimmed.isEmpty())
         return false;
 
-    juce::var parsed;
+    juce::String error;
+    const auto parsed = util::parseJson (trimmed, &error);
 
-    if (juce::JSON::parse (trimmed, parsed).failed() || ! parsed.isObject())
+    if (error.isNotEmpty() || ! parsed.isObject())
         return false;
 
     auto applyObject = [this] (const juce::var& object)

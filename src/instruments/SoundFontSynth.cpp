@@ -128,20 +128,22 @@ void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
         nextSegment (e, e.segment, rate);
 }
 
-float keyScaledTime (float timecents, float keynumScale, int key)
+// Key scaling can add over 80000 timecents; the envelope's own maximum keeps the sample count in range.
+float keyScaledTime (float timecents, float keynumScale, int key, float maxTimecents)
 {
-    const float sum = (60.0f - (float) key) * keynumScale + timecents;
+    const float sum = juce::jmin (maxTimecents, (60.0f - (float) key) * keynumScale + timecents);
     return sum < -10000.0f ? 0.0f : std::pow (2.0f, sum / 1200.0f);
 }
 
 void startEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParameters& p, int key, int velocity, bool isAmp,
                     float rate)
 {
+    using Limits = SoundFontEnvelopeParameters;
     e.parameters = p;
     if (p.keynumToHold != 0)
-        e.parameters.hold = keyScaledTime (p.hold, p.keynumToHold, key);
+        e.parameters.hold = keyScaledTime (p.hold, p.keynumToHold, key, Limits::maxHoldTimecents);
     if (p.keynumToDecay != 0)
-        e.parameters.decay = keyScaledTime (p.decay, p.keynumToDecay, key);
+        e.parameters.decay = keyScaledTime (p.decay, p.keynumToDecay, key, Limits::maxDecayTimecents);
     e.midiVelocity = (uint16_t) velocity;
     e.isAmpEnv = isAmp;
     nextSegment (e, SoundFontEnvelope::none, rate);

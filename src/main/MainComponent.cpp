@@ -30,6 +30,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& audioEngine)
 {
     appState.addListener (this);
     setSize (1100, 700);
+
+    if (appState.getSettingsProblem().isNotEmpty())
+        setStatusText (appState.getSettingsProblem());
 }
 
 MainComponent::~MainComponent() { appState.removeListener (this); }

@@ -8,4 +8,5 @@ orvane_tests(
     IntegrationLauncherTest.cpp
     IntegrationTakesTest.cpp
     IntegrationWatchdogTest.cpp
+    ReaderReproducersTest.cpp
     StandInRig.cpp)

@@ -3,6 +3,7 @@
 #include "engine/render/SoftClip.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/tracks/TrackRoles.h"
+#include "util/Json.h"
 #include "util/ReplacementFile.h"
 
 // Offline renders run on the caller's thread while the live output is suspended. They drive the
@@ -96,7 +97,7 @@ std::shared_ptr<TrackFxChain> AudioEngine::cloneFxChainForRender (const std::sha
     if (text.isEmpty())
         return {};
 
-    return buildTrackFxChain (juce::JSON::parse (text), rate, block);
+    return buildTrackFxChain (util::parseJson (text), rate, block);
 }
 
 //==============================================================================

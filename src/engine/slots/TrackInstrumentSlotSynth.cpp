@@ -1,5 +1,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 
+#include "util/Json.h"
+
 #include <cmath>
 
 namespace hxv
@@ -17,7 +19,7 @@ juce::var parseObjectOrNew (const juce::String& text)
 {
     if (text.isNotEmpty())
     {
-        auto parsed = juce::JSON::parse (text);
+        auto parsed = util::parseJson (text);
 
         if (parsed.isObject())
             return parsed;
