@@ -6,7 +6,11 @@ target_link_libraries(orvane_tests PRIVATE orvane_core GTest::gtest GTest::gmock
 target_include_directories(orvane_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(orvane_tests PRIVATE
     ORVANE_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
-    ORVANE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+    ORVANE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
+    ORVANE_APP_PATH="$<TARGET_FILE:Orvane>")
+
+# The quit tests run the real application.
+add_dependencies(orvane_tests Orvane)
 
 function(orvane_tests)
     set(files)

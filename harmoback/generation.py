@@ -17,14 +17,22 @@ TERMINAL = ("completed", "failed", "cancelled")
 class Hooks:
     """Test hooks that bend timing and failures so the application's watchdogs can be exercised."""
 
-    def __init__(self, delay=0.0, fail_generate="", use_fluidsynth=True):
+    def __init__(self, delay=0.0, fail_generate="", use_fluidsynth=True, fail_result="", schema_warning=False,
+                 status_without_result=False):
         self.delay = delay
-        self.fail_code, self.fail_message = 0, ""
-        if fail_generate:
-            code, _, message = fail_generate.partition(":")
-            self.fail_code = as_int(code, 500) or 500
-            self.fail_message = message or "Generation failed"
+        self.fail_code, self.fail_message = _code_and_message(fail_generate)
         self.use_fluidsynth = use_fluidsynth
+        # a failure carried by the result itself ("/complete" with success false) instead of "/error"
+        self.result_fail_code, self.result_fail_message = _code_and_message(fail_result)
+        self.schema_warning = schema_warning
+        self.status_without_result = status_without_result
+
+
+def _code_and_message(spec):
+    if not spec:
+        return 0, ""
+    code, _, message = spec.partition(":")
+    return as_int(code, 500) or 500, message or "Generation failed"
 
 
 class Task:
@@ -39,10 +47,10 @@ class Task:
         self.lock = threading.Lock()  # status changes and the cancel decision are atomic
         self.created = time.monotonic()
 
-    def status_json(self):
+    def status_json(self, with_result=True):
         out = {"found": True, "task_id": self.task_id, "request_id": self.request_id, "status": self.status,
                "progress": dict(self.progress)}
-        if self.status in ("completed", "failed") and self.result is not None:
+        if with_result and self.status in ("completed", "failed") and self.result is not None:
             out["result"] = self.result
         return out
 
@@ -93,11 +101,13 @@ class Generator:
         started = "generation_started" if kind == "generate" else "regeneration_started"
         self.send("/status", {"status": started, "request_id": request_id, "task_id": task.task_id})
         version = as_int(req.get("schema_version"), 0)
-        if version != SCHEMA_VERSION:
+        # the forced warning plays a server one schema version ahead of the client
+        server_version = SCHEMA_VERSION + 1 if self.hooks.schema_warning else SCHEMA_VERSION
+        if version != server_version:
             self.send("/status", {"status": "schema_version_warning", "client_version": version,
-                                  "server_version": SCHEMA_VERSION,
+                                  "server_version": server_version,
                                   "message": "Client schema version %d differs from server version %d; continuing"
-                                             % (version, SCHEMA_VERSION)})
+                                             % (version, server_version)})
         worker = threading.Thread(target=self._run, args=(task, req), name="gen-" + task.task_id[:8], daemon=True)
         worker.start()
         return task
@@ -122,7 +132,7 @@ class Generator:
     def get_status(self, task_id):
         with self.lock:
             task = self.tasks.get(task_id)
-        return task.status_json() if task else {"found": False}
+        return task.status_json(not self.hooks.status_without_result) if task else {"found": False}
 
     def _forget_old(self):
         finished = [t for t in self.tasks.values() if t.status in TERMINAL]
@@ -175,22 +185,25 @@ class Generator:
                 except OSError:
                     pass
         except _JobFailed as exc:
-            self._fail(task, exc.code, str(exc), exc.recoverable)
+            self._fail(task, exc.code, str(exc), exc.recoverable, exc.as_result)
         except OSError as exc:
             self._fail(task, 500, "Cannot write the generation's files: %s" % (exc.strerror or exc), True)
         except Exception as exc:  # a bug must still end the job in the app
             self.log("generation %s crashed: %r" % (task.task_id, exc))
             self._fail(task, 500, "Internal error in generation: %s" % exc.__class__.__name__, True)
 
-    def _fail(self, task, code, message, recoverable):
+    def _fail(self, task, code, message, recoverable, as_result=False):
         with task.lock:
             if task.cancel.is_set():
                 return
             task.status = "failed"
             task.result = {"request_id": task.request_id, "task_id": task.task_id, "success": False,
                            "error_code": code, "error_message": message}
-        self.send("/error", {"request_id": task.request_id, "code": code, "message": message,
-                             "recoverable": recoverable})
+        if as_result:
+            self.send("/complete" if task.kind == "generate" else "/regenerate_complete", task.result)
+        else:
+            self.send("/error", {"request_id": task.request_id, "code": code, "message": message,
+                                 "recoverable": recoverable})
 
     def _design_from(self, req, options):
         prompt = as_text(req.get("prompt") or options.get("prompt"))
@@ -244,6 +257,8 @@ class Generator:
         out_dir = self._output_dir(req.get("output_dir"))
         if self.hooks.fail_code:
             raise _JobFailed(self.hooks.fail_code, self.hooks.fail_message, True)
+        if self.hooks.result_fail_code:
+            raise _JobFailed(self.hooks.result_fail_code, self.hooks.result_fail_message, True, as_result=True)
         song, sections, chords = composer.compose(design)
         self._progress(task, "planning", 0.2, "Composed %d bars of %s in %s" % (
             design.bars, design.genre.display_name, theory.key_name(design.tonic, design.scale)))
@@ -404,10 +419,11 @@ class _Heartbeat:
 
 
 class _JobFailed(Exception):
-    def __init__(self, code, message, recoverable):
+    def __init__(self, code, message, recoverable, as_result=False):
         super().__init__(message)
         self.code = code
         self.recoverable = recoverable
+        self.as_result = as_result
 
 
 def _is_auto(genre_text):

@@ -39,6 +39,17 @@ def parse_args(argv):
                    help="test hook: stop answering /ping once a generation was acknowledged")
     p.add_argument("--fail-generate", default=env("HARMOBACK_FAIL_GENERATE", ""), metavar="CODE:MSG",
                    help="test hook: fail every generation with this code and message")
+    p.add_argument("--fail-result", default=env("HARMOBACK_FAIL_RESULT", ""), metavar="CODE:MSG",
+                   help="test hook: end every generation with a result that reports this failure")
+    p.add_argument("--no-ack", action="store_true", default=bool(env("HARMOBACK_NO_ACK")),
+                   help="test hook: never acknowledge a generation (the job still runs)")
+    p.add_argument("--silent-after-ack", action="store_true", default=bool(env("HARMOBACK_SILENT_AFTER_ACK")),
+                   help="test hook: send nothing at all, pongs included, once a generation was acknowledged")
+    p.add_argument("--schema-warning", action="store_true", default=bool(env("HARMOBACK_SCHEMA_WARNING")),
+                   help="test hook: answer every generation with a schema version warning as well")
+    p.add_argument("--status-without-result", action="store_true",
+                   default=bool(env("HARMOBACK_STATUS_WITHOUT_RESULT")),
+                   help="test hook: get_status reports finished tasks without their result")
     p.add_argument("--chunk-agent", type=int, default=int(env("HARMOBACK_CHUNK_AGENT", 0) or 0), metavar="N",
                    help="test hook: send every agent reply as /agent/chunk parts of at most N bytes")
     p.add_argument("--no-fluidsynth", action="store_true", default=bool(env("HARMOBACK_NO_FLUIDSYNTH")),
@@ -54,9 +65,10 @@ class Service:
         self.home = os.path.abspath(os.path.expanduser(args.home))
         self.store = StateStore(self.home)
         self.transport = Transport(args.port, args.reply_port, self.log, args.drop, args.chunk_agent,
-                                   args.no_pong_after_ack)
-        self.generator = Generator(self.transport.send, self.home,
-                                   Hooks(args.delay, args.fail_generate, not args.no_fluidsynth), self.log)
+                                   args.no_pong_after_ack, args.no_ack, args.silent_after_ack)
+        hooks = Hooks(args.delay, args.fail_generate, not args.no_fluidsynth, args.fail_result, args.schema_warning,
+                      args.status_without_result)
+        self.generator = Generator(self.transport.send, self.home, hooks, self.log)
         self.rsi = self.store.get("rsi_versions") or {"active_version": "standin-e4b-1",
                                                       "previous_stable_version": "none"}
         self.agent = AgentService(self.transport.send, self.store, self.home, self.rsi_status, self.log)
@@ -272,6 +284,8 @@ class Service:
         task_id = as_text(params.get("task_id")).strip()
         if not task_id:
             raise ValueError("task_id is required")
+        # the time lets tests check how far apart the application's polls are
+        self.debug("get_status %s at %.3f" % (task_id[:8], time.monotonic()))
         return self.generator.get_status(task_id)
 
     def rpc_methods(self):

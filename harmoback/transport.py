@@ -23,12 +23,15 @@ class PortInUse(Exception):
 
 
 class Transport:
-    def __init__(self, port, reply_port, log, drop=(), chunk_agent=0, no_pong_after_ack=False):
+    def __init__(self, port, reply_port, log, drop=(), chunk_agent=0, no_pong_after_ack=False, no_ack=False,
+                 silent_after_ack=False):
         self.reply_addr = ("127.0.0.1", reply_port)
         self.log = log
         self.drop = set(drop)
         self.chunk_agent = chunk_agent
         self.no_pong_after_ack = no_pong_after_ack
+        self.no_ack = no_ack
+        self.silent_after_ack = silent_after_ack
         self.acknowledged = False
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         try:
@@ -61,10 +64,12 @@ class Transport:
 
     def send(self, address, payload):
         """Queue one reply; payload is a JSON-able value (sent as its text) or a ready string."""
-        if address in self.drop:
+        if address in self.drop or (self.silent_after_ack and self.acknowledged):
             return
         if address == "/status" and isinstance(payload, dict) and \
                 payload.get("status") in ("generation_started", "regeneration_started"):
+            if self.no_ack:
+                return
             self.acknowledged = True
         text = payload if isinstance(payload, str) else dumps(payload)
         self.replies.put((address, text))
@@ -128,7 +133,7 @@ class Transport:
             self.work.put((address, args))
 
     def _pong(self):
-        if "/pong" in self.drop or (self.no_pong_after_ack and self.acknowledged):
+        if "/pong" in self.drop or ((self.no_pong_after_ack or self.silent_after_ack) and self.acknowledged):
             return
         try:
             self.pong_sock.sendto(osc.encode("/pong", "{}"), self.reply_addr)

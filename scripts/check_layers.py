@@ -14,16 +14,21 @@ src = root / "src"
 
 def read_layers():
     rank = {}
+    shared = set()
     lines = (root / "scripts" / "layers.txt").read_text().splitlines()
-    folders = [l.split() for l in lines if l.strip() and not l.lstrip().startswith("#")]
+    entries = [l.split() for l in lines if l.strip() and not l.lstrip().startswith("#")]
+    folders = [e for e in entries if e[0] != "shared:"]
+    for e in entries:
+        if e[0] == "shared:":
+            shared.update(e[1:])
     for depth, names in enumerate(folders):
         for name in names:
             rank[name] = len(folders) - depth  # higher number = higher layer
-    return rank
+    return rank, shared
 
 
 def main():
-    rank = read_layers()
+    rank, shared = read_layers()
     include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
     faults = []
     for path in sorted(src.rglob("*")):
@@ -44,7 +49,7 @@ def main():
                     faults.append(f"{path.relative_to(root)}:{number}: includes \"{target}\", which is not beside it")
                 continue
             top = target.split("/")[0]
-            if top not in rank:
+            if top not in rank or target in shared:
                 continue
             if rank[top] > rank[own]:
                 faults.append(f"{path.relative_to(root)}:{number}: includes \"{target}\" from the higher layer '{top}'")

@@ -273,6 +273,57 @@ class HookTest(unittest.TestCase):
             b.close()
 
 
+    def test_failure_hooks_of_the_generation_road(self):
+        """Each hook bends one answer; the rest of the road stays as usual."""
+        cases = [
+            ("no acknowledgement", ("--no-ack",)),
+            ("silent after the acknowledgement", ("--silent-after-ack", "--delay", "1")),
+            ("failed result", ("--fail-result", "507:Renderer ran out of memory")),
+            ("schema warning", ("--schema-warning",)),
+            ("finished tasks without a result", ("--status-without-result", "--drop", "/complete")),
+        ]
+        for name, hooks in cases:
+            with self.subTest(name):
+                b = Backend("--no-fluidsynth", *hooks)
+                try:
+                    req = generate_request(os.path.join(b.tmp, "out"), render_audio=False)
+                    start = b.mark()
+                    b.send("/generate", req)
+                    if name == "no acknowledgement":
+                        self.assertIsNotNone(b.wait_for("/complete", timeout=20, start=start))
+                        started = [m for m in b.since(start, "/status") if m.json.get("status") == "generation_started"]
+                        self.assertEqual(started, [])
+                        continue
+                    task = b.wait_for("/status", lambda m: m.json.get("status") == "generation_started",
+                                      start=start).json["task_id"]
+                    if name == "silent after the acknowledgement":
+                        self.assertTrue(wait_until_status(b, task, "completed", 20))
+                        ping = b.mark()
+                        b.send("/ping", "")
+                        self.assertIsNone(b.wait_for("/pong", timeout=0.5, start=ping))
+                        self.assertEqual([m.address for m in b.since(start)], ["/status"])
+                    elif name == "failed result":
+                        done = b.wait_for("/complete", timeout=20, start=start).json
+                        self.assertEqual((done["success"], done["error_code"], done["error_message"]),
+                                         (False, 507, "Renderer ran out of memory"))
+                        self.assertEqual(done["request_id"], req["request_id"])
+                        self.assertEqual(b.since(start, "/error"), [])
+                        status = b.rpc("get_status", {"task_id": task})["result"]
+                        self.assertEqual((status["status"], status["result"]["success"]), ("failed", False))
+                    elif name == "schema warning":
+                        warn = b.wait_for("/status", lambda m: m.json.get("status") == "schema_version_warning",
+                                          timeout=5, start=start).json
+                        self.assertEqual((warn["client_version"], warn["server_version"]), (1, 2))
+                        self.assertIsNotNone(b.wait_for("/complete", timeout=20, start=start))
+                    else:
+                        self.assertTrue(wait_until_status(b, task, "completed", 20))
+                        status = b.rpc("get_status", {"task_id": task})["result"]
+                        self.assertNotIn("result", status)
+                        self.assertIn("get_status %s at " % task[:8], b.log_text())
+                finally:
+                    b.close()
+
+
 def wait_until_status(backend, task_id, status, timeout):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

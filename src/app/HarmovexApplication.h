@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/BackendLink.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -32,7 +34,11 @@ public:
         static constexpr int minimumHeight = 550;
         static constexpr int maximumSize = 4096;
 
-        MainWindow (const juce::String& name, AppState& appState, hxv::AudioEngine& engine);
+        /** Tests pass their own backend ports and launcher settings. */
+        MainWindow (const juce::String& name,
+                    AppState& appState,
+                    hxv::AudioEngine& engine,
+                    BackendLink::Settings backend = {});
 
         /** Null when the content is not a MainComponent. */
         MainComponent* getMainComponent() const;
@@ -48,6 +54,8 @@ public:
         void resized() override;
         void moved() override;
         void closeButtonPressed() override;
+        /** Keys that reach the window while nothing inside has the focus go to the content. */
+        bool keyPressed (const juce::KeyPress& key) override;
 
     private:
         void restoreSavedBounds();

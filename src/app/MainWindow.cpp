@@ -5,7 +5,10 @@
 
 using MainWindow = HarmovexApplication::MainWindow;
 
-MainWindow::MainWindow (const juce::String& name, AppState& state, hxv::AudioEngine& audioEngine)
+MainWindow::MainWindow (const juce::String& name,
+                        AppState& state,
+                        hxv::AudioEngine& audioEngine,
+                        BackendLink::Settings backend)
     : juce::DocumentWindow (
         name,
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -14,7 +17,7 @@ MainWindow::MainWindow (const juce::String& name, AppState& state, hxv::AudioEng
     , engine (audioEngine)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainComponent (appState, engine), true);
+    setContentOwned (new MainComponent (appState, engine, std::move (backend)), true);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
 
@@ -25,6 +28,10 @@ MainWindow::MainWindow (const juce::String& name, AppState& state, hxv::AudioEng
     applyDarkTitleBar (*this);
     toFront (true);
 
+    // The shortcuts live in the content, which gets the keys only while it holds the focus.
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+
     // Window managers often place and focus a new window only after it is mapped.
     juce::MessageManager::callAsync (
         [safeWindow = juce::Component::SafePointer<MainWindow> (this)]
@@ -33,6 +40,10 @@ MainWindow::MainWindow (const juce::String& name, AppState& state, hxv::AudioEng
                 return;
 
             auto* peer = safeWindow->getPeer();
+
+            if (auto* content = safeWindow->getContentComponent();
+                content != nullptr && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+                content->grabKeyboardFocus();
 
             if (peer != nullptr && peer->isFocused())
                 return;
@@ -113,4 +124,12 @@ void MainWindow::closeButtonPressed()
 
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
+}
+
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (auto* content = getMainComponent())
+        return content->keyPressed (key);
+
+    return juce::DocumentWindow::keyPressed (key);
 }

@@ -159,19 +159,12 @@ void OSCBridge::timerCallback()
 
         case Generating:
             if (! acknowledged && t - requestSentMs > timings.ackTimeoutMs)
-            {
-                notify ([] (Listener& l)
-                                { l.backendErrorReceived (201, "Server failed to acknowledge generation request"); });
-                finishPendingGeneration();
-            }
+                failPendingGeneration ("Server failed to acknowledge generation request", Connected);
             else if (t - lastActivityMs > timings.silenceTimeoutMs)
             {
                 // The backend has said nothing at all, not even a pong, so it is not taken for alive:
                 // the link drops and Connected comes back only with a new pong.
-                notify ([] (Listener& l)
-                                { l.backendErrorReceived (201, "Generation timed out (server stopped responding)"); });
-                pendingRequestId = {};
-                setConnectionState (Disconnected);
+                failPendingGeneration ("Generation timed out (server stopped responding)", Disconnected);
                 reconnectPending = true;
             }
             else if (t - lastPingMs > timings.pingIntervalMs)
@@ -249,6 +242,26 @@ bool OSCBridge::isBackendSender (const juce::IPAddress& address, int port)
     verifiedSenderPort = port;
     senderVerifiedAtMs = nowMs;
     return true;
+}
+
+void OSCBridge::failPendingGeneration (const juce::String& message, ConnectionState after)
+{
+    // The id goes before the notice, so a listener can tell that this error ends the pending request;
+    // the state changes after it.
+    pendingRequestId = {};
+    notify ([&message] (Listener& l) { l.backendErrorReceived (201, message); });
+    setConnectionState (after);
+}
+
+void OSCBridge::forgetGeneration (const juce::String& requestId)
+{
+    if (requestId.isEmpty() || requestId != pendingRequestId)
+        return;
+
+    pendingRequestId = {};
+
+    if (state == Generating)
+        setConnectionState (Connected);
 }
 
 bool OSCBridge::peerBelongsToAnotherUser() const

@@ -102,6 +102,8 @@ public:
 
     ConnectionState getConnectionState() const noexcept { return state; }
     bool isConnected() const noexcept { return connected; }
+    /** The generation or regeneration waiting for its reply. Cleared before the listeners hear an
+        error that ends it, so during that call an empty id means the error belongs to it. */
     const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
     const juce::String& getPendingAnalysisId() const noexcept { return pendingAnalysisId; }
 
@@ -132,6 +134,9 @@ public:
     bool sendGenerate (const GenerationRequest& request);
     bool sendRegenerate (const RegenerationRequest& request);
     bool cancelGeneration (const juce::String& payload);
+    /** Drops the pending request when it has this id, because its result came another way (the
+        task poll); a later reply of it is then passed on like any reply of no pending request. */
+    void forgetGeneration (const juce::String& requestId);
     bool analyzeReference (const juce::String& filePath);
     bool analyzeReferenceUrl (const juce::String& url);
     bool setControlOverrides (const juce::var& overrides);
@@ -190,6 +195,7 @@ private:
     /** Goes to Error with the peer problem when another user holds the send port. */
     bool refuseForeignPeer();
     void finishPendingGeneration();
+    void failPendingGeneration (const juce::String& message, ConnectionState after);
     /** Marks the generation with this id as sent and waiting for its acknowledgement. */
     void startGeneration (const juce::String& requestId);
     bool sendAnalysis (AnalyzeRequest request);

@@ -237,6 +237,7 @@ public:
     float getInputRms() const noexcept;
     float getVocalLevel() const noexcept { return vocalLevel.load (std::memory_order_relaxed); }
     void setMasterGain (float gain) noexcept { masterGain.store (gain); }
+    float getMasterGain() const noexcept { return masterGain.load(); }
     void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
 
     //==============================================================================
@@ -373,6 +374,7 @@ public:
     void clearMidiSequence();
     void resetSession();
     bool startRecording (const juce::String& takesFolder);
+    bool isRecordingAudio() const noexcept { return audioRecording.load(); }
     std::vector<RecordedTake> stopRecording (bool addTakesAsClips);
     juce::String getTransportStatusText() const;
     bool setTestTone (bool on);

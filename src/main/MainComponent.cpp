@@ -1,136 +1,660 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "main/EngineMidiRefresh.h"
+#include "main/ExportCommands.h"
+#include "main/GenerationSummaryDialog.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
 #include "ui/Palette.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/browser/StudioBrowserComponent.h"
+#include "ui/mixer/MixerComponent.h"
 
 namespace
 {
-bool hasProjectExtension (const juce::File& file)
+namespace IDs = Project::IDs;
+
+juce::File fourLevelsUp (juce::File folder)
 {
-    return file.hasFileExtension (".hxv") || file.hasFileExtension (".mid")
-           || file.hasFileExtension (".midi");
+    for (int i = 0; i < 4; ++i)
+        folder = folder.getParentDirectory();
+
+    return folder;
 }
 
-/** The current project file, or none when the path is empty, relative or a folder. */
-juce::File currentProjectFile (const AppState& appState)
+/** "track_" or "audio_track_" followed by a number: that number, else -1. */
+int trailingNumber (const juce::String& key, const juce::String& prefix)
 {
-    const auto& path = appState.currentFile;
+    if (! key.startsWith (prefix))
+        return -1;
 
-    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
-        return {};
-
-    const juce::File file (path);
-    return file.isDirectory() ? juce::File() : file;
+    const auto digits = key.substring (prefix.length());
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789") ? digits.getIntValue() : -1;
 }
 } // namespace
 
-MainComponent::MainComponent (AppState& state, hxv::AudioEngine& audioEngine)
-    : appState (state)
-    , engine (audioEngine)
+MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine)
+    : MainComponent (state, engine, BackendLink::Settings {})
+{
+}
+
+MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, BackendLink::Settings backendSettings)
+    : appState (state),
+      audioEngine (engine),
+      dragStartWidth (std::make_shared<int> (sidebarWidth)),
+      midiRefresh (std::make_unique<EngineMidiRefresh> (state.getProjectState(), engine))
 {
     appState.addListener (this);
-    setSize (1100, 700);
+    appState.getProjectState().addListener (this);
+    audioEngine.addListener (this);
 
+    setSize (1100, 700);
+    setWantsKeyboardFocus (true);
+
+    backend = std::make_unique<BackendLink> (std::move (backendSettings));
+
+    if (backend->startLauncher (
+            [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool serverReady)
+            {
+                if (safeThis != nullptr)
+                    safeThis->backendLaunchFinished (serverReady);
+            }))
+        statusText = "Server starting...";
+
+    exports = std::make_unique<ExportCommands> (audioEngine);
+    generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
+                                                       static_cast<GenerationWorkflow::Host&> (*this));
+    createPanels();
+    createSidePanels();
+    wireGeneration();
+    keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
+                                                     appState,
+                                                     audioEngine,
+                                                     *timeline,
+                                                     audioRecordAwaitingCountIn);
+
+    updateWorkspaceModes();
+    resized();
+    startTimer (33);
+    loadInstrumentCatalogueAndExpansions();
+
+    const auto tempo = juce::jlimit (40, 240, appState.getBpm());
+    applyTempo (tempo);
+    transportBar->setBpm (tempo);
+
+    // A fresh start has nothing to save.
+    appState.modified = false;
+    appState.getProjectState().setDirty (false);
+
+    reportMissingAudioDevice();
+
+    // A damaged settings file was set aside at start; the user hears of it before anything else.
     if (appState.getSettingsProblem().isNotEmpty())
         setStatusText (appState.getSettingsProblem());
 }
 
-MainComponent::~MainComponent() { appState.removeListener (this); }
-
-void MainComponent::setStatusText (const juce::String& text)
+MainComponent::~MainComponent()
 {
-    statusText = text;
-    repaint();
-}
+    appState.removeListener (this);
+    appState.getProjectState().removeListener (this);
+    audioEngine.removeListener (this);
+    stopTimer();
 
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (Palette::colour (Palette::windowBackground));
+    closePluginEditorWindows();
+    audioEngine.getPluginHost().stopScan();
 
-    if (statusText.isNotEmpty())
+    instrumentLibraryWindow.reset();
+    expansionPacksWindow.reset();
+    controlsWindow.reset();
+    masteringWindow.reset();
+
+    if (spectrumWindow != nullptr)
     {
-        g.setColour (Palette::colour (Palette::secondaryText));
-        g.setFont (13.0f);
-        g.drawText (statusText,
-                    getLocalBounds().removeFromBottom (24).reduced (10, 0),
-                    juce::Justification::centredLeft,
-                    true);
+        spectrumWindow->setVisible (false);
+        spectrumWindow->clearContentComponent();
+        spectrumWindow.reset();
     }
+
+    if (spectrumFloating && workspace != nullptr)
+        workspace->setSpectrumFloating (false);
+
+    spectrumFloating = false;
+
+    if (studioBrowserWindow != nullptr)
+    {
+        if (workspace != nullptr && workspace->getStudioBrowser() != nullptr)
+            workspace->getStudioBrowser()->releaseWebViews();
+
+        studioBrowserWindow->setVisible (false);
+        studioBrowserWindow->clearContentComponent();
+        studioBrowserWindow.reset();
+    }
+
+    if (studioBrowserFloating && workspace != nullptr)
+        workspace->setStudioBrowserFloating (false);
+
+    studioBrowserFloating = false;
+
+    generation->setBridge (nullptr);
+    backend->shutdown();
+
+    if (auto* bridge = backend->getBridge())
+        bridge->removeListener (this);
+
+    transportBar->removeListener (this);
+    workspace->removeListener (this);
+    genreSelector->removeListener (this);
+    instrumentBrowser->removeListener (this);
+    fxChainWindow.reset();
+    fxChainPanel->removeListener (this);
+    expansionBrowser->removeListener (this);
+
+    exports->join();
+    masterGainRamp.restoreSavedGain (audioEngine);
 }
 
 //==============================================================================
-void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
+void MainComponent::createPanels()
 {
-    const auto current = currentProjectFile (appState);
+    transportBar = std::make_unique<TransportComponent> (appState, audioEngine);
+    transportBar->addListener (this);
+    wireTransportBar();
+    addAndMakeVisible (*transportBar);
 
-    if (!saveAs && !midiOnly && current != juce::File())
+    // Kept for the tempo, the loop range and the song length; the window does not show it.
+    timeline = std::make_unique<TimelineComponent> (appState, audioEngine);
+    timeline->setBpm (appState.getBpm());
+    timeline->addListener (this);
+    timeline->setVisible (false);
+
+    promptPanel = std::make_unique<PromptPanel> (appState, juce::String());
+    promptPanel->addListener (this);
+    wirePromptPanel();
+    addAndMakeVisible (*promptPanel);
+
+    sidebarHandle = std::make_unique<SidebarResizeHandle>();
+    wireSidebarHandle();
+    addAndMakeVisible (*sidebarHandle);
+
+    workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
+    workspace->addListener (this);
+    wireWorkspace();
+    addAndMakeVisible (*workspace);
+    chooseStudioFolder();
+
+    progressOverlay = std::make_unique<ProgressOverlay> (appState);
+    progressOverlay->addListener (this);
+    addChildComponent (*progressOverlay);
+}
+
+void MainComponent::createSidePanels()
+{
+    auto& project = appState.getProjectState();
+
+    genreSelector = std::make_unique<GenreSelector>();
+    addAndMakeVisible (*genreSelector);
+
+    // It lives in the instrument library window, made on first use.
+    instrumentBrowser = std::make_unique<InstrumentBrowserPanel> (audioEngine.getDeviceManager());
+
+    fxChainPanel = std::make_unique<FXChainPanel>();
+    fxChainPanel->setProjectState (&project);
+    fxChainPanel->reloadChainsFromProject();
+    addChildComponent (*fxChainPanel);
+
+    expansionBrowser = std::make_unique<ExpansionBrowserPanel>();
+    expansionBrowser->setCatalog (&audioEngine.getInstrumentCatalog());
+    expansionBrowser->setPackFilter ("__all__");
+    expansionBrowser->refreshCatalogView();
+
+    mixer = std::make_unique<UI::MixerComponent>();
+    mixer->setProjectState (&project);
+    mixer->rebuildStrips();
+    mixer->setEngine (&audioEngine);
+
+    juce::StringArray names;
+
+    for (const auto& track : project.getMixerNode())
+        if (track.hasType (IDs::TRACK))
+            names.add (track.getProperty (IDs::name).toString());
+
+    if (names.isEmpty())
+        for (int i = 1; i <= 4; ++i)
+            names.add ("Track " + juce::String (i));
+
+    mixer->setStripNames (names);
+    mixer->onOpenTrackFxChain = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int track)
     {
-        const bool saved = appState.saveToCurrentFile();
-        setStatusText (saved ? "Saved project: " + current.getFileName()
-                             : juce::String ("Failed to save project"));
+        if (safeThis != nullptr)
+            safeThis->showFxChainForTrack (track);
+    };
+    mixer->onLiveMixModeRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool liveMix)
+    {
+        if (safeThis != nullptr)
+            safeThis->setLiveMixMode (liveMix, {}, false);
+    };
+    addChildComponent (*mixer);
 
-        if (onDone)
-            onDone (saved);
+    takeLanePanel = std::make_unique<TakeLanePanel>();
+    addChildComponent (*takeLanePanel);
 
-        return;
-    }
+    genreSelector->addListener (this);
+    instrumentBrowser->addListener (this);
+    fxChainPanel->addListener (this);
+    expansionBrowser->addListener (this);
+    takeLanePanel->addListener (this);
 
-    const juce::String extension = midiOnly ? ".mid" : ".hxv";
-    const juce::String pattern = midiOnly ? "*.mid" : "*.hxv;*.mid";
-    const juce::String title =
-        midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
+    currentGenreId = genreSelector->getCurrentGenreId();
+    promptPanel->setGenre (currentGenreId, genreSelector->getCurrentGenreDisplayName());
+    updateMasterReferenceState (false);
+    instrumentBrowser->beginScan (false);
+}
 
-    const auto proposed = proposedSaveFile (extension, juce::Time::getCurrentTime());
+void MainComponent::chooseStudioFolder()
+{
+    const auto exeFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    juce::Array<juce::File> candidates { fourLevelsUp (exeFolder).getChildFile ("output"),
+                                         exeFolder.getParentDirectory().getChildFile ("output"),
+                                         appState.getOutputFolder() };
+#if JUCE_WINDOWS
+    candidates.add (juce::File ("C:/dev/Ostrelle/trelvane/output"));
+#endif
 
-    saveChooser = std::make_unique<juce::FileChooser> (title, proposed, pattern, true);
-
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-    saveChooser->launchAsync (
-        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-            | juce::FileBrowserComponent::warnAboutOverwriting,
-        [safeThis, extension, onDone] (const juce::FileChooser& chooser)
+    for (const auto& folder : candidates)
+    {
+        if (folder.isDirectory())
         {
-            if (safeThis != nullptr)
-                safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
-        });
+            workspace->setStudioFolder (folder);
+            return;
+        }
+    }
 }
 
-juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce::Time now) const
+//==============================================================================
+void MainComponent::wireTransportBar()
 {
-    return appState.getOutputFolder().getChildFile ("orvane_session_" + now.formatted ("%Y%m%d_%H%M%S")
-                                                    + extension);
-}
+    juce::Component::SafePointer<MainComponent> safeThis (this);
 
-void MainComponent::handleSaveChooserResult (const juce::File& chosen,
-                                             const juce::String& defaultExtension,
-                                             std::function<void (bool saved)> onDone)
-{
-    if (chosen == juce::File())
+    transportBar->isToolWindowOpen = [safeThis] (int panelId)
+    { return safeThis != nullptr && safeThis->isToolPanelShowing (panelId); };
+    transportBar->onExportMasterWav = [safeThis]
     {
-        if (onDone)
-            onDone (false);
+        if (safeThis != nullptr)
+            safeThis->exportMasterWav();
+    };
+    transportBar->onExportLiveMixWav = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->exportLiveMixWav();
+    };
+}
+
+void MainComponent::wirePromptPanel()
+{
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+
+    promptPanel->onHighlightMarksChanged =
+        [safeThis] (const juce::StringArray& names, const std::vector<std::pair<int, int>>& ranges,
+                    const juce::StringArray& secondNames)
+    {
+        if (safeThis == nullptr || safeThis->workspace == nullptr)
+            return;
+
+        if (auto* arrangement = safeThis->workspace->getArrangementView())
+        {
+            arrangement->setChangeMarks (names, ranges, secondNames);
+
+            if (! names.isEmpty() || ! ranges.empty() || ! secondNames.isEmpty())
+                arrangement->clearSectionHighlight();
+
+            arrangement->repaint();
+        }
+    };
+    promptPanel->isGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->appState.isGenerating(); };
+
+    // The repair, feedback, overdub and stem flows hook in here as they arrive.
+    promptPanel->onGenrePacksChanged = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->generation->requestGenres();
+    };
+}
+
+void MainComponent::wireSidebarHandle()
+{
+    auto startWidth = dragStartWidth;
+
+    sidebarHandle->setTooltip ("Drag to resize Agent sidebar (double-click to reset)");
+    sidebarHandle->onDragStart = [this, startWidth] { *startWidth = sidebarWidth; };
+    sidebarHandle->onDrag = [this, startWidth] (int distance)
+    {
+        const int maximum = juce::jmax (340, juce::jmin (560, getWidth() / 2));
+        const int wanted = *startWidth + distance;
+        const int width = wanted < 280 ? 280 : juce::jmin (wanted, maximum);
+
+        if (width != sidebarWidth)
+        {
+            sidebarWidth = width;
+            resized();
+        }
+    };
+    sidebarHandle->onDoubleClick = [this]
+    {
+        sidebarWidth = 360;
+        resized();
+    };
+}
+
+void MainComponent::wireWorkspace()
+{
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+
+    workspace->onLiveMixModeRequested = [safeThis] (bool liveMix)
+    {
+        if (safeThis != nullptr)
+            safeThis->setLiveMixMode (liveMix, {}, ! liveMix);
+    };
+    workspace->onLoopRangeChanged = [safeThis] (double start, double end, bool enabled)
+    {
+        if (safeThis != nullptr)
+            safeThis->handleLoopRangeFromArrangement (start, end, enabled);
+    };
+    workspace->onTakeLanesToggleRequested = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->openToolWindow (takeLanesDock);
+    };
+    workspace->onOpenNeuralStemSettings = [safeThis]
+    {
+        if (safeThis != nullptr && safeThis->promptPanel != nullptr)
+            safeThis->promptPanel->openAgentSettings (true);
+    };
+    workspace->onFxChainEdited = [safeThis] (const juce::String& key, const juce::Array<FXUnit>& units)
+    {
+        if (safeThis == nullptr || safeThis->fxChainPanel == nullptr)
+            return;
+
+        safeThis->fxChainPanel->setChainForKey (key, units);
+        const auto chains = safeThis->fxChainPanel->exportChains();
+
+        if (safeThis->backend->isLinkUp())
+            safeThis->backend->getBridge()->sendFxChain (chains);
+    };
+    workspace->onFxTargetSelected = [safeThis] (const juce::String& key)
+    {
+        if (safeThis != nullptr)
+            safeThis->handleFxChainTarget (key);
+    };
+    // Takes, plug-in editors, neural stems and the sandbox hand-overs hook in here as they arrive.
+}
+
+void MainComponent::handleLoopRangeFromArrangement (double start, double end, bool enabled)
+{
+    if (timeline == nullptr)
+        return;
+
+    if (enabled && start >= 0.0 && start < end)
+    {
+        // A range past the song's end is ignored rather than cut.
+        if (end > timeline->getLengthSeconds())
+            return;
+
+        timeline->setLoopRange (start, end);
+        audioEngine.setLoopRegion (start, end);
+        timeline->notifyLoopRangeChanged();
+        timeline->repaint();
+        return;
+    }
+
+    timeline->clearLoopRange();
+}
+
+void MainComponent::handleFxChainTarget (const juce::String& key)
+{
+    if (const auto track = trailingNumber (key, "track_"); track >= 0)
+    {
+        showFxChainForTrack (track);
+        return;
+    }
+
+    if (const auto id = trailingNumber (key, "audio_track_"); id >= 0)
+    {
+        const auto track = appState.getProjectState().getTrackByAudioTrackId (id);
+
+        if (track.isValid())
+            showFxChainForTrack (track.getProperty (IDs::index, -1));
 
         return;
     }
 
-    const auto target = hasProjectExtension (chosen)
-                            ? chosen
-                            : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
-    const bool saved = appState.saveProject (target);
-    setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
+    if (fxChainFloating && fxChainWindow != nullptr)
+        fxChainWindow->toFront (true);
+    else if (! (dockedPanelShowing && dockedPanelKind == fxChainDock))
+        openToolWindow (fxChainDock);
+}
 
-    if (onDone)
-        onDone (saved);
+void MainComponent::showFxChainForTrack (int trackIndex)
+{
+    fxChainPanel->selectTarget (Project::makeTrackId (juce::jmax (0, trackIndex)));
+
+    if (! (dockedPanelShowing && dockedPanelKind == fxChainDock))
+        openToolWindow (fxChainDock);
 }
 
 //==============================================================================
-void MainComponent::projectCleared()
+void MainComponent::backendLaunchFinished (bool serverReady)
 {
-    engine.stop();
-    engine.unloadAudioFile();
-    engine.setBpm (juce::jlimit (40, 240, appState.getBpm()));
+    if (serverReady)
+    {
+        // A status set meanwhile is newer news.
+        if (statusText == "Server starting...")
+            statusText = "Server ready";
+    }
+    else
+    {
+        const auto problem = backend->getLauncher().getLaunchProblem();
+        statusText = problem.isNotEmpty()
+                         ? problem
+                         : juce::String ("Server not found - start manually with: python main.py --server");
+    }
 
-    appState.modified = false;
-    appState.getProjectState().setDirty (false);
     repaint();
+}
+
+void MainComponent::reportMissingAudioDevice()
+{
+    auto* devices = audioEngine.getDeviceManager();
+
+    if (devices != nullptr && devices->getCurrentAudioDevice() != nullptr)
+        return;
+
+    transportBar->setStatusMessage ("No audio device - playback is silent",
+                                    Palette::colour (Palette::warning));
+}
+
+void MainComponent::loadInstrumentCatalogueAndExpansions()
+{
+    // The catalogue and expansion indexing land here; until then there is nothing to load.
+    catalogueLoaded = true;
+}
+
+void MainComponent::updateWorkspaceModes()
+{
+    workspace->setTakeLanesVisible (appState.getProjectState().anyTrackHasTakes(),
+                                    dockedPanelShowing && dockedPanelKind == takeLanesDock);
+    workspace->repaint();
+}
+
+void MainComponent::closePluginEditorWindows() { pluginEditorWindows.clear(); }
+
+void MainComponent::showGenerationSummary (const GenerationSummary& summary)
+{
+    summaryDialog = std::make_unique<GenerationSummaryDialog> (summary, this);
+}
+
+//==============================================================================
+void MainComponent::applyTempo (int bpm)
+{
+    const auto tempo = juce::jlimit (40, 240, bpm);
+    audioEngine.setBpm (tempo);
+    timeline->setBpm (tempo);
+    workspace->setBpm (tempo);
+    transportBar->setBpm (tempo);
+}
+
+void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bool)
+{
+    audioEngine.setMidiSequenceMode (liveMix);
+    appState.getProjectState().setPreferLiveMix (liveMix);
+    updateMasterReferenceState (false);
+
+    auto text = status;
+
+    if (text.isEmpty() && audioEngine.isAudioFileLoaded())
+        text = liveMix ? "Live Mix active (dry MIDI through the track instruments)"
+                       : "Master WAV reference active (backend mastered render)";
+
+    if (text.isNotEmpty())
+        statusText = text;
+
+    repaint();
+}
+
+void MainComponent::updateMasterReferenceState (bool)
+{
+    const bool masterActive = audioEngine.usesAudioFileSource();
+    const bool canSwitch = audioEngine.isAudioFileLoaded();
+
+    if (masterStateKnown && masterActive == lastMasterActive && canSwitch == lastCanSwitch)
+        return;
+
+    masterStateKnown = true;
+    lastMasterActive = masterActive;
+    lastCanSwitch = canSwitch;
+
+    if (workspace != nullptr)
+        workspace->setMasterReferenceMode (masterActive);
+
+    if (mixer != nullptr)
+        mixer->setMasterReferenceMode (masterActive, canSwitch);
+}
+
+//==============================================================================
+void MainComponent::showDockedPanel (int kind)
+{
+    dockedPanelShowing = kind == fxChainDock || kind == mixerDock || kind == takeLanesDock;
+    dockedPanelKind = dockedPanelShowing ? kind : noDockedPanel;
+    fxChainPanel->setVisible (dockedPanelKind == fxChainDock && ! fxChainFloating);
+    mixer->setVisible (dockedPanelKind == mixerDock);
+    takeLanePanel->setVisible (dockedPanelKind == takeLanesDock);
+    updateWorkspaceModes();
+    resized();
+}
+
+void MainComponent::hideDockedPanels() { showDockedPanel (noDockedPanel); }
+
+void MainComponent::openToolWindow (int panelId)
+{
+    if (panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock)
+    {
+        // The same id again folds the drawer away.
+        if (dockedPanelShowing && dockedPanelKind == panelId)
+            hideDockedPanels();
+        else
+            showDockedPanel (panelId);
+    }
+}
+
+bool MainComponent::isToolPanelShowing (int panelId) const
+{
+    const auto visible = [] (const std::unique_ptr<juce::DocumentWindow>& w)
+    { return w != nullptr && w->isVisible(); };
+
+    switch (panelId)
+    {
+        case 1: return visible (instrumentLibraryWindow);
+        case 2: return dockedPanelShowing && dockedPanelKind == fxChainDock;
+        case 3: return visible (expansionPacksWindow);
+        case 4: return dockedPanelShowing && dockedPanelKind == mixerDock;
+        case 5: return dockedPanelShowing && dockedPanelKind == takeLanesDock;
+        case 6: return visible (controlsWindow);
+        case 7: return visible (masteringWindow);
+        case 8: return spectrumFloating && spectrumWindow != nullptr && spectrumWindow->isVisible();
+        default: return false;
+    }
+}
+
+//==============================================================================
+void MainComponent::exportMixWav()
+{
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    exports->chooseTarget (ExportCommands::Kind::mixWav, appState.getOutputFolder().getChildFile ("orvane_mix.wav"),
+                           [safeThis] (const juce::File& file)
+                           {
+                               if (safeThis != nullptr)
+                                   safeThis->startBounce ("Mix", file);
+                           });
+}
+
+void MainComponent::exportMasterWav()
+{
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    exports->chooseTarget (ExportCommands::Kind::masterWav,
+                           appState.getOutputFolder().getChildFile ("orvane_master.wav"),
+                           [safeThis] (const juce::File& file)
+                           {
+                               if (safeThis != nullptr)
+                                   safeThis->startBounce ("Master", file);
+                           });
+}
+
+void MainComponent::exportLiveMixWav()
+{
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    exports->chooseTarget (ExportCommands::Kind::liveMixWav,
+                           appState.getOutputFolder().getChildFile ("orvane_live_mix.wav"),
+                           [safeThis] (const juce::File& file)
+                           {
+                               if (safeThis != nullptr)
+                                   safeThis->startBounce ("Live Mix", file);
+                           });
+}
+
+void MainComponent::startBounce (const juce::String& name, const juce::File& target)
+{
+    const auto rate = audioEngine.getSampleRate() > 0.0 ? audioEngine.getSampleRate() : 44100.0;
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+
+    const bool started = exports->startBounce (target, rate,
+                                               [safeThis, name] (const juce::File& file, bool ok)
+                                               {
+                                                   if (safeThis == nullptr)
+                                                       return;
+
+                                                   if (name == "Live Mix")
+                                                       safeThis->liveMixExportRunning = false;
+
+                                                   safeThis->setStatusText (
+                                                       (ok ? "Exported 24-bit " + name + " WAV: "
+                                                           : "Failed to export " + name + " WAV: ")
+                                                       + file.getFullPathName());
+                                               });
+
+    if (! started)
+    {
+        setStatusText ("Failed to export " + name + " WAV: another export is still running");
+        return;
+    }
+
+    if (name == "Live Mix")
+        liveMixExportRunning = true;
+
+    setStatusText ("Bouncing 24-bit " + name + " WAV: " + target.getFileName());
 }

@@ -1,52 +1,396 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "backend/OSCBridge.h"
+#include "main/BackendLink.h"
+#include "main/MainKeyCommands.h"
+#include "main/MasterGainRamp.h"
+#include "main/generation/GenerationWorkflow.h"
+#include "ui/arrangement/TakeLanePanel.h"
+#include "ui/arrangement/TimelineComponent.h"
+#include "ui/library/ExpansionBrowserPanel.h"
+#include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/mastering/MasteringSuitePanel.h"
+#include "ui/mixer/FXChainPanel.h"
+#include "ui/prompt/ControlsPanel.h"
+#include "ui/prompt/GenreSelector.h"
+#include "ui/prompt/ProgressOverlay.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+
+class EngineMidiRefresh;
+class ExportCommands;
+class GenerationSummaryDialog;
+struct GenerationSummary;
 
 namespace hxv
 {
 class AudioEngine;
 }
 
-/** The main window's content: wires the application state and the audio engine to the views.
-    Both are owned by the application and outlive this component. Message thread only.
+namespace UI
+{
+class MixerComponent;
+}
+
+/** The main window's content and the hub of the user interface: it owns the backend link, every
+    panel, the docked side panels and the tool windows, lays them out, runs the 33 ms housekeeping
+    timer, takes the keyboard shortcuts and wires every panel's notifications to the flows that
+    answer them. AppState and the engine are owned by the application and outlive it. Message
+    thread only.
 */
-class MainComponent : public juce::Component, private AppState::Listener
+class MainComponent : public juce::Component,
+                      private AppState::Listener,
+                      private OSCBridge::Listener,
+                      private PromptPanel::Listener,
+                      private ProgressOverlay::Listener,
+                      private VisualizationPanel::Listener,
+                      private GenreSelector::Listener,
+                      private InstrumentBrowserPanel::Listener,
+                      private FXChainPanel::Listener,
+                      private ExpansionBrowserPanel::Listener,
+                      private TakeLanePanel::Listener,
+                      private TimelineComponent::Listener,
+                      private TransportComponent::Listener,
+                      private juce::ValueTree::Listener,
+                      private ControlsPanel::Listener,
+                      private MasteringSuitePanel::Listener,
+                      private juce::Timer,
+                      private hxv::AudioEngine::Listener,
+                      private MainKeyCommands::Host,
+                      private GenerationWorkflow::Host
 {
 public:
+    /** The drag handle between the agent sidebar and the workspace. */
+    class SidebarResizeHandle : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        SidebarResizeHandle();
+
+        std::function<void()> onDragStart;
+        /** The horizontal distance from where the drag started, in pixels. */
+        std::function<void (int)> onDrag;
+        std::function<void()> onDoubleClick;
+
+        bool isHovering() const noexcept { return hovering; }
+        bool isDragging() const noexcept { return dragging; }
+
+        void paint (juce::Graphics&) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    private:
+        bool hovering = false;
+        bool dragging = false;
+        int dragStartX = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidebarResizeHandle)
+    };
+
+    /** The docked panel under the workspace. */
+    enum DockedPanel
+    {
+        noDockedPanel = 0,
+        fxChainDock = 2,
+        mixerDock = 4,
+        takeLanesDock = 5
+    };
+
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
+    /** Tests pass their own ports and launcher settings. */
+    MainComponent (AppState& appState, hxv::AudioEngine& engine, BackendLink::Settings backendSettings);
     ~MainComponent() override;
 
+    //==============================================================================
     /** Saves to the current project file, or asks for a file first when `saveAs` or `midiOnly`
         is set or there is none. `onDone` (may be empty) is called once with the outcome;
         a cancelled dialog gives false.
     */
     void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
-
     /** The save dialog's starting file: a time-stamped session name in the output folder. */
     juce::File proposedSaveFile (const juce::String& extension, juce::Time now) const;
-
     /** Completion of the save dialog; an empty file means it was cancelled. */
     void handleSaveChooserResult (const juce::File& chosen,
                                   const juce::String& defaultExtension,
                                   std::function<void (bool saved)> onDone);
 
+    //==============================================================================
     const juce::String& getStatusText() const noexcept { return statusText; }
+    /** Replaces the status text and repaints at once. */
     void setStatusText (const juce::String& text);
+    bool isBackendConnected() const noexcept { return backendConnected; }
+    /** What the status strip says of the backend link. */
+    juce::String getBackendStatusText() const;
 
+    /** Shows the modeless summary of an applied generation, replacing an earlier one. */
+    void showGenerationSummary (const GenerationSummary& summary);
+    GenerationSummaryDialog* getGenerationSummaryDialog() const noexcept { return summaryDialog.get(); }
+
+    /** Shows, hides or switches the docked panel under the workspace. */
+    void showDockedPanel (int kind);
+    void hideDockedPanels();
+    /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
+    void openToolWindow (int panelId);
+    bool isToolPanelShowing (int panelId) const;
+
+    /** Applies a tempo, clamped to 40..240, to the engine and the views. */
+    void applyTempo (int bpm);
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool forceRefresh);
+    /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
+    void updateMasterReferenceState (bool restoreGain);
+
+    void exportMixWav();
+    void exportMasterWav();
+    void exportLiveMixWav();
+
+    void scheduleEngineMidiRefresh();
+    void refreshEngineMidiIfPending();
+
+    //==============================================================================
+    BackendLink& getBackend() noexcept { return *backend; }
+    OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
+    TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
+    TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
+    PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
+    SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
+    ProgressOverlay* getProgressOverlay() const noexcept { return progressOverlay.get(); }
+    VisualizationPanel* getWorkspace() const noexcept { return workspace.get(); }
+    GenreSelector* getGenreSelector() const noexcept { return genreSelector.get(); }
+    FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
+    UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
+    TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
+    EngineMidiRefresh& getMidiRefresh() noexcept { return *midiRefresh; }
+    MasterGainRamp& getMasterGainRamp() noexcept { return masterGainRamp; }
+    int getSidebarWidth() const noexcept { return sidebarWidth; }
+    int getMargin() const noexcept { return margin; }
+    juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
+    juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
+    const juce::var& getNextGenerateOverrides() const noexcept { return generation->getNextGenerateOverrides(); }
+    const juce::var& getNextRegenerateOverrides() const noexcept { return generation->getNextRegenerateOverrides(); }
+    /** The road from a prompt to a song: requests, notices, the task poll and the result. */
+    GenerationWorkflow& getGeneration() noexcept { return *generation; }
+
+    /** The layout rules: the margin for a width, the transport bar for a height and the agent
+        sidebar for its stored width in a content area of the given width. */
+    static int marginFor (int width);
+    static int transportHeightFor (int height);
+    static int sidebarWidthFor (int storedWidth, int contentWidth, bool collapsed);
+
+    //==============================================================================
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
 
 private:
+    void createPanels();
+    void createSidePanels();
+    void wireTransportBar();
+    void wirePromptPanel();
+    void wireSidebarHandle();
+    void wireWorkspace();
+    void chooseStudioFolder();
+    void backendLaunchFinished (bool serverReady);
+    void loadInstrumentCatalogueAndExpansions();
+    void updateWorkspaceModes();
+    void reportMissingAudioDevice();
+    void closePluginEditorWindows();
+    void showFxChainForTrack (int trackIndex);
+    void handleLoopRangeFromArrangement (double start, double end, bool enabled);
+    void handleFxChainTarget (const juce::String& chainKey);
+    void startBounce (const juce::String& name, const juce::File& target);
+    juce::String currentGenreDisplayName() const;
+    void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
+
+    // AppState::Listener, and one backendConnectionChanged for the bridge too
     void projectCleared() override;
+    void projectLoaded (const juce::File&) override;
+    void backendConnectionChanged (bool connected) override;
 
+    // OSCBridge::Listener
+    void generationProgressReceived (float percent, const juce::String& step, const juce::String& message) override;
+    void generationAcknowledged (const juce::String& requestId, const juce::String& taskId) override;
+    void generationCompleted (const GenerationResult&) override;
+    void backendErrorReceived (int code, const juce::String& message) override;
+    void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
+
+    // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
+    void generateRequested (const juce::String& prompt) override;
+    void cancelRequested() override;
+    void analyzeFileRequested (const juce::File& audioFile) override;
+    void analyzeUrlRequested (const juce::String& url) override;
+    void agentChatRequested (const AgentChatRequest&) override;
+    void agentCancelRequested (const juce::String& requestId) override;
+    void agentSettingsRequested() override;
+    void agentSettingsUpdateRequested (const juce::String& settingsJson) override;
+    void agentUsageRequested() override;
+    void agentUsageResetRequested (const juce::String& hostId) override;
+    void agentMemoryRequested (const juce::String& projectId) override;
+    void agentMemoryFeedbackSent (const juce::String& feedbackJson) override;
+    void providerProbeRequested (const juce::String& providerId) override;
+    void providerLoginRequested (const juce::String& providerId, const juce::String& methodId) override;
+    void providerKeySetRequested (const juce::String& providerId, const juce::String& key) override;
+    void providerKeyDeleteRequested (const juce::String& providerId) override;
+    void registryRequested() override;
+    void agentSidebarToggled (bool collapsed) override;
+    void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
+    void backgroundRequested() override;
+
+    // VisualizationPanel::Listener and MasteringSuitePanel::Listener (reference analysis serves both)
+    void fileOpenRequested (const juce::File&) override;
+    void referenceAnalyzeRequested (const juce::File&) override;
+    void masterReferenceAuditionRequested (const juce::File&) override;
+    void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
+    void selectedTrackChanged (int trackIndex) override;
+    void statusMessage (const juce::String& text, bool isError) override;
+    void engineSyncRequested() override;
+    void masteringSettingsChanged() override;
+    void masteringApplyRequested() override;
+    void stemSeparationRequested() override;
+
+    // GenreSelector::Listener, FXChainPanel::Listener
+    void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
+    void chainsChanged (FXChainPanel*) override;
+
+    // TimelineComponent::Listener
+    void loopRangeChanged (double start, double end) override;
+    void timelineSeekRequested (double seconds) override;
+
+    // TransportComponent::Listener
+    void playClicked() override {}
+    void pauseClicked() override {}
+    void stopClicked() override {}
+    void positionChanged (double) override {}
+    void tempoChanged (int bpm) override;
+    void panelRequested (int panelId) override;
+    void saveRequested (bool saveAs, bool asMidi) override;
+    void exportMixRequested() override;
+    void openFileRequested (const juce::File&) override;
+
+    // juce::ValueTree::Listener
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
+    // ControlsPanel::Listener
+    void applyGlobalControls (const juce::var& controls) override;
+    void clearGlobalControls (const juce::StringArray& keys) override;
+    void armNextRequestControls (const juce::var& overrides, int scope) override;
+    void clearNextRequestControls() override;
+    void refreshArmedOverridesLabel();
+
+    // juce::Timer, hxv::AudioEngine::Listener
+    void timerCallback() override;
+    void transportStateChanged (int state) override;
+    void playbackFinished() override;
+
+    // MainKeyCommands::Host
+    void saveProjectFromShortcut (bool saveAs) override;
+    void quitFromShortcut() override;
+    void showStatus (const juce::String& text, bool repaintNow) override;
+    MpcPadDeckComponent* padDeckForKeys() override;
+    void recordButtonPressed() override;
+    void stopAudioTrackRecording() override;
+    void metronomeToggled (const juce::String& statusText) override;
+    bool deleteSelectedAudioClip() override;
+    bool hasPromptPanel() override { return promptPanel != nullptr; }
+
+    // GenerationWorkflow::Host
+    void wireGeneration();
+    void statusTextChanged (const juce::String& text) override;
+    void repaintRequested() override { repaint(); }
+    void showWarningBox (const juce::String& title, const juce::String& message) override;
+    GenerateInputs gatherGenerateInputs (bool wantsAutoPrompt) override;
+    void clearRepairedBars() override;
+    void clearArrangementSectionHighlight() override;
+    void armedOverridesChanged() override { refreshArmedOverridesLabel(); }
+    void reconnectBackend() override;
+    /** Makes a new bridge (the old one goes after it), listens to it and connects it. */
+    bool connectOscBridge();
+    void backendLinkUp() override;
+    void syncGenreToPromptPanel() override;
+    void setPromptPanelStatus (const juce::String& title, const juce::String& text) override;
+    bool isInstrumentScanRunning() override;
+    void instrumentScanProgress (float percent, const juce::String& message) override;
+    void instrumentScanFailed (const juce::String& message) override;
+    void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
+    bool isProgressOverlayInBackground() override;
+    bool isProgressOverlayShowingFinished() override;
+    void showGenerationSummaryFor (const GenerationResult&) override;
+    void midiRefreshHoldChanged (bool held) override;
+
+    /** Sends over the bridge only while the backend is connected. */
+    template <typename Send>
+    void sendWhileConnected (Send&& send)
+    {
+        if (backendConnected && backend->getBridge() != nullptr)
+            send (*backend->getBridge());
+    }
+
+    //==============================================================================
     AppState& appState;
-    hxv::AudioEngine& engine;
-    juce::String statusText;
+    hxv::AudioEngine& audioEngine;
+    std::unique_ptr<BackendLink> backend;
+    std::unique_ptr<GenerationWorkflow> generation;
+    std::unique_ptr<SessionSync::LiveChains> liveChains;
+    std::unique_ptr<TransportComponent> transportBar;
     std::unique_ptr<juce::FileChooser> saveChooser;
+    std::unique_ptr<ExportCommands> exports;
+    std::atomic<juce::int64> projectEpoch { 0 };
+    std::unique_ptr<TimelineComponent> timeline;
+    std::unique_ptr<PromptPanel> promptPanel;
+    std::unique_ptr<SidebarResizeHandle> sidebarHandle;
+    int sidebarWidth = 360;
+    std::shared_ptr<int> dragStartWidth;
+    std::unique_ptr<ProgressOverlay> progressOverlay;
+    std::unique_ptr<VisualizationPanel> workspace;
+    std::unique_ptr<GenreSelector> genreSelector;
+    std::unique_ptr<InstrumentBrowserPanel> instrumentBrowser;
+    std::unique_ptr<FXChainPanel> fxChainPanel;
+    std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
+    std::unique_ptr<UI::MixerComponent> mixer;
+    std::unique_ptr<TakeLanePanel> takeLanePanel;
+    std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
+    bool fxChainFloating = false;
+    std::unique_ptr<juce::DocumentWindow> controlsWindow, masteringWindow;
+    std::unique_ptr<ControlsPanel> controlsPanel;
+    std::unique_ptr<MasteringSuitePanel> masteringPanel;
+    std::unique_ptr<juce::ResizableWindow> spectrumWindow;
+    bool spectrumFloating = false;
+    std::unique_ptr<juce::ResizableWindow> studioBrowserWindow;
+    bool studioBrowserFloating = false;
+    std::map<int, std::unique_ptr<juce::DocumentWindow>> pluginEditorWindows;
+    std::unique_ptr<GenerationSummaryDialog> summaryDialog;
+    bool dockedPanelShowing = false;
+    int dockedPanelKind = noDockedPanel;
+    bool catalogueLoaded = false;
+    bool backendConnected = false;
+    juce::String statusText { "Ready" };
+    bool neuralStemJobRunning = false;
+    juce::String currentGenreId { "auto" };
+    std::unique_ptr<EngineMidiRefresh> midiRefresh;
+    bool audioRecordAwaitingCountIn = false;
+    bool liveMixExportRunning = false;
+    bool masterStateKnown = false, lastMasterActive = false, lastCanSwitch = false;
+    MasterGainRamp masterGainRamp;
+    std::unique_ptr<MainKeyCommands> keyCommands;
 
+    // Layout results, kept for painting and hit tests.
+    int margin = 4;
+    juce::Rectangle<int> statusArea, workspaceBounds, sidebarBounds, bottomPanelBounds, statusStripBounds;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,2 +1,13 @@
 orvane_sources(
-    MainComponent.cpp)
+    BackendLink.cpp
+    EngineMidiRefresh.cpp
+    ExportCommands.cpp
+    GenerationSummaryDialog.cpp
+    MainComponent.cpp
+    MainComponentEvents.cpp
+    MainComponentGeneration.cpp
+    MainComponentLayout.cpp
+    MainComponentSave.cpp
+    MainKeyCommands.cpp
+    MasterGainRamp.cpp
+    SidebarResizeHandle.cpp)

@@ -17,6 +17,10 @@ constexpr juce::uint32 disabledText = 0xff686874;
 constexpr juce::uint32 secondaryText = 0xffa6a6b2;
 constexpr juce::uint32 accent = 0xff007acc;
 constexpr juce::uint32 primaryText = 0xffe6e6ec;
+constexpr juce::uint32 success = 0xff4caf50;
+constexpr juce::uint32 warning = 0xffffc107;
+constexpr juce::uint32 error = 0xfff44336;
+constexpr juce::uint32 tabBar = 0xff28282b;
 constexpr juce::uint32 transparent = 0x00000000;
 
 inline juce::Colour colour (juce::uint32 argb) noexcept { return juce::Colour (argb); }

@@ -2,6 +2,7 @@
 #include "app/HarmovexApplication.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
 
 #include "support/TestSupport.h"
 
@@ -61,7 +62,7 @@ TEST_F (MainWindowWithStateTest, OpensAtSavedBoundsAndSavesMoves)
     AppState appState (settingsFile);
     appState.saveWindowBounds ({ 120, 90, 1000, 640 });
 
-    auto window = std::make_unique<MainWindow> ("Orvane", appState, engine);
+    auto window = std::make_unique<MainWindow> ("Orvane", appState, engine, testsupport::offlineBackend (temp.getFolder()));
     EXPECT_EQ (window->getName(), "Orvane");
     EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (120, 90, 1000, 640));
     EXPECT_NE (window->getMainComponent(), nullptr);
@@ -92,7 +93,7 @@ TEST_F (MainWindowWithStateTest, OpensAtSavedBoundsAndSavesMoves)
 TEST_F (MainWindowWithStateTest, NoSettingsGiveTheCentredDefault)
 {
     AppState appState (settingsFile);
-    MainWindow window ("Orvane", appState, engine);
+    MainWindow window ("Orvane", appState, engine, testsupport::offlineBackend (temp.getFolder()));
 
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_EQ (window.getWidth(), 1100);

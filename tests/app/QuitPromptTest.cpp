@@ -3,6 +3,7 @@
 #include "app/HarmovexApplication.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
 
 #include "support/TestSupport.h"
 
@@ -83,7 +84,7 @@ TEST_F (QuitPromptTest, AnswersDecideWhetherToQuit)
         appState.currentFile = c.currentFile.getFullPathName();
         appState.modified = true;
 
-        MainComponent content (appState, engine);
+        MainComponent content (appState, engine, testsupport::offlineBackend (temp.getFolder()));
         int quits = 0;
         HarmovexApplication::handleQuitAnswer (c.answer,
                                                c.withContent ? &content : nullptr,

@@ -1,6 +1,8 @@
 orvane_tests(
     AppLookAndFeelTest.cpp
+    AppWindowRemote.cpp
     MainWindowTest.cpp
+    QuitPathTest.cpp
     QuitPromptTest.cpp
     ShutdownWatchdogTest.cpp
     SingleInstanceTest.cpp

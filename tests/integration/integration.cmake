@@ -3,10 +3,13 @@ orvane_tests(
     IntegrationAnalysisTest.cpp
     IntegrationCatalogueTest.cpp
     IntegrationConnectionTest.cpp
+    IntegrationGenerationEndToEndTest.cpp
+    IntegrationGenerationRoadTest.cpp
     IntegrationGenerationTest.cpp
     IntegrationJsonRpcTest.cpp
     IntegrationLauncherTest.cpp
     IntegrationTakesTest.cpp
     IntegrationWatchdogTest.cpp
     ReaderReproducersTest.cpp
-    StandInRig.cpp)
+    StandInRig.cpp
+    WorkflowStandInRig.cpp)

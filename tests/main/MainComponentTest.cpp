@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
 #include "support/TestSupport.h"
@@ -14,7 +15,7 @@ protected:
     testsupport::TempFolder temp;
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
-    MainComponent component{ appState, engine };
+    MainComponent component{ appState, engine, testsupport::offlineBackend (temp.getFolder()) };
 };
 } // namespace
 

@@ -1,2 +1,12 @@
 orvane_tests(
-    MainComponentTest.cpp)
+    BackendLinkTest.cpp
+    EngineMidiRefreshTest.cpp
+    GenerationSummaryDialogTest.cpp
+    MainComponentGenerationTest.cpp
+    MainComponentLayoutTest.cpp
+    MainComponentStandInTest.cpp
+    MainComponentTest.cpp
+    MainComponentTestSupport.cpp
+    MainComponentWiringTest.cpp
+    MainKeyCommandsTest.cpp
+    MasterGainRampTest.cpp)

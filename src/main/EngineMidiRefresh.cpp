@@ -1,0 +1,74 @@
+#include "main/EngineMidiRefresh.h"
+
+#include "engine/AudioEngine.h"
+#include "project/ProjectState.h"
+
+EngineMidiRefresh::EngineMidiRefresh (Project::ProjectState& projectState,
+                                      hxv::AudioEngine& audioEngine,
+                                      Sink s)
+    : project (projectState)
+    , engine (audioEngine)
+    , sink (std::move (s))
+{
+}
+
+bool EngineMidiRefresh::isRecordingMidi() const
+{
+    const auto state = engine.getTransportState();
+    return (state == 1 || state == 2) && engine.isMidiRecordMode();
+}
+
+void EngineMidiRefresh::schedule()
+{
+    if (held)
+        return;
+
+    // A rebuild during a recording pass would disturb the take.
+    if (isRecordingMidi())
+    {
+        pending = true;
+        return;
+    }
+
+    if (posted)
+        return;
+
+    posted = true;
+    juce::MessageManager::callAsync (
+        [weakThis = juce::WeakReference<EngineMidiRefresh> (this)]
+        {
+            auto* self = weakThis.get();
+
+            if (self == nullptr)
+                return;
+
+            self->posted = false;
+
+            if (self->held)
+                return;
+
+            if (self->isRecordingMidi())
+                self->pending = true;
+            else
+                self->rebuild();
+        });
+}
+
+void EngineMidiRefresh::refreshIfPending()
+{
+    if (!pending || held)
+        return;
+
+    pending = false;
+    rebuild();
+}
+
+void EngineMidiRefresh::rebuild()
+{
+    const auto file = project.buildMidiSequences();
+
+    if (sink != nullptr)
+        sink (file);
+    else
+        engine.updateMidiFileLive (file);
+}

@@ -1,0 +1,386 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "main/EngineMidiRefresh.h"
+#include "project/Identifiers.h"
+#include "ui/Palette.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/browser/StudioBrowserComponent.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+bool isAudioTrack (const juce::ValueTree& tree)
+{
+    return tree.hasType (IDs::TRACK) && tree.getProperty (IDs::trackType).toString() == "audio";
+}
+
+/** The "midiChannel" of the MIDI track with that index, -1 when there is none. */
+int midiChannelOfTrack (Project::ProjectState& project, int index)
+{
+    const auto track = project.getTrack (index);
+
+    if (! track.isValid() || isAudioTrack (track))
+        return -1;
+
+    return track.getProperty (IDs::midiChannel, -1);
+}
+} // namespace
+
+//==============================================================================
+void MainComponent::timerCallback()
+{
+    updateMasterReferenceState (true);
+    masterGainRamp.step (audioEngine, MasterGainRamp::now());
+
+    const bool generatingOutOfSight = appState.isGenerating()
+                                      && (progressOverlay->isVisible() || progressOverlay->isInBackground());
+
+    if (neuralStemJobRunning || generatingOutOfSight)
+    {
+        if (statusArea.isEmpty())
+            repaint (0, getHeight() - juce::jmin (24, getHeight()), getWidth(), juce::jmin (24, getHeight()));
+        else
+            repaint (statusArea);
+    }
+
+    if (audioRecordAwaitingCountIn && audioEngine.getAudioTrackEngine().countInFinished.exchange (false))
+    {
+        audioRecordAwaitingCountIn = false;
+        audioEngine.startRecording (appState.getOutputFolder().getChildFile ("takes").getFullPathName());
+        transportBar->updateRecordState();
+    }
+
+    // What the audio thread let go is freed here, never on the audio thread.
+    audioEngine.getAudioTrackEngine().collectRetired();
+    audioEngine.releaseRetiredFxChains();
+
+    const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
+    generation->setBridge (backend->getBridge());
+
+    if (! catalogueLoaded)
+        loadInstrumentCatalogueAndExpansions();
+
+    if (createdBridge)
+        return;
+
+    generation->timerTick();
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key) { return keyCommands->keyPressed (key); }
+
+bool MainComponent::keyStateChanged (bool isKeyDown)
+{
+    if (workspace != nullptr)
+        if (auto* deck = workspace->getPadDeck())
+            deck->keyStateChanged (isKeyDown);
+
+    return false;
+}
+
+//==============================================================================
+void MainComponent::scheduleEngineMidiRefresh() { midiRefresh->schedule(); }
+
+void MainComponent::refreshEngineMidiIfPending() { midiRefresh->refreshIfPending(); }
+
+void MainComponent::transportStateChanged (int state)
+{
+    if (state == 0 || state == 4)
+        refreshEngineMidiIfPending();
+}
+
+void MainComponent::playbackFinished() { refreshEngineMidiIfPending(); }
+
+void MainComponent::engineSyncRequested() { refreshEngineMidiIfPending(); }
+
+void MainComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (IDs::NOTE))
+    {
+        scheduleEngineMidiRefresh();
+        return;
+    }
+
+    // Audio tracks and clips reach the audio-track engine through its sync, which hooks in here.
+}
+
+void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (child.hasType (IDs::NOTE))
+    {
+        scheduleEngineMidiRefresh();
+        return;
+    }
+
+    if (isAudioTrack (child))
+        if (const int id = child.getProperty (IDs::audioTrackId, -1); id > 0)
+            audioEngine.getAudioTrackEngine().removeTrack (id);
+
+    if (child.hasType (IDs::AUDIO_CLIP) && parent.hasType (IDs::AUDIO_CLIPS))
+    {
+        const auto track = parent.getParent();
+        const int id = track.getProperty (IDs::audioTrackId, -1);
+        const auto clipId = child.getProperty (IDs::clipId).toString();
+
+        if (isAudioTrack (track) && id > 0 && clipId.isNotEmpty())
+            audioEngine.getAudioTrackEngine().removeClip (id, clipId);
+
+        return;
+    }
+
+    if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
+    {
+        closePluginEditorWindows();
+
+        const int channel = child.hasProperty (IDs::midiChannel)
+                                ? (int) child.getProperty (IDs::midiChannel)
+                                : midiChannelOfTrack (appState.getProjectState(), child.getProperty (IDs::index, -1));
+
+        // So the removed track's channel no longer sounds through an orphaned plug-in.
+        if (channel >= 0)
+            if (auto* slot = audioEngine.getTrackSlot (channel))
+                slot->removeHostedInstrument();
+    }
+}
+
+//==============================================================================
+void MainComponent::loopRangeChanged (double start, double end)
+{
+    if (workspace == nullptr)
+        return;
+
+    if (start >= 0.0 && start < end)
+        workspace->setLoopRange (start, end);
+    else
+        workspace->clearLoopRange();
+}
+
+void MainComponent::timelineSeekRequested (double seconds) { audioEngine.setPosition (seconds, true); }
+
+//==============================================================================
+void MainComponent::saveProjectFromShortcut (bool saveAs) { saveProject (saveAs, false, {}); }
+
+void MainComponent::quitFromShortcut()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void MainComponent::showStatus (const juce::String& text, bool repaintNow)
+{
+    statusText = text;
+
+    if (repaintNow)
+        repaint();
+}
+
+MpcPadDeckComponent* MainComponent::padDeckForKeys()
+{
+    if (workspace == nullptr)
+        return nullptr;
+
+    auto* deck = workspace->getPadDeck();
+
+    if (deck == nullptr)
+        return nullptr;
+
+    return workspace->isPadDeckShowing() || deck->isChopEditorPoppedOut() || deck->wantsComputerKeys() ? deck : nullptr;
+}
+
+void MainComponent::recordButtonPressed()
+{
+    // Starting, punching out and stopping MIDI and pad takes hook in here with the recording flows.
+}
+
+void MainComponent::stopAudioTrackRecording()
+{
+    audioEngine.stopRecording (true);
+    transportBar->updateRecordState();
+}
+
+void MainComponent::metronomeToggled (const juce::String& text)
+{
+    transportBar->syncCountInAndMetronome();
+    transportBar->setStatusMessage (text, juce::Colour (0xff1e90ff));
+}
+
+bool MainComponent::deleteSelectedAudioClip()
+{
+    auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr;
+    return arrangement != nullptr && arrangement->deleteSelectedAudioClip();
+}
+
+//==============================================================================
+void MainComponent::projectLoaded (const juce::File&)
+{
+    // Opening a project brings the views and the engine along; that flow hooks in here.
+}
+
+void MainComponent::backendConnectionChanged (bool connected)
+{
+    // One override for the bridge and for AppState; the workflow tells AppState's other listeners
+    // and guards against being called again meanwhile.
+    backendConnected = connected;
+    generation->backendConnectionChanged (connected);
+}
+
+void MainComponent::generationProgressReceived (float percent, const juce::String& step, const juce::String& message)
+{
+    generation->generationProgressReceived (percent, step, message);
+}
+
+void MainComponent::generationAcknowledged (const juce::String& requestId, const juce::String& taskId)
+{
+    generation->generationAcknowledged (requestId, taskId);
+}
+
+void MainComponent::generationCompleted (const GenerationResult& result) { generation->generationCompleted (result); }
+
+void MainComponent::backendErrorReceived (int code, const juce::String& message)
+{
+    generation->backendErrorReceived (code, message);
+}
+
+void MainComponent::schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message)
+{
+    generation->schemaVersionWarning (clientVersion, serverVersion, message);
+}
+
+void MainComponent::generateRequested (const juce::String& prompt) { generation->generateRequested (prompt); }
+
+void MainComponent::cancelRequested() { generation->cancelRequested(); }
+
+// Reference analysis, opening files and regeneration hook in here with their flows.
+void MainComponent::analyzeFileRequested (const juce::File&) {}
+void MainComponent::analyzeUrlRequested (const juce::String&) {}
+void MainComponent::referenceAnalyzeRequested (const juce::File&) {}
+void MainComponent::fileOpenRequested (const juce::File&) {}
+void MainComponent::openFileRequested (const juce::File&) {}
+void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
+void MainComponent::regenerateRequested (int, int, const juce::Array<int>&) {}
+void MainComponent::chainsChanged (FXChainPanel*) {}
+
+//==============================================================================
+void MainComponent::agentChatRequested (const AgentChatRequest& request)
+{
+    sendWhileConnected ([&request] (OSCBridge& bridge) { bridge.sendAgentChat (request); });
+}
+
+void MainComponent::agentCancelRequested (const juce::String& requestId)
+{
+    sendWhileConnected ([&requestId] (OSCBridge& bridge) { bridge.cancelAgentChat (requestId); });
+}
+
+void MainComponent::agentSettingsRequested()
+{
+    sendWhileConnected ([] (OSCBridge& bridge) { bridge.requestAgentSettings(); });
+}
+
+void MainComponent::agentSettingsUpdateRequested (const juce::String& settingsJson)
+{
+    sendWhileConnected ([&settingsJson] (OSCBridge& bridge) { bridge.updateAgentSettings (settingsJson); });
+}
+
+void MainComponent::agentUsageRequested()
+{
+    sendWhileConnected ([] (OSCBridge& bridge) { bridge.requestAgentUsage(); });
+}
+
+void MainComponent::agentUsageResetRequested (const juce::String& hostId)
+{
+    sendWhileConnected ([&hostId] (OSCBridge& bridge) { bridge.resetAgentUsage (hostId); });
+}
+
+void MainComponent::agentMemoryRequested (const juce::String& projectId)
+{
+    sendWhileConnected ([&projectId] (OSCBridge& bridge) { bridge.requestAgentMemory (projectId); });
+}
+
+void MainComponent::agentMemoryFeedbackSent (const juce::String& feedbackJson)
+{
+    sendWhileConnected ([&feedbackJson] (OSCBridge& bridge) { bridge.sendMemoryFeedback (feedbackJson); });
+}
+
+void MainComponent::providerProbeRequested (const juce::String& providerId)
+{
+    sendWhileConnected ([&providerId] (OSCBridge& bridge) { bridge.probeProvider (providerId); });
+}
+
+void MainComponent::providerLoginRequested (const juce::String& providerId, const juce::String& methodId)
+{
+    sendWhileConnected ([&] (OSCBridge& bridge) { bridge.loginProvider (providerId, methodId); });
+}
+
+void MainComponent::providerKeySetRequested (const juce::String& providerId, const juce::String& key)
+{
+    // A bridge that found another user's program on the backend port stays in Error, so the key
+    // never reaches it.
+    sendWhileConnected ([&] (OSCBridge& bridge) { bridge.setProviderKey (providerId, key); });
+}
+
+void MainComponent::providerKeyDeleteRequested (const juce::String& providerId)
+{
+    sendWhileConnected ([&providerId] (OSCBridge& bridge) { bridge.deleteProviderKey (providerId); });
+}
+
+void MainComponent::registryRequested()
+{
+    sendWhileConnected ([] (OSCBridge& bridge) { bridge.requestAgentRegistry(); });
+}
+
+void MainComponent::agentSidebarToggled (bool)
+{
+    resized();
+    repaint();
+}
+
+void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String&)
+{
+    if (workspace == nullptr || workspace->getStudioBrowser() == nullptr)
+        return;
+
+    if (workspace->getStudioBrowser()->openUrl (url, true))
+        workspace->setViewMode (5);
+
+    generation->backgroundRequested (true);
+}
+
+void MainComponent::backgroundRequested() { generation->backgroundRequested(); }
+
+//==============================================================================
+void MainComponent::selectedTrackChanged (int trackIndex) { showFxChainForTrack (trackIndex); }
+
+void MainComponent::statusMessage (const juce::String& text, bool) { setStatusText (text); }
+
+void MainComponent::genreChanged (const juce::String& genreId, const GenrePackInfo& pack)
+{
+    currentGenreId = genreId;
+    generation->setGenreId (genreId);
+    promptPanel->setGenre (genreId, pack.displayName);
+    repaint();
+}
+
+void MainComponent::tempoChanged (int bpm)
+{
+    appState.setBpmClamped (bpm);
+    applyTempo (bpm);
+}
+
+void MainComponent::panelRequested (int panelId) { openToolWindow (panelId); }
+
+void MainComponent::saveRequested (bool saveAs, bool asMidi) { saveProject (saveAs, asMidi, {}); }
+
+void MainComponent::exportMixRequested() { exportMixWav(); }
+
+void MainComponent::applyGlobalControls (const juce::var& controls)
+{
+    sendWhileConnected ([&controls] (OSCBridge& bridge) { bridge.setControlOverrides (controls); });
+}
+
+void MainComponent::clearGlobalControls (const juce::StringArray& keys)
+{
+    sendWhileConnected ([&keys] (OSCBridge& bridge) { bridge.clearControlOverrides (keys); });
+}

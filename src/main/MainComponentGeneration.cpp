@@ -1,0 +1,210 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "main/EngineMidiRefresh.h"
+#include "main/GenerationSummaryDialog.h"
+#include "ui/FXUnit.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/browser/RecentFilesPanel.h"
+#include "ui/mixer/MixerComponent.h"
+
+// What the generation workflow asks of the window, and the wiring that hands it the window's parts.
+
+namespace
+{
+juce::var unitsToVar (const juce::Array<FXUnit>& units)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& unit : units)
+        list.add (unit.toVar());
+
+    return list;
+}
+
+/** The FX chain panel's chains, which win over the project's while the panel edits them. */
+struct PanelChains : SessionSync::LiveChains
+{
+    explicit PanelChains (FXChainPanel& p) : panel (p) {}
+
+    juce::var getBusChain (const juce::String& busName) override { return unitsToVar (panel.getChain (busName)); }
+
+    juce::var getTrackChain (int trackIndex) override
+    {
+        return unitsToVar (panel.getChain ("track_" + juce::String (trackIndex)));
+    }
+
+    bool anyUnitEnabled() override
+    {
+        if (auto* chains = panel.exportChains().getDynamicObject())
+            for (const auto& chain : chains->getProperties())
+                if (auto* units = chain.value.getArray())
+                    for (const auto& unit : *units)
+                        if ((bool) unit.getProperty ("enabled", false) && unit.getProperty ("type", {}).toString().trim().isNotEmpty())
+                            return true;
+
+        return false;
+    }
+
+    FXChainPanel& panel;
+};
+
+juce::File fileFromPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+} // namespace
+
+void MainComponent::wireGeneration()
+{
+    generation->setConnectionNoticeSender (this);
+    generation->setJsonRpcClient (&promptPanel->getRpcClient());
+    generation->setGenreId (currentGenreId);
+
+    liveChains = std::make_unique<PanelChains> (*fxChainPanel);
+    generation->getSessionSync().setLiveChains (liveChains.get());
+
+    genreSelector->onGenreMixChanged = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const GenreMix& mix,
+                                                                                                       bool active)
+    {
+        if (safeThis != nullptr)
+            safeThis->generation->onGenreMixChanged (mix, active);
+    };
+}
+
+void MainComponent::statusTextChanged (const juce::String& text) { setStatusText (text); }
+
+void MainComponent::showWarningBox (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
+}
+
+GenerateInputs MainComponent::gatherGenerateInputs (bool)
+{
+    // The panel's composed prompt, options and planner choice come with the prompt panel's own flows.
+    GenerateInputs inputs;
+    inputs.promptPanelPresent = promptPanel != nullptr;
+
+    if (genreSelector != nullptr)
+        inputs.genreMixJson = genreSelector->getGenreMixJson();
+
+    return inputs;
+}
+
+void MainComponent::clearRepairedBars()
+{
+    if (workspace != nullptr)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->clearRepairedBars();
+}
+
+void MainComponent::clearArrangementSectionHighlight()
+{
+    if (workspace != nullptr)
+        workspace->clearArrangementSectionHighlight();
+}
+
+void MainComponent::reconnectBackend() { connectOscBridge(); }
+
+bool MainComponent::connectOscBridge()
+{
+    const bool connected = backend->connectBridge (this);
+    generation->setBridge (backend->getBridge());
+    return connected;
+}
+
+void MainComponent::backendLinkUp()
+{
+    auto* bridge = backend->getBridge();
+
+    if (bridge == nullptr)
+        return;
+
+    // The project's id is its file's name without the extension.
+    const auto projectFile = fileFromPath (appState.currentFile);
+
+    bridge->requestAgentProviders();
+    bridge->requestAgentSettings();
+    bridge->requestAgentUsage();
+    bridge->requestAgentMemory (projectFile.getFileNameWithoutExtension());
+    bridge->requestAgentRegistry();
+    bridge->requestAgentBrowserInfo();
+}
+
+void MainComponent::syncGenreToPromptPanel()
+{
+    if (promptPanel != nullptr && genreSelector != nullptr)
+        promptPanel->setGenre (genreSelector->getCurrentGenreId(), genreSelector->getCurrentGenreDisplayName());
+}
+
+void MainComponent::setPromptPanelStatus (const juce::String& title, const juce::String& text)
+{
+    if (promptPanel != nullptr)
+        promptPanel->setStatus (title, text);
+}
+
+bool MainComponent::isInstrumentScanRunning() { return instrumentBrowser != nullptr && instrumentBrowser->isScanning(); }
+
+void MainComponent::instrumentScanProgress (float percent, const juce::String& message)
+{
+    if (instrumentBrowser != nullptr)
+        instrumentBrowser->onScanProgress (percent, message);
+}
+
+void MainComponent::instrumentScanFailed (const juce::String& message)
+{
+    if (instrumentBrowser != nullptr)
+        instrumentBrowser->onScanFailed (message);
+}
+
+void MainComponent::generationResultApplied (const GenerationResult& result, const AppliedGeneration& applied)
+{
+    if (applied.regeneration && transportBar != nullptr)
+        transportBar->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));
+
+    if (workspace != nullptr)
+    {
+        if (const auto shown = fileFromPath (applied.shownFile); shown.existsAsFile())
+        {
+            workspace->setStudioFolder (shown.getParentDirectory());
+
+            if (auto* files = workspace->getFilesPanel())
+                files->rescan (true);
+        }
+
+        if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
+            workspace->loadMidiFile (midi);
+
+        workspace->setBpm (applied.tempo);
+    }
+
+    timeline->setBpm (applied.tempo);
+    transportBar->setBpm (applied.tempo);
+    syncGenreToPromptPanel();
+    fxChainPanel->reloadChainsFromProject();
+    mixer->rebuildStrips();
+    updateMasterReferenceState (false);
+    repaint();
+}
+
+bool MainComponent::isProgressOverlayInBackground()
+{
+    return progressOverlay != nullptr && progressOverlay->isInBackground();
+}
+
+bool MainComponent::isProgressOverlayShowingFinished()
+{
+    return progressOverlay != nullptr && progressOverlay->isSongReady();
+}
+
+void MainComponent::showGenerationSummaryFor (const GenerationResult& result)
+{
+    GenerationSummary summary;
+    summary.audioPath = result.audioPath;
+    summary.midiPath = result.midiPath;
+    summary.durationSeconds = result.duration;
+    summary.stage = result.orchestralStagePresetResolved;
+    showGenerationSummary (summary);
+}
+
+void MainComponent::midiRefreshHoldChanged (bool held) { midiRefresh->setHeld (held); }

@@ -1,0 +1,250 @@
+#include "main/MainComponent.h"
+
+#include "ui/Palette.h"
+#include "ui/mixer/MixerComponent.h"
+
+namespace
+{
+constexpr int statusStripHeight = 24;
+constexpr int collapsedSidebarWidth = 34;
+constexpr juce::uint32 pillColour = 0xff2d2d30;
+
+int bottomPanelHeight (int kind, int contentHeight, int takeLanes, bool fxChainFloating)
+{
+    if (kind == MainComponent::fxChainDock && ! fxChainFloating)
+        return juce::jmin (300, juce::jmax (280, contentHeight * 46 / 100));
+
+    if (kind == MainComponent::takeLanesDock)
+    {
+        if (takeLanes <= 0)
+            return 140;
+
+        const int h = juce::jlimit (84, 340, 37 * takeLanes + 41);
+        return h >= 140 ? juce::jmin (h, juce::jmax (180, contentHeight * 32 / 100)) : 140;
+    }
+
+    return juce::jmax (200, juce::roundToInt (0.42 * contentHeight));
+}
+} // namespace
+
+int MainComponent::marginFor (int width)
+{
+    const int w = juce::jmax (width, 900);
+    return w < 1024 ? 4 : w < 1440 ? 8 : w < 1920 ? 12 : 16;
+}
+
+int MainComponent::transportHeightFor (int height) { return juce::jmax (height, 550) > 700 ? 50 : 44; }
+
+int MainComponent::sidebarWidthFor (int storedWidth, int contentWidth, bool collapsed)
+{
+    int width = collapsedSidebarWidth;
+
+    if (! collapsed)
+        width = storedWidth < 280 ? 280 : juce::jmin (storedWidth, juce::jmax (340, juce::jmin (contentWidth / 2, 560)));
+
+    return juce::jmin (width, juce::jmax (0, contentWidth));
+}
+
+void MainComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    // setSize in the constructor comes before the panels exist.
+    if (w < 1 || h < 1 || takeLanePanel == nullptr)
+        return;
+
+    margin = marginFor (w);
+
+    auto area = getLocalBounds();
+    statusStripBounds = area.removeFromBottom (juce::jmin (statusStripHeight, h));
+
+    const int transportHeight = juce::jmin (area.getHeight(), transportHeightFor (h));
+    transportBar->setBounds (area.removeFromTop (transportHeight));
+    transportBar->setVisible (true);
+
+    const auto content = area.reduced (juce::jmin (margin, area.getWidth() / 2), juce::jmin (margin, area.getHeight() / 2));
+    const bool collapsed = promptPanel->isSidebarCollapsed();
+
+    const int sidebar = sidebarWidthFor (sidebarWidth, content.getWidth(), collapsed);
+    sidebarBounds = content.withWidth (sidebar);
+    auto column = content.withTrimmedLeft (sidebar);
+
+    if (collapsed)
+    {
+        genreSelector->setVisible (false);
+        promptPanel->setBounds (sidebarBounds);
+        sidebarHandle->setVisible (false);
+        column.removeFromLeft (juce::jmin (margin, column.getWidth()));
+    }
+    else
+    {
+        auto side = sidebarBounds;
+        genreSelector->setBounds (side.removeFromTop (juce::jmin (58, side.getHeight())));
+        genreSelector->setVisible (true);
+        side.removeFromTop (juce::jmin (margin, side.getHeight()));
+        promptPanel->setBounds (side);
+
+        const auto handleWidth = juce::jmin (juce::jmax (8, margin), column.getWidth());
+        sidebarHandle->setBounds (column.removeFromLeft (handleWidth));
+        sidebarHandle->setVisible (true);
+    }
+
+    bottomPanelBounds = {};
+
+    if (dockedPanelShowing)
+    {
+        const int panelHeight = juce::jmin (content.getHeight(),
+                                            bottomPanelHeight (dockedPanelKind, content.getHeight(),
+                                                               takeLanePanel->getLaneCount(), fxChainFloating));
+        bottomPanelBounds = column.removeFromBottom (panelHeight);
+        column.removeFromBottom (juce::jmin (margin, column.getHeight()));
+
+        juce::Component* docked = dockedPanelKind == fxChainDock  ? static_cast<juce::Component*> (fxChainPanel.get())
+                                  : dockedPanelKind == mixerDock   ? static_cast<juce::Component*> (mixer.get())
+                                                                   : static_cast<juce::Component*> (takeLanePanel.get());
+        docked->setBounds (bottomPanelBounds);
+    }
+
+    workspaceBounds = column;
+    workspace->setBounds (workspaceBounds);
+    workspace->setVisible (true);
+
+    // The pill takes the right end of the status strip.
+    statusArea = statusStripBounds.withTrimmedRight (margin)
+                     .removeFromRight (juce::jmin (420, statusStripBounds.getWidth() / 2))
+                     .reduced (0, 3);
+
+    progressOverlay->setBounds (getLocalBounds());
+    repaint();
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::colour (Palette::windowBackground));
+
+    g.setColour (Palette::colour (Palette::frameOutline));
+
+    for (const auto& frame : { workspaceBounds, bottomPanelBounds })
+        if (! frame.isEmpty())
+            g.drawRoundedRectangle (frame.toFloat().expanded (1.0f), 4.0f, 1.0f);
+
+    if (! sidebarBounds.isEmpty() && promptPanel->isSidebarCollapsed())
+        g.drawRoundedRectangle (sidebarBounds.toFloat().expanded (1.0f), 4.0f, 1.0f);
+
+    paintStatusStrip (g, statusStripBounds);
+}
+
+void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> strip)
+{
+    if (strip.isEmpty())
+        return;
+
+    g.setColour (Palette::colour (Palette::panelBackground));
+    g.fillRect (strip);
+    g.setColour (Palette::colour (Palette::frameOutline));
+    g.drawHorizontalLine (strip.getY(), 0.0f, (float) getWidth());
+
+    auto text = strip.reduced (margin + 4, 0);
+    g.setFont (12.0f);
+
+    const auto backendText = getBackendStatusText();
+    g.setColour (Palette::colour (backendConnected ? Palette::success : Palette::warning));
+    const int backendWidth = juce::jmin (text.getWidth(), backendConnected ? 140 : 340);
+    g.drawText (backendText, text.removeFromLeft (backendWidth), juce::Justification::centredLeft, true);
+
+    g.setColour (Palette::colour (Palette::secondaryText));
+    text.removeFromLeft (12);
+    g.drawText ("Genre: " + currentGenreDisplayName(),
+                text.removeFromLeft (juce::jmin (text.getWidth(), 180)), juce::Justification::centredLeft, true);
+
+    // The request in flight, left of the pill.
+    text.setRight (juce::jmin (text.getRight(), statusArea.getX() - 8));
+    g.drawText (generation->getGenerationTrace(), text, juce::Justification::centredLeft, true);
+
+    if (statusArea.isEmpty())
+        return;
+
+    // The pill pulses while work runs out of sight.
+    const bool pulsing = neuralStemJobRunning || (progressOverlay->isInBackground() && appState.isGenerating());
+    auto alpha = 1.0f;
+
+    if (pulsing)
+        alpha = 0.65f + 0.35f * (float) std::sin (juce::Time::getMillisecondCounterHiRes() / 300.0);
+
+    g.setColour (juce::Colour (pillColour).withMultipliedAlpha (alpha));
+    g.fillRoundedRectangle (statusArea.toFloat(), (float) statusArea.getHeight() * 0.5f);
+    g.setColour (Palette::colour (Palette::primaryText));
+    g.drawText (statusText, statusArea.reduced (10, 0), juce::Justification::centredRight, true);
+}
+
+juce::String MainComponent::getBackendStatusText() const
+{
+    return backendConnected ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected"))
+                            : juce::String (juce::CharPointer_UTF8 (
+                                "\xe2\x97\x8b Server Offline - Start with: python main.py --server"));
+}
+
+juce::String MainComponent::currentGenreDisplayName() const
+{
+    return genreSelector != nullptr ? genreSelector->getDisplayNameFor (currentGenreId) : currentGenreId;
+}
+
+void MainComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (progressOverlay == nullptr || ! progressOverlay->isInBackground() || ! statusArea.contains (e.getPosition()))
+        return;
+
+    progressOverlay->restoreFromBackground();
+
+    if (appState.isGenerating())
+        statusText = "Generating...";
+
+    if (statusArea.isEmpty())
+        repaint();
+    else
+        repaint (statusArea);
+}
+
+//==============================================================================
+void MainComponent::armNextRequestControls (const juce::var& overrides, int scope)
+{
+    if (scope != 2)
+        generation->setNextGenerateOverrides (overrides);
+
+    if (scope != 1)
+        generation->setNextRegenerateOverrides (overrides);
+
+    refreshArmedOverridesLabel();
+    setStatusText ("Armed overrides for next request");
+}
+
+void MainComponent::clearNextRequestControls()
+{
+    generation->setNextGenerateOverrides ({});
+    generation->setNextRegenerateOverrides ({});
+    refreshArmedOverridesLabel();
+    setStatusText ("Cleared next-request overrides");
+}
+
+void MainComponent::refreshArmedOverridesLabel()
+{
+    if (controlsWindow != nullptr && controlsPanel != nullptr)
+        controlsPanel->setNextOverridesState (generation->getNextGenerateOverrides().isObject(),
+                                              generation->getNextRegenerateOverrides().isObject());
+}
+
+void MainComponent::masteringSettingsChanged()
+{
+    setStatusText ("Mastering UI settings changed locally only; no backend apply path is wired and live preview "
+                   "stays dry/unmastered");
+}
+
+void MainComponent::masteringApplyRequested()
+{
+    setStatusText ("Mastering apply unavailable: no backend action is wired and live preview stays dry/unmastered");
+}
+
+void MainComponent::stemSeparationRequested()
+{
+    setStatusText ("Stem separation unavailable: no backend action is wired yet");
+}

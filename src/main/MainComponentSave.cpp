@@ -1,0 +1,105 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+
+namespace
+{
+bool hasProjectExtension (const juce::File& file)
+{
+    return file.hasFileExtension (".hxv") || file.hasFileExtension (".mid")
+           || file.hasFileExtension (".midi");
+}
+
+/** The current project file, or none when the path is empty, relative or a folder. */
+juce::File currentProjectFile (const AppState& appState)
+{
+    const auto& path = appState.currentFile;
+
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
+        return {};
+
+    const juce::File file (path);
+    return file.isDirectory() ? juce::File() : file;
+}
+} // namespace
+
+void MainComponent::setStatusText (const juce::String& text)
+{
+    statusText = text;
+    repaint();
+}
+
+void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
+{
+    const auto current = currentProjectFile (appState);
+
+    if (!saveAs && !midiOnly && current != juce::File())
+    {
+        const bool saved = appState.saveToCurrentFile();
+        setStatusText (saved ? "Saved project: " + current.getFileName()
+                             : juce::String ("Failed to save project"));
+
+        if (onDone)
+            onDone (saved);
+
+        return;
+    }
+
+    const juce::String extension = midiOnly ? ".mid" : ".hxv";
+    const juce::String pattern = midiOnly ? "*.mid" : "*.hxv;*.mid";
+    const juce::String title =
+        midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
+
+    const auto proposed = proposedSaveFile (extension, juce::Time::getCurrentTime());
+
+    saveChooser = std::make_unique<juce::FileChooser> (title, proposed, pattern, true);
+
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    saveChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [safeThis, extension, onDone] (const juce::FileChooser& chooser)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
+        });
+}
+
+juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce::Time now) const
+{
+    return appState.getOutputFolder().getChildFile ("orvane_session_" + now.formatted ("%Y%m%d_%H%M%S")
+                                                    + extension);
+}
+
+void MainComponent::handleSaveChooserResult (const juce::File& chosen,
+                                             const juce::String& defaultExtension,
+                                             std::function<void (bool saved)> onDone)
+{
+    if (chosen == juce::File())
+    {
+        if (onDone)
+            onDone (false);
+
+        return;
+    }
+
+    const auto target = hasProjectExtension (chosen)
+                            ? chosen
+                            : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
+    const bool saved = appState.saveProject (target);
+    setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
+
+    if (onDone)
+        onDone (saved);
+}
+
+void MainComponent::projectCleared()
+{
+    audioEngine.stop();
+    audioEngine.unloadAudioFile();
+    audioEngine.setBpm (juce::jlimit (40, 240, appState.getBpm()));
+
+    appState.modified = false;
+    appState.getProjectState().setDirty (false);
+    repaint();
+}

@@ -1,0 +1,293 @@
+#include "main/generation/GenerationWorkflow.h"
+
+#include "backend/GenreMix.h"
+#include "backend/JsonRpcClient.h"
+#include "backend/OSCBridge.h"
+#include "backend/RequestId.h"
+#include "main/generation/GenerationLog.h"
+#include "main/generation/GenerationRequestRules.h"
+#include "main/generation/TaskStatusPoll.h"
+#include "util/Json.h"
+
+// Generate and cancel, the connection guard, the genre lists and mixes, and the poll's start.
+
+namespace
+{
+constexpr int reconnectSpacingMs = 1000;
+} // namespace
+
+void RegenerationBookkeeping::clear()
+{
+    inFlight = false;
+    isRepair = false;
+    repairPending = false;
+    pendingTracks.clearQuick();
+    pendingSections.clearQuick();
+    pendingTracks.minimiseStorageOverheads();
+    pendingSections.minimiseStorageOverheads();
+}
+
+GenerationWorkflow::GenerationWorkflow (AppState& state, hxv::AudioEngine& audioEngine, Host& owner)
+    : appState (state), engine (audioEngine), host (owner), sessionSync (state, audioEngine)
+{
+    ensureLoopbackBypassesProxy();
+}
+
+GenerationWorkflow::~GenerationWorkflow() = default;
+
+void GenerationWorkflow::setClock (std::function<juce::int64()> newClock)
+{
+    clock = std::move (newClock);
+}
+
+juce::int64 GenerationWorkflow::now() const
+{
+    return clock ? clock() : juce::Time::currentTimeMillis();
+}
+
+juce::File GenerationWorkflow::outputFolder() const
+{
+    return outputFolderOverride != juce::File() ? outputFolderOverride : findBackendOutputFolder();
+}
+
+void GenerationWorkflow::setStatus (const juce::String& text)
+{
+    statusText = text;
+    host.statusTextChanged (statusText);
+}
+
+void GenerationWorkflow::post (std::function<void (GenerationWorkflow&)> step)
+{
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<GenerationWorkflow> (this), step = std::move (step)]
+                                     {
+                                         if (auto* self = weak.get())
+                                             step (*self);
+                                     });
+}
+
+juce::String GenerationWorkflow::getGenerationTrace() const
+{
+    return formatGenerationTrace (generationState, pendingRequestId, juce::Time (generationStartMs),
+                                  juce::Time (generationAckMs), juce::Time (generationCompletedMs));
+}
+
+//==============================================================================
+void GenerationWorkflow::markRequestSent (const juce::String& requestId, bool newGeneration)
+{
+    regeneration.inFlight = false;
+    regeneration.isRepair = false;
+    generationState = 1;
+    pendingRequestId = requestId;
+    pendingTaskId = {};
+    taskPollInFlight = false;
+    lastTaskPollMs = 0;
+    generationStartMs = now();
+
+    if (newGeneration)
+    {
+        missingResultCount = 0;
+        cancelledRequestId = {};
+    }
+}
+
+void GenerationWorkflow::generateRequested (const juce::String& promptText)
+{
+    if (appState.isGenerating())
+        return;
+
+    if (! ensureBackendConnected ("Generate"))
+        return;
+
+    host.clearRepairedBars();
+
+    auto prompt = promptText.trim();
+    const auto inputs = host.gatherGenerateInputs (prompt.isEmpty());
+
+    if (prompt.isEmpty() && inputs.promptPanelPresent)
+        prompt = inputs.autoPrompt;
+
+    GenerationRequest request;
+    request.requestId = makeRequestId();
+    request.prompt = prompt;
+    request.genre = genreId;
+
+    const int promptTempo = tempoFromPrompt (prompt);
+    request.bpm = promptTempo > 0 ? promptTempo : appState.getBpm();
+    request.bars = appState.getBars();
+    request.numTakes = appState.getNumTakes();
+    request.renderAudio = true;
+
+    if (inputs.promptPanelPresent)
+    {
+        request.plannerProvider = inputs.plannerProviderId;
+        request.plannerProviderLabel = inputs.plannerProviderLabel;
+    }
+
+    if (appState.getReferenceSource().isNotEmpty())
+        request.referenceUrl = appState.getReferenceSource();
+
+    if (prompt.isNotEmpty())
+    {
+        lastPrompt = prompt;
+        appState.setPrompt (prompt);
+    }
+
+    if (const auto trimmedGenre = genreId.trim(); trimmedGenre.isNotEmpty() && ! trimmedGenre.equalsIgnoreCase ("auto"))
+        lastConcreteGenreId = trimmedGenre;
+
+    const auto folder = outputFolder();
+    request.outputDir = folder.getFullPathName();
+    appendGenerateLogLine (folder, request.requestId, prompt);
+
+    markRequestSent (request.requestId, true);
+
+    const auto overrides = nextGenerateOverrides;
+    const auto merged = mergeGenerationOptions (inputs.promptPanelPresent ? inputs.options : juce::var(), overrides);
+    applyGenerationOptions (request, merged, overrides);
+    nextGenerateOverrides = juce::var();
+    host.armedOverridesChanged();
+
+    request.genreMix = inputs.genreMixJson;
+    request.instruments = collectInstrumentPaths (appState.getProjectState().getMixerNode(),
+                                                  inputs.selectedInstrumentPath);
+
+    if (bridge != nullptr)
+        bridge->sendGenerate (request);
+
+    appState.setGenerating (true);
+}
+
+void GenerationWorkflow::cancelRequested()
+{
+    if (bridge != nullptr)
+        bridge->cancelGeneration ({});
+
+    appState.sendGenerationFailed ("Cancelled by user");
+    appState.setGenerating (false);
+    regeneration.clear();
+    host.clearArrangementSectionHighlight();
+
+    // The request id stays pending so that a late reply still matches; its result is dropped.
+    cancelledRequestId = pendingRequestId;
+    setStatus ("Generation cancelled");
+    generationState = 4;
+    post ([] (GenerationWorkflow& self) { self.host.repaintRequested(); });
+}
+
+void GenerationWorkflow::backgroundRequested (bool always)
+{
+    if (always || appState.isGenerating())
+        setStatus ("Generating in background... (click status pill to expand)");
+    else
+        host.repaintRequested();
+}
+
+//==============================================================================
+bool GenerationWorkflow::ensureBackendConnected (const juce::String& actionName)
+{
+    if (bridge != nullptr
+        && (bridge->getConnectionState() == OSCBridge::Connected || bridge->getConnectionState() == OSCBridge::Generating))
+        return true;
+
+    const auto t = now();
+
+    if (t - lastReconnectAttemptMs > reconnectSpacingMs)
+    {
+        lastReconnectAttemptMs = t;
+        host.reconnectBackend();
+        host.repaintRequested();
+    }
+
+    setStatus (actionName + " (waiting for server connection...)");
+    return false;
+}
+
+void GenerationWorkflow::requestGenres()
+{
+    if (bridge != nullptr && backendConnected)
+        bridge->requestGenres();
+
+    if (rpcClient != nullptr)
+        rpcClient->listGenrePacks ([weak = juce::WeakReference<GenerationWorkflow> (this)] (const JsonRpcResponse& r)
+                                   {
+                                       if (auto* self = weak.get())
+                                           self->onGenrePacksReply (r);
+                                   });
+}
+
+void GenerationWorkflow::onGenrePacksReply (const JsonRpcResponse& response)
+{
+    if (response.ok && response.result.getDynamicObject() != nullptr)
+        host.genrePacksReceived (util::toJson (response.result, true));
+}
+
+void GenerationWorkflow::onGenreMixChanged (const GenreMix& mix, bool active)
+{
+    if (! active)
+    {
+        setStatus ("Genre mix cleared");
+        host.syncGenreToPromptPanel();
+        host.setPromptPanelStatus ("Genre Mix", "Cleared - single genre mode");
+        return;
+    }
+
+    const auto label = mix.displayName.isNotEmpty() ? mix.displayName : mix.baseGenre;
+    setStatus ("Genre mix active: " + label);
+    host.syncGenreToPromptPanel();
+    host.setPromptPanelStatus ("Genre Mix", "Composing " + label + "...");
+
+    if (rpcClient != nullptr)
+        rpcClient->composeGenreMix (mix, [weak = juce::WeakReference<GenerationWorkflow> (this), label] (const JsonRpcResponse& r)
+                                    {
+                                        if (auto* self = weak.get())
+                                            self->onGenreMixPreviewReply (r, label);
+                                    });
+}
+
+void GenerationWorkflow::onGenreMixPreviewReply (const JsonRpcResponse& response, const juce::String& label)
+{
+    if (response.ok && response.result.getDynamicObject() != nullptr)
+    {
+        auto name = response.result.getProperty ("display_name", {}).toString();
+
+        if (name.isEmpty())
+            name = label;
+
+        setStatus ("Genre mix ready: " + name);
+        host.setPromptPanelStatus ("Genre Mix", "Ready: " + name);
+    }
+    else if (response.errorMessage.isNotEmpty())
+    {
+        // The mix stays active and travels with the next request all the same.
+        setStatus ("Genre mix preview offline: " + label);
+        host.setPromptPanelStatus ("Genre Mix", "Active locally: " + label);
+    }
+}
+
+//==============================================================================
+void GenerationWorkflow::timerTick()
+{
+    if ((generationState == 1 || generationState == 2) && pendingTaskId.isNotEmpty() && ! taskPollInFlight
+        && (lastTaskPollMs == 0 || now() - lastTaskPollMs >= taskPollIntervalMs))
+        startTaskPoll();
+}
+
+void GenerationWorkflow::startTaskPoll()
+{
+    if (pendingTaskId.isEmpty() || generationState >= 3)
+        return;
+
+    taskPollInFlight = true;
+    lastTaskPollMs = now();
+
+    const bool started = startTaskStatusPoll (taskPollEndpoint, pendingTaskId, taskPollTimeoutMs,
+                                              [weak = juce::WeakReference<GenerationWorkflow> (this)] (const TaskPollReply& reply)
+                                              {
+                                                  if (auto* self = weak.get())
+                                                      self->applyTaskPollReply (reply);
+                                              });
+
+    // No thread: this poll is skipped and the next interval tries again.
+    if (! started)
+        taskPollInFlight = false;
+}

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "backend/GenerationResult.h"
+#include "main/generation/SessionSync.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+
+class JsonRpcClient;
+class OSCBridge;
+struct GenreMix;
+struct JsonRpcResponse;
+struct TaskPollReply;
+
+namespace hxv
+{
+class AudioEngine;
+}
+
+/** What the prompt panel, genre selector and instrument browser hold when Generate is pressed. */
+struct GenerateInputs
+{
+    bool promptPanelPresent = false;
+    juce::String autoPrompt;            // the panel's composed sentence, sent for an empty prompt
+    juce::var options;                  // the panel's generation options: an object, or void
+    juce::String plannerProviderId;
+    juce::String plannerProviderLabel;
+    juce::String genreMixJson;          // empty unless the genre selector's mix is active
+    juce::String selectedInstrumentPath;
+};
+
+/** What applying a result did, for the views that show it. */
+struct AppliedGeneration
+{
+    juce::String shownFile;             // the mastered reference when it exists, else the MIDI file
+    bool masteredReferenceLoaded = false;
+    bool regeneration = false;
+    juce::String repairedBarsLabel;     // "REPAIRED BARS 5-8 [Bass]: 3 notes updated" for a regeneration
+    juce::String regenerationMessage;   // "Regenerated bars 5-8 [Bass] (3 notes updated) cleanly!"
+    juce::String headerMode;            // "Backend mastered reference", "Dry MIDI fallback", ...
+    int tempo = 0;                      // the tempo the views show, 40..240
+};
+
+/** The regeneration in flight, as the regeneration flow leaves it for the apply step. */
+struct RegenerationBookkeeping
+{
+    bool inFlight = false;
+    bool isRepair = false;
+    bool repairPending = false;
+    bool repairCard = false;
+    int pendingStartBar = 0;            // 0-based
+    int pendingEndBar = 0;              // exclusive
+    juce::StringArray pendingTracks;
+    juce::StringArray pendingSections;
+
+    void clear();
+};
+
+/**
+    One generation from the prompt to a song in the project and the engine: the request, its
+    acknowledgement, progress, result and errors, the task poll that still brings the result when
+    OSC replies are lost, the connection guard and the genre lists.
+
+    Each request's result is applied at most once, whichever way it comes; a result that reports
+    failure is an error on every path; a late result of a cancelled request is dropped; and only an
+    error that belongs to the running generation ends it.
+
+    The owner forwards the bridge's notices and its timer tick, and tells it about a new bridge.
+    Everything runs on the message thread; posted steps are dropped once the workflow is gone.
+*/
+class GenerationWorkflow
+{
+public:
+    /** What the workflow needs of the window. Every operation has an empty default. */
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+
+        /** The status line reads the text now. */
+        virtual void statusTextChanged (const juce::String& /*statusText*/) {}
+        /** The header's generation trace or another painted state changed. */
+        virtual void repaintRequested() {}
+        virtual void showWarningBox (const juce::String& /*title*/, const juce::String& /*message*/) {}
+
+        /** Runs before each request; the auto prompt is needed only when wantsAutoPrompt is set,
+            and the genre is handed to the prompt panel first. */
+        virtual GenerateInputs gatherGenerateInputs (bool /*wantsAutoPrompt*/) { return {}; }
+        virtual void clearRepairedBars() {}
+        virtual void clearArrangementSectionHighlight() {}
+        virtual void armedOverridesChanged() {}
+
+        /** Replaces the bridge by a new one and starts its connection; the owner then calls setBridge. */
+        virtual void reconnectBackend() {}
+        /** The link came up: the agent requests go out here, and the instrument scan starts. */
+        virtual void backendLinkUp() {}
+        virtual void genrePacksReceived (const juce::String& /*json*/) {}
+        virtual void syncGenreToPromptPanel() {}
+        virtual void setPromptPanelStatus (const juce::String& /*title*/, const juce::String& /*text*/) {}
+
+        /** An error another waiting operation (comp render, expansion resolve) takes; true when taken. */
+        virtual bool claimBackendError (int /*code*/, const juce::String& /*message*/) { return false; }
+        virtual bool isInstrumentScanRunning() { return false; }
+        virtual void instrumentScanProgress (float /*percent*/, const juce::String& /*message*/) {}
+        virtual void instrumentScanFailed (const juce::String& /*message*/) {}
+
+        /** The views follow a result now in the project and the engine: sections, audit, studio
+            folder, tempo, header, stem roles, mixer, reference state, take lanes, overlay. */
+        virtual void generationResultApplied (const GenerationResult&, const AppliedGeneration&) {}
+        virtual bool isProgressOverlayInBackground() { return false; }
+        virtual bool isProgressOverlayShowingFinished() { return false; }
+        virtual void showGenerationSummaryFor (const GenerationResult&) {}
+        /** While held, project changes must not rebuild the engine's MIDI: a result replaces it. */
+        virtual void midiRefreshHoldChanged (bool /*held*/) {}
+    };
+
+    /** Steps a result's instrument lists take on the project's tracks, run right after its MIDI
+        is loaded; the tracks otherwise keep the programs of the MIDI file. */
+    using TrackProgramSteps = std::function<void (const GenerationResult&)>;
+
+    GenerationWorkflow (AppState& appState, hxv::AudioEngine& engine, Host& host);
+    ~GenerationWorkflow();
+
+    //==============================================================================
+    void setBridge (OSCBridge* newBridge) noexcept { bridge = newBridge; }
+    OSCBridge* getBridge() const noexcept { return bridge; }
+    /** The prompt panel's JSON-RPC client, for the genre packs and genre mixes; may be null. */
+    void setJsonRpcClient (JsonRpcClient* client) noexcept { rpcClient = client; }
+    /** Where "get_status" goes; the backend's port 8765 by default. */
+    void setTaskPollEndpoint (const juce::String& endpoint) { taskPollEndpoint = endpoint; }
+    /** Replaces the backend output folder search; tests pass a temporary folder. */
+    void setOutputFolder (const juce::File& folder) { outputFolderOverride = folder; }
+    /** Replaces the wall clock in milliseconds. */
+    void setClock (std::function<juce::int64()> newClock);
+    /** The AppState listener that heard a link change from the bridge itself and so is not told again. */
+    void setConnectionNoticeSender (AppState::Listener* listener) noexcept { connectionNoticeSender = listener; }
+    void setTrackProgramSteps (TrackProgramSteps steps) { trackProgramSteps = std::move (steps); }
+    SessionSync& getSessionSync() noexcept { return sessionSync; }
+
+    //==============================================================================
+    // Commands
+    void generateRequested (const juce::String& prompt);
+    void cancelRequested();
+    /** The progress overlay went to the background; with always set (a sponsor link) the status
+        changes even when no generation runs. */
+    void backgroundRequested (bool always = false);
+    /** True when the link is up; otherwise starts a reconnect (at most once a second), shows the
+        action as waiting and returns false. */
+    bool ensureBackendConnected (const juce::String& actionName);
+    void requestGenres();
+    void onGenreMixChanged (const GenreMix& mix, bool active);
+    /** The owner's 33 ms tick: starts the task poll when it is due. */
+    void timerTick();
+
+    void setGenreId (const juce::String& id) { genreId = id; }
+    void setNextGenerateOverrides (const juce::var& overrides) { nextGenerateOverrides = overrides; }
+    void setNextRegenerateOverrides (const juce::var& overrides) { nextRegenerateOverrides = overrides; }
+
+    /** Records a request that was just sent, so its replies match: state 1, the poll reset. The
+        regeneration flow calls it too. */
+    void markRequestSent (const juce::String& requestId, bool newGeneration);
+
+    //==============================================================================
+    // Notices forwarded from the bridge listener
+    void generationAcknowledged (const juce::String& requestId, const juce::String& taskId);
+    void generationProgressReceived (float percent, const juce::String& step, const juce::String& message);
+    void generationCompleted (const GenerationResult& result);
+    void backendErrorReceived (int code, const juce::String& message);
+    void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message);
+    void backendConnectionChanged (bool connected);
+
+    /** Turns one result into project content, engine state and view updates. */
+    void applyGenerationResult (const GenerationResult& result);
+    void applyTaskPollReply (const TaskPollReply& reply);
+
+    //==============================================================================
+    const juce::String& getStatusText() const noexcept { return statusText; }
+    int getGenerationState() const noexcept { return generationState; }
+    const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
+    const juce::String& getPendingTaskId() const noexcept { return pendingTaskId; }
+    const juce::String& getGenreId() const noexcept { return genreId; }
+    const juce::String& getLastPrompt() const noexcept { return lastPrompt; }
+    const juce::String& getLastConcreteGenreId() const noexcept { return lastConcreteGenreId; }
+    const juce::var& getNextGenerateOverrides() const noexcept { return nextGenerateOverrides; }
+    const juce::var& getNextRegenerateOverrides() const noexcept { return nextRegenerateOverrides; }
+    const juce::String& getLastMidiFile() const noexcept { return lastMidiFile; }
+    float getProgressPercent() const noexcept { return progressPercent; }
+    bool isBackendConnected() const noexcept { return backendConnected; }
+    bool isTaskPollInFlight() const noexcept { return taskPollInFlight; }
+    /** Set while a result replaces the project's MIDI, so project changes do not rebuild it meanwhile. */
+    bool isMidiRefreshHeld() const noexcept { return midiRefreshHeld; }
+    /** Raised on every completion and apply; instrument loads started before drop their result. */
+    juce::int64 getTrackLoadEpoch() const noexcept { return trackLoadEpoch.load (std::memory_order_acquire); }
+    RegenerationBookkeeping& getRegeneration() noexcept { return regeneration; }
+    /** "Gen: Ack received (3f9a0c1d) @ 5 Mar 2026 3:07:09pm" */
+    juce::String getGenerationTrace() const;
+
+    static constexpr int taskPollIntervalMs = 750;
+    static constexpr int taskPollTimeoutMs = 2000;
+    static constexpr int missingResultLimit = 5;
+
+private:
+    void setStatus (const juce::String& text);
+    void post (std::function<void (GenerationWorkflow&)> step);
+    juce::int64 now() const;
+    juce::File outputFolder() const;
+    bool isGenerationRunning() const;
+    bool errorEndsGeneration() const;
+    /** "Error: " and the message; ends the generation, or shows the "Backend Error" box. */
+    void reportError (int code, const juce::String& message, bool endsGeneration);
+    /** Ends the running generation with an error: state 5 at once, the rest posted. */
+    void failPendingGeneration (int code, const juce::String& message);
+    bool dropsResult (const GenerationResult& result);
+    void startTaskPoll();
+    void onGenrePacksReply (const JsonRpcResponse& response);
+    void onGenreMixPreviewReply (const JsonRpcResponse& response, const juce::String& label);
+
+    // the steps of applying a result
+    void reportRegeneration (const GenerationResult& result, AppliedGeneration& applied);
+    void loadResultMidi (const GenerationResult& result);
+    void loadMasteredReference (const GenerationResult& result, bool regeneration, AppliedGeneration& applied);
+
+    AppState& appState;
+    hxv::AudioEngine& engine;
+    Host& host;
+    SessionSync sessionSync;
+    OSCBridge* bridge = nullptr;
+    JsonRpcClient* rpcClient = nullptr;
+    juce::String taskPollEndpoint { "http://127.0.0.1:8765" };
+    juce::File outputFolderOverride;
+    std::function<juce::int64()> clock;
+    AppState::Listener* connectionNoticeSender = nullptr;
+    TrackProgramSteps trackProgramSteps;
+
+    juce::String statusText { "Ready" };
+    juce::String genreId { "auto" };
+    juce::String lastPrompt, lastConcreteGenreId;
+    int generationState = 0;            // 0 none yet, 1 requested, 2 acknowledged, 3 completed, 4 cancelled, 5 failed
+    juce::String pendingRequestId, pendingTaskId;
+    juce::String cancelledRequestId;    // the request the user cancelled; its late result is dropped
+    juce::String lastHandledRequestId;  // the request whose result was taken last; a second copy is dropped
+    juce::int64 generationStartMs = 0, generationAckMs = 0, generationCompletedMs = 0;
+    float progressPercent = 0.0f;
+    juce::var nextGenerateOverrides, nextRegenerateOverrides;
+    RegenerationBookkeeping regeneration;
+    bool midiRefreshHeld = false;
+    juce::String lastMidiFile;
+    bool backendConnected = false;
+    bool inConnectionChange = false;
+    juce::int64 lastReconnectAttemptMs = 0;
+    std::atomic<juce::int64> trackLoadEpoch { 0 };
+
+    bool taskPollInFlight = false;
+    juce::int64 lastTaskPollMs = 0;
+    int missingResultCount = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GenerationWorkflow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenerationWorkflow)
+};

@@ -1,0 +1,347 @@
+#include "main/generation/GenerationWorkflow.h"
+
+#include "engine/AudioEngine.h"
+#include "main/generation/BackendPaths.h"
+#include "main/generation/SendLevels.h"
+#include "main/generation/TrackInstrumentSync.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "project/Track.h"
+#include "util/Json.h"
+
+#include <map>
+
+namespace IDs = Project::IDs;
+
+// Turning one generation result into project content, engine state and what the views show.
+
+namespace
+{
+constexpr int minViewTempo = 40;
+constexpr int maxViewTempo = 240;
+
+/** A renderer named by a path shows as its file name; any other text as it is. */
+juce::String rendererDisplayName (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    return trimmed.containsChar ('/') || trimmed.containsChar ('\\') ? baseNameOf (trimmed) : trimmed;
+}
+
+juce::String notesUpdatedText (int count)
+{
+    return juce::String (count) + (count == 1 ? " note updated" : " notes updated");
+}
+
+/** What a MIDI track had before a regeneration replaced the content. */
+struct TrackSnapshot
+{
+    float volume = 0.8f;
+    float sendA = 0.0f;
+    bool mute = false;
+    bool solo = false;
+    juce::String instrumentId;
+    juce::String instrumentPath;
+};
+
+using TrackSnapshots = std::map<juce::String, TrackSnapshot>;
+
+juce::String snapshotKey (const juce::String& trackName)
+{
+    return trackName.trim().toLowerCase();
+}
+
+TrackSnapshots takeTrackSnapshots (Project::ProjectState& project)
+{
+    TrackSnapshots snapshots;
+
+    for (const auto& node : project.getMixerNode())
+    {
+        if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node))
+            continue;
+
+        const Project::Track track (node);
+        auto& s = snapshots[snapshotKey (track.getName())];
+        s.volume = (float) track.getVolume();
+        s.sendA = (float) track.getSendLevel (0);
+        s.mute = track.isMuted();
+        s.solo = track.isSoloed();
+        s.instrumentId = track.getInstrumentId();
+        s.instrumentPath = node.getProperty (IDs::path).toString();
+    }
+
+    return snapshots;
+}
+
+/** The render report beside the result, when there is one; void otherwise. */
+juce::var readRenderReport (const GenerationResult& result)
+{
+    auto path = result.renderReportPath;
+
+    if (! namesExistingFile (path) && result.midiPath.isNotEmpty())
+        path = fileFromBackendPath (result.midiPath).withFileExtension ({}).getFullPathName() + "_render_report.json";
+
+    if (! namesExistingFile (path))
+        return {};
+
+    auto report = util::parseJson (fileFromBackendPath (path).loadFileAsString());
+    return report.getDynamicObject() != nullptr ? report : juce::var();
+}
+} // namespace
+
+void GenerationWorkflow::reportRegeneration (const GenerationResult& result, AppliedGeneration& applied)
+{
+    int start = result.regeneratedStartBar;
+
+    if (start < 1)
+        start = regeneration.pendingStartBar + 1;
+
+    int end = result.regeneratedEndBar;
+
+    if (end < start)
+        end = juce::jmax (regeneration.pendingEndBar, start);
+
+    const auto& names = result.regeneratedTracks.isEmpty() ? regeneration.pendingTracks : result.regeneratedTracks;
+    const auto joined = names.joinIntoString (", ");
+    const auto range = juce::String (start) + "-" + juce::String (end);
+    const int changed = result.changedNoteCount;
+
+    applied.regeneration = true;
+    applied.repairedBarsLabel = "REPAIRED BARS " + range + (names.isEmpty() ? juce::String() : " [" + joined + "]");
+    applied.regenerationMessage = "Regenerated bars " + range + (names.isEmpty() ? " [All Tracks]" : " [" + joined + "]");
+
+    if (changed > 0)
+    {
+        applied.repairedBarsLabel << ": " << notesUpdatedText (changed);
+        applied.regenerationMessage << " (" << notesUpdatedText (changed) << ")";
+    }
+
+    applied.regenerationMessage << " cleanly!";
+}
+
+void GenerationWorkflow::loadResultMidi (const GenerationResult& result)
+{
+    if (! namesExistingFile (result.midiPath))
+        return;
+
+    const auto file = fileFromBackendPath (result.midiPath);
+    auto& project = appState.getProjectState();
+    lastMidiFile = result.midiPath;
+    engine.loadMidiFile (file);
+
+    // The project gets the tracks; its own change notices must not rebuild the engine's MIDI meanwhile.
+    midiRefreshHeld = true;
+    host.midiRefreshHoldChanged (true);
+    project.importMidiFile (file);
+
+    if (project.anyTrackHasTakes())
+        engine.setMidiFile (project.buildMidiSequences());
+
+    if (trackProgramSteps)
+        trackProgramSteps (result);
+}
+
+void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, bool regenerating,
+                                                AppliedGeneration& applied)
+{
+    if (result.audioPath.isEmpty())
+        return;
+
+    if (! namesExistingFile (result.audioPath))
+    {
+        setStatus ("Backend mastered reference missing; using dry/unmastered MIDI preview/fallback (no live FX/mastering)");
+        return;
+    }
+
+    if (! engine.loadAudioFile (fileFromBackendPath (result.audioPath)))
+    {
+        setStatus ("Backend mastered reference load failed; using dry/unmastered MIDI preview/fallback (no live FX/mastering)");
+        return;
+    }
+
+    applied.masteredReferenceLoaded = true;
+    auto text = juce::String (regenerating ? "Regenerated section loaded: " : "Loaded backend mastered reference: ")
+                + baseNameOf (result.audioPath);
+
+    juce::StringArray details;
+
+    if (const auto renderer = rendererDisplayName (result.rendererPath); renderer.isNotEmpty())
+        details.add (renderer);
+
+    if (result.orchestralStagePresetResolved.isNotEmpty())
+        details.add ("stage " + result.orchestralStagePresetResolved);
+
+    if (! details.isEmpty())
+        text << " [" << details.joinIntoString (", ") << "]";
+
+    setStatus (text);
+}
+
+void GenerationWorkflow::applyGenerationResult (const GenerationResult& result)
+{
+    trackLoadEpoch.fetch_add (1, std::memory_order_release);
+
+    auto& project = appState.getProjectState();
+    const bool overlayInBackgroundAtStart = host.isProgressOverlayInBackground();
+    const bool liveMixBefore = engine.isMidiSequenceMode();
+
+    AppliedGeneration applied;
+    applied.shownFile = namesExistingFile (result.audioPath) ? result.audioPath : result.midiPath;
+
+    appState.setGeneratedFiles (result.midiPath, result.audioPath);
+
+    if (regeneration.inFlight || regeneration.repairPending || result.isRegeneration)
+        reportRegeneration (result, applied);
+
+    regeneration.repairPending = false;
+    regeneration.pendingTracks.clearQuick();
+    regeneration.pendingSections.clearQuick();
+
+    appState.markGenerationCompleted (applied.shownFile);
+    appState.sendStatusChanged (applied.shownFile);
+    appState.setGenerating (false);
+
+    const bool regenerating = regeneration.inFlight;
+    const bool repairing = regenerating && regeneration.isRepair;
+    regeneration.inFlight = false;
+    regeneration.isRepair = false;
+    const auto snapshots = regenerating ? takeTrackSnapshots (project) : TrackSnapshots();
+
+    loadResultMidi (result);
+
+    const auto genre = lastConcreteGenreId.isNotEmpty() ? lastConcreteGenreId
+                       : appState.getGenre().isNotEmpty() ? appState.getGenre()
+                                                          : genreId;
+    loadTrackInstrumentsIntoEngine (project, engine, genre);
+    sessionSync.pushFxChainsToEngine();
+
+    if (! regenerating)
+    {
+        const auto lowerGenre = genre.trim().toLowerCase();
+        const auto reverb = sendReverbProfileForGenre (lowerGenre);
+        engine.setSendReverbRoomSize (reverb.roomSize);
+        engine.setSendReverbDamping (reverb.damping);
+
+        for (auto node : project.getMixerNode())
+        {
+            if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node))
+                continue;
+
+            const Project::Track track (node);
+            const int channel = track.getMidiChannel();
+            int program = node.getProperty (IDs::midiProgram, -1);
+
+            if (program < 0 && juce::isPositiveAndBelow (channel, 16))
+                program = engine.getMidiPlayer().getChannelProgram (channel);
+
+            const auto level = juce::jlimit (0.0f, 1.0f, sendLevelForTrack (lowerGenre, track.getName(), program, channel));
+            node.setProperty (IDs::sendA, (double) level, nullptr);
+
+            if (const int slot = engineSlotForTrack (node); slot >= 0)
+                engine.setTrackSend (slot, 0, level);
+        }
+    }
+    else
+    {
+        for (auto node : project.getMixerNode())
+        {
+            if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node))
+                continue;
+
+            const auto found = snapshots.find (snapshotKey (Project::Track (node).getName()));
+
+            if (found == snapshots.end())
+                continue;
+
+            const auto& s = found->second;
+            node.setProperty (IDs::volume, (double) s.volume, nullptr);
+            node.setProperty (IDs::sendA, (double) s.sendA, nullptr);
+            node.setProperty (IDs::mute, s.mute, nullptr);
+            node.setProperty (IDs::solo, s.solo, nullptr);
+            node.setProperty (IDs::instrumentId, s.instrumentId, nullptr);
+            node.setProperty (IDs::path, s.instrumentPath, nullptr);
+        }
+
+        loadTrackInstrumentsIntoEngine (project, engine, genre);
+
+        const auto& repaired = result.regeneratedTracks;
+        juce::StringArray unmuted;
+
+        for (auto node : project.getMixerNode())
+        {
+            const Project::Track track (node);
+
+            if (node.hasType (IDs::TRACK) && ! track.isAudio() && track.isMuted()
+                && repaired.contains (track.getName(), true))
+            {
+                node.setProperty (IDs::mute, false, nullptr);
+                unmuted.add (track.getName());
+            }
+        }
+
+        if (! unmuted.isEmpty())
+        {
+            loadTrackInstrumentsIntoEngine (project, engine, genre);
+            applied.regenerationMessage << " (unmuted repaired MIDI track: " << unmuted.joinIntoString (", ") << ")";
+        }
+    }
+
+    // What the result says it is: its render report when there is one, else its own metadata.
+    const auto report = readRenderReport (result);
+
+    if (const auto prompt = report.getProperty ("prompt", {}).toString(); prompt.isNotEmpty())
+        lastPrompt = prompt;
+
+    auto reportedGenre = report.getProperty ("genre", {}).toString();
+    auto reportedKey = report.getProperty ("key", {}).toString();
+
+    if (reportedGenre.isEmpty())
+        reportedGenre = result.genre;
+
+    if (reportedKey.isEmpty())
+        reportedKey = result.key;
+
+    if (reportedGenre.isNotEmpty() && ! reportedGenre.equalsIgnoreCase ("auto"))
+        lastConcreteGenreId = reportedGenre;
+
+    if (reportedKey.isNotEmpty())
+        appState.setKey (reportedKey);
+
+    const auto& player = engine.getMidiPlayer();
+    const double tempo = player.isLoaded() && player.getBpm() > 0.0 ? player.getBpm() : (double) appState.getBpm();
+    applied.tempo = juce::jlimit (minViewTempo, maxViewTempo, juce::roundToInt (tempo));
+    engine.setBpm (tempo);
+
+    if (lastConcreteGenreId.isNotEmpty())
+        appState.setGenre (lastConcreteGenreId);
+
+    appState.setBpmClamped (applied.tempo);
+
+    loadMasteredReference (result, regenerating, applied);
+
+    const bool repairInLiveMix = repairing && liveMixBefore;
+
+    if (repairInLiveMix)
+    {
+        engine.setMidiSequenceMode (true);
+        project.setPreferLiveMix (true);
+        setStatus ("Regenerated section loaded in Live Mix mode (click Master WAV to A/B)");
+    }
+
+    applied.headerMode = repairInLiveMix                     ? "Live Multi-Track Mix"
+                         : applied.masteredReferenceLoaded   ? "Backend mastered reference"
+                                                             : "Dry MIDI fallback";
+
+    project.setPreferLiveMix (engine.isMidiSequenceMode());
+    host.generationResultApplied (result, applied);
+
+    if (! overlayInBackgroundAtStart
+        && ! (host.isProgressOverlayShowingFinished() || host.isProgressOverlayInBackground()))
+        host.showGenerationSummaryFor (result);
+
+    if (midiRefreshHeld)
+        post ([] (GenerationWorkflow& self)
+              {
+                  self.midiRefreshHeld = false;
+                  self.host.midiRefreshHoldChanged (false);
+              });
+}

@@ -1,0 +1,168 @@
+#include "main/generation/SessionSync.h"
+
+#include "app/AppState.h"
+#include "engine/AudioEngine.h"
+#include "engine/core/LevelMeter.h"
+#include "engine/tracks/AudioTrackNode.h"
+#include "main/generation/BackendPaths.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "project/Track.h"
+#include "util/Json.h"
+
+#include <array>
+#include <cmath>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+constexpr const char* busNames[] = { "master", "drums", "bass", "melodic" };
+constexpr float targetRmsDb = -18.0f;
+constexpr float peakCeilingDb = -3.0f;
+constexpr float largestBoostDb = 24.0f;
+constexpr float silenceFloorDb = -65.0f;
+constexpr float smallestGainChangeDb = 0.05f;
+constexpr double unknownSampleRate = 44100.0;
+
+juce::var emptyList()
+{
+    return juce::var (juce::Array<juce::var>());
+}
+
+/** A chain's JSON text as a list; anything else is an empty list. */
+juce::var chainFromJson (const juce::String& json)
+{
+    auto parsed = util::parseJson (json);
+    return parsed.isArray() ? parsed : emptyList();
+}
+} // namespace
+
+SessionSync::SessionSync (AppState& state, hxv::AudioEngine& audioEngine)
+    : appState (state), engine (audioEngine)
+{
+}
+
+int SessionSync::getTrackMidiChannel (int trackIndex) const
+{
+    const auto track = appState.getProjectState().getTrack (trackIndex);
+
+    if (! track.isValid() || Project::isAudioTrack (track))
+        return -1;
+
+    return Project::Track (track).getMidiChannel();
+}
+
+void SessionSync::pushFxChainsToEngine()
+{
+    auto& project = appState.getProjectState();
+
+    for (auto* bus : busNames)
+        engine.setBusFxChain (bus, liveChains != nullptr ? liveChains->getBusChain (bus)
+                                                         : chainFromJson (project.fxBusToJson (bus)));
+
+    std::array<bool, 16> usedChannels {};
+    int position = 0;
+
+    for (const auto& node : project.getMixerNode())
+    {
+        if (! node.hasType (IDs::TRACK))
+            continue;
+
+        const int childPosition = position++;
+
+        if (node.getProperty (IDs::trackType).toString().equalsIgnoreCase (Project::audioTrackType))
+            continue;
+
+        const int index = node.hasProperty (IDs::index) ? Project::Track (node).getIndex() : childPosition;
+        const int channel = getTrackMidiChannel (index);
+
+        if (! juce::isPositiveAndBelow (channel, 16))
+            continue;
+
+        juce::var chain;
+
+        if (liveChains != nullptr)
+            chain = index >= 0 ? liveChains->getTrackChain (index) : emptyList();
+        else
+            chain = chainFromJson (index >= 0 ? project.fxBusToJson (Project::makeTrackId (index)) : "[]");
+
+        engine.setTrackFxChain (channel, chain);
+        usedChannels[(size_t) channel] = true;
+    }
+
+    for (int channel = 0; channel < 16; ++channel)
+        if (! usedChannels[(size_t) channel])
+            engine.clearTrackFxChain (channel);
+
+    engine.releaseRetiredFxChains();
+}
+
+void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
+{
+    auto& project = appState.getProjectState();
+
+    if (trackIndex < 0 || clipId.isEmpty())
+        return;
+
+    const int audioTrackId = project.getAudioTrackId (trackIndex);
+
+    if (audioTrackId <= 0)
+        return;
+
+    auto& tracks = engine.getAudioTrackEngine();
+    hxv::AudioTrackEngine::DecodedAudioAsset asset;
+
+    if (! tracks.getClipAsset (audioTrackId, clipId, asset) || asset.buffer == nullptr || asset.lengthSamples <= 0)
+        return;
+
+    const double rate = asset.sampleRate > 0.0 ? asset.sampleRate : unknownSampleRate;
+    const auto levels = hxv::measureBufferLevels (*asset.buffer, rate, targetRmsDb, peakCeilingDb, largestBoostDb,
+                                                  silenceFloorDb);
+
+    if (! std::isfinite (levels.suggestedGainDb) || std::abs (levels.suggestedGainDb) <= smallestGainChangeDb)
+        return;
+
+    if (auto clip = project.findAudioClip (clipId); clip.isValid())
+        clip.setProperty (IDs::gainDb, (double) levels.suggestedGainDb, nullptr);
+
+    tracks.setClipGainDb (audioTrackId, clipId, levels.suggestedGainDb);
+}
+
+bool SessionSync::hasSessionContentToKeep() const
+{
+    if (engine.getMidiPlayer().isLoaded() || engine.isAudioFileLoaded())
+        return true;
+
+    if (engine.getAudioTrackEngine().getTrackCount() > 0)
+        return true;
+
+    if (appState.hasProjectContent())
+        return true;
+
+    const auto& file = appState.currentFile;
+
+    if (file.isNotEmpty() && juce::File::isAbsolutePath (file) && juce::File (file).existsAsFile())
+        return true;
+
+    return appState.getProjectState().tree.getChildWithName (IDs::NOTES).getNumChildren() > 0;
+}
+
+bool SessionSync::masterExportNeedsBounce (const juce::String& masterReferencePath) const
+{
+    auto& project = appState.getProjectState();
+
+    if (project.getPreferLiveMix())
+        return true;
+
+    if (masterReferencePath.isEmpty() || ! fileFromBackendPath (masterReferencePath).existsAsFile())
+        return true;
+
+    if (engine.getAudioTrackEngine().hasClips())
+        return true;
+
+    if (liveChains != nullptr && liveChains->anyUnitEnabled())
+        return true;
+
+    return engine.getBusFxChainState ("master").length() > 2 || project.fxBusToJson ("master").length() > 2;
+}

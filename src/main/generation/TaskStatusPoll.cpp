@@ -1,0 +1,88 @@
+#include "main/generation/TaskStatusPoll.h"
+
+#include "backend/PosixSocketOwner.h"
+#include "util/Json.h"
+
+#include <juce_events/juce_events.h>
+
+#include <exception>
+
+namespace
+{
+bool isLoopbackHost (const juce::String& host)
+{
+    return host == "127.0.0.1" || host.equalsIgnoreCase ("localhost");
+}
+
+// Results name files that get loaded, so another user's listener on the port is never asked.
+bool endpointHeldByAnotherUser (const juce::URL& url)
+{
+    return isLoopbackHost (url.getDomain()) && url.getPort() > 0
+           && SocketOwner::tcpListenerOwnership (url.getPort()) == SocketOwner::Ownership::otherUser;
+}
+} // namespace
+
+juce::String buildTaskStatusRequest (const juce::String& taskId)
+{
+    auto params = juce::var (new juce::DynamicObject());
+    params.getDynamicObject()->setProperty ("task_id", taskId);
+
+    auto request = juce::var (new juce::DynamicObject());
+    auto* o = request.getDynamicObject();
+    o->setProperty ("jsonrpc", "2.0");
+    o->setProperty ("id", 1);
+    o->setProperty ("method", "get_status");
+    o->setProperty ("params", params);
+    return util::toJson (request, true);
+}
+
+TaskPollReply runTaskStatusPoll (const juce::String& endpoint, const juce::String& taskId, int connectionTimeoutMs)
+{
+    TaskPollReply reply;
+    reply.taskId = taskId;
+
+    try
+    {
+        const auto url = juce::URL (endpoint).withPOSTData (buildTaskStatusRequest (taskId));
+
+        if (endpointHeldByAnotherUser (url))
+        {
+            reply.error = "JSON-RPC network transport disabled";
+            return reply;
+        }
+
+        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                                 .withHttpRequestCmd ("POST")
+                                 .withExtraHeaders ("Content-Type: application/json\r\n")
+                                 .withConnectionTimeoutMs (connectionTimeoutMs)
+                                 .withNumRedirectsToFollow (0);
+
+        if (auto stream = url.createInputStream (options))
+            reply.response = util::parseJson (stream->readEntireStreamAsString());
+        else
+            reply.error = "No response (connection failed)";
+    }
+    catch (const std::exception& e)
+    {
+        reply.error = "Exception: " + juce::String (e.what());
+    }
+    catch (...)
+    {
+        reply.error = "Unknown exception";
+    }
+
+    return reply;
+}
+
+bool startTaskStatusPoll (const juce::String& endpoint,
+                          const juce::String& taskId,
+                          int connectionTimeoutMs,
+                          std::function<void (const TaskPollReply&)> onReply)
+{
+    return juce::Thread::launch ([endpoint, taskId, connectionTimeoutMs, onReply = std::move (onReply)]
+                                 {
+                                     auto reply = runTaskStatusPoll (endpoint, taskId, connectionTimeoutMs);
+                                     juce::MessageManager::callAsync ([onReply, reply = std::move (reply)]
+                                                                      { onReply (reply); });
+                                 });
+}

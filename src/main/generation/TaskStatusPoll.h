@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** One answer of the backend's "get_status" for a task, handed from the worker to the message thread. */
+struct TaskPollReply
+{
+    juce::String taskId;     // the task that was asked about
+    juce::var response;      // the parsed answer, void when none came
+    juce::String error;      // empty on success
+};
+
+/** {"jsonrpc": "2.0", "id": 1, "method": "get_status", "params": {"task_id": ...}} as one line. */
+juce::String buildTaskStatusRequest (const juce::String& taskId);
+
+/** One POST of the request to the endpoint, read to its end; blocks the calling thread for at most
+    about the connection time-out when nothing answers. Never throws. */
+TaskPollReply runTaskStatusPoll (const juce::String& endpoint, const juce::String& taskId, int connectionTimeoutMs);
+
+/** Runs one poll on a detached thread of its own and posts its reply to the message thread, where
+    onReply runs. The worker touches only its own copies and the network. False when no thread
+    could be started; onReply is then never called. */
+bool startTaskStatusPoll (const juce::String& endpoint,
+                          const juce::String& taskId,
+                          int connectionTimeoutMs,
+                          std::function<void (const TaskPollReply&)> onReply);

@@ -1,0 +1,12 @@
+orvane_sources(
+    BackendPaths.cpp
+    GenerationLog.cpp
+    GenerationRequestRules.cpp
+    GenerationWorkflow.cpp
+    GenerationWorkflowApply.cpp
+    GenerationWorkflowNotices.cpp
+    SendLevels.cpp
+    SessionSync.cpp
+    TaskStatusPoll.cpp
+    TrackInstrumentSync.cpp
+    TrackSources.cpp)

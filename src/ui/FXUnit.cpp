@@ -1,0 +1,71 @@
+#include "ui/FXUnit.h"
+
+namespace
+{
+juce::String newUnitId() { return juce::Uuid().toString().removeCharacters ("-").toLowerCase(); }
+} // namespace
+
+juce::var FXUnit::toVar() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("type", type);
+    object->setProperty ("display_name", displayName);
+    object->setProperty ("enabled", enabled);
+
+    auto* values = new juce::DynamicObject();
+
+    for (const auto& [name, value] : parameters)
+        values->setProperty (name, value);
+
+    object->setProperty ("parameters", juce::var (values));
+    return juce::var (object);
+}
+
+FXUnit parseProcessorDescriptor (const juce::var& value)
+{
+    FXUnit unit;
+    const auto* object = value.getDynamicObject();
+
+    unit.id = object != nullptr ? value.getProperty ("id", {}).toString() : juce::String();
+
+    if (unit.id.isEmpty())
+        unit.id = newUnitId();
+
+    if (object == nullptr)
+        return unit;
+
+    unit.type = value.getProperty ("type", {}).toString().toLowerCase();
+    unit.displayName =
+        object->hasProperty ("display_name") ? value.getProperty ("display_name", {}).toString() : unit.type;
+    unit.enabled = object->hasProperty ("enabled") ? (bool) value.getProperty ("enabled", true) : true;
+
+    auto parameterValue = value.getProperty ("parameters", {});
+
+    if (auto* parameters = parameterValue.getDynamicObject())
+        for (const auto& property : parameters->getProperties())
+            unit.parameters[property.name.toString()] = (float) (double) property.value;
+
+    return unit;
+}
+
+juce::Array<FXUnit> parseFxChain (const juce::String& jsonText)
+{
+    juce::Array<FXUnit> chain;
+    const auto parsed = juce::JSON::parse (jsonText);
+
+    if (const auto* list = parsed.getArray())
+        for (const auto& element : *list)
+            chain.add (parseProcessorDescriptor (element));
+
+    return chain;
+}
+
+juce::var chainToVar (const juce::Array<FXUnit>& chain)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& unit : chain)
+        list.add (unit.toVar());
+
+    return list;
+}

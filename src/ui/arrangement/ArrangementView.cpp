@@ -1,0 +1,264 @@
+#include "ui/arrangement/ArrangementView.h"
+
+#include "project/Identifiers.h"
+#include "ui/Palette.h"
+
+#include <cmath>
+
+namespace UI
+{
+namespace
+{
+namespace IDs = Project::IDs;
+
+juce::Colour laneColour (int index)
+{
+    static constexpr juce::uint32 colours[] = { 0xff4fc3f7, 0xffffb74d, 0xff81c784, 0xffba68c8,
+                                                0xffe57373, 0xff4db6ac, 0xfff06292, 0xffaed581 };
+    return juce::Colour (colours[(size_t) juce::jmax (0, index) % std::size (colours)]);
+}
+} // namespace
+
+ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
+    : engine (audioEngine)
+{
+    setOpaque (true);
+    startTimerHz (30);
+}
+
+ArrangementView::~ArrangementView() { setProjectState (nullptr); }
+
+void ArrangementView::setProjectState (Project::ProjectState* state)
+{
+    if (project == state)
+        return;
+
+    if (project != nullptr)
+        project->removeListener (this);
+
+    project = state;
+
+    if (project != nullptr)
+        project->addListener (this);
+
+    rebuildLanes();
+}
+
+void ArrangementView::setBpm (int newBpm)
+{
+    bpm = juce::jlimit (40, 240, newBpm);
+    repaint();
+}
+
+juce::StringArray ArrangementView::getTrackNames() const
+{
+    juce::StringArray names;
+
+    for (const auto& lane : lanes)
+        names.add (lane.name);
+
+    return names;
+}
+
+int ArrangementView::computeSongLengthBars() const
+{
+    double endBeats = 0.0;
+
+    for (const auto& lane : lanes)
+        for (const auto& note : lane.notes)
+            endBeats = juce::jmax (endBeats, (double) note.getRight());
+
+    auto bars = (int) std::ceil (endBeats / 4.0);
+    bars = (bars + 3) / 4 * 4;
+    return bars < 12 ? 8 : bars;
+}
+
+void ArrangementView::setMasterReferenceMode (bool masterActive)
+{
+    masterReference = masterActive;
+    repaint();
+}
+
+void ArrangementView::setRegeneratingBars (int startBar, int endBar, const juce::StringArray&, bool show)
+{
+    regenerating = show;
+    regenStart = startBar;
+    regenEnd = endBar;
+    repaint();
+}
+
+void ArrangementView::clearRepairedBars() { repaint(); }
+
+bool ArrangementView::deleteSelectedAudioClip() { return false; }
+
+void ArrangementView::setChangeMarks (const juce::StringArray& trackNames,
+                                      const std::vector<std::pair<int, int>>& barRanges,
+                                      const juce::StringArray& secondNames)
+{
+    markedTracks = trackNames;
+    markedRanges = barRanges;
+    markedSecondNames = secondNames;
+    repaint();
+}
+
+void ArrangementView::clearSectionHighlight() { repaint(); }
+
+//==============================================================================
+void ArrangementView::rebuildLanes()
+{
+    lanes.clear();
+
+    if (project != nullptr)
+    {
+        const auto mixer = project->getMixerNode();
+
+        for (const auto& track : mixer)
+        {
+            if (!track.hasType (IDs::TRACK))
+                continue;
+
+            Lane lane;
+            lane.index = track.getProperty (IDs::index, (int) lanes.size());
+            lane.name = track.getProperty (IDs::name, "Track " + juce::String (lanes.size() + 1)).toString();
+            lane.audio = track.getProperty (IDs::trackType).toString() == "audio";
+            lane.muted = track.getProperty (IDs::mute, false);
+            lanes.push_back (std::move (lane));
+        }
+
+        for (const auto& note : project->getTree().getChildWithName (IDs::NOTES))
+        {
+            const int track = note.getProperty (IDs::c, 0);
+
+            for (auto& lane : lanes)
+                if (lane.index == track)
+                    lane.notes.push_back ({ (float) (double) note.getProperty (IDs::s, 0.0),
+                                            (float) (int) note.getProperty (IDs::n, 60),
+                                            (float) (double) note.getProperty (IDs::l, 0.25),
+                                            1.0f });
+        }
+    }
+
+    songBars = computeSongLengthBars();
+    repaint();
+}
+
+void ArrangementView::handleAsyncUpdate() { rebuildLanes(); }
+
+void ArrangementView::timerCallback()
+{
+    const auto position = engine.getCurrentPosition();
+
+    if (std::abs (position - lastPlayhead) > 0.005)
+    {
+        lastPlayhead = position;
+        repaint();
+    }
+}
+
+void ArrangementView::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::colour (Palette::windowBackground));
+
+    const auto area = getLocalBounds();
+    const int lanesWidth = juce::jmax (1, area.getWidth() - headerWidth);
+    const auto pixelsPerBar = (float) lanesWidth / (float) juce::jmax (1, songBars);
+
+    // Ruler.
+    g.setColour (Palette::colour (Palette::panelBackground));
+    g.fillRect (0, 0, area.getWidth(), rulerHeight);
+    g.setFont (10.5f);
+
+    for (int bar = 0; bar < songBars; ++bar)
+    {
+        const int x = headerWidth + (int) (bar * pixelsPerBar);
+        g.setColour (Palette::colour (Palette::frameOutline));
+        g.drawVerticalLine (x, (float) rulerHeight, (float) area.getHeight());
+        g.setColour (Palette::colour (Palette::secondaryText));
+        g.drawText (juce::String (bar + 1), x + 3, 0, 28, rulerHeight, juce::Justification::centredLeft);
+    }
+
+    // Lanes with their headers.
+    for (size_t i = 0; i < lanes.size(); ++i)
+    {
+        const auto& lane = lanes[i];
+        const int y = rulerHeight + (int) i * laneHeight;
+        const auto colour = laneColour ((int) i);
+
+        g.setColour (Palette::colour (Palette::panelBackground));
+        g.fillRect (0, y, headerWidth, laneHeight - 1);
+        g.setColour (colour);
+        g.fillRect (0, y, 4, laneHeight - 1);
+        g.setColour (Palette::colour (lane.muted ? Palette::disabledText : Palette::primaryText));
+        g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.drawText (lane.name, 12, y + 6, headerWidth - 18, 18, juce::Justification::centredLeft, true);
+        g.setColour (Palette::colour (Palette::secondaryText));
+        g.setFont (11.0f);
+        g.drawText (lane.audio ? "Audio" : "MIDI",
+                    12,
+                    y + 26,
+                    headerWidth - 18,
+                    16,
+                    juce::Justification::centredLeft);
+
+        g.setColour (Palette::colour (Palette::trackBackground).withAlpha (i % 2 == 0 ? 0.55f : 0.35f));
+        g.fillRect (headerWidth, y, lanesWidth, laneHeight - 1);
+
+        if (!lane.notes.empty())
+        {
+            float low = 127.0f, high = 0.0f;
+
+            for (const auto& n : lane.notes)
+            {
+                low = juce::jmin (low, n.getY());
+                high = juce::jmax (high, n.getY());
+            }
+
+            const auto span = juce::jmax (12.0f, high - low + 1.0f);
+            const auto noteHeight = juce::jmax (2.0f, (laneHeight - 10.0f) / span);
+            g.setColour (colour.withAlpha (lane.muted ? 0.35f : 0.9f));
+
+            for (const auto& n : lane.notes)
+            {
+                const auto x = headerWidth + n.getX() / 4.0f * pixelsPerBar;
+                const auto w = juce::jmax (2.0f, n.getWidth() / 4.0f * pixelsPerBar);
+                const auto ny =
+                    (float) y + 5.0f + (high - n.getY()) / span * (laneHeight - 10.0f - noteHeight);
+                g.fillRect (x, ny, w, noteHeight);
+            }
+        }
+
+        g.setColour (Palette::colour (Palette::frameOutline));
+        g.drawHorizontalLine (y + laneHeight - 1, 0.0f, (float) area.getWidth());
+    }
+
+    if (lanes.empty())
+    {
+        g.setColour (Palette::colour (Palette::secondaryText));
+        g.setFont (14.0f);
+        g.drawText ("No tracks yet - describe a song in the prompt panel and press Generate",
+                    area.withTrimmedTop (rulerHeight),
+                    juce::Justification::centred);
+    }
+
+    if (regenerating && regenEnd > regenStart)
+    {
+        const auto x = headerWidth + regenStart * pixelsPerBar;
+        g.setColour (Palette::colour (Palette::accent).withAlpha (0.25f));
+        g.fillRect (x, (float) rulerHeight, (regenEnd - regenStart) * pixelsPerBar, (float) area.getHeight());
+        g.setColour (Palette::colour (Palette::primaryText));
+        g.drawText ("REGENERATING BARS",
+                    (int) x + 6,
+                    rulerHeight + 4,
+                    200,
+                    18,
+                    juce::Justification::centredLeft);
+    }
+
+    // Playhead.
+    const auto secondsPerBar = 240.0 / juce::jmax (1, bpm);
+    const auto playheadX =
+        headerWidth + (float) (juce::jmax (0.0, lastPlayhead) / secondsPerBar) * pixelsPerBar;
+    g.setColour (Palette::colour (masterReference ? Palette::warning : Palette::accent));
+    g.drawLine (playheadX, 0.0f, playheadX, (float) area.getHeight(), 1.5f);
+}
+} // namespace UI

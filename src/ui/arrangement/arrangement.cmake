@@ -1,0 +1,4 @@
+orvane_sources(
+    ArrangementView.cpp
+    TakeLanePanel.cpp
+    TimelineComponent.cpp)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "engine/AudioEngine.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The studio files panel: the songs, stems and renders in the studio folder. Message thread only. */
+class RecentFilesPanel : public juce::Component
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+    };
+
+    RecentFilesPanel (AppState& appState, hxv::AudioEngine& engine);
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    void setStudioFolder (const juce::File& folder);
+    const juce::File& getStudioFolder() const noexcept { return studioFolder; }
+    /** Lists the studio folder again when it exists (always when forced). */
+    void rescan (bool force);
+
+    void paint (juce::Graphics&) override;
+
+private:
+    AppState& appState;
+    hxv::AudioEngine& engine;
+    juce::ListenerList<Listener> listeners;
+    juce::File studioFolder;
+    juce::StringArray fileNames;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecentFilesPanel)
+};

@@ -1,0 +1,3 @@
+orvane_sources(
+    RecentFilesPanel.cpp
+    StudioBrowserComponent.cpp)

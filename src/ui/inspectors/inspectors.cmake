@@ -1,0 +1,4 @@
+orvane_sources(
+    AudioStemInspector.cpp
+    OrvaneSynthInspector.cpp
+    StemStudioPopOutContent.cpp)

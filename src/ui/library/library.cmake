@@ -1,0 +1,3 @@
+orvane_sources(
+    ExpansionBrowserPanel.cpp
+    InstrumentBrowserPanel.cpp)

@@ -1,0 +1,4 @@
+orvane_sources(
+    MasteringSuitePanel.cpp
+    SpectrumComponent.cpp
+    WaveformComponent.cpp)

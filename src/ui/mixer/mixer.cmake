@@ -1,0 +1,3 @@
+orvane_sources(
+    FXChainPanel.cpp
+    MixerComponent.cpp)

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "project/ProjectState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The note editor of one track: a keyboard, the grid and the track's notes. Message thread only. */
+class PianoRollComponent : public juce::Component,
+                           private juce::ValueTree::Listener,
+                           private juce::AsyncUpdater
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** note is -1 when the pointer left every note. */
+        virtual void noteHovered (int /*note*/, int /*velocity*/, int /*trackIndex*/) {}
+    };
+
+    explicit PianoRollComponent (hxv::AudioEngine& engine);
+    ~PianoRollComponent() override;
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    void setProjectState (Project::ProjectState* state);
+    /** Stores the tempo clamped to 30..300 and lays the notes out again. */
+    void setBpm (int bpm);
+    int getBpm() const noexcept { return bpm; }
+    void setActiveTrack (int trackIndex);
+    int getActiveTrack() const noexcept { return activeTrack; }
+
+    void paint (juce::Graphics&) override;
+
+private:
+    void handleAsyncUpdate() override { repaint(); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+    {
+        triggerAsyncUpdate();
+    }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { triggerAsyncUpdate(); }
+
+    hxv::AudioEngine& engine;
+    Project::ProjectState* project = nullptr;
+    juce::ListenerList<Listener> listeners;
+    int bpm = 120;
+    int activeTrack = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
+};

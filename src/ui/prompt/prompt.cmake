@@ -1,0 +1,5 @@
+orvane_sources(
+    ControlsPanel.cpp
+    GenreSelector.cpp
+    ProgressOverlay.cpp
+    PromptPanel.cpp)

@@ -1,0 +1,248 @@
+#include "app/AppWindowRemote.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <dlfcn.h>
+
+namespace testsupport
+{
+// Loaded at run time like the framework does, so the tests need no X link libraries.
+struct AppWindowRemote::Library
+{
+    void* x11 = nullptr;
+    void* xtest = nullptr;
+    Display* display = nullptr;
+
+    Display* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (Display*) = nullptr;
+    Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
+    Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
+    int (*getWindowProperty) (Display*,
+                              Window,
+                              Atom,
+                              long,
+                              long,
+                              Bool,
+                              Atom,
+                              Atom*,
+                              int*,
+                              unsigned long*,
+                              unsigned long*,
+                              unsigned char**) = nullptr;
+    int (*freeMemory) (void*) = nullptr;
+    Status (*sendEvent) (Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*flush) (Display*) = nullptr;
+    int (*sync) (Display*, Bool) = nullptr;
+    KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
+    int (*setInputFocus) (Display*, Window, int, Time) = nullptr;
+    int (*raiseWindow) (Display*, Window) = nullptr;
+    int (*warpPointer) (Display*, Window, Window, int, int, unsigned int, unsigned int, int, int) = nullptr;
+    int (*fakeKeyEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+    XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
+
+    // A window that went away between finding it and using it is an ordinary outcome here, not
+    // a reason for Xlib to end the test process.
+    static int ignoreErrors (Display*, XErrorEvent*) { return 0; }
+
+    template <typename Fn>
+    static void load (void* library, Fn& fn, const char* name)
+    {
+        fn = library != nullptr ? reinterpret_cast<Fn> (::dlsym (library, name)) : nullptr;
+    }
+
+    Library()
+    {
+        x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        xtest = ::dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        load (x11, openDisplay, "XOpenDisplay");
+        load (x11, closeDisplay, "XCloseDisplay");
+        load (x11, internAtom, "XInternAtom");
+        load (x11, queryTree, "XQueryTree");
+        load (x11, getWindowProperty, "XGetWindowProperty");
+        load (x11, freeMemory, "XFree");
+        load (x11, sendEvent, "XSendEvent");
+        load (x11, flush, "XFlush");
+        load (x11, sync, "XSync");
+        load (x11, keysymToKeycode, "XKeysymToKeycode");
+        load (x11, setInputFocus, "XSetInputFocus");
+        load (x11, raiseWindow, "XRaiseWindow");
+        load (x11, warpPointer, "XWarpPointer");
+        load (xtest, fakeKeyEvent, "XTestFakeKeyEvent");
+        load (x11, setErrorHandler, "XSetErrorHandler");
+
+        if (openDisplay != nullptr)
+            display = openDisplay (nullptr);
+
+        if (display != nullptr && setErrorHandler != nullptr)
+            setErrorHandler (ignoreErrors);
+    }
+
+    ~Library()
+    {
+        if (display != nullptr && closeDisplay != nullptr)
+            closeDisplay (display);
+
+        if (xtest != nullptr)
+            ::dlclose (xtest);
+
+        if (x11 != nullptr)
+            ::dlclose (x11);
+    }
+
+    long windowPid (Window w) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+
+        if (getWindowProperty (display,
+                               w,
+                               internAtom (display, "_NET_WM_PID", False),
+                               0,
+                               1,
+                               False,
+                               XA_CARDINAL,
+                               &type,
+                               &format,
+                               &count,
+                               &after,
+                               &data)
+                == Success
+            && data != nullptr)
+        {
+            if (count == 1 && format == 32)
+                pid = (long) *reinterpret_cast<unsigned long*> (data);
+
+            freeMemory (data);
+        }
+
+        return pid;
+    }
+
+    juce::String windowName (Window w) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        juce::String result;
+
+        // The framework writes the title as UTF8_STRING, which XFetchName does not return.
+        if (getWindowProperty (display,
+                               w,
+                               XA_WM_NAME,
+                               0,
+                               256,
+                               False,
+                               AnyPropertyType,
+                               &type,
+                               &format,
+                               &count,
+                               &after,
+                               &data)
+                == Success
+            && data != nullptr)
+        {
+            if (format == 8)
+                result = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+
+            freeMemory (data);
+        }
+
+        return result;
+    }
+
+    Window find (int pid, const juce::String& title) const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+
+        if (queryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return 0;
+
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            if (windowPid (children[i]) == pid && windowName (children[i]) == title)
+                found = children[i];
+
+        if (children != nullptr)
+            freeMemory (children);
+
+        return found;
+    }
+};
+
+AppWindowRemote::AppWindowRemote()
+    : x (std::make_unique<Library>())
+{
+}
+
+AppWindowRemote::~AppWindowRemote() = default;
+
+bool AppWindowRemote::isAvailable() const noexcept
+{
+    return x->display != nullptr && x->queryTree != nullptr && x->sendEvent != nullptr;
+}
+
+bool AppWindowRemote::waitForWindow (int pid, const juce::String& title, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (isAvailable() && juce::Time::getMillisecondCounter() < end)
+    {
+        window = x->find (pid, title);
+
+        if (window != 0)
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return false;
+}
+
+bool AppWindowRemote::sendCloseRequest()
+{
+    if (window == 0)
+        return false;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x->internAtom (x->display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) x->internAtom (x->display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    const bool sent = x->sendEvent (x->display, window, False, NoEventMask, &event) != 0;
+    x->flush (x->display);
+    return sent;
+}
+
+bool AppWindowRemote::sendControlKey (char letter)
+{
+    if (window == 0 || x->fakeKeyEvent == nullptr)
+        return false;
+
+    // With no window manager the keyboard follows the focus set here, or else the pointer.
+    x->raiseWindow (x->display, window);
+    x->warpPointer (x->display, 0, window, 0, 0, 0, 0, 40, 40);
+    x->setInputFocus (x->display, window, RevertToParent, CurrentTime);
+    x->sync (x->display, False);
+    juce::Thread::sleep (200);
+
+    const auto control = x->keysymToKeycode (x->display, XK_Control_L);
+    const auto key = x->keysymToKeycode (x->display, (KeySym) letter);
+
+    x->fakeKeyEvent (x->display, control, True, 0);
+    x->fakeKeyEvent (x->display, key, True, 0);
+    x->fakeKeyEvent (x->display, key, False, 0);
+    x->fakeKeyEvent (x->display, control, False, 0);
+    x->flush (x->display);
+    return true;
+}
+} // namespace testsupport

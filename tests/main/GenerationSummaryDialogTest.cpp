@@ -1,0 +1,108 @@
+#include "main/GenerationSummaryDialog.h"
+
+#include "support/TestSupport.h"
+#include "ui/window/ToolWindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class GenerationSummaryDialogTest : public ::testing::Test
+{
+protected:
+    juce::File make (const juce::String& name)
+    {
+        auto file = temp.getChildFile (name);
+        file.replaceWithText ("x");
+        return file;
+    }
+
+    testsupport::TempFolder temp;
+};
+} // namespace
+
+TEST_F (GenerationSummaryDialogTest, OffersOnlyTheFilesThatExist)
+{
+    const auto audio = make ("song_master.wav");
+    const auto midi = make ("song.mid");
+    const auto script = make ("run.desktop");
+    const auto missing = temp.getChildFile ("gone.wav").getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        juce::String audioPath, midiPath;
+        juce::StringArray buttons;
+    };
+    const Case cases[] = {
+        { "both",
+          audio.getFullPathName(),
+          midi.getFullPathName(),
+          { "Open Audio", "Reveal Folder", "Open MIDI", "Close" } },
+        { "only the MIDI", {}, midi.getFullPathName(), { "Reveal Folder", "Open MIDI", "Close" } },
+        { "deleted before it opened",
+          missing,
+          temp.getChildFile ("gone.mid").getFullPathName(),
+          { "Close" } },
+        // The audio path names no file, so nothing is revealed for the MIDI file either.
+        { "missing audio", missing, midi.getFullPathName(), { "Open MIDI", "Close" } },
+        // A path from the backend that is not a media file is never handed to the desktop opener.
+        { "not a media file",
+          script.getFullPathName(),
+          script.getFullPathName(),
+          { "Reveal Folder", "Close" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GenerationSummary summary;
+        summary.audioPath = c.audioPath;
+        summary.midiPath = c.midiPath;
+        GenerationSummaryDialog::Content content (summary);
+        EXPECT_EQ (content.getButtonNames(), c.buttons);
+    }
+}
+
+TEST_F (GenerationSummaryDialogTest, DetailsNameEachPartThatIsKnown)
+{
+    GenerationSummary summary;
+    summary.audioPath = "C:\\renders\\song_master.wav";
+    summary.midiPath = "/out/song.mid";
+    summary.durationSeconds = 31.04;
+    summary.stage = "Chamber";
+
+    EXPECT_EQ (GenerationSummaryDialog::buildDetailsText (summary),
+               "Audio: song_master.wav\nMIDI: song.mid\nDuration: 31.0s\nStage: Chamber\n"
+               "\nRecent Files updated. Full details are shown in the Last Generation banner.");
+
+    EXPECT_EQ (GenerationSummaryDialog::buildDetailsText ({}),
+               "\nRecent Files updated. Full details are shown in the Last Generation banner.");
+}
+
+TEST_F (GenerationSummaryDialogTest, ShowsCentredAndClosesFromItsButtonsAndKeys)
+{
+    GenerationSummary summary;
+    summary.midiPath = make ("song.mid").getFullPathName();
+    summary.durationSeconds = 12.0;
+
+    auto dialog = std::make_unique<GenerationSummaryDialog> (summary, nullptr);
+    EXPECT_TRUE (dialog->isVisible());
+    EXPECT_EQ (dialog->getName(), "Generation Summary");
+    EXPECT_EQ (dialog->getContent().getBounds().getWidth(), 520);
+    EXPECT_EQ (dialog->getContent().getBounds().getHeight(), 270);
+    EXPECT_TRUE (displayUserAreaFor (dialog.get()).contains (dialog->getBounds()));
+    testsupport::writeSnapshot (dialog->getContent(), "GenerationSummaryDialog");
+
+    dialog->getContent().clickButton ("Close");
+    testsupport::pumpMessages (30);
+    EXPECT_FALSE (dialog->isVisible());
+
+    dialog->setVisible (true);
+    EXPECT_TRUE (dialog->getContent().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (dialog->isVisible());
+
+    dialog->setVisible (true);
+    EXPECT_TRUE (dialog->getContent().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (dialog->isVisible());
+}

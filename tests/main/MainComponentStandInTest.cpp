@@ -1,0 +1,192 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "main/GenerationSummaryDialog.h"
+#include "support/FakeOscPeer.h"
+#include "support/HarmobackProcess.h"
+#include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementView.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+
+namespace
+{
+/** The whole window against the real stand-in backend on free ports. */
+class MainComponentStandInTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (backend.start()) << backend.getLog();
+        engine.prepareToPlay (512, 44100.0);
+        window = std::make_unique<MainComponent> (
+            appState,
+            engine,
+            testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        testsupport::pumpMessages (20);
+    }
+
+    testsupport::TempFolder temp;
+    int replyPort = testsupport::freeUdpPort();
+    testsupport::HarmobackProcess backend{ replyPort, { "--no-fluidsynth" } };
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+} // namespace
+
+TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
+{
+    // The launcher has not answered yet: nothing of the message loop has run.
+    EXPECT_EQ (window->getStatusText(), "Server starting...");
+    EXPECT_FALSE (window->isBackendConnected());
+    EXPECT_TRUE (
+        window->getBackendStatusText().contains ("Server Offline - Start with: python main.py --server"));
+
+    juce::StringArray seen;
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            seen.addIfNotAlreadyThere (window->getStatusText());
+            return window->isBackendConnected();
+        },
+        10000))
+        << backend.getLog();
+
+    // The launcher adopted the running stand-in and the first pong brought the link up; when the
+    // pong came first, the launcher's later answer leaves the newer text alone.
+    const juce::StringArray launcherFirst { "Server starting...", "Server ready", "Ready" };
+    const juce::StringArray linkFirst { "Server starting...", "Ready" };
+    EXPECT_TRUE (seen == launcherFirst || seen == linkFirst) << seen.joinIntoString (" | ");
+    testsupport::pumpMessages (200);
+    EXPECT_EQ (window->getStatusText(), "Ready");
+    EXPECT_EQ (window->getBackendStatusText(),
+               juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected")));
+    EXPECT_EQ (window->getPromptPanel()->getStatusDetail(), "Connected to backend");
+    EXPECT_TRUE (appState.backendConnected);
+    EXPECT_FALSE (appState.hasUnsavedChanges());
+}
+
+TEST_F (MainComponentStandInTest, AStatusSetMeanwhileOutlivesTheLaunchersAnswer)
+{
+    window->setStatusText ("Loading project...");
+    testsupport::pumpMessages (300);
+    EXPECT_NE (window->getStatusText(), "Server ready");
+}
+
+TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
+{
+    window->getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    temp.getChildFile ("output").createDirectory();
+    window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+
+    window->setSize (1100, 700);
+    testsupport::writeSnapshot (*window, "MainComponent_1100x700_empty");
+
+    window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
+    window->getPromptPanel()->generateFromPrompt ({});
+    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+        << backend.getLog();
+    testsupport::pumpMessages (200);
+
+    auto* arrangement = window->getWorkspace()->getArrangementView();
+    EXPECT_GE (arrangement->getTrackCount(), 3);
+
+    // Keys work on the loaded song.
+    EXPECT_TRUE (window->keyPressed (juce::KeyPress ('c')));
+    EXPECT_EQ (window->getStatusText(), "Metronome Click ON");
+    EXPECT_TRUE (
+        window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ (window->getStatusText(), "Skip forward 4 bars");
+
+    for (const auto& size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
+    {
+        window->setSize (size.x, size.y);
+        testsupport::pumpMessages (50);
+
+        // Every panel sits inside the window, and none covers another.
+        const juce::Component* panels[] = { window->getTransportBar(),
+                                            window->getGenreSelector(),
+                                            window->getPromptPanel(),
+                                            window->getSidebarHandle(),
+                                            window->getWorkspace() };
+
+        for (const auto* panel : panels)
+        {
+            EXPECT_TRUE (panel->isVisible());
+            EXPECT_TRUE (window->getLocalBounds().contains (panel->getBounds()));
+
+            for (const auto* other : panels)
+            {
+                if (other != panel)
+                {
+                    EXPECT_FALSE (panel->getBounds().intersects (other->getBounds()));
+                }
+            }
+        }
+
+        testsupport::writeSnapshot (*window,
+                                    "MainComponent_" + juce::String (size.x) + "x" + juce::String (size.y));
+    }
+}
+
+TEST_F (MainComponentStandInTest, ClosingTheWindowShutsTheBackendDown)
+{
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    window.reset();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+    // "/shutdown", then the half second for it to leave; the stand-in was adopted, not started.
+    EXPECT_GE (took, 480.0);
+    EXPECT_LT (took, 2000.0);
+    EXPECT_TRUE (runUntil ([&] { return !backend.isRunning(); }, 5000)) << backend.getLog();
+    EXPECT_TRUE (backend.getLog().contains ("/shutdown")) << backend.getLog();
+}
+
+TEST (MainComponentAdoptingABackend, SaysTheServerIsReadyBeforeTheLinkIsUp)
+{
+    // Something of this user holds the backend port but does not answer yet.
+    testsupport::TempFolder temp;
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::FakeOscPeer silent (replyPort);
+    silent.answerPings = false;
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), silent.getPort(), replyPort));
+
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() == "Server ready"; }, 10000)) << window.getStatusText();
+    EXPECT_FALSE (window.isBackendConnected());
+    EXPECT_TRUE (runUntil ([&] { return silent.countOf ("/ping") > 0; }));
+}
+
+TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
+{
+    testsupport::TempFolder temp;
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+
+    EXPECT_EQ (window.getStatusText(), "Server starting...");
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() != "Server starting..."; }, 10000));
+    EXPECT_EQ (window.getStatusText(), "Server not found - start manually with: python main.py --server");
+
+    // No audio device under a virtual display: the window runs and the status line says so.
+    EXPECT_EQ (window.getTransportBar()->getStatusText(), "No audio device - playback is silent");
+
+    // Quitting with the link down sends nothing and does not wait.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    window.getBackend().shutdown();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "main/BackendLink.h"
+
+namespace testsupport
+{
+/** Backend settings that reach nothing: free ports and a launcher without an interpreter, so the
+    window starts as it would on a machine without Python. Logs go into the folder. */
+BackendLink::Settings offlineBackend (const juce::File& folder);
+
+/** Backend settings for a stand-in that already listens on oscPort and replies to replyPort; the
+    launcher adopts it instead of starting another. */
+BackendLink::Settings standInBackend (const juce::File& folder, int oscPort, int replyPort);
+} // namespace testsupport

@@ -1,0 +1,131 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "support/TestSupport.h"
+#include "ui/mixer/MixerComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class MainComponentWiringTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        enginetest::prepareHeadless (engine);
+        window = std::make_unique<MainComponent> (appState,
+                                                  engine,
+                                                  testsupport::offlineBackend (temp.getFolder()));
+    }
+
+    juce::MouseEvent clickAt (juce::Point<int> where)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 where.toFloat(),
+                 {},
+                 juce::MouseInputSource::defaultPressure,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 window.get(),
+                 window.get(),
+                 now,
+                 where.toFloat(),
+                 now,
+                 1,
+                 false };
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+} // namespace
+
+TEST_F (MainComponentWiringTest, ALoopRangeFromTheArrangementReachesTimelineEngineAndWorkspace)
+{
+    engine.setMidiFile (enginetest::makeHeldNote (20.0));
+    auto* timeline = window->getTimeline();
+    auto& loopRange = window->getWorkspace()->onLoopRangeChanged;
+
+    loopRange (2.0, 6.0, true);
+    EXPECT_TRUE (timeline->hasLoopRange());
+    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 2.0);
+    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 6.0);
+
+    // A range that ends after the song is ignored, not cut.
+    loopRange (4.0, 25.0, true);
+    EXPECT_DOUBLE_EQ (timeline->getLoopEnd(), 6.0);
+
+    // A disabled or backwards range clears the loop everywhere.
+    loopRange (2.0, 6.0, false);
+    EXPECT_FALSE (timeline->hasLoopRange());
+    loopRange (3.0, 4.0, true);
+    loopRange (5.0, 1.0, true);
+    EXPECT_FALSE (timeline->hasLoopRange());
+}
+
+TEST_F (MainComponentWiringTest, TheTransportAsksWhichToolPanelsAreOpen)
+{
+    auto& isOpen = window->getTransportBar()->isToolWindowOpen;
+    ASSERT_TRUE (isOpen != nullptr);
+
+    window->openToolWindow (MainComponent::mixerDock);
+    EXPECT_TRUE (isOpen (4));
+    EXPECT_FALSE (isOpen (2));
+    EXPECT_FALSE (isOpen (9));
+
+    // The mixer's strip double-click opens the FX chain of that track in the drawer.
+    window->getMixer()->onOpenTrackFxChain (2);
+    EXPECT_TRUE (isOpen (2));
+    EXPECT_EQ (window->getFxChainPanel()->getSelectedKey(), "track_2");
+}
+
+TEST_F (MainComponentWiringTest, CallbacksOfAWindowThatIsGoneDoNothing)
+{
+    auto liveMix = window->getMixer()->onLiveMixModeRequested;
+    auto stemSettings = window->getWorkspace()->onOpenNeuralStemSettings;
+    auto generating = window->getPromptPanel()->isGenerationRunning;
+    auto isOpen = window->getTransportBar()->isToolWindowOpen;
+
+    window.reset();
+
+    liveMix (true);
+    stemSettings();
+    EXPECT_FALSE (generating());
+    EXPECT_FALSE (isOpen (4));
+}
+
+TEST_F (MainComponentWiringTest, AClickOnTheStatusBringsBackTheBackgroundedOverlay)
+{
+    window->setSize (1100, 700);
+    auto* overlay = window->getProgressOverlay();
+    const auto pill = window->getStatusArea().getCentre();
+
+    // In front, a click on the status does nothing.
+    appState.setGenerating (true);
+    ASSERT_TRUE (overlay->isVisible());
+    window->setStatusText ("Working");
+    window->mouseUp (clickAt (pill));
+    EXPECT_EQ (window->getStatusText(), "Working");
+
+    overlay->moveToBackground();
+    EXPECT_FALSE (overlay->isVisible());
+    EXPECT_TRUE (overlay->isInBackground());
+
+    // Outside the pill nothing happens either.
+    window->mouseUp (clickAt ({ 5, 5 }));
+    EXPECT_TRUE (overlay->isInBackground());
+
+    window->mouseUp (clickAt (pill));
+    EXPECT_TRUE (overlay->isVisible());
+    EXPECT_FALSE (overlay->isInBackground());
+    EXPECT_EQ (window->getStatusText(), "Generating...");
+    appState.setGenerating (false);
+}

@@ -1,0 +1,323 @@
+#include "GenerationFixtures.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "main/generation/TaskStatusPoll.h"
+#include "project/Identifiers.h"
+#include "project/Track.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+const std::vector<testsupport::SongPart> fourParts {
+    { "Drums", 9, 0 }, { "Bass", 1, 33 }, { "Keys", 2, 4 }, { "Lead", 3, 81 }
+};
+
+class GenerationApplyTest : public ::testing::Test
+{
+protected:
+    GenerationApplyTest()
+    {
+        midi = testsupport::writeMidiSong (rig.output.getChildFile ("song.mid"), fourParts, 8, 85.0);
+        master = testsupport::writeSineWav (rig.output.getChildFile ("song_master.wav"), 0.5f, 2.0);
+    }
+
+    /** A request in flight, as Generate leaves it, without a backend. */
+    juce::String startRequest()
+    {
+        const auto id = juce::Uuid().toString();
+        rig.workflow.markRequestSent (id, true);
+        rig.appState.setGenerating (true);
+        return id;
+    }
+
+    GenerationResult resultFor (const juce::String& requestId, const juce::String& audio = {})
+    {
+        GenerationResult r;
+        r.requestId = requestId;
+        r.taskId = "task_" + requestId.substring (0, 4);
+        r.success = true;
+        r.midiPath = midi.getFullPathName();
+        r.audioPath = audio;
+        r.genre = "lofi";
+        r.key = "A minor";
+        r.duration = 22.6f;
+        return r;
+    }
+
+    /** The completion notice and the apply step it posts; a result that is dropped posts nothing. */
+    void complete (const GenerationResult& result, bool dropped = false)
+    {
+        const auto applied = rig.host.applied.size();
+        const auto boxes = rig.host.boxes.size();
+        rig.workflow.generationCompleted (result);
+
+        if (! dropped)
+            runUntil ([&] { return rig.host.applied.size() > applied || rig.host.boxes.size() > boxes; }, 3000);
+
+        testsupport::pumpMessages (30);
+    }
+
+    juce::StringArray trackNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& t : rig.project().getMixerNode())
+            if (t.hasType (IDs::TRACK))
+                names.add (Project::Track (t).getName());
+
+        return names;
+    }
+
+    testsupport::WorkflowRig rig;
+    juce::File midi, master;
+};
+} // namespace
+
+TEST_F (GenerationApplyTest, MasteredResultLoadsTheReferenceAndTheTracks)
+{
+    rig.workflow.setGenreId ("lofi");
+    const auto id = startRequest();
+    complete (resultFor (id, master.getFullPathName()));
+
+    ASSERT_EQ (rig.host.applied.size(), 1u);
+    EXPECT_TRUE (rig.host.statuses.contains ("Generated backend mastered reference: song_master"));
+    EXPECT_EQ (rig.workflow.getStatusText(), "Loaded backend mastered reference: song_master");
+    EXPECT_EQ (rig.workflow.getGenerationState(), 3);
+
+    const auto generation = rig.project().tree.getChildWithName (IDs::GENERATION);
+    EXPECT_EQ (generation.getProperty (IDs::midiPath).toString(), midi.getFullPathName());
+    EXPECT_EQ (generation.getProperty (IDs::audioPath).toString(), master.getFullPathName());
+    EXPECT_FALSE (rig.appState.isGenerating());
+    EXPECT_TRUE (rig.appState.hasProjectContent());
+
+    ASSERT_EQ (rig.host.summaries.size(), 1u);
+    EXPECT_EQ (juce::File (rig.host.summaries[0].audioPath).getFileName(), "song_master.wav");
+
+    const auto& applied = rig.host.applied[0].second;
+    EXPECT_TRUE (applied.masteredReferenceLoaded);
+    EXPECT_EQ (applied.headerMode, "Backend mastered reference");
+    EXPECT_EQ (applied.tempo, 85);
+    EXPECT_EQ (rig.appState.getBpm(), 85);
+    EXPECT_EQ (rig.appState.getKey(), "A minor");
+    EXPECT_EQ (rig.workflow.getLastConcreteGenreId(), "lofi");
+
+    // The project holds the song's tracks, each with the instrument of its program.
+    EXPECT_EQ (trackNames(), juce::StringArray ({ "Drums", "Bass", "Keys", "Lead" }));
+    EXPECT_TRUE (rig.engine.isAudioFileLoaded());
+    EXPECT_TRUE (rig.engine.getMidiPlayer().isLoaded());
+    EXPECT_EQ (rig.engine.getTrackSlot (1)->getTrackName(), "Bass");
+
+    for (const auto& track : rig.project().getMixerNode())
+    {
+        SCOPED_TRACE (Project::Track (track).getName());
+        EXPECT_TRUE (Project::Track (track).getInstrumentId().startsWith ("gm_program:"));
+        const double send = track.getProperty (IDs::sendA);
+        EXPECT_GE (send, 0.0);
+        EXPECT_LE (send, 1.0);
+    }
+
+    EXPECT_FLOAT_EQ (rig.engine.getSendReverbRoomSize(), 0.58f);
+    // The hold was on while the MIDI was replaced, and came off afterwards.
+    EXPECT_EQ (rig.host.holds, (std::vector<bool> { true, false }));
+    EXPECT_FALSE (rig.workflow.isMidiRefreshHeld());
+}
+
+TEST_F (GenerationApplyTest, StatusTellsWhichSoundTheUserHears)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String audio, midiPath;
+        const char* completionText;
+        const char* finalText;
+    };
+
+    const auto missing = rig.output.getChildFile ("gone_master.wav").getFullPathName();
+    const auto missingMidi = rig.output.getChildFile ("gone.mid").getFullPathName();
+    const Case cases[] = {
+        { "audio path names nothing", missing, midi.getFullPathName(), "Generation complete: backend mastered reference",
+          "Backend mastered reference missing; using dry/unmastered MIDI preview/fallback (no live FX/mastering)" },
+        { "audio path names a folder", rig.output.getFullPathName(), midi.getFullPathName(),
+          "Generation complete: backend mastered reference",
+          "Backend mastered reference missing; using dry/unmastered MIDI preview/fallback (no live FX/mastering)" },
+        { "MIDI only", {}, midi.getFullPathName(),
+          "Generated dry/unmastered MIDI preview/fallback: song (no live FX/mastering)",
+          "Generated dry/unmastered MIDI preview/fallback: song (no live FX/mastering)" },
+        { "MIDI only and missing", {}, missingMidi,
+          "Generation complete: dry/unmastered MIDI preview/fallback (no live FX/mastering)",
+          "Generation complete: dry/unmastered MIDI preview/fallback (no live FX/mastering)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.host.statuses.clear();
+        auto result = resultFor (startRequest(), c.audio);
+        result.midiPath = c.midiPath;
+        complete (result);
+
+        EXPECT_EQ (rig.host.statuses[0], c.completionText);
+        EXPECT_EQ (rig.workflow.getStatusText(), c.finalText);
+        EXPECT_EQ (rig.host.applied.back().second.headerMode, "Dry MIDI fallback");
+        EXPECT_FALSE (rig.appState.isGenerating());
+    }
+}
+
+TEST_F (GenerationApplyTest, EachRequestIsAppliedOnceWhicheverWayItCame)
+{
+    const auto id = startRequest();
+    rig.workflow.generationAcknowledged (id, "task_1");
+    const auto result = resultFor (id, master.getFullPathName());
+
+    complete (result);
+    complete (result, true);   // the task poll brings it again
+    EXPECT_EQ (rig.host.applied.size(), 1u);
+    EXPECT_EQ (rig.host.summaries.size(), 1u);
+
+    // A poll that was on its way when the result came over OSC changes nothing.
+    TaskPollReply late;
+    late.taskId = "task_1";
+    late.response = juce::JSON::parse (R"({"result": {"found": true, "status": "completed", "result": {"success": true}}})");
+    rig.workflow.applyTaskPollReply (late);
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (rig.host.applied.size(), 1u);
+
+    // A different result afterwards is applied in its turn.
+    complete (resultFor (startRequest()));
+    EXPECT_EQ (rig.host.applied.size(), 2u);
+}
+
+TEST_F (GenerationApplyTest, AFailedResultIsAnErrorNeverASong)
+{
+    const auto id = startRequest();
+    auto failed = resultFor (id, master.getFullPathName());
+    failed.success = false;
+    failed.errorCode = 507;
+    failed.errorMessage = "Renderer ran out of memory";
+
+    complete (failed);
+    EXPECT_TRUE (rig.host.applied.empty());
+    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
+    EXPECT_EQ (rig.host.boxes[0].message, "Renderer ran out of memory");
+    EXPECT_EQ (rig.workflow.getStatusText(), "Error: Renderer ran out of memory");
+    EXPECT_EQ (rig.workflow.getGenerationState(), 5);
+    EXPECT_FALSE (rig.appState.isGenerating());
+    EXPECT_TRUE (rig.project().tree.getChildWithName (IDs::GENERATION).getProperty (IDs::midiPath).toString().isEmpty());
+
+    // Without a message it still reads as a failure.
+    auto bare = resultFor (startRequest());
+    bare.success = false;
+    complete (bare);
+    EXPECT_EQ (rig.host.boxes.back().message, "Generation failed");
+}
+
+TEST_F (GenerationApplyTest, ALateResultAfterCancelIsDiscarded)
+{
+    rig.project().addMidiTrack ("My Edit", "default_sine", true);
+    const auto tracksBefore = trackNames();
+
+    const auto id = startRequest();
+    rig.workflow.cancelRequested();
+    complete (resultFor (id, master.getFullPathName()), true);
+
+    EXPECT_TRUE (rig.host.applied.empty());
+    EXPECT_EQ (rig.workflow.getStatusText(), "Cancelled generation finished - result discarded");
+    EXPECT_EQ (trackNames(), tracksBefore);
+    EXPECT_FALSE (rig.engine.isAudioFileLoaded());
+
+    // One without an id, while cancelled, goes the same way.
+    complete (resultFor ({}), true);
+    EXPECT_TRUE (rig.host.applied.empty());
+
+    // The next Generate's result is applied again.
+    complete (resultFor (startRequest()));
+    EXPECT_EQ (rig.host.applied.size(), 1u);
+}
+
+TEST_F (GenerationApplyTest, RegenerationReportsTheRepairedBars)
+{
+    struct Case
+    {
+        int changed;
+        const char* label;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { 12, "REPAIRED BARS 5-8 [Bass, Keys]: 12 notes updated", "Regenerated bars 5-8 [Bass, Keys] (12 notes updated) cleanly!" },
+        { 1, "REPAIRED BARS 5-8 [Bass, Keys]: 1 note updated", "Regenerated bars 5-8 [Bass, Keys] (1 note updated) cleanly!" },
+        { 0, "REPAIRED BARS 5-8 [Bass, Keys]", "Regenerated bars 5-8 [Bass, Keys] cleanly!" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.changed);
+        const auto id = startRequest();
+        auto& regeneration = rig.workflow.getRegeneration();
+        regeneration.inFlight = true;
+        regeneration.pendingStartBar = 4;
+        regeneration.pendingEndBar = 8;
+        regeneration.pendingTracks = { "Bass", "Keys" };
+
+        auto result = resultFor (id);
+        result.isRegeneration = true;
+        result.changedNoteCount = c.changed;
+        complete (result);
+
+        ASSERT_FALSE (rig.host.applied.empty());
+        const auto& applied = rig.host.applied.back().second;
+        EXPECT_TRUE (applied.regeneration);
+        EXPECT_EQ (applied.repairedBarsLabel, c.label);
+        EXPECT_EQ (applied.regenerationMessage, c.message);
+        EXPECT_FALSE (rig.workflow.getRegeneration().inFlight);
+        EXPECT_TRUE (rig.workflow.getRegeneration().pendingTracks.isEmpty());
+    }
+}
+
+TEST_F (GenerationApplyTest, ARegenerationKeepsTheMixOfTracksItFindsByName)
+{
+    complete (resultFor (startRequest()));
+    auto bass = rig.project().getTrack (1);
+    ASSERT_EQ (Project::Track (bass).getName(), "Bass");
+    bass.setProperty (IDs::volume, 0.3, nullptr);
+    bass.setProperty (IDs::mute, true, nullptr);
+    rig.project().getTrack (2).setProperty (IDs::mute, true, nullptr);
+
+    const auto id = startRequest();
+    rig.workflow.getRegeneration().inFlight = true;
+    auto result = resultFor (id);
+    result.isRegeneration = true;
+    result.regeneratedTracks = { "Bass" };
+    complete (result);
+
+    const Project::Track bassAfter (rig.project().getTrack (1));
+    EXPECT_NEAR (bassAfter.getVolume(), 0.3, 1.0e-6);
+    EXPECT_FALSE (bassAfter.isMuted());   // a repaired track that ended muted is heard again
+    EXPECT_TRUE (Project::Track (rig.project().getTrack (2)).isMuted());
+    EXPECT_TRUE (rig.host.applied.back().second.regenerationMessage.endsWith (" (unmuted repaired MIDI track: Bass)"));
+}
+
+TEST_F (GenerationApplyTest, NoSummaryWhenTheOverlayWasInTheBackground)
+{
+    rig.host.overlayInBackground = true;
+    complete (resultFor (startRequest()));
+    EXPECT_EQ (rig.host.applied.size(), 1u);
+    EXPECT_TRUE (rig.host.summaries.empty());
+}
+
+TEST_F (GenerationApplyTest, OneGenerationEndsOnceWhenErrorsComeInARow)
+{
+    startRequest();
+    rig.workflow.backendErrorReceived (201, "Generation timed out (server stopped responding)");
+    rig.workflow.backendErrorReceived (500, "Worker crashed");
+    testsupport::pumpMessages (50);
+
+    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error", "Backend Error" }));
+    EXPECT_EQ (rig.host.boxes[0].message, "Generation timed out (server stopped responding)");
+    EXPECT_FALSE (rig.appState.isGenerating());
+}

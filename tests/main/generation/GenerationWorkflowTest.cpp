@@ -1,0 +1,355 @@
+#include "GenerationFixtures.h"
+
+#include "backend/BackendError.h"
+#include "backend/JsonRpcClient.h"
+#include "backend/FakeJsonRpcServer.h"
+#include "project/Identifiers.h"
+#include "util/Json.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+
+namespace
+{
+class GenerationWorkflowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (rig.connectToFakePeer()); }
+
+    /** Presses Generate and returns the request as the backend received it. */
+    juce::var generate (const juce::String& prompt)
+    {
+        const int before = rig.peer->countOf ("/generate");
+        rig.workflow.generateRequested (prompt);
+
+        if (! runUntil ([&] { return rig.peer->countOf ("/generate") > before; }, 2000))
+            return {};
+
+        return util::parseJson (rig.peer->lastTextOf ("/generate"));
+    }
+
+    /** Lets the next Generate through without waiting for the first to end. */
+    void endGeneration() { rig.appState.setGenerating (false); }
+
+    void sendFromBackend (const juce::String& address, const juce::String& json)
+    {
+        const int before = rig.host.repaints;
+        rig.peer->send (address, json);
+        runUntil ([&] { return rig.host.repaints > before || ! rig.host.boxes.empty(); }, 2000);
+        testsupport::pumpMessages (30);
+    }
+
+    testsupport::WorkflowRig rig;
+};
+
+/** Records what AppState tells its listeners. */
+struct AppStateRecorder : AppState::Listener
+{
+    juce::StringArray failures;
+    std::vector<GenerationProgressInfo> progress;
+    std::vector<bool> links;
+    int started = 0, finished = 0;
+
+    void generationStarted() override { ++started; }
+    void generationFinished() override { ++finished; }
+    void generationFailed (const juce::String& m) override { failures.add (m); }
+    void progressChanged (const GenerationProgressInfo& info) override { progress.push_back (info); }
+    void backendConnectionChanged (bool c) override { links.push_back (c); }
+};
+
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+
+    if (auto* o = object.getDynamicObject())
+        for (const auto& p : o->getProperties())
+            keys.add (p.name.toString());
+
+    return keys;
+}
+} // namespace
+
+TEST_F (GenerationWorkflowTest, GenerateSendsOneRequestAndLogsOneLine)
+{
+    AppStateRecorder recorder;
+    rig.appState.addListener (&recorder);
+
+    const auto request = generate ("lofi 85 BPM chill");
+    ASSERT_TRUE (request.isObject());
+    EXPECT_EQ ((int) request["bpm"], 85);
+    EXPECT_EQ (request["genre"].toString(), "auto");
+    EXPECT_EQ ((int) request["bars"], 8);
+    EXPECT_EQ ((int) request["num_takes"], 1);
+    EXPECT_TRUE ((bool) request["render_audio"]);
+    EXPECT_EQ (request["output_dir"].toString(), rig.output.getFullPathName());
+    EXPECT_EQ (keysOf (request).strings.getLast(), "instruments");
+    EXPECT_EQ (request["request_id"].toString(), rig.workflow.getPendingRequestId());
+    EXPECT_EQ (rig.workflow.getPendingRequestId().length(), 32);
+
+    const auto log = rig.output.getChildFile ("juce_generate.log").loadFileAsString();
+    EXPECT_EQ (juce::StringArray::fromLines (log.trimEnd()).size(), 1);
+    EXPECT_TRUE (log.endsWith (" | request_id=" + rig.workflow.getPendingRequestId() + " | prompt=lofi 85 BPM chill\r\n"));
+
+    EXPECT_EQ (rig.workflow.getGenerationState(), 1);
+    EXPECT_EQ (rig.workflow.getLastPrompt(), "lofi 85 BPM chill");
+    EXPECT_TRUE (rig.appState.isGenerating());
+    EXPECT_EQ (recorder.started, 1);
+    EXPECT_EQ (rig.project().getUndoManager().getUndoDescription(), "Update Generation Data");
+    EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Generating);
+
+    // A second press while it runs sends nothing.
+    rig.workflow.generateRequested ("another");
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (rig.peer->countOf ("/generate"), 1);
+    rig.appState.removeListener (&recorder);
+}
+
+TEST_F (GenerationWorkflowTest, TempoComesFromThePromptOrTheApplicationState)
+{
+    rig.appState.setBpm (90);
+    const std::pair<const char*, int> cases[] = {
+        { "a 128 bpm beat", 128 }, { "128bpm", 128 }, { "128 bpmx", 90 },
+        { "x128 bpm", 90 }, { "300 bpm then 95 bpm", 95 }, { "bpm 120", 90 },
+    };
+
+    for (const auto& [prompt, bpm] : cases)
+    {
+        SCOPED_TRACE (prompt);
+        const auto request = generate (prompt);
+        EXPECT_EQ ((int) request["bpm"], bpm);
+        endGeneration();
+    }
+}
+
+TEST_F (GenerationWorkflowTest, TheRequestCarriesPanelInputsAndArmedOverridesOnce)
+{
+    rig.host.inputs.promptPanelPresent = true;
+    rig.host.inputs.autoPrompt = "An 8 bar instrumental track at 90 BPM";
+    rig.host.inputs.plannerProviderId = "orvane_local";
+    rig.host.inputs.options = util::parseJson (R"({"mood": "warm"})");
+    rig.host.inputs.genreMixJson = R"({"schema_version": 1, "base_genre": "trap"})";
+    rig.host.inputs.selectedInstrumentPath = "/kits/keys.sfz";
+    rig.workflow.setGenreId (" Auto ");
+    rig.workflow.setNextGenerateOverrides (util::parseJson (R"({"duration_bars": 16, "duration_seconds": 30})"));
+
+    const auto first = generate ("   ");
+    EXPECT_EQ (first["prompt"].toString(), rig.host.inputs.autoPrompt);
+    EXPECT_EQ (rig.workflow.getLastPrompt(), rig.host.inputs.autoPrompt);
+    EXPECT_EQ (first["genre"].toString(), " Auto ");
+    EXPECT_TRUE (rig.workflow.getLastConcreteGenreId().isEmpty());
+    EXPECT_EQ ((int) first["bars"], 16);
+    EXPECT_DOUBLE_EQ ((double) first["duration_seconds"], 30.0);
+    EXPECT_EQ ((int) first["options"]["duration_bars"], 16);
+    EXPECT_EQ (first["options"]["mood"].toString(), "warm");
+    EXPECT_EQ (first["genre_mix"]["base_genre"].toString(), "trap");
+    EXPECT_EQ (first["planner_provider"].toString(), "orvane_local");
+    EXPECT_EQ (first["instruments"][0].toString(), "/kits/keys.sfz");
+    EXPECT_TRUE (rig.workflow.getNextGenerateOverrides().isVoid());
+    endGeneration();
+
+    rig.workflow.setGenreId ("lofi");
+    const auto second = generate ("again");
+    EXPECT_EQ ((int) second["bars"], 8);
+    EXPECT_FALSE (second["options"].hasProperty ("duration_bars"));
+    EXPECT_EQ (rig.workflow.getLastConcreteGenreId(), "lofi");
+}
+
+TEST_F (GenerationWorkflowTest, ConnectionGuardWaitsAndReconnectsAtMostOncePerSecond)
+{
+    juce::int64 clock = 100000;
+    rig.workflow.setClock ([&] { return clock; });
+    rig.bridge->disconnect();
+
+    EXPECT_FALSE (rig.workflow.ensureBackendConnected ("Generate"));
+    EXPECT_EQ (rig.workflow.getStatusText(), "Generate (waiting for server connection...)");
+    clock += 400;
+    rig.workflow.generateRequested ("lofi");
+    EXPECT_EQ (rig.host.reconnects, 1);
+    clock += 800;
+    EXPECT_FALSE (rig.workflow.ensureBackendConnected ("Generate"));
+    EXPECT_EQ (rig.host.reconnects, 2);
+
+    EXPECT_FALSE (rig.appState.isGenerating());
+    EXPECT_EQ (rig.peer->countOf ("/generate"), 0);
+
+    ASSERT_TRUE (rig.bridge->connect());
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connected; }));
+    EXPECT_TRUE (rig.workflow.ensureBackendConnected ("Generate"));
+}
+
+TEST_F (GenerationWorkflowTest, CancelResetsTheStateWhetherOrNotAGenerationRuns)
+{
+    AppStateRecorder recorder;
+    rig.appState.addListener (&recorder);
+
+    rig.workflow.cancelRequested();
+    EXPECT_EQ (recorder.failures, juce::StringArray ({ "Cancelled by user" }));
+    EXPECT_EQ (rig.workflow.getStatusText(), "Generation cancelled");
+    EXPECT_EQ (rig.workflow.getGenerationState(), 4);
+    ASSERT_TRUE (runUntil ([&] { return rig.peer->countOf ("/cancel") == 1; }));
+    EXPECT_EQ (rig.peer->lastTextOf ("/cancel"), "");
+
+    // Cancelling looks like a lost link until the owner's reconnect hears a pong.
+    ASSERT_TRUE (rig.bridge->connect());
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connected; }));
+
+    ASSERT_TRUE (generate ("lofi").isObject());
+    EXPECT_TRUE (rig.appState.isGenerating());
+    rig.workflow.cancelRequested();
+    EXPECT_FALSE (rig.appState.isGenerating());
+    EXPECT_EQ (recorder.finished, 2);
+    ASSERT_TRUE (runUntil ([&] { return rig.peer->countOf ("/cancel") == 2; }));
+    EXPECT_GT (rig.host.clearedHighlights, 0);
+    rig.appState.removeListener (&recorder);
+}
+
+TEST_F (GenerationWorkflowTest, AcknowledgementAndProgressOfThePendingRequest)
+{
+    AppStateRecorder recorder;
+    rig.appState.addListener (&recorder);
+    generate ("lofi");
+
+    rig.workflow.generationAcknowledged ("someone_else", "t0");
+    EXPECT_EQ (rig.workflow.getGenerationState(), 1);
+    rig.workflow.generationAcknowledged ({}, "t1");
+    EXPECT_EQ (rig.workflow.getGenerationState(), 2);
+    EXPECT_EQ (rig.workflow.getPendingTaskId(), "t1");
+    rig.workflow.generationAcknowledged ({}, {});
+    EXPECT_EQ (rig.workflow.getPendingTaskId(), "t1");
+    EXPECT_TRUE (rig.workflow.getGenerationTrace().startsWith ("Gen: Ack received (" + rig.workflow.getPendingRequestId().substring (0, 8) + ") @ "));
+
+    // An instrument scan reports through the same address, but is no generation progress.
+    rig.workflow.generationProgressReceived (0.4f, "discovering_instruments", {});
+    EXPECT_EQ (rig.workflow.getStatusText(), "Scanning instrument library...");
+    ASSERT_EQ (rig.host.scanProgress.size(), 1u);
+    EXPECT_FLOAT_EQ (rig.host.scanProgress[0].first, 0.4f);
+    EXPECT_TRUE (recorder.progress.empty());
+
+    rig.workflow.generationProgressReceived (0.5f, {}, "Rendering");
+    ASSERT_EQ (recorder.progress.size(), 1u);
+    EXPECT_EQ (recorder.progress[0].stage, "Rendering");
+    EXPECT_EQ (recorder.progress[0].message, "Rendering");
+    EXPECT_FLOAT_EQ (rig.workflow.getProgressPercent(), 0.5f);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Rendering");
+    rig.appState.removeListener (&recorder);
+}
+
+TEST_F (GenerationWorkflowTest, OnlyAnErrorOfTheRunningGenerationEndsIt)
+{
+    generate ("lofi");
+    const auto id = rig.workflow.getPendingRequestId();
+
+    // Another request's error: the generation goes on.
+    sendFromBackend ("/error", R"({"request_id": "fx_chain_1", "code": 500, "message": "FX chain rejected"})");
+    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Backend Error" }));
+    EXPECT_EQ (rig.workflow.getStatusText(), "Error: FX chain rejected");
+    EXPECT_TRUE (rig.appState.isGenerating());
+    EXPECT_EQ (rig.workflow.getGenerationState(), 1);
+
+    // Its own error ends it.
+    sendFromBackend ("/error", R"({"request_id": ")" + id + R"(", "code": 503, "message": "Model offline"})");
+    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Backend Error", "Generation Error" }));
+    EXPECT_EQ (rig.host.boxes.back().message, "Model offline");
+    EXPECT_EQ (rig.workflow.getGenerationState(), 5);
+    EXPECT_FALSE (rig.appState.isGenerating());
+}
+
+TEST_F (GenerationWorkflowTest, ErrorsGoToTheOperationWaitingForThem)
+{
+    rig.host.scanRunning = true;
+    rig.workflow.backendErrorReceived (102, "instrument folder missing");
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Instrument scan failed: instrument folder missing");
+    EXPECT_EQ (rig.host.scanFailures, juce::StringArray ({ "instrument folder missing" }));
+    EXPECT_TRUE (rig.host.boxes.empty());
+
+    rig.host.scanRunning = false;
+    rig.workflow.backendErrorReceived (102, "instrument folder missing");
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Error: instrument folder missing");
+    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Backend Error" }));
+
+    rig.host.claim = [] (int code, const juce::String&) { return code == 400; };
+    rig.workflow.backendErrorReceived (400, "comp render failed");
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (rig.host.boxes.size(), 1u);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Error: instrument folder missing");
+}
+
+TEST_F (GenerationWorkflowTest, SchemaWarningWarnsAndRefusesNothing)
+{
+    generate ("lofi");
+    rig.workflow.schemaVersionWarning (1, 2, "Client schema version 1 differs from server version 2; continuing");
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Warning: Client schema version 1 differs from server version 2; continuing");
+    ASSERT_EQ (rig.host.boxes.size(), 1u);
+    EXPECT_EQ (rig.host.boxes[0].title, "Protocol Version Mismatch");
+    EXPECT_TRUE (rig.host.boxes[0].message.endsWith ("\n\nGeneration will proceed with best-effort compatibility."));
+    EXPECT_TRUE (rig.appState.isGenerating());
+}
+
+TEST_F (GenerationWorkflowTest, LinkChangesSetTheStatusAndFetchTheGenresBothWays)
+{
+    testsupport::FakeJsonRpcServer rpc;
+    rpc.setReply (200, R"({"jsonrpc": "2.0", "id": "x", "result": {"genres": [{"id": "lofi"}]}})");
+    JsonRpcClient client (rpc.getEndpoint());
+    rig.workflow.setJsonRpcClient (&client);
+
+    AppStateRecorder sender, other;
+    rig.appState.addListener (&sender);
+    rig.appState.addListener (&other);
+    rig.workflow.setConnectionNoticeSender (&sender);
+
+    const int linkUps = rig.host.linkUps;   // one already, from connecting
+    const int genreRequests = rig.peer->countOf ("/genres");
+    rig.workflow.backendConnectionChanged (false);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Server not running");
+    EXPECT_EQ (rig.host.linkUps, linkUps);
+    EXPECT_EQ (rig.peer->countOf ("/genres"), genreRequests);
+
+    rig.workflow.backendConnectionChanged (true);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Ready");
+    EXPECT_EQ (rig.host.linkUps, linkUps + 1);
+    EXPECT_EQ (other.links, (std::vector<bool> { false, true }));
+    EXPECT_TRUE (sender.links.empty());
+    EXPECT_TRUE (rig.appState.backendConnected);
+
+    ASSERT_TRUE (runUntil ([&] { return rig.peer->countOf ("/genres") > genreRequests && ! rig.host.genrePacks.isEmpty(); }));
+    EXPECT_EQ (rig.peer->lastTextOf ("/genres"), "{}");
+    const auto call = util::parseJson (rpc.getLastBody());
+    EXPECT_EQ (call["method"].toString(), "genre/list_packs");
+    EXPECT_EQ (util::toJson (call["params"]), R"({"schema_version": 1, "include_abstract": false})");
+    EXPECT_EQ (util::parseJson (rig.host.genrePacks[0])["genres"][0]["id"].toString(), "lofi");
+
+    rig.appState.removeListener (&sender);
+    rig.appState.removeListener (&other);
+    rig.workflow.setJsonRpcClient (nullptr);
+}
+
+TEST_F (GenerationWorkflowTest, GenreMixStatusFollowsTheComposeReply)
+{
+    GenreMix mix;
+    mix.baseGenre = "trap";
+
+    testsupport::FakeJsonRpcServer rpc;
+    rpc.setReply (200, R"({"jsonrpc": "2.0", "id": "x", "result": {"display_name": "", "mix_id": "m1"}})");
+    JsonRpcClient client (rpc.getEndpoint());
+    rig.workflow.setJsonRpcClient (&client);
+
+    rig.workflow.onGenreMixChanged (mix, true);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Genre mix active: trap");
+    ASSERT_TRUE (runUntil ([&] { return rig.workflow.getStatusText() == "Genre mix ready: trap"; }));
+    EXPECT_EQ (rig.host.promptPanelStatuses.back(), std::make_pair (juce::String ("Genre Mix"), juce::String ("Ready: trap")));
+
+    // Nothing listens: the mix stays active locally.
+    JsonRpcClient offline ("http://127.0.0.1:" + juce::String (testsupport::freeUdpPort()));
+    rig.workflow.setJsonRpcClient (&offline);
+    rig.workflow.onGenreMixChanged (mix, true);
+    ASSERT_TRUE (runUntil ([&] { return rig.workflow.getStatusText() == "Genre mix preview offline: trap"; }, 8000));
+    EXPECT_EQ (rig.host.promptPanelStatuses.back().second, "Active locally: trap");
+
+    rig.workflow.onGenreMixChanged (mix, false);
+    EXPECT_EQ (rig.workflow.getStatusText(), "Genre mix cleared");
+    rig.workflow.setJsonRpcClient (nullptr);
+}

@@ -1,0 +1,10 @@
+orvane_tests(
+    GenerationApplyTest.cpp
+    GenerationFixtures.cpp
+    GenerationLogTest.cpp
+    GenerationRequestRulesTest.cpp
+    GenerationWorkflowTest.cpp
+    SendLevelsTest.cpp
+    SessionSyncTest.cpp
+    TaskPollTest.cpp
+    TrackSourcesTest.cpp)
