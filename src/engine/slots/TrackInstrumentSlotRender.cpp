@@ -367,7 +367,7 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
 
             renderInSubBlocks (
                 pendingMidi, controls, numControls, n,
-                [&] (int start, int count) { synthesiser.renderBlock (view, start, count); },
+                [&] (int start, int count) { synthesiser.render (view, start, count); },
                 [&] (int note, int velocity) { synthesiser.noteOn (note, (float) velocity / 127.0f); },
                 [&] (int note, bool now)
                 {
@@ -379,11 +379,11 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
                 [&] (const ControlEvent& event)
                 {
                     if (event.type == 0)
-                        synthesiser.pitchWheel (event.data1);
+                        synthesiser.setPitchWheel (event.data1);
                     else if (event.type == 1)
-                        synthesiser.controllerChange (event.data1, event.data2);
+                        synthesiser.sendController (event.data1, event.data2);
                     else
-                        synthesiser.channelPressure ((float) event.data1 / 127.0f);
+                        synthesiser.setChannelPressure ((float) event.data1 / 127.0f);
                 },
                 [&] (int note, int velocity) { synthesiser.noteOn (note, (float) velocity / 127.0f); });
             return;

@@ -221,11 +221,7 @@ TEST (TrackInstrumentSlot, SteadyStateRenderingAllocatesNothing)
             playBlock (b);
 
         EXPECT_EQ (counter.getTotal(), 0u);
-
-        if (setup != Setup::builtInSynth)
-        {
-            EXPECT_GT (slot.getPeak(), 0.0f);
-        }
+        EXPECT_GT (slot.getPeak(), 0.0f);
     }
 }
 
