@@ -1,15 +1,15 @@
 #pragma once
 
-#include "dsp/CeilingLimiter.h"
 #include "dsp/FrameworkProcessor.h"
+#include "dsp/PeakLimiter.h"
 
 #include <atomic>
 
 namespace Audio
 {
-/** Chain limiter: the framework limiter's stages with "ceiling" as the highest output peak. The
-    master limiter of the engine output is a different component. */
-class LimiterProcessor : public FrameworkProcessor<CeilingLimiter>
+/** Chain limiter: the framework limiter's stages, in their block-wise form, with "ceiling" as the
+    highest output peak. The master limiter of the engine output is a different component. */
+class LimiterProcessor : public FrameworkProcessor<PeakLimiter>
 {
 public:
     LimiterProcessor();

@@ -2,7 +2,6 @@ orvane_sources(
     AudioTrackChorusProcessor.cpp
     AudioTrackFilterProcessor.cpp
     Biquad.cpp
-    CeilingLimiter.cpp
     ClipperProcessor.cpp
     CompressorProcessor.cpp
     DelayProcessor.cpp
@@ -15,6 +14,8 @@ orvane_sources(
     MultibandProcessor.cpp
     OnePole.cpp
     PanProcessor.cpp
+    PeakCompressor.cpp
+    PeakLimiter.cpp
     ProcessorBase.cpp
     ReverbProcessor.cpp
     SaturationProcessor.cpp
