@@ -65,7 +65,8 @@ TEST (IntegrationGenerationRoad, SilenceAfterTheAcknowledgementTimesOut)
     ASSERT_TRUE (waitForBox (rig, timings.silenceTimeoutMs * 3)) << rig.backend.getLog();
     const auto silence = nowMs() - acknowledged;
 
-    EXPECT_GE (silence, (double) timings.silenceTimeoutMs);
+    // The bridge's clock counts whole milliseconds, so its silence can start up to one before ours.
+    EXPECT_GE (silence, (double) timings.silenceTimeoutMs - 1.0);
     EXPECT_LE (silence, (double) (timings.silenceTimeoutMs + timings.silenceTimeoutMs / 30 + 2 * timings.tickMs + 200));
     EXPECT_EQ (rig.app.host.boxes[0].title, "Generation Error");
     EXPECT_EQ (rig.app.host.boxes[0].message, "Generation timed out (server stopped responding)");

@@ -193,6 +193,7 @@ void AudioEngine::OfflineRenderGuard::restore()
             for (auto& slot : e.slots)
             {
                 slot->setHostedNonRealtime (false);
+                slot->setMetering (true);
                 slot->requestRampReset();
             }
         }
@@ -267,6 +268,7 @@ void AudioEngine::prepareEngineForOfflineRender (double rate)
         for (auto& slot : slots)
         {
             slot->setHostedNonRealtime (true);
+            slot->setMetering (false);
             slot->prepareToPlay (rate, offlineBlock);
         }
     }

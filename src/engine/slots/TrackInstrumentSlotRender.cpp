@@ -234,7 +234,8 @@ void TrackInstrumentSlot::renderBlock (juce::AudioBuffer<float>& output, int sta
 
     renderPadSampler (view, n, events, numEvents, kind);
     applyStereoGainRamps (leftRamp, rightRamp, muteRamp, view, n);
-    measureLevels (view, n);
+    if (metering.load (std::memory_order_relaxed))
+        measureLevels (view, n);
 
     if ((sendA != nullptr || sendB != nullptr) && view.getNumChannels() > 0)
         addSends (view, n, sendA, sendB);
@@ -557,6 +558,13 @@ bool TrackInstrumentSlot::isSendAActive() const noexcept
 void TrackInstrumentSlot::clearMeters() noexcept
 {
     meanRms = peak = rmsLeft = rmsRight = peakLeft = peakRight = 0.0f;
+}
+
+void TrackInstrumentSlot::setMetering (bool on) noexcept
+{
+    metering.store (on, std::memory_order_relaxed);
+    if (! on)
+        clearMeters();
 }
 
 void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer, int n) noexcept
