@@ -40,11 +40,14 @@ struct TopDown
     int left() const noexcept { return juce::jmax (0, bottom - top); }
 };
 
-/** The width of the box's current text in a 13-point font, plus room for the arrow. */
-int comboWidth (const juce::ComboBox& box, int minimum, int maximum)
+/** The width of the box's current text in the font the look-and-feel draws it with, plus the
+    room its arrow and text insets take. */
+int comboWidth (juce::ComboBox& box, int minimum, int maximum)
 {
-    const auto text = juce::Font (13.0f).getStringWidthFloat (box.getText());
-    return juce::jlimit (minimum, juce::jmax (minimum, maximum), (int) std::ceil (text) + 32);
+    box.setSize (box.getWidth(), 24); // the font follows the height the box is laid out at
+    const auto font = box.getLookAndFeel().getComboBoxFont (box);
+    const auto text = font.getStringWidthFloat (box.getText());
+    return juce::jlimit (minimum, juce::jmax (minimum, maximum), (int) std::ceil (text) + 40);
 }
 } // namespace
 
