@@ -22,6 +22,23 @@ juce::ComponentPeer& peerOf (juce::Component& c)
     return *peer;
 }
 
+/** Windows of tests running beside this one may take the display's focus. A user works in a
+    window that has it, and getting it back returns the keyboard focus to where it was. */
+void ensureFocused (juce::Component& anyInWindow)
+{
+    auto& top = *anyInWindow.getTopLevelComponent();
+    auto* peer = top.getPeer();
+
+    if (peer == nullptr || peer->isFocused())
+        return;
+
+    top.toFront (true);
+    runUntil ([peer] { return peer->isFocused(); }, 2000);
+
+    // The focus event itself comes a moment later; it must land before the next input does.
+    pumpMessages (150);
+}
+
 juce::Point<float> inPeer (juce::Component& target, juce::Point<int> local)
 {
     auto* top = target.getTopLevelComponent();
@@ -35,7 +52,13 @@ void UserInput::showOnDesktop (juce::Component& top)
         top.addToDesktop (0);
 
     top.setVisible (true);
-    pumpMessages (100);
+    top.toFront (true);
+
+    // The display server maps the window a little later; until then it counts as not showing.
+    // Its focus arrives later still, and would move the keyboard focus once more when it does.
+    runUntil ([&top] { return top.isShowing(); }, 3000);
+    runUntil ([&top] { return top.getPeer() != nullptr && top.getPeer()->isFocused(); }, 3000);
+    pumpMessages (300);
 }
 
 void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool down)
@@ -58,10 +81,12 @@ void UserInput::click (juce::Component& target) { click (target, target.getLocal
 
 void UserInput::click (juce::Component& target, juce::Point<int> local)
 {
+    ensureFocused (target);
     mouse (target, local, false); // the pointer arrives first
     mouse (target, local, true);
     mouse (target, local, false);
     pumpMessages (30);
+    ensureFocused (target);
 }
 
 void UserInput::doubleClick (juce::Component& target)
@@ -105,6 +130,7 @@ void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 
 void UserInput::press (juce::Component& anyInWindow, const juce::KeyPress& key)
 {
+    ensureFocused (anyInWindow);
     auto& peer = peerOf (*anyInWindow.getTopLevelComponent());
     peer.handleKeyUpOrDown (true);
     peer.handleKeyPress (key);
