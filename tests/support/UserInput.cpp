@@ -24,19 +24,25 @@ juce::ComponentPeer& peerOf (juce::Component& c)
 
 /** Windows of tests running beside this one may take the display's focus. A user works in a
     window that has it, and getting it back returns the keyboard focus to where it was. */
+bool holdsFocus (juce::Component& top)
+{
+    auto* peer = top.getPeer();
+
+    // The window has the display's focus, and the framework has heard so: its focus event,
+    // which arrives a moment later, moves the keyboard focus once more.
+    return peer != nullptr && peer->isFocused() && (top.hasKeyboardFocus (true) || ! top.getWantsKeyboardFocus());
+}
+
 void ensureFocused (juce::Component& anyInWindow)
 {
     auto& top = *anyInWindow.getTopLevelComponent();
-    auto* peer = top.getPeer();
 
-    if (peer == nullptr || peer->isFocused())
+    if (top.getPeer() == nullptr || holdsFocus (top))
         return;
 
     top.toFront (true);
-    runUntil ([peer] { return peer->isFocused(); }, 2000);
-
-    // The focus event itself comes a moment later; it must land before the next input does.
-    pumpMessages (150);
+    runUntil ([&top] { return holdsFocus (top); }, 2000);
+    pumpMessages (200);
 }
 
 juce::Point<float> inPeer (juce::Component& target, juce::Point<int> local)
@@ -57,8 +63,9 @@ void UserInput::showOnDesktop (juce::Component& top)
     // The display server maps the window a little later; until then it counts as not showing.
     // Its focus arrives later still, and would move the keyboard focus once more when it does.
     runUntil ([&top] { return top.isShowing(); }, 3000);
-    runUntil ([&top] { return top.getPeer() != nullptr && top.getPeer()->isFocused(); }, 3000);
-    pumpMessages (300);
+    pumpMessages (100);
+    ensureFocused (top);
+    pumpMessages (500);
 }
 
 void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool down)

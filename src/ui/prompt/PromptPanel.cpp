@@ -103,6 +103,8 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
 
     for (auto* label : { &statusLabel, &statusDetailLabel })
     {
+        // "Status: Generating" must fit the 110 pixels the status gets.
+        label->setBorderSize ({ 1, 0, 1, 2 });
         label->setMinimumHorizontalScale (1.0f);
         addAndMakeVisible (*label);
     }
