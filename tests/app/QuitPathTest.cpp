@@ -187,6 +187,10 @@ TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
                           << log.loadFileAsString();
         }
 
+        // The backend runs in a session of its own, so it is found before the application goes.
+        if (backend <= 0)
+            backend = backendChildOf (pid);
+
         process->terminateGroup (500, 500);
 
         if (backend > 0 && !processEnded (backend))

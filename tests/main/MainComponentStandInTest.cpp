@@ -61,8 +61,12 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
         10000))
         << backend.getLog();
 
-    // The launcher adopted the running stand-in, then the first pong brought the link up.
-    EXPECT_TRUE (seen.contains ("Server ready")) << seen.joinIntoString (" | ");
+    // The launcher adopted the running stand-in and the first pong brought the link up; when the
+    // pong came first, the launcher's later answer leaves the newer text alone.
+    const juce::StringArray launcherFirst { "Server starting...", "Server ready", "Ready" };
+    const juce::StringArray linkFirst { "Server starting...", "Ready" };
+    EXPECT_TRUE (seen == launcherFirst || seen == linkFirst) << seen.joinIntoString (" | ");
+    testsupport::pumpMessages (200);
     EXPECT_EQ (window->getStatusText(), "Ready");
     EXPECT_EQ (window->getBackendStatusText(),
                juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected")));
@@ -148,6 +152,23 @@ TEST_F (MainComponentStandInTest, ClosingTheWindowShutsTheBackendDown)
     EXPECT_LT (took, 2000.0);
     EXPECT_TRUE (runUntil ([&] { return !backend.isRunning(); }, 5000)) << backend.getLog();
     EXPECT_TRUE (backend.getLog().contains ("/shutdown")) << backend.getLog();
+}
+
+TEST (MainComponentAdoptingABackend, SaysTheServerIsReadyBeforeTheLinkIsUp)
+{
+    // Something of this user holds the backend port but does not answer yet.
+    testsupport::TempFolder temp;
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::FakeOscPeer silent (replyPort);
+    silent.answerPings = false;
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), silent.getPort(), replyPort));
+
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() == "Server ready"; }, 10000)) << window.getStatusText();
+    EXPECT_FALSE (window.isBackendConnected());
+    EXPECT_TRUE (runUntil ([&] { return silent.countOf ("/ping") > 0; }));
 }
 
 TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)

@@ -208,6 +208,7 @@ private:
     void post (std::function<void (GenerationWorkflow&)> step);
     juce::int64 now() const;
     juce::File outputFolder() const;
+    bool isGenerationRunning() const;
     bool errorEndsGeneration() const;
     /** "Error: " and the message; ends the generation, or shows the "Backend Error" box. */
     void reportError (int code, const juce::String& message, bool endsGeneration);

@@ -1,6 +1,7 @@
 #include "main/generation/GenerationWorkflow.h"
 
 #include "engine/AudioEngine.h"
+#include "main/generation/BackendPaths.h"
 #include "main/generation/SendLevels.h"
 #include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"
@@ -18,25 +19,6 @@ namespace
 {
 constexpr int minViewTempo = 40;
 constexpr int maxViewTempo = 240;
-
-juce::File fileFromPath (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-bool namesExistingFile (const juce::String& path)
-{
-    return path.isNotEmpty() && fileFromPath (path).existsAsFile();
-}
-
-juce::String baseNameOf (const juce::String& path)
-{
-    const int slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    const auto name = path.substring (slash + 1);
-    const int dot = name.lastIndexOfChar ('.');
-    return dot > 0 ? name.substring (0, dot) : name;
-}
 
 /** A renderer named by a path shows as its file name; any other text as it is. */
 juce::String rendererDisplayName (const juce::String& text)
@@ -96,12 +78,12 @@ juce::var readRenderReport (const GenerationResult& result)
     auto path = result.renderReportPath;
 
     if (! namesExistingFile (path) && result.midiPath.isNotEmpty())
-        path = fileFromPath (result.midiPath).withFileExtension ({}).getFullPathName() + "_render_report.json";
+        path = fileFromBackendPath (result.midiPath).withFileExtension ({}).getFullPathName() + "_render_report.json";
 
     if (! namesExistingFile (path))
         return {};
 
-    auto report = util::parseJson (fileFromPath (path).loadFileAsString());
+    auto report = util::parseJson (fileFromBackendPath (path).loadFileAsString());
     return report.getDynamicObject() != nullptr ? report : juce::var();
 }
 } // namespace
@@ -141,7 +123,7 @@ void GenerationWorkflow::loadResultMidi (const GenerationResult& result)
     if (! namesExistingFile (result.midiPath))
         return;
 
-    const auto file = fileFromPath (result.midiPath);
+    const auto file = fileFromBackendPath (result.midiPath);
     auto& project = appState.getProjectState();
     lastMidiFile = result.midiPath;
     engine.loadMidiFile (file);
@@ -170,7 +152,7 @@ void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, 
         return;
     }
 
-    if (! engine.loadAudioFile (fileFromPath (result.audioPath)))
+    if (! engine.loadAudioFile (fileFromBackendPath (result.audioPath)))
     {
         setStatus ("Backend mastered reference load failed; using dry/unmastered MIDI preview/fallback (no live FX/mastering)");
         return;

@@ -1,6 +1,7 @@
 #include "main/generation/GenerationWorkflow.h"
 
 #include "backend/OSCBridge.h"
+#include "main/generation/BackendPaths.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "util/Json.h"
 
@@ -12,26 +13,6 @@
 namespace
 {
 constexpr int timeoutErrorCode = 201;
-
-juce::File fileFromPath (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-/** The file name without its extension; names that came from Windows split at "\" as well. */
-juce::String baseNameOf (const juce::String& path)
-{
-    const int slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    const auto name = path.substring (slash + 1);
-    const int dot = name.lastIndexOfChar ('.');
-    return dot > 0 ? name.substring (0, dot) : name;
-}
-
-bool namesExistingFile (const juce::String& path)
-{
-    return path.isNotEmpty() && fileFromPath (path).existsAsFile();
-}
 } // namespace
 
 void GenerationWorkflow::generationAcknowledged (const juce::String& requestId, const juce::String& taskId)
@@ -104,7 +85,7 @@ void GenerationWorkflow::generationCompleted (const GenerationResult& result)
     {
         reportError (result.errorCode != 0 ? result.errorCode : timeoutErrorCode,
                      result.errorMessage.isNotEmpty() ? result.errorMessage : juce::String ("Generation failed"),
-                     appState.isGenerating());
+                     isGenerationRunning());
         return;
     }
 
@@ -129,11 +110,17 @@ void GenerationWorkflow::generationCompleted (const GenerationResult& result)
 }
 
 //==============================================================================
+bool GenerationWorkflow::isGenerationRunning() const
+{
+    // A generation that failed a moment ago still holds AppState's flag until its posted end runs.
+    return appState.isGenerating() && generationState != 5;
+}
+
 bool GenerationWorkflow::errorEndsGeneration() const
 {
     // The bridge forgets its pending request before it passes on an error that ends it (a matching
     // "/error" or its own time-out), so while it still holds one the error is about something else.
-    return appState.isGenerating() && (bridge == nullptr || bridge->getPendingRequestId().isEmpty());
+    return isGenerationRunning() && (bridge == nullptr || bridge->getPendingRequestId().isEmpty());
 }
 
 void GenerationWorkflow::backendErrorReceived (int code, const juce::String& message)

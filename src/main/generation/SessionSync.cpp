@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/core/LevelMeter.h"
 #include "engine/tracks/AudioTrackNode.h"
+#include "main/generation/BackendPaths.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/Track.h"
@@ -34,12 +35,6 @@ juce::var chainFromJson (const juce::String& json)
 {
     auto parsed = util::parseJson (json);
     return parsed.isArray() ? parsed : emptyList();
-}
-
-juce::File fileFromPath (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 } // namespace
 
@@ -160,7 +155,7 @@ bool SessionSync::masterExportNeedsBounce (const juce::String& masterReferencePa
     if (project.getPreferLiveMix())
         return true;
 
-    if (masterReferencePath.isEmpty() || ! fileFromPath (masterReferencePath).existsAsFile())
+    if (masterReferencePath.isEmpty() || ! fileFromBackendPath (masterReferencePath).existsAsFile())
         return true;
 
     if (engine.getAudioTrackEngine().hasClips())

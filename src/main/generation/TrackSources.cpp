@@ -1,5 +1,7 @@
 #include "main/generation/TrackSources.h"
 
+#include "main/generation/BackendPaths.h"
+
 namespace
 {
 constexpr int maxTrackNameLength = 36;
@@ -18,12 +20,6 @@ juce::String lastPathComponent (const juce::String& path)
 {
     const int slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
     return path.substring (slash + 1);
-}
-
-juce::File fileFromPath (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 } // namespace
 
@@ -79,7 +75,7 @@ juce::String copyAudioIntoImports (const juce::String& sourcePath, const juce::F
     if (! copyIntoFolder || sourcePath.isEmpty())
         return sourcePath;
 
-    const auto source = fileFromPath (sourcePath);
+    const auto source = fileFromBackendPath (sourcePath);
 
     if (! source.existsAsFile())
         return sourcePath;

@@ -1,4 +1,5 @@
 orvane_sources(
+    BackendPaths.cpp
     GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp

@@ -309,3 +309,15 @@ TEST_F (GenerationApplyTest, NoSummaryWhenTheOverlayWasInTheBackground)
     EXPECT_EQ (rig.host.applied.size(), 1u);
     EXPECT_TRUE (rig.host.summaries.empty());
 }
+
+TEST_F (GenerationApplyTest, OneGenerationEndsOnceWhenErrorsComeInARow)
+{
+    startRequest();
+    rig.workflow.backendErrorReceived (201, "Generation timed out (server stopped responding)");
+    rig.workflow.backendErrorReceived (500, "Worker crashed");
+    testsupport::pumpMessages (50);
+
+    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error", "Backend Error" }));
+    EXPECT_EQ (rig.host.boxes[0].message, "Generation timed out (server stopped responding)");
+    EXPECT_FALSE (rig.appState.isGenerating());
+}
