@@ -7,9 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 
-// The engine's offline bounce of a sixteen-track General MIDI song through its whole chain (slots,
-// sends, buses, master limiter) against fluidsynth's fast render of the same file and font, and the
-// live render's cost per 512-sample block.
+// The live render's cost per 512-sample block of a sixteen-track General MIDI song through the whole
+// chain (slots, sends, buses, master limiter).
 namespace
 {
 constexpr int bars = 64;
@@ -87,20 +86,6 @@ double secondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
-double runFluidSynth (const juce::String& font, const juce::File& midi, const juce::File& wav)
-{
-    juce::ChildProcess process;
-    const auto start = std::chrono::steady_clock::now();
-    if (! process.start (juce::StringArray { "fluidsynth", "-ni", "-F", wav.getFullPathName(), "-r", "48000", font,
-                                             midi.getFullPathName() },
-                         juce::ChildProcess::wantStdOut))
-        return -1.0;
-    process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish (600000) || process.getExitCode() != 0)
-        return -1.0;
-    return secondsSince (start);
-}
-
 struct Project
 {
     juce::File folder = juce::File::createTempFile ("enginebench");
@@ -126,64 +111,6 @@ struct Project
 
     ~Project() { folder.deleteRecursively(); }
 };
-
-void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
-{
-    const auto font = fontPath();
-    if (font.isEmpty())
-    {
-        state.SkipWithError ("no General MIDI SoundFont");
-        return;
-    }
-    ::setenv ("ORVANE_SOUNDFONT_PATH", font.toRawUTF8(), 1);
-
-    Project project;
-    if (! project.ready)
-    {
-        state.SkipWithError ("the project did not load");
-        return;
-    }
-
-    const double songSeconds = project.engine.getTotalLength();
-    const auto wav = project.folder.getChildFile ("engine.wav");
-    double engineSeconds = 0.0, fluidSeconds = 0.0;
-    int runs = 0, fluidRuns = 0;
-
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = project.engine.renderProjectToWav (wav, rate);
-        const double seconds = secondsSince (start);
-        if (! ok)
-        {
-            state.SkipWithError ("the bounce failed");
-            return;
-        }
-        state.SetIterationTime (seconds);
-        engineSeconds += seconds;
-        ++runs;
-
-        const double f = runFluidSynth (font, project.song, project.folder.getChildFile ("fluid.wav"));
-        if (f > 0.0)
-        {
-            fluidSeconds += f;
-            ++fluidRuns;
-        }
-    }
-
-    engineSeconds /= runs;
-    state.counters["song_s"] = songSeconds;
-    state.counters["engine_bounce_s"] = engineSeconds;
-    state.counters["engine_realtime_x"] = songSeconds / engineSeconds;
-    if (fluidRuns > 0)
-    {
-        fluidSeconds /= fluidRuns;
-        state.counters["fluidsynth_s"] = fluidSeconds;
-        state.counters["fluidsynth_realtime_x"] = songSeconds / fluidSeconds;
-        state.counters["engine_vs_fluidsynth"] = fluidSeconds / engineSeconds; // above 1: the engine is faster
-    }
-}
-BENCHMARK (BM_OfflineBounceVsFluidSynth)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (2);
 
 void BM_LiveBlockCost (benchmark::State& state)
 {

@@ -6,7 +6,7 @@ import time
 import unicodedata
 import uuid
 
-from . import composer, genres, midi, render, results, theory, verifier
+from . import composer, genres, midi, offload, render, results, theory, verifier
 from .jsonutil import as_bool, as_float, as_int, as_text
 
 SCHEMA_VERSION = 1
@@ -280,8 +280,9 @@ class Generator:
             written.append(audio_path)
             soundfont = as_text(req.get("soundfont") or options.get("soundfont"))
             with _Heartbeat(self, task, "rendering", 0.7, "Rendering audio"):
-                renderer, render_stages = render.render_song(song, audio_path, soundfont, self.hooks.use_fluidsynth,
-                                                             task.cancel.is_set, midi_path)
+                renderer, render_stages = offload.run(render.render_plain_song, render.plain_song(song), audio_path,
+                                                      soundfont, self.hooks.use_fluidsynth, midi_path=midi_path,
+                                                      should_stop=task.cancel.is_set)
             stages.update(render_stages)
             self._progress(task, "mastering", 0.9, "Mastering to -1 dBFS")
         stems = []
@@ -292,7 +293,7 @@ class Generator:
                 solo = midi.Song(song.bpm, song.key_tonic, song.minor, song.bars, [track])
                 stem_path = os.path.join(out_dir, "%s_stem_%s.wav" % (base, track.name.lower()))
                 written.append(stem_path)
-                render.write_wav(stem_path, render.normalise16(render.render_frames(solo, task.cancel.is_set)))
+                offload.run(render.render_plain_stem, render.plain_song(solo), stem_path, should_stop=task.cancel.is_set)
                 stems.append(stem_path)
         diag = verifier.verify(song, design, audio_path)
         result = results.build_result(task, design, song, sections, midi_path, audio_path, renderer, stages, stems, diag,

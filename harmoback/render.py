@@ -9,7 +9,7 @@ import sys
 import time
 import wave
 
-from . import pcm
+from . import midi, pcm
 
 SAMPLE_RATE = 44100
 TARGET_PEAK = 10 ** (-1.0 / 20)  # -1 dBFS
@@ -102,6 +102,31 @@ def render_song(song, path, soundfont="", use_fluidsynth=True, should_stop=lambd
     return "standin_additive", {"additive_render.voices": len(song.tracks),
                                 "peak_master.profile": "peak -1 dBFS",
                                 "peak_master.gain_floor": "%.2f dB" % (20 * math.log10(gain))}
+
+
+def plain_song(song):
+    """The song as tuples, for the render process: pickling them holds the interpreter a tenth as long as
+    pickling the song's objects would."""
+    tracks = [(t.name, t.channel, t.program, t.role, [(n.start, n.length, n.pitch, n.velocity) for n in t.notes])
+              for t in song.tracks]
+    return (song.bpm, song.key_tonic, song.minor, song.bars, song.ppq, tracks)
+
+
+def song_from_plain(plain):
+    bpm, key_tonic, minor, bars, ppq, tracks = plain
+    return midi.Song(bpm, key_tonic, minor, bars,
+                     [midi.Track(name, channel, program, role, [midi.Note(*n) for n in notes])
+                      for name, channel, program, role, notes in tracks], ppq)
+
+
+def render_plain_song(plain, path, soundfont="", use_fluidsynth=True, should_stop=lambda: False, midi_path=""):
+    """render_song of a plain_song, for the render process."""
+    return render_song(song_from_plain(plain), path, soundfont, use_fluidsynth, should_stop, midi_path)
+
+
+def render_plain_stem(plain, path, should_stop=lambda: False):
+    """One track of a plain_song through the built-in synth, peak-normalised, as a WAV."""
+    write_wav(path, normalise16(render_frames(song_from_plain(plain), should_stop)))
 
 
 def _render_fluidsynth(midi_path, soundfont, out_path, should_stop, max_seconds):

@@ -322,8 +322,14 @@ class Service:
         }
 
 
+# The service's threads hand the interpreter over this often, so the one answering /ping waits at most this
+# long behind the Python work of the others (composing, files, reports); renders run in a child process.
+SWITCH_INTERVAL_SECONDS = 0.0005
+
+
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
+    sys.setswitchinterval(SWITCH_INTERVAL_SECONDS)
     try:
         service = Service(args)
     except PortInUse as exc:

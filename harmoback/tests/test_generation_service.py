@@ -7,6 +7,16 @@ from harmoback import midi, render
 from harmoback.tests.support import Backend, SharedBackendTest, generate_request
 
 
+def process_cpu_seconds(pid):
+    """User and system CPU of a process's own threads (not of its children); -1 where /proc is missing."""
+    try:
+        with open("/proc/%d/stat" % pid, encoding="ascii") as fh:
+            fields = fh.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return -1.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def is_terminal(m):
     return m.address in ("/complete", "/error", "/regenerate_complete")
 
@@ -44,6 +54,29 @@ class GenerationFlowTest(SharedBackendTest):
         self.assertLess(times[len(times) // 2], 0.05, times)
         self.assertLess(times[-1], 0.5, times)
         self.assertIsNotNone(b.wait_for("/complete", lambda m: m.json["request_id"] == req["request_id"], 60, start))
+
+    def test_the_render_runs_outside_the_process_that_answers_pings(self):
+        b = self.backend
+        req = generate_request(self.out, bars=64, bpm=90)
+        cpu_before = process_cpu_seconds(b.proc.pid)
+        start = b.mark()
+        t0 = time.monotonic()
+        b.send("/generate", req)
+        self.assertIsNotNone(b.wait_for("/progress", lambda m: m.json["step"] == "rendering", 5, start))
+        times = []
+        while not b.wait_for("/complete", lambda m: m.json["request_id"] == req["request_id"], 0, start):
+            self.assertLess(time.monotonic() - t0, 60, "no /complete")
+            times += b.ping_times(1)
+            time.sleep(0.003)
+        elapsed = time.monotonic() - t0
+        cpu = process_cpu_seconds(b.proc.pid) - cpu_before
+        # The service itself only composed and wrote files; rendering in its own process would take all of it.
+        if cpu >= 0:
+            self.assertLess(cpu, 0.5 * elapsed, "the service used %.2f s of CPU in %.2f s" % (cpu, elapsed))
+        times.sort()
+        self.assertGreater(len(times), 20)
+        self.assertLess(times[len(times) // 2], 0.002, times[-20:])
+        self.assertLess(times[int(len(times) * 0.99)], 0.02, times[-20:])
 
     def test_generate_acknowledges_progresses_and_completes_with_files_that_parse(self):
         b = self.backend
@@ -237,6 +270,25 @@ class SlowGenerationTest(unittest.TestCase):
         status = b.rpc("get_status", {"task_id": task_id})["result"]
         self.assertEqual(status["status"], "cancelled")
         self.assertNotIn("result", status)
+
+
+class RenderCancelTest(unittest.TestCase):
+    def test_cancel_during_the_render_stops_it_and_leaves_no_audio(self):
+        b = Backend("--no-fluidsynth")
+        try:
+            out = os.path.join(b.tmp, "out")
+            req = generate_request(out, bars=96, bpm=80)
+            start = b.mark()
+            b.send("/generate", req)
+            self.assertIsNotNone(b.wait_for("/progress", lambda m: m.json["step"] == "rendering", 5, start))
+            time.sleep(0.3)  # the render process is working now
+            b.send("/cancel", "")
+            self.assertIsNotNone(b.wait_for("/status", lambda m: m.json.get("status") == "cancelled", 2, start))
+            self.assertIsNone(b.wait_for("/complete", timeout=6.0, start=start))
+            self.assertEqual([f for f in os.listdir(out) if f.endswith(".wav")], [])
+            self.assertEqual(b.ping_times(1)[0] < 0.5, True)
+        finally:
+            b.close()
 
 
 class HookTest(unittest.TestCase):

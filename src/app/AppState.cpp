@@ -8,6 +8,7 @@
 
 #include "app/AppSettingsKeys.h"
 #include "project/Identifiers.h"
+#include "util/XmlText.h"
 
 namespace IDs = Project::IDs;
 
@@ -34,6 +35,29 @@ juce::PropertiesFile::Options makeSettingsOptions()
     options.ignoreCaseOfKeyNames = false;
     return options;
 }
+
+// PropertiesFile reads the file itself, and JUCE's reader over-reads bad UTF-8 and can hang on a
+// damaged document, so the file is checked first. A damaged one is moved aside and the settings
+// start from their defaults; when it cannot be moved, they are kept in memory and not written.
+juce::String setAsideDamagedSettings (juce::File& settingsFile)
+{
+    if (! settingsFile.existsAsFile())
+        return {};
+
+    juce::String error;
+    const auto xml = util::parseXmlFile (settingsFile, util::BadUtf8::refuse, error);
+
+    if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
+        return {};
+
+    const auto kept = settingsFile.getSiblingFile (settingsFile.getFileName() + ".damaged");
+
+    if (settingsFile.moveFileTo (kept))
+        return "Settings file was damaged - kept as " + kept.getFileName() + ", starting with default settings";
+
+    settingsFile = juce::File();
+    return "Settings file is damaged and could not be set aside - default settings are used and not saved";
+}
 } // namespace
 
 //==============================================================================
@@ -41,9 +65,11 @@ AppState::AppState() : AppState (getDefaultSettingsFile())
 {
 }
 
-AppState::AppState (const juce::File& settingsFile)
+AppState::AppState (const juce::File& settingsFileToUse)
 {
+    auto settingsFile = settingsFileToUse;
     settingsFile.getParentDirectory().createDirectory();
+    settingsProblem = setAsideDamagedSettings (settingsFile);
     settings = std::make_unique<juce::PropertiesFile> (settingsFile, makeSettingsOptions());
 
     const auto storedFeed = settings->getValue (AppSettingsKeys::sponsorFeedUrl).trim();

@@ -83,6 +83,9 @@ public:
     /** The one in-memory copy of the settings; every writer of "settings.xml" goes through it. */
     juce::PropertiesFile& getSettingsFile() noexcept { return *settings; }
 
+    /** Non-empty when the settings file was damaged at start and the defaults are in use; says so. */
+    const juce::String& getSettingsProblem() const noexcept { return settingsProblem; }
+
     juce::File getOutputFolder() const;
     juce::String getLastOutputPath() const;
     juce::StringArray getRecentFiles() const;
@@ -194,6 +197,7 @@ private:
 
     juce::ListenerList<Listener> listeners;
     std::unique_ptr<juce::PropertiesFile> settings;
+    juce::String settingsProblem;
     Project::ProjectState projectState;
     GenerationParams params;
     int bars = 8;

@@ -1,7 +1,10 @@
 #include "app/AppState.h"
 
+#include "backend/JsonFields.h"
 #include "project/Identifiers.h"
 #include "project/ProjectFilePaths.h"
+#include "util/Json.h"
+#include "util/Utf8Text.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -94,7 +97,8 @@ bool AppState::loadProject (const juce::File& file)
 
 bool AppState::loadLegacyJsonProject (const juce::File& file)
 {
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    const auto text = util::readTextFile (file, util::BadUtf8::replace);
+    const auto parsed = text.has_value() ? util::parseJson (*text) : juce::var();
 
     // A JSON array also counts as an "object" to var; only a real object is an old project.
     if (parsed.getDynamicObject() == nullptr)
@@ -105,7 +109,7 @@ bool AppState::loadLegacyJsonProject (const juce::File& file)
     params.prompt = parsed.getProperty ("prompt", {}).toString();
     params.key = parsed.getProperty ("key", {}).toString();
     params.genre = parsed.getProperty ("genre", {}).toString();
-    params.bpm = bpmOrDefault (parsed.getProperty ("bpm", 0));
+    params.bpm = bpmOrDefault (jsonfields::toInt (parsed.getProperty ("bpm", 0)));
     params.midiPath = Project::resolveStoredPath (parsed.getProperty ("midiPath", {}).toString(), folder);
     params.audioPath = Project::resolveStoredPath (parsed.getProperty ("audioPath", {}).toString(), folder);
 

@@ -1,6 +1,8 @@
 #include "app/AppState.h"
 
 #include "app/AppSettingsKeys.h"
+#include "backend/JsonFields.h"
+#include "util/Json.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -164,7 +166,7 @@ void AppState::loadSponsorImpressions()
     if (json.isEmpty())
         return;
 
-    const auto parsed = juce::JSON::parse (json);
+    const auto parsed = util::parseJson (json);
 
     if (parsed.getDynamicObject() == nullptr || parsed.getProperty ("date", {}).toString().trim() != impressionsDate)
         return;
@@ -174,7 +176,7 @@ void AppState::loadSponsorImpressions()
         for (auto& property : counts->getProperties())
         {
             const auto id = property.name.toString().trim();
-            const int count = property.value;
+            const int count = jsonfields::toInt (property.value);
 
             if (id.isNotEmpty() && count > 0)
                 impressionCounts[id] = count;

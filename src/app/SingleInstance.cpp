@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "util/Utf8Text.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
@@ -310,7 +312,9 @@ void SingleInstance::run (std::weak_ptr<Handler> target)
             continue;
         }
 
-        const auto commandLine = juce::String::fromUTF8 (readMessage (peer).c_str());
+        const auto message = readMessage (peer);
+        const auto commandLine = util::textFromBytes (message.data(), message.size(), util::BadUtf8::replace)
+                                     .value_or (juce::String());
         ::close (peer);
 
         juce::MessageManager::callAsync (

@@ -3,6 +3,7 @@
 #include "backend/JsonFields.h"
 #include "backend/PosixSocketOwner.h"
 #include "util/Json.h"
+#include "util/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -102,8 +103,12 @@ struct JsonRpcHttpJob
             return;
         }
 
-        auto response = parseJsonRpcResponse (method, id, stream->readEntireStreamAsString());
+        // Bytes that are not UTF-8 are no JSON; refused here, they read as an invalid payload.
+        juce::MemoryBlock body;
+        stream->readIntoMemoryBlock (body);
         stream.reset();
+        const auto text = util::textFromBytes (body.getData(), body.getSize(), util::BadUtf8::refuse);
+        auto response = parseJsonRpcResponse (method, id, text.value_or (juce::String()));
 
         if (status > 399 && response.ok)
         {

@@ -5,6 +5,7 @@
 namespace
 {
 constexpr int maxReconnectDelayMs = 5000;
+constexpr juce::uint32 senderCheckReuseMs = 1000;
 
 bool isLoopbackHost (const juce::String& host)
 {
@@ -16,14 +17,17 @@ bool isLoopbackHost (const juce::String& host)
 OSCBridge::OSCBridge (int receivePortToUse, int sendPortToUse, const juce::String& hostToUse)
     : host (hostToUse), sendPort (sendPortToUse), receivePort (receivePortToUse)
 {
-    receiver.addListener (this);
+    receiver.acceptsSender = [this] (const juce::IPAddress& address, int port)
+    {
+        return isBackendSender (address, port);
+    };
+    receiver.onMessage = [this] (const juce::OSCMessage& message) { oscMessageReceived (message); };
 }
 
 OSCBridge::~OSCBridge()
 {
     stopTimer();
     disconnect();
-    receiver.removeListener (this);
 }
 
 bool OSCBridge::openSockets()
@@ -35,10 +39,12 @@ bool OSCBridge::openSockets()
     auto socket = std::make_unique<juce::DatagramSocket> (false);
     socket->setEnablePortReuse (false);
 
-    if (! socket->bindToPort (receivePort, host) || ! receiver.connectToSocket (*socket))
+    if (! socket->bindToPort (receivePort, host))
         return false;
 
     receiveSocket = std::move (socket);
+    verifiedSenderPort = 0;
+    receiver.start (*receiveSocket);
 
     if (! sender.connect (host, sendPort))
     {
@@ -56,7 +62,7 @@ void OSCBridge::closeSockets()
     if (receiveSocket != nullptr)
         receiveSocket->shutdown();
 
-    receiver.disconnect();
+    receiver.stop();
     receiveSocket.reset();
     sender.disconnect();
     senderOpen = false;
@@ -71,10 +77,14 @@ bool OSCBridge::connect()
     }
 
     peerProblem = {};
+    startTimer (timings.tickMs);
+
+    if (refuseForeignPeer())
+        return true;
+
     setConnectionState (Connecting);
     lastPingMs = now();
     sendPing();
-    startTimer (timings.tickMs);
     return true;
 }
 
@@ -149,9 +159,14 @@ void OSCBridge::timerCallback()
 
         case Generating:
             if (! acknowledged && t - requestSentMs > timings.ackTimeoutMs)
-                failPendingGeneration ("Server failed to acknowledge generation request");
+                failPendingGeneration ("Server failed to acknowledge generation request", Connected);
             else if (t - lastActivityMs > timings.silenceTimeoutMs)
-                failPendingGeneration ("Generation timed out (server stopped responding)");
+            {
+                // The backend has said nothing at all, not even a pong, so it is not taken for alive:
+                // the link drops and Connected comes back only with a new pong.
+                failPendingGeneration ("Generation timed out (server stopped responding)", Disconnected);
+                reconnectPending = true;
+            }
             else if (t - lastPingMs > timings.pingIntervalMs)
             {
                 sendPing();
@@ -178,6 +193,9 @@ void OSCBridge::timerCallback()
 
                 if (openSockets())
                 {
+                    if (refuseForeignPeer())
+                        break;
+
                     setConnectionState (Connecting);
                     lastPingMs = now();
                     sendPing();
@@ -201,13 +219,38 @@ void OSCBridge::finishPendingGeneration()
     setConnectionState (Connected);
 }
 
-void OSCBridge::failPendingGeneration (const juce::String& message)
+bool OSCBridge::isBackendSender (const juce::IPAddress& address, int port)
+{
+    if (address.isIPv6 || address.address[0] != 127)
+        return false;
+
+    const int expected = expectedSenderPort.load();
+
+    if (expected > 0 && port != expected)
+        return false;
+
+    // Reading the kernel's socket table costs tens of microseconds, too much for every part of a
+    // chunked reply arriving back to back, so a port's owner is trusted for a second once checked.
+    const auto nowMs = juce::Time::getMillisecondCounter();
+
+    if (port == verifiedSenderPort && nowMs - senderVerifiedAtMs < senderCheckReuseMs)
+        return true;
+
+    if (SocketOwner::udpPortOwnership (port) != SocketOwner::Ownership::sameUser)
+        return false;
+
+    verifiedSenderPort = port;
+    senderVerifiedAtMs = nowMs;
+    return true;
+}
+
+void OSCBridge::failPendingGeneration (const juce::String& message, ConnectionState after)
 {
     // The id goes before the notice, so a listener can tell that this error ends the pending request;
     // the state changes after it.
     pendingRequestId = {};
     notify ([&message] (Listener& l) { l.backendErrorReceived (201, message); });
-    setConnectionState (Connected);
+    setConnectionState (after);
 }
 
 void OSCBridge::forgetGeneration (const juce::String& requestId)
@@ -236,14 +279,19 @@ void OSCBridge::handlePong()
     if (state != Disconnected && state != Connecting && state != Error)
         return;
 
-    // Prompts, project data and provider keys are sent to this peer, so another user's program
-    // holding the backend's port is never taken for the backend.
-    if (peerBelongsToAnotherUser())
-    {
-        peerProblem = "Port " + juce::String (sendPort) + " is held by another user's program - backend not used";
-        setConnectionState (Error);
-        return;
-    }
+    if (! refuseForeignPeer())
+        setConnectionState (Connected);
+}
 
-    setConnectionState (Connected);
+bool OSCBridge::refuseForeignPeer()
+{
+    // Prompts, project data and provider keys are sent to this peer, so another user's program
+    // holding the backend's port is never taken for the backend. Its own datagrams never get this
+    // far (isBackendSender), so the port is checked on every connect as well as on the first pong.
+    if (! peerBelongsToAnotherUser())
+        return false;
+
+    peerProblem = "Port " + juce::String (sendPort) + " is held by another user's program - backend not used";
+    setConnectionState (Error);
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "backend/GenerationRequest.h"
 #include "backend/GenerationResult.h"
 #include "backend/OscChunkStore.h"
+#include "backend/OscDatagramReceiver.h"
 #include "backend/RegenerationRequest.h"
 #include "backend/TakeRequests.h"
 
@@ -21,9 +22,9 @@ struct AnalyzeRequest;
 
 /** The message link to the local backend: one JSON text per OSC message over loopback UDP, a ping
     every 3 s, a 1 s watchdog, and the one generation and one analysis that may be in flight.
-    Everything, including each listener call, runs on the message thread. */
-class OSCBridge : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
-                  private juce::Timer
+    Everything, including each listener call, runs on the message thread, except the check of each
+    datagram's sender, which runs on the receiver thread. */
+class OSCBridge : private juce::Timer
 {
 public:
     enum ConnectionState
@@ -111,6 +112,17 @@ public:
     const juce::String& getPeerProblem() const noexcept { return peerProblem; }
 
     void setTimings (const Timings& newTimings) { timings = newTimings; }
+
+    /** Accepts datagrams only from this sending port, for a backend known to reply from one; 0 (the
+        default) takes any port that passes the other checks, as the stand-in replies from sockets of
+        its own. */
+    void setExpectedSenderPort (int port) noexcept { expectedSenderPort = port; }
+
+    /** Datagrams dropped since construction: from a sender other than the backend (not loopback, or
+        a socket of another user, or not the expected port), or not well-made OSC. */
+    juce::int64 getForeignDatagramCount() const noexcept { return receiver.getRefusedSenderCount(); }
+    juce::int64 getMalformedDatagramCount() const noexcept { return receiver.getMalformedCount(); }
+
     /** Replaces the monotonic clock of the agent chunk store. */
     void setChunkClock (std::function<juce::int64()> newClock) { clock = std::move (newClock); }
 
@@ -160,9 +172,10 @@ public:
     bool requestShutdown();
 
 private:
-    void oscMessageReceived (const juce::OSCMessage& message) override;
-    void oscBundleReceived (const juce::OSCBundle& bundle) override;
+    void oscMessageReceived (const juce::OSCMessage& message);
     void timerCallback() override;
+    /** Receiver thread: loopback, a socket of this user, and the expected port when there is one. */
+    bool isBackendSender (const juce::IPAddress& address, int port);
 
     template <typename Call>
     void notify (Call&& call)
@@ -179,8 +192,10 @@ private:
     void closeSockets();
     void handlePong();
     bool peerBelongsToAnotherUser() const;
+    /** Goes to Error with the peer problem when another user holds the send port. */
+    bool refuseForeignPeer();
     void finishPendingGeneration();
-    void failPendingGeneration (const juce::String& message);
+    void failPendingGeneration (const juce::String& message, ConnectionState after);
     /** Marks the generation with this id as sent and waiting for its acknowledgement. */
     void startGeneration (const juce::String& requestId);
     bool sendAnalysis (AnalyzeRequest request);
@@ -194,7 +209,10 @@ private:
     static juce::int64 now() { return juce::Time::currentTimeMillis(); }
 
     std::unique_ptr<juce::DatagramSocket> receiveSocket;   // the receiver reads it; closed before it dies
-    juce::OSCReceiver receiver { "JUCE OSC server" };
+    OscDatagramReceiver receiver { "JUCE OSC server" };
+    std::atomic<int> expectedSenderPort { 0 };
+    int verifiedSenderPort = 0;              // receiver thread only
+    juce::uint32 senderVerifiedAtMs = 0;     // receiver thread only
     juce::OSCSender sender;
     bool senderOpen = false;
     juce::String host;

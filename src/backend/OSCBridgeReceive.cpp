@@ -40,17 +40,6 @@ bool firstTextStrict (const juce::OSCMessage& message, juce::String& text)
 }
 } // namespace
 
-void OSCBridge::oscBundleReceived (const juce::OSCBundle& bundle)
-{
-    for (auto& element : bundle)
-    {
-        if (element.isMessage())
-            oscMessageReceived (element.getMessage());
-        else if (element.isBundle())
-            oscBundleReceived (element.getBundle());
-    }
-}
-
 void OSCBridge::oscMessageReceived (const juce::OSCMessage& message)
 {
     lastActivityMs = now();

@@ -5,6 +5,8 @@ orvane_sources(
     OSCBridgeReceive.cpp
     OSCBridgeSend.cpp
     OscChunkStore.cpp
+    OscDatagramReceiver.cpp
+    OscPacket.cpp
     PosixProcess.cpp
     PosixSocketOwner.cpp
     PythonManager.cpp)

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "dsp/FrameworkProcessor.h"
+#include "dsp/PeakCompressor.h"
 
 #include <atomic>
 
 namespace Audio
 {
-/** Downward compressor: the framework's compressor behind the parameter protocol. Make-up gain
-    belongs to the chain unit, not to this processor. */
-class CompressorProcessor : public FrameworkProcessor<juce::dsp::Compressor<float>>
+/** Downward compressor: the framework's compressor, in its block-wise form, behind the parameter
+    protocol. Make-up gain belongs to the chain unit, not to this processor. */
+class CompressorProcessor : public FrameworkProcessor<PeakCompressor>
 {
 public:
     CompressorProcessor();

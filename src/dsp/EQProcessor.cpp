@@ -107,14 +107,63 @@ void EQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     const int channels = juce::jmin (2, buffer.getNumChannels());
 
+    if (containsNonFinite (buffer, channels))
+    {
+        processGuarded (buffer, channels);
+        return;
+    }
+
+    // With finite input the sections can never produce a non-finite double, so the guarded and
+    // the plain forms give the same samples, and a flat section at rest returns its input
+    // exactly and can be left out.
+    Biquad* active[3] = {};
+    int numActive = 0;
+
+    for (auto& section : sections)
+        if (! (section.isPassThrough() && section.isAtRest()))
+            active[numActive++] = &section;
+
+    if (numActive == 0)
+        return;
+
+    constexpr int runLength = 256;
+    double left[runLength], right[runLength];
+
+    for (int start = 0; start < buffer.getNumSamples(); start += runLength)
+    {
+        const int n = juce::jmin (runLength, buffer.getNumSamples() - start);
+        auto* leftSamples = buffer.getWritePointer (0, start);
+        auto* rightSamples = channels > 1 ? buffer.getWritePointer (1, start) : nullptr;
+
+        for (int i = 0; i < n; ++i)
+            left[i] = (double) leftSamples[i];
+
+        if (rightSamples != nullptr)
+            for (int i = 0; i < n; ++i)
+                right[i] = (double) rightSamples[i];
+
+        // Each section runs over the whole run in turn; the samples stay in double between them.
+        for (int s = 0; s < numActive; ++s)
+            active[s]->processRun (left, rightSamples != nullptr ? right : nullptr, n);
+
+        for (int i = 0; i < n; ++i)
+            leftSamples[i] = (float) left[i];
+
+        if (rightSamples != nullptr)
+            for (int i = 0; i < n; ++i)
+                rightSamples[i] = (float) right[i];
+    }
+}
+
+void EQProcessor::processGuarded (juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            // Guarded: one NaN from upstream would otherwise leave the state NaN until a reset.
-            // For finite audio the result is the same as the plain form.
+            // One NaN from upstream would otherwise leave the state NaN until a reset.
             double y = sections[lowShelf].processGuarded (ch, (double) samples[i]);
             y = sections[peak].processGuarded (ch, y);
             y = sections[highShelf].processGuarded (ch, y);

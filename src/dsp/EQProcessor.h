@@ -33,6 +33,9 @@ public:
     const Biquad& getSection (int section) const noexcept { return sections[section]; }
 
 private:
+    /** Sample by sample through all three sections, each guarded against non-finite values. */
+    void processGuarded (juce::AudioBuffer<float>& buffer, int channels) noexcept;
+
     Biquad sections[3]; // low shelf, peak, high shelf
     double designed[3] = { 0.0, 0.0, 0.0 };
     double sampleRate = 44100.0;

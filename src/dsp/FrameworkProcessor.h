@@ -9,8 +9,8 @@
 namespace Audio
 {
 /**
-    A framework dsp processor (compressor, limiter) behind the parameter protocol: prepared for
-    stereo, run in place on the first two channels, and reset when it lets a NaN or infinity out.
+    A dsp block with the framework's prepare, process and reset (compressor, limiter) behind the
+    parameter protocol: prepared for stereo, run in place on the first two channels, and reset when it lets a NaN or infinity out.
 
     Derived classes store their parameters in atomics, set parametersDirty when one changes, and
     pass them on in applyParameters, which the audio thread calls at the start of the next block.

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "dsp/FrameworkProcessor.h"
+#include "dsp/PeakLimiter.h"
 
 #include <atomic>
 
 namespace Audio
 {
-/** Chain limiter: the framework's limiter with its threshold from "ceiling". The master limiter
-    of the engine output is a different component. */
-class LimiterProcessor : public FrameworkProcessor<juce::dsp::Limiter<float>>
+/** Chain limiter: the framework's limiter, in its block-wise form, with its threshold from
+    "ceiling". The master limiter of the engine output is a different component. */
+class LimiterProcessor : public FrameworkProcessor<PeakLimiter>
 {
 public:
     LimiterProcessor();

@@ -1,6 +1,10 @@
 #include "dsp/ProcessorBase.h"
 
+#include "dsp/VectorMath.h"
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Audio
 {
@@ -23,6 +27,33 @@ bool ProcessorBase::holds (const juce::DynamicObject& object, const juce::Identi
     return object.hasProperty (key) && ! object.getProperty (key).isMethod();
 }
 
+ORVANE_VECTOR_CLONES bool ProcessorBase::containsNonFinite (const float* samples, int numSamples) noexcept
+{
+    // An exponent field of all ones is an infinity or a NaN. Testing the bits of every sample,
+    // without an early exit, lets the loop run on vectors.
+    std::uint32_t found = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        found |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    }
+
+    return found != 0;
+}
+
+bool ProcessorBase::containsNonFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const int channels = juce::jmin (numChannels, buffer.getNumChannels());
+
+    for (int ch = 0; ch < channels; ++ch)
+        if (containsNonFinite (buffer.getReadPointer (ch), buffer.getNumSamples()))
+            return true;
+
+    return false;
+}
+
 bool ProcessorBase::clearNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
     bool found = false;
@@ -30,6 +61,9 @@ bool ProcessorBase::clearNonFinite (juce::AudioBuffer<float>& buffer, int numCha
 
     for (int ch = 0; ch < channels; ++ch)
     {
+        if (! containsNonFinite (buffer.getReadPointer (ch), buffer.getNumSamples()))
+            continue;
+
         auto* samples = buffer.getWritePointer (ch);
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)

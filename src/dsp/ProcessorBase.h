@@ -60,6 +60,10 @@ public:
         returns true when it met one. */
     static bool clearNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
+    /** True when a NaN or infinite sample is among the first numChannels channels. */
+    static bool containsNonFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    static bool containsNonFinite (const float* samples, int numSamples) noexcept;
+
     /** Rounds halves away from zero, as every integer choice of the family does, then clamps. */
     static int roundChoice (float value, int minimum, int maximum) noexcept;
 

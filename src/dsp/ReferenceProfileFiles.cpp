@@ -1,6 +1,8 @@
 #include "dsp/ReferenceProfileFiles.h"
 
 #include "dsp/TonalBalanceAnalyser.h"
+#include "util/Json.h"
+#include "util/Utf8Text.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -218,8 +220,10 @@ std::vector<ReferenceProfile> loadProfilesFromFolder (const juce::File& folder)
 
     for (const auto& file : files)
     {
-        juce::var json;
-        if (juce::JSON::parse (file.loadFileAsString(), json).failed())
+        const auto text = util::readTextFile (file, util::BadUtf8::replace);
+        juce::String error;
+        const auto json = text.has_value() ? util::parseJson (*text, &error) : juce::var();
+        if (! text.has_value() || error.isNotEmpty())
             continue;
 
         ReferenceProfile p;

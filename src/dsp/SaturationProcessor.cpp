@@ -1,12 +1,53 @@
 #include "dsp/SaturationProcessor.h"
 
+#include "dsp/VectorMath.h"
+
 #include <cmath>
+#include <cstdint>
 
 namespace Audio
 {
 namespace
 {
+    using namespace VectorMath;
+
     constexpr auto relaxed = std::memory_order_relaxed;
+
+    /*  e^x for x <= 0 in float, within two rounding steps of std::exp: the power of two is split
+        off (Cody and Waite's two-part ln 2), and e^r on [-0.35, 0.35] is the minimax polynomial of
+        the classic single-precision exp. Plain arithmetic and bit moves, so a loop of it runs on
+        vectors where std::exp is a call per sample. */
+    inline float expOfNonPositive (float x) noexcept
+    {
+        x = choose (x < -87.0f, -87.0f, x); // e^-87 is already below every audible level
+
+        constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
+        const float whole = (x * 1.44269504f + roundingShift) - roundingShift;
+        const float r = (x - whole * 0.693359375f) - whole * -2.12194440e-4f;
+
+        float p = 1.9875691500e-4f;
+        p = p * r + 1.3981999507e-3f;
+        p = p * r + 8.3334519073e-3f;
+        p = p * r + 4.1665795894e-2f;
+        p = p * r + 1.6666665459e-1f;
+        p = p * r + 5.0000001201e-1f;
+        p = p * r * r + r + 1.0f;
+
+        return p * floatFromBits (((std::int32_t) whole + 127) << 23);
+    }
+
+    /** The exponential curve: 1 - e^-f above 0 and e^f - 1 below, from the same e^-|f|. */
+    ORVANE_VECTOR_CLONES void shapeExponential (float* samples, int numSamples, float preGain, float wetGain,
+                                                float dryGain) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = samples[i];
+            const float f = x * preGain;
+            const float e = expOfNonPositive (-std::abs (f));
+            samples[i] = choose (f > 0.0f, 1.0f - e, e - 1.0f) * wetGain + x * dryGain;
+        }
+    }
 
     template <typename Shape>
     void shapeBuffer (juce::AudioBuffer<float>& buffer, float preGain, float wetGain, float dryGain, Shape shape)
@@ -43,8 +84,8 @@ void SaturationProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     switch (type.load (relaxed))
     {
         case 1:
-            shapeBuffer (buffer, preGain, wetGain, dryGain,
-                         [] (float f) { return f > 0.0f ? 1.0f - std::exp (-f) : std::exp (f) - 1.0f; });
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                shapeExponential (buffer.getWritePointer (ch), buffer.getNumSamples(), preGain, wetGain, dryGain);
             break;
         case 2:
             shapeBuffer (buffer, preGain, wetGain, dryGain,

@@ -1,6 +1,7 @@
 #include "dsp/TrackFxChain.h"
 
 #include "dsp/FxChainUnitTypes.h"
+#include "util/Json.h"
 
 #include <cmath>
 
@@ -149,7 +150,7 @@ juce::String TrackFxChain::getStateJson() const
     if (sourceJson.isEmpty() || ! dirty.load())
         return sourceJson;
 
-    auto parsed = juce::JSON::parse (sourceJson);
+    auto parsed = util::parseJson (sourceJson);
 
     if (! parsed.isArray())
         return sourceJson;

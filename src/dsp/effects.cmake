@@ -14,6 +14,8 @@ orvane_sources(
     MultibandProcessor.cpp
     OnePole.cpp
     PanProcessor.cpp
+    PeakCompressor.cpp
+    PeakLimiter.cpp
     ProcessorBase.cpp
     ReverbProcessor.cpp
     SaturationProcessor.cpp

@@ -1,5 +1,8 @@
 #include "instruments/PluginHostManager.h"
 
+#include "util/Json.h"
+#include "util/XmlText.h"
+
 namespace hxv
 {
 juce::File getKnownPluginsFile()
@@ -52,7 +55,8 @@ bool PluginHostManager::loadKnownPluginList (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 
-    const auto xml = juce::parseXML (file);
+    juce::String error;
+    const auto xml = util::parseXmlFile (file, util::BadUtf8::replace, error);
 
     if (xml == nullptr || ! xml->hasTagName ("KNOWNPLUGINS"))
         return false;
@@ -66,7 +70,8 @@ void PluginHostManager::loadSearchPaths (const juce::File& jsonFile)
     if (! jsonFile.existsAsFile())
         return;
 
-    const auto parsed = juce::JSON::parse (jsonFile.loadFileAsString());
+    const auto text = util::readTextFile (jsonFile, util::BadUtf8::replace);
+    const auto parsed = text.has_value() ? util::parseJson (*text) : juce::var();
 
     if (! parsed.isObject() || ! parsed["paths"].isArray())
         return;

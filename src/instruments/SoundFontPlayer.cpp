@@ -1,5 +1,7 @@
 #include "instruments/SoundFontPlayer.h"
 
+#include "util/Utf8Text.h"
+
 #include <cmath>
 #include <thread>
 
@@ -20,14 +22,9 @@ juce::CriticalSection& fontLock()
 }
 
 // Preset names are 8-bit text of no stated encoding: UTF-8 when valid, otherwise read as Latin-1.
-juce::String presetName (const char* name)
+juce::String presetName (const char (&name)[20])
 {
-    if (juce::CharPointer_UTF8::isValidString (name, 20))
-        return juce::String::fromUTF8 (name);
-    juce::String s;
-    for (const char* c = name; *c != 0; ++c)
-        s += juce::String::charToString ((juce::juce_wchar) (unsigned char) *c);
-    return s;
+    return util::textFromBytes (name, sizeof (name), util::BadUtf8::readAsLatin1).value_or (juce::String());
 }
 
 float channelVolume (int volume14, int expression14)

@@ -30,14 +30,37 @@ bool validId (char c) noexcept { return (unsigned char) c > ' ' && (unsigned cha
 class Reader
 {
 public:
-    explicit Reader (const SoundFontStream& s) : stream (s) {}
+    explicit Reader (const SoundFontStream& s) : stream (s), bytesLeft (s.bytesLeft) {}
 
     bool read (void* destination, unsigned int count)
     {
-        return count == 0 || stream.read (stream.user, destination, count) == (int) count;
+        if (count == 0)
+            return true;
+
+        if (! holds (count) || stream.read (stream.user, destination, count) != (int) count)
+            return false;
+
+        consume (count);
+        return true;
     }
 
-    bool skip (unsigned int count) { return count == 0 || stream.skip (stream.user, count) != 0; }
+    bool skip (unsigned int count)
+    {
+        if (count == 0)
+            return true;
+
+        if (! holds (count) || stream.skip (stream.user, count) == 0)
+            return false;
+
+        consume (count);
+        return true;
+    }
+
+    /** True when the stream's length is unknown or it still holds this many bytes. */
+    bool holds (uint64_t count) const noexcept { return bytesLeft < 0 || count <= (uint64_t) bytesLeft; }
+
+    /** Set when a chunk declared more bytes than the file has left. */
+    bool truncated = false;
 
     // Reads a chunk header (and the form type of a RIFF or LIST chunk) and takes its length from the parent.
     bool readChunk (Chunk* parent, Chunk& chunk)
@@ -54,6 +77,16 @@ public:
 
         if (! validId (chunk.id[0]))
             return false;
+
+        // The outer form may claim more than the file holds; every chunk inside must fit what is left.
+        if (parent == nullptr && ! holds (chunk.size))
+            chunk.size = (uint32_t) bytesLeft;
+
+        if (! holds (chunk.size))
+        {
+            truncated = true;
+            return false;
+        }
 
         if (parent != nullptr)
         {
@@ -79,7 +112,14 @@ public:
     }
 
 private:
+    void consume (unsigned int count) noexcept
+    {
+        if (bytesLeft >= 0)
+            bytesLeft -= count;
+    }
+
     const SoundFontStream& stream;
+    int64_t bytesLeft;
 };
 
 struct Phdr { char name[20]; uint16_t preset, bank, bagIndex; };
@@ -98,12 +138,23 @@ struct Hydra
     bool has[9] {};
 };
 
+// Read in pieces, so a size the stream cannot back costs no more memory than the bytes that came.
+constexpr uint32_t readPieceBytes = 1u << 20;
+
 template <typename Record, typename Parse>
 bool readRecords (Reader& reader, uint32_t size, uint32_t recordSize, std::vector<Record>& out, Parse parse)
 {
-    std::vector<uint8_t> bytes (size);
-    if (! reader.read (bytes.data(), size))
-        return false;
+    std::vector<uint8_t> bytes;
+
+    while (bytes.size() < size)
+    {
+        const auto at = bytes.size();
+        const auto piece = std::min (readPieceBytes, (uint32_t) (size - at));
+        bytes.resize (at + piece);
+
+        if (! reader.read (bytes.data() + at, piece))
+            return false;
+    }
 
     out.resize (size / recordSize);
     for (size_t i = 0; i < out.size(); ++i)
@@ -198,6 +249,12 @@ bool readPdtaChunk (Reader& reader, const Chunk& chunk, Hydra& hydra)
 bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, juce::String& error)
 {
     const uint32_t count = size / 2;
+    if (! reader.holds (size))
+    {
+        error = "The SoundFont file is truncated";
+        return false;
+    }
+
     if (! pool.allocate (count))
     {
         error = "Out of memory while reading the SoundFont";
@@ -327,8 +384,8 @@ void combine (SoundFontRegion& z, const SoundFontRegion& p)
     {
         e.delay = juce::jlimit (-12000.0f, 5000.0f, e.delay + a.delay);
         e.attack = juce::jlimit (-12000.0f, 8000.0f, e.attack + a.attack);
-        e.hold = juce::jlimit (-12000.0f, 5000.0f, e.hold + a.hold);
-        e.decay = juce::jlimit (-12000.0f, 8000.0f, e.decay + a.decay);
+        e.hold = juce::jlimit (-12000.0f, SoundFontEnvelopeParameters::maxHoldTimecents, e.hold + a.hold);
+        e.decay = juce::jlimit (-12000.0f, SoundFontEnvelopeParameters::maxDecayTimecents, e.decay + a.decay);
         e.sustain = juce::jlimit (0.0f, sustainMax, e.sustain + a.sustain);
         e.release = juce::jlimit (-12000.0f, 8000.0f, e.release + a.release);
         e.keynumToHold = juce::jlimit (-1200.0f, 1200.0f, e.keynumToHold + a.keynumToHold);
@@ -533,12 +590,21 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
                     return nullptr;
                 }
             }
+
+            if (reader.truncated)
+                break;
         }
         else if (! reader.skip (list.size))
         {
             error = "The SoundFont file is truncated";
             return nullptr;
         }
+    }
+
+    if (reader.truncated)
+    {
+        error = "The SoundFont file is truncated";
+        return nullptr;
     }
 
     static const char* const names[] = { "phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr" };
@@ -604,7 +670,18 @@ int fileSkip (void* user, unsigned int count)
 
 SoundFontStream makeFileStream (std::FILE* file)
 {
-    return { file, fileRead, fileSkip };
+    SoundFontStream stream { file, fileRead, fileSkip };
+    const auto start = std::ftell (file);
+
+    if (start >= 0 && std::fseek (file, 0, SEEK_END) == 0)
+    {
+        const auto end = std::ftell (file);
+
+        if (std::fseek (file, start, SEEK_SET) == 0 && end >= start)
+            stream.bytesLeft = (int64_t) end - start;
+    }
+
+    return stream;
 }
 
 std::unique_ptr<SoundFontSynth> loadSoundFont (const SoundFontStream& stream, juce::String* error)

@@ -15,15 +15,23 @@ struct SoundFontStream
     void* user = nullptr;
     int (*read) (void* user, void* destination, unsigned int byteCount) = nullptr;
     int (*skip) (void* user, unsigned int byteCount) = nullptr;
+    /** The bytes left to read, or -1 when not known. Chunk sizes are checked against it before anything
+        is allocated for them. */
+    int64_t bytesLeft = -1;
 };
 
-/** A stream over a C stdio FILE opened with "rb"; the caller keeps and closes the file. */
+/** A stream over a C stdio FILE opened with "rb", from its current position to its end; the caller keeps
+    and closes the file. */
 SoundFontStream makeFileStream (std::FILE* file);
 
 /** Delay, attack, hold, decay, release in seconds after loading (hold/decay stay in timecents while their
     keynum field is non-zero); sustain is a linear gain (amplitude) or a 0..1 level (modulation). */
 struct SoundFontEnvelopeParameters
 {
+    /** The longest hold and decay the format allows, in timecents (about 18 s and 102 s). */
+    static constexpr float maxHoldTimecents = 5000.0f;
+    static constexpr float maxDecayTimecents = 8000.0f;
+
     float delay = 0, attack = 0, hold = 0, decay = 0, sustain = 0, release = 0, keynumToHold = 0, keynumToDecay = 0;
 };
 

@@ -1,18 +1,21 @@
 #include "instruments/SoundFontSynth.h"
 
+#include "instruments/SoundFontCurves.h"
+#include "instruments/SoundFontVoiceLoops.h"
+
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <limits>
 
 namespace hxv
 {
 namespace
 {
-constexpr int controlBlock = 64;
+constexpr int controlBlock = SoundFontVoiceLoops::maxFrames;
 constexpr float quickReleaseSeconds = 0.01f;
 constexpr int foreverSamples = 0x7FFFFFFF;
 
 float gainToDb (float gain) { return gain <= 0.00001f ? -100.0f : 20.0f * std::log10 (gain); }
-float dbToGain (float db) { return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f; }
 float centsToHertz (float cents) { return 8.176f * std::pow (2.0f, cents / 1200.0f); }
 double timecentsToRatio (double timecents) { return std::pow (2.0, timecents / 1200.0); }
 
@@ -118,7 +121,17 @@ void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
 {
     if (e.slope != 0)
     {
-        if (e.exponential)
+        if (e.exponential && frames == controlBlock)
+        {
+            // A whole block: the factor for the segment's slope is worked out once, not every block.
+            if (e.blockSlope != e.slope)
+            {
+                e.blockSlope = e.slope;
+                e.blockFactor = std::pow (e.slope, (float) controlBlock);
+            }
+            e.level *= e.blockFactor;
+        }
+        else if (e.exponential)
             e.level *= std::pow (e.slope, (float) frames);
         else
             e.level += e.slope * (float) frames;
@@ -128,20 +141,22 @@ void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
         nextSegment (e, e.segment, rate);
 }
 
-float keyScaledTime (float timecents, float keynumScale, int key)
+// Key scaling can add over 80000 timecents; the envelope's own maximum keeps the sample count in range.
+float keyScaledTime (float timecents, float keynumScale, int key, float maxTimecents)
 {
-    const float sum = (60.0f - (float) key) * keynumScale + timecents;
+    const float sum = juce::jmin (maxTimecents, (60.0f - (float) key) * keynumScale + timecents);
     return sum < -10000.0f ? 0.0f : std::pow (2.0f, sum / 1200.0f);
 }
 
 void startEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParameters& p, int key, int velocity, bool isAmp,
                     float rate)
 {
+    using Limits = SoundFontEnvelopeParameters;
     e.parameters = p;
     if (p.keynumToHold != 0)
-        e.parameters.hold = keyScaledTime (p.hold, p.keynumToHold, key);
+        e.parameters.hold = keyScaledTime (p.hold, p.keynumToHold, key, Limits::maxHoldTimecents);
     if (p.keynumToDecay != 0)
-        e.parameters.decay = keyScaledTime (p.decay, p.keynumToDecay, key);
+        e.parameters.decay = keyScaledTime (p.decay, p.keynumToDecay, key, Limits::maxDecayTimecents);
     e.midiVelocity = (uint16_t) velocity;
     e.isAmpEnv = isAmp;
     nextSegment (e, SoundFontEnvelope::none, rate);
@@ -174,17 +189,22 @@ void processLfo (SoundFontLfo& lfo, int frames)
     }
 }
 
-void setupLowpass (SoundFontLowpass& f, double cutoff)
+/** The filter is open (and skipped) from 13500 cents, or where the cutoff reaches 0.499 of the rate. */
+void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate)
 {
-    const double k = std::tan (juce::MathConstants<double>::pi * cutoff), kk = k * k;
+    f.cutoffCents = cents;
+    const double cutoff = cents <= 13500.0f ? 8.176 * SoundFontCurves::centsToRatio (cents) / rate : 1.0;
+    f.active = cutoff < 0.499;
+    if (! f.active)
+        return;
+
+    const double k = SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff), kk = k * k;
     const double norm = 1.0 / (1.0 + k * f.qInv + kk);
     f.a0 = kk * norm;
     f.a1 = 2.0 * f.a0;
     f.b1 = 2.0 * (kk - 1.0) * norm;
     f.b2 = (1.0 - k * f.qInv + kk) * norm;
 }
-
-double normalisedCutoff (float cents, float rate) { return cents <= 13500.0f ? centsToHertz (cents) / rate : 1.0; }
 
 bool isActive (const SoundFontVoice& v) noexcept { return v.playingPreset != -1; }
 bool isReleased (const SoundFontVoice& v) noexcept { return v.ampEnv.segment >= SoundFontEnvelope::release; }
@@ -212,6 +232,14 @@ void SoundFontSynth::setMaxVoices (int count)
 {
     count = juce::jmax (64, count, (int) voices.size());
     voices.resize ((size_t) count);
+    voiceSamples.resize ((size_t) count * controlBlock);
+    activeVoices.reserve ((size_t) count);
+    blockVoices.resize ((size_t) count);
+    blockFilters.resize ((size_t) count);
+    blockFiltered.resize ((size_t) count);
+    blockSamples.resize ((size_t) count);
+    blockGainsLeft.resize ((size_t) count);
+    blockGainsRight.resize ((size_t) count);
     maxVoices = count;
 }
 
@@ -243,6 +271,8 @@ void SoundFontSynth::calcPitchRatio (SoundFontVoice& v, float pitchShift) const
     const double note = (r.transpose + v.playingKey + r.tune / 100.0 - root) * (r.pitchKeytrack / 100.0) + root + pitchShift;
     v.pitchInputTimecents = note * 100.0;
     v.pitchOutputFactor = r.sampleRate / (timecentsToRatio (root * 100.0) * outSampleRate);
+    v.pitchRatio = timecentsToRatio (v.pitchInputTimecents) * v.pitchOutputFactor;
+    v.modulatedPitchCents = std::numeric_limits<double>::quiet_NaN(); // the factor may have changed
 }
 
 void SoundFontSynth::setVoicePan (SoundFontVoice& v, float q) const
@@ -333,6 +363,8 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
         }
 
         auto& v = *voice;
+        if (! isActive (v))
+            addActiveVoice ((int) (voice - voices.data()));
         v.region = &region;
         v.playingPreset = presetIndex;
         v.playingKey = key;
@@ -340,7 +372,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
         v.heldBySustain = 0;
         v.noteGainDb = globalGainDb - region.attenuation - gainToDb (1.0f / velocity);
         setupVoiceForChannel (v);
-        v.sourceSamplePosition = region.offset;
+        v.sourceSamplePosition = { region.offset, 0 };
 
         const bool loops = region.loopMode != 0 && region.loopStart < region.loopEnd;
         v.loopStart = loops ? region.loopStart : 0;
@@ -349,12 +381,9 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
         startEnvelope (v.ampEnv, region.ampEnv, key, midiVelocity, true, outSampleRate);
         startEnvelope (v.modEnv, region.modEnv, key, midiVelocity, false, outSampleRate);
 
-        const double cutoff = normalisedCutoff ((float) region.initialFilterFc, outSampleRate);
         v.lowpass.qInv = 1.0 / std::pow (10.0, (region.initialFilterQ / 10.0) / 20.0);
         v.lowpass.z1 = v.lowpass.z2 = 0;
-        v.lowpass.active = cutoff < 0.499;
-        if (v.lowpass.active)
-            setupLowpass (v.lowpass, cutoff);
+        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate);
 
         startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
         startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
@@ -540,102 +569,127 @@ void SoundFontSynth::channelController (int controller, int value)
     }
 }
 
-void SoundFontSynth::renderStereo (float* buffer, int frames)
+void SoundFontSynth::addActiveVoice (int index)
 {
-    std::memset (buffer, 0, sizeof (float) * 2 * (size_t) juce::jmax (0, frames));
-    for (auto& v : voices)
-        if (isActive (v))
-            renderVoice (v, buffer, frames);
+    // Kept in pool order, so the voices are summed in the same order whatever order they started in.
+    activeVoices.insert (std::upper_bound (activeVoices.begin(), activeVoices.end(), index), index);
 }
 
-void SoundFontSynth::renderVoice (SoundFontVoice& v, float* output, int frames)
+void SoundFontSynth::renderStereo (float* buffer, int frames)
+{
+    for (int offset = 0; offset < juce::jmax (0, frames); offset += controlBlock)
+        renderControlBlock (buffer + 2 * offset, juce::jmin (controlBlock, frames - offset));
+}
+
+void SoundFontSynth::renderControlBlock (float* output, int frames)
+{
+    // Every voice first reads its samples, then the low-passes run side by side, and then the voices are
+    // added up in pool order, so the sums are those of one voice after another.
+    const int count = (int) activeVoices.size();
+    int filtered = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = (size_t) activeVoices[(size_t) j];
+        auto& v = voices[i];
+        auto& job = blockVoices[(size_t) j];
+        job.voice = &v;
+        job.samples = voiceSamples.data() + i * (size_t) controlBlock;
+        startVoiceBlock (v, frames, job);
+        if (v.lowpass.active)
+        {
+            blockFilters[(size_t) filtered] = &v.lowpass;
+            blockFiltered[(size_t) filtered++] = job.samples;
+        }
+    }
+
+    SoundFontVoiceLoops::lowpass (blockFilters.data(), blockFiltered.data(), filtered, frames);
+
+    int stillActive = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& job = blockVoices[(size_t) j];
+        if (job.frames < frames)
+            std::fill (job.samples + job.frames, job.samples + frames, 0.0f); // nothing past the sample's end
+        blockSamples[(size_t) j] = job.samples;
+        blockGainsLeft[(size_t) j] = job.gainLeft;
+        blockGainsRight[(size_t) j] = job.gainRight;
+        if (job.ends)
+            job.voice->playingPreset = -1; // the rest of the buffer gets nothing from it
+        else
+            activeVoices[(size_t) stillActive++] = activeVoices[(size_t) j];
+    }
+    activeVoices.resize ((size_t) stillActive);
+
+    SoundFontVoiceLoops::mix (blockSamples.data(), blockGainsLeft.data(), blockGainsRight.data(), count, frames, output);
+}
+
+void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice& job)
 {
     const auto& r = *v.region;
-    const float* input = fontSamples;
-    const uint32_t lastIndex = fontSampleCount > 0 ? fontSampleCount - 1 : 0;
 
     const bool updateModEnv = r.modEnvToPitch != 0 || r.modEnvToFilterFc != 0;
     const bool updateModLfo = v.modLfo.delta != 0 && (r.modLfoToPitch != 0 || r.modLfoToFilterFc != 0 || r.modLfoToVolume != 0);
     const bool updateVibLfo = v.vibLfo.delta != 0 && r.vibLfoToPitch != 0;
-    const bool looping = v.loopStart < v.loopEnd;
-    const uint32_t loopStart = v.loopStart, loopEnd = v.loopEnd;
-    const double sampleEnd = (double) juce::jmin (r.end, fontSampleCount);
-    const double loopRestart = (double) loopEnd + 1.0, loopLength = (double) (loopEnd - loopStart) + 1.0;
-    double position = v.sourceSamplePosition;
-    auto lowpass = v.lowpass;
-
     const bool dynamicLowpass = r.modLfoToFilterFc != 0 || r.modEnvToFilterFc != 0;
     const bool dynamicPitch = r.modLfoToPitch != 0 || r.modEnvToPitch != 0 || r.vibLfoToPitch != 0;
     const bool dynamicGain = r.modLfoToVolume != 0;
-    double pitchRatio = timecentsToRatio (v.pitchInputTimecents) * v.pitchOutputFactor;
-    float noteGain = dbToGain (v.noteGainDb);
 
-    while (frames > 0)
+    if (dynamicLowpass)
     {
-        const int block = juce::jmin (frames, controlBlock);
-        frames -= block;
-
-        if (dynamicLowpass)
-        {
-            const float fc = (float) r.initialFilterFc + v.modLfo.level * (float) r.modLfoToFilterFc
-                             + v.modEnv.level * (float) r.modEnvToFilterFc;
-            const double cutoff = normalisedCutoff (fc, outSampleRate);
-            lowpass.active = cutoff < 0.499;
-            if (lowpass.active)
-                setupLowpass (lowpass, cutoff);
-        }
-        if (dynamicPitch)
-            pitchRatio = timecentsToRatio (v.pitchInputTimecents + v.modLfo.level * r.modLfoToPitch
-                                           + v.vibLfo.level * r.vibLfoToPitch + v.modEnv.level * r.modEnvToPitch)
-                         * v.pitchOutputFactor;
-        if (dynamicGain)
-            noteGain = dbToGain (v.noteGainDb + v.modLfo.level * (float) r.modLfoToVolume * 0.1f);
-
-        // The envelope level steps once per control block, before the block's update.
-        const float gain = noteGain * v.ampEnv.level;
-        processEnvelope (v.ampEnv, block, outSampleRate);
-        if (updateModEnv)
-            processEnvelope (v.modEnv, block, outSampleRate);
-        if (updateModLfo)
-            processLfo (v.modLfo, block);
-        if (updateVibLfo)
-            processLfo (v.vibLfo, block);
-
-        const float gainLeft = gain * v.panFactorLeft, gainRight = gain * v.panFactorRight;
-
-        for (int i = 0; i < block && position < sampleEnd; ++i)
-        {
-            const auto index = (uint32_t) position;
-            uint32_t partner = looping && index >= loopEnd ? loopStart : index + 1;
-            if (partner > lastIndex)
-                partner = index; // the pool's last sample has no right neighbour
-            const float alpha = (float) (position - index);
-            float s = input[index] * (1.0f - alpha) + input[partner] * alpha;
-
-            if (lowpass.active)
-            {
-                const double y = s * lowpass.a0 + lowpass.z1;
-                lowpass.z1 = s * lowpass.a1 + lowpass.z2 - lowpass.b1 * y;
-                lowpass.z2 = s * lowpass.a0 - lowpass.b2 * y;
-                s = (float) y;
-            }
-
-            *output++ += s * gainLeft;
-            *output++ += s * gainRight;
-
-            position += pitchRatio;
-            if (looping && position >= loopRestart)
-                position -= loopLength;
-        }
-
-        if (position >= sampleEnd || v.ampEnv.segment == SoundFontEnvelope::done)
-        {
-            v.playingPreset = -1;
-            return;
-        }
+        const float fc = (float) r.initialFilterFc + v.modLfo.level * (float) r.modLfoToFilterFc
+                         + v.modEnv.level * (float) r.modEnvToFilterFc;
+        if (fc != v.lowpass.cutoffCents)
+            setLowpassCutoff (v.lowpass, fc, outSampleRate);
     }
 
-    v.sourceSamplePosition = position;
-    v.lowpass = lowpass;
+    if (dynamicPitch)
+    {
+        const double cents = v.pitchInputTimecents + v.modLfo.level * r.modLfoToPitch + v.vibLfo.level * r.vibLfoToPitch
+                             + v.modEnv.level * r.modEnvToPitch;
+        if (cents != v.modulatedPitchCents)
+        {
+            v.modulatedPitchCents = cents;
+            v.modulatedPitchRatio = SoundFontCurves::centsToRatio (cents) * v.pitchOutputFactor;
+        }
+    }
+    const double pitchRatio = dynamicPitch ? v.modulatedPitchRatio : v.pitchRatio;
+    float noteGain;
+    if (dynamicGain)
+    {
+        noteGain = SoundFontCurves::decibelsToGain (v.noteGainDb + v.modLfo.level * (float) r.modLfoToVolume * 0.1f);
+    }
+    else
+    {
+        if (v.cachedGainDb != v.noteGainDb)
+        {
+            v.cachedGainDb = v.noteGainDb;
+            v.cachedGain = SoundFontCurves::decibelsToGain (v.noteGainDb);
+        }
+        noteGain = v.cachedGain;
+    }
+
+    // The envelope level steps once per control block, before the block's update.
+    const float gain = noteGain * v.ampEnv.level;
+    processEnvelope (v.ampEnv, frames, outSampleRate);
+    if (updateModEnv)
+        processEnvelope (v.modEnv, frames, outSampleRate);
+    if (updateModLfo)
+        processLfo (v.modLfo, frames);
+    if (updateVibLfo)
+        processLfo (v.vibLfo, frames);
+
+    SoundFontVoiceLoops::SampleSource source;
+    source.pool = fontSamples;
+    source.lastIndex = fontSampleCount > 0 ? fontSampleCount - 1 : 0;
+    source.end = juce::jmin (r.end, fontSampleCount);
+    source.loopStart = v.loopStart;
+    source.loopEnd = v.loopEnd;
+
+    auto& position = v.sourceSamplePosition;
+    job.frames = SoundFontVoiceLoops::readInterpolated (source, SoundFontVoiceLoops::stepFor (pitchRatio), position,
+                                                        job.samples, frames);
+    job.gainLeft = gain * v.panFactorLeft;
+    job.gainRight = gain * v.panFactorRight;
+    job.ends = position.index >= source.end || v.ampEnv.segment == SoundFontEnvelope::done;
 }
 } // namespace hxv

@@ -16,6 +16,7 @@ struct SoundFontEnvelope
     float slope = 0; // increment per sample, or factor per sample when exponential
     int samplesUntilNextSegment = 0;
     SoundFontEnvelopeParameters parameters;
+    float blockSlope = 0, blockFactor = 1; // slope^64 for the last exponential slope seen
 };
 
 struct SoundFontLfo
@@ -29,6 +30,15 @@ struct SoundFontLowpass
 {
     double qInv = 0, a0 = 0, a1 = 0, b1 = 0, b2 = 0, z1 = 0, z2 = 0;
     bool active = false;
+    float cutoffCents = 0; // what the coefficients were set for
+};
+
+/** A read position in the sample pool: the sample index and the fraction past it in 1/2^64. Steps of a
+    constant pitch add up exactly, wherever in a large pool the sample lies. */
+struct SoundFontReadPosition
+{
+    uint32_t index = 0;
+    uint64_t fraction = 0;
 };
 
 struct SoundFontVoice
@@ -40,8 +50,11 @@ struct SoundFontVoice
     const SoundFontRegion* region = nullptr;
     double pitchInputTimecents = 0;
     double pitchOutputFactor = 1;
-    double sourceSamplePosition = 0;
+    double pitchRatio = 1; // source samples per output sample without modulation
+    double modulatedPitchCents = 0, modulatedPitchRatio = 1; // the last modulated pitch and its ratio
+    SoundFontReadPosition sourceSamplePosition;
     float noteGainDb = 0;
+    float cachedGainDb = -1000, cachedGain = 0; // noteGainDb as a gain, worked out when it changes
     float panFactorLeft = 0, panFactorRight = 0;
     uint32_t playIndex = 0;
     uint32_t loopStart = 0, loopEnd = 0;
@@ -103,7 +116,7 @@ public:
     void setSustain (bool down);
     void channelController (int controller, int value);
 
-    /** Clears frames × 2 floats and adds every voice, interleaved stereo. */
+    /** Writes frames × 2 floats: the sum of every voice, interleaved stereo. */
     void renderStereo (float* buffer, int frames);
 
     std::vector<SoundFontVoice>& getVoices() noexcept { return voices; }
@@ -115,7 +128,19 @@ private:
     float channelPitchShift() const noexcept;
     void repitchAll();
     void applyRegisteredParameter (bool fromCoarse, int coarseValue);
-    void renderVoice (SoundFontVoice& voice, float* output, int frames);
+    /** One sounding voice within a control block: its samples (before pan and gain) and what follows. */
+    struct BlockVoice
+    {
+        SoundFontVoice* voice = nullptr;
+        float* samples = nullptr;
+        int frames = 0;
+        float gainLeft = 0, gainRight = 0;
+        bool ends = false;
+    };
+
+    void addActiveVoice (int index);
+    void renderControlBlock (float* output, int frames);
+    void startVoiceBlock (SoundFontVoice& voice, int frames, BlockVoice& job);
 
     std::shared_ptr<const SoundFontBank> bank;
     int presetCount = 0;
@@ -128,6 +153,17 @@ private:
     float globalGainDb = 0.0f;
     SoundFontChannel channel;
     bool channelCreated = false;
+
+    std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
+
+    // Render scratch, sized with the pool: each voice's samples of the control block, and the voices
+    // of the block in pool order.
+    std::vector<float> voiceSamples;
+    std::vector<BlockVoice> blockVoices;
+    std::vector<SoundFontLowpass*> blockFilters;
+    std::vector<float*> blockFiltered;
+    std::vector<const float*> blockSamples;
+    std::vector<float> blockGainsLeft, blockGainsRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontSynth)
 };

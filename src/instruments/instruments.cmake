@@ -1,5 +1,19 @@
 orvane_sources(
+    AnalogVoiceModel.cpp
     BuiltInSynth.cpp
+    BuiltInSynthEngine.cpp
+    BuiltInSynthMasterChain.cpp
+    BuiltInSynthNotes.cpp
+    BuiltInSynthParams.cpp
+    BuiltInSynthPresetChoice.cpp
+    BuiltInSynthPresets.cpp
+    BuiltInSynthVoice.cpp
+    DrumKitVoiceModel.cpp
+    EnsembleVoiceModel.cpp
+    FmTineVoiceModel.cpp
+    PluckVoiceModel.cpp
     PluginHostManager.cpp
     SfzInstrument.cpp
+    SynthChorus.cpp
+    SynthLadder.cpp
     ZonedSamplerInstrument.cpp)

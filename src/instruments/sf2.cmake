@@ -1,5 +1,7 @@
 orvane_sources(
+    SoundFontCurves.cpp
     SoundFontReader.cpp
     SoundFontSynth.cpp
     SoundFontToneFilter.cpp
+    SoundFontVoiceLoops.cpp
     SoundFontPlayer.cpp)

@@ -1,5 +1,8 @@
 #include "library/InstrumentCatalog.h"
 
+#include "util/Json.h"
+#include "util/Utf8Text.h"
+
 namespace hxv
 {
 juce::File getInstrumentCatalogFile()
@@ -17,10 +20,11 @@ juce::Result InstrumentCatalog::load (const juce::File& file)
     if (!file.existsAsFile())
         return juce::Result::fail ("Instrument catalogue not found: " + file.getFullPathName());
 
-    juce::var root;
-    const auto parsed = juce::JSON::parse (file.loadFileAsString(), root);
-    if (parsed.failed())
-        return juce::Result::fail ("Instrument catalogue is not valid JSON: " + parsed.getErrorMessage());
+    juce::String error;
+    const auto text = util::readTextFile (file, util::BadUtf8::replace, &error);
+    const auto root = text.has_value() ? util::parseJson (*text, &error) : juce::var();
+    if (error.isNotEmpty())
+        return juce::Result::fail ("Instrument catalogue is not valid JSON: " + error);
 
     if (const auto* list = root.getProperty ("items", {}).getArray())
     {

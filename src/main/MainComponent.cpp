@@ -6,6 +6,7 @@
 
 #include "main/MainComponent.h"
 
+#include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
@@ -94,6 +95,10 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     appState.getProjectState().setDirty (false);
 
     reportMissingAudioDevice();
+
+    // A damaged settings file was set aside at start; the user hears of it before anything else.
+    if (appState.getSettingsProblem().isNotEmpty())
+        setStatusText (appState.getSettingsProblem());
 }
 
 MainComponent::~MainComponent()
@@ -289,6 +294,11 @@ void MainComponent::wireTransportBar()
     {
         if (safeThis != nullptr)
             safeThis->exportLiveMixWav();
+    };
+    transportBar->onOpenAudioSettings = [safeThis]
+    {
+        if (safeThis != nullptr)
+            showAudioSettingsDialog (safeThis->audioEngine, safeThis.getComponent());
     };
 }
 

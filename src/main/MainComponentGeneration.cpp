@@ -195,6 +195,13 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
             workspace->loadMidiFile (midi);
 
         workspace->setBpm (applied.tempo);
+        workspace->setGenreTheme (result.genre);
+        workspace->showLastGeneration (applied.headerMode,
+                                       applied.shownFile,
+                                       result.rendererPath.isNotEmpty() ? fileFromPath (result.rendererPath).getFileName()
+                                                                        : juce::String(),
+                                       {},
+                                       {});
     }
 
     timeline->setBpm (applied.tempo);

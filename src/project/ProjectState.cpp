@@ -208,7 +208,7 @@ int ProjectState::nextAudioTrackId() const
         if (isAudioTrack (child))
             largest = juce::jmax (largest, (int) child.getProperty (IDs::audioTrackId, 0));
 
-    return largest + 1;
+    return indexAfter (largest);
 }
 
 int ProjectState::findFreeMidiChannel() const
@@ -251,7 +251,7 @@ void ProjectState::applyTrackDefaults (juce::ValueTree& track)
     setIfMissing (track, IDs::trackType, midiTrackType);
     const bool audio = isAudioTrack (track);
     setIfMissing (track, IDs::name,
-                  juce::String (audio ? "Audio " : "Track ") + juce::String ((int) track.getProperty (IDs::index, 0) + 1));
+                  juce::String (audio ? "Audio " : "Track ") + juce::String (indexAfter (track.getProperty (IDs::index, 0))));
 
     setIfMissing (track, IDs::volume, defaultTrackVolume);
     setIfMissing (track, IDs::pan, 0.0);
@@ -319,12 +319,12 @@ juce::ValueTree ProjectState::addMidiTrack (const juce::String& name, const juce
 
     for (const auto& child : mixer)
         if (child.hasType (IDs::TRACK))
-            next = juce::jmax (next, (int) child.getProperty (IDs::index, -1) + 1);
+            next = juce::jmax (next, indexAfter (child.getProperty (IDs::index, -1)));
 
     juce::ValueTree track (IDs::TRACK);
     track.setProperty (IDs::index, next, nullptr);
     track.setProperty (IDs::trackType, midiTrackType, nullptr);
-    track.setProperty (IDs::name, name.isNotEmpty() ? name : "Track " + juce::String (next + 1), nullptr);
+    track.setProperty (IDs::name, name.isNotEmpty() ? name : "Track " + juce::String (indexAfter (next)), nullptr);
 
     if (instrumentId.isNotEmpty())
         track.setProperty (IDs::instrumentId, instrumentId, nullptr);

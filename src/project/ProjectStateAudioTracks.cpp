@@ -173,7 +173,7 @@ juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool ster
         if (isAudioTrack (child))
             ++audioTrackCount;
 
-        nextIndex = juce::jmax (nextIndex, (int) child.getProperty (IDs::index, -1) + 1);
+        nextIndex = juce::jmax (nextIndex, indexAfter (child.getProperty (IDs::index, -1)));
     }
 
     juce::ValueTree track (IDs::TRACK);

@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/XmlText.h"
 
 namespace Project
 {
@@ -18,7 +19,7 @@ void migrateLegacyNoteTracks (juce::ValueTree& root)
 
     for (const auto& track : root.getChildWithName (IDs::MIXER))
         if (track.hasType (IDs::TRACK) && ! isAudioTrack (track))
-            trackCount = juce::jmax (trackCount, (int) track.getProperty (IDs::index, 0) + 1);
+            trackCount = juce::jmax (trackCount, indexAfter (track.getProperty (IDs::index, 0)));
 
     auto notes = root.getChildWithName (IDs::NOTES);
 
@@ -52,12 +53,13 @@ juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::Str
         return {};
     }
 
-    juce::XmlDocument document (file);
-    auto xml = document.getDocumentElement();
+    // Damaged bytes read as U+FFFD, so a project with one bad name still opens.
+    juce::String parseError;
+    auto xml = util::parseXmlFile (file, util::BadUtf8::replace, parseError);
 
     if (xml == nullptr)
     {
-        error = "Not an XML project file: " + document.getLastParseError();
+        error = "Not an XML project file: " + parseError;
         return {};
     }
 
@@ -99,7 +101,7 @@ void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& f
                     if (isAudioTrack (other))
                         largest = juce::jmax (largest, (int) other.getProperty (IDs::audioTrackId, 0));
 
-                track.setProperty (IDs::audioTrackId, largest + 1, nullptr);
+                track.setProperty (IDs::audioTrackId, indexAfter (largest), nullptr);
             }
 
             applyTrackDefaults (track);

@@ -5,6 +5,7 @@
 #include "project/MidiImportNames.h"
 #include "project/ProjectTree.h"
 #include "project/TakeNames.h"
+#include "util/Utf8Text.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -45,6 +46,19 @@ struct ImportGroup
 
 constexpr double latestImportedTick = 1.0e10;
 
+// JUCE's getTextFromTextMetaEvent passes the bytes through unchecked. Names in older files are
+// often Latin-1, so bytes that are not UTF-8 are read that way.
+juce::String trackNameOf (const juce::MidiMessage& message)
+{
+    const auto length = message.getMetaEventLength();
+
+    if (length <= 0)
+        return {};
+
+    return util::textFromBytes (message.getMetaEventData(), (size_t) length, util::BadUtf8::readAsLatin1)
+        .value_or (juce::String());
+}
+
 ImportedTrack
 readFileTrack (const juce::MidiMessageSequence& source, int fileTrackIndex, double ticksPerQuarter)
 {
@@ -62,7 +76,7 @@ readFileTrack (const juce::MidiMessageSequence& source, int fileTrackIndex, doub
 
         if (message.isTrackNameEvent())
         {
-            if (const auto text = message.getTextFromTextMetaEvent(); text.isNotEmpty())
+            if (const auto text = trackNameOf (message); text.isNotEmpty())
             {
                 track.name = text;
                 break;

@@ -1,5 +1,7 @@
 #include "project/ProjectTree.h"
 
+#include <limits>
+
 #include "project/Identifiers.h"
 
 namespace Project
@@ -27,6 +29,11 @@ juce::ValueTree makeNoteNode (int noteNumber,
     note.setProperty (IDs::v, velocity, nullptr);
     note.setProperty (IDs::c, trackIndex, nullptr);
     return note;
+}
+
+int indexAfter (int index) noexcept
+{
+    return index < std::numeric_limits<int>::max() ? index + 1 : index;
 }
 
 bool isAudioTrack (const juce::ValueTree& tree)

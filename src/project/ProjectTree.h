@@ -24,6 +24,10 @@ juce::String makeTrackId (int n);
 /** "audio_track_" and n, unclamped. */
 juce::String makeAudioTrackId (int n);
 
+/** The index after the given one. A file may store the largest int as an index, which then stays
+    where it is instead of overflowing. */
+int indexAfter (int index) noexcept;
+
 /** A "TRACK" whose "trackType" is exactly "audio". */
 bool isAudioTrack (const juce::ValueTree& tree);
 

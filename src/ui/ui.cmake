@@ -1,2 +1,3 @@
 orvane_sources(
-    FXUnit.cpp)
+    FXUnit.cpp
+    GenreTheme.cpp)

@@ -1,5 +1,7 @@
 #include "util/Json.h"
 
+#include "util/Utf8Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -282,16 +284,103 @@ bool isNestedTooDeeply (const juce::String& text)
 
     return false;
 }
-// JUCE's parser gathers integer digits in an int64 without an overflow check, so an integer
-// longer than 18 digits is given a ".0" first, which sends it through the double reader.
+// JUCE's parser gathers the integer digits of a number in an int64, and its double reader gathers
+// exponent digits in an int, both without an overflow check. A number with more integer digits or
+// exponent digits than those can hold is rewritten, before JUCE sees it, as the shortest text of
+// the double it stands for.
 constexpr int maxSafeIntegerDigits = 18;
+constexpr int maxSafeExponentDigits = 4; // beyond 9999 every finite mantissa over- or underflows
 
-juce::String widenLongIntegers (const juce::String& text)
+bool isDigitChar (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
+
+struct NumberToken
+{
+    explicit NumberToken (juce::String::CharPointerType start) : end (start) {}
+
+    juce::String::CharPointerType end;
+    int integerDigits = 0, leadingIntegerZeros = 0, leadingFractionZeros = 0, exponentDigits = 0;
+    bool negativeExponent = false;
+    juce::int64 exponentValue = 0;
+};
+
+NumberToken scanNumber (juce::String::CharPointerType p)
+{
+    NumberToken token (p);
+    bool significantSeen = false;
+
+    for (; isDigitChar (*p); ++p)
+    {
+        ++token.integerDigits;
+
+        if (*p == '0' && ! significantSeen)
+            ++token.leadingIntegerZeros;
+        else
+            significantSeen = true;
+    }
+
+    if (*p == '.')
+    {
+        for (++p; isDigitChar (*p); ++p)
+        {
+            if (*p == '0' && ! significantSeen)
+                ++token.leadingFractionZeros;
+            else
+                significantSeen = true;
+        }
+    }
+
+    if (*p == 'e' || *p == 'E')
+    {
+        auto afterE = p + 1;
+
+        if (*afterE == '+' || *afterE == '-')
+        {
+            token.negativeExponent = (*afterE == '-');
+            ++afterE;
+        }
+
+        if (isDigitChar (*afterE))
+        {
+            for (p = afterE; isDigitChar (*p); ++p)
+            {
+                if (token.exponentDigits > 0 || *p != '0')
+                {
+                    ++token.exponentDigits;
+
+                    if (token.exponentDigits <= maxSafeExponentDigits + 1)
+                        token.exponentValue = token.exponentValue * 10 + (*p - '0');
+                }
+            }
+        }
+    }
+
+    token.end = p;
+    return token;
+}
+
+juce::String safeNumberText (juce::String::CharPointerType start, const NumberToken& token)
+{
+    const auto text = juce::String (start, token.end).toStdString();
+    double value = 0.0;
+    const auto read = std::from_chars (text.data(), text.data() + text.size(), value);
+
+    if (read.ec == std::errc())
+        return formatJsonDouble (value);
+
+    // Out of range: the rough decimal exponent of the first significant digit tells which way.
+    const auto exponent = (token.negativeExponent ? -token.exponentValue : token.exponentValue)
+                          + (token.integerDigits > token.leadingIntegerZeros
+                                 ? (juce::int64) (token.integerDigits - token.leadingIntegerZeros)
+                                 : -(juce::int64) token.leadingFractionZeros);
+    return exponent > 0 ? juce::String ("1e999") : juce::String ("0.0"); // JUCE reads 1e999 as infinity
+}
+
+juce::String normaliseLongNumbers (const juce::String& text)
 {
     juce::String result;
     bool changed = false;
     bool inString = false;
-    juce::juce_wchar previous = 0, beforePrevious = 0;
+    juce::juce_wchar previous = 0;
     auto runStart = text.getCharPointer();
     auto p = text.getCharPointer();
 
@@ -299,38 +388,29 @@ juce::String widenLongIntegers (const juce::String& text)
     {
         auto c = *p;
 
-        if (inString || c == '"' || ! juce::CharacterFunctions::isDigit (c))
+        if (inString || c == '"' || ! isDigitChar (c) || isDigitChar (previous) || previous == '.')
         {
             if (inString && c == '\\' && ! (p + 1).isEmpty())
                 ++p;
             else if (c == '"')
                 inString = ! inString;
 
-            beforePrevious = previous;
-            previous = c;
+            previous = *p;
             ++p;
             continue;
         }
 
-        // digits after '.', an exponent or its sign are not an integer part
-        const bool integerPart = previous != '.' && previous != 'e' && previous != 'E' && previous != '+'
-                                 && ! (previous == '-' && (beforePrevious == 'e' || beforePrevious == 'E'));
-        int digits = 0;
+        const auto token = scanNumber (p);
 
-        while (juce::CharacterFunctions::isDigit (*p))
+        if (token.integerDigits > maxSafeIntegerDigits || token.exponentDigits > maxSafeExponentDigits)
         {
-            ++digits;
-            ++p;
-        }
-
-        if (integerPart && digits > maxSafeIntegerDigits && *p != '.' && *p != 'e' && *p != 'E')
-        {
-            result += juce::String (runStart, p) + ".0";
-            runStart = p;
+            result += juce::String (runStart, p) + safeNumberText (p, token);
+            runStart = token.end;
             changed = true;
         }
 
-        beforePrevious = previous = '0';
+        p = token.end;
+        previous = '0';
     }
 
     if (! changed)
@@ -377,6 +457,15 @@ juce::String toJson (const juce::var& value, bool allOnOneLine)
 
 juce::var parseJson (const juce::String& text, juce::String* error)
 {
+    // A String built from unchecked bytes would let JUCE's character pointer run past its end.
+    if (! isValidUtf8 (text))
+    {
+        if (error != nullptr)
+            *error = "Not valid UTF-8 text";
+
+        return {};
+    }
+
     if (isNestedTooDeeply (text))
     {
         if (error != nullptr)
@@ -385,7 +474,7 @@ juce::var parseJson (const juce::String& text, juce::String* error)
         return {};
     }
 
-    auto source = widenLongIntegers (joinSurrogatePairs (text));
+    auto source = normaliseLongNumbers (joinSurrogatePairs (text));
     auto trimmed = source.trimStart();
     juce::var result;
 

@@ -1,1 +1,4 @@
-orvane_sources(Json.cpp)
+orvane_sources(
+    Json.cpp
+    Utf8Text.cpp
+    XmlText.cpp)

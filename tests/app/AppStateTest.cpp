@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace IDs = Project::IDs;
 
 namespace
@@ -66,6 +68,64 @@ TEST_F (AppStateTest, SettingsAreWrittenAndReadBack)
     EXPECT_EQ (state->getSavedWindowBounds(), juce::Rectangle<int> (10, 20, 1100, 700));
     EXPECT_EQ (state->getLastInstrumentPath(), "/instruments");
     EXPECT_EQ (state->getRecentFiles(), juce::StringArray ("/songs/a.hxv"));
+}
+
+TEST_F (AppStateTest, ADamagedSettingsFileIsSetAsideAndTheDefaultsUsed)
+{
+    state->saveWindowBounds ({ 10, 20, 1100, 700 });
+    state.reset();
+    juce::MemoryBlock good;
+    ASSERT_TRUE (settingsFile().loadFileAsData (good));
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock contents;
+        bool damaged;
+    };
+
+    const auto bytes = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    const Case cases[] = {
+        { "a file this application wrote", good, false },
+        { "bad UTF-8 after the root tag", bytes ("<PROPERTIES>\xf4"), true },
+        { "a processing instruction JUCE never returns from", bytes ("<PROPERTIES><?x?>n"), true },
+        { "another root element", bytes ("<VALUES/>"), true },
+        { "not XML", bytes ("windowWidth=1100"), true },
+    };
+
+    const auto kept = settingsFile().getSiblingFile ("settings.xml.damaged");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        state.reset();
+        kept.deleteFile();
+        ASSERT_TRUE (settingsFile().replaceWithData (c.contents.getData(), c.contents.getSize()));
+
+        state = std::make_unique<AppState> (settingsFile());
+        juce::MemoryBlock keptBytes;
+
+        if (c.damaged)
+        {
+            EXPECT_EQ (state->getSettingsProblem(),
+                       "Settings file was damaged - kept as settings.xml.damaged, starting with default settings");
+            EXPECT_EQ (state->getSavedWindowBounds(), juce::Rectangle<int>());
+            EXPECT_FALSE (settingsFile().existsAsFile());
+            ASSERT_TRUE (kept.loadFileAsData (keptBytes));
+            EXPECT_EQ (keptBytes, c.contents) << "the damaged file is kept byte for byte";
+
+            // The defaults are written to a fresh file.
+            state->setLastInstrumentPath ("/instruments");
+            state.reset();
+            EXPECT_EQ (storedValue ("lastInstrumentPath"), "/instruments");
+        }
+        else
+        {
+            EXPECT_TRUE (state->getSettingsProblem().isEmpty());
+            EXPECT_EQ (state->getSavedWindowBounds(), juce::Rectangle<int> (10, 20, 1100, 700));
+            EXPECT_FALSE (kept.exists());
+        }
+    }
 }
 
 TEST_F (AppStateTest, DestructionWritesPendingSettings)
@@ -202,6 +262,10 @@ TEST_F (AppStateTest, StoredImpressionsOfAnotherDayOrShapeLoadAsNone)
         { R"({"date": " 2026-12-31 ", "counts": {"acme": 4, " ": 2, "zero": 0, "neg": -1}})", 4 },
         { R"({"date": "2026-12-31", "counts": [1, 2]})", 0 },
         { R"({"date": "2026-12-31", "counts": {"acme": 4)", 0 },
+        // Counts out of int range read as none instead of converting with undefined behaviour.
+        { R"({"date": "2026-12-31", "counts": {"acme": 1e300}})", 0 },
+        { R"({"date": "2026-12-31", "counts": {"acme": 123456789012345678901234}})", 0 },
+        { R"({"date": "2026-12-31", "counts": {"acme": 4.0}})", 4 },
         { "[1, 2, 3]", 0 },
         { "", 0 },
     };

@@ -20,9 +20,15 @@ FakeJsonRpcServer::~FakeJsonRpcServer()
 
 void FakeJsonRpcServer::setReply (int status, const juce::String& body)
 {
+    setReplyBytes (status, juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
+}
+
+void FakeJsonRpcServer::setReplyBytes (int status, const juce::MemoryBlock& body)
+{
     const juce::ScopedLock sl (lock);
     replyStatus = status;
-    replyBody = body;
+    // MemoryBlock's copy assignment passes null to memcpy for an empty block.
+    replyBody.replaceAll (body.getData(), body.getSize());
 }
 
 void FakeJsonRpcServer::holdReplies()
@@ -125,18 +131,19 @@ void FakeJsonRpcServer::serve (juce::StreamingSocket& client)
         released.wait (50);
 
     int status;
-    juce::String body;
+    juce::MemoryBlock body;
     {
         const juce::ScopedLock sl (lock);
         status = replyStatus;
-        body = replyBody;
+        body.replaceAll (replyBody.getData(), replyBody.getSize());
     }
 
-    const auto reply = "HTTP/1.1 " + juce::String (status) + " Reply\r\n"
-                     + "Content-Type: application/json\r\n"
-                     + "Content-Length: " + juce::String ((int) body.getNumBytesAsUTF8()) + "\r\n"
-                     + "Connection: close\r\n\r\n" + body;
-    client.write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
+    const auto head = "HTTP/1.1 " + juce::String (status) + " Reply\r\n"
+                    + "Content-Type: application/json\r\n"
+                    + "Content-Length: " + juce::String ((int) body.getSize()) + "\r\n"
+                    + "Connection: close\r\n\r\n";
+    client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+    client.write (body.getData(), (int) body.getSize());
     ++replyCount;
 }
 } // namespace testsupport

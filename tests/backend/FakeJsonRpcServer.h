@@ -18,6 +18,8 @@ public:
     juce::String getEndpoint() const { return "http://127.0.0.1:" + juce::String (port); }
 
     void setReply (int status, const juce::String& body);
+    /** The body as raw bytes, which need not be valid text. */
+    void setReplyBytes (int status, const juce::MemoryBlock& body);
 
     /** While held, requests are read but not answered until release(). */
     void holdReplies();
@@ -37,7 +39,7 @@ private:
 
     juce::CriticalSection lock;
     int replyStatus = 200;
-    juce::String replyBody;
+    juce::MemoryBlock replyBody;
     juce::String lastBody, lastHeaders;
     std::atomic<int> requestCount { 0 }, replyCount { 0 };
     std::atomic<bool> holding { false };

@@ -38,6 +38,20 @@ while True:
     c.close()
 )";
 
+// Sends "/instruments_loaded" to a port every 20 ms as user "nobody", from a socket of its own.
+const char* const foreignSenderScript = R"(import os, socket, sys, time
+port = int(sys.argv[1])
+os.setuid(65534)
+def pad(b):
+    b += b"\0"
+    return b + b"\0" * (-len(b) % 4)
+data = pad(b"/instruments_loaded") + pad(b",s") + pad(b"foreign")
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+while True:
+    s.sendto(data, ("127.0.0.1", port))
+    time.sleep(0.02)
+)";
+
 /** A process of another user holding a loopback UDP port; needs root to switch users. */
 struct ForeignPeer
 {
@@ -45,6 +59,11 @@ struct ForeignPeer
     {
         start ({ "-c", foreignPeerScript, juce::String (port), juce::String (replyPort) },
                [port] { return SocketOwner::udpPortOwnership (port) == SocketOwner::Ownership::otherUser; });
+    }
+
+    ForeignPeer (const char* script, int port)
+    {
+        start ({ "-c", script, juce::String (port) }, [] { return true; });
     }
 
     explicit ForeignPeer (int tcpPort)
@@ -124,6 +143,24 @@ TEST (ForeignUserPeer, BridgeDoesNotConnectToAnotherUsersProgram)
     EXPECT_EQ (bridge.getPeerProblem(),
                "Port " + juce::String (sendPort) + " is held by another user's program - backend not used");
     bridge.removeListener (&listener);
+}
+
+TEST (ForeignUserPeer, BridgeDropsDatagramsFromAnotherUsersSocket)
+{
+    if (! canSwitchUsers())
+        GTEST_SKIP() << "needs root and /usr/bin/python3 to send as another user";
+
+    testsupport::BridgeRig rig;
+    ASSERT_TRUE (rig.connectAndWait());
+    rig.listener.events.clear();
+
+    ForeignPeer sender (foreignSenderScript, rig.receivePort);
+    ASSERT_TRUE (sender.ready);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return rig.bridge->getForeignDatagramCount() >= 3; }, 10000));
+
+    rig.flush();
+    EXPECT_FALSE (rig.listener.has ("instruments foreign"));
+    EXPECT_TRUE (rig.bridge->isConnected());
 }
 
 TEST (ForeignUserPeer, JsonRpcCallsNeverReachAnotherUsersListener)

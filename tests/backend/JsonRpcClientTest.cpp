@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 namespace
@@ -179,6 +180,9 @@ TEST (JsonRpcClientCalls, DeliversRepliesAndHttpErrorsOnTheMessageThread)
         { 500, R"({"error": {"code": -32601, "message": "Method not found"}})", false, -32601, "Method not found" },
         { 200, "[1]", false, -32700, "Invalid JSON-RPC response payload" },
         { 200, "", false, -32700, "Invalid JSON-RPC response payload" },
+        // Bytes that are not UTF-8 are refused before anything walks them as text.
+        { 200, "{\"result\": \"\xff", false, -32700, "Invalid JSON-RPC response payload" },
+        { 200, "\xff", false, -32700, "Invalid JSON-RPC response payload" },
     };
 
     int callNumber = 0;
@@ -186,7 +190,7 @@ TEST (JsonRpcClientCalls, DeliversRepliesAndHttpErrorsOnTheMessageThread)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.body);
-        server.setReply (c.status, c.body);
+        server.setReplyBytes (c.status, juce::MemoryBlock (c.body, std::strlen (c.body)));
         Reply reply;
 
         const auto request = client.getModelStatus ({}, reply.callback());

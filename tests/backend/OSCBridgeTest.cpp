@@ -1,4 +1,5 @@
 #include "OSCBridgeTestSupport.h"
+#include "support/OscBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,12 @@ TEST (OSCBridgeGeneration, WatchdogsEndASilentGeneration)
         const char* name;
         bool acknowledge;
         const char* expectedError;
+        const char* stateAfterError;   // a backend silent even to pings counts as gone
     };
 
     const Case cases[] = {
-        { "never acknowledged", false, "error 201 Server failed to acknowledge generation request" },
-        { "acknowledged, then mute", true, "error 201 Generation timed out (server stopped responding)" },
+        { "never acknowledged", false, "error 201 Server failed to acknowledge generation request", "state 2" },
+        { "acknowledged, then mute", true, "error 201 Generation timed out (server stopped responding)", "state 0" },
     };
 
     for (const auto& c : cases)
@@ -148,11 +150,26 @@ TEST (OSCBridgeGeneration, WatchdogsEndASilentGeneration)
         EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Generating);
 
         ASSERT_TRUE (runUntil ([&] { return rig.listener.has (c.expectedError); }, 10000));
-        EXPECT_EQ (rig.listener.events.indexOf (c.expectedError) + 1, rig.listener.events.indexOf ("state 2"))
-            << "the error comes first, then the change to Connected";
+        const auto errorAt = rig.listener.events.indexOf (c.expectedError);
+        EXPECT_EQ (errorAt + 1, rig.listener.events.indexOf (c.stateAfterError))
+            << "the error comes first, then the change of state";
         EXPECT_EQ (rig.bridge->getPendingRequestId(), "");
         EXPECT_EQ (rig.listener.has ("ack " + id + " t1"), c.acknowledge);
-        EXPECT_FALSE (rig.listener.has ("disconnected")) << "missing pongs never drop a generation";
+        EXPECT_EQ (rig.listener.events.indexOf ("disconnected"), c.acknowledge ? errorAt + 2 : -1)
+            << "missing pongs alone never drop a generation";
+
+        if (c.acknowledge)
+        {
+            // The link comes back through Connecting, and is Connected only once a pong arrives.
+            ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }, 5000));
+            const auto pings = rig.peer.countOf ("/ping");
+            ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") > pings; }, 5000));
+            EXPECT_FALSE (rig.bridge->isConnected());
+            EXPECT_EQ (rig.listener.events.indexOf ("connected", false, errorAt), -1);
+
+            rig.peer.answerPings = true;
+            ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+        }
 
         // A late completion of the forgotten request is still delivered.
         rig.deliver ("/complete", R"({"request_id": ")" + id + R"("})");
@@ -216,4 +233,39 @@ TEST (OSCBridgeConnection, AListenerMayRemoveItselfDuringANotification)
     ASSERT_TRUE (rig.connectAndWait());
     EXPECT_EQ (leaver.events, juce::StringArray ({ "state 1" }));
     EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "state 2", "connected" }));
+}
+
+TEST (OSCBridgeReceive, DropsAndCountsDatagramsThatAreBadlyMadeOrNotFromTheBackend)
+{
+    namespace osc = testsupport::oscbytes;
+    BridgeRig rig;
+    ASSERT_TRUE (rig.connectAndWait());
+    rig.listener.events.clear();
+
+    // Another socket of this user, on a port the test knows.
+    juce::DatagramSocket raw;
+    ASSERT_TRUE (raw.bindToPort (0, "127.0.0.1"));
+    const auto sendRaw = [&] (const std::string& bytes)
+    {
+        return raw.write ("127.0.0.1", rig.receivePort, bytes.data(), (int) bytes.size()) == (int) bytes.size();
+    };
+
+    // Bad bytes stop on the receiver thread; nothing reaches the listener and the link stays up.
+    ASSERT_TRUE (sendRaw (std::string ("/\xaf\0\0,\0\0\0", 8)));
+    ASSERT_TRUE (sendRaw (osc::textMessage ("/complete", "{\"request_id\":\"r\xff")));
+    ASSERT_TRUE (sendRaw (osc::textMessage ("/instruments_loaded", "from another socket of this user")));
+    rig.flush();
+    EXPECT_EQ (rig.bridge->getMalformedDatagramCount(), 2);
+    EXPECT_EQ (rig.bridge->getForeignDatagramCount(), 0);
+    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "instruments from another socket of this user" }));
+    EXPECT_TRUE (rig.bridge->isConnected());
+
+    // Once the backend's sending port is known, only that port is heard.
+    rig.listener.events.clear();
+    rig.bridge->setExpectedSenderPort (raw.getBoundPort());
+    ASSERT_TRUE (rig.peer.send ("/instruments_loaded", "from the peer's own port"));
+    ASSERT_TRUE (sendRaw (osc::textMessage ("/instruments_loaded", "from the known port")));
+    ASSERT_TRUE (runUntil ([&] { return rig.listener.has ("instruments from the known port"); }));
+    EXPECT_FALSE (rig.listener.has ("instruments from the peer's own port"));
+    EXPECT_GE (rig.bridge->getForeignDatagramCount(), 1);
 }

@@ -6,5 +6,6 @@ orvane_tests(
     OSCBridgeCatalogueTest.cpp
     OSCBridgeTest.cpp
     OscChunkStoreTest.cpp
+    OscPacketTest.cpp
     PosixSocketOwnerTest.cpp
     PythonManagerTest.cpp)

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 TEST (Biquad, NewSectionPassesAudioAndZerosDecayToExactZero)
 {
@@ -68,4 +70,47 @@ TEST (OnePole, CoefficientMatchesTheTimeConstant)
     EXPECT_NEAR (Audio::onePoleCoefficient (0.01, 48000.0), 1.0 - std::exp (-1.0 / 480.0), 1e-7);
     EXPECT_NEAR (Audio::onePoleCoefficient (0.01, 0.0), 1.0 - std::exp (-1.0 / 441.0), 1e-7);
     EXPECT_NEAR (Audio::onePoleCoefficient (0.0, 48000.0), 1.0 - std::exp (-1.0 / 0.48), 1e-7);
+}
+
+TEST (Biquad, RunMatchesSampleBySampleProcessing)
+{
+    // Mono and stereo runs against process on each sample, through a tail of zeros so that the
+    // flush of tiny state values to exact 0 is part of it.
+    for (bool stereo : { false, true })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "mono");
+        Audio::Biquad run, single;
+        run.setLowPass (48000.0, 3000.0);
+        single = run;
+
+        std::vector<double> left (30000, 0.0), right (30000, 0.0);
+
+        for (int i = 0; i < 500; ++i)
+        {
+            left[(size_t) i] = std::sin (i * 0.05);
+            right[(size_t) i] = std::cos (i * 0.11) * 0.3;
+        }
+
+        auto expectedLeft = left, expectedRight = right;
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            expectedLeft[i] = single.process (0, expectedLeft[i]);
+
+            if (stereo)
+                expectedRight[i] = single.process (1, expectedRight[i]);
+        }
+
+        for (size_t start = 0; start < left.size(); start += 997)
+        {
+            const int n = (int) std::min<size_t> (997, left.size() - start);
+            run.processRun (left.data() + start, stereo ? right.data() + start : nullptr, n);
+        }
+
+        EXPECT_EQ (left, expectedLeft);
+        EXPECT_EQ (right, expectedRight);
+        EXPECT_TRUE (run.isAtRest());
+        EXPECT_EQ (run.z1[0], single.z1[0]);
+        EXPECT_EQ (run.z2[1], single.z2[1]);
+    }
 }

@@ -158,3 +158,77 @@ TEST (SaturationProcessor, MixZeroIsExactAndEveryChannelIsShaped)
     for (int ch = 0; ch < 6; ++ch)
         EXPECT_LE (dsptest::peak (six, ch, 0, 512), 0.25) << ch;
 }
+
+TEST (SaturationProcessor, ExponentialCurveMatchesTheLibraryExponential)
+{
+    // The curve as it was computed before, with std::exp on every sample.
+    auto reference = [] (float x, float drive, float mix)
+    {
+        const float preGain = 1.0f + 10.0f * drive;
+        const float wetGain = 1.0f / (1.0f + 3.0f * drive) * mix;
+        const float f = x * preGain;
+        const float s = f > 0.0f ? 1.0f - std::exp (-f) : std::exp (f) - 1.0f;
+        return s * wetGain + x * (1.0f - mix);
+    };
+
+    // A ramp through every level from -4 to 4, the smallest values included, and the three
+    // fixed signals; drive 1 reaches f = 44, far into the curve's flat part.
+    constexpr int length = 48000;
+    juce::AudioBuffer<float> ramp (2, length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float t = (float) i / (float) (length - 1) * 2.0f - 1.0f;
+        ramp.setSample (0, i, 4.0f * t);
+        ramp.setSample (1, i, std::copysign (std::pow (10.0f, -8.0f * std::abs (t)), t));
+    }
+
+    const std::pair<const char*, juce::AudioBuffer<float>> signals[] = {
+        { "ramp", ramp },
+        { "sweep at 0 dBFS", dsptest::makeSweep (2, length, 48000.0, 1.0f) },
+        { "noise at -20 dBFS", dsptest::makeNoise (2, length, 0.1f) },
+        { "sine at -40 dBFS", dsptest::makeSine (2, length, 440.0, 48000.0, 0.01f) },
+    };
+
+    for (float drive : { 0.02f, 0.4f, 1.0f })
+    {
+        for (float mix : { 1.0f, 0.5f })
+        {
+            for (auto& [name, signal] : signals)
+            {
+                SCOPED_TRACE (juce::String (name) + ", drive " + juce::String (drive) + ", mix " + juce::String (mix));
+                Audio::SaturationProcessor saturation;
+                saturation.setParameter ("drive", drive);
+                saturation.setParameter ("mix", mix);
+                saturation.setParameter ("type", 1.0f);
+
+                auto actual = signal;
+                dsptest::render (saturation, actual, 512);
+                auto expected = signal;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        expected.setSample (ch, i, reference (signal.getSample (ch, i), drive, mix));
+
+                // A float step or two of e^-|f| near 1 (6e-8 each) or of the output itself: far below
+                // any audible level (-130 dBFS), and below -90 dB relative to signals from
+                // -40 dBFS up. Near silence the old form's own rounding is of the same size.
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    double largest = 0.0;
+
+                    for (int i = 0; i < length; ++i)
+                        largest = std::max (largest, std::abs ((double) actual.getSample (ch, i) - expected.getSample (ch, i))
+                                                         / std::max (1.0, std::abs ((double) expected.getSample (ch, i))));
+
+                    EXPECT_LE (largest, 2.5e-7) << "channel " << ch;
+
+                    if (&signal != &signals[0].second)
+                    {
+                        EXPECT_LT (dsptest::peakDifferenceDb (actual, expected, ch), -90.0) << "channel " << ch;
+                    }
+                }
+            }
+        }
+    }
+}

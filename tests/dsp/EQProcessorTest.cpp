@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 // Gain in dB of the processor at one frequency, measured on a sine after the filters settle.
@@ -133,4 +135,97 @@ TEST (EQProcessor, FiltersBeforePrepareAndMonoUsesChannelZeroState)
 
     for (int i = 0; i < 512; ++i)
         ASSERT_FLOAT_EQ (signal.getSample (0, i), monoAll.getSample (0, i)) << i;
+}
+
+TEST (EQProcessor, BlockFormMatchesTheSampleBySampleGuardedForm)
+{
+    // The reference is the cascade as it ran before: every sample through the three sections
+    // in turn, each guarded, with the same coefficients. For finite audio and for a block that
+    // holds a NaN the two must give the same floats.
+    struct Case
+    {
+        const char* name;
+        float lowGain, midGain, highGain;
+        int blockSize, channels;
+        const char* laterKey; // changed halfway through
+        float laterValue;
+        bool withNaN;
+    };
+
+    const Case cases[] = {
+        { "low shelf only", 2.0f, 0.0f, 0.0f, 512, 2, "high_gain", 0.0f, false },
+        { "all three bands, one sample a block", 9.0f, -6.0f, 4.0f, 1, 2, "mid_gain", 0.0f, false },
+        { "a band goes flat while ringing", 0.0f, 12.0f, 0.0f, 333, 2, "mid_gain", 0.0f, false },
+        { "a flat band comes in", 0.0f, 0.0f, 0.0f, 4096, 2, "high_gain", -9.0f, false },
+        { "mono", -12.0f, 3.0f, 12.0f, 100, 1, "low_freq", 700.0f, false },
+        { "a NaN in one block", 6.0f, 0.0f, -3.0f, 256, 2, "low_gain", 6.0f, true },
+    };
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (rate) + " Hz");
+            Audio::EQProcessor eq;
+            eq.setParameter ("low_gain", c.lowGain);
+            eq.setParameter ("mid_gain", c.midGain);
+            eq.setParameter ("high_gain", c.highGain);
+            eq.prepareToPlay (rate, c.blockSize);
+
+            Audio::Biquad reference[3];
+            auto takeCoefficients = [&]
+            {
+                for (int s = 0; s < 3; ++s)
+                {
+                    const auto& section = eq.getSection (s);
+                    reference[s].b0 = section.b0;
+                    reference[s].b1 = section.b1;
+                    reference[s].b2 = section.b2;
+                    reference[s].a1 = section.a1;
+                    reference[s].a2 = section.a2;
+                }
+            };
+            takeCoefficients();
+
+            const int length = 20000;
+            auto actual = dsptest::makeSweep (c.channels, length, rate, 0.8f);
+
+            if (c.withNaN)
+                actual.setSample (0, 700, std::numeric_limits<float>::quiet_NaN());
+
+            auto expected = actual;
+            juce::MidiBuffer midi;
+
+            for (int start = 0; start < length; start += c.blockSize)
+            {
+                const bool change = start >= length / 2 && start - c.blockSize < length / 2;
+
+                if (change)
+                    eq.setParameter (c.laterKey, c.laterValue);
+
+                const int n = juce::jmin (c.blockSize, length - start);
+                juce::AudioBuffer<float> block (actual.getArrayOfWritePointers(), c.channels, start, n);
+                eq.processBlock (block, midi);
+
+                if (change)
+                    takeCoefficients();
+
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    for (int i = start; i < start + n; ++i)
+                    {
+                        double y = (double) expected.getSample (ch, i);
+
+                        for (auto& section : reference)
+                            y = section.processGuarded (ch, y);
+
+                        expected.setSample (ch, i, (float) y);
+                    }
+                }
+            }
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                EXPECT_TRUE (dsptest::identical (actual, expected, ch)) << "channel " << ch;
+        }
+    }
 }

@@ -53,6 +53,52 @@ juce::AudioBuffer<float> makeImpulse (int channels, int samples, int position)
     return buffer;
 }
 
+juce::AudioBuffer<float> makeSweep (int channels, int samples, double sampleRate, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    const double duration = samples / sampleRate, ratio = std::log (1000.0);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            const double t = i / sampleRate;
+            const double phase = juce::MathConstants<double>::twoPi * 20.0 * duration / ratio * (std::exp (ratio * t / duration) - 1.0);
+            buffer.setSample (ch, i, amplitude * (float) std::sin (phase - ch * juce::MathConstants<double>::halfPi));
+        }
+    }
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeBursts (int channels, int samples, double sampleRate, float amplitude)
+{
+    auto buffer = makeNoise (channels, samples, amplitude, 99);
+    const int period = (int) (sampleRate / 4.0);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            const double t = (i % period) / sampleRate;
+            buffer.setSample (ch, i, t < 0.06 ? buffer.getSample (ch, i) * (float) std::exp (-t / 0.015) : 0.0f);
+        }
+    }
+
+    return buffer;
+}
+
+double peakDifferenceDb (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int channel)
+{
+    double difference = 0.0;
+
+    for (int i = 0; i < expected.getNumSamples(); ++i)
+        difference = std::max (difference, std::abs ((double) actual.getSample (channel, i) - expected.getSample (channel, i)));
+
+    const double level = peak (expected, channel, 0, expected.getNumSamples());
+    return difference > 0.0 && level > 0.0 ? 20.0 * std::log10 (difference / level) : -400.0;
+}
+
 void render (Audio::ProcessorBase& processor, juce::AudioBuffer<float>& buffer, int blockSize)
 {
     juce::MidiBuffer midi;

@@ -12,6 +12,18 @@ juce::AudioBuffer<float> makeSine (int channels, int samples, double frequency, 
 juce::AudioBuffer<float> makeNoise (int channels, int samples, float amplitude, juce::int64 seed = 1234);
 juce::AudioBuffer<float> makeImpulse (int channels, int samples, int position = 0);
 
+/** A logarithmic sweep from 20 Hz to 20 kHz over the whole length, the right channel a quarter
+    turn behind the left. */
+juce::AudioBuffer<float> makeSweep (int channels, int samples, double sampleRate, float amplitude);
+
+/** Noise bursts that start at full amplitude and decay within 60 ms, four a second, with silence
+    between: every attack and every release of a dynamics processor gets exercised. */
+juce::AudioBuffer<float> makeBursts (int channels, int samples, double sampleRate, float amplitude);
+
+/** The largest sample difference of one channel, in dB relative to the peak of expected
+    (-400 when they are identical). */
+double peakDifferenceDb (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int channel);
+
 /** Runs the processor over the buffer in place, block by block, as a device callback would.
     The blocks refer to the buffer's memory, so rendering allocates nothing itself. */
 void render (Audio::ProcessorBase& processor, juce::AudioBuffer<float>& buffer, int blockSize);

@@ -8,6 +8,9 @@ orvane_tests(
     LevelAndImageProcessorsTest.cpp
     MixerGraphTest.cpp
     MultibandProcessorTest.cpp
+    PeakCompressorTest.cpp
+    PeakLimiterTest.cpp
+    ProcessorBaseTest.cpp
     ProcessorParametersTest.cpp
     ProcessorRealtimeTest.cpp
     ProcessorTestSupport.cpp

@@ -153,8 +153,9 @@ TEST (AudioEngineTest, InitialiseTwiceRegistersOnceAndRendersEveryDeviceBlockOnc
         EXPECT_EQ (probe.lastOutputChannels.load(), 2);
 
         engine.shutdown();
-        // One render per device block: a second registration would render each block twice.
-        EXPECT_LE (std::abs (engine.getRenderedBlockCount() - (juce::int64) probe.callbacks.load()), 1);
+        // One render per device block: a second registration would render each of the four or more
+        // blocks twice. A block can be in flight at each end of the stop, hence the slack of two.
+        EXPECT_LE (std::abs (engine.getRenderedBlockCount() - (juce::int64) probe.callbacks.load()), 2);
         EXPECT_FALSE (engine.isInitialised());
         engine.shutdown();
         probe.callbacks = 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/resource.h>
+
 using namespace hxv;
 using testsupport::sf2Gen;
 using testsupport::sf2Range;
@@ -176,6 +179,45 @@ TEST (SoundFontReader, RejectsDamagedFilesWithAnError)
         juce::String error;
         EXPECT_EQ (load (block, &error), nullptr);
         EXPECT_TRUE (error.isNotEmpty());
+    }
+}
+
+TEST (SoundFontReader, ChunkSizesAreCheckedAgainstTheFileBeforeAnythingIsAllocated)
+{
+    // A "phdr" chunk that claims about 1.7 GB in a file of a few hundred bytes, inside forms that claim
+    // even more; its records would be allocated and zero-filled before the read found the file short.
+    auto b = oneVoiceFont ({ { sf2Gen (genSampleId, 0) } }).build();
+    const uint32_t claimed = 38u * 45000000u;
+    testsupport::patchU32 (b, 4, 0xFFFFFF00u);
+    testsupport::patchU32 (b, testsupport::findFourCC (b, "pdta") - 4, claimed + 1000u);
+    testsupport::patchU32 (b, testsupport::findFourCC (b, "phdr") + 4, claimed);
+
+    testsupport::TempFolder temp;
+    const auto file = temp.getChildFile ("claims.sf2");
+    ASSERT_TRUE (file.replaceWithData (b.getData(), b.getSize()));
+
+    const auto peakKb = []
+    {
+        rusage usage {};
+        ::getrusage (RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+
+    // From a file the size is known, so the chunk is refused at its header; from a stream of unknown
+    // length it is read in pieces, which end at the first short one.
+    const std::pair<const char*, std::function<std::unique_ptr<SoundFontSynth> (juce::String&)>> sources[] = {
+        { "file", [&] (juce::String& error) { return loadSoundFontFile (file, &error); } },
+        { "stream of unknown length", [&] (juce::String& error) { return load (b, &error); } },
+    };
+
+    for (const auto& [name, read] : sources)
+    {
+        SCOPED_TRACE (name);
+        const auto before = peakKb();
+        juce::String error;
+        EXPECT_EQ (read (error), nullptr);
+        EXPECT_EQ (error, "The SoundFont file is truncated");
+        EXPECT_LT (peakKb() - before, 64 * 1024) << "kilobytes touched";
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace hxv;
 using testsupport::sf2Gen;
 using testsupport::sf2Range;
@@ -145,6 +147,46 @@ TEST (SoundFontSynth, AmplitudeEnvelopeFollowsAttackDecaySustainAndRelease)
     // Release: an 80 dB exponential fall over 0.5 s, so -40 dB after 0.25 s.
     EXPECT_NEAR (sf2test::toDb (level (released, 0.25)) - sf2test::toDb (0.501), -40.0, 3.0);
     EXPECT_EQ (synth->getActiveVoiceCount(), 0);
+}
+
+TEST (SoundFontSynth, KeyScaledHoldAndDecayStopAtTheLongestTheFormatAllows)
+{
+    // Key scaling of 1200 timecents a key: key 0 asks for 2^50 seconds, which would overflow the sample
+    // count and skip the segment; it is held to the format's longest (5000 and 8000 timecents).
+    constexpr int keynumToHold = 39, keynumToDecay = 40;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<testsupport::Sf2Gen> zone;
+        int key;
+        uint8_t segment;
+        double seconds;
+    };
+
+    const Case cases[] = {
+        { "hold at key 0", { sf2Gen (keynumToHold, 1200) }, 0, SoundFontEnvelope::hold, std::pow (2.0, 5000.0 / 1200.0) },
+        { "hold at key 59", { sf2Gen (sf2test::holdVolEnv, -1200), sf2Gen (keynumToHold, 100) }, 59, SoundFontEnvelope::hold,
+          std::pow (2.0, -1100.0 / 1200.0) },
+        { "decay at key 0", { sf2Gen (keynumToDecay, 1200), sf2Gen (sf2test::sustainVolEnv, 1440) }, 0,
+          SoundFontEnvelope::decay, std::pow (2.0, 8000.0 / 1200.0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto synth = makeSynth (sf2test::sineFont ({ c.zone }));
+        ASSERT_NE (synth, nullptr);
+        synth->noteOn (0, c.key, 1.0f);
+
+        const auto& env = synth->getVoices().front().ampEnv;
+        EXPECT_EQ (env.segment, c.segment);
+
+        // (A silent sustain lets the decay run its whole time.)
+        EXPECT_NEAR (env.samplesUntilNextSegment, c.seconds * sf2test::rate, 0.001 * c.seconds * sf2test::rate);
+        render (*synth, 0.05);
+        EXPECT_EQ (synth->getActiveVoiceCount(), 1);
+    }
 }
 
 TEST (SoundFontSynth, PitchFollowsKeyWheelAndTuning)

@@ -1,5 +1,7 @@
 orvane_tests(
+    SoundFontCurvesTest.cpp
     SoundFontReaderTest.cpp
     SoundFontSynthTest.cpp
     SoundFontPlayerTest.cpp
-    SoundFontFluidSynthTest.cpp)
+    SoundFontFluidSynthTest.cpp
+    SoundFontVoiceLoopsTest.cpp)

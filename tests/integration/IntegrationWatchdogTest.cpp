@@ -16,6 +16,7 @@ struct WatchdogCase
     bool errorBeforeIdle;  // a watchdog reports first; a backend error ends the request first
     bool lateCompletion;   // the job goes on and its completion still arrives
     int timingsDivisor;    // kept large where a slow machine could miss a short acknowledgement time
+    bool linkDrops;        // a backend silent even to pings counts as gone until its next pong
 };
 
 int indexAfter (const juce::StringArray& order, const juce::String& event, int from)
@@ -43,12 +44,12 @@ TEST (IntegrationWatchdog, StandInHooksReachTheListenerAsErrors)
     const WatchdogCase cases[] = {
         // The job is stretched past the acknowledgement time-out, so the error comes first.
         { "silent server", { "--drop", "/status", "--delay", "1" }, 201,
-          "Server failed to acknowledge generation request", false, true, true, 10 },
+          "Server failed to acknowledge generation request", false, true, true, 10, false },
         { "mute after the acknowledgement",
           { "--no-pong-after-ack", "--drop", "/progress", "--delay", "60" }, 201,
-          "Generation timed out (server stopped responding)", true, true, false, 5 },
+          "Generation timed out (server stopped responding)", true, true, false, 5, true },
         { "failing generation", { "--fail-generate", "503:Model server overloaded" }, 503,
-          "Model server overloaded", true, false, false, 1 },
+          "Model server overloaded", true, false, false, 1, false },
     };
 
     for (const auto& c : cases)
@@ -72,13 +73,32 @@ TEST (IntegrationWatchdog, StandInHooksReachTheListenerAsErrors)
         EXPECT_EQ (rig.recorder.acknowledgements.size(), c.acknowledged ? 1u : 0u);
         EXPECT_TRUE (rig.recorder.results.empty());
 
-        // The request is forgotten and the link is back to idle.
+        // The request is forgotten, and the link is back to idle or, for a mute backend, dropped.
         EXPECT_TRUE (rig.bridge->getPendingRequestId().isEmpty());
-        EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connected);
         const auto error = indexAfter (rig.recorder.order, "error", sentAt);
-        const auto idleEvent = "state " + juce::String (OSCBridge::Connected);
-        const auto idle = indexAfter (rig.recorder.order, idleEvent, sentAt);
-        EXPECT_EQ (c.errorBeforeIdle ? error + 1 : error - 1, idle) << rig.recorder.order.joinIntoString (", ");
+        const auto nextState = OSCBridge::ConnectionState (c.linkDrops ? OSCBridge::Disconnected : OSCBridge::Connected);
+        const auto next = indexAfter (rig.recorder.order, "state " + juce::String (nextState), sentAt);
+        EXPECT_EQ (c.errorBeforeIdle ? error + 1 : error - 1, next) << rig.recorder.order.joinIntoString (", ");
+
+        if (c.linkDrops)
+        {
+            // It tries again and again, but this backend answers no ping any more, so it is never shown as live.
+            const auto connecting = "state " + juce::String (OSCBridge::Connecting);
+            const auto attempts = [&]
+            {
+                int n = 0;
+                for (int i = next; i < rig.recorder.order.size(); ++i)
+                    n += rig.recorder.order[i] == connecting ? 1 : 0;
+                return n;
+            };
+            ASSERT_TRUE (runUntil ([&] { return attempts() >= 2; }, timings.connectTimeoutMs * 6));
+            EXPECT_FALSE (rig.bridge->isConnected());
+            EXPECT_EQ (indexAfter (rig.recorder.order, "connected", next), -1) << rig.recorder.order.joinIntoString (", ");
+        }
+        else
+        {
+            EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connected);
+        }
 
         if (c.lateCompletion)
         {

@@ -10,5 +10,6 @@ orvane_tests(
     IntegrationLauncherTest.cpp
     IntegrationTakesTest.cpp
     IntegrationWatchdogTest.cpp
+    ReaderReproducersTest.cpp
     StandInRig.cpp
     WorkflowStandInRig.cpp)

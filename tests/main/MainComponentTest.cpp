@@ -174,3 +174,17 @@ TEST_F (MainComponentTest, SaveDialogResult)
         }
     }
 }
+
+TEST (MainComponentStart, ShowsThatADamagedSettingsFileWasSetAside)
+{
+    testsupport::TempFolder temp;
+    const auto settings = temp.getChildFile ("settings.xml");
+    ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES><?x?>n"));
+
+    AppState appState (settings);
+    hxv::AudioEngine engine;
+    MainComponent component (appState, engine);
+    EXPECT_EQ (component.getStatusText(),
+               "Settings file was damaged - kept as settings.xml.damaged, starting with default settings");
+    testsupport::writeSnapshot (component, "main-component-damaged-settings");
+}

@@ -141,6 +141,30 @@ TEST_F (MidiImportTest, TakeTracksCollapseIntoOneTrack)
     EXPECT_TRUE (state.switchTrackTake (0, 3));
 }
 
+TEST_F (MidiImportTest, TrackNamesThatAreNotUtf8ReadAsLatin1)
+{
+    // Older files name tracks in Latin-1; the bytes come to the import exactly as stored.
+    const std::pair<std::string, const char*> cases[] = {
+        { "Caf\xc3\xa9", "Caf\xc3\xa9" },
+        { "Caf\xe9", "Caf\xc3\xa9" },
+        { "Bass\xf4", "Bass\xc3\xb4" },
+        { std::string ("Keys\0\xff", 6), "Keys" },
+    };
+
+    for (const auto& [bytes, expected] : cases)
+    {
+        SCOPED_TRACE (expected);
+        std::string meta { '\xff', '\x03', (char) bytes.size() };
+        meta += bytes;
+
+        auto track = noteTrack ({}, 1, 60);
+        track.events.insert (track.events.begin(), { 0.0, juce::MidiMessage (meta.data(), (int) meta.size()) });
+        state.importMidiFile (writeMidiFile (temp.getChildFile ("names.mid").getNonexistentSibling(), { track }));
+
+        EXPECT_EQ (state.getTrack (0).getProperty (IDs::name).toString(), juce::String::fromUTF8 (expected));
+    }
+}
+
 TEST_F (MidiImportTest, DuplicateAndMissingTakeNumbers)
 {
     const auto file = writeMidiFile (temp.getChildFile ("dupes.mid"),

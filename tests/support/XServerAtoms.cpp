@@ -4,6 +4,10 @@
 // test process. Creating the atoms before any test opens a window avoids that. The connection
 // stays open for the whole run: a bare server resets, forgetting its atoms, when its last
 // client leaves.
+//
+// The lenient error handler itself is installed here too, as the application gets it from the
+// framework: without it, a harmless late error (a query on a window another test has just
+// destroyed) ends the whole test process.
 #include <X11/Xlib.h>
 
 #include <dlfcn.h>
@@ -21,8 +25,12 @@ struct XServerAtoms
 
         using OpenDisplay = Display* (*) (const char*);
         using InternAtom = Atom (*) (Display*, const char*, Bool);
+        using SetErrorHandler = XErrorHandler (*) (XErrorHandler);
         auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay"));
         auto internAtom = reinterpret_cast<InternAtom> (::dlsym (x11, "XInternAtom"));
+
+        if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (::dlsym (x11, "XSetErrorHandler")))
+            setErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
         if (openDisplay != nullptr && internAtom != nullptr)
         {

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -211,7 +212,7 @@ TEST (JsonTest, RefusesHostileNestingInsteadOfOverflowingTheStack)
     EXPECT_TRUE (error.isEmpty()) << error;
 }
 
-TEST (JsonTest, ReadsLongIntegersAsDoublesInsteadOfOverflowing)
+TEST (JsonTest, ReadsLongNumbersAsDoublesInsteadOfOverflowing)
 {
     struct Case
     {
@@ -223,7 +224,12 @@ TEST (JsonTest, ReadsLongIntegersAsDoublesInsteadOfOverflowing)
         { "[123456789012345678]", "[123456789012345678]" },
         { "[99999999999999999999]", "[1e+20]" },
         { "{\"a\": -99999999999999999999, \"b\": \"99999999999999999999\"}", "{\"a\": -1e+20, \"b\": \"99999999999999999999\"}" },
-        { "[25e-1234567890123456789]", "[0.0]" },   // exponent digits are left to the double reader
+        { "[25e-1234567890123456789]", "[0.0]" },
+        { "[1e99999999999]", "[null]" },            // infinity, which has no JSON form
+        { "[-1e-99999999999]", "[-0.0]" },
+        { "[0e123456]", "[0.0]" },
+        { "[12e+00000000000000000005]", "[1200000.0]" },   // leading zeros of an exponent are harmless
+        { "[123456789012345678901234567890.5e-10]", "[1.2345678901234567e+19]" },
         { "[1.99999999999999999999]", "[2.0]" },
         { "[\"\\\"\", 99999999999999999999]", "[\"\\\"\", 1e+20]" },
     };
@@ -236,4 +242,21 @@ TEST (JsonTest, ReadsLongIntegersAsDoublesInsteadOfOverflowing)
         EXPECT_TRUE (error.isEmpty()) << error;
         EXPECT_EQ (util::toJson (value), c.reWritten);
     }
+}
+
+TEST (JsonTest, RefusesTextThatIsNotUtf8)
+{
+    // JUCE keeps the bytes as they came, so a lead byte before the end would be walked past it.
+    for (const char* bytes : { "\xff", "{\"request_id\":\"r\xff", "[\"\xf4\"]", "{\"a\": \"\xc3\"}" })
+    {
+        SCOPED_TRACE (bytes);
+        juce::String error;
+        EXPECT_TRUE (util::parseJson (juce::String::fromUTF8 (bytes, (int) std::strlen (bytes)), &error).isVoid());
+        EXPECT_EQ (error, "Not valid UTF-8 text");
+    }
+
+    juce::String error;
+    EXPECT_EQ (util::parseJson (juce::String::fromUTF8 ("[\"caf\xc3\xa9\"]"), &error)[0].toString(),
+               juce::String::fromUTF8 ("caf\xc3\xa9"));
+    EXPECT_TRUE (error.isEmpty());
 }

@@ -1,3 +1,5 @@
 orvane_tests(
     JsonTest.cpp
-    PythonJson.cpp)
+    PythonJson.cpp
+    Utf8TextTest.cpp
+    XmlTextTest.cpp)

@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "util/Json.h"
 
 // The framework's entry points into the engine: the audio source, the device callback and the
 // device manager's change messages. Each hands over to the render or the lifecycle code.
@@ -17,7 +18,7 @@ bool needsRebuild (const TrackFxChain& chain, double rate, int block)
 
 std::shared_ptr<TrackFxChain> rebuildFor (const TrackFxChain& chain, double rate, int block)
 {
-    return buildTrackFxChain (juce::JSON::parse (chain.getStateJson()), rate, block);
+    return buildTrackFxChain (util::parseJson (chain.getStateJson()), rate, block);
 }
 
 /** The rebuilt chain, or null after resetting one that fits. */

@@ -3,6 +3,7 @@
 #include "engine/render/SoftClip.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/tracks/TrackRoles.h"
+#include "util/Json.h"
 
 // Offline renders run on the caller's thread while the live output is suspended. They drive the
 // engine's own slots, player, audio tracks and playback equaliser, with copies of everything else.
@@ -96,7 +97,7 @@ std::shared_ptr<TrackFxChain> AudioEngine::cloneFxChainForRender (const std::sha
     if (text.isEmpty())
         return {};
 
-    return buildTrackFxChain (juce::JSON::parse (text), rate, block);
+    return buildTrackFxChain (util::parseJson (text), rate, block);
 }
 
 //==============================================================================
@@ -192,6 +193,7 @@ void AudioEngine::OfflineRenderGuard::restore()
             for (auto& slot : e.slots)
             {
                 slot->setHostedNonRealtime (false);
+                slot->setMetering (true);
                 slot->requestRampReset();
             }
         }
@@ -266,6 +268,7 @@ void AudioEngine::prepareEngineForOfflineRender (double rate)
         for (auto& slot : slots)
         {
             slot->setHostedNonRealtime (true);
+            slot->setMetering (false);
             slot->prepareToPlay (rate, offlineBlock);
         }
     }

@@ -151,6 +151,9 @@ public:
     bool isSendAActive() const noexcept;
     void requestRampReset() noexcept { rampResetRequested = true; }
     void clearMeters() noexcept;
+    /** Off for an offline bounce, whose levels nobody watches: the render then skips measuring them
+        (the samples do not depend on it) and the meters read 0 until it is on again. */
+    void setMetering (bool on) noexcept;
 
     float getMeanRms() const noexcept { return meanRms; }
     float getPeak() const noexcept { return peak; }
@@ -275,6 +278,7 @@ private:
     bool rampsReady = false;
     std::atomic<bool> rampResetRequested { true };
     float meanRms = 0.0f, peak = 0.0f, rmsLeft = 0.0f, rmsRight = 0.0f, peakLeft = 0.0f, peakRight = 0.0f;
+    std::atomic<bool> metering { true };
 
     // Control-event ring: writers serialise on controlEventLock, write the entry, then publish the
     // write index with release; only the render moves the read index.

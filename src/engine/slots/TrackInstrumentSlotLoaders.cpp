@@ -544,29 +544,25 @@ bool TrackInstrumentSlot::loadBuiltInSynthPreset (const juce::String& presetId)
         const auto keepMacros = samePreset && macrosEdited;
         const auto keepDeep = samePreset && hasDeepParams;
 
-        if (created != nullptr)
-            builtInSynth = std::move (created);
-        else
-            builtInSynth->prepareToPlay (sampleRate > 0.0 ? sampleRate : 44100.0, blockSize > 0 ? blockSize : 512);
-
         const auto p = findBuiltInSynthPresetIndex (trimmedId);
 
         if (p < 0)
         {
+            // A synthesiser made for this call stays, prepared and idle.
+            if (created != nullptr)
+                builtInSynth = std::move (created);
+
             setLoadError ("Unknown built-in synth preset: " + presetId);
             return false;
         }
 
-        const auto& preset = getBuiltInSynthPreset (p);
-        builtInSynth->setMacros (preset.macroDefaults.data());
+        // An existing synthesiser is already prepared at the slot's rate; re-preparing it here would
+        // allocate while the render waits on slotLock.
+        if (created != nullptr)
+            builtInSynth = std::move (created);
 
-        if (! (samePreset && ! hasDeepParams))
-        {
-            builtInSynth->clearParamOverrides();
-            builtInSynth->resetDrumVoiceSettings();
-        }
-
-        builtInSynth->setCurrentPresetIndex (p);
+        const auto& preset = getBuiltInSynthPresetRecord (p);
+        builtInSynth->loadPreset (trimmedId, samePreset && ! hasDeepParams);
 
         QuietOptions options;
         options.synthStop = QuietOptions::SynthStop::resetControllersOnly;

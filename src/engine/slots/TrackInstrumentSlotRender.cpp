@@ -209,7 +209,8 @@ void TrackInstrumentSlot::renderBlock (juce::AudioBuffer<float>& output, int sta
 
     renderPadSampler (view, n, events, numEvents, kind);
     applyStereoGainRamps (leftRamp, rightRamp, muteRamp, view, n);
-    measureLevels (view, n);
+    if (metering.load (std::memory_order_relaxed))
+        measureLevels (view, n);
 
     if ((sendA != nullptr || sendB != nullptr) && view.getNumChannels() > 0)
         addSends (view, n, sendA, sendB);
@@ -342,7 +343,7 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
 
             renderInSubBlocks (
                 pendingMidi, controls, numControls, n,
-                [&] (int start, int count) { synthesiser.renderBlock (view, start, count); },
+                [&] (int start, int count) { synthesiser.render (view, start, count); },
                 [&] (int note, int velocity) { synthesiser.noteOn (note, (float) velocity / 127.0f); },
                 [&] (int note, bool now)
                 {
@@ -354,11 +355,11 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
                 [&] (const ControlEvent& event)
                 {
                     if (event.type == 0)
-                        synthesiser.pitchWheel (event.data1);
+                        synthesiser.setPitchWheel (event.data1);
                     else if (event.type == 1)
-                        synthesiser.controllerChange (event.data1, event.data2);
+                        synthesiser.sendController (event.data1, event.data2);
                     else
-                        synthesiser.channelPressure ((float) event.data1 / 127.0f);
+                        synthesiser.setChannelPressure ((float) event.data1 / 127.0f);
                 },
                 [&] (int note, int velocity) { synthesiser.noteOn (note, (float) velocity / 127.0f); });
             return;
@@ -527,6 +528,13 @@ bool TrackInstrumentSlot::isSendAActive() const noexcept
 void TrackInstrumentSlot::clearMeters() noexcept
 {
     meanRms = peak = rmsLeft = rmsRight = peakLeft = peakRight = 0.0f;
+}
+
+void TrackInstrumentSlot::setMetering (bool on) noexcept
+{
+    metering.store (on, std::memory_order_relaxed);
+    if (! on)
+        clearMeters();
 }
 
 void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer, int n) noexcept

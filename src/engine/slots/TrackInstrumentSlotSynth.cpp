@@ -1,5 +1,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 
+#include "util/Json.h"
+
 #include <cmath>
 
 namespace hxv
@@ -17,9 +19,10 @@ juce::var parseObjectOrNew (const juce::String& text)
 {
     if (text.isNotEmpty())
     {
-        auto parsed = juce::JSON::parse (text);
+        auto parsed = util::parseJson (text);
 
-        if (parsed.isObject())
+        // Arrays count as objects to the framework but have no members to set.
+        if (parsed.getDynamicObject() != nullptr)
             return parsed;
     }
 
@@ -30,7 +33,7 @@ juce::var childObject (juce::var& parent, const char* name)
 {
     auto child = parent[name];
 
-    if (! child.isObject())
+    if (child.getDynamicObject() == nullptr)
     {
         child = juce::var (new juce::DynamicObject());
         parent.getDynamicObject()->setProperty (name, child);
@@ -51,16 +54,7 @@ bool TrackInstrumentSlot::getSynthScopeSamples (float* destination, int count)
         return false;
     }
 
-    const auto n = juce::jmin (count, BuiltInSynth::scopeSize);
-    const auto start = builtInSynth->getScopeWritePosition() - n;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto value = builtInSynth->getScopeSample (start + i);
-        destination[i] = std::isfinite (value) ? value : 0.0f;
-    }
-
-    std::fill (destination + n, destination + count, 0.0f);
+    builtInSynth->getScopeSamples (destination, count);
     return true;
 }
 
@@ -157,9 +151,7 @@ void TrackInstrumentSlot::resetMacrosToPreset()
 {
     if (builtInSynth != nullptr)
     {
-        const auto& preset = getBuiltInSynthPreset (juce::jlimit (0, builtInSynthPresetCount - 1,
-                                                                  builtInSynth->getCurrentPresetIndex()));
-        builtInSynth->setMacros (preset.macroDefaults.data());
+        builtInSynth->resetMacrosToPresetDefaults();
         const auto values = builtInSynth->getMacros();
 
         for (size_t i = 0; i < 8; ++i)
@@ -168,10 +160,10 @@ void TrackInstrumentSlot::resetMacrosToPreset()
     else
     {
         const juce::ScopedLock sl (slotLock);
-        const auto index = findBuiltInSynthPresetIndex (instrumentId);
+        const auto defaults = getPresetMacroDefaults (instrumentId);
 
         for (size_t i = 0; i < 8; ++i)
-            macros[i].store (index >= 0 ? getBuiltInSynthPreset (index).macroDefaults[i] : 0.5f);
+            macros[i].store (defaults[i]);
     }
 
     macrosEdited = false;

@@ -2,6 +2,7 @@
 
 #include "engine/tracks/AudioTrackNode.h"
 #include "engine/tracks/AudioTrackRecordingSession.h"
+#include "util/Json.h"
 
 #include <cmath>
 
@@ -372,7 +373,7 @@ bool AudioTrackEngine::hasActiveSend (int send) const noexcept
 bool AudioTrackEngine::setTrackFxChainJson (int id, const juce::String& text)
 {
     if (text.trim().isNotEmpty())
-        return setTrackFxChain (id, juce::JSON::parse (text));
+        return setTrackFxChain (id, util::parseJson (text));
 
     auto node = findTrack (id);
     if (node == nullptr)

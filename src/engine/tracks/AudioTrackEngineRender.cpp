@@ -1,6 +1,7 @@
 #include "engine/tracks/AudioTrackEngine.h"
 
 #include "engine/tracks/AudioTrackNode.h"
+#include "util/Json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +145,7 @@ void AudioTrackEngine::prepareTrackChain (TrackNode& track, double rate, int blo
     if (fits || chain->sourceJson.isEmpty())
         chain->resetUnits();
     else
-        retireFxChain (track.swapFxChain (buildTrackFxChain (juce::JSON::parse (chain->getStateJson()), rate, block)));
+        retireFxChain (track.swapFxChain (buildTrackFxChain (util::parseJson (chain->getStateJson()), rate, block)));
 }
 
 void AudioTrackEngine::resetTrackRender (TrackNode& track, double rate, bool resetMeters)

@@ -1,3 +1,9 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 #include "ui/arrangement/ArrangementView.h"
 
 #include "project/Identifiers.h"
@@ -48,6 +54,125 @@ void ArrangementView::setBpm (int newBpm)
 {
     bpm = juce::jlimit (40, 240, newBpm);
     repaint();
+}
+
+void ArrangementView::selectTrack (int trackIndex)
+{
+    selectedTrack = trackIndex;
+    repaint();
+}
+
+void ArrangementView::setRecordTargetTrack (int trackIndex, bool record, bool overdub)
+{
+    recordTarget = trackIndex;
+    recordTargetRecord = trackIndex >= 0 && record;
+    recordTargetOverdub = trackIndex >= 0 && overdub;
+    repaint();
+}
+
+void ArrangementView::performHeaderMenuItem (int trackIndex, int item)
+{
+    switch (item)
+    {
+        case openVocalFxChain:
+            listeners.call ([trackIndex] (Listener& l) { l.vocalFxChainRequested (trackIndex); });
+            break;
+        case loadSoundFont:
+            listeners.call ([trackIndex] (Listener& l) { l.loadSoundFontRequested (trackIndex); });
+            break;
+        case loadSfz:
+            listeners.call ([trackIndex] (Listener& l) { l.loadSfzRequested (trackIndex); });
+            break;
+        case togglePluginEditor:
+            if (onPluginEditorToggled != nullptr)
+                onPluginEditorToggled (trackIndex);
+            listeners.call ([trackIndex] (Listener& l) { l.pluginEditorToggled (trackIndex); });
+            break;
+        case toggleSynthControls:
+            if (onSynthControlsToggled != nullptr)
+                onSynthControlsToggled (trackIndex);
+            listeners.call ([trackIndex] (Listener& l) { l.synthControlsToggled (trackIndex); });
+            break;
+        default:
+            break;
+    }
+}
+
+void ArrangementView::toggleLiveMix()
+{
+    // Switching needs both a master file and the MIDI sequence.
+    if (!engine.isAudioFileLoaded() || !engine.hasPlayableContent())
+        return;
+
+    const bool liveMix = !engine.isMidiSequenceMode();
+
+    if (onLiveMixToggled != nullptr)
+        onLiveMixToggled (liveMix);
+    else
+        engine.setMidiSequenceMode (liveMix);
+}
+
+void ArrangementView::reportStatus (const juce::String& text, bool isError)
+{
+    listeners.call ([&] (Listener& l) { l.statusMessage (text, isError); });
+}
+
+juce::Rectangle<int> ArrangementView::getRecordSwitchBounds (int trackIndex) const
+{
+    return { headerWidth - 48, rulerHeight + trackIndex * laneHeight + 26, 20, 16 };
+}
+
+juce::Rectangle<int> ArrangementView::getOverdubSwitchBounds (int trackIndex) const
+{
+    return { headerWidth - 26, rulerHeight + trackIndex * laneHeight + 26, 20, 16 };
+}
+
+void ArrangementView::mouseDown (const juce::MouseEvent& e)
+{
+    const auto pos = e.getPosition();
+
+    if (pos.y < rulerHeight || pos.x >= headerWidth)
+        return;
+
+    const int index = (pos.y - rulerHeight) / laneHeight;
+
+    if (index < 0 || index >= (int) lanes.size())
+        return;
+
+    if (!lanes[(size_t) index].audio && getRecordSwitchBounds (index).contains (pos))
+    {
+        const bool on = !(recordTarget == index && recordTargetRecord);
+        listeners.call ([index, on] (Listener& l) { l.recordArmToggled (index, on); });
+        return;
+    }
+
+    if (!lanes[(size_t) index].audio && getOverdubSwitchBounds (index).contains (pos))
+    {
+        const bool on = !(recordTarget == index && recordTargetOverdub);
+        listeners.call ([index, on] (Listener& l) { l.overdubToggled (index, on); });
+        return;
+    }
+
+    if (e.mods.isPopupMenu())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (openVocalFxChain, "Open Vocal FX Chain...");
+        menu.addItem (loadSoundFont, "Load SF2/SoundFont...");
+        menu.addItem (loadSfz, "Load SFZ Instrument...");
+        menu.addItem (togglePluginEditor, "Open/Close Plugin Editor");
+        menu.addItem (toggleSynthControls, "Synth Controls");
+        juce::Component::SafePointer<ArrangementView> safeThis (this);
+        menu.showMenuAsync (juce::PopupMenu::Options(),
+                            [safeThis, index] (int item)
+                            {
+                                if (safeThis != nullptr && item > 0)
+                                    safeThis->performHeaderMenuItem (index, item);
+                            });
+        return;
+    }
+
+    selectTrack (index);
+    listeners.call ([index] (Listener& l) { l.trackSelected (index); });
 }
 
 juce::StringArray ArrangementView::getTrackNames() const
@@ -199,6 +324,27 @@ void ArrangementView::paint (juce::Graphics& g)
                     headerWidth - 18,
                     16,
                     juce::Justification::centredLeft);
+
+        if (!lane.audio)
+        {
+            const auto drawSwitch = [&g] (juce::Rectangle<int> r, const char* text, bool on, juce::uint32 onColour)
+            {
+                g.setColour (juce::Colour (on ? onColour : Palette::fieldBackground));
+                g.fillRoundedRectangle (r.toFloat(), 3.0f);
+                g.setColour (Palette::colour (on ? Palette::primaryText : Palette::secondaryText));
+                g.setFont (juce::Font (10.0f, juce::Font::bold));
+                g.drawText (text, r, juce::Justification::centred);
+            };
+            const bool target = recordTarget == (int) i;
+            drawSwitch (getRecordSwitchBounds ((int) i), "R", target && recordTargetRecord, Palette::error);
+            drawSwitch (getOverdubSwitchBounds ((int) i), "O", target && recordTargetOverdub, 0xffffb74d);
+        }
+
+        if ((int) i == selectedTrack)
+        {
+            g.setColour (Palette::colour (Palette::accent).withAlpha (0.6f));
+            g.drawRect (0, y, headerWidth, laneHeight - 1, 1);
+        }
 
         g.setColour (Palette::colour (Palette::trackBackground).withAlpha (i % 2 == 0 ? 0.55f : 0.35f));
         g.fillRect (headerWidth, y, lanesWidth, laneHeight - 1);

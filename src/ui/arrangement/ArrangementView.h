@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,12 +19,69 @@ class ArrangementView : public juce::Component,
                         private juce::Timer
 {
 public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void trackSelected (int /*trackIndex*/) {}
+        virtual void trackOpenRequested (int /*trackIndex*/) {}
+        virtual void clipOpenRequested (int /*trackIndex*/, double /*startBeat*/, double /*endBeat*/) {}
+        virtual void regenerateRequested (int /*startBar*/, int /*endBar*/, const juce::Array<int>& /*tracks*/) {}
+        virtual void instrumentSelected (int /*trackIndex*/, const juce::String& /*instrumentId*/) {}
+        virtual void loadSoundFontRequested (int /*trackIndex*/) {}
+        virtual void loadSfzRequested (int /*trackIndex*/) {}
+        virtual void vocalFxChainRequested (int /*trackIndex*/) {}
+        virtual void pluginEditorToggled (int /*trackIndex*/) {}
+        virtual void synthControlsToggled (int /*trackIndex*/) {}
+        virtual void headerEvent23 (int /*trackIndex*/, int /*value*/) {}
+        virtual void recordArmToggled (int /*trackIndex*/, bool /*armed*/) {}
+        virtual void overdubToggled (int /*trackIndex*/, bool /*on*/) {}
+        virtual void statusMessage (const juce::String& /*text*/, bool /*isError*/) {}
+    };
+
+    /** Items of a track header's menu. */
+    enum HeaderMenuItem
+    {
+        openVocalFxChain = 1,
+        loadSoundFont,
+        loadSfz,
+        togglePluginEditor,
+        toggleSynthControls
+    };
+
     static constexpr int rulerHeight = 22;
     static constexpr int headerWidth = 150;
     static constexpr int laneHeight = 58;
 
     explicit ArrangementView (hxv::AudioEngine& engine);
     ~ArrangementView() override;
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** Live Mix / Master WAV button; while unset the view switches the engine itself. */
+    std::function<void (bool liveMix)> onLiveMixToggled;
+    std::function<void (int trackIndex, int takeNumber)> onTakeSelected;
+    std::function<void (int trackIndex)> onPluginEditorToggled;
+    std::function<void (int trackIndex)> onSynthControlsToggled;
+
+    void selectTrack (int trackIndex);
+    int getSelectedTrack() const noexcept { return selectedTrack; }
+    /** Marks the track that record or overdub writes into; -1 clears the mark. */
+    void setRecordTargetTrack (int trackIndex, bool record, bool overdub);
+    int getRecordTargetTrack() const noexcept { return recordTarget; }
+    bool isRecordTargetRecording() const noexcept { return recordTargetRecord; }
+    bool isRecordTargetOverdub() const noexcept { return recordTargetOverdub; }
+    /** Runs one item of a track header's menu. */
+    void performHeaderMenuItem (int trackIndex, int item);
+    /** The Live Mix / Master WAV button. */
+    void toggleLiveMix();
+    /** Shows a text on the main status line. */
+    void reportStatus (const juce::String& text, bool isError);
+    /** The header's record and overdub switches. */
+    juce::Rectangle<int> getRecordSwitchBounds (int trackIndex) const;
+    juce::Rectangle<int> getOverdubSwitchBounds (int trackIndex) const;
+    void mouseDown (const juce::MouseEvent&) override;
 
     /** Null detaches the view. */
     void setProjectState (Project::ProjectState* state);
@@ -74,6 +132,10 @@ private:
     void valueTreeRedirected (juce::ValueTree&) override { triggerAsyncUpdate(); }
 
     hxv::AudioEngine& engine;
+    juce::ListenerList<Listener> listeners;
+    int selectedTrack = 0;
+    int recordTarget = -1;
+    bool recordTargetRecord = false, recordTargetOverdub = false;
     Project::ProjectState* project = nullptr;
     std::vector<Lane> lanes;
     int bpm = 120;

@@ -1,3 +1,9 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 #include "ui/browser/RecentFilesPanel.h"
 
 #include "ui/Palette.h"
@@ -12,6 +18,11 @@ void RecentFilesPanel::setStudioFolder (const juce::File& folder)
 {
     studioFolder = folder;
     rescan (true);
+}
+
+void RecentFilesPanel::openFile (const juce::File& file)
+{
+    listeners.call ([&file] (Listener& l) { l.fileOpenRequested (file); });
 }
 
 void RecentFilesPanel::rescan (bool force)

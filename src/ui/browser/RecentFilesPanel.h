@@ -13,6 +13,11 @@ public:
     {
     public:
         virtual ~Listener() = default;
+        virtual void fileOpenRequested (const juce::File& /*file*/) {}
+        virtual void referenceAnalyzeRequested (const juce::File& /*file*/) {}
+        virtual void audioTrackAddRequested (const juce::File& /*file*/, bool /*atPlayhead*/, bool /*copyIntoImports*/) {}
+        virtual void masterAuditionRequested (const juce::File& /*file*/) {}
+        virtual void chopFileRequested (const juce::String& /*filePath*/, int /*mode*/, bool /*openInEditor*/) {}
     };
 
     RecentFilesPanel (AppState& appState, hxv::AudioEngine& engine);
@@ -21,6 +26,8 @@ public:
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
     void setStudioFolder (const juce::File& folder);
+    /** A listed file was opened (double-click or "Open"). */
+    void openFile (const juce::File& file);
     const juce::File& getStudioFolder() const noexcept { return studioFolder; }
     /** Lists the studio folder again when it exists (always when forced). */
     void rescan (bool force);

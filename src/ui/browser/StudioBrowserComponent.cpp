@@ -12,14 +12,41 @@ void StudioBrowserComponent::setSandboxMode (bool sandbox)
     repaint();
 }
 
+BrowserAddress normaliseBrowserAddress (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || trimmed.containsAnyOf (" \t\r\n\"<>\\"))
+        return {};
+
+    if (trimmed.startsWithIgnoreCase ("http://") || trimmed.startsWithIgnoreCase ("https://"))
+        return { trimmed, trimmed.fromFirstOccurrenceOf ("://", false, false).isNotEmpty() };
+
+    // Any other scheme is not a web address; a colon in the host part may only start a port.
+    const auto hostPart = trimmed.upToFirstOccurrenceOf ("/", false, false);
+
+    if (trimmed.contains ("://")
+        || (hostPart.containsChar (':')
+            && !hostPart.fromLastOccurrenceOf (":", false, false).containsOnly ("0123456789")))
+        return {};
+
+    const auto host = hostPart.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+
+    if (host.isEmpty())
+        return {};
+
+    const bool loopback = host == "localhost" || host.startsWith ("127.") || host == "[::1]";
+    return { (loopback ? "http://" : "https://") + trimmed, true };
+}
+
 bool StudioBrowserComponent::openUrl (const juce::String& address, bool)
 {
-    const auto trimmed = address.trim();
+    const auto normalised = normaliseBrowserAddress (address);
 
-    if (!(trimmed.startsWithIgnoreCase ("http://") || trimmed.startsWithIgnoreCase ("https://")))
+    if (!normalised.valid)
         return false;
 
-    currentUrl = trimmed;
+    currentUrl = normalised.address;
     repaint();
     return true;
 }
@@ -27,6 +54,12 @@ bool StudioBrowserComponent::openUrl (const juce::String& address, bool)
 void StudioBrowserComponent::attachWebView() { attached = true; }
 
 void StudioBrowserComponent::releaseWebViews() { attached = false; }
+
+void StudioBrowserComponent::ensureWebView()
+{
+    if (attached)
+        repaint();
+}
 
 void StudioBrowserComponent::paint (juce::Graphics& g)
 {

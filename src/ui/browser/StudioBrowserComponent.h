@@ -7,6 +7,15 @@
 /** The studio browser: web pages in tabs and the sandbox page. Its web view is made only when the
     browser is first shown, so a window that never opens it starts no browser process. Message
     thread only. */
+/** Turns typed text into a web address: http and https stay as they are, a bare host name gets
+    "https://" ("http://" for a loopback host); anything else is no address (valid false). */
+struct BrowserAddress
+{
+    juce::String address;
+    bool valid = false;
+};
+BrowserAddress normaliseBrowserAddress (const juce::String& text);
+
 class StudioBrowserComponent : public juce::Component
 {
 public:
@@ -23,6 +32,16 @@ public:
     bool isWebViewAttached() const noexcept { return attached; }
     /** Deletes the web views before the browser's window goes. */
     void releaseWebViews();
+    /** Makes the web view again after the browser moved to another window. */
+    void ensureWebView();
+    void setFloating (bool shouldFloat) { floating = shouldFloat; }
+    bool isFloating() const noexcept { return floating; }
+
+    std::function<void()> onPopOut;
+    std::function<void (const juce::String& url)> onAnalyzeUrl;
+    std::function<void (bool active, const juce::String& url)> onActivePageChanged;
+    std::function<void (const juce::String& url, const juce::String& title)> onReferencePage;
+    std::function<void (const juce::String& text, bool isError)> onStatusMessage;
 
     /** The sandbox page handed over a verified MIDI or WAV file. */
     std::function<void (const juce::File&)> onSandboxMidiReady;
@@ -33,6 +52,7 @@ public:
 private:
     bool sandboxMode = false;
     bool attached = false;
+    bool floating = false;
     juce::String currentUrl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioBrowserComponent)

@@ -1,4 +1,5 @@
 orvane_sources(
     AudioStemInspector.cpp
     OrvaneSynthInspector.cpp
-    StemStudioPopOutContent.cpp)
+    StemStudioPopOutContent.cpp
+    TrackDeviceStrip.cpp)

@@ -33,12 +33,17 @@ void WaveformComponent::visibilityChanged()
 
 void WaveformComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (Palette::colour (Palette::windowBackground));
+    const auto bounds = getLocalBounds().toFloat();
+    g.setGradientFill (juce::ColourGradient (theme.background, 0.0f, 0.0f, theme.background.darker (0.3f), 0.0f,
+                                             bounds.getHeight(), false));
+    g.fillAll();
+    g.setColour (theme.gridColour.withAlpha ((juce::uint8) 0x80));
+    g.drawRect (bounds, 1.0f);
 
     const auto mid = getHeight() * 0.5f;
     const auto newest = writeIndex.load (std::memory_order_acquire);
     const auto step = (float) getWidth() / ringSize;
-    g.setColour (Palette::colour (Palette::accent));
+    g.setColour (theme.waveformColour);
 
     for (int i = 0; i < ringSize; ++i)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/GenreTheme.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -15,6 +17,12 @@ public:
     /** Audio thread: no allocation, no lock. */
     void pushSamples (const float* left, const float* right, int numSamples) noexcept;
     void setDrawingMode (int mode) noexcept { drawingMode = mode; }
+    void setTheme (const GenreTheme& newTheme)
+    {
+        theme = newTheme;
+        repaint();
+    }
+    const GenreTheme& getTheme() const noexcept { return theme; }
 
     void paint (juce::Graphics&) override;
     void visibilityChanged() override;
@@ -27,6 +35,7 @@ private:
     std::array<std::atomic<float>, ringSize> peaks{};
     std::atomic<int> writeIndex{ 0 };
     int drawingMode = 0;
+    GenreTheme theme;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComponent)
 };

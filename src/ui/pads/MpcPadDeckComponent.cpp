@@ -1,3 +1,9 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 #include "ui/pads/MpcPadDeckComponent.h"
 
 #include "ui/Palette.h"
@@ -6,6 +12,27 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
     : engine (audioEngine)
     , project (projectState)
 {
+}
+
+void MpcPadDeckComponent::setRecordMode (bool record, bool overdubOnly, const juce::String& text)
+{
+    recordOn = record;
+    overdubOn = overdubOnly && !record;
+    engine.setMidiRecordMode (recordOn || overdubOn);
+    refreshButtonStates();
+    setStatusMessage (text);
+    notifyPadRecordStateChanged (boundTrack, recordOn, overdubOn);
+}
+
+void MpcPadDeckComponent::setStatusMessage (const juce::String& text)
+{
+    statusText = text;
+    repaint();
+}
+
+void MpcPadDeckComponent::notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub)
+{
+    listeners.call ([=] (Listener& l) { l.mpcPadRecordStateChanged (trackIndex, record, overdub); });
 }
 
 bool MpcPadDeckComponent::handleKeyPress (const juce::KeyPress&) { return false; }
@@ -21,6 +48,14 @@ bool MpcPadDeckComponent::wantsComputerKeys() const
 void MpcPadDeckComponent::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::colour (Palette::panelBackground));
+
+    if (statusText.isNotEmpty())
+    {
+        g.setColour (Palette::colour (recordOn || overdubOn ? Palette::error : Palette::secondaryText));
+        g.setFont (11.0f);
+        g.drawText (statusText, getLocalBounds().reduced (8, 2).removeFromBottom (16),
+                    juce::Justification::centredLeft, true);
+    }
 
     const auto area = getLocalBounds().reduced (8);
     const auto size = juce::jmin (area.getWidth(), area.getHeight()) / 4;

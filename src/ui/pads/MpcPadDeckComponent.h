@@ -14,6 +14,8 @@ public:
     {
     public:
         virtual ~Listener() = default;
+        virtual void mpcPadRecordStateChanged (int /*trackIndex*/, bool /*record*/, bool /*overdub*/) {}
+        virtual void mpcStatusMessage (const juce::String& /*text*/) {}
     };
 
     MpcPadDeckComponent (hxv::AudioEngine& engine, Project::ProjectState& project);
@@ -30,6 +32,22 @@ public:
 
     bool isChopEditorPoppedOut() const noexcept { return false; }
 
+    void setRecordSwitch (bool on) { recordOn = on; }
+    bool isRecordOn() const noexcept { return recordOn; }
+    void setOverdubSwitch (bool on) { overdubOn = on; }
+    bool isOverdubOn() const noexcept { return overdubOn; }
+    /** Applies the transport's record mode to the switches, the engine's MIDI recording and the
+        listeners, and shows the status text. */
+    void setRecordMode (bool record, bool overdubOnly, const juce::String& statusText);
+    void setBoundTrack (int trackIndex) { boundTrack = trackIndex; }
+    int getBoundTrack() const noexcept { return boundTrack; }
+    void releaseAllHeldPads() {}
+    void refreshButtonStates() { repaint(); }
+    void refreshControllerLeds (bool) {}
+    void setStatusMessage (const juce::String& text);
+    const juce::String& getStatusMessage() const noexcept { return statusText; }
+    void notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub);
+
     void paint (juce::Graphics&) override;
 
 private:
@@ -37,6 +55,9 @@ private:
     Project::ProjectState& project;
     juce::ListenerList<Listener> listeners;
     bool padKeysEnabled = false;
+    bool recordOn = false, overdubOn = false;
+    int boundTrack = 0;
+    juce::String statusText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadDeckComponent)
 };

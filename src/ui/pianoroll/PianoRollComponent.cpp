@@ -1,3 +1,9 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "project/Identifiers.h"
@@ -99,4 +105,27 @@ void PianoRollComponent::paint (juce::Graphics& g)
                                 rowHeight - 1.0f,
                                 2.0f);
     }
+}
+
+bool PianoRollComponent::loadMidiFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+
+    if (!in.openedOk() || !midi.readFrom (in))
+        return false;
+
+    loadedFile = file;
+    repaint();
+    return true;
+}
+
+void PianoRollComponent::setPadDeckButtonState (bool visible)
+{
+    if (padDeckOn == visible)
+        return;
+
+    padDeckOn = visible;
+    listeners.call ([visible] (Listener& l) { l.padDeckToggled (visible); });
+    repaint();
 }

@@ -17,6 +17,10 @@ public:
         virtual ~Listener() = default;
         /** note is -1 when the pointer left every note. */
         virtual void noteHovered (int /*note*/, int /*velocity*/, int /*trackIndex*/) {}
+        virtual void playheadClicked (double /*seconds*/) {}
+        virtual void zoomChangeRequested (float /*zoom*/) {}
+        virtual void activeTrackChanged (int /*trackIndex*/) {}
+        virtual void padDeckToggled (bool /*visible*/) {}
     };
 
     explicit PianoRollComponent (hxv::AudioEngine& engine);
@@ -30,6 +34,12 @@ public:
     void setBpm (int bpm);
     int getBpm() const noexcept { return bpm; }
     void setActiveTrack (int trackIndex);
+    /** Reads a Standard MIDI File into the roll; false when it cannot be read. */
+    bool loadMidiFile (const juce::File& file);
+    const juce::File& getLoadedMidiFile() const noexcept { return loadedFile; }
+    /** The "Pads" toolbar switch: shows or hides the pad deck beside the roll. */
+    void setPadDeckButtonState (bool visible);
+    bool isPadDeckButtonOn() const noexcept { return padDeckOn; }
     int getActiveTrack() const noexcept { return activeTrack; }
 
     void paint (juce::Graphics&) override;
@@ -48,6 +58,8 @@ private:
     juce::ListenerList<Listener> listeners;
     int bpm = 120;
     int activeTrack = 0;
+    juce::File loadedFile;
+    bool padDeckOn = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
 };

@@ -3,6 +3,11 @@
 #include "app/AppState.h"
 #include "engine/AudioEngine.h"
 #include "ui/FXUnit.h"
+#include "ui/GenreTheme.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/browser/RecentFilesPanel.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,24 +15,28 @@
 #include <functional>
 #include <memory>
 
-class PianoRollComponent;
-class MpcPadDeckComponent;
-class RecentFilesPanel;
 class SpectrumComponent;
 class StudioBrowserComponent;
 class WaveformComponent;
 
 namespace UI
 {
-class ArrangementView;
 class AudioStemInspector;
 class OrvaneSynthInspector;
+class TrackDeviceStrip;
 } // namespace UI
 
 /** The central workspace: six views behind a row of tabs (arrangement, piano roll, waveform,
     spectrum, files, studio browser) with the inspectors docked under them. It reports to its
     owner through its listener and callbacks. Message thread only, except the audio feed. */
-class VisualizationPanel : public juce::Component, private hxv::AudioEngine::VisualizationListener
+class VisualizationPanel : public juce::Component,
+                           private RecentFilesPanel::Listener,
+                           private PianoRollComponent::Listener,
+                           private MpcPadDeckComponent::Listener,
+                           private UI::ArrangementView::Listener,
+                           private juce::Timer,
+                           private hxv::AudioEngine::Listener,
+                           private hxv::AudioEngine::VisualizationListener
 {
 public:
     /** The "Generate Neural Stem" dialog's request, copied by value into each job. */
@@ -77,7 +86,16 @@ public:
         virtual void engineSyncRequested() {}
     };
 
-    static constexpr int tabBarHeight = 30;
+    /** The current, from and target themes of the genre fade. */
+    struct ThemeTransition
+    {
+        GenreTheme current, from, target;
+        float progress = 1.0f;
+        float step = 1.0f / 30.0f;
+    };
+
+    static constexpr int tabBarHeight = 28;
+    static constexpr int cardHeight = 76;
 
     VisualizationPanel (AppState& appState, hxv::AudioEngine& engine);
     ~VisualizationPanel() override;
@@ -97,29 +115,74 @@ public:
     void clearLoopRange();
     void setMasterReferenceMode (bool masterActive);
     void setTakeLanesVisible (bool available, bool open);
+    void refreshTakesButton();
+    void setDeviceStripHeld (bool held);
     void reloadFromProject();
     void repaintArrangementView();
     void clearArrangementSectionHighlight();
+    void clearArrangementChangeMarks();
+    int getSongLengthBars() const;
+    bool isArrangementShowingMasterReference() const;
     /** Loads a MIDI file into the piano roll and returns to the arrangement. */
     void loadMidiFile (const juce::File& file);
+
+    /** Starts a fade of the real-time views towards the genre's colours. */
+    void setGenreTheme (const juce::String& genre);
+    void pushThemeToViews();
+    const ThemeTransition& getThemeState() const noexcept { return theme; }
+
+    /** Shows the card under the tab bar with where the playing sound came from. */
+    void showLastGeneration (const juce::String& sourceLabel,
+                             const juce::String& outputFile,
+                             const juce::String& renderer,
+                             const juce::String& stage,
+                             const juce::String& diagnostics);
+    bool isLastGenerationShown() const noexcept { return cardShown; }
+    /** The card's accent: green for a backend result, else amber. */
+    juce::Colour getLastGenerationAccent() const;
+    juce::String getLastGenerationOutputText() const;
+    juce::String getLastGenerationDiagnosticsText() const;
+    /** Draws one pill at the right end of the area and shrinks the area; returns the pill's width
+        (0 when nothing was drawn). */
+    static int drawDiagnosticChip (juce::Graphics& g, juce::Rectangle<int>& area, const juce::String& text,
+                                   juce::Colour colour);
+
+    /** The transport's record control. */
+    void setPadRecordMode (bool record, bool overdub);
     /** A record or overdub pass ended: tells the listeners to bring the engine in step. */
     void finishRecordingPass();
+    bool isTrackRecordActive() const noexcept { return trackRecordActive; }
+
+    /** Opens an address in the studio browser and brings it forward; false when it is no web address. */
+    bool openUrlInStudioBrowser (const juce::String& text);
 
     void setSpectrumFloating (bool floating);
     void setStudioBrowserFloating (bool floating);
     bool isSpectrumFloating() const noexcept { return spectrumFloating; }
     bool isStudioBrowserFloating() const noexcept { return browserFloating; }
 
-    /** True while view 1 shows the pad deck in place of the piano roll. */
+    /** True while view 1 shows the pad deck beside the piano roll. */
     bool isPadDeckShowing() const;
     int getSelectedTrackIndex() const noexcept { return selectedTrack; }
+    /** The status label's text for a hovered note in view 1; -1 for none. */
+    void showHoveredNote (int note, int velocity, int trackIndex);
 
     UI::ArrangementView* getArrangementView() const noexcept { return arrangement.get(); }
     PianoRollComponent* getPianoRoll() const noexcept { return pianoRoll.get(); }
     MpcPadDeckComponent* getPadDeck() const noexcept { return padDeck.get(); }
+    WaveformComponent* getWaveformView() const noexcept { return waveform.get(); }
     StudioBrowserComponent* getStudioBrowser() const noexcept { return studioBrowser.get(); }
     RecentFilesPanel* getFilesPanel() const noexcept { return filesPanel.get(); }
     SpectrumComponent* getSpectrumView() const noexcept { return spectrum.get(); }
+    UI::OrvaneSynthInspector* getSynthInspector() const noexcept { return synthInspector.get(); }
+    UI::AudioStemInspector* getStemInspector() const noexcept { return stemInspector.get(); }
+    UI::TrackDeviceStrip* getDeviceStrip() const noexcept { return deviceStrip.get(); }
+    juce::TextButton& getViewTab (int index) { return tabs[(size_t) juce::jlimit (0, 5, index)]; }
+    juce::TextButton& getTakesButton() noexcept { return takesButton; }
+    juce::TextButton& getStemButton() noexcept { return stemButton; }
+    juce::Label& getStatusLabel() noexcept { return statusLabel; }
+    juce::Label& getSpectrumPlaceholder() noexcept { return spectrumPlaceholder; }
+    juce::Label& getBrowserPlaceholder() noexcept { return browserPlaceholder; }
 
     std::function<void (double start, double end, bool enabled)> onLoopRangeChanged;
     std::function<void (int trackIndex, int audioTrackId, int clipIndex)> onStemRequestForClip;
@@ -137,8 +200,45 @@ public:
     void resized() override;
 
 private:
+    struct FadeTimer : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+
     void outputBlockRendered (const float* left, const float* right, int numSamples) override;
+    void timerCallback() override;
+    void advanceThemeFade();
     void refreshViewTabColours();
+    void drawLastGenerationCard (juce::Graphics& g, juce::Rectangle<int> card);
+    bool wasRecordPassActive() const;
+    void applyHeaderRecordSwitch (int trackIndex, bool on, bool overdubSwitch);
+
+    // Files panel
+    void fileOpenRequested (const juce::File& file) override;
+    void referenceAnalyzeRequested (const juce::File& file) override;
+    void audioTrackAddRequested (const juce::File& file, bool atPlayhead, bool copyIntoImports) override;
+    void masterAuditionRequested (const juce::File& file) override;
+
+    // Piano roll
+    void noteHovered (int note, int velocity, int trackIndex) override;
+    void padDeckToggled (bool visible) override;
+
+    // Pad deck
+    void mpcPadRecordStateChanged (int trackIndex, bool record, bool overdub) override;
+
+    // Arrangement
+    void trackSelected (int trackIndex) override;
+    void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
+    void loadSoundFontRequested (int trackIndex) override;
+    void loadSfzRequested (int trackIndex) override;
+    void vocalFxChainRequested (int trackIndex) override;
+    void recordArmToggled (int trackIndex, bool armed) override;
+    void overdubToggled (int trackIndex, bool on) override;
+    void statusMessage (const juce::String& text, bool isError) override;
+
+    // Engine
+    void transportStateChanged (int state) override;
 
     AppState& appState;
     hxv::AudioEngine& engine;
@@ -146,6 +246,7 @@ private:
 
     std::array<juce::TextButton, 6> tabs;
     juce::TextButton takesButton{ "Takes" }, stemButton{ "+ Stem" };
+    juce::Label spectrumPlaceholder, browserPlaceholder;
     juce::Label statusLabel;
 
     std::unique_ptr<UI::ArrangementView> arrangement;
@@ -157,6 +258,7 @@ private:
     std::unique_ptr<StudioBrowserComponent> studioBrowser;
     std::unique_ptr<UI::OrvaneSynthInspector> synthInspector;
     std::unique_ptr<UI::AudioStemInspector> stemInspector;
+    std::unique_ptr<UI::TrackDeviceStrip> deviceStrip;
 
     int viewMode = 0;
     int selectedTrack = 0;
@@ -164,6 +266,13 @@ private:
     bool spectrumFloating = false, browserFloating = false;
     bool takesAvailable = false, takeLanesOpen = false;
     double loopStart = -1.0, loopEnd = -1.0;
+    bool recordTargetSyncing = false;
+    bool trackRecordActive = false;
+    bool deviceStripHeld = false, deviceStripWasCollapsed = false;
+    ThemeTransition theme;
+    FadeTimer fadeTimer;
+    bool cardShown = false;
+    juce::String cardSource, cardOutput, cardRenderer, cardStage, cardDiagnostics;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VisualizationPanel)
 };

@@ -209,6 +209,26 @@ TEST (OfflineRenderTest, ABedRenderPutsBackTheSoundFontPresetItsProgramChangesSw
     EXPECT_EQ (slot->getDisplayName(), "First");
 }
 
+TEST (OfflineRenderTest, ABounceMetersNothingAndTheLiveRenderMetersAgainAfterIt)
+{
+    testsupport::TempFolder temp;
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine, 44100.0, 512);
+    engine.setMidiFile (enginetest::makeHeldNote (4.0));
+    auto* slot = engine.getTrackSlot (0);
+
+    // The bed of bar 1 ends while the note still sounds, so a metered last block would show a level.
+    hxv::BedRenderResult result;
+    ASSERT_TRUE (engine.renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 1, {}, &result, 44100.0, 16, 120.0, false));
+    EXPECT_GT (result.peak, 0.01f);
+    EXPECT_EQ (slot->getPeak(), 0.0f);
+    EXPECT_EQ (slot->getMeanRms(), 0.0f);
+
+    engine.play();
+    enginetest::renderBlocks (engine, 20, 512);
+    EXPECT_GT (slot->getPeak(), 0.01f);
+}
+
 TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
 {
     testsupport::TempFolder temp;

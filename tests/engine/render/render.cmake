@@ -1,5 +1,6 @@
 orvane_tests(
     LiveRenderTest.cpp
     MasterLimiterTest.cpp
+    OfflineBounceReferenceTest.cpp
     OfflineRenderTest.cpp
     SoftClipTest.cpp)

@@ -84,8 +84,9 @@ TEST (InstrumentAssignmentTest, EveryIdFormResolves)
         { "sf2:" + font.getFullPathName(), 8, InstrumentKind::soundFont, "sf2:" + font.getFullPathName() },
         { "sample:" + wav.getFullPathName(), 10, InstrumentKind::synthVoices, "sample:" + wav.getFullPathName() },
         { "analog:moog_sub_bass", 11, InstrumentKind::builtInSynth, "analog:moog_sub_bass" },
-        // Forms whose load cannot succeed here fall through to a sounding instrument.
-        { "sfz:" + sfz.getFullPathName(), 12, InstrumentKind::soundFont, {} },
+        // Forms whose load cannot succeed here fall through to a sounding instrument: a hint that
+        // names an instrument picks a built-in preset, anything else General MIDI.
+        { "sfz:" + sfz.getFullPathName(), 12, InstrumentKind::builtInSynth, "studio:gm_808_drum_kit" },
         { "sf2:" + temp.getFolder().getFullPathName(), 13, InstrumentKind::soundFont, {} },
         { "vst3:com.example.NoSuchSynth", 14, InstrumentKind::soundFont, {} },
         { "zzqx_nothing_known", 15, InstrumentKind::soundFont, "gm_program:0" },
@@ -94,7 +95,9 @@ TEST (InstrumentAssignmentTest, EveryIdFormResolves)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
-        EXPECT_TRUE (engine.assignInstrument (c.track, c.id, {}, "hiphop"));
+        // The role hint keeps the random letters of the temporary paths out of the keyword rules.
+        const auto role = c.id.startsWith ("sfz:") ? juce::String ("drum kit") : juce::String ("zzqx");
+        EXPECT_TRUE (engine.assignInstrument (c.track, c.id, role, "hiphop"));
         EXPECT_EQ (kindOf (engine, c.track), c.kind);
         if (c.expectedId.isNotEmpty())
         {
@@ -107,9 +110,10 @@ TEST (InstrumentAssignmentTest, EveryIdFormResolves)
     EXPECT_FALSE (engine.assignInstrument (99, "default_sine", {}, {}));
     EXPECT_TRUE (engine.getTrackInstrumentId (99).isEmpty());
 
-    // Track 9 is the drum channel: an id that names nothing gets the drum kit.
+    // Track 9 is the drum channel: an id that names nothing gets the built-in drum kit, which the
+    // chain tries before General MIDI.
     EXPECT_TRUE (engine.assignInstrument (9, "zzqx_nothing_known", {}, {}));
-    EXPECT_EQ (engine.getTrackInstrumentId (9), "midi:drums");
+    EXPECT_EQ (engine.getTrackInstrumentId (9), "studio:gm_808_drum_kit");
 }
 
 TEST (InstrumentAssignmentTest, CatalogueItemsLoadByTheirExactSourceType)
@@ -139,9 +143,11 @@ TEST (InstrumentAssignmentTest, CatalogueItemsLoadByTheirExactSourceType)
         EXPECT_TRUE (engine.getTrackSlot (0)->isSampleLoaded());
         EXPECT_EQ (engine.getTrackInstrumentId (0), "lib.lead");
 
-        // Not a preset id, so the built-in load fails and the chain goes on to General MIDI.
+        // Not a preset id, so the built-in load fails and the chain goes on: its keys name gives the
+        // electric piano preset.
         EXPECT_TRUE (engine.assignInstrument (1, "lib.keys", {}, {}));
-        EXPECT_EQ (kindOf (engine, 1), InstrumentKind::soundFont);
+        EXPECT_EQ (kindOf (engine, 1), InstrumentKind::builtInSynth);
+        EXPECT_EQ (engine.getTrackInstrumentId (1), "studio:rhodes_mk1");
 
         EXPECT_TRUE (engine.assignInstrument (2, "lib.shout", {}, {}));
         EXPECT_FALSE (engine.getTrackSlot (2)->isSampleLoaded());

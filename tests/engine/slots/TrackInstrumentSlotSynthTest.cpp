@@ -39,7 +39,7 @@ TEST (TrackInstrumentSlotSynth, MacrosClampAndSurviveReloadingTheSamePreset)
 
     ASSERT_TRUE (slot.loadBuiltInSynthPreset ("studio:808_sub_glide"));
     EXPECT_EQ (slot.getMacros()[0], 0.34f);
-    EXPECT_EQ (slot.getSynthParameter (11), 0.0f) << "overrides cleared on a change of preset";
+    EXPECT_EQ (slot.getSynthParameter (11), 360.0f) << "overrides cleared on a change of preset: the preset's own cutoff";
 
     slot.setMacro (3, 0.99f);
     slot.resetMacrosToPreset();
@@ -77,6 +77,19 @@ TEST (TrackInstrumentSlotSynth, EditsBeforeTheSynthIsCreatedGoIntoTheDeepParamsT
     slot.setSynthParameter (0, 2.0f);
     parsed = juce::JSON::parse (slot.getSynthDeepParamsJson());
     EXPECT_EQ ((double) parsed["params"]["osc1Wave"], 2.0) << "bad text is replaced by a new object";
+
+    for (const auto* notAnObject : { "[1,2]", R"({"params":[3],"drums":[4]})" })
+    {
+        SCOPED_TRACE (notAnObject);
+        slot.setSynthDeepParamsJson (notAnObject);
+        slot.setSynthParameter (11, 900.0f);
+        hxv::DrumVoiceSettings snare;
+        snare.levelDb = -3.0f;
+        slot.setDrumVoiceSettings (1, snare);
+        parsed = juce::JSON::parse (slot.getSynthDeepParamsJson());
+        EXPECT_EQ ((double) parsed["params"]["filterCutoffHz"], 900.0) << "an array is no object to add to";
+        EXPECT_EQ ((double) parsed["drums"]["snare"]["levelDb"], -3.0);
+    }
 }
 
 TEST (TrackInstrumentSlotSynth, ScopeSamplesOnlyFromAnActiveSynth)
@@ -102,11 +115,11 @@ TEST (TrackInstrumentSlotSynth, ScopeSamplesOnlyFromAnActiveSynth)
 TEST (TrackInstrumentSlotSynth, BuiltInSynthClampsAndStoresDrumVoices)
 {
     hxv::BuiltInSynth synth;
-    EXPECT_EQ (hxv::BuiltInSynth::clampParamValue (0, 2.6f), 3.0f);
-    EXPECT_EQ (hxv::BuiltInSynth::clampParamValue (8, 0.4f), 0.0f);
-    EXPECT_EQ (hxv::BuiltInSynth::clampParamValue (11, 5.0f), 20.0f);
-    EXPECT_EQ (hxv::BuiltInSynth::clampParamValue (12, std::nanf ("")), 0.0f);
-    EXPECT_EQ (hxv::BuiltInSynth::clampParamValue (60, 1.0f), 0.0f);
+    EXPECT_EQ (hxv::clampSynthParamValue (0, 2.6f), 3.0f);
+    EXPECT_EQ (hxv::clampSynthParamValue (8, 0.4f), 0.0f);
+    EXPECT_EQ (hxv::clampSynthParamValue (11, 5.0f), 20.0f);
+    EXPECT_EQ (hxv::clampSynthParamValue (12, std::nanf ("")), 0.0f);
+    EXPECT_EQ (hxv::clampSynthParamValue (60, 1.0f), 0.0f);
 
     hxv::DrumVoiceSettings wild;
     wild.model = 9;

@@ -99,6 +99,31 @@ TEST (TrackInstrumentSlot, RendersTheDefaultSineWithPanAndVolume)
     }
 }
 
+TEST (TrackInstrumentSlot, MeteringOffLeavesTheMetersAtZeroAndTheSamplesAsTheyWere)
+{
+    SlotRig metered, unmetered;
+    unmetered.slot->setMetering (false);
+    metered.slot->noteOn (69, 1.0f, 0);
+    unmetered.slot->noteOn (69, 1.0f, 0);
+
+    const auto withMeters = metered.render (4800, 2, 333);
+    const auto withoutMeters = unmetered.render (4800, 2, 333);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < withMeters.getNumSamples(); ++i)
+            ASSERT_EQ (withMeters.getSample (c, i), withoutMeters.getSample (c, i)) << "channel " << c << " sample " << i;
+
+    EXPECT_GT (metered.slot->getPeak(), 0.1f);
+    EXPECT_EQ (unmetered.slot->getPeak(), 0.0f);
+    EXPECT_EQ (unmetered.slot->getMeanRms(), 0.0f);
+
+    // Turned off while it shows a level, it reads 0 at once; turned on, it measures again.
+    metered.slot->setMetering (false);
+    EXPECT_EQ (metered.slot->getPeakLeft(), 0.0f);
+    unmetered.slot->setMetering (true);
+    unmetered.render (512);
+    EXPECT_GT (unmetered.slot->getPeak(), 0.1f);
+}
+
 TEST (TrackInstrumentSlot, MutingFadesOverTwelveMillisecondsThenStopsWriting)
 {
     SlotRig rig;
@@ -221,11 +246,7 @@ TEST (TrackInstrumentSlot, SteadyStateRenderingAllocatesNothing)
             playBlock (b);
 
         EXPECT_EQ (counter.getTotal(), 0u);
-
-        if (setup != Setup::builtInSynth)
-        {
-            EXPECT_GT (slot.getPeak(), 0.0f);
-        }
+        EXPECT_GT (slot.getPeak(), 0.0f);
     }
 }
 

@@ -6,4 +6,5 @@ orvane_tests(
     TrackInstrumentSlotLoadersTest.cpp
     TrackInstrumentSlotSoundFontTest.cpp
     TrackInstrumentSlotSynthTest.cpp
+    BuiltInSynthTrackTest.cpp
     TrackInstrumentSlotTest.cpp)

@@ -1,0 +1,304 @@
+#include "instruments/BuiltInSynthMasterChain.h"
+
+namespace hxv
+{
+namespace
+{
+constexpr int reverbBaseLengths[4] = { 2203, 2819, 3571, 4339 };
+
+float limit (float value, float low, float high) noexcept { return juce::jlimit (low, high, value); }
+
+void setChorus (SynthChorus& chorus, float rate, float depth, float centreMs, float feedback, float mix)
+{
+    chorus.setRate (limit (rate, 0.05f, 10.0f));
+    chorus.setDepth (limit (depth, 0.0f, 1.0f));
+    chorus.setCentreDelay (limit (centreMs, 2.0f, 35.0f));
+    chorus.setFeedback (limit (feedback, -0.5f, 0.5f));
+    chorus.setMix (limit (mix, 0.0f, 1.0f));
+}
+
+} // namespace
+
+void BuiltInSynthMasterChain::prepare (double newSampleRate)
+{
+    sampleRate = synthdsp::rateOrDefault (newSampleRate);
+
+    chorusLeft.prepare (sampleRate);
+    chorusRight.prepare (sampleRate);
+
+    int longest = 0;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        reverbLengths[i] = juce::jmax (64, juce::roundToInt (reverbBaseLengths[i] * sampleRate / 44100.0));
+        longest = juce::jmax (longest, reverbLengths[i]);
+    }
+
+    reverbSize = juce::jlimit (4096, 32768, juce::nextPowerOfTwo (longest + 16));
+    reverbMask = reverbSize - 1;
+
+    // Above about 330 kHz the lines would be longer than the largest buffer; shorten them rather
+    // than read around the ring.
+    for (auto& length : reverbLengths)
+        length = juce::jmin (length, reverbSize - 16);
+
+    reverbLines.assign ((size_t) reverbSize * 4, 0.0f);
+    reverbWrite = 0;
+
+    outputFilterLeft.set (sampleRate, 16000.0, 0.707);
+    outputFilterRight.set (sampleRate, 16000.0, 0.707);
+    subProtectionFilters = false;
+    dcCoefficient = (float) juce::jlimit (0.9, 0.9995, 1.0 - synthdsp::twoPi * 14.0 / sampleRate);
+    clear();
+}
+
+void BuiltInSynthMasterChain::setFromRecord (const BuiltInSynthPresetRecord& r)
+{
+    toneLeft.set (sampleRate, r.toneEqHz, r.toneEqQ, r.toneEqGainDb);
+    toneRight.set (sampleRate, r.toneEqHz, r.toneEqQ, r.toneEqGainDb);
+    toneLeft.clear();
+    toneRight.clear();
+
+    const auto rate = limit (r.chorusRateHz, 0.05f, 10.0f);
+    const auto centre = limit (r.chorusCentreDelayMs, 2.0f, 35.0f);
+    const auto mix = limit (r.chorusMix, 0.0f, 1.0f);
+    setChorus (chorusLeft, rate, r.chorusDepth, centre, r.chorusFeedback, mix);
+    setChorus (chorusRight, 1.17f * rate, r.chorusDepth, centre + 2.1f, r.chorusFeedback, mix);
+    cachedChorusMix = mix;
+}
+
+void BuiltInSynthMasterChain::clear()
+{
+    toneLeft.clear();
+    toneRight.clear();
+    outputFilterLeft.clear();
+    outputFilterRight.clear();
+    chorusLeft.reset();
+    chorusRight.reset();
+    std::fill (reverbLines.begin(), reverbLines.end(), 0.0f);
+    std::fill (std::begin (reverbDamp), std::end (reverbDamp), 0.0f);
+    reverbWrite = 0;
+    dcInLeft = dcOutLeft = dcInRight = dcOutRight = 0.0f;
+    followerLeft = followerRight = 0.0f;
+    smoothedVolume = smoothedExpression = 1.0f;
+}
+
+float BuiltInSynthMasterChain::reverbWet (float space) noexcept
+{
+    return space > 0.005f ? 1.35f * space * space : 0.0f;
+}
+
+float BuiltInSynthMasterChain::reverbFeedback (float space) noexcept
+{
+    return juce::jlimit (0.0f, 0.89f, 0.4f * space + 0.5f);
+}
+
+float BuiltInSynthMasterChain::clipDrive (float outputDrive, float drive) noexcept
+{
+    auto clip = juce::jmin (juce::jmax (0.0f, outputDrive - 1.0f), 0.14f) * juce::jlimit (0.0f, 1.0f, drive / 0.3f)
+                + 1.0f;
+    const auto m = juce::jlimit (0.0f, 1.0f, (drive - 0.3f) / 0.7f);
+
+    if (m > 0.0f)
+        clip += 0.35f * m * m;
+
+    return clip;
+}
+
+float BuiltInSynthMasterChain::chorusMixFor (const BuiltInSynthPresetRecord& r, const float* macros,
+                                             bool overridden) noexcept
+{
+    if (r.voiceModel() == drumsModel)
+        return 0.0f;
+
+    const auto limitMix = overridden ? 1.0f : 0.55f;
+    const auto sum = juce::jmax (0.0f, macros[7] - r.macroDefaults[7]) * 0.22f + r.chorusMix;
+    return juce::jmin (limitMix, juce::jmax (0.0f, sum));
+}
+
+void BuiltInSynthMasterChain::process (float* left, float* right, int n, const ChunkInput& input)
+{
+    const auto& r = *input.record;
+
+    // A non-finite sample would circulate in the chorus and reverb lines and silence the instrument
+    // until the next all-sound-off; it is dropped here instead.
+    for (int i = 0; i < n; ++i)
+    {
+        if (! std::isfinite (left[i]))
+            left[i] = 0.0f;
+        if (! std::isfinite (right[i]))
+            right[i] = 0.0f;
+    }
+
+    if (input.anyVoiceActive && toneLeft.enabled)
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = toneLeft.process (left[i]);
+            right[i] = toneRight.process (right[i]);
+        }
+
+    const auto mix = chorusMixFor (r, input.macros, input.chorusMixOverridden);
+
+    if (std::abs (mix - cachedChorusMix) > 0.002f)
+    {
+        chorusLeft.setMix (mix);
+        chorusRight.setMix (mix);
+        cachedChorusMix = mix;
+    }
+
+    if (mix > 0.001f)
+    {
+        chorusLeft.process (left, n);
+        chorusRight.process (right, n);
+    }
+
+    const auto space = input.macros[7];
+    const auto wet = reverbWet (space);
+
+    if (wet > 0.0005f)
+        processReverb (left, right, n, wet, reverbFeedback (space));
+
+    processOutput (left, right, n, input);
+}
+
+void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, float wet, float feedback) noexcept
+{
+    if (reverbLines.empty())
+        return;
+
+    float* lines[4];
+
+    for (size_t i = 0; i < 4; ++i)
+        lines[i] = reverbLines.data() + i * (size_t) reverbSize;
+
+    const auto m = juce::jlimit (0.0f, 0.89f, feedback);
+    auto& d = reverbDamp;
+
+    for (int s = 0; s < n; ++s)
+    {
+        const auto inL = left[s], inR = right[s];
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto t = lines[i][(reverbWrite - reverbLengths[i]) & reverbMask];
+            d[i] += 0.78f * (t - d[i]);
+        }
+
+        lines[0][reverbWrite] = (0.62f * d[1] + 0.38f * d[2]) * m + inL;
+        lines[1][reverbWrite] = (0.62f * d[2] + 0.38f * d[3]) * m + inR;
+        lines[2][reverbWrite] = (0.62f * d[3] + 0.38f * d[0]) * m + 0.78f * inL + 0.22f * inR;
+        lines[3][reverbWrite] = (0.62f * d[0] + 0.38f * d[1]) * m + 0.22f * inL + 0.78f * inR;
+        reverbWrite = (reverbWrite + 1) & reverbMask;
+
+        left[s] = (0.62f * d[0] + 0.52f * d[2]) * wet + inL;
+        right[s] = (0.52f * d[3] + 0.62f * d[1]) * wet + inR;
+    }
+}
+
+void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, const ChunkInput& input) noexcept
+{
+    const auto& r = *input.record;
+    const auto drive = input.macros[2];
+    const auto gain = r.outputLevel;
+    const auto m = juce::jlimit (0.0f, 1.0f, (drive - 0.3f) / 0.7f);
+    const auto clip = clipDrive (r.outputDrive, drive);
+    const auto mix = m > 0.0f ? juce::jlimit (0.0f, 1.0f, (1.35f - 0.35f * m) * m) : 0.0f;
+    const auto u = m > 0.0f ? 2.2f * m * m + 0.85f * m : 0.0f;
+    const auto subProtection = r.subSineMix > 0.1f && mix > 0.0001f;
+
+    if (subProtection != subProtectionFilters)
+    {
+        const auto frequency = subProtection ? 320.0 : 16000.0;
+        outputFilterLeft.set (sampleRate, frequency, 0.707);
+        outputFilterRight.set (sampleRate, frequency, 0.707);
+        subProtectionFilters = subProtection;
+    }
+
+    const auto saturate = u > 0.0001f;
+    const auto satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
+    const auto tanhUnit = std::tanh (1.55f);
+    const auto clipOn = clip > 1.001f && std::tanh (clip) > 0.00001f;
+    const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
+    const auto c = input.smoothing;
+
+    // Three passes per channel: gain and envelope follower (a running state), the saturation and
+    // clipper (independent from sample to sample, so the processor overlaps them), then the DC
+    // blocker (a running state again).
+    float gainCurve[chunkSize], norms[chunkSize];
+
+    for (int i = 0; i < n; ++i)
+    {
+        smoothedVolume += (input.volume - smoothedVolume) * c;
+        smoothedExpression += (input.expression - smoothedExpression) * c;
+        gainCurve[i] = smoothedVolume * gain * smoothedExpression;
+    }
+
+    auto channel = [&] (float* x, float& follower, synthdsp::Svf& filter, float& dcIn, float& dcOut)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            x[i] *= gainCurve[i];
+            const auto level = std::abs (x[i]);
+            follower += (level - follower) * (level > follower ? 0.08f : 0.0008f);
+            norms[i] = juce::jmax (follower, 0.015f);
+        }
+
+        if (saturate)
+        {
+            float saturated[chunkSize];
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto f = juce::jlimit (-1.45f, 1.45f, x[i] / norms[i]);
+                const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
+                saturated[i] = synthdsp::tanhOf (1.55f * p * satNorm) * norms[i] / tanhUnit;
+            }
+
+            if (subProtection)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    // Only the part of the saturation above the sub goes in: the low end stays clean.
+                    const auto difference = saturated[i] - x[i];
+                    filter.tick (difference);
+                    x[i] += filter.highFor (difference) * mix * 2.45f;
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = saturated[i] * mix + (1.0f - mix) * x[i];
+            }
+        }
+
+        if (clipOn)
+            for (int i = 0; i < n; ++i)
+                x[i] = synthdsp::tanhOf (x[i] * clip) * clipNorm;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto y = x[i];
+            const auto out = y - dcIn + dcCoefficient * dcOut;
+            dcIn = y;
+            dcOut = out;
+            x[i] = std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f;
+        }
+    };
+
+    channel (left, followerLeft, outputFilterLeft, dcInLeft, dcOutLeft);
+    channel (right, followerRight, outputFilterRight, dcInRight, dcOutRight);
+
+    // A NaN that reached the DC blocker would stay in its state; start it over.
+    if (! std::isfinite (dcOutLeft + dcInLeft + followerLeft))
+    {
+        dcInLeft = dcOutLeft = followerLeft = 0.0f;
+        outputFilterLeft.clear();
+    }
+
+    if (! std::isfinite (dcOutRight + dcInRight + followerRight))
+    {
+        dcInRight = dcOutRight = followerRight = 0.0f;
+        outputFilterRight.clear();
+    }
+}
+} // namespace hxv

@@ -1,0 +1,78 @@
+#include "instruments/BuiltInSynthVoice.h"
+
+namespace hxv
+{
+namespace
+{
+float envelopeScale (const float* macros, const BuiltInSynthPresetRecord& r, int k) noexcept
+{
+    return std::exp2 (4.0f * (macros[k] - r.macroDefaults[(size_t) k]));
+}
+
+double noteOfSample (const NoteShape& s, double pitch, double lfoPhase, double time, float dropLevel, float bend)
+{
+    auto vibrato = 0.0f;
+
+    if (s.vibratoDepth > 0.0f && time > s.vibratoDelaySec)
+    {
+        const auto ramp = s.vibratoFadeSec <= 0.001f
+                              ? 1.0f
+                              : juce::jlimit (0.0f, 1.0f, (float) (time - s.vibratoDelaySec) / s.vibratoFadeSec);
+        vibrato = s.vibratoDepth * ramp;
+    }
+
+    return pitch + bend + synthdsp::sin2Pi (lfoPhase) * (s.wheelDepth + vibrato) + s.driftSemitones
+           + dropLevel * s.dropSemitones;
+}
+} // namespace
+
+void SynthVoice::clear() noexcept
+{
+    active = pedalHeld = released = choke = false;
+    note = -1;
+    chokeGain = 1.0f;
+    ampEnvelope.reset();
+    filterEnvelope.reset();
+    ladder.reset();
+
+    for (auto& f : filters)
+        f.clear();
+
+    for (auto& b : bodies)
+        b.clear();
+}
+
+void setVoiceEnvelopes (SynthVoice& voice, const BuiltInSynthPresetRecord& r, const float* macros)
+{
+    const auto attackScale = envelopeScale (macros, r, 3);
+    const auto releaseScale = envelopeScale (macros, r, 4);
+    const auto parameters = [&] (float attack, float decay, float sustain, float release)
+    {
+        return juce::ADSR::Parameters { juce::jlimit (0.001f, 2.5f, attackScale * attack), juce::jlimit (0.01f, 4.0f, decay),
+                                        juce::jlimit (0.0f, 1.0f, sustain),
+                                        juce::jlimit (0.015f, 4.0f, releaseScale * release) };
+    };
+
+    voice.ampEnvelope.setParameters (parameters (r.ampAttackSec, r.ampDecaySec, r.ampSustain, r.ampReleaseSec));
+    voice.filterEnvelope.setParameters (
+        parameters (r.filterAttackSec, r.filterDecaySec, r.filterSustain, r.filterReleaseSec));
+}
+
+NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const NoteShape& s, int count)
+{
+    // The pitch follows its glide by a fixed factor per sample, so its value n samples on is known.
+    const auto keep = 1.0 - (double) c.glideFactor;
+    const auto offset = v.pitch - v.targetPitch;
+    const auto first = v.targetPitch + offset * keep;
+    const auto next = v.targetPitch + offset * std::pow (keep, count + 1);
+    const auto firstNote = noteOfSample (s, first, v.lfoPhase, v.time, v.pitchDropLevel, c.bendSemitones);
+    const auto nextNote = noteOfSample (s, next, synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement),
+                                        v.time + count / c.sampleRate,
+                                        v.pitchDropLevel * std::pow (s.dropFactor, (float) count), c.bendSemitones);
+
+    NoteRamp ramp;
+    ramp.hz = synthdsp::noteToHz (firstNote);
+    ramp.ratio = synthdsp::exp2Of ((nextNote - firstNote) / (12.0 * count));
+    return ramp;
+}
+} // namespace hxv

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "instruments/BuiltInSynthDsp.h"
+#include "instruments/BuiltInSynthParams.h"
+#include "instruments/SynthLadder.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+namespace hxv
+{
+/** The sounding state of one drum piece. */
+struct DrumPieceState
+{
+    enum Kind
+    {
+        kick,
+        snare,
+        rimWood,
+        clap,
+        hiHat,
+        tom,
+        cowbell,
+        cymbal,
+        shaker,
+        tunedPercussion
+    };
+
+    int kind = kick;
+    bool acoustic = false, fm = false;
+    float levelGain = 1.0f, decayScale = 1.0f;
+    float endHz = 0.0f, startHz = 0.0f, sweepSec = 0.0f, sweepFloor = 0.004f;
+    float toneLevel = 0.0f, noiseLevel = 0.0f, clickLevel = 0.0f;
+    float squareMultiplier = 1.0f;
+    float toneDecay = 0.0f, noiseDecay = 0.0f;
+    float toneEnv = 1.0f, noiseEnv = 1.0f, clickEnv = 1.0f, sweepEnv = 1.0f;
+    std::array<double, 6> squarePhases {};
+};
+
+/**
+    One of the synthesiser's twelve voices. Every model keeps its state here; the audio thread alone
+    touches it. Voices 0..7 own a string delay line, sized at preparation.
+*/
+struct SynthVoice
+{
+    bool active = false, pedalHeld = false, released = false, choke = false;
+    int note = -1;
+    juce::uint64 serial = 0;
+    float velocity = 0.01f, targetVelocity = 0.01f;
+    float chokeGain = 1.0f;
+    double pitch = 60.0, targetPitch = 60.0;
+    double phase1 = 0, phase2 = 0, phaseSub = 0, phaseOctave = 0;
+    float attackOctaveLevel = 0.0f, pitchDropLevel = 0.0f;
+    double lfoPhase = 0, time = 0, drift1 = 0, drift2 = 0;
+    float panLeft = 0.70710677f, panRight = 0.70710677f;
+
+    // FM-Tine: carrier 1 runs on phase1.
+    double mod1Phase = 0, carrier2Phase = 0, mod2Phase = 0, bell1Phase = 0, bell2Phase = 0;
+    float mod1Env = 1.0f, mod2Env = 1.0f, mod1Last = 0.0f, mod1BeforeLast = 0.0f;
+    float thumpLevel = 0.0f;
+    double thumpPhase = 0;
+
+    // Pluck string.
+    std::vector<float> line;
+    int writeIndex = 0;
+    float previousX = 0.0f, previousY1 = 0.0f, previousY2 = 0.0f;
+    float follower = 0.0f, attackRamp = 1.0f;
+
+    juce::ADSR ampEnvelope, filterEnvelope;
+    SynthLadder ladder;
+    float ladderCutoff = 1000.0f;
+    std::array<synthdsp::Svf, 5> filters;
+    std::array<synthdsp::PeakingBiquad, 2> bodies;
+
+    DrumPieceState drum;
+
+    /** Free with everything silent: flags off, note -1, envelopes idle, filters and string zeroed. */
+    void clear() noexcept;
+};
+
+/** What the voice models read for one chunk (or for a note-on between chunks). */
+struct SynthChunkContext
+{
+    const BuiltInSynthPresetRecord* record = nullptr;
+    const float* macros = nullptr; // the eight effective macros
+    juce::uint64 overrideMask = 0;
+    double sampleRate = 44100.0;
+    juce::dsp::LadderFilterMode ladderMode = juce::dsp::LadderFilterMode::LPF24;
+    float bendSemitones = 0.0f;
+    float glideFactor = 1.0f;
+    double lfoIncrement = 0, drift1Increment = 0, drift2Increment = 0;
+    float attackOctaveDecay = 0.0f;
+    float modulation = 0.0f, brightness = 64.0f, pressure = 0.0f;
+    double tremoloPhase = 0;
+    synthdsp::XorShift* noise = nullptr;
+    int stringSize = 4096;
+    float* left = nullptr;
+    float* right = nullptr;
+    int numSamples = 0;
+
+    /** Effective macro k minus the preset's default. */
+    float delta (int k) const noexcept { return macros[k] - record->macroDefaults[(size_t) k]; }
+    bool overridden (int param) const noexcept { return ((overrideMask >> param) & 1u) != 0; }
+    float chokeFactor() const noexcept { return synthdsp::decayFactor (0.0012, sampleRate); }
+};
+
+/** How a model bends a voice's note: wheel and automatic vibrato, drift and the note-on pitch drop. */
+struct NoteShape
+{
+    float wheelDepth = 0.0f;   // LFO depth in semitones from the wheel and pressure
+    float vibratoDepth = 0.0f; // automatic vibrato at full fade-in, semitones
+    float vibratoDelaySec = 0.0f, vibratoFadeSec = 0.0f;
+    float driftSemitones = 0.0f;
+    float dropSemitones = 0.0f, dropFactor = 0.0f;
+};
+
+/** The frequency of the first sample of a sub-block and its per-sample ratio. The note is worked out
+    exactly at both ends of the sub-block (at most 16 samples) and followed geometrically between them,
+    which keeps it within a small fraction of a cent of the per-sample value at a fraction of the cost. */
+struct NoteRamp
+{
+    double hz = 440.0;
+    double ratio = 1.0;
+};
+
+NoteRamp noteRampOver (const SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count);
+
+/** The tone filter's output for the filter mode: high-pass, band-pass (unity at the centre), or low-pass. */
+inline float toneFilterOutput (const synthdsp::Svf& filter, float x, juce::dsp::LadderFilterMode mode) noexcept
+{
+    switch (mode)
+    {
+        case juce::dsp::LadderFilterMode::HPF12: return filter.highFor (x);
+        case juce::dsp::LadderFilterMode::BPF12: return filter.unityBand();
+        default: return filter.low;
+    }
+}
+
+/** Sets both envelopes of a voice from the record and the attack and release macros. */
+void setVoiceEnvelopes (SynthVoice& voice, const BuiltInSynthPresetRecord& record, const float* macros);
+
+// The voice models. Each adds one active voice's chunk into context.left/right and clears the
+// voice's active flag when its end test holds.
+/** The Analog model renders all of its active voices of a chunk together. */
+void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
+/** The ladder cutoff an Analog voice starts from at a fresh note-on. */
+float analogNoteOnCutoff (const SynthVoice& voice, const SynthChunkContext& context);
+void renderFmTineVoice (SynthVoice& voice, const SynthChunkContext& context);
+void renderPluckVoice (SynthVoice& voice, const SynthChunkContext& context);
+void excitePluckString (SynthVoice& voice, const SynthChunkContext& context, int note, float velocity);
+void setPluckBody (SynthVoice& voice, const SynthChunkContext& context, int which);
+void renderEnsembleVoice (SynthVoice& voice, const SynthChunkContext& context);
+/** Starts a drum piece; settings is null when the note's settings record is at its defaults. */
+void triggerDrumPiece (SynthVoice& voice, const SynthChunkContext& context, int note, float velocity,
+                       const DrumVoiceSettings* settings);
+void renderDrumVoice (SynthVoice& voice, const SynthChunkContext& context);
+/** The settings record (0..5) that a drum note uses. */
+int drumVoiceForNote (int note) noexcept;
+/** A note outside 35..82 folded into the kit. */
+int foldDrumNote (int note) noexcept;
+} // namespace hxv

@@ -1,0 +1,323 @@
+#include "instruments/SoundFontVoiceLoops.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define ORVANE_SOUNDFONT_SSE2 1
+#else
+ #define ORVANE_SOUNDFONT_SSE2 0
+#endif
+
+namespace hxv::SoundFontVoiceLoops
+{
+namespace
+{
+constexpr double twoTo64 = 18446744073709551616.0;
+constexpr float twoToMinus32 = 2.3283064365386963e-10f;
+
+inline float fractionAsFloat (uint64_t fraction) noexcept
+{
+    return (float) (int64_t) (fraction >> 32) * twoToMinus32;
+}
+
+/** p += n × step, exactly: the product of n and the 64-bit fraction is taken in 32-bit halves. */
+inline void advanceBy (SoundFontReadPosition& p, SoundFontReadPosition step, uint32_t n) noexcept
+{
+    const uint64_t low = (step.fraction & 0xFFFFFFFFu) * n, high = (step.fraction >> 32) * n;
+    const uint64_t lowSum = (p.fraction & 0xFFFFFFFFu) + (low & 0xFFFFFFFFu);
+    const uint64_t highSum = (p.fraction >> 32) + (high & 0xFFFFFFFFu) + (low >> 32) + (lowSum >> 32);
+    p.fraction = (highSum << 32) | (lowSum & 0xFFFFFFFFu);
+    p.index += step.index * n + (uint32_t) (high >> 32) + (uint32_t) (highSum >> 32);
+}
+
+inline float lerp (const float* pool, uint32_t index, uint32_t partner, float alpha) noexcept
+{
+    const float a = pool[index];
+    return a + alpha * (pool[partner] - a);
+}
+
+/** Frames that read index and index + 1 from a 32.32 phase; four at a time where the registers allow. */
+inline void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept
+{
+    int k = 0;
+#if ORVANE_SOUNDFONT_SSE2
+    // The fractions of four frames as 24-bit integers in one register, and each frame's two neighbouring
+    // samples fetched with one 64-bit load.
+    const auto low = (uint32_t) phase, lowStep = (uint32_t) step;
+    __m128i fractions = _mm_setr_epi32 ((int) low, (int) (low + lowStep), (int) (low + 2 * lowStep), (int) (low + 3 * lowStep));
+    const __m128i fractionStep = _mm_set1_epi32 ((int) (4 * lowStep));
+    const __m128 scale = _mm_set1_ps (1.0f / 16777216.0f);
+    for (; k + 4 <= frames; k += 4)
+    {
+        const float* s0 = pool + (uint32_t) (phase >> 32);
+        const float* s1 = pool + (uint32_t) ((phase + step) >> 32);
+        const float* s2 = pool + (uint32_t) ((phase + 2 * step) >> 32);
+        const float* s3 = pool + (uint32_t) ((phase + 3 * step) >> 32);
+        phase += 4 * step;
+
+        const __m128 pair01 = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd ((const double*) s0)), (const __m64*) s1);
+        const __m128 pair23 = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd ((const double*) s2)), (const __m64*) s3);
+        const __m128 left = _mm_shuffle_ps (pair01, pair23, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps (pair01, pair23, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 alpha = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (fractions, 8)), scale);
+        fractions = _mm_add_epi32 (fractions, fractionStep);
+
+        _mm_storeu_ps (destination + k, _mm_add_ps (left, _mm_mul_ps (alpha, _mm_sub_ps (right, left))));
+    }
+#endif
+    for (; k < frames; ++k)
+    {
+        const auto index = (uint32_t) (phase >> 32);
+        const float a = pool[index];
+        destination[k] = a + (float) (uint32_t) phase * twoToMinus32 * (pool[index + 1] - a);
+        phase += step;
+    }
+}
+
+// One voice's filter alone: y = a0 s + z1, z1 = a1 s + z2 - b1 y, z2 = a0 s - b2 y.
+inline void lowpassOne (SoundFontLowpass& f, float* x, int frames) noexcept
+{
+    const double a0 = f.a0, a1 = f.a1, b1 = f.b1, b2 = f.b2;
+    double z1 = f.z1, z2 = f.z2;
+    for (int i = 0; i < frames; ++i)
+    {
+        const float s = x[i];
+        const double y = s * a0 + z1;
+        z1 = s * a1 + z2 - b1 * y;
+        z2 = s * a0 - b2 * y;
+        x[i] = (float) y;
+    }
+    f.z1 = z1;
+    f.z2 = z2;
+}
+
+#if ORVANE_SOUNDFONT_SSE2
+struct PairLowpass
+{
+    __m128d a0, b1, b2, z1, z2;
+
+    // The filter's step; a1 is 2 a0, so s a1 is s a0 + s a0, to the last bit.
+    inline __m128d step (__m128d s) noexcept
+    {
+        const __m128d sa0 = _mm_mul_pd (s, a0);
+        const __m128d y = _mm_add_pd (sa0, z1);
+        z1 = _mm_sub_pd (_mm_add_pd (_mm_add_pd (sa0, sa0), z2), _mm_mul_pd (b1, y));
+        z2 = _mm_sub_pd (sa0, _mm_mul_pd (b2, y));
+        return y;
+    }
+};
+
+struct SingleLowpass
+{
+    double a0, b1, b2, z1, z2;
+
+    inline float step (float s) noexcept
+    {
+        const double sa0 = s * a0;
+        const double y = sa0 + z1;
+        z1 = (sa0 + sa0) + z2 - b1 * y;
+        z2 = sa0 - b2 * y;
+        return (float) y;
+    }
+};
+
+/** Pairs of voices in the two lanes of a register, and optionally one more voice, in one loop, four
+    frames at a time: two loads and two stores move four frames of a pair. */
+template <int pairs, bool withSingle>
+void lowpassSideBySide (SoundFontLowpass* const* f, float* const* x, int frames) noexcept
+{
+    PairLowpass pair[pairs];
+    for (int q = 0; q < pairs; ++q)
+    {
+        const auto& lo = *f[2 * q];
+        const auto& hi = *f[2 * q + 1];
+        pair[q] = { _mm_set_pd (hi.a0, lo.a0), _mm_set_pd (hi.b1, lo.b1), _mm_set_pd (hi.b2, lo.b2),
+                    _mm_set_pd (hi.z1, lo.z1), _mm_set_pd (hi.z2, lo.z2) };
+    }
+
+    SingleLowpass single {};
+    float* singleSamples = withSingle ? x[2 * pairs] : nullptr;
+    if (withSingle)
+    {
+        const auto& s = *f[2 * pairs];
+        single = { s.a0, s.b1, s.b2, s.z1, s.z2 };
+    }
+
+    int i = 0;
+    for (; i + 4 <= frames; i += 4)
+    {
+        for (int q = 0; q < pairs; ++q)
+        {
+            float* lo = x[2 * q] + i;
+            float* hi = x[2 * q + 1] + i;
+            const __m128 lo4 = _mm_loadu_ps (lo), hi4 = _mm_loadu_ps (hi);
+            const __m128 frames01 = _mm_unpacklo_ps (lo4, hi4), frames23 = _mm_unpackhi_ps (lo4, hi4);
+            const __m128d y0 = pair[q].step (_mm_cvtps_pd (frames01));
+            const __m128d y1 = pair[q].step (_mm_cvtps_pd (_mm_movehl_ps (frames01, frames01)));
+            const __m128d y2 = pair[q].step (_mm_cvtps_pd (frames23));
+            const __m128d y3 = pair[q].step (_mm_cvtps_pd (_mm_movehl_ps (frames23, frames23)));
+            const __m128 out01 = _mm_movelh_ps (_mm_cvtpd_ps (y0), _mm_cvtpd_ps (y1));
+            const __m128 out23 = _mm_movelh_ps (_mm_cvtpd_ps (y2), _mm_cvtpd_ps (y3));
+            _mm_storeu_ps (lo, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (hi, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        if (withSingle)
+            for (int k = 0; k < 4; ++k)
+                singleSamples[i + k] = single.step (singleSamples[i + k]);
+    }
+
+    for (; i < frames; ++i)
+    {
+        for (int q = 0; q < pairs; ++q)
+        {
+            float* lo = x[2 * q] + i;
+            float* hi = x[2 * q + 1] + i;
+            const __m128 out = _mm_cvtpd_ps (pair[q].step (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (lo), _mm_load_ss (hi)))));
+            _mm_store_ss (lo, out);
+            _mm_store_ss (hi, _mm_shuffle_ps (out, out, 1));
+        }
+        if (withSingle)
+            singleSamples[i] = single.step (singleSamples[i]);
+    }
+
+    for (int q = 0; q < pairs; ++q)
+    {
+        double state[2];
+        _mm_storeu_pd (state, pair[q].z1);
+        f[2 * q]->z1 = state[0];
+        f[2 * q + 1]->z1 = state[1];
+        _mm_storeu_pd (state, pair[q].z2);
+        f[2 * q]->z2 = state[0];
+        f[2 * q + 1]->z2 = state[1];
+    }
+    if (withSingle)
+    {
+        f[2 * pairs]->z1 = single.z1;
+        f[2 * pairs]->z2 = single.z2;
+    }
+}
+#endif
+} // namespace
+
+int readInterpolated (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
+                      float* destination, int frames) noexcept
+{
+    const float* pool = source.pool;
+    const bool looping = source.loopStart < source.loopEnd;
+    const uint32_t restart = source.loopEnd + 1, loopLength = source.loopEnd - source.loopStart + 1;
+    const double ratio = (double) step.index + (double) step.fraction / twoTo64;
+    const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
+
+    // Below this index a frame reads index and index + 1, with no loop, end or pool edge near.
+    uint32_t plainLimit = std::min (source.end, source.lastIndex);
+    if (looping)
+        plainLimit = std::min (plainLimit, source.loopEnd);
+
+    auto p = position;
+    int i = 0;
+    while (i < frames)
+    {
+        if (p.index < plainLimit)
+        {
+            // A run of frames that all stay below the limit reads from a 32.32 phase, which within 64
+            // frames strays less than 2e-8 samples; the exact position then moves on by the whole run.
+            const double room = (double) (plainLimit - p.index) - (double) p.fraction / twoTo64;
+            const double fit = ratio > 0.0 ? std::min (room / ratio, (double) frames) : (double) frames;
+            const int run = std::max (1, std::min (frames - i, (int) fit));
+            readPlainRun (pool, ((uint64_t) p.index << 32) | (p.fraction >> 32), shortStep, destination + i, run);
+            i += run;
+            advanceBy (p, step, (uint32_t) run);
+
+            if (looping && p.index >= restart)
+                p.index -= loopLength;
+            continue;
+        }
+
+        if (p.index >= source.end)
+            break;
+
+        uint32_t partner = looping && p.index >= source.loopEnd ? source.loopStart : p.index + 1;
+        if (partner > source.lastIndex)
+            partner = p.index; // the pool's last sample has no right neighbour
+        destination[i++] = lerp (pool, p.index, partner, fractionAsFloat (p.fraction));
+        advanceBy (p, step, 1);
+        if (looping && p.index >= restart)
+            p.index -= loopLength;
+    }
+
+    position = p;
+    return i;
+}
+
+void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
+{
+    frames = std::min (frames, maxFrames);
+    int k = 0;
+#if ORVANE_SOUNDFONT_SSE2
+    // As many voices in one loop as the registers hold: the more recursions run side by side, the less
+    // each waits on its own previous output.
+    for (; voices - k >= 9; k += 9)
+        lowpassSideBySide<4, true> (filters + k, samples + k, frames);
+    switch (voices - k)
+    {
+        case 8: lowpassSideBySide<4, false> (filters + k, samples + k, frames); return;
+        case 7: lowpassSideBySide<3, true> (filters + k, samples + k, frames); return;
+        case 6: lowpassSideBySide<3, false> (filters + k, samples + k, frames); return;
+        case 5: lowpassSideBySide<2, true> (filters + k, samples + k, frames); return;
+        case 4: lowpassSideBySide<2, false> (filters + k, samples + k, frames); return;
+        case 3: lowpassSideBySide<1, true> (filters + k, samples + k, frames); return;
+        case 2: lowpassSideBySide<1, false> (filters + k, samples + k, frames); return;
+        default: break;
+    }
+#endif
+    for (; k < voices; ++k)
+        lowpassOne (*filters[k], samples[k], frames);
+}
+
+void mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
+          float* interleaved) noexcept
+{
+    // Sixteen frames at a time the voices are summed in registers, and each frame is written once.
+    int i = 0;
+#if ORVANE_SOUNDFONT_SSE2
+    constexpr int chunk = 16, vectors = chunk / 4;
+    for (; i + chunk <= frames; i += chunk)
+    {
+        __m128 left[vectors], right[vectors];
+        for (int q = 0; q < vectors; ++q)
+            left[q] = right[q] = _mm_setzero_ps();
+
+        for (int v = 0; v < voices; ++v)
+        {
+            const float* s = samples[v] + i;
+            const __m128 gainLeft = _mm_set1_ps (gainsLeft[v]), gainRight = _mm_set1_ps (gainsRight[v]);
+            for (int q = 0; q < vectors; ++q)
+            {
+                const __m128 x = _mm_loadu_ps (s + 4 * q);
+                left[q] = _mm_add_ps (left[q], _mm_mul_ps (x, gainLeft));
+                right[q] = _mm_add_ps (right[q], _mm_mul_ps (x, gainRight));
+            }
+        }
+
+        for (int q = 0; q < vectors; ++q)
+        {
+            _mm_storeu_ps (interleaved + 2 * (i + 4 * q), _mm_unpacklo_ps (left[q], right[q]));
+            _mm_storeu_ps (interleaved + 2 * (i + 4 * q) + 4, _mm_unpackhi_ps (left[q], right[q]));
+        }
+    }
+#endif
+    for (; i < frames; ++i)
+    {
+        float left = 0.0f, right = 0.0f;
+        for (int v = 0; v < voices; ++v)
+        {
+            left += samples[v][i] * gainsLeft[v];
+            right += samples[v][i] * gainsRight[v];
+        }
+        interleaved[2 * i] = left;
+        interleaved[2 * i + 1] = right;
+    }
+}
+} // namespace hxv::SoundFontVoiceLoops

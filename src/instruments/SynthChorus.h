@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/LinearRamp.h"
+
+#include <vector>
+
+namespace hxv
+{
+/**
+    One channel of a modulated-delay chorus with the controls and behaviour of the framework's
+    juce::dsp::Chorus: a sine LFO moving the delay by up to 10 ms around the centre delay (scaled by
+    depth), feedback subtracted at the input, a linear dry/wet mix, and 50 ms ramps on rate, depth,
+    feedback and mix. Its framework twin calls a std::function sine and the delay line out of line for
+    every sample, which made it the largest part of the synthesiser's master chain.
+
+    Audio thread only after prepare; values outside the framework's ranges are limited.
+*/
+class SynthChorus
+{
+public:
+    void prepare (double sampleRate);
+    void reset();
+
+    void setRate (float hz);
+    void setDepth (float depth);
+    void setCentreDelay (float milliseconds);
+    void setFeedback (float feedback);
+    void setMix (float mix);
+
+    void process (float* samples, int numSamples) noexcept;
+
+private:
+    double sampleRate = 44100.0;
+    std::vector<float> line;
+    int writeIndex = 0;
+    float lastOutput = 0.0f;
+    float lfoPhase = 0.0f; // radians, in single precision as the framework keeps it, so both drift alike
+    float centreDelayMs = 7.0f;
+    float depth = 0.25f, feedback = 0.0f, mix = 0.5f, rate = 1.0f;
+    Audio::LinearRamp rateRamp { 1.0f }, depthRamp { 0.125f }, feedbackRamp, dryRamp { 0.5f }, wetRamp { 0.5f };
+};
+} // namespace hxv

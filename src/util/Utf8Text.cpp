@@ -1,0 +1,159 @@
+#include "util/Utf8Text.h"
+
+#include <cstring>
+
+namespace util
+{
+namespace
+{
+// isValidString counts in int, so long texts are checked a piece at a time, each cut before a lead byte.
+constexpr size_t pieceBytes = (size_t) 1 << 20;
+constexpr int maxSequenceBytes = 4;
+
+bool isContinuation (char c) noexcept { return ((unsigned char) c & 0xc0) == 0x80; }
+
+size_t lengthBeforeZero (const char* bytes, size_t numBytes) noexcept
+{
+    const auto* zero = numBytes > 0 ? static_cast<const char*> (std::memchr (bytes, 0, numBytes)) : nullptr;
+    return zero != nullptr ? (size_t) (zero - bytes) : numBytes;
+}
+
+bool isValidRange (const char* bytes, size_t length) noexcept
+{
+    while (length > 0)
+    {
+        auto n = std::min (length, pieceBytes);
+
+        if (n < length)
+        {
+            auto cut = n;
+
+            for (int back = 0; back < maxSequenceBytes && cut > 0 && isContinuation (bytes[cut]); ++back)
+                --cut;
+
+            if (cut > 0)
+                n = cut;
+        }
+
+        if (! juce::CharPointer_UTF8::isValidString (bytes, (int) n))
+            return false;
+
+        bytes += n;
+        length -= n;
+    }
+
+    return true;
+}
+
+int sequenceLength (unsigned char lead) noexcept
+{
+    if (lead < 0x80)            return 1;
+    if ((lead & 0xe0) == 0xc0)  return 2;
+    if ((lead & 0xf0) == 0xe0)  return 3;
+    if ((lead & 0xf8) == 0xf0)  return 4;
+    return 0;
+}
+
+juce::String textOf (const char* start, size_t length)
+{
+    // The pointer form takes a size_t span; fromUTF8 would narrow it to int.
+    return length == 0 ? juce::String()
+                       : juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + length));
+}
+
+juce::String withReplacements (const char* bytes, size_t length)
+{
+    static const char replacement[] = "\xef\xbf\xbd";
+    juce::MemoryOutputStream out (length + 16);
+
+    for (size_t i = 0; i < length;)
+    {
+        const auto need = (size_t) sequenceLength ((unsigned char) bytes[i]);
+
+        if (need > 0 && need <= length - i && juce::CharPointer_UTF8::isValidString (bytes + i, (int) need))
+        {
+            out.write (bytes + i, need);
+            i += need;
+        }
+        else
+        {
+            out.write (replacement, 3);
+            ++i;
+        }
+    }
+
+    return textOf (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+
+juce::String asLatin1 (const char* bytes, size_t length)
+{
+    juce::MemoryOutputStream out (length + length / 4 + 16);
+
+    for (size_t i = 0; i < length; ++i)
+        out.appendUTF8Char ((juce::juce_wchar) (unsigned char) bytes[i]);
+
+    return textOf (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+} // namespace
+
+bool isValidUtf8 (const void* data, size_t numBytes) noexcept
+{
+    if (data == nullptr)
+        return numBytes == 0;
+
+    const auto* bytes = static_cast<const char*> (data);
+    return isValidRange (bytes, lengthBeforeZero (bytes, numBytes));
+}
+
+bool isValidUtf8 (const juce::String& text) noexcept
+{
+    return isValidRange (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::optional<juce::String> textFromBytes (const void* data, size_t numBytes, BadUtf8 policy)
+{
+    if (data == nullptr || numBytes == 0)
+        return juce::String();
+
+    const auto* bytes = static_cast<const char*> (data);
+    auto length = lengthBeforeZero (bytes, numBytes);
+
+    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        length -= 3;
+    }
+
+    if (isValidRange (bytes, length))
+        return textOf (bytes, length);
+
+    switch (policy)
+    {
+        case BadUtf8::replace:      return withReplacements (bytes, length);
+        case BadUtf8::readAsLatin1: return asLatin1 (bytes, length);
+        case BadUtf8::refuse:       break;
+    }
+
+    return std::nullopt;
+}
+
+std::optional<juce::String> readTextFile (const juce::File& file, BadUtf8 policy, juce::String* error)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    {
+        if (error != nullptr)
+            *error = "Could not read " + file.getFullPathName();
+
+        return std::nullopt;
+    }
+
+    auto text = textFromBytes (bytes.getData(), bytes.getSize(), policy);
+
+    if (error != nullptr)
+        *error = text.has_value() ? juce::String() : "Not valid UTF-8 text: " + file.getFullPathName();
+
+    return text;
+}
+} // namespace util

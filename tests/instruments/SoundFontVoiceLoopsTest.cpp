@@ -1,0 +1,199 @@
+#include "instruments/SoundFontVoiceLoops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace hxv;
+using SoundFontVoiceLoops::SampleSource;
+
+namespace
+{
+constexpr long double twoTo64 = 18446744073709551616.0L;
+
+std::vector<float> noisePool (int size)
+{
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    std::vector<float> pool ((size_t) size);
+    for (auto& s : pool)
+        s = value (rng);
+    return pool;
+}
+
+/** The read loop in its plainest form, with the position kept in long double. */
+int referenceRead (const SampleSource& source, long double ratio, long double& position, float* out, int frames)
+{
+    const bool looping = source.loopStart < source.loopEnd;
+    int i = 0;
+    for (; i < frames && position < (long double) source.end; ++i)
+    {
+        const auto index = (uint32_t) position;
+        uint32_t partner = looping && index >= source.loopEnd ? source.loopStart : index + 1;
+        if (partner > source.lastIndex)
+            partner = index;
+        const float alpha = (float) (position - index);
+        out[i] = source.pool[index] + alpha * (source.pool[partner] - source.pool[index]);
+        position += ratio;
+        if (looping && position >= (long double) source.loopEnd + 1.0L)
+            position -= (long double) (source.loopEnd - source.loopStart) + 1.0L;
+    }
+    return i;
+}
+
+/** The filter as one voice alone runs it. */
+void referenceLowpass (SoundFontLowpass& f, float* x, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        const float s = x[i];
+        const double y = s * f.a0 + f.z1;
+        f.z1 = s * f.a1 + f.z2 - f.b1 * y;
+        f.z2 = s * f.a0 - f.b2 * y;
+        x[i] = (float) y;
+    }
+}
+} // namespace
+
+TEST (SoundFontVoiceLoops, ReadingFollowsTheExactPositionThroughLoopsEndsAndThePoolEdge)
+{
+    const auto pool = noisePool (4000);
+    struct Case
+    {
+        const char* name;
+        uint32_t end, loopStart, loopEnd;
+        double start, ratio;
+        int block, blocks;
+    };
+    const Case cases[] = {
+        { "one-shot", 3000, 0, 0, 100.25, 0.7373, 64, 20 },
+        { "one-shot ending within a block", 3000, 0, 0, 2980.3, 1.31, 64, 2 },
+        { "the pool's last sample", 4000, 0, 0, 3996.5, 0.5, 64, 1 },
+        { "loop, below unity", 3000, 1000, 1100, 1090.2, 0.91, 64, 40 },
+        { "loop, odd blocks", 3000, 1000, 1100, 1001.0, 1.0594630943592953, 37, 60 },
+        { "loop, single frames", 3000, 1000, 1100, 1099.75, 0.25, 1, 500 },
+        { "loop shorter than a step", 3000, 500, 502, 500.0, 2.7, 64, 10 },
+        { "high pitch", 3000, 100, 2000, 150.0, 150.5, 64, 5 },
+        { "starting past the loop", 3000, 1000, 1100, 1200.5, 0.8, 64, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SampleSource source;
+        source.pool = pool.data();
+        source.lastIndex = (uint32_t) pool.size() - 1;
+        source.end = c.end;
+        source.loopStart = c.loopStart;
+        source.loopEnd = c.loopEnd;
+
+        const auto step = SoundFontVoiceLoops::stepFor (c.ratio);
+        const long double ratio = step.index + step.fraction / twoTo64;
+        SoundFontReadPosition position { (uint32_t) c.start, (uint64_t) ((c.start - std::floor (c.start)) * 18446744073709551616.0) };
+        long double expectedPosition = position.index + position.fraction / twoTo64;
+
+        for (int b = 0; b < c.blocks; ++b)
+        {
+            std::vector<float> got ((size_t) c.block, 9.0f), expected ((size_t) c.block, 9.0f);
+            const int frames = SoundFontVoiceLoops::readInterpolated (source, step, position, got.data(), c.block);
+            const int expectedFrames = referenceRead (source, ratio, expectedPosition, expected.data(), c.block);
+            ASSERT_EQ (frames, expectedFrames) << "block " << b;
+            for (int i = 0; i < frames; ++i)
+                ASSERT_NEAR (got[(size_t) i], expected[(size_t) i], 2e-6f) << "block " << b << " frame " << i;
+            if (frames < c.block)
+                break;
+            ASSERT_NEAR ((double) (position.index + position.fraction / twoTo64 - expectedPosition), 0.0, 1e-9) << "block " << b;
+        }
+    }
+}
+
+TEST (SoundFontVoiceLoops, LowPassesSideBySideGiveEachVoiceItsOwnOutputToTheLastBit)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> cutoff (0.001, 0.45), resonance (0.05, 1.5);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+
+    for (const int frames : { 64, 37, 1 })
+        for (int voices = 1; voices <= 11; ++voices)
+        {
+            SCOPED_TRACE (juce::String (voices) + " voices, " + juce::String (frames) + " frames");
+            std::vector<SoundFontLowpass> filters ((size_t) voices), expected;
+            std::vector<std::vector<float>> samples ((size_t) voices, std::vector<float> ((size_t) frames));
+            for (auto& f : filters)
+            {
+                const double k = std::tan (juce::MathConstants<double>::pi * cutoff (rng)), qInv = resonance (rng);
+                const double norm = 1.0 / (1.0 + k * qInv + k * k);
+                f.a0 = k * k * norm;
+                f.a1 = 2.0 * f.a0;
+                f.b1 = 2.0 * (k * k - 1.0) * norm;
+                f.b2 = (1.0 - k * qInv + k * k) * norm;
+                f.z1 = value (rng) * 0.1;
+                f.z2 = value (rng) * 0.1;
+            }
+            for (auto& voice : samples)
+                for (auto& s : voice)
+                    s = value (rng);
+
+            expected = filters;
+            auto expectedSamples = samples;
+            for (size_t v = 0; v < filters.size(); ++v)
+                referenceLowpass (expected[v], expectedSamples[v].data(), frames);
+
+            std::vector<SoundFontLowpass*> filterPointers;
+            std::vector<float*> samplePointers;
+            for (size_t v = 0; v < filters.size(); ++v)
+            {
+                filterPointers.push_back (&filters[v]);
+                samplePointers.push_back (samples[v].data());
+            }
+            SoundFontVoiceLoops::lowpass (filterPointers.data(), samplePointers.data(), voices, frames);
+
+            for (size_t v = 0; v < filters.size(); ++v)
+            {
+                EXPECT_EQ (samples[v], expectedSamples[v]) << "voice " << v;
+                EXPECT_EQ (filters[v].z1, expected[v].z1) << "voice " << v;
+                EXPECT_EQ (filters[v].z2, expected[v].z2) << "voice " << v;
+            }
+        }
+}
+
+TEST (SoundFontVoiceLoops, MixingSumsTheVoicesInOrderIntoInterleavedFrames)
+{
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+
+    for (const int frames : { 64, 37, 3 })
+        for (const int voices : { 0, 1, 5 })
+        {
+            SCOPED_TRACE (juce::String (voices) + " voices, " + juce::String (frames) + " frames");
+            std::vector<std::vector<float>> samples ((size_t) voices, std::vector<float> ((size_t) frames));
+            std::vector<const float*> pointers;
+            std::vector<float> left, right;
+            for (auto& voice : samples)
+            {
+                for (auto& s : voice)
+                    s = value (rng);
+                pointers.push_back (voice.data());
+                left.push_back (value (rng));
+                right.push_back (value (rng));
+            }
+
+            std::vector<float> out ((size_t) (2 * frames + 1), 7.0f);
+            SoundFontVoiceLoops::mix (pointers.data(), left.data(), right.data(), voices, frames, out.data());
+
+            for (int i = 0; i < frames; ++i)
+            {
+                float l = 0.0f, r = 0.0f;
+                for (int v = 0; v < voices; ++v)
+                {
+                    l += samples[(size_t) v][(size_t) i] * left[(size_t) v];
+                    r += samples[(size_t) v][(size_t) i] * right[(size_t) v];
+                }
+                ASSERT_EQ (out[(size_t) (2 * i)], l) << "frame " << i;
+                ASSERT_EQ (out[(size_t) (2 * i + 1)], r) << "frame " << i;
+            }
+            EXPECT_EQ (out.back(), 7.0f); // nothing past the frames
+        }
+}

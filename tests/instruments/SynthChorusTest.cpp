@@ -1,0 +1,82 @@
+#include "instruments/SynthChorus.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The synthesiser's chorus must behave as the framework's one-channel chorus does.
+TEST (SynthChorus, MatchesTheFrameworkChorusSampleForSample)
+{
+    struct Setting
+    {
+        float rate, depth, centreMs, feedback, mix;
+    };
+    const Setting settings[] = { { 0.55f, 0.22f, 8.5f, 0.08f, 0.22f }, { 3.0f, 1.0f, 2.0f, -0.5f, 1.0f },
+                                 { 0.05f, 0.0f, 35.0f, 0.5f, 0.55f } };
+
+    for (const auto rate : { 44100.0, 96000.0 })
+        for (const auto& s : settings)
+        {
+            SCOPED_TRACE (juce::String (rate) + " " + juce::String (s.rate) + " Hz, mix " + juce::String (s.mix));
+            juce::dsp::Chorus<float> reference;
+            reference.prepare ({ rate, 64, 1 });
+            hxv::SynthChorus chorus;
+            chorus.prepare (rate);
+
+            auto apply = [&] (const Setting& v)
+            {
+                reference.setRate (v.rate);
+                reference.setDepth (v.depth);
+                reference.setCentreDelay (v.centreMs);
+                reference.setFeedback (v.feedback);
+                reference.setMix (v.mix);
+                chorus.setRate (v.rate);
+                chorus.setDepth (v.depth);
+                chorus.setCentreDelay (v.centreMs);
+                chorus.setFeedback (v.feedback);
+                chorus.setMix (v.mix);
+            };
+
+            apply (s);
+            reference.reset();
+            chorus.reset();
+
+            // Two partials: the framework keeps its LFO phase in single precision, this chorus in
+            // double, and on noise the tiny difference in delay would show as large sample errors.
+            auto largest = 0.0f, energy = 0.0f;
+            const auto input = [rate] (int n)
+            {
+                const auto t = n / rate;
+                return (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)
+                                + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 1310.0 * t));
+            };
+
+            for (int block = 0; block < 800; ++block)
+            {
+                // Half way the settings change, so the ramps are compared too.
+                if (block == 400)
+                    apply ({ s.rate * 2.0f, 1.0f - s.depth, s.centreMs * 0.5f + 1.0f, -s.feedback, 1.0f - s.mix });
+
+                float expected[64], got[64];
+
+                for (int i = 0; i < 64; ++i)
+                    expected[i] = got[i] = input (block * 64 + i);
+
+                float* channels[] = { expected };
+                juce::dsp::AudioBlock<float> audio (channels, 1, 64);
+                reference.process (juce::dsp::ProcessContextReplacing<float> (audio));
+                chorus.process (got, 64);
+
+                for (int i = 0; i < 64; ++i)
+                {
+                    largest = juce::jmax (largest, std::abs (got[i] - expected[i]));
+                    energy += expected[i] * expected[i];
+                }
+            }
+
+            EXPECT_LT (largest, 2.0e-3f);
+            EXPECT_GT (energy, 100.0f);
+        }
+}

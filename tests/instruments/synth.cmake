@@ -1,0 +1,14 @@
+orvane_tests(
+    SynthTestSupport.cpp
+    BuiltInSynthParamsTest.cpp
+    BuiltInSynthPresetChoiceTest.cpp
+    BuiltInSynthMasterChainTest.cpp
+    BuiltInSynthTest.cpp
+    AnalogVoiceModelTest.cpp
+    SynthLadderTest.cpp
+    SynthChorusTest.cpp
+    BuiltInSynthPresetSoundTest.cpp
+    DrumKitVoiceModelTest.cpp
+    PluckVoiceModelTest.cpp
+    FmTineVoiceModelTest.cpp
+    EnsembleVoiceModelTest.cpp)

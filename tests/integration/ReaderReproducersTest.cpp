@@ -1,0 +1,257 @@
+#include "app/AppState.h"
+#include "backend/OSCBridgeTestSupport.h"
+#include "backend/OscPacket.h"
+#include "instruments/SoundFontSynth.h"
+#include "project/ProjectState.h"
+#include "project/Track.h"
+#include "util/Json.h"
+#include "util/Utf8Text.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sys/resource.h>
+
+// Inputs that once broke a reader (out-of-bounds reads, endless loops, overflows), each fed whole to
+// the reader it was made for. Every one must end as a clear error or a sane value, and leave what the
+// user already has as it was.
+namespace
+{
+juce::File reproducer (const juce::String& name)
+{
+    return juce::File (ORVANE_TEST_SOURCE_DIR).getChildFile ("integration/data/reproducers").getChildFile (name);
+}
+
+juce::String bytesAsString (const juce::MemoryBlock& bytes)
+{
+    // As a String made without a check would hold them: the bytes exactly.
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+}
+
+long peakMemoryKb()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+juce::String readPayload (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    juce::String error;
+    const auto value = util::parseJson (bytesAsString (bytes), &error);
+    return value.isVoid() ? "error: " + error : "value: " + util::toJson (value);
+}
+
+// The datagram is decoded alone, then sent to a connected bridge over a real socket.
+juce::String sendDatagram (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto packet = decodeOscPacket (bytes.getData(), bytes.getSize());
+
+    testsupport::BridgeRig rig;
+    if (! rig.connectAndWait())
+        return "no link";
+
+    rig.listener.events.clear();
+    juce::DatagramSocket sender;
+    sender.bindToPort (0, "127.0.0.1");
+    sender.write ("127.0.0.1", rig.receivePort, bytes.getData(), (int) bytes.getSize());
+
+    if (! testsupport::runUntil ([&] { return rig.bridge->getMalformedDatagramCount() > 0; }))
+        return "not refused";
+
+    rig.flush();
+    return packet.error + " | events: " + rig.listener.events.joinIntoString (", ")
+           + (rig.bridge->isConnected() ? " | still connected" : " | link lost");
+}
+
+juce::String loadSettings (const juce::File& file)
+{
+    testsupport::TempFolder temp;
+    const auto settings = temp.getChildFile ("settings.xml");
+    file.copyFileTo (settings);
+
+    juce::String problem;
+    {
+        AppState state (settings);
+        problem = state.getSettingsProblem();
+
+        if (state.getRecentFiles().size() != 0 || state.getSettingsFile().getAllProperties().size() != 0)
+            return "settings not at their defaults";
+    }
+
+    juce::MemoryBlock original, kept;
+    file.loadFileAsData (original);
+    temp.getChildFile ("settings.xml.damaged").loadFileAsData (kept);
+    return problem + (kept == original ? " | damaged file kept whole" : " | damaged file lost");
+}
+
+juce::String openProject (const juce::File& file)
+{
+    Project::ProjectState project;
+    project.addMidiTrack ("Mine", {}, false);
+    const auto before = project.getTree().toXmlString();
+
+    juce::String error;
+    const auto tree = Project::ProjectState::readProjectFile (file, error);
+
+    if (! tree.isValid())
+    {
+        const bool untouched = ! project.loadFromFile (file) && project.getTree().toXmlString() == before;
+        return "error: " + error + (untouched ? " | project untouched" : " | project changed");
+    }
+
+    project.adoptLoadedTree (tree, file);
+    juce::StringArray tracks;
+
+    for (const auto& node : project.getMixerNode())
+    {
+        const Project::Track track (node);
+        tracks.add (juce::String (track.getIndex()) + " " + track.getName());
+    }
+
+    // The next track after the largest index must not overflow either.
+    tracks.add ("added " + Project::Track (project.addMidiTrack ({}, {}, false)).getName());
+    return "tracks: " + tracks.joinIntoString (", ");
+}
+
+// The names are Latin-1 readings of damaged bytes; what matters is that each is text.
+juce::String importMidi (const juce::File& file)
+{
+    Project::ProjectState project;
+    project.importMidiFile (file);
+    int named = 0;
+
+    for (const auto& node : project.getMixerNode())
+    {
+        const auto name = Project::Track (node).getName();
+
+        if (! util::isValidUtf8 (name) || name.isEmpty())
+            return "a track name that is not text";
+
+        ++named;
+    }
+
+    return project.statusText + " | " + juce::String (named) + " named tracks";
+}
+
+juce::String loadSoundFont (const juce::File& file)
+{
+    const auto peakBefore = peakMemoryKb();
+    juce::String error;
+    const auto font = hxv::loadSoundFontFile (file, &error);
+    const auto grownKb = peakMemoryKb() - peakBefore;
+
+    if (grownKb > 64 * 1024)
+        return "touched " + juce::String (grownKb / 1024) + " MB";
+
+    return font == nullptr ? "error: " + error : juce::String ("loaded");
+}
+
+// Plays keys 0, 60 and 127 on every preset; envelope times must stay sample counts of what the
+// format allows, and the output finite.
+juce::String playSoundFont (const juce::File& file)
+{
+    juce::String error;
+    const auto synth = hxv::loadSoundFontFile (file, &error);
+
+    if (synth == nullptr)
+        return "error: " + error;
+
+    constexpr float rate = 48000.0f;
+    synth->setOutput (rate, 0.0f);
+    synth->setMaxVoices (64);
+    juce::StringArray segments;
+    std::vector<float> buffer (2 * 512);
+
+    for (int preset = 0; preset < (int) synth->getBank().presets.size(); ++preset)
+    {
+        for (int key : { 0, 60, 127 })
+        {
+            synth->noteOn (preset, key, 1.0f);
+
+            for (const auto& voice : synth->getVoices())
+            {
+                if (voice.playingPreset != preset || voice.playingKey != key)
+                    continue;
+
+                const auto& env = voice.ampEnv;
+                const auto longest = rate * std::pow (2.0f, hxv::SoundFontEnvelopeParameters::maxDecayTimecents / 1200.0f);
+
+                if (env.samplesUntilNextSegment <= 0
+                    || (env.segment != hxv::SoundFontEnvelope::sustain && (float) env.samplesUntilNextSegment > 2.0f * longest))
+                    return "envelope out of range at key " + juce::String (key);
+
+                segments.add (juce::String (key) + ":" + juce::String ((int) env.segment));
+            }
+
+            for (int block = 0; block < 20; ++block)
+            {
+                synth->renderStereo (buffer.data(), 512);
+
+                for (auto sample : buffer)
+                    if (! std::isfinite (sample))
+                        return "output not finite";
+            }
+
+            synth->channelNoteOff (key);
+        }
+    }
+
+    return "played " + segments.joinIntoString (" ");
+}
+
+using Reader = std::function<juce::String (const juce::File&)>;
+} // namespace
+
+TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
+{
+    const juce::String damagedSettings = "Settings file was damaged - kept as settings.xml.damaged, starting with default settings | damaged file kept whole";
+    const juce::String hold = juce::String ((int) hxv::SoundFontEnvelope::hold);
+    const juce::String sustain = juce::String ((int) hxv::SoundFontEnvelope::sustain);
+
+    struct Case
+    {
+        const char* file;
+        Reader read;
+        juce::String outcome;
+    };
+
+    const Case cases[] = {
+        { "payload_invalid_utf8.json", readPayload, "error: Not valid UTF-8 text" },
+        { "osc_address_invalid_utf8.osc", sendDatagram,
+          "OSC datagram refused: an address that is not printable ASCII | events:  | still connected" },
+        { "osc_complete_invalid_utf8.osc", sendDatagram,
+          "OSC datagram refused: a string argument that is not UTF-8 | events:  | still connected" },
+        { "settings_invalid_utf8_overread.xml", loadSettings, damagedSettings },
+        { "settings_pi_hang.xml", loadSettings, damagedSettings },
+        { "settings_pi_hang_app.xml", loadSettings, damagedSettings },
+        { "hxv_invalid_utf8_overread.hxv", openProject, "error: Not an XML project file: unmatched tags | project untouched" },
+        { "xml_pi_hang.hxv", openProject,
+          "error: Not an XML project file: unreadable XML (a processing instruction inside an element) | project untouched" },
+        { "hxv_track_index_overflow.hxv", openProject, "tracks: 2147483647 Track 2147483647, added Track 2147483647" },
+        { "smf_trackname_invalid_utf8.mid", importMidi, "Imported 3 notes from 2 musical tracks | 2 named tracks" },
+        { "smf_trackname_negative_size.mid", importMidi, "Imported 5 notes from 3 musical tracks | 3 named tracks" },
+        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 6 notes from 4 musical tracks | 4 named tracks" },
+        { "sf2_pdta_chunk_zero_fill_2gb.sf2", loadSoundFont, "error: The SoundFont file is truncated" },
+        // Key 0 holds for the longest hold there is instead of skipping it; the decay, held as long,
+        // has nothing to fall to at this font's full sustain.
+        { "sf2_envelope_time_overflow.sf2", playSoundFont,
+          "played 0:" + hold + " 0:" + hold + " 60:" + sustain + " 60:" + sustain + " 127:" + sustain + " 127:" + sustain },
+        { "sf2_decay_time_overflow.sf2", playSoundFont, "played 0:" + sustain + " 60:" + sustain + " 127:" + sustain },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = reproducer (c.file);
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (c.read (file), c.outcome);
+    }
+}

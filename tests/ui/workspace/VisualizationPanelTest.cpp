@@ -1,0 +1,558 @@
+#include "ui/workspace/VisualizationPanel.h"
+
+#include "engine/AudioEngine.h"
+#include "support/TestSupport.h"
+#include "ui/browser/StudioBrowserComponent.h"
+#include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/inspectors/TrackDeviceStrip.h"
+#include "ui/mastering/SpectrumComponent.h"
+#include "ui/mastering/WaveformComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+/** Writes every listener call as one line. */
+struct Recorder : VisualizationPanel::Listener
+{
+    juce::StringArray calls;
+    void fileOpenRequested (const juce::File& f) override { calls.add ("1 " + f.getFileName()); }
+    void referenceAnalyzeRequested (const juce::File& f) override { calls.add ("2 " + f.getFileName()); }
+    void audioImportRequested (const juce::File& f, bool a, bool b) override
+    {
+        calls.add ("3 " + f.getFileName() + " " + juce::String ((int) a) + juce::String ((int) b));
+    }
+    void selectedTrackChanged (int t) override { calls.add ("9 " + juce::String (t)); }
+    void statusMessage (const juce::String& text, bool isError) override
+    {
+        calls.add ("16 " + text + " " + juce::String ((int) isError));
+    }
+    void engineSyncRequested() override { calls.add ("17"); }
+};
+
+class VisualizationPanelTest : public ::testing::Test
+{
+protected:
+    VisualizationPanelTest()
+    {
+        panel.addListener (&recorder);
+        panel.setSize (1100, 700);
+    }
+
+    ~VisualizationPanelTest() override { panel.removeListener (&recorder); }
+
+    /** Two MIDI tracks and an audio track after whatever the project starts with. */
+    void addTracks()
+    {
+        auto& project = appState.getProjectState();
+        const int before = project.getMixerNode().getNumChildren();
+        project.addMidiTrack ("Drums", "default_sine", false);
+        project.addMidiTrack ("Bass", "default_sine", false);
+        project.addAudioTrack ("Vocal", true);
+        ASSERT_TRUE (testsupport::runUntil ([this, before]
+                                            { return panel.getArrangementView()->getTrackCount() == before + 3; }));
+        firstMidi = before;
+        audioTrack = before + 2;
+        ASSERT_TRUE (project.isAudioTrackIndex (audioTrack));
+        ASSERT_FALSE (project.isAudioTrackIndex (firstMidi + 1));
+    }
+
+    int firstMidi = 0, audioTrack = 2;
+
+    void clickAt (juce::Component& c, juce::Point<int> p)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent down (source, p.toFloat(), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
+        c.mouseDown (down);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    VisualizationPanel panel{ appState, engine };
+    Recorder recorder;
+};
+} // namespace
+
+TEST_F (VisualizationPanelTest, StartsOnTheArrangementAndSwitchesViewsWithTabColours)
+{
+    EXPECT_TRUE (panel.getArrangementView()->isVisible());
+    EXPECT_FALSE (panel.getPianoRoll()->isVisible());
+    EXPECT_FALSE (panel.getWaveformView()->isVisible());
+    EXPECT_FALSE (panel.getFilesPanel()->isVisible());
+    EXPECT_FALSE (panel.getStudioBrowser()->isVisible());
+    EXPECT_FALSE (panel.isLastGenerationShown());
+
+    const auto checkTabs = [this] (int current)
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            auto& tab = panel.getViewTab (i);
+            const auto face = tab.findColour (juce::TextButton::buttonColourId).getARGB();
+            const auto text = tab.findColour (juce::TextButton::textColourOffId).getARGB();
+            EXPECT_EQ (face, i == current ? 0xff007accu : 0xff28282bu) << i;
+            EXPECT_EQ (text, i == current ? 0xffffffffu : 0xffa6a6b2u) << i;
+        }
+    };
+    checkTabs (0);
+    EXPECT_EQ (panel.getStatusText(), "Multi-track arrangement view");
+
+    panel.getViewTab (2).triggerClick();
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (panel.getViewMode(), 2);
+    EXPECT_TRUE (panel.getWaveformView()->isVisible());
+    EXPECT_FALSE (panel.getArrangementView()->isVisible());
+    EXPECT_FALSE (panel.getStemButton().isVisible());
+    checkTabs (2);
+
+    panel.setViewMode (9);
+    EXPECT_EQ (panel.getViewMode(), 5);
+    EXPECT_TRUE (panel.getStudioBrowser()->isVisible());
+    EXPECT_TRUE (panel.getStudioBrowser()->isWebViewAttached());
+    EXPECT_EQ (panel.getStatusText(), "Studio Browser & Sandbox");
+
+    panel.setViewMode (-3);
+    EXPECT_EQ (panel.getViewMode(), 0);
+    EXPECT_EQ (panel.getStatusText(), "Multi-track arrangement view");
+    checkTabs (0);
+}
+
+TEST_F (VisualizationPanelTest, HoveredNoteShowsInThePianoRollViewOnly)
+{
+    panel.showHoveredNote (61, 100, 2);
+    EXPECT_EQ (panel.getStatusText(), "Multi-track arrangement view");
+
+    panel.setViewMode (1);
+    panel.showHoveredNote (61, 100, 2);
+    EXPECT_EQ (panel.getStatusText(), "C#4 | Vel: 100 | Track 3");
+    panel.showHoveredNote (60, 1, 0);
+    EXPECT_EQ (panel.getStatusText(), "C4 | Vel: 1 | Track 1");
+    panel.showHoveredNote (-1, 0, 0);
+    EXPECT_EQ (panel.getStatusText(), "Hover notes for info");
+}
+
+TEST_F (VisualizationPanelTest, HeaderSlotsAtANarrowWidth)
+{
+    panel.setTakeLanesVisible (true, false);
+    panel.setSize (400, 600);
+
+    const int widths[] = { 71, 71, 71, 71, 71, 21 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (panel.getViewTab (i).getWidth(), widths[i]) << i;
+
+    EXPECT_EQ (panel.getTakesButton().getWidth(), 0);
+    EXPECT_EQ (panel.getStemButton().getWidth(), 0);
+    EXPECT_EQ (panel.getStatusLabel().getWidth(), 0);
+
+    // Wide: Takes at the right end, "+ Stem" left of it, the status label left of that.
+    panel.setSize (1100, 700);
+    EXPECT_EQ (panel.getTakesButton().getBounds(), juce::Rectangle<int> (1034, 3, 64, 22));
+    EXPECT_EQ (panel.getStemButton().getBounds(), juce::Rectangle<int> (972, 3, 56, 22));
+    EXPECT_EQ (panel.getStatusLabel().getBounds(), juce::Rectangle<int> (772, 2, 192, 24));
+}
+
+TEST_F (VisualizationPanelTest, DockSitsSideBySideFrom640AndStacksBelow)
+{
+    auto* synth = panel.getSynthInspector();
+    auto* strip = panel.getDeviceStrip();
+    synth->setVisible (true);
+    strip->setVisible (true);
+
+    panel.setSize (639, 700);
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 700 - 98, 639, 98));
+    EXPECT_EQ (synth->getBounds(), juce::Rectangle<int> (0, 700 - 98 - 110, 639, 110));
+    EXPECT_TRUE (strip->isDockedAboveInspector());
+
+    panel.setSize (640, 700);
+    EXPECT_EQ (synth->getBounds(), juce::Rectangle<int> (0, 700 - 110, 380, 110));
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (380, 700 - 98, 260, 98));
+    EXPECT_EQ (panel.getArrangementView()->getBottom(), 700 - 110);
+
+    // A collapsed strip always stacks.
+    strip->setCollapsed (true);
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 700 - 28, 640, 28));
+}
+
+TEST_F (VisualizationPanelTest, SynthInspectorHeightFollowsThePanelHeightAndLayout)
+{
+    auto* synth = panel.getSynthInspector();
+    synth->setVisible (true);
+
+    const struct
+    {
+        int height;
+        bool basic, tall, collapsed;
+        int expected;
+    } cases[] = {
+        { 300, false, true, false, 110 },  { 1000, false, true, false, 186 }, { 1000, true, true, false, 110 },
+        { 1000, false, false, false, 110 }, { 1000, false, true, true, 26 },  { 300, false, false, true, 26 },
+    };
+
+    for (const auto& c : cases)
+    {
+        synth->setLayoutForms (c.basic, c.tall);
+        synth->setCollapsed (c.collapsed);
+        panel.setSize (800, c.height + 1); // force a new layout
+        panel.setSize (800, c.height);
+        EXPECT_EQ (synth->getHeight(), c.expected) << c.height << " " << c.basic << c.tall << c.collapsed;
+        EXPECT_EQ (synth->getBottom(), c.height);
+    }
+}
+
+TEST_F (VisualizationPanelTest, PadDeckWidthFollowsThePanelWidth)
+{
+    panel.setViewMode (1);
+    panel.getPianoRoll()->setPadDeckButtonState (true);
+    EXPECT_TRUE (panel.isPadDeckShowing());
+    EXPECT_TRUE (panel.getPadDeck()->isVisible());
+
+    for (const auto& [width, deck] : { std::pair{ 500, 250 }, { 1000, 340 }, { 2000, 360 }, { 300, 180 } })
+    {
+        panel.setSize (width, 600);
+        EXPECT_EQ (panel.getPadDeck()->getWidth(), deck) << width;
+        EXPECT_EQ (panel.getPadDeck()->getX(), width - deck);
+        EXPECT_EQ (panel.getPianoRoll()->getWidth(), width - deck);
+    }
+
+    // Turned on in another view, the deck waits for the piano roll view.
+    panel.getPianoRoll()->setPadDeckButtonState (false);
+    panel.setViewMode (0);
+    panel.getPianoRoll()->setPadDeckButtonState (true);
+    EXPECT_FALSE (panel.getPadDeck()->isVisible());
+    panel.setViewMode (1);
+    EXPECT_TRUE (panel.getPadDeck()->isVisible());
+}
+
+TEST_F (VisualizationPanelTest, LastGenerationCardTextsAccentAndSpace)
+{
+    panel.showLastGeneration ("  Backend mastered reference ", "", "", "", "");
+    EXPECT_TRUE (panel.isLastGenerationShown());
+    EXPECT_EQ (panel.getLastGenerationAccent().getARGB(), 0xff4caf50u);
+    EXPECT_EQ (panel.getLastGenerationOutputText(), "Output: (output file not reported)");
+    EXPECT_EQ (panel.getLastGenerationDiagnosticsText(), "Diagnostics: no compact render diagnostics reported");
+    EXPECT_EQ (panel.getArrangementView()->getY(), 28 + 76);
+
+    panel.showLastGeneration ("Dry MIDI fallback", "/tmp/song.mid", "fluid", "mix", "peak -1 dB");
+    EXPECT_EQ (panel.getLastGenerationAccent().getARGB(), 0xffffc107u);
+    EXPECT_EQ (panel.getLastGenerationOutputText(), "Output: /tmp/song.mid");
+    EXPECT_EQ (panel.getLastGenerationDiagnosticsText(), "peak -1 dB");
+    panel.showLastGeneration ("BACKEND x", "", "", "", "");
+    EXPECT_EQ (panel.getLastGenerationAccent().getARGB(), 0xff4caf50u);
+
+    panel.setSize (600, 28 + 60);
+    EXPECT_EQ (panel.getArrangementView()->getHeight(), 0);
+
+    juce::Image image (juce::Image::ARGB, 400, 40, true);
+    juce::Graphics g (image);
+    const struct
+    {
+        int areaWidth;
+        const char* text;
+        int expected;
+    } pills[] = { { 300, "abc", 44 }, { 300, "abcdefghijklmnopqrst", 140 }, { 100, "abcdefghijklmnopqrst", 100 },
+                  { 43, "abc", 0 },   { 300, "", 0 } };
+
+    for (const auto& p : pills)
+    {
+        juce::Rectangle<int> area (0, 0, p.areaWidth, 20);
+        EXPECT_EQ (VisualizationPanel::drawDiagnosticChip (g, area, p.text, juce::Colours::green), p.expected) << p.text;
+        if (p.expected > 0)
+        {
+            EXPECT_EQ (area.getWidth(), juce::jmax (0, p.areaWidth - p.expected - juce::jmin (4, p.areaWidth - p.expected)));
+        }
+    }
+}
+
+TEST_F (VisualizationPanelTest, TempoTakesButtonAndStudioFolder)
+{
+    panel.setBpm (20);
+    EXPECT_EQ (panel.getPianoRoll()->getBpm(), 30);
+    EXPECT_EQ (panel.getArrangementView()->getBpm(), 40);
+    panel.setBpm (250);
+    EXPECT_EQ (panel.getPianoRoll()->getBpm(), 250);
+    EXPECT_EQ (panel.getArrangementView()->getBpm(), 240);
+
+    panel.setTakeLanesVisible (false, true);
+    EXPECT_FALSE (panel.getTakesButton().isVisible());
+    EXPECT_EQ (panel.getTakesButton().getTooltip(), "Show Take Lanes drawer");
+
+    panel.setTakeLanesVisible (true, true);
+    auto& takes = panel.getTakesButton();
+    EXPECT_TRUE (takes.isVisible());
+    EXPECT_EQ (takes.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff007accu);
+    EXPECT_EQ (takes.getTooltip(), "Hide Take Lanes drawer");
+    panel.setTakeLanesVisible (true, false);
+    EXPECT_EQ (takes.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff303036u);
+    EXPECT_EQ (takes.findColour (juce::TextButton::textColourOffId).getARGB(), 0xff1e90ffu);
+
+    // No main window attached: clicking Takes does nothing.
+    takes.triggerClick();
+    testsupport::pumpMessages (30);
+    int toggles = 0;
+    panel.onTakeLanesToggleRequested = [&toggles] { ++toggles; };
+    takes.triggerClick();
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (toggles, 1);
+
+    const auto folder = temp.getChildFile ("studio");
+    folder.createDirectory();
+    panel.setStudioFolder (temp.getChildFile ("missing"));
+    EXPECT_EQ (panel.getFilesPanel()->getStudioFolder(), temp.getChildFile ("missing"));
+    EXPECT_EQ (panel.getSpectrumView()->getTargetCurveFolder(), juce::File());
+    panel.setStudioFolder (folder);
+    EXPECT_EQ (panel.getSpectrumView()->getTargetCurveFolder(), folder.getChildFile ("tonal_curves"));
+}
+
+TEST_F (VisualizationPanelTest, DeviceStripHoldCollapsesAndGivesBackItsState)
+{
+    auto* strip = panel.getDeviceStrip();
+    panel.setDeviceStripHeld (true);
+    EXPECT_TRUE (strip->isCollapsed());
+    panel.setDeviceStripHeld (false);
+    EXPECT_FALSE (strip->isCollapsed());
+
+    strip->setCollapsed (true);
+    panel.setDeviceStripHeld (true);
+    panel.setDeviceStripHeld (false);
+    EXPECT_TRUE (strip->isCollapsed());
+}
+
+TEST_F (VisualizationPanelTest, GenreThemeFadesTheViewsToTheTarget)
+{
+    EXPECT_EQ (panel.getWaveformView()->getTheme().name, "Default");
+
+    panel.setGenreTheme ("dark trap");
+    EXPECT_EQ (panel.getThemeState().target.name, "Trap");
+    EXPECT_FLOAT_EQ (panel.getThemeState().progress, 0.0f);
+    EXPECT_EQ (panel.getSpectrumView()->getGenre(), "dark trap");
+
+    // A second call while fading keeps the starting colours.
+    testsupport::pumpMessages (100);
+    panel.setGenreTheme ("house");
+    EXPECT_TRUE (panel.getThemeState().from.sameColoursAs (GenreTheme()));
+    EXPECT_EQ (panel.getThemeState().target.name, "House");
+
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getThemeState().progress >= 1.0f; }, 4000));
+    const auto house = GenreTheme::forGenre ("house");
+    EXPECT_TRUE (panel.getWaveformView()->getTheme().sameColoursAs (house));
+    EXPECT_TRUE (panel.getSpectrumView()->getTheme().sameColoursAs (house));
+}
+
+TEST_F (VisualizationPanelTest, HeaderRecordSwitchesDriveDeckEngineAndTarget)
+{
+    addTracks();
+    auto* arrangement = panel.getArrangementView();
+    auto* deck = panel.getPadDeck();
+
+    // Switching off when nothing records does not end a pass.
+    clickAt (*arrangement, arrangement->getRecordSwitchBounds (firstMidi + 1).getCentre());
+    EXPECT_EQ (deck->getStatusMessage(), "Record ON: MIDI/Pad hits record into active track");
+    EXPECT_TRUE (engine.isMidiRecordMode());
+    EXPECT_EQ (arrangement->getRecordTargetTrack(), firstMidi + 1);
+    EXPECT_TRUE (arrangement->isRecordTargetRecording());
+    EXPECT_EQ (arrangement->getSelectedTrack(), firstMidi + 1);
+    EXPECT_EQ (panel.getSelectedTrackIndex(), firstMidi + 1);
+    EXPECT_TRUE (deck->isRecordOn());
+    EXPECT_TRUE (panel.isTrackRecordActive());
+
+    clickAt (*arrangement, arrangement->getRecordSwitchBounds (firstMidi + 1).getCentre());
+    EXPECT_EQ (deck->getStatusMessage(), "Record OFF");
+    EXPECT_FALSE (engine.isMidiRecordMode());
+    EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
+    EXPECT_EQ (recorder.calls.joinIntoString ("|"), "17");
+
+    // The audio track has no switches, and its record event is ignored.
+    clickAt (*arrangement, arrangement->getRecordSwitchBounds (audioTrack).getCentre());
+    EXPECT_FALSE (engine.isMidiRecordMode());
+    EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
+
+    clickAt (*arrangement, arrangement->getOverdubSwitchBounds (firstMidi).getCentre());
+    EXPECT_EQ (deck->getStatusMessage(), "Overdub ON: layering new hits over existing track notes");
+    EXPECT_TRUE (arrangement->isRecordTargetOverdub());
+    EXPECT_FALSE (arrangement->isRecordTargetRecording());
+    clickAt (*arrangement, arrangement->getOverdubSwitchBounds (firstMidi).getCentre());
+    EXPECT_EQ (deck->getStatusMessage(), "Overdub OFF");
+    EXPECT_EQ (recorder.calls.joinIntoString ("|"), "17|17");
+}
+
+TEST_F (VisualizationPanelTest, TransportRecordModeMarksTheTargetAndEndsThePassOnce)
+{
+    auto* arrangement = panel.getArrangementView();
+    auto* deck = panel.getPadDeck();
+    int stopped = 0;
+    panel.onRecordingStopped = [&stopped] { ++stopped; };
+
+    panel.setPadRecordMode (false, true);
+    EXPECT_EQ (deck->getStatusMessage(), "Overdub ON: layering new hits over active track");
+    EXPECT_EQ (arrangement->getRecordTargetTrack(), 0);
+    EXPECT_TRUE (arrangement->isRecordTargetOverdub());
+    EXPECT_TRUE (engine.isMidiRecordMode());
+
+    panel.setPadRecordMode (true, true);
+    EXPECT_EQ (deck->getStatusMessage(), "Record ON: MIDI/Pad hits record into active track");
+    EXPECT_FALSE (arrangement->isRecordTargetOverdub());
+    EXPECT_TRUE (recorder.calls.isEmpty());
+
+    panel.setPadRecordMode (false, false);
+    EXPECT_EQ (deck->getStatusMessage(), "Record/Overdub OFF");
+    EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
+    EXPECT_FALSE (engine.isMidiRecordMode());
+    EXPECT_EQ (recorder.calls.joinIntoString ("|"), "17");
+    EXPECT_EQ (stopped, 1);
+
+    panel.setPadRecordMode (false, false);
+    EXPECT_EQ (recorder.calls.size(), 1);
+}
+
+TEST_F (VisualizationPanelTest, FilesPanelArrangementAndBrowserEventsReachTheMainWindow)
+{
+    // A real MIDI file under a capitalised extension.
+    juce::MidiMessageSequence seq;
+    seq.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    seq.addEvent (juce::MidiMessage::noteOff (1, 60), 480);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (seq);
+    const auto song = temp.getChildFile ("Song.MID");
+    {
+        juce::FileOutputStream out (song);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    panel.setViewMode (4);
+    panel.getFilesPanel()->openFile (song);
+    EXPECT_EQ (panel.getPianoRoll()->getLoadedMidiFile(), song);
+    EXPECT_EQ (panel.getViewMode(), 0);
+    EXPECT_EQ (recorder.calls.joinIntoString ("|"), "1 Song.MID");
+
+    recorder.calls.clear();
+    panel.setViewMode (4);
+    panel.getFilesPanel()->openFile (temp.getChildFile ("Other.hxv"));
+    EXPECT_EQ (panel.getViewMode(), 4);
+    EXPECT_EQ (panel.getPianoRoll()->getLoadedMidiFile(), song);
+    EXPECT_EQ (recorder.calls.joinIntoString ("|"), "1 Other.hxv");
+
+    recorder.calls.clear();
+    panel.getArrangementView()->reportStatus ("x", true);
+    EXPECT_EQ (panel.getStatusText(), "x");
+    panel.getArrangementView()->performHeaderMenuItem (2, UI::ArrangementView::openVocalFxChain);
+    panel.getStudioBrowser()->onStatusMessage ("blocked", true);
+    EXPECT_EQ (recorder.calls.joinIntoString ("|"), "16 x 1|9 2|16 blocked 1");
+
+    // Without a handler the Live Mix button changes nothing once the panel took it over.
+    panel.getArrangementView()->onLiveMixToggled (true);
+    EXPECT_FALSE (engine.isMidiSequenceMode());
+    int plugin = -1;
+    panel.onPluginEditorRequested = [&plugin] (int t) { plugin = t; };
+    panel.getArrangementView()->performHeaderMenuItem (1, UI::ArrangementView::togglePluginEditor);
+    EXPECT_EQ (plugin, 1);
+}
+
+TEST_F (VisualizationPanelTest, OpeningAddressesInTheStudioBrowser)
+{
+    EXPECT_FALSE (panel.openUrlInStudioBrowser ("ftp://x"));
+    EXPECT_FALSE (panel.openUrlInStudioBrowser ("javascript:alert(1)"));
+    EXPECT_FALSE (panel.openUrlInStudioBrowser ("   "));
+    EXPECT_EQ (panel.getViewMode(), 0);
+
+    panel.getStudioBrowser()->setSandboxMode (true);
+    EXPECT_TRUE (panel.openUrlInStudioBrowser ("example.com"));
+    EXPECT_EQ (panel.getViewMode(), 5);
+    EXPECT_FALSE (panel.getStudioBrowser()->isSandboxMode());
+    EXPECT_EQ (panel.getStudioBrowser()->getCurrentUrl(), "https://example.com");
+
+    EXPECT_TRUE (panel.openUrlInStudioBrowser ("localhost:8000/x"));
+    EXPECT_EQ (panel.getStudioBrowser()->getCurrentUrl(), "http://localhost:8000/x");
+}
+
+TEST_F (VisualizationPanelTest, FloatingViewsLeaveAPlaceholder)
+{
+    auto* spectrum = panel.getSpectrumView();
+    panel.setViewMode (3);
+    panel.setSpectrumFloating (true);
+    EXPECT_EQ (spectrum->getParentComponent(), nullptr);
+    EXPECT_TRUE (spectrum->isFloating());
+    EXPECT_TRUE (panel.getSpectrumPlaceholder().isVisible());
+
+    panel.setViewMode (0);
+    EXPECT_FALSE (panel.getSpectrumPlaceholder().isVisible());
+    panel.setSpectrumFloating (false);
+    EXPECT_EQ (spectrum->getParentComponent(), &panel);
+    EXPECT_FALSE (spectrum->isVisible());
+    panel.setViewMode (3);
+    EXPECT_TRUE (spectrum->isVisible());
+
+    auto* browser = panel.getStudioBrowser();
+    panel.setStudioBrowserFloating (true);
+    panel.setStudioBrowserFloating (true);
+    EXPECT_EQ (browser->getParentComponent(), nullptr);
+    panel.setViewMode (5);
+    EXPECT_TRUE (panel.getBrowserPlaceholder().isVisible());
+    EXPECT_TRUE (panel.openUrlInStudioBrowser ("https://example.org"));
+    EXPECT_EQ (panel.getViewMode(), 5);
+    panel.setStudioBrowserFloating (false);
+    EXPECT_TRUE (browser->isVisible());
+    EXPECT_FALSE (panel.getBrowserPlaceholder().isVisible());
+}
+
+TEST (VisualizationPanelLifetime, DestroyingThePanelWhileAudioRendersIsSafe)
+{
+    testsupport::TempFolder temp;
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    engine.prepareToPlay (256, 44100.0);
+
+    std::atomic<bool> running{ true };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            while (running.load())
+            {
+                juce::AudioSourceChannelInfo info (&buffer, 0, 256);
+                engine.getNextAudioBlock (info);
+            }
+        });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        auto panel = std::make_unique<VisualizationPanel> (appState, engine);
+        panel->setSize (800, 500);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        panel.reset();
+    }
+
+    running = false;
+    audio.join();
+    engine.releaseResources();
+}
+
+TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
+{
+    addTracks();
+    panel.showLastGeneration ("Backend mastered reference", "/out/song_mastered.wav", "fluidsynth", "master",
+                              "peak -1.0 dBFS | LUFS -14.2");
+    panel.setTakeLanesVisible (true, false);
+    panel.getSynthInspector()->setVisible (true);
+    panel.getDeviceStrip()->setVisible (true);
+    panel.setSize (1100, 700);
+    panel.resized();
+    EXPECT_EQ (panel.getDeviceStrip()->getBounds(), juce::Rectangle<int> (572, 700 - 98, 528, 98));
+    testsupport::writeSnapshot (panel, "workspace_1100x700_arrange");
+
+    panel.setViewMode (1);
+    panel.getPianoRoll()->setPadDeckButtonState (true);
+    panel.showHoveredNote (61, 100, 2);
+    panel.setSize (1920, 1080);
+    testsupport::writeSnapshot (panel, "workspace_1920x1080_pianoroll");
+
+    panel.setGenreTheme ("lofi");
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getThemeState().progress >= 1.0f; }, 4000));
+    panel.setViewMode (2);
+    testsupport::writeSnapshot (panel, "workspace_1920x1080_waveform_lofi");
+}

@@ -1,0 +1,3 @@
+orvane_tests(
+    GenreThemeTest.cpp
+    VisualizationPanelTest.cpp)

@@ -1,0 +1,110 @@
+#include "util/Utf8Text.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+const juce::String replacementCharacter = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+} // namespace
+
+TEST (Utf8Text, DecodesBadBytesByThePolicyOfTheBorder)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool valid;
+        juce::String replaced;   // expected text with replacement characters
+        juce::String latin1;     // expected text read as Latin-1
+    };
+
+    const auto r = replacementCharacter;
+    const Case cases[] = {
+        { "ASCII", "abc", true, "abc", "abc" },
+        { "two- to four-byte characters", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", true,
+          utf8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9"), utf8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9") },
+        { "a lone 0xFF", "\xff", false, r, utf8 ("\xc3\xbf") },
+        { "a four-byte lead at the end", "<P>\xf4", false, "<P>" + r, utf8 ("<P>\xc3\xb4") },
+        { "a lead byte before the zero", std::string ("r\xff\0\0", 4), false, "r" + r, utf8 ("r\xc3\xbf") },
+        { "a lone continuation byte", "/\xaf", false, "/" + r, utf8 ("/\xc2\xaf") },
+        { "a truncated sequence inside", "a\xe2\x82z", false, "a" + r + r + "z", utf8 ("a\xc3\xa2\xc2\x82z") },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", false, r + r + r + r, utf8 ("\xc3\xb4\xc2\x90\xc2\x80\xc2\x80") },
+        { "text ends at a zero byte", std::string ("ab\0\xff", 4), true, "ab", "ab" },
+        { "a byte-order mark is dropped", "\xef\xbb\xbfx", true, "x", "x" },
+        { "nothing", "", true, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto* data = c.bytes.data();
+        const auto size = c.bytes.size();
+        EXPECT_EQ (util::isValidUtf8 (data, size), c.valid);
+
+        const auto refused = util::textFromBytes (data, size, util::BadUtf8::refuse);
+        EXPECT_EQ (refused.has_value(), c.valid);
+
+        for (auto [policy, expected] : { std::pair { util::BadUtf8::replace, c.replaced },
+                                         std::pair { util::BadUtf8::readAsLatin1, c.latin1 } })
+        {
+            const auto text = util::textFromBytes (data, size, policy);
+            ASSERT_TRUE (text.has_value());
+            EXPECT_EQ (*text, expected);
+            EXPECT_TRUE (util::isValidUtf8 (*text)) << "what comes out is always safe to walk";
+        }
+    }
+}
+
+TEST (Utf8Text, ChecksStringsBuiltFromUncheckedBytes)
+{
+    // JUCE copies the bytes as they are, so the String itself holds the bad lead byte.
+    const char bytes[] = "{\"a\": \"\xff";
+    const auto unchecked = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
+    EXPECT_FALSE (util::isValidUtf8 (unchecked));
+    EXPECT_TRUE (util::isValidUtf8 (juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9"))));
+}
+
+TEST (Utf8Text, LongTextsAreCheckedAcrossPieces)
+{
+    // The check works in pieces of a megabyte; a character may straddle the boundary.
+    for (size_t offset : { (size_t) 0, (size_t) 1, (size_t) 2, (size_t) 3 })
+    {
+        SCOPED_TRACE (offset);
+        std::string text ((1u << 20) - offset, 'a');
+        text += "\xf0\x9f\x8e\xb9";
+        text += std::string (100, 'b');
+        EXPECT_TRUE (util::isValidUtf8 (text.data(), text.size()));
+
+        text.back() = '\xff';
+        EXPECT_FALSE (util::isValidUtf8 (text.data(), text.size()));
+    }
+}
+
+TEST (Utf8Text, ReadsFilesOrSaysWhyNot)
+{
+    testsupport::TempFolder temp;
+    const auto file = temp.getChildFile ("bad.txt");
+    ASSERT_TRUE (file.replaceWithData ("ok\xfe", 3));
+
+    juce::String error;
+    EXPECT_FALSE (util::readTextFile (file, util::BadUtf8::refuse, &error).has_value());
+    EXPECT_EQ (error, "Not valid UTF-8 text: " + file.getFullPathName());
+
+    const auto replaced = util::readTextFile (file, util::BadUtf8::replace, &error);
+    ASSERT_TRUE (replaced.has_value());
+    EXPECT_EQ (*replaced, "ok" + replacementCharacter);
+    EXPECT_TRUE (error.isEmpty());
+
+    const auto missing = temp.getChildFile ("missing.txt");
+    EXPECT_FALSE (util::readTextFile (missing, util::BadUtf8::replace, &error).has_value());
+    EXPECT_EQ (error, "Could not read " + missing.getFullPathName());
+}
