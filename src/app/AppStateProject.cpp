@@ -4,6 +4,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectFilePaths.h"
 #include "util/Json.h"
+#include "util/ReplacementFile.h"
 #include "util/Utf8Text.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -195,10 +196,10 @@ bool AppState::exportMidi (const juce::File& file)
 
 bool AppState::writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file)
 {
-    juce::TemporaryFile temporary (file);
+    auto temporary = util::makeReplacementFile (file);
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        juce::FileOutputStream out (temporary->getFile());
 
         if (! out.openedOk() || ! midiFile.writeTo (out, 1))
             return false;
@@ -209,5 +210,5 @@ bool AppState::writeMidiFile (const juce::MidiFile& midiFile, const juce::File& 
             return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return temporary->overwriteTargetFileWithTemporary();
 }

@@ -23,7 +23,10 @@ constexpr int meterIntervalMs = 33;
 
 const juce::String sameAsOutputText ("Same as Output (Low-Latency Duplex)");
 const juce::String portacaptureTip (" Tip: On Portacapture X8, set USB Fs to 48 or 96 kHz (192 kHz is SD-only) to match "
-                                    "Windows Sound settings.");
+                                    "the desktop's sound settings (PulseAudio/PipeWire or ALSA).");
+// The same advice for an interface that is not recognised: no product is named.
+const juce::String sampleRateTip (" Tip: Set the interface's sample rate to match the desktop's sound settings "
+                                  "(PulseAudio/PipeWire or ALSA).");
 
 /** Sample rates in the plain number form: 48000, 44100, 88200.5. */
 juce::String numberText (double value)
@@ -97,9 +100,9 @@ AudioSettingsDialog::AudioSettingsDialog (hxv::AudioEngine& engineToUse)
     inputDeviceList.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xFF16171B));
     inputDeviceList.setColour (juce::ComboBox::textColourId, juce::Colour (textColour));
     inputDeviceList.setColour (juce::ComboBox::outlineColourId, juce::Colour (outline));
-    inputDeviceList.setTooltip ("Choose Same as Output for lowest latency, or any ALSA/PulseAudio input device (e.g. "
-                                "Tascam Portacapture X8 via USB-C) at its own native sample rate while keeping "
-                                "headphones on your main output interface.");
+    inputDeviceList.setTooltip ("Choose Same as Output for lowest latency, or any ALSA/PulseAudio input device (a USB "
+                                "mic or interface) at its own native sample rate while keeping headphones on your main "
+                                "output interface.");
     inputDeviceList.onChange = [this] { inputDeviceChosen(); };
 
     styleButton (refreshButton, 0xFF2D2D30, textColour);
@@ -515,8 +518,10 @@ void AudioSettingsDialog::updateStatusText()
         {
             hint = "Input error: " + notice;
             const auto lower = notice.toLowerCase();
-            if (interfaceInUse || lower.contains ("mismatch") || lower.contains ("sample rate"))
+            if (interfaceInUse)
                 hint << portacaptureTip;
+            else if (lower.contains ("mismatch") || lower.contains ("sample rate"))
+                hint << sampleRateTip;
             hintColour = red;
         }
         else if (hxv::isBluetoothHandsFreeName (outputName))
@@ -563,8 +568,8 @@ void AudioSettingsDialog::updateStatusText()
             }
             else
             {
-                hint = "Tip: Select any USB mic or ALSA/PulseAudio interface (e.g. Portacapture X8) in Independent "
-                       "Input above to mix hardware across sample rates.";
+                hint = "Tip: Select any USB mic or ALSA/PulseAudio interface in Independent Input above to mix "
+                       "hardware across sample rates.";
             }
         }
         else

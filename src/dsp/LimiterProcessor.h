@@ -7,8 +7,8 @@
 
 namespace Audio
 {
-/** Chain limiter: the framework's limiter, in its block-wise form, with its threshold from
-    "ceiling". The master limiter of the engine output is a different component. */
+/** Chain limiter: the framework limiter's stages, in their block-wise form, with "ceiling" as the
+    highest output peak. The master limiter of the engine output is a different component. */
 class LimiterProcessor : public FrameworkProcessor<PeakLimiter>
 {
 public:

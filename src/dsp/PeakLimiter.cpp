@@ -4,6 +4,12 @@
 
 namespace Audio
 {
+namespace
+{
+// The first stage's 4:1 above -10 dB takes 7.5 dB off a full-scale signal; half of that comes back.
+const float firstStageMakeUp = (float) std::pow (10.0, 10.0 * (1.0 - 1.0 / 4.0) / 40.0);
+} // namespace
+
 void PeakLimiter::setThreshold (float decibels)
 {
     thresholdDb = decibels;
@@ -18,7 +24,6 @@ void PeakLimiter::setRelease (float milliseconds)
 
 void PeakLimiter::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
     firstStage.prepare (spec);
     secondStage.prepare (spec);
     update();
@@ -29,7 +34,6 @@ void PeakLimiter::reset() noexcept
 {
     firstStage.reset();
     secondStage.reset();
-    outputVolume.reset (sampleRate, 0.001);
 }
 
 void PeakLimiter::update()
@@ -39,16 +43,16 @@ void PeakLimiter::update()
     firstStage.setAttack (2.0f);
     firstStage.setRelease (200.0f);
 
-    secondStage.setThreshold (thresholdDb);
+    // The first stage's make-up gain belongs between the stages, so the second sees the made-up
+    // level. A peak follower scales with its input and the power-law gain depends only on level over
+    // threshold, so the second stage runs before the make-up with its threshold lowered by it: the
+    // same result, and both stages still share one loop.
+    const auto ceilingDb = juce::jmin (0.0f, thresholdDb);
+    secondStage.setThreshold (ceilingDb - juce::Decibels::gainToDecibels (firstStageMakeUp));
     secondStage.setRatio (1000.0f);
     secondStage.setAttack (0.001f);
     secondStage.setRelease (releaseTime);
-
-    // The first stage's 10 dB knee at 4:1 leaves 7.5 dB to make up, plus the threshold itself.
-    const float ratioInverse = 1.0f / 4.0f;
-    auto gain = (float) std::pow (10.0, 10.0 * (1.0 - ratioInverse) / 40.0);
-    gain *= juce::Decibels::decibelsToGain (-thresholdDb, -100.0f);
-    outputVolume.setTargetValue (gain);
+    ceilingGain = juce::Decibels::decibelsToGain (ceilingDb, -100.0f);
 }
 
 void PeakLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -63,10 +67,11 @@ void PeakLimiter::process (const juce::dsp::ProcessContextReplacing<float>& cont
 
     PeakCompressor::processInSeries (firstStage, secondStage, channels, numChannels, numSamples);
 
-    auto limited = block.getSubsetChannelBlock (0, (size_t) numChannels);
-    limited.multiplyBy (outputVolume);
-
+    // The second stage lets through a thousandth of the overshoot in dB; the clip takes that off.
     for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::clip (channels[ch], channels[ch], -1.0f, 1.0f, numSamples);
+    {
+        juce::FloatVectorOperations::multiply (channels[ch], firstStageMakeUp, numSamples);
+        juce::FloatVectorOperations::clip (channels[ch], channels[ch], -ceilingGain, ceilingGain, numSamples);
+    }
 }
 } // namespace Audio

@@ -1,59 +1,13 @@
 #include "engine/AudioEngine.h"
 
+#include "engine/core/DeviceTeardown.h"
 #include "engine/slots/TrackInstrumentSlot.h"
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace hxv
 {
 namespace
 {
 constexpr int deviceTeardownBudgetMs = 400;
-
-/** Runs work on a thread of its own and waits at most the budget for it. When the work is late
-    the thread is detached and `onLate` runs with the state lock held, so the worker sees what
-    it left behind (a manager to delete) as soon as it finishes. */
-struct TimedWork
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::unique_ptr<juce::AudioDeviceManager> orphan;
-};
-
-bool runWithin (int budgetMs,
-                std::function<void()> work,
-                const std::function<void (TimedWork&)>& onLate)
-{
-    auto state = std::make_shared<TimedWork>();
-    std::thread worker (
-        [state, work = std::move (work)]
-        {
-            work();
-            std::unique_ptr<juce::AudioDeviceManager> leftBehind;
-            {
-                const std::lock_guard<std::mutex> lock (state->mutex);
-                state->finished = true;
-                leftBehind = std::move (state->orphan);
-            }
-            state->done.notify_all();
-        });
-
-    std::unique_lock<std::mutex> lock (state->mutex);
-    if (state->done.wait_for (lock, std::chrono::milliseconds (budgetMs), [&] { return state->finished; }))
-    {
-        lock.unlock();
-        worker.join();
-        return true;
-    }
-
-    onLate (*state);
-    lock.unlock();
-    worker.detach();
-    return false;
-}
 } // namespace
 
 AudioEngine::AudioEngine()
@@ -152,8 +106,11 @@ AudioEngine::~AudioEngine()
             if (deviceManager->isMidiInputDeviceEnabled (input.identifier))
                 deviceManager->setMidiInputDeviceEnabled (input.identifier, false);
 
-        auto* manager = deviceManager.release();
-        runWithin (deviceTeardownBudgetMs, [manager] { delete manager; }, [] (TimedWork&) {});
+        // Only the close, which a driver may hang in, runs on another thread; the manager itself
+        // is deleted on this one, now or once a late close has ended.
+        const auto takeManager = [this] { return std::move (deviceManager); };
+        if (hxv::closeDeviceWithin (*deviceManager, deviceTeardownBudgetMs, takeManager))
+            deviceManager.reset();
     }
 
     // Slots go before the samplers and the format manager they refer to.
@@ -224,20 +181,15 @@ void AudioEngine::shutdown()
 
 void AudioEngine::closeDeviceWithin (int milliseconds)
 {
-    auto* manager = deviceManager.get();
-    const bool closed = runWithin (
-        milliseconds,
-        [manager] { manager->closeAudioDevice(); },
-        [this] (TimedWork& late)
-        {
-            // A driver that does not return: the worker deletes the manager once the close ends,
-            // and the next initialise builds a new one.
-            deviceManager->removeChangeListener (this);
-            deviceManager->removeMidiInputDeviceCallback ({}, this);
-            late.orphan = std::move (deviceManager);
-        });
-
-    juce::ignoreUnused (closed);
+    hxv::closeDeviceWithin (*deviceManager, milliseconds,
+                            [this]
+                            {
+                                // A driver that does not return: the manager goes once the close
+                                // ends, and the next initialise builds a new one.
+                                deviceManager->removeChangeListener (this);
+                                deviceManager->removeMidiInputDeviceCallback ({}, this);
+                                return std::move (deviceManager);
+                            });
 }
 
 void AudioEngine::readDeviceFigures()

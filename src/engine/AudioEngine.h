@@ -418,11 +418,21 @@ public:
     juce::String getTrackInstrumentId (int trackIndex) const;
     bool setTrackPluginState (int trackIndex, const juce::String& base64State);
     juce::String getTrackPluginState (int trackIndex);
+    /** The track's hosted plug-in, null for a missing slot or one without a plug-in. */
+    IHostedInstrument* getTrackHostedInstrument (int trackIndex) const;
+    /** Loads a sample file across the track's keyboard, then renames the track when a name is
+        given, even when the file did not load. */
+    void loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name);
     bool isTrackBuiltInSynth (int trackIndex) const;
     void clearTrackPlugin (int trackIndex);
     void startDefaultSoundFontLoad();
     void waitForSoundFontLoader();
     bool isDefaultSoundFontLoaded() const noexcept { return defaultSoundFont.isLoaded(); }
+    /** Replaces how the default SoundFont file is read (before the load starts); tests slow it down. */
+    void setDefaultSoundFontReader (DefaultSoundFont::FontReader reader)
+    {
+        defaultSoundFont.setFontReader (std::move (reader));
+    }
 
     /** Bounces the project to a stereo 24-bit WAV; blocks the calling thread. The file at the
         target is replaced only once the new one is complete. */
@@ -431,6 +441,9 @@ public:
     bool renderRoleFilteredToWav (const juce::File& target, int startBar, int barCount, const juce::String& role,
                                   BedRenderResult* result, double sampleRate, int ignoredBits, double tempoOverride,
                                   bool drumsBassOnly);
+    /** How long an offline render waits for a running live render before it gives up (10 s);
+        tests shorten it. */
+    void setLiveRenderWaitMilliseconds (double milliseconds) noexcept { liveRenderWaitMs.store (milliseconds); }
     // end of transport and renders
 
 private:
@@ -692,6 +705,7 @@ private:
     std::array<bool, 16> auditionRendered {}; // tracks the audition-only render played this block
     juce::CriticalSection offlineRenderLock;
     std::atomic<bool> offlineRenderActive { false };
+    std::atomic<double> liveRenderWaitMs { 10000.0 };
     std::atomic<double> playheadLatency { 0.0 };
     double playheadLatencyOverride = -1.0;
     DefaultSoundFont defaultSoundFont;

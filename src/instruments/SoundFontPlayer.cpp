@@ -45,7 +45,7 @@ SoundFontPlayer::~SoundFontPlayer()
 }
 
 //==============================================================================
-bool SoundFontPlayer::loadFromFile (const juce::String& path)
+bool SoundFontPlayer::loadFromFile (const juce::String& path, const std::atomic<bool>* cancel)
 {
     unload();
 
@@ -58,8 +58,23 @@ bool SoundFontPlayer::loadFromFile (const juce::String& path)
     // The file is read before the render lock is taken, so a slow or damaged file never holds up a render.
     std::unique_ptr<SoundFontSynth> font;
     if (error.isEmpty())
-        font = loadSoundFontFile (file, &error);
+        font = loadSoundFontFile (file, &error, cancel);
 
+    return finishLoad (std::move (font), path, error);
+}
+
+bool SoundFontPlayer::loadFromStream (const SoundFontStream& stream, const juce::String& path)
+{
+    unload();
+
+    juce::String error;
+    auto font = loadSoundFont (stream, &error);
+    return finishLoad (std::move (font), path, error);
+}
+
+bool SoundFontPlayer::finishLoad (std::unique_ptr<SoundFontSynth> font, const juce::String& path,
+                                  const juce::String& error)
+{
     if (font == nullptr)
     {
         const juce::ScopedLock sl (stateLock);

@@ -43,8 +43,11 @@ public:
     SoundFontPlayer();
     ~SoundFontPlayer();
 
-    /** Reads the file (without holding the render lock) and swaps it in; false leaves the player empty. */
-    bool loadFromFile (const juce::String& path);
+    /** Reads the file (without holding the render lock) and swaps it in; false leaves the player empty.
+        A read whose cancel flag turns true gives up between chunks and fails. */
+    bool loadFromFile (const juce::String& path, const std::atomic<bool>* cancel = nullptr);
+    /** The same from a stream the caller opened; path names the font for getFilePath. */
+    bool loadFromStream (const SoundFontStream& stream, const juce::String& path);
     /** Plays the other player's presets and samples with voices of its own. */
     bool shareFrom (SoundFontPlayer& other);
     void unload();
@@ -92,6 +95,7 @@ private:
     void discardQueuedEvents();
     void renderChunk (float* interleaved, int frames);
     void installSynth (std::unique_ptr<SoundFontSynth> newSynth, const juce::String& path);
+    bool finishLoad (std::unique_ptr<SoundFontSynth> font, const juce::String& path, const juce::String& error);
 
     std::unique_ptr<SoundFontSynth> synth;
     std::atomic<bool> loaded { false };

@@ -32,12 +32,17 @@ class Reader
 public:
     explicit Reader (const SoundFontStream& s) : stream (s), bytesLeft (s.bytesLeft) {}
 
+    bool cancelled() const noexcept
+    {
+        return stream.cancel != nullptr && stream.cancel->load (std::memory_order_relaxed);
+    }
+
     bool read (void* destination, unsigned int count)
     {
         if (count == 0)
             return true;
 
-        if (! holds (count) || stream.read (stream.user, destination, count) != (int) count)
+        if (cancelled() || ! holds (count) || stream.read (stream.user, destination, count) != (int) count)
             return false;
 
         consume (count);
@@ -246,8 +251,10 @@ bool readPdtaChunk (Reader& reader, const Chunk& chunk, Hydra& hydra)
 
 // The sample pool is read into the upper half of its float buffer and widened in place, front to back:
 // float i never reaches a 16-bit sample that is still unread, so one allocation holds the whole pool.
+// It is read in pieces, so a cancelled load stops within one piece of a large font.
 bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, juce::String& error)
 {
+    constexpr uint32_t pieceBytes = 1u << 18;
     const uint32_t count = size / 2;
     if (! reader.holds (size))
     {
@@ -264,7 +271,24 @@ bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, juce
     auto* bytes = reinterpret_cast<uint8_t*> (pool.data());
     uint8_t* source = bytes + (size_t) count * 2;
 
-    if (! reader.read (source, count * 2) || ! reader.skip (size - count * 2))
+    for (uint32_t done = 0; done < count * 2;)
+    {
+        if (reader.cancelled())
+        {
+            error = soundFontLoadCancelled;
+            return false;
+        }
+
+        const auto piece = std::min (pieceBytes, count * 2 - done);
+        if (! reader.read (source + done, piece))
+        {
+            error = "The SoundFont file is truncated";
+            return false;
+        }
+        done += piece;
+    }
+
+    if (! reader.skip (size - count * 2))
     {
         error = "The SoundFont file is truncated";
         return false;
@@ -567,13 +591,13 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
     bool haveSamples = false;
     Chunk list;
 
-    while (reader.readChunk (&head, list))
+    while (! reader.cancelled() && reader.readChunk (&head, list))
     {
         if (list.is ("pdta") || list.is ("sdta"))
         {
             const bool isPdta = list.is ("pdta");
             Chunk chunk;
-            while (reader.readChunk (&list, chunk))
+            while (! reader.cancelled() && reader.readChunk (&list, chunk))
             {
                 bool ok;
                 if (isPdta)
@@ -599,6 +623,12 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
             error = "The SoundFont file is truncated";
             return nullptr;
         }
+    }
+
+    if (reader.cancelled())
+    {
+        error = soundFontLoadCancelled;
+        return nullptr;
     }
 
     if (reader.truncated)
@@ -643,6 +673,12 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
 
     for (size_t i = 0; i < presetCount; ++i)
     {
+        if (reader.cancelled())
+        {
+            error = soundFontLoadCancelled;
+            return nullptr;
+        }
+
         const auto& header = hydra.phdrs[order[i]];
         auto& preset = bank->presets[i];
         std::memcpy (preset.presetName, header.name, 19);
@@ -668,9 +704,12 @@ int fileSkip (void* user, unsigned int count)
 }
 } // namespace
 
-SoundFontStream makeFileStream (std::FILE* file)
+const char* const soundFontLoadCancelled = "The SoundFont load was cancelled";
+
+SoundFontStream makeFileStream (std::FILE* file, const std::atomic<bool>* cancel)
 {
     SoundFontStream stream { file, fileRead, fileSkip };
+    stream.cancel = cancel;
     const auto start = std::ftell (file);
 
     if (start >= 0 && std::fseek (file, 0, SEEK_END) == 0)
@@ -704,6 +743,10 @@ std::unique_ptr<SoundFontSynth> loadSoundFont (const SoundFontStream& stream, ju
         font.reset();
     }
 
+    // A read that the flag stopped looks like a short file to the parser.
+    if (font == nullptr && stream.cancel != nullptr && stream.cancel->load())
+        reason = soundFontLoadCancelled;
+
     if (error != nullptr)
         *error = reason;
     return font;
@@ -714,7 +757,8 @@ void freeSoundFont (std::unique_ptr<SoundFontSynth> font)
     font.reset();
 }
 
-std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error)
+std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error,
+                                                   const std::atomic<bool>* cancel)
 {
     std::FILE* handle = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
     if (handle == nullptr)
@@ -724,7 +768,7 @@ std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce:
         return nullptr;
     }
 
-    auto font = loadSoundFont (makeFileStream (handle), error);
+    auto font = loadSoundFont (makeFileStream (handle, cancel), error);
     std::fclose (handle);
     return font;
 }

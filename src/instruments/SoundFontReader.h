@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -9,7 +10,9 @@
 
 namespace hxv
 {
-/** Byte source the reader pulls a ".sf2" file from. read returns the bytes it read (0 = failure). */
+/** Byte source the reader pulls a ".sf2" file from. read returns the bytes it read (0 = failure).
+    When cancel is set, the reader checks it between chunks and between pieces of the sample pool
+    and gives up once it turns true. */
 struct SoundFontStream
 {
     void* user = nullptr;
@@ -18,11 +21,15 @@ struct SoundFontStream
     /** The bytes left to read, or -1 when not known. Chunk sizes are checked against it before anything
         is allocated for them. */
     int64_t bytesLeft = -1;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 /** A stream over a C stdio FILE opened with "rb", from its current position to its end; the caller keeps
     and closes the file. */
-SoundFontStream makeFileStream (std::FILE* file);
+SoundFontStream makeFileStream (std::FILE* file, const std::atomic<bool>* cancel = nullptr);
+
+/** The reason a read gives when its cancel flag stopped it. */
+extern const char* const soundFontLoadCancelled;
 
 /** Delay, attack, hold, decay, release in seconds after loading (hold/decay stay in timecents while their
     keynum field is non-zero); sustain is a linear gain (amplitude) or a 0..1 level (modulation). */
@@ -103,5 +110,6 @@ std::unique_ptr<SoundFontSynth> loadSoundFont (const SoundFontStream& stream, ju
 void freeSoundFont (std::unique_ptr<SoundFontSynth> font);
 
 /** Opens the file ("rb"), reads it and closes it. */
-std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error = nullptr);
+std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error = nullptr,
+                                                   const std::atomic<bool>* cancel = nullptr);
 } // namespace hxv

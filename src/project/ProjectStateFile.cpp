@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/ReplacementFile.h"
 #include "util/XmlText.h"
 
 namespace Project
@@ -141,8 +142,20 @@ bool ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, const ju
     // The mark goes on the XML only, so saving leaves the tree and its listeners alone.
     xml->setAttribute (IDs::legacyTrackChannelsFixed, 1);
 
-    // XmlElement::writeTo goes through a TemporaryFile, so a failed write keeps the old file.
-    return xml->writeTo (file);
+    // Written whole to a temporary file and only then swapped in, so a failed write keeps the old file.
+    auto temporary = util::makeReplacementFile (file);
+    {
+        juce::FileOutputStream out (temporary->getFile());
+        if (! out.openedOk())
+            return false;
+
+        xml->writeTo (out, {});
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary->overwriteTargetFileWithTemporary();
 }
 
 bool ProjectState::saveToFile (const juce::File& file)

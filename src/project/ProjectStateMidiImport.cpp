@@ -5,6 +5,7 @@
 #include "project/MidiImportNames.h"
 #include "project/ProjectTree.h"
 #include "project/TakeNames.h"
+#include "util/MidiFileReader.h"
 #include "util/Utf8Text.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -194,14 +195,10 @@ void ProjectState::importMidiFile (const juce::File& file)
 {
     juce::MidiFile midi;
 
+    if (const auto reason = util::readMidiFile (file, midi); reason.isNotEmpty())
     {
-        juce::FileInputStream in (file);
-
-        if (!in.openedOk() || !midi.readFrom (in))
-        {
-            statusText = "FAILED to read MIDI";
-            return;
-        }
+        statusText = "FAILED to read MIDI: " + reason;
+        return;
     }
 
     // The import keeps audio tracks, chains and chats, which may hold unsaved edits: a project that

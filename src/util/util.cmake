@@ -1,4 +1,6 @@
 orvane_sources(
     Json.cpp
+    MidiFileReader.cpp
+    ReplacementFile.cpp
     Utf8Text.cpp
     XmlText.cpp)

@@ -2,6 +2,7 @@
 #include "project/Identifiers.h"
 
 #include "support/TestSupport.h"
+#include "util/ReplacementFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -376,6 +377,46 @@ TEST_F (AppStateProjectTest, FailedSaveKeepsTheFlagsAndTheLiveTree)
     EXPECT_TRUE (app->getRecentFiles().isEmpty());
     EXPECT_TRUE (app->getProjectState().tree.isEquivalentTo (liveBefore));
     EXPECT_FALSE (app->saveToCurrentFile());
+}
+
+TEST_F (AppStateProjectTest, AFailedSaveOrExportKeepsTheEarlierFileByteForByte)
+{
+    auto app = makeState();
+    fillProject (*app);
+    const auto project = songFolder.getChildFile ("song.hxv");
+    const auto midi = songFolder.getChildFile ("song.mid");
+    ASSERT_TRUE (app->saveProject (project));
+    ASSERT_TRUE (app->saveProject (midi));
+    app->setKey ("A minor");
+    const auto liveBefore = app->getProjectState().tree.createCopy();
+
+    const auto blocker = temp.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+
+    for (const auto& target : { project, midi })
+    {
+        SCOPED_TRACE (target.getFileName());
+        juce::MemoryBlock earlier;
+        ASSERT_TRUE (target.loadFileAsData (earlier));
+        const auto recentBefore = app->getRecentFiles();
+        {
+            // The new file cannot be written, as on a full disk, also when the tests run as root.
+            util::ScopedReplacementFolder redirect (blocker.getChildFile ("tmp"));
+            EXPECT_FALSE (app->saveProject (target));
+        }
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (target.loadFileAsData (after));
+        EXPECT_TRUE (after == earlier);
+        EXPECT_TRUE (app->modified);
+        EXPECT_TRUE (app->getProjectState().dirty);
+        EXPECT_EQ (app->currentFile, project.getFullPathName());
+        EXPECT_EQ (app->getRecentFiles(), recentBefore);
+    }
+
+    EXPECT_EQ (songFolder.getNumberOfChildFiles (juce::File::findFiles), 2) << "no leftover beside the files";
+    EXPECT_TRUE (app->saveProject (project));
+    EXPECT_FALSE (app->modified);
 }
 
 TEST_F (AppStateProjectTest, UnmarkedOldProjectIsMigratedOnceThroughTheApplication)

@@ -163,7 +163,14 @@ TEST (AudioSettingsDialogTest, SameAsOutputOpensDuplexInputAndTheMeterReadsTheSi
     EXPECT_EQ (dialog.getWidth(), 640);
     EXPECT_EQ (dialog.getHeight(), 720);
     EXPECT_TRUE (line (dialog.getStatusText(), 1).startsWith ("Input: Off (safe stereo output)"));
-    EXPECT_TRUE (dialog.getHintText().startsWith ("Tip: Select any USB mic"));
+    EXPECT_EQ (dialog.getHintText(), "Tip: Select any USB mic or ALSA/PulseAudio interface in Independent Input "
+                                     "above to mix hardware across sample rates.");
+
+    // No generic text names another platform's sound system or a product that was not detected.
+    for (const auto& text : { dialog.getHintText(), dialog.getStatusText(), dialog.getInputDeviceList().getTooltip(),
+                              dialog.getRefreshButton().getTooltip(), dialog.getTestRetryButton().getTooltip() })
+        for (const auto* word : { "Windows", "WASAPI", "Portacapture", "Tascam" })
+            EXPECT_FALSE (text.contains (word)) << text;
 
     dialog.getInputDeviceList().setSelectedId (AudioSettingsDialog::sameAsOutputId, juce::dontSendNotification);
     dialog.inputDeviceChosen();
@@ -205,11 +212,22 @@ TEST (AudioSettingsDialogTest, TestRetryShowsAFailedInputAsAnInputError)
     EXPECT_TRUE (dialog.getHintText().startsWith ("Input error: Could not open audio input ("));
     EXPECT_EQ (dialog.getHintColour(), juce::Colour (0xFFF44336));
 
-    // A notice that speaks of a sample-rate mismatch carries the interface tip.
-    engine->setIndependentInputDevice ("Sample Rate Mismatch Box");
-    EXPECT_EQ (dialog.getHintText(), "Input error: Capture device not found: Sample Rate Mismatch Box Tip: On "
-                                     "Portacapture X8, set USB Fs to 48 or 96 kHz (192 kHz is SD-only) to match "
-                                     "Windows Sound settings.");
+    // A notice that speaks of a sample rate carries the sample-rate tip, naming the interface only
+    // when the notice names it.
+    const std::pair<const char*, const char*> notices[] = {
+        { "Sample Rate Mismatch Box",
+          " Tip: Set the interface's sample rate to match the desktop's sound settings (PulseAudio/PipeWire or ALSA)." },
+        { "Tascam Portacapture X8",
+          " Tip: On Portacapture X8, set USB Fs to 48 or 96 kHz (192 kHz is SD-only) to match the desktop's sound "
+          "settings (PulseAudio/PipeWire or ALSA)." },
+        { "Plain Box", "" },
+    };
+    for (const auto& [device, tip] : notices)
+    {
+        SCOPED_TRACE (device);
+        engine->setIndependentInputDevice (device);
+        EXPECT_EQ (dialog.getHintText(), "Input error: Capture device not found: " + juce::String (device) + tip);
+    }
     engine->setIndependentInputDevice ({});
 
     // A retry clears the cool-down, so the device is probed again.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST (CompressorProcessor, QuietSignalPassesAndLoudSignalIsReduced)
 {
     for (double rate : { 44100.0, 48000.0, 96000.0 })
@@ -66,39 +68,87 @@ TEST (LimiterProcessor, OutputStaysWithinFullScale)
     }
 }
 
-TEST (LimiterProcessor, CeilingAndReleaseDriveTheFrameworkLimiter)
+TEST (LimiterProcessor, OutputPeaksNeverPassTheCeiling)
 {
-    // The framework limiter adds make-up gain from its threshold, so "ceiling" sets how hard the
-    // signal is pushed into the final clip at full scale. The processor must match it exactly.
-    struct Case
+    // Signals from full scale to 12 dB over it (a unit's input gain can push that far), and a burst
+    // that starts from silence so nothing has warmed up.
+    auto burst = [] (double rate)
     {
-        float ceiling, release;
-        int blockSize;
+        auto b = dsptest::makeSine (2, (int) rate, 3000.0, rate, 0.0f);
+        auto loud = dsptest::makeNoise (2, (int) rate / 4, 6.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            b.copyFrom (ch, (int) rate / 2, loud, ch, 0, loud.getNumSamples());
+        return b;
+    };
+    const std::pair<const char*, std::function<juce::AudioBuffer<float> (double)>> signals[] = {
+        { "full-scale 1 kHz sine",
+          [] (double rate) { return dsptest::makeSine (2, (int) rate, 1000.0, rate, 1.0f); } },
+        { "sine 12 dB over full scale",
+          [] (double rate) { return dsptest::makeSine (2, (int) rate, 110.0, rate, 4.0f); } },
+        { "loud noise", [] (double rate) { return dsptest::makeNoise (2, (int) rate, 8.0f); } },
+        { "burst after silence", burst },
     };
 
-    for (auto c : { Case { -12.0f, 50.0f, 256 }, Case { -1.0f, 500.0f, 1 }, Case { -20.0f, 1.0f, 77 } })
+    for (float ceiling : { 0.0f, -1.0f, -6.0f, -12.0f, -20.0f })
+        for (const auto& [what, make] : signals)
+            for (auto [rate, blockSize] :
+                 { std::pair { 44100.0, 512 }, std::pair { 48000.0, 1 }, std::pair { 96000.0, 37 } })
+            {
+                SCOPED_TRACE (juce::String (ceiling) + " dB, " + what + ", " + juce::String (rate) + " Hz, block "
+                              + juce::String (blockSize));
+                Audio::LimiterProcessor limiter;
+                limiter.setParameter ("ceiling", ceiling);
+                limiter.setParameter ("release", 50.0f);
+                limiter.prepareToPlay (rate, 512);
+
+                auto buffer = make (rate);
+                dsptest::render (limiter, buffer, blockSize);
+                const auto limit = juce::Decibels::decibelsToGain (ceiling) * (1.0 + 1.0e-6);
+                EXPECT_LE (dsptest::peak (buffer, 0, 0, buffer.getNumSamples()), limit);
+                EXPECT_LE (dsptest::peak (buffer, 1, 0, buffer.getNumSamples()), limit);
+            }
+}
+
+TEST (LimiterProcessor, AFullScaleSineNeverComesOutLouderThanItWentIn)
+{
+    // The framework limiter raised this sine by its inverse threshold and clipped it at full scale:
+    // at -6 dB it came out peaking at 1.0 and 1.2 dB louder than it went in.
+    for (float ceiling : { 0.0f, -0.3f, -1.0f, -6.0f, -12.0f, -20.0f })
     {
-        SCOPED_TRACE (juce::String (c.ceiling) + " dB, " + juce::String (c.release) + " ms");
+        SCOPED_TRACE (ceiling);
         Audio::LimiterProcessor limiter;
-        limiter.setParameter ("ceiling_db", c.ceiling);
-        limiter.setParameter ("release", c.release);
-        limiter.prepareToPlay (44100.0, 256);
+        limiter.setParameter ("ceiling_db", ceiling);
+        limiter.prepareToPlay (48000.0, 256);
 
-        juce::dsp::Limiter<float> reference;
-        reference.prepare ({ 44100.0, 256, 2 });
-        reference.setThreshold (c.ceiling);
-        reference.setRelease (c.release);
+        auto buffer = dsptest::makeSine (2, 48000, 1000.0, 48000.0, 1.0f);
+        const auto input = buffer;
+        dsptest::render (limiter, buffer, 256);
 
-        auto buffer = dsptest::makeSine (2, 8192, 200.0, 44100.0, 0.3f);
-        auto expected = buffer;
-        dsptest::render (limiter, buffer, c.blockSize);
-        juce::dsp::AudioBlock<float> block (expected);
-        reference.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 8192; ++i)
-                ASSERT_NEAR (buffer.getSample (ch, i), expected.getSample (ch, i), 1e-6) << ch << " " << i;
+        // Judged once the first stage has settled.
+        const auto in = dsptest::rms (input, 0, 4800, 48000), out = dsptest::rms (buffer, 0, 4800, 48000);
+        EXPECT_LE (out, in);
+        EXPECT_LE (dsptest::peak (buffer, 0, 0, 48000), juce::Decibels::decibelsToGain (ceiling) * (1.0 + 1.0e-6));
+        EXPECT_GT (out, 0.5 * juce::Decibels::decibelsToGain (ceiling) * in) << "limited, not silenced";
     }
+}
+
+TEST (LimiterProcessor, ReleaseSetsHowFastTheLevelComesBackAfterAPeak)
+{
+    // A loud second followed by a quiet one: the short release is back at the quiet level first.
+    auto recovered = [] (float release)
+    {
+        Audio::LimiterProcessor limiter;
+        limiter.setParameter ("ceiling", -12.0f);
+        limiter.setParameter ("release", release);
+        limiter.prepareToPlay (44100.0, 128);
+
+        auto buffer = dsptest::makeSine (2, 88200, 200.0, 44100.0, 1.0f);
+        buffer.applyGain (44100, 44100, 0.1f);
+        dsptest::render (limiter, buffer, 128);
+        return dsptest::rms (buffer, 0, 44100, 44100 + 2205); // the first 50 ms after the drop
+    };
+
+    EXPECT_GT (recovered (1.0f), 1.5 * recovered (500.0f));
 }
 
 TEST (SaturationProcessor, CurvesMixAndThreshold)

@@ -192,6 +192,10 @@ TEST (AudioEngineTest, ShutdownAndDestructionDoNotWaitForAHungDevice)
         probe.releaseClose = true;
         EXPECT_TRUE (testsupport::runUntil ([&] { return probe.closeFinished.load(); }));
         EXPECT_EQ (probe.callbacks.load(), callbacks);
+
+        // The manager outlives its late close and then goes on the message thread.
+        EXPECT_TRUE (testsupport::runUntil ([&] { return probe.typesDeleted.load() == 1; }));
+        EXPECT_EQ (probe.typesDeletedOffMessageThread.load(), 0);
     }
 }
 
@@ -208,6 +212,8 @@ TEST (AudioEngineTest, ASecondInitialiseAfterAHungCloseOpensANewDevice)
     EXPECT_TRUE (engine.isInitialised());
     engine.shutdown();
     EXPECT_TRUE (testsupport::runUntil ([&] { return probe.closeFinished.load() && !probe.insideClose.load(); }));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return probe.typesDeleted.load() == 1; })) << "the orphaned manager";
+    EXPECT_EQ (probe.typesDeletedOffMessageThread.load(), 0);
 }
 
 TEST (AudioEngineTest, EnsureTrackSlotGrowsOnlyForPadTracks)

@@ -156,6 +156,13 @@ SyntheticAudioDeviceType::SyntheticAudioDeviceType (Devices devicesToOffer, Synt
 {
 }
 
+SyntheticAudioDeviceType::~SyntheticAudioDeviceType()
+{
+    ++probe.typesDeleted;
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        ++probe.typesDeletedOffMessageThread;
+}
+
 juce::StringArray SyntheticAudioDeviceType::getDeviceNames (bool) const
 {
     if (devices == Devices::none)

@@ -18,6 +18,11 @@ struct SyntheticDeviceProbe
     std::atomic<bool> insideClose{ false };
     std::atomic<bool> releaseClose{ false };
     std::atomic<bool> closeFinished{ false };
+
+    // The type goes with its device manager; a manager deleted off the message thread could be freed
+    // while that thread delivers its last change message.
+    std::atomic<int> typesDeleted{ 0 };
+    std::atomic<int> typesDeletedOffMessageThread{ 0 };
 };
 
 /** Device type "Synthetic": two outputs and two inputs carrying a 440 Hz sine at 48 kHz in
@@ -38,6 +43,7 @@ public:
     static constexpr const char* openErrorText = "Synthetic device is busy";
 
     SyntheticAudioDeviceType (Devices devices, SyntheticDeviceProbe& probe);
+    ~SyntheticAudioDeviceType() override;
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;

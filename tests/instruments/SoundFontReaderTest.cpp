@@ -498,3 +498,52 @@ TEST (SoundFontReader, EveryPresetOfARealFontPlaysFiniteAudio)
     }
     EXPECT_LT (silent, font->getPresetCount() / 10) << "most presets sound on some of keys 36, 60 and 84";
 }
+
+TEST (SoundFontReader, ACancelledLoadMakesNoReadAfterItsFlagIsRaised)
+{
+    const auto font = testsupport::sf2LargeFont (0, 4);
+
+    // Uncancelled, the font takes many reads; the flag is raised once the sample pool is under way.
+    std::atomic<int> uncancelledReads { 0 };
+    {
+        std::atomic<bool> never { false };
+        testsupport::Sf2SlowStream stream (font, 0, uncancelledReads, &never);
+        ASSERT_NE (loadSoundFont (stream.get()), nullptr);
+    }
+    ASSERT_GT (uncancelledReads.load(), 12);
+
+    for (int cancelAfter : { 1, 4, 8 })
+    {
+        SCOPED_TRACE (cancelAfter);
+        std::atomic<int> reads { 0 };
+        std::atomic<bool> cancel { false };
+        testsupport::Sf2SlowStream stream (font, 0, reads, &cancel);
+        auto raisingStream = stream.get();
+        struct Raise
+        {
+            const hxv::SoundFontStream* inner;
+            std::atomic<int>* reads;
+            std::atomic<bool>* cancel;
+            int after;
+        } raise { &stream.get(), &reads, &cancel, cancelAfter };
+        raisingStream.user = &raise;
+        raisingStream.read = [] (void* user, void* destination, unsigned int count) -> int
+        {
+            auto& r = *static_cast<Raise*> (user);
+            const auto result = r.inner->read (r.inner->user, destination, count);
+            if (r.reads->load() >= r.after)
+                r.cancel->store (true);
+            return result;
+        };
+        raisingStream.skip = [] (void* user, unsigned int count) -> int
+        {
+            auto& r = *static_cast<Raise*> (user);
+            return r.inner->skip (r.inner->user, count);
+        };
+
+        juce::String error;
+        EXPECT_EQ (loadSoundFont (raisingStream, &error), nullptr);
+        EXPECT_EQ (error, hxv::soundFontLoadCancelled);
+        EXPECT_EQ (reads.load(), cancelAfter) << "no read after the flag was raised";
+    }
+}

@@ -5,6 +5,7 @@
 #include "project/ProjectTree.h"
 
 #include "support/TestSupport.h"
+#include "util/ReplacementFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -432,22 +433,28 @@ TEST (ProjectFile, FailedWriteReturnsFalseAndKeepsTheFlags)
 TEST (ProjectFile, FailedWriteKeepsTheOldFile)
 {
     testsupport::TempFolder temp;
-    const auto folder = temp.getChildFile ("locked");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile ("song.hxv");
+    const auto file = temp.getChildFile ("song.hxv");
     ASSERT_TRUE (file.replaceWithText ("old contents"));
-    ASSERT_TRUE (folder.setReadOnly (true));
+
+    // The temporary file goes below a regular file, so writing it fails, also for root.
+    const auto blocker = temp.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
 
     Project::ProjectState state;
     state.getTrack (0).setProperty (IDs::name, "changed", nullptr);
-    const bool saved = state.saveToFile (file);
-    folder.setReadOnly (false);
-
-    if (saved)
-        GTEST_SKIP() << "the folder stayed writable (running as root?)";
+    {
+        util::ScopedReplacementFolder redirect (blocker.getChildFile ("tmp"));
+        EXPECT_FALSE (state.saveToFile (file));
+    }
 
     EXPECT_EQ (file.loadFileAsString(), "old contents");
     EXPECT_TRUE (state.dirty);
     EXPECT_TRUE (state.projectFile.isEmpty());
+    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "no leftover";
+
+    // Once the disk takes writes again, the same save works.
+    EXPECT_TRUE (state.saveToFile (file));
+    EXPECT_TRUE (file.loadFileAsString().contains ("changed"));
+    EXPECT_FALSE (state.dirty);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 
+#include "support/SmfBytes.h"
 #include "support/TestSupport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -315,11 +316,23 @@ TEST_F (MidiImportTest, UnreadableFileChangesNothing)
     const auto garbage = temp.getChildFile ("garbage.mid");
     ASSERT_TRUE (garbage.replaceWithText ("MThd but not really"));
 
-    for (const auto& file : { garbage, temp.getChildFile ("missing.mid") })
+    const auto cut = temp.getChildFile ("cut.mid");
+    const auto whole =
+        testsupport::smfBytes (1, 480, { { testsupport::smfNoteOn (0, 60, 100), testsupport::smfNoteOff (480, 60) } });
+    ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize() - 3));
+
+    // The status says why the file was refused.
+    const std::pair<juce::File, const char*> cases[] = {
+        { garbage, "FAILED to read MIDI: the header is cut short" },
+        { cut, "FAILED to read MIDI: track 1 of 1 is cut short" },
+        { temp.getChildFile ("missing.mid"), "FAILED to read MIDI: file not found" },
+    };
+    for (const auto& [file, status] : cases)
     {
+        SCOPED_TRACE (file.getFileName());
         state.statusText.clear();
         state.importMidiFile (file);
-        EXPECT_EQ (state.statusText, "FAILED to read MIDI");
+        EXPECT_EQ (state.statusText, status);
         EXPECT_TRUE (state.tree.isEquivalentTo (before));
         EXPECT_FALSE (state.dirty);
     }
@@ -328,6 +341,60 @@ TEST_F (MidiImportTest, UnreadableFileChangesNothing)
     state.importMidiFile (writeMidiFile (temp.getChildFile ("empty.mid"), { FileTrack{ "Meta", {} } }));
     EXPECT_EQ (state.statusText, "Imported 0 notes from 0 musical tracks");
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 0);
+}
+
+TEST_F (MidiImportTest, NotesWhoseOnAndOffShareATickArePairedAsTheFileHasThem)
+{
+    using testsupport::smfNoteOff;
+    using testsupport::smfNoteOn;
+    struct Case
+    {
+        const char* what;
+        std::vector<testsupport::SmfEvent> events;
+        std::vector<NoteRecord> notes;
+    };
+    const Case cases[] = {
+        { "on at 96, off at 98",
+          { smfNoteOn (96, 60, 100), smfNoteOff (98, 60) },
+          { { 60, 0.5, 2.0 / 192.0, 100, 0 } } },
+        { "on and off at 96", { smfNoteOn (96, 60, 100), smfNoteOff (96, 60) }, { { 60, 0.5, 0.0, 100, 0 } } },
+        { "on, off, on at 96, off at 384",
+          { smfNoteOn (96, 60, 100), smfNoteOff (96, 60), smfNoteOn (96, 60, 80), smfNoteOff (384, 60) },
+          { { 60, 0.5, 0.0, 100, 0 }, { 60, 0.5, 1.5, 80, 0 } } },
+        { "the same at tick 0",
+          { smfNoteOn (0, 60, 100), smfNoteOff (0, 60), smfNoteOn (0, 60, 80), smfNoteOff (384, 60) },
+          { { 60, 0.0, 0.0, 100, 0 }, { 60, 0.0, 2.0, 80, 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto events = c.events;
+        events.insert (events.begin(), testsupport::smfProgram (0, 48));
+        const auto bytes = testsupport::smfBytes (0, 192, { events });
+        const auto file = temp.getChildFile ("short.mid");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        state.importMidiFile (file);
+        EXPECT_EQ (notesOf (state), c.notes);
+    }
+}
+
+TEST_F (MidiImportTest, BytesAfterTheDeclaredTracksAreIgnored)
+{
+    // Two copies of a format-0 file joined: the first copy's track is imported.
+    using testsupport::smfNoteOff;
+    using testsupport::smfNoteOn;
+    const auto one = testsupport::smfBytes (
+        0, 480, { { smfNoteOn (0, 62, 90), smfNoteOff (480, 62), smfNoteOn (480, 64, 90), smfNoteOff (960, 64) } });
+    juce::MemoryBlock joined (one);
+    joined.append (one.getData(), one.getSize());
+    const auto file = temp.getChildFile ("joined.mid");
+    ASSERT_TRUE (file.replaceWithData (joined.getData(), joined.getSize()));
+
+    state.importMidiFile (file);
+    EXPECT_EQ (state.statusText, "Imported 2 notes from 1 musical tracks");
+    EXPECT_EQ (notesOf (state), (std::vector<NoteRecord> { { 62, 0.0, 1.0, 90, 0 }, { 64, 1.0, 1.0, 90, 0 } }));
 }
 
 TEST_F (MidiImportTest, ExportThenImportKeepsEveryNote)

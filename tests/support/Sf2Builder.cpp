@@ -1,7 +1,9 @@
 #include "support/Sf2Builder.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace testsupport
 {
@@ -231,5 +233,35 @@ Sf2MemoryStream::Sf2MemoryStream (const juce::MemoryBlock& block) : data (block)
         self.position += count;
         return 1;
     };
+}
+
+Sf2SlowStream::Sf2SlowStream (const juce::MemoryBlock& block, int milliseconds, std::atomic<int>& readCount,
+                              const std::atomic<bool>* cancel)
+    : memory (block), millisecondsPerRead (milliseconds), reads (readCount)
+{
+    stream.user = this;
+    stream.cancel = cancel;
+    stream.read = [] (void* user, void* destination, unsigned int count) -> int
+    {
+        auto& self = *static_cast<Sf2SlowStream*> (user);
+        self.reads.fetch_add (1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (self.millisecondsPerRead));
+        return self.memory.get().read (self.memory.get().user, destination, count);
+    };
+    stream.skip = [] (void* user, unsigned int count) -> int
+    {
+        auto& self = *static_cast<Sf2SlowStream*> (user);
+        return self.memory.get().skip (self.memory.get().user, count);
+    };
+}
+
+juce::MemoryBlock sf2LargeFont (int program, int megabytes)
+{
+    Sf2Builder b;
+    const auto periods = megabytes * 1024 * 1024 / 2 / 100;
+    const int sample = b.addSample (sf2Sine (100, periods), 44100, 69, 100, 1900);
+    const int inst = b.addInstrument ("inst", { { sf2Gen (54, 1), sf2Gen (53, sample) } });
+    b.addPreset ("large", program, 0, { { sf2Gen (41, inst) } });
+    return b.build();
 }
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,4 +72,24 @@ private:
     size_t position = 0;
     hxv::SoundFontStream stream;
 };
+
+/** The same over a slow disk: every read blocks for the given time first. Reads are counted in
+    reads, which may be shared with the thread that watches the load. */
+class Sf2SlowStream
+{
+public:
+    Sf2SlowStream (const juce::MemoryBlock& block, int millisecondsPerRead, std::atomic<int>& reads,
+                   const std::atomic<bool>* cancel);
+    const hxv::SoundFontStream& get() const noexcept { return stream; }
+
+private:
+    Sf2MemoryStream memory;
+    int millisecondsPerRead;
+    std::atomic<int>& reads;
+    hxv::SoundFontStream stream;
+};
+
+/** A font of one preset (the given program, bank 0) whose sample pool holds about the given number
+    of megabytes, so reading it takes many pieces. */
+juce::MemoryBlock sf2LargeFont (int program, int megabytes);
 } // namespace testsupport

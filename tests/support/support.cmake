@@ -1,4 +1,5 @@
 orvane_tests(
+    SmfBytes.cpp
     TestMain.cpp
     TestSupport.cpp
     TestSupportTest.cpp

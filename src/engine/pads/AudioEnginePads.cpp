@@ -308,7 +308,7 @@ void AudioEngine::setPadMuted (int track, int pad, bool muted)
     {
         padMuteMasks[(size_t) t].fetch_or (bit);
         noteRepeatHolds[(size_t) pad].held = false;
-        sampler.releasePad (pad);
+        sampler.fadeOutPad (pad);
 
         // The sampler's lock is released before the slot list's: note-on routing nests them the
         // other way round.

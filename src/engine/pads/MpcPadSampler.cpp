@@ -106,7 +106,7 @@ void MpcPadSampler::renderBlock (juce::AudioBuffer<float>& buffer, int startSamp
         {
             const auto finished = v.reverse ? v.position <= v.endPosition : v.position >= v.endPosition;
 
-            if (finished || ! v.envelope.isActive())
+            if (finished || ! v.envelope.isActive() || (v.fadeLength > 0 && v.fadeRemaining <= 0))
             {
                 v.active = false;
                 break;
@@ -117,7 +117,10 @@ void MpcPadSampler::renderBlock (juce::AudioBuffer<float>& buffer, int startSamp
             const auto next = juce::jmin (index + 1, last);
             auto l = src0[index] + (src0[next] - src0[index]) * frac;
             auto r = src1[index] + (src1[next] - src1[index]) * frac;
-            const auto e = v.envelope.getNextSample();
+            auto e = v.envelope.getNextSample();
+
+            if (v.fadeLength > 0)
+                e *= (float) --v.fadeRemaining / (float) v.fadeLength;
 
             v.filterLeft = l + (v.filterLeft - l) * v.filterCoefficient;
             v.filterRight = r + (v.filterRight - r) * v.filterCoefficient;
@@ -217,6 +220,7 @@ bool MpcPadSampler::startVoiceLocked (int pad, float velocity, float tune, float
     voice->envelope.setParameters (envelope);
     voice->envelope.reset();
     voice->envelope.noteOn();
+    voice->fadeRemaining = voice->fadeLength = 0;
     recountLocked();
     return true;
 }
@@ -254,10 +258,20 @@ void MpcPadSampler::chokeLocked (int pad)
         const auto target = std::find (s.muteTargets.begin(), s.muteTargets.end(), otherPad) != s.muteTargets.end();
 
         if (sameGroup || selfChoke || target)
-            v.active = false;
+            startFadeLocked (v);
     }
 
     recountLocked();
+}
+
+void MpcPadSampler::startFadeLocked (Voice& voice) noexcept
+{
+    // A fade already running keeps its own end; a cut at once would click.
+    if (voice.fadeLength > 0)
+        return;
+
+    voice.fadeLength = juce::jmax (1, juce::roundToInt (chokeFadeSeconds * sampleRate));
+    voice.fadeRemaining = voice.fadeLength;
 }
 
 bool MpcPadSampler::triggerPad (int pad, float velocity, float tuneSemitones, float decayMs, float cutoffHz)
@@ -306,6 +320,18 @@ void MpcPadSampler::chokeForPad (int pad)
 
     const juce::ScopedLock sl (lock);
     chokeLocked (pad);
+}
+
+void MpcPadSampler::fadeOutPad (int pad)
+{
+    if (! validPad (pad))
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto& v : voices)
+        if (v.active && v.pad == pad)
+            startFadeLocked (v);
 }
 
 void MpcPadSampler::stopAllVoices()

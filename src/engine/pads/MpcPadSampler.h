@@ -34,6 +34,8 @@ public:
     static constexpr int numPads = 16;
     static constexpr int numVoices = 32;
     static constexpr double sampleDataRate = 44100.0;
+    /** How long a choked or muted voice takes to fade out. */
+    static constexpr double chokeFadeSeconds = 0.005;
 
     struct XpmLoadOptions
     {
@@ -57,6 +59,8 @@ public:
     void releasePad (int pad);
     void releaseNote (int note);
     void chokeForPad (int pad);
+    /** Fades out every running voice of the pad, gated or one-shot, over the choke fade. */
+    void fadeOutPad (int pad);
     void stopAllVoices();
 
     int findPadByNote (int note) const;
@@ -105,10 +109,12 @@ private:
         float filterCoefficient = 0.0f;
         float filterLeft = 0.0f, filterRight = 0.0f;
         juce::ADSR envelope;
+        int fadeRemaining = 0, fadeLength = 0; // a choke fade runs while fadeLength > 0
     };
 
     bool startVoiceLocked (int pad, float velocity, float tune, float decayMs, float cutoffHz);
     void chokeLocked (int pad);
+    void startFadeLocked (Voice& voice) noexcept;
     void stopVoicesOfPadLocked (int pad, std::vector<PadSampleData>* retired);
     void recountLocked() noexcept;
 

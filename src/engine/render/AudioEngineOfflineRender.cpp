@@ -4,6 +4,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/tracks/TrackRoles.h"
 #include "util/Json.h"
+#include "util/ReplacementFile.h"
 
 // Offline renders run on the caller's thread while the live output is suspended. They drive the
 // engine's own slots, player, audio tracks and playback equaliser, with copies of everything else.
@@ -12,7 +13,6 @@ namespace hxv
 namespace
 {
 constexpr int offlineBlock = 512;
-constexpr double liveRenderWaitMs = 10000.0;
 
 /** Writes through a temporary file beside the target, so a failed render never harms an earlier file. */
 bool writeWavReplacing (const juce::File& target, double rate, int bits,
@@ -21,10 +21,10 @@ bool writeWavReplacing (const juce::File& target, double rate, int bits,
     if (! target.getParentDirectory().createDirectory())
         return false;
 
-    juce::TemporaryFile temp (target);
+    auto temp = util::makeReplacementFile (target);
     bool ok = false;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+        auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
         if (! stream->openedOk())
             return false;
 
@@ -37,7 +37,7 @@ bool writeWavReplacing (const juce::File& target, double rate, int bits,
         ok = writeBody (*writer);
     }
 
-    return ok && temp.overwriteTargetFileWithTemporary();
+    return ok && temp->overwriteTargetFileWithTemporary();
 }
 
 void setUpRoomReverb (juce::Reverb& reverb, double rate)
@@ -248,7 +248,7 @@ bool AudioEngine::suspendLiveOutputForOfflineRender()
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     while (rendersInProgress.load() > 0)
     {
-        if (juce::Time::getMillisecondCounterHiRes() - startMs > liveRenderWaitMs)
+        if (juce::Time::getMillisecondCounterHiRes() - startMs > liveRenderWaitMs.load())
             return false;
         std::this_thread::yield();
     }

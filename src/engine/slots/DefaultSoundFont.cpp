@@ -76,6 +76,12 @@ void DefaultSoundFont::beginShutdown() noexcept
     exiting.store (true);
 }
 
+void DefaultSoundFont::setFontReader (FontReader reader)
+{
+    const juce::ScopedLock sl (loaderLock);
+    fontReader = std::move (reader);
+}
+
 bool DefaultSoundFont::isOnLoaderThread() const noexcept
 {
     return loaderThread.joinable() && loaderThread.get_id() == std::this_thread::get_id();
@@ -112,6 +118,7 @@ void DefaultSoundFont::startLoad (double sampleRate, int blockSize, const Comple
     job.sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     job.blockSize = blockSize >= 1 ? blockSize : 512;
     job.onPendingProgramsReady = onPendingProgramsReady;
+    job.reader = fontReader;
 
     try
     {
@@ -138,7 +145,12 @@ void DefaultSoundFont::SoundFontLoadJob::run()
     newPlayer->prepareToPlay (sampleRate, blockSize);
 
     auto& o = *owner;
-    if (o.exiting.load() || ! newPlayer->loadFromFile (path))
+    const auto read = [&]
+    {
+        return reader ? reader (*newPlayer, path, o.exiting) : newPlayer->loadFromFile (path, &o.exiting);
+    };
+
+    if (o.exiting.load() || ! read())
     {
         const juce::ScopedLock sl (o.lock);
         o.loading.store (false);

@@ -29,6 +29,10 @@ class DefaultSoundFont
 public:
     /** Posted to the message thread when a load finishes while programs are pending. */
     using CompletionCallback = std::function<void()>;
+    /** Reads the font file into the player on the loader thread, giving up once the exit flag turns
+        true. The default reads the file; tests give one that reads slowly. */
+    using FontReader =
+        std::function<bool (SoundFontPlayer&, const juce::String& path, const std::atomic<bool>& exitFlag)>;
 
     DefaultSoundFont();
     ~DefaultSoundFont();
@@ -37,8 +41,10 @@ public:
     void startLoad (double sampleRate, int blockSize, const CompletionCallback& onPendingProgramsReady);
     /** Joins the loader thread unless called from it. */
     void waitForLoader();
-    /** Stops posting and makes a running load throw its result away. */
+    /** Stops posting and makes a running load stop at its next chunk and throw its result away. */
     void beginShutdown() noexcept;
+    /** Replaces how the file is read; call before startLoad. */
+    void setFontReader (FontReader reader);
 
     bool isLoaded() const noexcept { return loaded.load(); }
     bool isLoading() const noexcept { return loading.load(); }
@@ -63,6 +69,7 @@ private:
         double sampleRate = 44100.0;
         int blockSize = 512;
         CompletionCallback onPendingProgramsReady;
+        FontReader reader;
 
         void run();
     };
@@ -72,6 +79,7 @@ private:
     juce::String loadedPath;
     std::atomic<bool> started { false }, loading { false }, loaded { false }, pending { false };
     std::atomic<bool> exiting { false };
+    FontReader fontReader;
     std::shared_ptr<std::atomic<bool>> aliveToken;
     std::thread loaderThread;
 

@@ -376,6 +376,25 @@ juce::String AudioEngine::getTrackPluginState (int trackIndex)
     return slot != nullptr ? slot->getHostedInstrumentState() : juce::String();
 }
 
+IHostedInstrument* AudioEngine::getTrackHostedInstrument (int trackIndex) const
+{
+    const juce::ScopedLock sl (slotListLock);
+    if (! juce::isPositiveAndBelow (trackIndex, (int) slots.size()))
+        return nullptr;
+    return slots[(size_t) trackIndex]->getHostedInstrument();
+}
+
+void AudioEngine::loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name)
+{
+    auto* slot = getTrackSlot (trackIndex);
+    if (slot == nullptr || offlineRenderActive.load())
+        return;
+
+    slot->loadSampleFile (path, formatManager, {});
+    if (name.isNotEmpty())
+        slot->setTrackName (name);
+}
+
 bool AudioEngine::isTrackBuiltInSynth (int trackIndex) const
 {
     const juce::ScopedLock sl (slotListLock);

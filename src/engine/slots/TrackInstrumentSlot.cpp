@@ -268,6 +268,12 @@ juce::String TrackInstrumentSlot::getHostedInstrumentState()
     return hostedInstrument != nullptr ? hostedInstrument->getStateBase64() : juce::String();
 }
 
+IHostedInstrument* TrackInstrumentSlot::getHostedInstrument() const
+{
+    const juce::ScopedLock sl (slotLock);
+    return hostedInstrument.get();
+}
+
 void TrackInstrumentSlot::setVolume (float value) noexcept
 {
     if (! std::isnan (value))

@@ -115,6 +115,8 @@ public:
     void setHostedNonRealtime (bool isNonRealtime);
     bool setHostedInstrumentState (const juce::String& base64);
     juce::String getHostedInstrumentState();
+    /** The installed plug-in, null when there is none; it lives until the next loader replaces it. */
+    IHostedInstrument* getHostedInstrument() const;
 
     // Mix and default-voice settings (any thread)
     void setVolume (float value) noexcept;

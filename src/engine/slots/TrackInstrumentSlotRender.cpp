@@ -54,9 +54,30 @@ void addWithinReserve (juce::MidiBuffer& midi, const juce::MidiMessage& message,
     addWithinReserve (midi, message.getRawData(), message.getRawDataSize(), position);
 }
 
+/** A note-off that comes after a collected note-on of its key at the same position ends that note
+    (a note whose on and off share a tick): the note-on is taken out of the collection, in order,
+    and returned so that it can go first. Returns false when no collected note-on has the key. */
+bool takeCollectedNoteOn (CollectedNote* collected, int& numCollected, int note, CollectedNote& taken) noexcept
+{
+    for (int i = 0; i < numCollected; ++i)
+    {
+        if (collected[i].note != note)
+            continue;
+
+        taken = collected[i];
+        for (int j = i + 1; j < numCollected; ++j)
+            collected[j - 1] = collected[j];
+        --numCollected;
+        return true;
+    }
+
+    return false;
+}
+
 /** Plays the pending notes and the sorted control events in sub-blocks: at each position the
     note-offs and controllers act before the first 64 note-ons, so a note that ends and restarts
-    at one position sounds again. Events at position n take effect from the next block. */
+    at one position sounds again; only a note-off that follows a note-on of its own key there
+    comes after it. Events at position n take effect from the next block. */
 template <typename Render, typename NoteOnNow, typename NoteOff, typename Control, typename PushNoteOn>
 void renderInSubBlocks (const juce::MidiBuffer& pending, const ControlEvent* controls, int numControls, int n,
                         Render&& render, NoteOnNow&& noteOnNow, NoteOff&& noteOff, Control&& control,
@@ -97,6 +118,10 @@ void renderInSubBlocks (const juce::MidiBuffer& pending, const ControlEvent* con
             }
             else if (isNoteOff (event.data, event.numBytes))
             {
+                CollectedNote shortNote;
+                if (takeCollectedNoteOn (collected, numCollected, event.data[1], shortNote))
+                    pushNoteOn (shortNote.note, shortNote.velocity);
+
                 noteOff (event.data[1], isOnSecondChannel (event.data));
             }
         }
@@ -404,6 +429,11 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
                         }
                         else if (isNoteOff (event.data, event.numBytes))
                         {
+                            CollectedNote shortNote;
+                            if (takeCollectedNoteOn (collected, numCollected, event.data[1], shortNote))
+                                addWithinReserve (hostedMidi,
+                                                  juce::MidiMessage (0x90, shortNote.note, shortNote.velocity), p);
+
                             addWithinReserve (hostedMidi, juce::MidiMessage (0x80, event.data[1], 0), p);
                         }
                         else

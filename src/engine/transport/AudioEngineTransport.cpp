@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "util/MidiFileReader.h"
 
 // Transport: every operation here runs on the message thread. The render reads the atomics below
 // once per block and reports back through playbackFinishedPending and autoStopPending.
@@ -659,11 +660,8 @@ bool AudioEngine::loadMidiFile (const juce::File& file)
 
     // Read first: a file that does not load leaves the live set-up as it was.
     juce::MidiFile midi;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk() || ! midi.readFrom (in, true))
-            return false;
-    }
+    if (util::readMidiFile (file, midi).isNotEmpty())
+        return false;
 
     stop();
     unloadAudioFile();

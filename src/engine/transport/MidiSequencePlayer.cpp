@@ -1,6 +1,7 @@
 #include "engine/transport/MidiSequencePlayer.h"
 
 #include "engine/slots/SimpleSineVoice.h"
+#include "util/MidiFileReader.h"
 
 #include <cmath>
 
@@ -170,12 +171,8 @@ bool MidiSequencePlayer::loadMidiFileFromDisk (const juce::File& file)
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
 
-    juce::FileInputStream stream (file);
-    if (!stream.openedOk())
-        return false;
-
     juce::MidiFile midi;
-    if (!midi.readFrom (stream))
+    if (util::readMidiFile (file, midi).isNotEmpty())
         return false;
 
     auto merged = MergedMidiSequence::fromMidiFile (midi);

@@ -423,3 +423,77 @@ TEST_F (PadFixture, ADeviceRestartEndsNoteRepeatHolds)
     engine.prepareToPlay (256, 48000.0);
     EXPECT_FALSE (engine.getNoteRepeatHold (2).held);
 }
+
+TEST (PadMuteTest, MutingAPadFadesEveryRunningVoiceOfItAndLeavesTheOtherPadsAlone)
+{
+    struct Case
+    {
+        const char* what;
+        int playMode;
+        double rate;
+        int block;
+    };
+    const Case cases[] = { { "one-shot", hxv::MpcPadSettings::oneShot, 44100.0, 512 },
+                           { "gated and held", hxv::MpcPadSettings::noteOn, 48000.0, 512 },
+                           { "one-shot, single-sample blocks", hxv::MpcPadSettings::oneShot, 48000.0, 1 },
+                           { "one-shot, odd blocks", hxv::MpcPadSettings::oneShot, 96000.0, 333 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        hxv::AudioEngine engine;
+        engine.prepareToPlay (512, c.rate);
+        engine.setPadDeckTrack (99);
+        constexpr int track = 4;
+
+        // Pad 0: ten seconds of a 1 kHz sine. Pad 1: a constant level, so what it adds is known exactly.
+        auto sine = std::make_shared<juce::AudioBuffer<float>> (1, 441000);
+        for (int i = 0; i < sine->getNumSamples(); ++i)
+            sine->setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 44100.0f));
+        auto level = std::make_shared<juce::AudioBuffer<float>> (1, 441000);
+        juce::FloatVectorOperations::fill (level->getWritePointer (0), 0.25f, level->getNumSamples());
+        ASSERT_TRUE (engine.setPadSampleBuffer (track, 0, sine, 0, 0, "long", -1));
+        ASSERT_TRUE (engine.setPadSampleBuffer (track, 1, level, 0, 0, "level", -1));
+
+        auto& sampler = engine.getPadSampler (track);
+        auto settings = sampler.getPadSettings (0);
+        settings.playMode = c.playMode;
+        sampler.setPadSettings (0, settings);
+
+        engine.triggerPad (0, 1.0f, track, false);
+        engine.triggerPad (1, 1.0f, track, false);
+
+        auto render = [&] (int count)
+        {
+            juce::AudioBuffer<float> out (2, count);
+            out.clear();
+            for (int start = 0; start < count; start += c.block)
+                sampler.renderBlock (out, start, juce::jmin (c.block, count - start));
+            return out;
+        };
+
+        const auto before = render ((int) (0.1 * c.rate));
+        EXPECT_GT (before.getMagnitude (0, (int) (0.05 * c.rate), 1000), 0.6f) << "both pads sound";
+
+        engine.setPadMuted (track, 0, true);
+        const auto fade = (int) std::ceil (hxv::MpcPadSampler::chokeFadeSeconds * c.rate);
+        const auto after = render (fade + (int) (0.2 * c.rate));
+
+        float residualDuringFade = 0.0f, residualAfterFade = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < after.getNumSamples(); ++i)
+            {
+                const auto residual = std::abs (after.getSample (ch, i) - 0.25f);
+                auto& worst = i < fade ? residualDuringFade : residualAfterFade;
+                worst = juce::jmax (worst, residual);
+            }
+
+        EXPECT_GT (residualDuringFade, 1.0e-3f) << "the muted pad fades rather than stopping dead";
+        EXPECT_LT (juce::Decibels::gainToDecibels (residualAfterFade, -200.0f), -80.0f);
+        EXPECT_FALSE (engine.isPadMuted (track, 1));
+
+        // A muted pad takes no new hits until it is unmuted.
+        engine.triggerPad (0, 1.0f, track, false);
+        EXPECT_LT (render (2048).getMagnitude (0, 0, 2048), 0.2501f);
+    }
+}

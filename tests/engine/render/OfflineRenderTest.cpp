@@ -3,11 +3,16 @@
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "support/Sf2Builder.h"
+#include "support/SmfBytes.h"
 #include "support/TestSupport.h"
+#include "util/ReplacementFile.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -307,4 +312,256 @@ TEST (OfflineRenderTest, AnAudioFileSourceEndsExactlyAtItsLength)
     EXPECT_FALSE (engine.loadAudioFile (temp.getFolder()));
     EXPECT_FALSE (engine.isAudioFileLoaded());
     EXPECT_TRUE (engine.getLoadedAudioFilePath().isEmpty());
+}
+
+namespace
+{
+/** What the transport and the player hold, for comparing before and after a render. */
+struct EngineState
+{
+    int transport = 0;
+    double position = 0.0, playerPosition = 0.0;
+    bool playerPlaying = false;
+
+    static EngineState of (hxv::AudioEngine& engine)
+    {
+        return { engine.getTransportState(), engine.getCurrentPosition(), engine.getMidiPlayer().getPositionSeconds(),
+                 engine.getMidiPlayer().isPlaying() };
+    }
+
+    void expectEqual (const EngineState& other) const
+    {
+        EXPECT_EQ (transport, other.transport);
+        EXPECT_NEAR (position, other.position, 1e-9);
+        EXPECT_NEAR (playerPosition, other.playerPosition, 1e-9);
+        EXPECT_EQ (playerPlaying, other.playerPlaying);
+    }
+};
+
+using Bounce = std::function<bool (hxv::AudioEngine&, const juce::File&)>;
+
+const std::pair<const char*, Bounce> bounces[] = {
+    { "project bounce", [] (hxv::AudioEngine& e, const juce::File& f) { return e.renderProjectToWav (f, 44100.0); } },
+    { "role bed", [] (hxv::AudioEngine& e, const juce::File& f)
+      {
+          hxv::BedRenderResult result;
+          const bool ok = e.renderRoleFilteredToWav (f, 1, 2, {}, &result, 44100.0, 16, 120.0, true);
+          EXPECT_EQ (result.written, ok);
+          return ok;
+      } },
+};
+
+/** Output a device would get from the engine now: silent while an offline render owns it. */
+float deviceOutputPeak (hxv::AudioEngine& engine)
+{
+    juce::AudioBuffer<float> out (2, 512);
+    out.clear();
+    for (int i = 0; i < 8; ++i)
+        engine.renderDeviceBlock (nullptr, 0, out.getArrayOfWritePointers(), 2, 512);
+    return out.getMagnitude (0, 512);
+}
+} // namespace
+
+TEST (OfflineRenderTest, AFailedBounceLeavesTheEarlierFileByteForByte)
+{
+    for (const auto& [what, bounce] : bounces)
+    {
+        SCOPED_TRACE (what);
+        testsupport::TempFolder temp;
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine, 44100.0);
+        engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 3.0, 0.8f }, { 10, 36, 0.0, 0.5, 0.9f } }));
+
+        const auto target = temp.getChildFile ("mix/bounce.wav");
+        ASSERT_TRUE (bounce (engine, target)); // the earlier bounce
+        juce::MemoryBlock earlier;
+        ASSERT_TRUE (target.loadFileAsData (earlier));
+        ASSERT_GT (earlier.getSize(), 1000u);
+
+        engine.setPosition (1.5, false);
+        const auto before = EngineState::of (engine);
+        {
+            // Writing the new file fails, as on a full disk, also when the tests run as root.
+            const auto blocker = temp.getChildFile ("blocker");
+            ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+            util::ScopedReplacementFolder redirect (blocker.getChildFile ("tmp"));
+            EXPECT_FALSE (bounce (engine, target));
+        }
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (target.loadFileAsData (after));
+        EXPECT_TRUE (after == earlier);
+        EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << "no leftover";
+        EngineState::of (engine).expectEqual (before);
+        EXPECT_FALSE (engine.isOfflineRenderActive());
+        EXPECT_TRUE (bounce (engine, target)) << "the next bounce works";
+    }
+}
+
+TEST (OfflineRenderTest, ABounceGivesUpOnALiveRenderThatDoesNotEndAndLeavesTheEngineAsItWas)
+{
+    // A live render held inside its visualisation listener, as a render stuck on a lock would be.
+    struct StuckListener : hxv::AudioEngine::VisualizationListener
+    {
+        void outputBlockRendered (const float*, const float*, int) override
+        {
+            entered.store (true);
+            const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+            while (! release.load() && juce::Time::getMillisecondCounterHiRes() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        std::atomic<bool> entered { false }, release { false };
+    };
+
+    for (const auto& [what, bounce] : bounces)
+    {
+        SCOPED_TRACE (what);
+        testsupport::TempFolder temp;
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine, 44100.0);
+        engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 8.0, 0.8f } }));
+        engine.play();
+        enginetest::renderBlocks (engine, 4, 512);
+
+        StuckListener stuck;
+        engine.addVisualizationListener (&stuck);
+        std::thread live ([&] { enginetest::renderBlocks (engine, 1, 512); });
+        ASSERT_TRUE (testsupport::runUntil ([&] { return stuck.entered.load(); }));
+
+        const auto before = EngineState::of (engine);
+        engine.setLiveRenderWaitMilliseconds (150.0);
+        const auto target = temp.getChildFile ("bounce.wav");
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (bounce (engine, target));
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 150.0);
+
+        EXPECT_FALSE (target.exists());
+        EngineState::of (engine).expectEqual (before);
+        EXPECT_FALSE (engine.isOfflineRenderActive());
+
+        stuck.release.store (true);
+        live.join();
+        engine.removeVisualizationListener (&stuck);
+        EXPECT_GT (deviceOutputPeak (engine), 0.01f) << "the live output is back on";
+        EXPECT_TRUE (bounce (engine, target)) << "with the live render done, the bounce goes ahead";
+    }
+}
+
+namespace
+{
+/** Points ORVANE_SOUNDFONT_PATH at a file for one test. */
+class ScopedFontPath
+{
+public:
+    explicit ScopedFontPath (const juce::File& font)
+    {
+        if (const char* old = std::getenv ("ORVANE_SOUNDFONT_PATH"))
+            previous = old, had = true;
+        ::setenv ("ORVANE_SOUNDFONT_PATH", font.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedFontPath()
+    {
+        if (had)
+            ::setenv ("ORVANE_SOUNDFONT_PATH", previous.c_str(), 1);
+        else
+            ::unsetenv ("ORVANE_SOUNDFONT_PATH");
+    }
+
+private:
+    std::string previous;
+    bool had = false;
+};
+
+/** A General MIDI stand-in whose program 48 holds its note for as long as the key is down (a looped
+    sine) and then releases in 0.15 s, so a note that never ends sounds to the end of the file. */
+juce::File writeStringsFont (const juce::File& file)
+{
+    testsupport::Sf2Builder b;
+    const int sample = b.addSample (testsupport::sf2Sine (100, 2000), 44100, 69, 100, 1900);
+    const int inst = b.addInstrument ("strings", { { testsupport::sf2Gen (38, -3284), testsupport::sf2Gen (54, 1),
+                                                     testsupport::sf2Gen (53, sample) } });
+    b.addPreset ("String Ensemble", 48, 0, { { testsupport::sf2Gen (41, inst) } });
+    b.addPreset ("Piano", 0, 0, { { testsupport::sf2Gen (41, inst) } });
+    return b.writeTo (file);
+}
+} // namespace
+
+TEST (OfflineRenderTest, ANoteWhoseOnAndOffShareATickEndsAndNoVoiceOutlivesTheLastNoteOff)
+{
+    using testsupport::smfNoteOff;
+    using testsupport::smfNoteOn;
+    testsupport::TempFolder temp;
+    ScopedFontPath font (writeStringsFont (temp.getChildFile ("gm.sf2")));
+
+    // One program-48 track at 120 BPM and 192 ticks per quarter note: 192 ticks last 0.5 s.
+    struct Case
+    {
+        const char* what;
+        std::vector<testsupport::SmfEvent> notes;
+        int lastTick;
+    };
+    const Case cases[] = {
+        { "on at 96, off at 98", { smfNoteOn (96, 69, 100), smfNoteOff (98, 69) }, 98 },
+        { "on and off at 96", { smfNoteOn (96, 69, 100), smfNoteOff (96, 69) }, 96 },
+        { "on, off, on at 96, off at 384",
+          { smfNoteOn (96, 69, 100), smfNoteOff (96, 69), smfNoteOn (96, 69, 80), smfNoteOff (384, 69) }, 384 },
+        { "the same at tick 0",
+          { smfNoteOn (0, 69, 100), smfNoteOff (0, 69), smfNoteOn (0, 69, 80), smfNoteOff (384, 69) }, 384 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<testsupport::SmfEvent> events { testsupport::smfTempo (0, 120.0), testsupport::smfProgram (0, 48) };
+        events.insert (events.end(), c.notes.begin(), c.notes.end());
+        const auto bytes = testsupport::smfBytes (0, 192, { events });
+        const auto midi = temp.getChildFile ("song.mid");
+        ASSERT_TRUE (midi.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine, 44100.0);
+        ASSERT_TRUE (engine.loadMidiFile (midi));
+        const auto target = temp.getChildFile ("bounce.wav");
+        ASSERT_TRUE (engine.renderProjectToWav (target, 44100.0));
+        EXPECT_EQ (engine.getTrackInstrumentId (0), "gm_program:48");
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (target), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+        const auto silentFrom = (int) ((c.lastTick / 384.0 + 1.0) * 44100.0);
+        ASSERT_LT (silentFrom, audio.getNumSamples());
+        if (c.lastTick == 384)
+        {
+            EXPECT_GT (audio.getMagnitude ((int) (0.9 * 44100.0), 2000), 0.01f) << "the long note sounds";
+        }
+        EXPECT_LT (juce::Decibels::gainToDecibels (audio.getMagnitude (silentFrom, audio.getNumSamples() - silentFrom)),
+                   -60.0f);
+    }
+}
+
+TEST (OfflineRenderTest, TwoFormatZeroFilesJoinedLoadTheirFirstTrack)
+{
+    testsupport::TempFolder temp;
+    const auto one =
+        testsupport::smfBytes (0, 480, { { testsupport::smfNoteOn (0, 60, 100), testsupport::smfNoteOff (960, 60) } });
+    juce::MemoryBlock joined (one);
+    joined.append (one.getData(), one.getSize());
+    const auto file = temp.getChildFile ("joined.mid");
+    ASSERT_TRUE (file.replaceWithData (joined.getData(), joined.getSize()));
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    ASSERT_TRUE (engine.loadMidiFile (file));
+    EXPECT_TRUE (engine.getMidiPlayer().loadMidiFileFromDisk (file));
+    EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), 3); // note-on, note-off, end of track
+
+    // A file cut inside its track is still refused, and the loaded song stays.
+    const auto cut = temp.getChildFile ("cut.mid");
+    ASSERT_TRUE (cut.replaceWithData (one.getData(), one.getSize() - 4));
+    EXPECT_FALSE (engine.loadMidiFile (cut));
+    EXPECT_FALSE (engine.getMidiPlayer().loadMidiFileFromDisk (cut));
+    EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), 3);
 }

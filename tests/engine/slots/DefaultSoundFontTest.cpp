@@ -1,5 +1,7 @@
 #include "engine/slots/DefaultSoundFont.h"
 
+#include "engine/AudioEngine.h"
+#include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +164,48 @@ TEST (DefaultSoundFontTest, DestroyingWhileLoadingPostsNothing)
     }
     testsupport::pumpMessages (30);
     EXPECT_EQ (completions, 0);
+}
+
+TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce)
+{
+    // A General MIDI font on a slow disk: every read blocks for 10 ms, so a full load takes well over
+    // the 100 ms that destruction may last.
+    testsupport::TempFolder temp;
+    const auto fontFile = temp.getChildFile ("assets/soundfonts/FluidR3_GM.sf2");
+    ASSERT_TRUE (fontFile.getParentDirectory().createDirectory());
+    const auto font = testsupport::sf2LargeFont (0, 4);
+    ASSERT_TRUE (fontFile.replaceWithData (font.getData(), font.getSize()));
+    ScopedSoundFontVariable variable (fontFile.getFullPathName());
+
+    // The first engine of a process also pays for one-time set-up (the MIDI device list), which is
+    // not what this measures.
+    std::make_unique<hxv::AudioEngine>().reset();
+
+    auto reads = std::make_shared<std::atomic<int>> (0);
+    auto engine = std::make_unique<hxv::AudioEngine>();
+    engine->prepareToPlay (512, 48000.0);
+    engine->setDefaultSoundFontReader (
+        [reads] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
+        {
+            juce::MemoryBlock block;
+            if (! juce::File (path).loadFileAsData (block))
+                return false;
+            testsupport::Sf2SlowStream stream (block, 10, *reads, &exitFlag);
+            return player.loadFromStream (stream.get(), path);
+        });
+
+    // Programs are pending while it loads, so a finished load would post them to the engine.
+    engine->applyGmProgramsToTracks (false, false);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return reads->load() >= 8; }, 5000)); // inside the sample pool
+    ASSERT_TRUE (engine->isDefaultSoundFontLoadingOrLoaded());
+    ASSERT_FALSE (engine->isDefaultSoundFontLoaded());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    engine.reset();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_LT (elapsed, 100.0);
+
+    const auto readsAtDestruction = reads->load();
+    testsupport::pumpMessages (100); // nothing is posted to the engine that is gone
+    EXPECT_EQ (reads->load(), readsAtDestruction);
 }

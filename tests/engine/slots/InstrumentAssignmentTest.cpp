@@ -1,4 +1,5 @@
 #include "engine/EngineTestSupport.h"
+#include "engine/SlotTestRig.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
@@ -220,4 +221,98 @@ TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhe
     // Either the load was still running (sine now, programs posted later) or it had finished.
     EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getTrackInstrumentId (0).startsWith ("gm_program:"); }, 5000));
     EXPECT_TRUE (engine.getTrackInstrumentId (16).startsWith ("gm_program:")); // beyond channel 16
+}
+
+namespace
+{
+/** Zero crossings per second of the left channel, over the given range: twice the frequency of a sine. */
+double frequencyOf (const juce::AudioBuffer<float>& buffer, int start, int length, double rate)
+{
+    int crossings = 0;
+    for (int i = start + 1; i < start + length; ++i)
+        if ((buffer.getSample (0, i - 1) < 0.0f) != (buffer.getSample (0, i) < 0.0f))
+            ++crossings;
+    return crossings * rate / (2.0 * length);
+}
+
+/** Plays one note on the slot for half a second and returns what it rendered. */
+juce::AudioBuffer<float> playNote (hxv::TrackInstrumentSlot& slot, int note)
+{
+    slot.noteOn (note, 0.8f, 0);
+    juce::AudioBuffer<float> out (2, 24000);
+    out.clear();
+    for (int start = 0; start < out.getNumSamples(); start += 512)
+        slot.renderBlock (out, start, juce::jmin (512, out.getNumSamples() - start), nullptr, 0, nullptr, nullptr, false);
+    slot.allNotesOff (false);
+    return out;
+}
+} // namespace
+
+TEST (InstrumentAssignmentTest, LoadTrackSampleRenamesTheTrackEvenWhenTheFileDoesNotLoad)
+{
+    testsupport::TempFolder temp;
+    // A 440 Hz file whose name gives root note 72, so note 72 plays it at 440 Hz (a sine voice would
+    // play 523 Hz).
+    const auto wav = writeSineWav (temp.getChildFile ("Piano C4.wav"));
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    auto* slot = engine.getTrackSlot (2);
+    ASSERT_NE (slot, nullptr);
+
+    engine.loadTrackSample (2, wav.getFullPathName(), "Keys");
+    EXPECT_EQ (slot->getInstrumentId(), "sample:" + wav.getFullPathName());
+    EXPECT_EQ (slot->getDisplayName(), "Piano C4");
+    EXPECT_EQ (slot->getTrackName(), "Keys");
+
+    struct Case
+    {
+        juce::String path, name, expectedName;
+    };
+    const Case cases[] = { { temp.getChildFile ("missing.wav").getFullPathName(), "Renamed", "Renamed" },
+                           { temp.getFolder().getFullPathName(), "Folder", "Folder" },
+                           { {}, "Empty Path", "Empty Path" },
+                           { temp.getChildFile ("missing.wav").getFullPathName(), {}, "Empty Path" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path + " / " + c.name);
+        engine.loadTrackSample (2, c.path, c.name);
+        EXPECT_EQ (slot->getTrackName(), c.expectedName);
+        EXPECT_EQ (slot->getInstrumentId(), "sample:" + wav.getFullPathName());
+        EXPECT_EQ (slot->getDisplayName(), "Piano C4");
+        EXPECT_EQ (slot->getInstrumentKind(), InstrumentKind::synthVoices);
+        EXPECT_TRUE (slot->isSampleLoaded());
+
+        const auto out = playNote (*slot, 72);
+        EXPECT_GT (enginetest::rms (out, 0, 4800), 1e-3f);
+        EXPECT_NEAR (frequencyOf (out, 0, 4000, 48000.0), 440.0, 15.0); // still the sample, not a sine voice
+    }
+
+    // A missing slot is left alone: no slot appears and nothing else changes.
+    const auto count = engine.getTrackSlotCount();
+    engine.loadTrackSample (count + 3, wav.getFullPathName(), "Nowhere");
+    EXPECT_EQ (engine.getTrackSlotCount(), count);
+    EXPECT_EQ (slot->getTrackName(), "Empty Path");
+}
+
+TEST (InstrumentAssignmentTest, TheHostedInstrumentOfATrackIsItsPlugInOrNull)
+{
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+
+    EXPECT_EQ (engine.getTrackHostedInstrument (-1), nullptr);
+    EXPECT_EQ (engine.getTrackHostedInstrument (engine.getTrackSlotCount()), nullptr);
+    EXPECT_EQ (engine.getTrackHostedInstrument (0), nullptr); // a default-sine slot
+
+    auto log = std::make_shared<slottest::FakeHostedInstrument::Log>();
+    auto plugin = std::make_unique<slottest::FakeHostedInstrument> (log);
+    auto* raw = plugin.get();
+    ASSERT_TRUE (engine.getTrackSlot (3)->setHostedInstrument (std::move (plugin), "vst3:fake", {}));
+    EXPECT_EQ (engine.getTrackHostedInstrument (3), raw);
+    EXPECT_EQ (engine.getTrackHostedInstrument (2), nullptr);
+
+    engine.clearTrackPlugin (3);
+    EXPECT_TRUE (log->deleted);
+    EXPECT_EQ (engine.getTrackHostedInstrument (3), nullptr);
 }

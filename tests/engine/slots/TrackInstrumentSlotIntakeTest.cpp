@@ -105,7 +105,7 @@ TEST (TrackInstrumentSlotIntake, HostedPluginGetsNoteOffsAndControllersBeforeNot
     for (int i = 0; i < 70; ++i)
         slot.noteOn (i, 1.0f, 10);
 
-    slot.noteOff (5, 10);
+    slot.noteOff (100, 10);
     slot.controllerChange (64, 127, 10);
     slot.pitchWheel (100, 5000);
     rig.render (512);
@@ -115,7 +115,7 @@ TEST (TrackInstrumentSlotIntake, HostedPluginGetsNoteOffsAndControllersBeforeNot
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (log->messages[(size_t) i], (std::vector<juce::uint8> { 0x90, (juce::uint8) (64 + i), 127 }));
 
-    EXPECT_EQ (log->messages[6], (std::vector<juce::uint8> { 0x80, 5, 0 }));
+    EXPECT_EQ (log->messages[6], (std::vector<juce::uint8> { 0x80, 100, 0 }));
     EXPECT_EQ (log->messages[7], (std::vector<juce::uint8> { 0xb0, 64, 127 }));
 
     for (int i = 0; i < 64; ++i)
@@ -124,6 +124,30 @@ TEST (TrackInstrumentSlotIntake, HostedPluginGetsNoteOffsAndControllersBeforeNot
     EXPECT_EQ (log->messages[72], (std::vector<juce::uint8> { 0xe0, 100, 0 }));
     EXPECT_EQ (log->positions[72], 511) << "an offset past the block is placed on its last sample";
     EXPECT_EQ (log->positions[0], 10);
+}
+
+TEST (TrackInstrumentSlotIntake, ANoteOffAfterANoteOnOfItsKeyAtOnePositionEndsThatNote)
+{
+    // A note whose on and off share a position is a short note: its off comes right after it, while
+    // other note-offs still act before the note-ons and a later note-on of the key starts anew.
+    SlotRig rig;
+    auto& slot = *rig.slot;
+    auto log = std::make_shared<FakeHostedInstrument::Log>();
+    ASSERT_TRUE (slot.setHostedInstrument (std::make_unique<FakeHostedInstrument> (log), {}, {}));
+
+    slot.noteOff (64, 10);
+    slot.noteOn (60, 1.0f, 10);
+    slot.controllerChange (7, 100, 10);
+    slot.noteOff (60, 10);
+    slot.noteOn (60, 80.0f / 127.0f, 10);
+    slot.noteOn (61, 1.0f, 10);
+    rig.render (512);
+
+    const std::vector<std::vector<juce::uint8>> expected { { 0x80, 64, 0 }, { 0x90, 60, 127 }, { 0x80, 60, 0 },
+                                                           { 0xb0, 7, 100 }, { 0x90, 60, 80 }, { 0x90, 61, 127 } };
+    EXPECT_EQ (log->messages, expected);
+    for (const auto position : log->positions)
+        EXPECT_EQ (position, 10);
 }
 
 TEST (TrackInstrumentSlotIntake, ProgramChangeIgnoredOutsideSoundFontSlots)
