@@ -28,13 +28,19 @@ foreach(list_file IN LISTS ORVANE_TEST_LISTS)
 endforeach()
 
 gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-QuitPathTest.*"
+    TEST_FILTER "-QuitPathTest.*:*OnItsOwnDisplay*"
     PROPERTIES TIMEOUT 300)
 
 # The quit test types into the real application's window through the display's input focus, which
 # every other window test running beside it could take, so it runs alone.
 add_test(NAME QuitPathTest COMMAND orvane_tests --gtest_filter=QuitPathTest.*)
 set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# Other tests that type into a window run on a virtual display of their own, where the windows of
+# tests running beside them cannot take its focus away.
+add_test(NAME tests_on_their_own_display
+    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*OnItsOwnDisplay*)
+set_tests_properties(tests_on_their_own_display PROPERTIES TIMEOUT 300)
 
 # The stand-in backend's own tests.
 add_test(NAME harmoback_tests

@@ -253,7 +253,7 @@ void MainComponent::createSidePanels()
     takeLanePanel->addListener (this);
 
     currentGenreId = genreSelector->getCurrentGenreId();
-    promptPanel->setGenre (currentGenreId, genreSelector->getCurrentGenreDisplayName());
+    syncGenreToPromptPanel();
     updateMasterReferenceState (false);
     instrumentBrowser->beginScan (false);
 }

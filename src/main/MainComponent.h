@@ -230,6 +230,8 @@ private:
     void generationCompleted (const GenerationResult&) override;
     void backendErrorReceived (int code, const juce::String& message) override;
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
+    void agentReplyReceived (const AgentReply&) override;
+    void agentStreamReceived (const AgentStreamEvent&) override;
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;

@@ -269,6 +269,18 @@ void MainComponent::agentChatRequested (const AgentChatRequest& request)
     sendWhileConnected ([&request] (OSCBridge& bridge) { bridge.sendAgentChat (request); });
 }
 
+void MainComponent::agentReplyReceived (const AgentReply& reply)
+{
+    if (promptPanel != nullptr)
+        promptPanel->runAgentTurnAsync (reply);
+}
+
+void MainComponent::agentStreamReceived (const AgentStreamEvent& event)
+{
+    if (promptPanel != nullptr)
+        promptPanel->handleAgentStreamEventAsync (event);
+}
+
 void MainComponent::agentCancelRequested (const juce::String& requestId)
 {
     sendWhileConnected ([&requestId] (OSCBridge& bridge) { bridge.cancelAgentChat (requestId); });
@@ -359,7 +371,8 @@ void MainComponent::genreChanged (const juce::String& genreId, const GenrePackIn
 {
     currentGenreId = genreId;
     generation->setGenreId (genreId);
-    promptPanel->setGenre (genreId, pack.displayName);
+    const bool concrete = genreId.isNotEmpty() && ! genreId.equalsIgnoreCase ("auto");
+    promptPanel->setGenreContext (genreId, concrete ? pack.displayName : juce::String(), concrete ? pack.defaultBpm : 0);
     repaint();
 }
 

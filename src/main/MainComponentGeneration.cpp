@@ -79,11 +79,23 @@ void MainComponent::showWarningBox (const juce::String& title, const juce::Strin
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
 }
 
-GenerateInputs MainComponent::gatherGenerateInputs (bool)
+GenerateInputs MainComponent::gatherGenerateInputs (bool wantsAutoPrompt)
 {
-    // The panel's composed prompt, options and planner choice come with the prompt panel's own flows.
     GenerateInputs inputs;
     inputs.promptPanelPresent = promptPanel != nullptr;
+
+    if (promptPanel != nullptr)
+    {
+        if (wantsAutoPrompt)
+        {
+            syncGenreToPromptPanel();
+            inputs.autoPrompt = promptPanel->composeAutoPrompt();
+        }
+
+        inputs.options = promptPanel->buildGenerationOptions();
+        inputs.plannerProviderId = promptPanel->getPlannerProviderFamily();
+        inputs.plannerProviderLabel = promptPanel->getPlannerProviderLabel();
+    }
 
     if (genreSelector != nullptr)
         inputs.genreMixJson = genreSelector->getGenreMixJson();
@@ -133,8 +145,15 @@ void MainComponent::backendLinkUp()
 
 void MainComponent::syncGenreToPromptPanel()
 {
-    if (promptPanel != nullptr && genreSelector != nullptr)
-        promptPanel->setGenre (genreSelector->getCurrentGenreId(), genreSelector->getCurrentGenreDisplayName());
+    if (promptPanel == nullptr || genreSelector == nullptr)
+        return;
+
+    // "Auto" names no genre: the panel's sentence then falls back to the state's genre.
+    const auto id = genreSelector->getCurrentGenreId();
+    const auto* pack = genreSelector->getCurrentGenrePack();
+    const bool concrete = id.isNotEmpty() && ! id.equalsIgnoreCase ("auto") && pack != nullptr;
+    promptPanel->setGenreContext (id, concrete ? genreSelector->getCurrentGenreDisplayName() : juce::String(),
+                                  concrete ? pack->defaultBpm : 0);
 }
 
 void MainComponent::setPromptPanelStatus (const juce::String& title, const juce::String& text)

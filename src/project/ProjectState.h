@@ -220,6 +220,9 @@ public:
     void setAgencyMode (AgentApprovalMode mode);
     bool getAttachContext() const;
     void setAttachContext (bool shouldAttach);
+    /** The length choice of the chat and of the thread (when it exists): a preset id and, when
+        above 0, its length in seconds. */
+    void setAgentDurationPreset (const juce::String& threadId, int presetId, double seconds);
 
     //==============================================================================
     // Notes and MIDI clips. The note primitives open no transaction: callers open one per gesture.

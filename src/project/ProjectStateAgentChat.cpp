@@ -439,4 +439,23 @@ void ProjectState::setAttachContext (bool shouldAttach)
 {
     getAgentChatNode().setProperty (IDs::attachContext, shouldAttach, nullptr);
 }
+
+void ProjectState::setAgentDurationPreset (const juce::String& threadId, int presetId, double seconds)
+{
+    const auto apply = [presetId, seconds] (juce::ValueTree node)
+    {
+        node.setProperty (IDs::durationPresetId, presetId, nullptr);
+
+        if (seconds > 0.0)
+            node.setProperty (IDs::durationSeconds, seconds, nullptr);
+        else
+            node.removeProperty (IDs::durationSeconds, nullptr);
+    };
+
+    apply (getAgentChatNode());
+
+    if (threadId.isNotEmpty())
+        if (auto thread = findAgentThread (threadId); thread.isValid())
+            apply (thread);
+}
 } // namespace Project

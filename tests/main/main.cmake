@@ -4,6 +4,7 @@ orvane_tests(
     GenerationSummaryDialogTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentNewUserTest.cpp
     MainComponentStandInTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp

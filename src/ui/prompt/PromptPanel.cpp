@@ -6,67 +6,157 @@
 
 #include "ui/prompt/PromptPanel.h"
 
+#include "project/AgentChatRecords.h"
 #include "ui/Palette.h"
+#include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/PromptPanelControls.h"
+
+// Construction, the controls and what their clicks do, the agent header and destruction.
 
 namespace
 {
 const juce::Identifier fontSizeProperty{ "fontSize" };
 
-juce::String cut (const juce::String& text, int limit)
+const char* const quickTags[] = { "warm analog",   "dark moody", "swung pocket",  "808 glide",
+                                  "rhodes chords", "cinematic",  "vinyl warmth", "sparse space" };
+
+struct ProviderEntry
 {
-    return text.length() > limit ? text.substring (0, limit - 3).trimEnd() + "..." : text;
-}
+    const char* id;
+    const char* label;
+};
+
+const ProviderEntry defaultProviders[] = { { "orvane_local", "Orvane Local" }, { "antigravity_cli", "Antigravity ACP" },
+                                           { "claude_sdk", "Claude ACP" },     { "openai_codex", "Codex ACP" },
+                                           { "gemini_cli", "Gemini ACP" },     { "copilot_cli", "Copilot ACP" } };
 
 void styleButton (juce::TextButton& button, juce::uint32 face, const juce::String& tooltip = {})
 {
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (face));
-    button.setColour (juce::TextButton::textColourOffId, Palette::colour (Palette::primaryText));
-    button.getProperties().set (fontSizeProperty, 12.0);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (Palette::primaryText));
     button.setTooltip (tooltip);
 }
 
-/** What is left of a column laid out from the bottom up. */
-struct BottomUp
+void styleLabel (juce::Label& label, const juce::String& text, float size, bool bold, juce::uint32 colour)
 {
-    int top, bottom;
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (size, bold ? juce::Font::bold : juce::Font::plain));
+    label.setColour (juce::Label::textColourId, juce::Colour (colour));
+}
 
-    int take (int h)
-    {
-        h = juce::jmin (h, juce::jmax (0, bottom - top));
-        bottom -= h;
-        return bottom;
-    }
-
-    int left() const noexcept { return juce::jmax (0, bottom - top); }
-};
-
-/** The width of the box's current text in the panel's font, plus room for the arrow. */
-int comboWidth (const juce::ComboBox& box, int minimum, int maximum)
+void styleSlider (juce::Slider& slider, const juce::String& suffix, double low, double high, double step, double value)
 {
-    const auto text = juce::Font (13.0f).getStringWidthFloat (box.getText());
-    return juce::jlimit (minimum, juce::jmax (minimum, maximum), (int) std::ceil (text) + 40);
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
+    slider.setRange (low, high, step);
+    slider.setTextValueSuffix (suffix);
+    slider.setValue (value, juce::dontSendNotification);
+}
+
+juce::File defaultThreadsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile (".orvane")
+        .getChildFile ("agent_threads.json");
 }
 } // namespace
 
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
-    : appState (state)
-    , threadsFile (threadsFilePath.isNotEmpty()
-                       ? threadsFilePath
-                       : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                             .getChildFile (".orvane")
-                             .getChildFile ("agent_threads.json")
-                             .getFullPathName())
+    : appState (state),
+      collapseButton (std::make_unique<CollapseChevronButton>()),
+      threadsFile (threadsFilePath.isNotEmpty() ? threadsFilePath : defaultThreadsFile().getFullPathName()),
+      resizeHandle (std::make_unique<ComposerResizeHandle>())
+{
+    for (const auto& entry : defaultProviders)
+    {
+        providerIds.add (entry.id);
+        providerLabels[juce::String (entry.id).toLowerCase().toStdString()] = entry.label;
+    }
+
+    createHeader();
+
+    chatViewport.setViewedComponent (&chatContent, false);
+    chatViewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (chatViewport);
+
+    resizeHandle->onDragStart = [this] { composerDragStartHeight = composerHeight; };
+    resizeHandle->onDrag = [this] (int upward)
+    {
+        const int limit = juce::jmax (96, getHeight() - 322 - (excludeVisible ? 32 : 0));
+        const int height = juce::jlimit (54, juce::jmax (54, limit), composerDragStartHeight + upward);
+
+        if (height != composerHeight)
+        {
+            composerHeight = height;
+            resized();
+        }
+    };
+    resizeHandle->onDoubleClick = [this] { setComposerHeight (76); };
+    addAndMakeVisible (*resizeHandle);
+
+    createComposer();
+    createOptions();
+    createActions();
+
+    styleLabel (statusLabel, "Status: Idle", 11.5f, true, Palette::secondaryText);
+    styleLabel (statusDetailLabel, "Ready", 11.5f, false, Palette::secondaryText);
+
+    for (auto* label : { &statusLabel, &statusDetailLabel })
+    {
+        // "Status: Generating" must fit the 110 pixels the status gets.
+        label->setBorderSize ({ 1, 0, 1, 2 });
+        label->setMinimumHorizontalScale (1.0f);
+        addAndMakeVisible (*label);
+    }
+
+    workspaceMode = 0;
+    workspaceModeBox.setSelectedId (1, juce::dontSendNotification);
+    resized();
+    repaint();
+
+    backendConnected = appState.backendConnected;
+    rpcClient.networkEnabled = backendConnected;
+
+    if (appState.getProjectState().listAgentThreads().empty())
+        loadAgentThreadsFile();
+
+    restoreAgentChatState();
+    appState.addListener (this);
+}
+
+PromptPanel::~PromptPanel()
+{
+    appState.removeListener (this);
+
+    if (! threadsSaveSuppressed)
+    {
+        const auto threads = appState.getProjectState().listAgentThreads();
+        const bool anyMessage = std::any_of (threads.begin(), threads.end(),
+                                             [] (const Project::AgentThreadInfo& t) { return t.messageCount > 0; });
+
+        if (threadsDirty || anyMessage || threads.size() >= 2)
+            saveAgentThreads();
+    }
+
+    chatViewport.setViewedComponent (nullptr, false);
+}
+
+//==============================================================================
+void PromptPanel::createHeader()
 {
     workspaceModeBox.addItem ("Chat", 1);
     workspaceModeBox.addItem ("Builder", 2);
     workspaceModeBox.setSelectedId (1, juce::dontSendNotification);
-    workspaceModeBox.setTooltip ("Switch workspace mode (Chat Agent / Prompt Builder)");
+    workspaceModeBox.setTooltip ("Switch workspace mode (Chat Agent / Prompt Builder - extensible for Slice 3 Browser tab)");
+    workspaceModeBox.onChange = [this] { setWorkspaceMode (workspaceModeBox.getSelectedId() == 2 ? 1 : 0); };
 
-    int id = 1;
-    for (const auto* label :
-         { "Orvane Local", "Antigravity ACP", "Claude ACP", "Codex ACP", "Gemini ACP", "Copilot ACP" })
-        providerBox.addItem (label, id++);
+    for (int i = 0; i < providerIds.size(); ++i)
+        providerBox.addItem (providerLabels[providerIds[i].toLowerCase().toStdString()], i + 1);
+
     providerBox.setSelectedId (1, juce::dontSendNotification);
+    providerBox.setTooltip (
+        "Select Producer Agent provider (Orvane Local offline or Universal ACP CLI reusing subscription login)");
+    providerBox.onChange = [this] { onProviderChanged(); };
 
     agencyModeBox.addItem ("Ask", 1);
     agencyModeBox.addItem ("1-Click", 2);
@@ -74,99 +164,264 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     agencyModeBox.setSelectedId (2, juce::dontSendNotification);
     agencyModeBox.setTooltip (
         "Agency Mode: Ask (always confirm) | 1-Click (default action cards) | Auto (undoable autopilot)");
+    agencyModeBox.onChange = [this]
+    {
+        const int id = agencyModeBox.getSelectedId();
+        setAgencyMode (id == 1 ? 1 : id == 3 ? 3 : 2, true);
+    };
 
-    durationBox.addItem ("Duration: Auto", 1000);
-    durationBox.addSeparator();
-    for (const int minutes : { 1, 2, 3, 4 })
-        durationBox.addItem ("Duration: " + juce::String (minutes) + " min", 1000 + 60 * minutes);
-    durationBox.addSeparator();
-    for (const int bars : { 8, 16, 32, 64 })
-        durationBox.addItem ("Duration: " + juce::String (bars) + " bars", bars);
-    durationBox.setSelectedId (1000, juce::dontSendNotification);
-
-    for (int takes = 1; takes <= 8; ++takes)
-        takesBox.addItem (juce::String (takes) + (takes == 1 ? " take" : " takes"), takes);
-    takesBox.setSelectedId (juce::jlimit (1, 8, appState.getNumTakes()), juce::dontSendNotification);
-
-    styleButton (threadsButton,
-                 Palette::trackBackground,
+    styleButton (threadsButton, Palette::trackBackground,
                  "Switch or create conversation threads (auto-saved locally & inside .hxv projects)");
-    styleButton (settingsButton,
-                 Palette::trackBackground,
-                 "Providers, neural stems, skills, tools, usage and memory");
-    styleButton (collapseButton, Palette::trackBackground, "Collapse / expand Agent sidebar");
-    collapseButton.setName ("CollapseSidebar");
+    styleButton (settingsButton, Palette::trackBackground,
+                 "Agent settings: providers and sign-in, neural stems, skills, tools, usage and privacy, memory");
+    settingsButton.onClick = [this] { openAgentSettings (false); };
+    threadsButton.onClick = [this]
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Vocal Pocket Mode", true, vocalPocket);
+        menu.addItem (2, "Orchestrate Vocal Overdub");
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&threadsButton),
+                            [safeThis = juce::Component::SafePointer<PromptPanel> (this)] (int choice)
+                            {
+                                if (safeThis == nullptr)
+                                    return;
+
+                                if (choice == 1)
+                                    safeThis->vocalPocket = ! safeThis->vocalPocket;
+                                else if (choice == 2 && safeThis->onVocalOverdubRequested)
+                                    safeThis->onVocalOverdubRequested();
+                            });
+    };
+
+    collapseButton->setName ("CollapseSidebar");
+    collapseButton->setTooltip ("Collapse / expand Agent sidebar");
+    collapseButton->onClick = [this] { setSidebarCollapsed (! sidebarCollapsed); };
+
     styleButton (contextButton, Palette::trackBackground);
     contextButton.setClickingTogglesState (true);
     contextButton.setToggleState (true, juce::dontSendNotification);
-    styleButton (excludeButton, Palette::trackBackground, "Show/hide Exclude (negative prompt) field");
-    styleButton (
-        askButton,
-        Palette::trackBackground,
-        "Send to Producer Agent for orchestration advice, prompt refinement, or draft creation (Enter)");
-    styleButton (generateButton, Palette::accent);
-    styleButton (cancelButton, Palette::error);
-    styleButton (analyzeButton,
-                 Palette::trackBackground,
-                 "Analyze a reference audio file or URL to extract BPM, key, and prompt hints");
-    styleButton (historyButton, Palette::trackBackground, "Show recent prompts (favorites and history)");
+    contextButton.onClick = [this] { setAttachSessionContext (contextButton.getToggleState(), true); };
+    refreshContextButton();
 
-    collapseButton.onClick = [this] { setSidebarCollapsed (!sidebarCollapsed); };
-    generateButton.onClick = [this] { generateFromPrompt ({}); };
-    cancelButton.onClick = [this] { listeners.call ([] (Listener& l) { l.cancelRequested(); }); };
-    settingsButton.onClick = [this] { openAgentSettings (false); };
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &workspaceModeBox, &providerBox,
+                                                                        &agencyModeBox, &threadsButton,
+                                                                        &settingsButton, collapseButton.get(),
+                                                                        &contextButton })
+        addAndMakeVisible (c);
+}
+
+void PromptPanel::createComposer()
+{
+    styleLabel (quickTagsLabel, "Quick Tags", 11.5f, true, Palette::secondaryText);
+    addAndMakeVisible (quickTagsLabel);
+
+    for (const auto* tag : quickTags)
+    {
+        auto* button = quickTagButtons.add (new juce::TextButton (juce::String ("+ ") + tag));
+        styleButton (*button, Palette::trackBackground);
+        button->onClick = [this, text = juce::String (tag)] { addQuickTag (text); };
+        addAndMakeVisible (*button);
+    }
+
+    styleLabel (promptLabel, "Prompt", 13.0f, true, Palette::primaryText);
+    addAndMakeVisible (promptLabel);
 
     composerEditor.setMultiLine (true, true);
     composerEditor.setReturnKeyStartsNewLine (false);
+    composerEditor.setScrollbarsShown (true);
     composerEditor.setFont (juce::Font (13.5f));
     composerEditor.setTextToShowWhenEmpty ("Describe your track or ask the Producer Agent...",
-                                           Palette::colour (Palette::secondaryText));
-    composerEditor.onReturnKey = [this] { generateFromPrompt ({}); };
+                                           juce::Colour (Palette::secondaryText));
+    composerEditor.onReturnKey = [this] { submitFromComposer(); };
+    addAndMakeVisible (composerEditor);
 
-    chatViewport.setViewedComponent (&chatContent, false);
-    chatViewport.setScrollBarsShown (true, false);
+    styleLabel (excludeLabel, "Exclude (optional)", 12.0f, false, Palette::secondaryText);
+    addAndMakeVisible (excludeLabel);
 
-    for (auto* l : { &statusLabel, &statusDetailLabel })
+    excludeEditor.setMultiLine (false);
+    excludeEditor.setFont (juce::Font (12.5f));
+    excludeEditor.setTextToShowWhenEmpty ("Exclude e.g. hi-hat rolls, 808, brass...",
+                                          juce::Colour (Palette::secondaryText).withAlpha ((juce::uint8) 0xbf));
+    excludeEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (Palette::panelBackground).darker (0.15f));
+    excludeEditor.onReturnKey = [this] { submitToGeneration(); };
+    addAndMakeVisible (excludeEditor);
+
+    styleButton (excludeButton, Palette::trackBackground, "Show/hide Exclude (negative prompt) field");
+    excludeButton.setClickingTogglesState (true);
+    excludeButton.setColour (juce::TextButton::buttonOnColourId,
+                             juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x73));
+    excludeButton.setColour (juce::TextButton::textColourOnId, juce::Colour (Palette::primaryText));
+    excludeButton.onClick = [this]
     {
-        l->setColour (juce::Label::textColourId, Palette::colour (Palette::secondaryText));
-        l->setMinimumHorizontalScale (1.0f);
-    }
-
-    statusLabel.setFont (juce::Font (11.5f, juce::Font::bold));
-    statusDetailLabel.setFont (juce::Font (11.5f));
-    statusLabel.setText ("Status: Idle", juce::dontSendNotification);
-    statusDetailLabel.setText ("Ready", juce::dontSendNotification);
-
-    for (juce::Component* c : std::initializer_list<juce::Component*>{ &workspaceModeBox,
-                                                                       &providerBox,
-                                                                       &agencyModeBox,
-                                                                       &threadsButton,
-                                                                       &settingsButton,
-                                                                       &collapseButton,
-                                                                       &chatViewport,
-                                                                       &contextButton,
-                                                                       &composerEditor,
-                                                                       &durationBox,
-                                                                       &takesBox,
-                                                                       &excludeButton,
-                                                                       &analyzeButton,
-                                                                       &historyButton,
-                                                                       &askButton,
-                                                                       &generateButton,
-                                                                       &cancelButton,
-                                                                       &statusLabel,
-                                                                       &statusDetailLabel })
-        addAndMakeVisible (c);
-
-    cancelButton.setVisible (false);
-
-    backendConnected = appState.backendConnected;
-    rpcClient.networkEnabled = backendConnected;
-    generateButton.setButtonText (backendConnected ? "Generate" : "Generate (Offline)");
-    appState.addListener (this);
+        excludeVisible = excludeButton.getToggleState();
+        resized();
+    };
+    addAndMakeVisible (excludeButton);
 }
 
-PromptPanel::~PromptPanel() { appState.removeListener (this); }
+void PromptPanel::createOptions()
+{
+    styleLabel (durationLabel, "Duration", 12.0f, false, Palette::secondaryText);
+    styleSlider (barsSlider, " bars", 4.0, 256.0, 4.0, appState.getBars());
+    barsSlider.onValueChange = [this] { barsSliderChanged(); };
+    styleLabel (takesLabel, "Takes", 12.0f, false, Palette::secondaryText);
+    styleSlider (takesSlider, " takes", 1.0, 8.0, 1.0, appState.getNumTakes());
+    takesSlider.onValueChange = [this] { takesSliderChanged(); };
+
+    durationBox.addItem ("Duration: Auto", 1000);
+    durationBox.addSeparator();
+
+    for (const int minutes : { 1, 2, 3, 4 })
+        durationBox.addItem ("Duration: " + juce::String (minutes) + " min", 1000 + 60 * minutes);
+
+    durationBox.addSeparator();
+
+    for (const int bars : { 8, 16, 32, 64 })
+        durationBox.addItem ("Duration: " + juce::String (bars) + " bars", bars);
+
+    durationBox.setSelectedId (1000, juce::dontSendNotification);
+    durationBox.setTooltip ("Generation length: Auto (honors prompt duration), musical minutes, or explicit bar count "
+                            "(persisted per thread)");
+    durationBox.onChange = [this] { applyDurationPreset (durationBox.getSelectedId(), true); };
+
+    for (int takes = 1; takes <= 8; ++takes)
+        takesBox.addItem (juce::String (takes) + (takes == 1 ? " take" : " takes"), takes);
+
+    takesBox.setSelectedId (juce::jlimit (1, 8, appState.getNumTakes()), juce::dontSendNotification);
+    takesBox.setTooltip ("Number of comping takes per track");
+    takesBox.onChange = [this] { takesBoxChanged(); };
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &durationLabel, &barsSlider, &takesLabel,
+                                                                        &takesSlider, &durationBox, &takesBox })
+        addAndMakeVisible (c);
+}
+
+void PromptPanel::createActions()
+{
+    styleButton (askButton, Palette::trackBackground,
+                 "Send to Producer Agent for orchestration advice, prompt refinement, or draft creation (Enter)");
+    askButton.onClick = [this]
+    {
+        if (agentTurnRunning && activeRequestId.isNotEmpty())
+            cancelAgentTurn();
+        else
+            sendAgentMessage();
+    };
+
+    styleButton (generateButton, Palette::accent);
+    generateButton.onClick = [this] { submitToGeneration(); };
+    styleButton (cancelButton, Palette::error);
+    cancelButton.onClick = [this] { listeners.call ([] (Listener& l) { l.cancelRequested(); }); };
+
+    styleButton (analyzeButton, Palette::trackBackground,
+                 "Analyze a reference audio file or URL to extract BPM, key, and prompt hints");
+    analyzeButton.onClick = [this] { showAnalyzeMenu(); };
+    styleButton (historyButton, Palette::trackBackground, "Show recent prompts (favorites and history)");
+
+    for (auto* b : { &askButton, &generateButton, &cancelButton, &analyzeButton, &historyButton })
+        addAndMakeVisible (*b);
+
+    cancelButton.setVisible (false);
+}
+
+//==============================================================================
+void PromptPanel::submitFromComposer()
+{
+    if (generating || composerEditor.getText().trim().isEmpty())
+        return;
+
+    if (workspaceMode == 0)
+        sendAgentMessage();
+    else
+        generateFromPrompt ({});
+}
+
+void PromptPanel::submitToGeneration()
+{
+    if (generating || composerEditor.getText().trim().isEmpty())
+        return;
+
+    generateFromPrompt ({});
+}
+
+void PromptPanel::addQuickTag (const juce::String& tag)
+{
+    auto text = composerEditor.getText();
+
+    if (text.isNotEmpty() && ! text.endsWithChar (' '))
+        text << ' ';
+
+    composerEditor.setText (text + tag + ",", juce::sendNotification);
+    composerEditor.grabKeyboardFocus();
+}
+
+void PromptPanel::barsSliderChanged()
+{
+    const int bars = juce::jlimit (4, 256, (int) barsSlider.getValue());
+    explicitLength = true;
+    durationSeconds = 0.0;
+    appState.setBars (bars);
+    setBarsValue (bars);
+    storeDurationPreset (bars, 0.0);
+}
+
+void PromptPanel::takesSliderChanged()
+{
+    const int takes = (int) takesSlider.getValue();
+    appState.setNumTakes (juce::jmax (1, takes));
+    takesBox.setSelectedId (takes, juce::dontSendNotification);
+}
+
+void PromptPanel::takesBoxChanged()
+{
+    const int takes = takesBox.getSelectedId();
+
+    if (takes < 1)
+        return;
+
+    appState.setNumTakes (takes);
+    takesSlider.setValue (takes, juce::dontSendNotification);
+    resized();
+}
+
+void PromptPanel::setComposerHeight (int height)
+{
+    composerHeight = height;
+    resized();
+}
+
+void PromptPanel::showAnalyzeMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Analyze Local File...");
+    menu.addItem (2, "Analyze URL...");
+    menu.addSeparator();
+    menu.addItem (3, "Tip: Drag & drop audio anywhere on this panel", false);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&analyzeButton),
+                        [safeThis = juce::Component::SafePointer<PromptPanel> (this)] (int choice)
+                        {
+                            if (safeThis != nullptr && choice == 1)
+                                safeThis->chooseFileToAnalyze();
+                        });
+}
+
+void PromptPanel::chooseFileToAnalyze()
+{
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    analyzeChooser = std::make_unique<juce::FileChooser> ("Select Audio File to Analyze",
+                                                          music.isDirectory() ? music : juce::File(),
+                                                          "*.wav;*.mp3;*.flac;*.aiff;*.ogg;*.m4a;*.mid;*.midi");
+    analyzeChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                 [safeThis = juce::Component::SafePointer<PromptPanel> (this)] (const juce::FileChooser& chooser)
+                                 {
+                                     const auto file = chooser.getResult();
+
+                                     if (safeThis == nullptr || file.getFullPathName().isEmpty() || file.isDirectory())
+                                         return;
+
+                                     safeThis->listeners.call ([&file] (Listener& l) { l.analyzeFileRequested (file); });
+                                 });
+}
 
 //==============================================================================
 void PromptPanel::setSidebarCollapsed (bool collapsed)
@@ -175,79 +430,151 @@ void PromptPanel::setSidebarCollapsed (bool collapsed)
         return;
 
     sidebarCollapsed = collapsed;
-    collapseButton.setButtonText (collapsed ? ">" : "<");
+    collapseButton->setPointsRight (collapsed);
+    collapseButton->setTooltip (collapsed ? "Expand Agent sidebar" : "Collapse Agent sidebar");
+    listeners.call ([collapsed] (Listener& l) { l.agentSidebarToggled (collapsed); });
     resized();
     repaint();
-    listeners.call ([collapsed] (Listener& l) { l.agentSidebarToggled (collapsed); });
 }
 
-void PromptPanel::setStatus (const juce::String& status, const juce::String& detail)
+void PromptPanel::setWorkspaceMode (int mode)
 {
-    if (!juce::MessageManager::existsAndIsCurrentThread())
+    workspaceMode = mode == 1 ? 1 : 0;
+    workspaceModeBox.setSelectedId (workspaceMode == 1 ? 2 : 1, juce::dontSendNotification);
+    resized();
+    repaint();
+}
+
+juce::String PromptPanel::getProviderDisplayName (const juce::String& id) const
+{
+    const auto key = id.trim().toLowerCase();
+
+    if (const auto found = providerLabels.find (key.toStdString()); found != providerLabels.end() && found->second.isNotEmpty())
+        return found->second;
+
+    if (key == "orvane_local")
+        return "Orvane Local";
+
+    return id.trim().isNotEmpty() ? id.trim() : juce::String ("Orvane Local");
+}
+
+bool PromptPanel::selectProvider (const juce::String& id)
+{
+    const auto wanted = id.trim();
+
+    if (wanted.isEmpty())
+        return false;
+
+    const int index = providerIds.indexOf (wanted, true);
+
+    if (index < 0)
     {
-        juce::MessageManager::callAsync (
-            [safeThis = juce::Component::SafePointer<PromptPanel> (this), status, detail]
-            {
-                if (safeThis != nullptr)
-                    safeThis->setStatus (status, detail);
-            });
-        return;
+        customProviderId = wanted;
+        return false;
     }
 
-    const auto word = status.trim();
-    const bool bad = word.containsIgnoreCase ("error");
-    const bool good = word.containsIgnoreCase ("complete") || word.containsIgnoreCase ("ready")
-                      || word.containsIgnoreCase ("saved");
-
-    statusLabel.setText ("Status: " + cut (word, 24), juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId,
-                           Palette::colour (bad    ? Palette::error
-                                            : good ? Palette::success
-                                                   : Palette::secondaryText));
-    statusDetailLabel.setText (cut (detail, 64), juce::dontSendNotification);
+    customProviderId.clear();
+    providerBox.setSelectedItemIndex (index, juce::dontSendNotification);
+    providerId = providerIds[index];
+    providerLabel = providerBox.getText();
+    return true;
 }
 
-juce::String PromptPanel::getPromptText() const
+juce::String PromptPanel::getSelectedProviderId() const
 {
-    const auto typed = composerEditor.getText().trim();
-    return typed.isNotEmpty() ? typed : lastPrompt;
+    const int index = providerBox.getSelectedItemIndex();
+    return juce::isPositiveAndBelow (index, providerIds.size()) ? providerIds[index] : juce::String ("orvane_local");
 }
 
-void PromptPanel::generateFromPrompt (const juce::String& prompt)
+void PromptPanel::onProviderChanged()
 {
-    const auto text = prompt.trim().isNotEmpty() ? prompt.trim() : composerEditor.getText().trim();
+    customProviderId.clear();
+    const auto newId = getSelectedProviderId();
+    const auto newLabel = providerBox.getText().isNotEmpty() ? providerBox.getText() : newId;
+    auto& project = appState.getProjectState();
 
-    if (generating || text.isEmpty())
-        return;
+    if (providerId.isNotEmpty() && ! providerId.equalsIgnoreCase (newId) && workspaceMode == 0
+        && activeThreadId.isNotEmpty() && ! project.getAgentMessages (activeThreadId).empty())
+        addAgentMessageCard ("Model / Provider Switched",
+                             "Switched chat provider: " + (providerLabel.isNotEmpty() ? providerLabel : providerId)
+                                 + " -> " + newLabel
+                                 + ". Changing models starts a new provider context window (Orvane passes a compact "
+                                   "summary of recent turns). Use Threads -> + New Thread for a completely fresh "
+                                   "context.",
+                             {}, {}, false);
 
-    lastPrompt = text;
-    listeners.call ([text] (Listener& l) { l.generateRequested (text); });
+    providerId = newId;
+    providerLabel = newLabel;
+
+    if (activeThreadId.isNotEmpty())
+    {
+        project.setAgentThreadProviderAndMode (activeThreadId, providerId, (AgentApprovalMode) agencyMode);
+        markThreadsChangedAndSave();
+    }
+
+    resized();
+}
+
+void PromptPanel::setAgencyMode (int mode, bool persist)
+{
+    agencyMode = mode;
+    agencyModeBox.setSelectedId (mode == 1 ? 1 : mode == 3 ? 3 : 2, juce::dontSendNotification);
+
+    if (persist)
+    {
+        auto& project = appState.getProjectState();
+        project.setAgencyMode ((AgentApprovalMode) mode);
+
+        if (activeThreadId.isNotEmpty())
+            project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) mode);
+
+        markThreadsChangedAndSave();
+    }
+
+    resized();
+}
+
+void PromptPanel::setAttachSessionContext (bool attach, bool persist)
+{
+    sessionContext.attached = attach;
+    contextButton.setToggleState (attach, juce::dontSendNotification);
+
+    if (persist)
+    {
+        appState.getProjectState().setAttachContext (attach);
+        markThreadsChangedAndSave();
+    }
+
+    refreshContextButton();
+}
+
+void PromptPanel::refreshContextButton()
+{
+    const bool attached = sessionContext.attached;
+    contextButton.setButtonText (attached ? "Context: Attached (" + juce::String (appState.getBpm()) + " BPM)"
+                                          : juce::String ("Context: Detached (click to attach)"));
+    contextButton.setColour (juce::TextButton::buttonColourId,
+                             attached ? juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x3d)
+                                      : juce::Colour (0xff212122));
+    contextButton.setColour (juce::TextButton::buttonOnColourId,
+                             juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x47));
+    contextButton.setColour (juce::TextButton::textColourOffId, juce::Colour (Palette::secondaryText));
+    contextButton.setColour (juce::TextButton::textColourOnId, juce::Colour (Palette::primaryText));
+    contextButton.setTooltip (
+        "Toggle auto-attaching session context (BPM, key, tracks, selected clip, active browser URL) to agent turns");
+    contextButton.repaint();
 }
 
 void PromptPanel::openAgentSettings (bool)
 {
+    const auto projectId = juce::File::isAbsolutePath (appState.currentFile)
+                               ? juce::File (appState.currentFile).getFileNameWithoutExtension()
+                               : juce::String();
+
     listeners.call ([] (Listener& l) { l.agentSettingsRequested(); });
-}
-
-void PromptPanel::setGenre (const juce::String& id, const juce::String& label)
-{
-    genreId = id;
-    genreLabel = label;
-}
-
-void PromptPanel::showGenerating (bool isRunning)
-{
-    generating = isRunning;
-    generateButton.setVisible (!sidebarCollapsed && !generating);
-    cancelButton.setVisible (!sidebarCollapsed && generating);
-}
-
-void PromptPanel::backendConnectionChanged (bool connected)
-{
-    backendConnected = connected;
-    rpcClient.networkEnabled = connected;
-    generateButton.setButtonText (connected ? "Generate" : "Generate (Offline)");
-    setStatus (connected ? "Ready" : "Offline", connected ? "Connected to backend" : "Server not connected");
+    listeners.call ([] (Listener& l) { l.agentUsageRequested(); });
+    listeners.call ([&projectId] (Listener& l) { l.agentMemoryRequested (projectId); });
+    listeners.call ([] (Listener& l) { l.registryRequested(); });
 }
 
 void PromptPanel::mouseDown (const juce::MouseEvent&)
@@ -257,171 +584,40 @@ void PromptPanel::mouseDown (const juce::MouseEvent&)
 }
 
 //==============================================================================
-void PromptPanel::resized()
+bool PromptPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    const int w = getWidth(), h = getHeight();
-    const int l = juce::jmax (0, w - 16);
+    for (const auto& path : files)
+        if (juce::File (path).hasFileExtension ("wav;mp3;flac;aiff;aif;ogg;m4a;mid;midi"))
+            return true;
 
-    for (auto* c : getChildren())
-        c->setVisible (!sidebarCollapsed);
-
-    if (sidebarCollapsed)
-    {
-        collapseButton.setVisible (true);
-        collapseButton.setBounds (3, 6, juce::jmax (0, w - 6), juce::jmin (28, juce::jmax (0, h - 12)));
-        return;
-    }
-
-    // Header: mode and provider, the chevron at the right end.
-    const int rowHeight = h < 13 ? 0 : juce::jmin (h, 40) - 12;
-    const int chevron = juce::jmin (l, 28);
-    collapseButton.setBounds (8 + l - chevron, 6, chevron, rowHeight);
-    const int a = l - chevron - juce::jmin (l - chevron, 4);
-    const int mode = juce::jmin (a, 80);
-    workspaceModeBox.setBounds (8, 6, mode, rowHeight);
-    const int gap = juce::jmin (a - mode, 6);
-    providerBox.setBounds (8 + mode + gap, 6, juce::jmax (0, a - mode - gap), rowHeight);
-
-    int top = juce::jmin (h, 40);
-    int free = h - top;
-
-    // Second row: approval mode, Threads, Settings.
-    const int r = juce::jmin (free, 32);
-    const int v = juce::jmax (0, r - 6);
-    const int settings = juce::jmin (l, 64);
-    settingsButton.setBounds (8 + l - settings, top + 3, settings, v);
-    const int threads = juce::jmin (juce::jmax (0, l - settings - 4), 62);
-    threadsButton.setBounds (8 + l - settings - 4 - threads, top + 3, threads, v);
-    agencyModeBox.setBounds (8, top + 3, juce::jmax (0, l - settings - threads - 14), v);
-    top += r;
-    free -= r;
-
-    // Status line at the bottom.
-    const int inner = juce::jmax (0, free - 10);
-    const int statusHeight = juce::jmin (inner, 18);
-    const int statusY = top + 5 + inner - statusHeight;
-    const int statusWidth = juce::jmin (l, 110);
-    statusLabel.setBounds (8, statusY, statusWidth, statusHeight);
-    statusDetailLabel.setBounds (8 + statusWidth, statusY, juce::jmax (0, l - statusWidth), statusHeight);
-
-    BottomUp column{ top + 5, top + 5 + inner - statusHeight - juce::jmin (inner - statusHeight, 3) };
-
-    // Ask with Generate / Cancel beside it.
-    const int askY = column.take (30);
-    const int ask = juce::jmin (l, juce::jmax (86, (l - 6) * 42 / 100));
-    askButton.setBounds (8, askY, ask, 30);
-    const int askGap = juce::jmin (l - ask, 6);
-    generateButton.setBounds (8 + ask + askGap, askY, juce::jmax (0, l - ask - askGap), 30);
-    cancelButton.setBounds (generateButton.getBounds());
-    column.take (4);
-
-    // Options in one row when they fit, else in two; then the composer and the context switch.
-    const int durationWidth = comboWidth (durationBox, 114, 156);
-    const int takesWidth = comboWidth (takesBox, 68, 96);
-    const bool oneRow = l >= durationWidth + takesWidth + 204;
-
-    const int u = column.left();
-    const int composerLimit = juce::jmax (52, u - 156 - (oneRow ? 24 : 52));
-    const int composer = composerHeight < 52 ? 52 : juce::jmin (composerLimit, composerHeight);
-
-    const int optionsY = column.take (24);
-    const int d = juce::jmin (l, durationWidth);
-    const int g = juce::jmin (l - d, 4);
-    const int k = juce::jmin (l - d - g, takesWidth);
-
-    if (oneRow)
-    {
-        durationBox.setBounds (8, optionsY, d, 24);
-        takesBox.setBounds (8 + d + g, optionsY, k, 24);
-        int right = 8 + l;
-        int space = juce::jmax (0, right - (8 + d + g + k));
-        const int analyze = juce::jmin (space, 64);
-        analyzeButton.setBounds (right - analyze, optionsY, analyze, 24);
-        right -= analyze + 4;
-        space = juce::jmax (0, space - analyze - 4);
-        const int history = juce::jmin (space, 58);
-        historyButton.setBounds (right - history, optionsY, history, 24);
-        right -= history + 4;
-        space = juce::jmax (0, space - history - 4);
-        const int exclude = juce::jmin (space, 62);
-        excludeButton.setBounds (right - exclude, optionsY, exclude, 24);
-    }
-    else
-    {
-        const int third = (l - 8) / 3;
-        excludeButton.setBounds (8, optionsY, juce::jmin (l, third), 24);
-        int x = 8 + juce::jmin (l, third) + 4;
-        const int history = juce::jmax (0, juce::jmin (8 + l - x, third));
-        historyButton.setBounds (x, optionsY, history, 24);
-        x += history + 4;
-        analyzeButton.setBounds (x, optionsY, juce::jmax (0, 8 + l - x), 24);
-
-        column.take (4);
-        const int secondY = column.take (24);
-        durationBox.setBounds (8, secondY, d, 24);
-        takesBox.setBounds (8 + d + g, secondY, k, 24);
-    }
-
-    column.take (4);
-    composerEditor.setBounds (8, column.take (composer), l, composer);
-    column.take (4);
-    contextButton.setBounds (8, column.take (21), l, 21);
-    column.take (4);
-
-    chatViewport.setBounds (8, column.top, l, column.left());
-    chatContent.setSize (chatViewport.getMaximumVisibleWidth(), chatViewport.getHeight());
-
-    showGenerating (generating);
+    return false;
 }
 
-void PromptPanel::paint (juce::Graphics& g)
+void PromptPanel::fileDragEnter (const juce::StringArray&, int, int)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour (Palette::colour (Palette::panelBackground));
-    g.fillRoundedRectangle (bounds, 8.0f);
-    g.setColour (Palette::colour (Palette::frameOutline));
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 8.0f, 1.0f);
+    fileDragHover = true;
+    repaint();
+}
 
-    if (sidebarCollapsed)
+void PromptPanel::fileDragExit (const juce::StringArray&)
+{
+    fileDragHover = false;
+    repaint();
+}
+
+void PromptPanel::filesDropped (const juce::StringArray& files, int, int)
+{
+    fileDragHover = false;
+    repaint();
+
+    for (const auto& path : files)
     {
-        g.setColour (Palette::colour (Palette::secondaryText));
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
-        const auto centre = juce::Point<float> (getWidth() * 0.5f, getHeight() * 0.5f + 16.0f);
-        juce::Graphics::ScopedSaveState saved (g);
-        g.addTransform (
-            juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));
-        g.drawText ("ORVANE AGENT",
-                    juce::Rectangle<float> (140.0f, 20.0f).withCentre (centre),
-                    juce::Justification::centred);
-        return;
-    }
+        const juce::File file (path);
 
-    if (getWidth() - 8 > 8)
-    {
-        g.setColour (Palette::colour (Palette::frameOutline).withAlpha ((juce::uint8) 0xbf));
-        g.fillRect (8, 72, getWidth() - 16, 1);
-    }
-
-    // The welcome card of an empty chat.
-    const auto chat = chatViewport.getBounds().reduced (4);
-
-    if (chat.getHeight() > 60)
-    {
-        const auto card = chat.withHeight (juce::jmin (chat.getHeight(), 96));
-        g.setColour (Palette::colour (Palette::trackBackground));
-        g.fillRoundedRectangle (card.toFloat(), 6.0f);
-        g.setColour (Palette::colour (Palette::primaryText));
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText ("Orvane Producer Agent",
-                    card.reduced (10, 8).removeFromTop (18),
-                    juce::Justification::centredLeft);
-        g.setColour (Palette::colour (Palette::secondaryText));
-        g.setFont (12.0f);
-        g.drawFittedText (
-            "Describe a song (genre, tempo, mood, length) and press Generate, or ask the agent for "
-            "ideas.",
-            card.reduced (10, 8).withTrimmedTop (24),
-            juce::Justification::topLeft,
-            3);
+        if (isInterestedInFileDrag (juce::StringArray (path)) && file.existsAsFile())
+        {
+            listeners.call ([&file] (Listener& l) { l.analyzeFileRequested (file); });
+            return;
+        }
     }
 }

@@ -3,24 +3,38 @@
 #include "app/AppState.h"
 #include "backend/AgentAction.h"
 #include "backend/AgentChatRequest.h"
+#include "backend/AgentSessionContext.h"
 #include "backend/DiagnosticsReport.h"
+#include "backend/GenrePackProposal.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 using ProducerFeedbackPayload = PreferenceFeedback;
+struct AgentReply;
+struct AgentStreamEvent;
+struct GenreMix;
+struct ScorePlanRequest;
 
 /** The agent sidebar at the window's left edge: the prompt composer and generation options, the
-    agent chat and a two-part status line. It can collapse to a thin strip. Message thread only,
-    except setStatus, which any thread may call. */
-class PromptPanel : public juce::Component, private AppState::Listener
+    agent chat and a two-part status line, in a Chat and a Builder mode. It can collapse to a thin
+    strip. Message thread only, except setStatus, which any thread may call. */
+class PromptPanel : public juce::Component,
+                    public juce::FileDragAndDropTarget,
+                    private AppState::Listener
 {
 public:
+    class ChatMessageCard;
+    class ComposerResizeHandle;
+    class CollapseChevronButton;
+
     /** One stem to refine, passed by value from the main component to the panel and back. */
     struct StemRefineContext
     {
@@ -37,6 +51,15 @@ public:
         juce::String genre;
         int bpm = 0;
         juce::String key, scale, songPrompt, sectionMap, activeTracks, direction;
+    };
+
+    /** A prompt's length: bars in 4..256, the seconds it came from (0 for bars), and whether it
+        was chosen rather than taken from the state's default. */
+    struct PromptLength
+    {
+        int bars = 8;
+        double seconds = 0.0;
+        bool explicitLength = false;
     };
 
     class Listener
@@ -56,24 +79,16 @@ public:
         virtual void agentMemoryRequested (const juce::String& /*projectId*/) {}
         virtual void agentMemoryFeedbackSent (const juce::String& /*feedbackJson*/) {}
         virtual void providerProbeRequested (const juce::String& /*providerId*/) {}
-        virtual void providerLoginRequested (const juce::String& /*providerId*/,
-                                             const juce::String& /*methodId*/)
-        {
-        }
-        virtual void providerKeySetRequested (const juce::String& /*providerId*/, const juce::String& /*key*/)
-        {
-        }
+        virtual void providerLoginRequested (const juce::String& /*providerId*/, const juce::String& /*methodId*/) {}
+        virtual void providerKeySetRequested (const juce::String& /*providerId*/, const juce::String& /*key*/) {}
         virtual void providerKeyDeleteRequested (const juce::String& /*providerId*/) {}
         virtual void registryRequested() {}
         virtual void tempoGenreChangeRequested (int /*bpm*/, const juce::String& /*genre*/) {}
-        virtual void agentActionsRequested (const std::vector<AgentAction>&, const juce::String& /*undoName*/)
-        {
-        }
+        virtual void agentActionsRequested (const std::vector<AgentAction>&, const juce::String& /*undoName*/) {}
         virtual void agentUndoRequested() {}
         virtual void promptTextInserted (const DiagnosticsReport&) {}
         virtual void agentFeedbackSent (const ProducerFeedbackPayload&) {}
-        virtual void genrePackProposalResolved (const juce::String& /*method*/,
-                                                const juce::String& /*proposalId*/,
+        virtual void genrePackProposalResolved (const juce::String& /*method*/, const juce::String& /*proposalId*/,
                                                 const juce::String& /*genreId*/)
         {
         }
@@ -87,33 +102,112 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
+    //==============================================================================
+    // Header
     void setSidebarCollapsed (bool collapsed);
     bool isSidebarCollapsed() const noexcept { return sidebarCollapsed; }
+    /** 0 Chat, 1 Builder. */
+    void setWorkspaceMode (int mode);
+    int getWorkspaceMode() const noexcept { return workspaceMode; }
+    bool selectProvider (const juce::String& providerId);
+    juce::String getProviderDisplayName (const juce::String& providerId) const;
+    juce::String getSelectedProviderId() const;
+    juce::String getPlannerProviderFamily() const;
+    juce::String getPlannerProviderLabel() const;
+    void setAgencyMode (int mode, bool persist);
+    void setAttachSessionContext (bool attach, bool persist);
+    void refreshContextButton();
+    void openAgentSettings (bool showFirstTab);
 
+    //==============================================================================
+    // Prompt and options
+    /** Empty means the composer's text; nothing happens while a generation runs. */
+    void generateFromPrompt (const juce::String& prompt);
+    void sendAgentMessage();
+    void cancelAgentTurn();
+    juce::var buildGenerationOptions() const;
+    juce::String composeAutoPrompt() const;
+    /** The composer's trimmed text (or the last prompt used), with " negative prompt: " and the exclusions. */
+    juce::String getPromptWithNegative() const;
+    juce::String getComposerText() const { return composerEditor.getText(); }
+    juce::String getNegativePromptText() const { return excludeEditor.getText(); }
+    void appendToComposer (const juce::String& text);
+    void useReferencePage (const juce::String& title, const juce::String& url);
+    void setGenreContext (const juce::String& genreId, const juce::String& genreLabel, int bpm);
+    void setVocalPocket (bool enabled) { vocalPocket = enabled; }
+    void selectDurationPreset (int presetId);
+    void applyDurationPreset (int presetId, bool store);
+    void storeDurationPreset (int presetId, double seconds);
+    void setBarsValue (int bars);
+    PromptLength resolvePromptLength (const juce::String& prompt) const;
+    void noteTargetedRegeneration (const juce::String& title, const juce::String& message);
+    void setRegenerationNotice (const juce::String& title, const juce::String& message, bool hasBackup);
+
+    void listRsiProposals (const juce::String& genreId, const juce::String& status);
+    juce::var requestVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback);
+    juce::var requestGenreMixComposition (const GenreMix& mix, JsonRpcCallback callback);
+
+    //==============================================================================
+    // Status line
     /** Any thread; the pill shows the status cut to 24 characters and the detail cut to 64. */
     void setStatus (const juce::String& status, const juce::String& detail);
     juce::String getStatusText() const { return statusLabel.getText(); }
     juce::String getStatusDetail() const { return statusDetailLabel.getText(); }
-
-    /** The composer's trimmed text (or the last submitted prompt), plus the exclusions. */
-    juce::String getPromptText() const;
-    juce::TextEditor& getComposerEditor() noexcept { return composerEditor; }
-    /** Empty means the composer's text; nothing happens for a blank prompt or while generating. */
-    void generateFromPrompt (const juce::String& prompt);
-    void openAgentSettings (bool showFirstTab);
-    void setGenre (const juce::String& genreId, const juce::String& label);
-
-    AgentBridgeClient& getRpcClient() noexcept { return rpcClient; }
+    juce::Colour getStatusColour() const { return statusLabel.findColour (juce::Label::textColourId); }
     bool isGenerating() const noexcept { return generating; }
 
-    std::function<void (
-        const juce::StringArray&, const std::vector<std::pair<int, int>>&, const juce::StringArray&)>
+    //==============================================================================
+    // Chat
+    void layoutChatCards (bool scrollToBottom, ChatMessageCard* keepInView);
+    /** A system card; with a prompt it offers the given first button (or "New Variation") and
+        "Use in Composer". With `store` the card is kept in the active thread too. */
+    ChatMessageCard& addAgentMessageCard (const juce::String& header, const juce::String& body,
+                                          const juce::String& prompt, const juce::String& firstButtonLabel,
+                                          bool store);
+    ChatMessageCard& addUserMessageCard (const juce::String& text, bool store);
+    void bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre);
+    void showGenrePackProposal (const GenrePackProposal& proposal);
+    /** Any thread: the reply or stream event of an agent turn, handled on the message thread. */
+    void runAgentTurnAsync (const AgentReply& reply);
+    void handleAgentStreamEventAsync (const AgentStreamEvent& event);
+    void handleAgentReply (const AgentReply& reply);
+    void handleAgentStreamEvent (const AgentStreamEvent& event);
+    void restoreAgentChatState();
+    bool saveAgentThreads();
+    bool loadAgentThreads (const juce::var& json, bool restore);
+    bool loadAgentThreadsFile();
+    const juce::String& getThreadsFile() const noexcept { return threadsFile; }
+    int getNumChatCards() const noexcept { return chatCards.size(); }
+    ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
+
+    //==============================================================================
+    // Parts of the panel, for the window and for tests
+    AgentBridgeClient& getRpcClient() noexcept { return rpcClient; }
+    juce::TextEditor& getComposerEditor() noexcept { return composerEditor; }
+    juce::TextEditor& getExcludeEditor() noexcept { return excludeEditor; }
+    juce::ComboBox& getDurationBox() noexcept { return durationBox; }
+    juce::ComboBox& getTakesBox() noexcept { return takesBox; }
+    juce::Slider& getBarsSlider() noexcept { return barsSlider; }
+    juce::Slider& getTakesSlider() noexcept { return takesSlider; }
+    juce::TextButton& getGenerateButton() noexcept { return generateButton; }
+    juce::TextButton& getCancelButton() noexcept { return cancelButton; }
+    juce::TextButton& getExcludeButton() noexcept { return excludeButton; }
+    juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }
+    juce::Viewport& getChatViewport() noexcept { return chatViewport; }
+    juce::Component& getChatContent() noexcept { return chatContent; }
+    ComposerResizeHandle& getResizeHandle() noexcept { return *resizeHandle; }
+    CollapseChevronButton& getCollapseButton() noexcept { return *collapseButton; }
+    int getComposerHeight() const noexcept { return composerHeight; }
+    void setComposerHeight (int height);
+    bool isExplicitLength() const noexcept { return explicitLength; }
+    double getDurationSeconds() const noexcept { return durationSeconds; }
+
+    std::function<void (const juce::StringArray&, const std::vector<std::pair<int, int>>&, const juce::StringArray&)>
         onHighlightMarksChanged;
     std::function<void (const ProducerFeedbackPayload&)> onPreferenceFeedback;
     std::function<void (const ProducerFeedbackPayload&)> onRepairHighlightedSections;
     std::function<void()> onRevertRegeneration;
-    std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)>
-        onRefineStemInPlace;
+    std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
     std::function<void()> onGenrePacksChanged;
@@ -124,34 +218,110 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
 private:
-    void showGenerating (bool isRunning);
-    void generationStarted() override { showGenerating (true); }
-    void generationFinished() override { showGenerating (false); }
+    void createHeader();
+    void createComposer();
+    void createOptions();
+    void createActions();
+    void layoutChat (int top, int height);
+    void layoutBuilder (int top, int height);
+    int composerLimitFor (int columnHeight, bool oneRow) const;
+
+    void submitFromComposer();
+    void submitToGeneration();
+    void addQuickTag (const juce::String& tag);
+    void barsSliderChanged();
+    void takesSliderChanged();
+    void takesBoxChanged();
+    void showAnalyzeMenu();
+    void chooseFileToAnalyze();
+    void onProviderChanged();
+    void setComposerControlsEnabled (bool enabled);
+    void updateGenerateButton();
+    void markThreadsChangedAndSave();
+
+    // Status and the generation's notices
+    void applyStatus (const juce::String& status, const juce::String& detail);
+    void resetAgentStateForProject();
+    void showGenerationStarted();
+    void showGenerationFinished (const juce::String& outputFile);
+    void showGenerationError (const juce::String& errorText);
+    void showBackendStatus (bool connected);
+    void handleStateChanged();
+    /** Runs `step` now on the message thread, else posts it; dropped once the panel is gone. */
+    void onMessageThread (std::function<void (PromptPanel&)> step, bool alwaysPost);
+
+    void projectCleared() override;
+    void projectLoaded (const juce::File&) override;
+    void generationStarted() override;
+    void progressChanged (const GenerationProgressInfo&) override;
+    void generationCompleted (const juce::String& outputFile) override;
+    void generationFailed (const juce::String& message) override;
     void backendConnectionChanged (bool connected) override;
+    void stateChanged() override;
+    void bpmChanged (int bpm) override;
 
     AppState& appState;
     juce::ListenerList<Listener> listeners;
-    juce::String threadsFile;
 
-    juce::ComboBox workspaceModeBox, providerBox, agencyModeBox, durationBox, takesBox;
-    juce::TextButton threadsButton{ "Threads" }, settingsButton{ "Settings" }, collapseButton{ "<" };
-    juce::TextButton contextButton{ "Session context: attached" }, excludeButton{ "Exclude" };
-    juce::TextButton askButton{ "Ask Agent" }, generateButton{ "Generate" }, cancelButton{ "Cancel" };
-    juce::TextButton analyzeButton{ "Analyze" }, historyButton{ "History" };
+    juce::ComboBox workspaceModeBox, providerBox, agencyModeBox;
+    juce::TextButton threadsButton{ "Threads" }, settingsButton{ "Settings" };
+    std::unique_ptr<CollapseChevronButton> collapseButton;
+    juce::StringArray providerIds;
+    std::unordered_map<std::string, juce::String> providerLabels;
+    juce::String customProviderId;
+    juce::String providerId{ "orvane_local" }, providerLabel{ "Orvane Local" };
+    int workspaceMode = 0;
+    int agencyMode = 2;
+    bool sidebarCollapsed = false, excludeVisible = false;
+    juce::String activeThreadId{ "default" };
+    juce::String activeRequestId;
+    bool agentTurnRunning = false;
+    AgentSessionContext sessionContext;
+    juce::String threadsFile;
+    bool threadsDirty = false, threadsSaveSuppressed = false;
+    bool explicitLength = false;
+    double durationSeconds = 0.0;
+    double requestSeconds = 0.0;
+    bool requestSecondsExplicit = false;
+    juce::String genreId, genreLabel;
+    int genreBpm = 0;
+    bool vocalPocket = false;
+    juce::TextButton contextButton;
     juce::Viewport chatViewport;
     juce::Component chatContent;
-    juce::TextEditor composerEditor;
-    juce::Label statusLabel, statusDetailLabel;
-
-    bool sidebarCollapsed = false;
+    juce::OwnedArray<ChatMessageCard> chatCards;
+    juce::String lastHistoryPrompt;
+    juce::Label quickTagsLabel;
+    juce::OwnedArray<juce::TextButton> quickTagButtons;
+    juce::ComboBox durationBox, takesBox;
+    juce::TextButton excludeButton{ "Exclude" }, askButton{ "Ask" };
+    std::unique_ptr<ComposerResizeHandle> resizeHandle;
     int composerHeight = 76;
-    bool generating = false;
-    bool backendConnected = false;
-    juce::String lastPrompt;
-    juce::String genreId{ "auto" }, genreLabel{ "Auto" };
-
+    int composerDragStartHeight = 76;
+    juce::TextEditor composerEditor;
+    juce::Label promptLabel;
+    juce::TextEditor excludeEditor;
+    juce::Label excludeLabel;
+    juce::Label durationLabel;
+    juce::Slider barsSlider;
+    juce::Label takesLabel;
+    juce::Slider takesSlider;
+    juce::TextButton generateButton{ "Generate" }, cancelButton{ "Cancel" };
+    juce::TextButton analyzeButton{ "Analyze" }, historyButton{ "History" };
+    juce::Label statusLabel, statusDetailLabel;
+    bool fileDragHover = false, generating = false, backendConnected = false, progressSeen = false;
+    GenerationProgressInfo lastProgress;
+    std::unique_ptr<juce::FileChooser> analyzeChooser;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
+    juce::String regenerationTitle, regenerationMessage;
+    bool regenerationHasBackup = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptPanel)
 };

@@ -1,5 +1,12 @@
 orvane_sources(
+    ChatMessageCard.cpp
     ControlsPanel.cpp
     GenreSelector.cpp
     ProgressOverlay.cpp
-    PromptPanel.cpp)
+    PromptPanel.cpp
+    PromptPanelChat.cpp
+    PromptPanelControls.cpp
+    PromptPanelLayout.cpp
+    PromptPanelOptions.cpp
+    PromptPanelStatus.cpp
+    PromptText.cpp)

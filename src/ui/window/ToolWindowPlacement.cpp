@@ -63,3 +63,40 @@ void centreToolWindow (juce::TopLevelWindow& window,
                                           window.isUsingNativeTitleBar());
     window.setBounds (bounds);
 }
+
+juce::Rectangle<int> boundsKeptOnScreen (juce::Rectangle<int> area, juce::Rectangle<int> current, bool nativeTitleBar)
+{
+    const int side = nativeTitleBar ? 16 : 14;
+    const int topMargin = nativeTitleBar ? 42 : 14;
+    const juce::Rectangle<int> room (area.getX() + side, area.getY() + topMargin, area.getWidth() - 2 * side,
+                                     area.getHeight() - topMargin - side);
+
+    const int largestWidth = juce::jmax (320, room.getWidth());
+    const int largestHeight = juce::jmax (220, room.getHeight());
+    const int width = juce::jlimit (280, largestWidth, current.getWidth());
+    const int height = juce::jlimit (180, largestHeight, current.getHeight());
+
+    int x = juce::jmax (current.getX(), room.getX());
+    int y = juce::jmax (current.getY(), room.getY());
+
+    if (x + width > room.getX() + largestWidth)
+        x = room.getX() + largestWidth - width;
+
+    if (y + height > room.getY() + largestHeight)
+        y = room.getY() + largestHeight - height;
+
+    return { juce::jmax (x, room.getX()), juce::jmax (y, room.getY()), width, height };
+}
+
+void keepToolWindowOnScreen (juce::DocumentWindow& window, juce::Component* owner)
+{
+    if (window.getWidth() <= 0 || window.getHeight() <= 0)
+    {
+        centreToolWindow (window, 600, 480, owner);
+        return;
+    }
+
+    const auto area = displayUserAreaFor (owner != nullptr ? owner : &window);
+    const bool nativeTitleBar = window.isUsingNativeTitleBar() && (window.isOnDesktop() || ! window.isShowing());
+    window.setBounds (boundsKeptOnScreen (area, window.getBounds(), nativeTitleBar));
+}

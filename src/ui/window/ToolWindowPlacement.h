@@ -21,3 +21,12 @@ void centreToolWindow (juce::TopLevelWindow& window,
                        int wantedWidth,
                        int wantedHeight,
                        juce::Component* reference);
+
+/** Where a window at `current` goes to stay in `area`: inside the area less its margins (42 at
+    the top and 16 elsewhere with a native title bar, else 14), at least 280 by 180 and at most
+    the room (never below 320 by 220), its top-left corner always inside the room. */
+juce::Rectangle<int> boundsKeptOnScreen (juce::Rectangle<int> area, juce::Rectangle<int> current, bool nativeTitleBar);
+
+/** Brings a window shown before back onto the display of `owner` (or its own); one never shown
+    (no size yet) is centred at 600 by 480 over the owner instead. */
+void keepToolWindowOnScreen (juce::DocumentWindow& window, juce::Component* owner);

@@ -1,0 +1,389 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+#include "ui/prompt/PromptPanel.h"
+
+#include "backend/GenreMix.h"
+#include "backend/RequestId.h"
+#include "backend/ScorePlanRequest.h"
+#include "project/AgentChatRecords.h"
+#include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/PromptText.h"
+
+#include <cmath>
+
+// What a generation request takes from the panel: the options object, the prompt sentence, the
+// length, the planner choice; and the generate and agent-send paths that use them.
+
+namespace
+{
+constexpr int autoPresetId = 1000;
+
+double secondsOfDurationPreset (int id)
+{
+    switch (id)
+    {
+        case 1060: return 60.0;
+        case 1120: return 120.0;
+        case 1180: return 180.0;
+        case 1240: return 240.0;
+        default: return 0.0;
+    }
+}
+
+bool isAppTempo (int bpm) noexcept { return bpm >= 40 && bpm <= 240; }
+} // namespace
+
+juce::var PromptPanel::buildGenerationOptions() const
+{
+    auto* options = new juce::DynamicObject();
+
+    if (requestSeconds > 0.0)
+        options->setProperty ("duration_seconds", requestSeconds);
+
+    options->setProperty ("explicit_duration", requestSecondsExplicit);
+    options->setProperty ("vocal_pocket", vocalPocket);
+    options->setProperty ("planner_provider", getPlannerProviderFamily());
+    options->setProperty ("planner_provider_label", getPlannerProviderLabel());
+    return juce::var (options);
+}
+
+juce::String PromptPanel::getPlannerProviderFamily() const { return plannerProviderFamilyFor (getSelectedProviderId()); }
+
+juce::String PromptPanel::getPlannerProviderLabel() const
+{
+    const auto key = getSelectedProviderId().trim().toLowerCase();
+
+    if (const auto found = providerLabels.find (key.toStdString()); found != providerLabels.end() && found->second.isNotEmpty())
+        return found->second;
+
+    auto shown = providerBox.getText().trim();
+
+    if (const int suffix = shown.indexOf (" ["); suffix > 0)
+        shown = shown.substring (0, suffix).trim();
+
+    return shown.isNotEmpty() ? shown : getProviderDisplayName (getSelectedProviderId().trim());
+}
+
+juce::String PromptPanel::composeAutoPrompt() const
+{
+    if (const auto typed = composerEditor.getText().trim(); typed.isNotEmpty())
+        return typed;
+
+    juce::String length;
+
+    if (explicitLength && durationSeconds > 0.0)
+        length = juce::String (juce::jmax (1, (int) std::round (durationSeconds / 60.0))) + " minute";
+    else if (explicitLength && appState.getBars() > 0)
+        length = juce::String (appState.getBars()) + " bar";
+
+    juce::String genre;
+    const auto stateGenre = appState.getGenre().trim();
+
+    if (genreLabel.isNotEmpty())
+        genre = genreLabel;
+    else if (genreId.isNotEmpty() && ! genreId.equalsIgnoreCase ("auto"))
+        genre = genreId;
+    else if (stateGenre.isNotEmpty() && ! stateGenre.equalsIgnoreCase ("auto"))
+        genre = formatGenreIdForPrompt (stateGenre);
+    else
+        genre = "instrumental";
+
+    const int tempo = isAppTempo (genreBpm) ? genreBpm : isAppTempo (appState.getBpm()) ? appState.getBpm() : 110;
+
+    juce::String prompt;
+
+    if (length.isNotEmpty())
+        prompt << length << ' ';
+
+    prompt << genre << " track at " << tempo << " BPM";
+
+    if (vocalPocket)
+        prompt << " with vocal pocket";
+
+    return prompt;
+}
+
+juce::String PromptPanel::getPromptWithNegative() const
+{
+    auto prompt = composerEditor.getText().trim();
+
+    if (prompt.isEmpty())
+        prompt = lastHistoryPrompt;
+
+    if (const auto exclude = excludeEditor.getText().trim(); exclude.isNotEmpty())
+        return prompt + " negative prompt: " + exclude;
+
+    return prompt;
+}
+
+void PromptPanel::appendToComposer (const juce::String& text)
+{
+    auto current = composerEditor.getText();
+
+    if (current.isNotEmpty() && ! current.endsWithChar (' '))
+        current << ' ';
+
+    composerEditor.setText (current + text, juce::sendNotification);
+}
+
+void PromptPanel::useReferencePage (const juce::String& title, const juce::String& url)
+{
+    setSidebarCollapsed (false);
+
+    if (workspaceMode == 1)
+        setWorkspaceMode (0);
+
+    juce::String text;
+
+    if (title.trim().isNotEmpty())
+        text << "Reference page: " << title.trim() << " - ";
+
+    text << url.trim();
+    composerEditor.setText (text, juce::dontSendNotification);
+    composerEditor.moveCaretToEnd();
+    composerEditor.grabKeyboardFocus();
+}
+
+void PromptPanel::setGenreContext (const juce::String& id, const juce::String& label, int bpm)
+{
+    genreId = id.trim();
+    genreLabel = label.trim();
+    genreBpm = isAppTempo (bpm) ? bpm : 0;
+}
+
+//==============================================================================
+void PromptPanel::selectDurationPreset (int presetId)
+{
+    if (presetId <= 0)
+        return;
+
+    if (durationBox.indexOfItemId (presetId) >= 0)
+        durationBox.setSelectedId (presetId, juce::dontSendNotification);
+
+    applyDurationPreset (presetId, false);
+}
+
+void PromptPanel::applyDurationPreset (int presetId, bool store)
+{
+    if (presetId < 1)
+        return;
+
+    if (presetId == autoPresetId)
+    {
+        explicitLength = false;
+        durationSeconds = 0.0;
+
+        if (store)
+            storeDurationPreset (autoPresetId, 0.0);
+    }
+    else if (const double seconds = secondsOfDurationPreset (presetId); seconds > 0.0)
+    {
+        explicitLength = true;
+        durationSeconds = seconds;
+        const int tempo = appState.getBpm() > 0 ? appState.getBpm() : 120;
+        const auto signature = inferTimeSignature (composerEditor.getText(), appState.getGenre());
+        const int bars = barsForDuration (seconds, tempo, signature.first, signature.second);
+        appState.setBars (bars);
+        barsSlider.setValue (bars, juce::dontSendNotification);
+
+        if (store)
+            storeDurationPreset (presetId, seconds);
+    }
+    else
+    {
+        explicitLength = true;
+        durationSeconds = 0.0;
+        const int bars = juce::jlimit (4, 256, presetId);
+        appState.setBars (bars);
+        barsSlider.setValue (bars, juce::dontSendNotification);
+
+        if (store)
+            storeDurationPreset (bars, 0.0);
+    }
+
+    resized();
+}
+
+void PromptPanel::storeDurationPreset (int presetId, double seconds)
+{
+    appState.getProjectState().setAgentDurationPreset (activeThreadId, presetId, seconds);
+    markThreadsChangedAndSave();
+}
+
+void PromptPanel::setBarsValue (int bars)
+{
+    barsSlider.setValue (juce::jlimit (4, 256, bars), juce::dontSendNotification);
+
+    if (bars == 8 || bars == 16 || bars == 32 || bars == 64)
+        durationBox.setSelectedId (bars, juce::dontSendNotification);
+}
+
+PromptPanel::PromptLength PromptPanel::resolvePromptLength (const juce::String& prompt) const
+{
+    PromptLength length;
+    const int stateBars = juce::jlimit (4, 256, appState.getBars());
+
+    if (explicitLength && durationSeconds > 0.0)
+    {
+        const auto signature = inferTimeSignature (prompt, appState.getGenre());
+        const int tempo = appState.getBpm() > 0 ? appState.getBpm() : 120;
+        length.seconds = durationSeconds;
+        length.bars = barsForDuration (durationSeconds, tempo, signature.first, signature.second);
+        length.explicitLength = true;
+    }
+    else
+    {
+        length.bars = stateBars;
+        length.explicitLength = explicitLength;
+    }
+
+    return length;
+}
+
+void PromptPanel::noteTargetedRegeneration (const juce::String& title, const juce::String& message)
+{
+    const auto header = title.trim().isNotEmpty() ? title.trim() : juce::String ("Targeted Regeneration");
+    setStatus (header, message.trim());
+
+    if (workspaceMode == 0)
+        addAgentMessageCard (header, message.trim(), {}, {}, false);
+
+    repaint();
+}
+
+//==============================================================================
+void PromptPanel::listRsiProposals (const juce::String& genre, const juce::String& status)
+{
+    rpcClient.listProposals (genre, status,
+                             [weak = juce::WeakReference<PromptPanel> (this)] (const JsonRpcResponse& response)
+                             {
+                                 auto* self = weak.get();
+
+                                 if (self == nullptr || ! response.ok)
+                                     return;
+
+                                 if (const auto* proposals = response.result["proposals"].getArray())
+                                     for (const auto& item : *proposals)
+                                         self->showGenrePackProposal (GenrePackProposal::fromVar (item));
+                             });
+}
+
+juce::var PromptPanel::requestVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback)
+{
+    return rpcClient.orchestrateVocalOverdub (request, std::move (callback));
+}
+
+juce::var PromptPanel::requestGenreMixComposition (const GenreMix& mix, JsonRpcCallback callback)
+{
+    return rpcClient.composeGenreMix (mix, std::move (callback));
+}
+
+//==============================================================================
+void PromptPanel::generateFromPrompt (const juce::String& prompt)
+{
+    if (generating || (isGenerationRunning && isGenerationRunning()))
+        return;
+
+    auto text = prompt.trim();
+
+    if (text.isEmpty())
+        text = composerEditor.getText().trim();
+
+    if (text.isEmpty())
+        text = composeAutoPrompt();
+
+    if (text.isEmpty())
+        return;
+
+    if (prompt.trim().isNotEmpty() && workspaceMode == 1)
+        composerEditor.setText (text, juce::dontSendNotification);
+
+    const auto length = resolvePromptLength (text);
+    appState.setBars (length.bars);
+    barsSlider.setValue (length.bars, juce::dontSendNotification);
+    requestSeconds = length.seconds;
+    requestSecondsExplicit = length.explicitLength;
+
+    lastHistoryPrompt = text;
+
+    auto requestPrompt = text;
+
+    if (const auto exclude = excludeEditor.getText().trim(); exclude.isNotEmpty())
+        requestPrompt << " negative prompt: " << exclude;
+
+    appState.setPrompt (requestPrompt);
+
+    if (workspaceMode == 0)
+    {
+        composerEditor.clear();
+        addUserMessageCard ("Generate: " + text, true);
+    }
+
+    listeners.call ([&requestPrompt] (Listener& l) { l.generateRequested (requestPrompt); });
+}
+
+void PromptPanel::sendAgentMessage()
+{
+    const auto text = composerEditor.getText().trim();
+
+    if (text.isEmpty() || agentTurnRunning)
+        return;
+
+    const auto length = resolvePromptLength (text);
+    requestSeconds = length.seconds;
+    requestSecondsExplicit = length.explicitLength;
+
+    AgentChatRequest request;
+    request.requestId = makeRequestId();
+    request.threadId = activeThreadId;
+    request.providerId = getSelectedProviderId();
+    request.agencyMode = (AgentApprovalMode) agencyMode;
+    request.message = text;
+    request.activePrompt = lastHistoryPrompt;
+    request.negativePrompt = excludeEditor.getText().trim();
+    request.genre = genreId;
+    request.bpm = appState.getBpm();
+    request.key = appState.getKey();
+    request.bars = length.bars;
+    request.durationSeconds = length.seconds;
+    request.explicitDuration = length.explicitLength;
+    request.vocalPocket = vocalPocket;
+    request.numTakes = appState.getNumTakes();
+    request.sessionContext = sessionContext;
+
+    if (const auto* history = appState.getProjectState().buildAgentHistory (activeThreadId).getArray())
+        request.history = *history;
+
+    composerEditor.clear();
+    addUserMessageCard (text, true);
+
+    auto* card = chatCards.add (new ChatMessageCard (1, "Orvane Agent", "Thinking...", {}, {}, {}, request.requestId));
+    chatContent.addAndMakeVisible (card);
+    agentTurnRunning = true;
+    activeRequestId = request.requestId;
+    resized();
+    layoutChatCards (true, nullptr);
+
+    listeners.call ([&request] (Listener& l) { l.agentChatRequested (request); });
+}
+
+void PromptPanel::cancelAgentTurn()
+{
+    if (! agentTurnRunning || activeRequestId.isEmpty())
+        return;
+
+    const auto id = activeRequestId;
+    listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
+
+    for (auto* card : chatCards)
+        if (card->getRequestId() == id)
+            card->updateContent ({}, {}, "Cancelled", {}, {}, {});
+
+    agentTurnRunning = false;
+    activeRequestId.clear();
+    resized();
+}

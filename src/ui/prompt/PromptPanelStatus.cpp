@@ -1,0 +1,270 @@
+#include "ui/prompt/PromptPanel.h"
+
+#include "ui/Palette.h"
+#include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/PromptText.h"
+
+// The two-line status pill and how the panel follows a generation: the composer lock, progress
+// texts, the finished card, errors and the backend link.
+
+namespace
+{
+/** The part of a path after its last backslash or slash: names from Windows peers split too. */
+juce::String fileNameOf (const juce::String& path)
+{
+    return path.substring (juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1);
+}
+
+bool namesExistingFile (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+} // namespace
+
+void PromptPanel::onMessageThread (std::function<void (PromptPanel&)> step, bool alwaysPost)
+{
+    if (! alwaysPost && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        step (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PromptPanel> (this), step = std::move (step)]
+                                     {
+                                         if (auto* self = weak.get())
+                                             step (*self);
+                                     });
+}
+
+void PromptPanel::setStatus (const juce::String& status, const juce::String& detail)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        applyStatus (status, detail);
+        return;
+    }
+
+    // Posted with a safe pointer: another thread may not even read the weak reference's target.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PromptPanel> (this), status, detail]
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->applyStatus (status, detail);
+                                     });
+}
+
+void PromptPanel::applyStatus (const juce::String& status, const juce::String& detail)
+{
+    const auto shortStatus = toSingleLineSnippet (status, 24);
+    const auto shortDetail = toSingleLineSnippet (detail, 64);
+
+    auto tooltip = "Status: " + status;
+
+    if (detail.isNotEmpty())
+        tooltip << "\n" << detail;
+
+    statusLabel.setText ("Status: " + shortStatus, juce::dontSendNotification);
+    statusDetailLabel.setText (shortDetail.isNotEmpty() ? shortDetail : juce::String (" "), juce::dontSendNotification);
+    statusLabel.setTooltip (tooltip);
+    statusDetailLabel.setTooltip (tooltip);
+
+    const bool good = shortStatus.equalsIgnoreCase ("Complete") || shortStatus.equalsIgnoreCase ("Ready")
+                      || shortStatus.equalsIgnoreCase ("Saved");
+    statusLabel.setColour (juce::Label::textColourId,
+                           juce::Colour (shortStatus.equalsIgnoreCase ("Error") ? Palette::error
+                                         : good                                 ? Palette::success
+                                                                                : Palette::secondaryText));
+}
+
+void PromptPanel::setComposerControlsEnabled (bool enabled)
+{
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &composerEditor, &excludeEditor, &barsSlider,
+                                                                        &durationBox, &takesBox, &askButton })
+        c->setEnabled (enabled);
+}
+
+void PromptPanel::updateGenerateButton()
+{
+    generateButton.setVisible (! sidebarCollapsed && ! generating);
+    generateButton.setEnabled (! generating);
+    generateButton.setButtonText (backendConnected ? "Generate" : "Generate (Offline)");
+    cancelButton.setVisible (! sidebarCollapsed && generating);
+}
+
+//==============================================================================
+void PromptPanel::projectCleared() { resetAgentStateForProject(); }
+
+void PromptPanel::projectLoaded (const juce::File&) { resetAgentStateForProject(); }
+
+void PromptPanel::generationStarted()
+{
+    onMessageThread ([] (PromptPanel& self) { self.showGenerationStarted(); }, true);
+}
+
+void PromptPanel::progressChanged (const GenerationProgressInfo& info)
+{
+    lastProgress = info;
+
+    if (! progressSeen)
+    {
+        progressSeen = true;
+        setStatus ("Active", info.message.isNotEmpty() ? info.message : juce::String ("Generation started"));
+        return;
+    }
+
+    auto detail = info.stage;
+
+    if (info.progress > 0.0f)
+        detail << " (" << (int) (info.progress * 100.0f) << "%)";
+
+    if (info.message.isNotEmpty())
+        detail << " - " << info.message;
+
+    setStatus ("Generating", detail);
+}
+
+void PromptPanel::generationCompleted (const juce::String& outputFile)
+{
+    onMessageThread ([outputFile] (PromptPanel& self) { self.showGenerationFinished (outputFile); }, true);
+}
+
+void PromptPanel::generationFailed (const juce::String& message)
+{
+    onMessageThread ([message] (PromptPanel& self) { self.showGenerationError (message); }, false);
+}
+
+void PromptPanel::backendConnectionChanged (bool connected)
+{
+    onMessageThread ([connected] (PromptPanel& self) { self.showBackendStatus (connected); }, false);
+}
+
+void PromptPanel::stateChanged()
+{
+    onMessageThread ([] (PromptPanel& self) { self.handleStateChanged(); }, false);
+}
+
+void PromptPanel::handleStateChanged() { refreshContextButton(); }
+
+void PromptPanel::bpmChanged (int bpm)
+{
+    if (explicitLength && durationSeconds > 0.0 && bpm >= 40 && bpm <= 240)
+    {
+        const auto signature = inferTimeSignature (composerEditor.getText(), appState.getGenre());
+        const int bars = barsForDuration (durationSeconds, bpm, signature.first, signature.second);
+
+        if (bars != appState.getBars())
+        {
+            appState.setBars (bars);
+            barsSlider.setValue (bars, juce::dontSendNotification);
+        }
+    }
+
+    handleStateChanged();
+}
+
+//==============================================================================
+void PromptPanel::resetAgentStateForProject()
+{
+    const bool attached = sessionContext.attached;
+    sessionContext = AgentSessionContext();
+    sessionContext.attached = attached;
+    threadsSaveSuppressed = true;
+    restoreAgentChatState();
+}
+
+void PromptPanel::showGenerationStarted()
+{
+    generating = true;
+    progressSeen = false;
+    generateButton.setVisible (false);
+    cancelButton.setVisible (! sidebarCollapsed);
+    setComposerControlsEnabled (false);
+    setStatus ("Generating", "Waiting for backend...");
+}
+
+void PromptPanel::showGenerationFinished (const juce::String& outputFile)
+{
+    generating = false;
+
+    const auto detail = namesExistingFile (outputFile) ? "Saved: " + fileNameOf (outputFile)
+                                                       : juce::String ("Generation finished");
+    setStatus ("Complete", detail);
+    updateGenerateButton();
+    setComposerControlsEnabled (true);
+
+    const bool regeneration = regenerationTitle.isNotEmpty() || regenerationMessage.isNotEmpty() || regenerationHasBackup;
+    const bool offerRevert = regenerationHasBackup;
+
+    const auto header = regeneration ? (regenerationTitle.isNotEmpty() ? regenerationTitle : juce::String ("Section Regenerated"))
+                                     : juce::String ("Generation Complete (Orvane Music Engine)");
+    const auto body = regeneration
+                          ? (regenerationMessage.isNotEmpty() ? regenerationMessage : detail)
+                          : detail + "\nType a follow-up to refine, or generate another variation.";
+
+    regenerationTitle.clear();
+    regenerationMessage.clear();
+    regenerationHasBackup = false;
+
+    if (regeneration)
+        setStatus ("Regenerated", body);
+
+    if (workspaceMode == 0)
+    {
+        addAgentMessageCard (header, body, regeneration ? juce::String() : lastHistoryPrompt,
+                             regeneration ? juce::String() : juce::String ("New Variation"), false);
+
+        if (auto* card = chatCards.getLast())
+        {
+            card->onLayoutChanged = [safeThis = juce::Component::SafePointer<PromptPanel> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->layoutChatCards (false, nullptr);
+            };
+
+            if (offerRevert)
+                card->setRevertAction ([safeThis = juce::Component::SafePointer<PromptPanel> (this)]
+                                       {
+                                           if (safeThis != nullptr && safeThis->onRevertRegeneration)
+                                               safeThis->onRevertRegeneration();
+                                       });
+
+            bindSectionPickerToCard (*card, appState.getGenre());
+        }
+
+        layoutChatCards (true, nullptr);
+    }
+
+    refreshContextButton();
+    repaint();
+}
+
+void PromptPanel::showGenerationError (const juce::String& errorText)
+{
+    generating = false;
+    setStatus ("Error", errorText.isNotEmpty() ? errorText : juce::String ("Generation failed or cancelled"));
+    updateGenerateButton();
+    setComposerControlsEnabled (true);
+    repaint();
+}
+
+void PromptPanel::showBackendStatus (bool connected)
+{
+    backendConnected = connected;
+    rpcClient.networkEnabled = connected;
+    generateButton.setEnabled (! generating);
+    generateButton.setButtonText (connected ? "Generate" : "Generate (Offline)");
+
+    if (! generating)
+    {
+        if (connected)
+            setStatus ("Ready", "Connected to backend");
+        else
+            setStatus ("Offline", "Server not connected");
+    }
+}
+
+void PromptPanel::setRegenerationNotice (const juce::String& title, const juce::String& message, bool hasBackup)
+{
+    regenerationTitle = title;
+    regenerationMessage = message;
+    regenerationHasBackup = hasBackup;
+}

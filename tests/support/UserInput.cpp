@@ -1,0 +1,147 @@
+#include "support/UserInput.h"
+
+#include "support/TestSupport.h"
+
+namespace testsupport
+{
+namespace
+{
+juce::int64 eventTime = 0;
+
+juce::int64 nextEventTime()
+{
+    // Times move on by a little each event, as a real hand's would.
+    eventTime = juce::jmax (eventTime + 20, juce::Time::currentTimeMillis());
+    return eventTime;
+}
+
+juce::ComponentPeer& peerOf (juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    jassert (peer != nullptr);
+    return *peer;
+}
+
+/** Windows of tests running beside this one may take the display's focus. A user works in a
+    window that has it, and getting it back returns the keyboard focus to where it was. */
+bool holdsFocus (juce::Component& top)
+{
+    auto* peer = top.getPeer();
+
+    // The window has the display's focus, and the framework has heard so: its focus event,
+    // which arrives a moment later, moves the keyboard focus once more.
+    return peer != nullptr && peer->isFocused() && (top.hasKeyboardFocus (true) || ! top.getWantsKeyboardFocus());
+}
+
+void ensureFocused (juce::Component& anyInWindow)
+{
+    auto& top = *anyInWindow.getTopLevelComponent();
+
+    if (top.getPeer() == nullptr || holdsFocus (top))
+        return;
+
+    top.toFront (true);
+    runUntil ([&top] { return holdsFocus (top); }, 2000);
+    pumpMessages (200);
+}
+
+juce::Point<float> inPeer (juce::Component& target, juce::Point<int> local)
+{
+    auto* top = target.getTopLevelComponent();
+    return top->getLocalPoint (&target, local).toFloat();
+}
+} // namespace
+
+void UserInput::showOnDesktop (juce::Component& top)
+{
+    if (! top.isOnDesktop())
+        top.addToDesktop (0);
+
+    top.setVisible (true);
+    top.toFront (true);
+
+    // The display server maps the window a little later; until then it counts as not showing.
+    // Its focus arrives later still, and would move the keyboard focus once more when it does.
+    runUntil ([&top] { return top.isShowing(); }, 3000);
+    pumpMessages (100);
+    ensureFocused (top);
+    pumpMessages (500);
+}
+
+void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool down)
+{
+    mouseAt (target, inPeer (target, local), down);
+}
+
+void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, bool down)
+{
+    const auto mods = down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::noModifiers;
+    peerOf (target).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                      position,
+                                      mods,
+                                      juce::MouseInputSource::defaultPressure,
+                                      juce::MouseInputSource::defaultOrientation,
+                                      nextEventTime());
+}
+
+void UserInput::click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
+
+void UserInput::click (juce::Component& target, juce::Point<int> local)
+{
+    ensureFocused (target);
+    mouse (target, local, false); // the pointer arrives first
+    mouse (target, local, true);
+    mouse (target, local, false);
+    pumpMessages (30);
+    ensureFocused (target);
+}
+
+void UserInput::doubleClick (juce::Component& target)
+{
+    const auto centre = target.getLocalBounds().getCentre();
+    mouse (target, centre, false);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        mouse (target, centre, true);
+        mouse (target, centre, false);
+    }
+
+    pumpMessages (30);
+}
+
+void UserInput::drag (juce::Component& target, juce::Point<int> delta)
+{
+    // The path is fixed in the window: the target may move under the pointer while it is dragged.
+    const auto start = inPeer (target, target.getLocalBounds().getCentre());
+    mouseAt (target, start, false);
+    mouseAt (target, start, true);
+
+    constexpr int steps = 8;
+
+    for (int i = 1; i <= steps; ++i)
+        mouseAt (target, start + (delta * i / steps).toFloat(), true);
+
+    mouseAt (target, start + delta.toFloat(), false);
+    pumpMessages (30);
+}
+
+void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        press (anyInWindow, juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+    }
+}
+
+void UserInput::press (juce::Component& anyInWindow, const juce::KeyPress& key)
+{
+    ensureFocused (anyInWindow);
+    auto& peer = peerOf (*anyInWindow.getTopLevelComponent());
+    peer.handleKeyUpOrDown (true);
+    peer.handleKeyPress (key);
+    peer.handleKeyUpOrDown (false);
+    pumpMessages (5);
+}
+} // namespace testsupport

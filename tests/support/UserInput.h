@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testsupport
+{
+/** Input as a user gives it: mouse and key events go in through the window's peer, so they take
+    the same road as the display server's. The component's top-level must be on the desktop. */
+class UserInput
+{
+public:
+    /** Puts `top` on the desktop at its size, shows it and lets it settle. */
+    static void showOnDesktop (juce::Component& top);
+
+    /** A left click in the middle of `target` (or at `local`, in its own coordinates). */
+    static void click (juce::Component& target);
+    static void click (juce::Component& target, juce::Point<int> local);
+    static void doubleClick (juce::Component& target);
+    /** Presses in the middle of `target`, moves by `delta` in steps, and releases. */
+    static void drag (juce::Component& target, juce::Point<int> delta);
+
+    /** Types the text, one key press per character, into the component that has the focus. */
+    static void type (juce::Component& anyInWindow, const juce::String& text);
+    static void press (juce::Component& anyInWindow, const juce::KeyPress& key);
+
+private:
+    static void mouse (juce::Component& target, juce::Point<int> local, bool down);
+    static void mouseAt (juce::Component& target, juce::Point<float> inPeer, bool down);
+};
+} // namespace testsupport

@@ -1,0 +1,451 @@
+#include "ui/prompt/PromptPanelTestSupport.h"
+
+#include "project/Identifiers.h"
+#include "support/UserInput.h"
+
+using testsupport::PromptPanelTest;
+using testsupport::pumpMessages;
+using testsupport::UserInput;
+
+TEST_F (PromptPanelTest, AQuickTagJoinsTheComposerTextWithOneBlankAndAComma)
+{
+    struct Case
+    {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        { "", "warm analog," },
+        { "lofi ", "lofi warm analog," },
+        { "lofi", "lofi warm analog," },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.before);
+        panel->getComposerEditor().setText (c.before, juce::dontSendNotification);
+        panel->getQuickTagButton (0).triggerClick();
+        pumpMessages (10);
+        EXPECT_EQ (panel->getComposerText(), juce::String (c.after));
+    }
+
+    EXPECT_EQ (panel->getQuickTagButton (0).getButtonText(), "+ warm analog");
+}
+
+TEST_F (PromptPanelTest, TakesAndBarsReachTheStateAndEachOther)
+{
+    panel->getTakesBox().setSelectedId (8, juce::sendNotificationSync);
+    EXPECT_EQ (appState.getNumTakes(), 8);
+    EXPECT_EQ (panel->getTakesSlider().getValue(), 8.0);
+
+    // nothing selected changes nothing
+    panel->getTakesBox().setSelectedId (0, juce::sendNotificationSync);
+    EXPECT_EQ (appState.getNumTakes(), 8);
+
+    panel->getTakesSlider().setValue (3.0, juce::sendNotificationSync);
+    EXPECT_EQ (appState.getNumTakes(), 3);
+    EXPECT_EQ (panel->getTakesBox().getSelectedId(), 3);
+
+    panel->getBarsSlider().setValue (32.0, juce::sendNotificationSync);
+    EXPECT_EQ (appState.getBars(), 32);
+    EXPECT_TRUE (panel->isExplicitLength());
+    EXPECT_EQ (panel->getDurationSeconds(), 0.0);
+    EXPECT_EQ ((int) appState.getProjectState().getAgentChatNode().getProperty (Project::IDs::durationPresetId), 32);
+    EXPECT_EQ (panel->getDurationBox().getSelectedId(), 32);
+
+    // a length in minutes converts at the tempo, and follows a tempo change within 40..240
+    appState.setBpm (120);
+    panel->getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
+    EXPECT_EQ (appState.getBars(), 60);
+    appState.setBpm (90);
+    EXPECT_EQ (appState.getBars(), 44);
+    EXPECT_EQ (panel->getBarsSlider().getValue(), 44.0);
+    appState.setBpm (250);
+    EXPECT_EQ (appState.getBars(), 44);
+}
+
+TEST_F (PromptPanelTest, TheComposerKeepsItsHeightWithinItsLimits)
+{
+    UserInput::showOnDesktop (*panel);
+    auto& composer = panel->getComposerEditor();
+    auto& handle = panel->getResizeHandle();
+
+    EXPECT_EQ (composer.getHeight(), 76);
+    EXPECT_EQ (handle.getTooltip(), "Drag up/down to resize prompt box (double-click to reset)");
+
+    // The drag limit is the panel height less 322; the layout allows up to 389 in two option rows.
+    UserInput::drag (handle, { 0, -1000 });
+    EXPECT_EQ (panel->getComposerHeight(), 700 - 322);
+    EXPECT_EQ (composer.getHeight(), 700 - 322);
+
+    UserInput::drag (handle, { 0, 1000 });
+    EXPECT_EQ (panel->getComposerHeight(), 54);
+
+    UserInput::drag (handle, { 0, -30 });
+    EXPECT_EQ (panel->getComposerHeight(), 84);
+
+    UserInput::doubleClick (handle);
+    EXPECT_EQ (panel->getComposerHeight(), 76);
+
+    panel->setComposerHeight (30);
+    EXPECT_EQ (composer.getHeight(), 52);
+    testsupport::writeSnapshot (*panel, "PromptPanel_360x700_chat");
+}
+
+TEST_F (PromptPanelTest, TheOptionsTakeTwoRowsWhenNarrowAndTheComposerLimitDropsBy28)
+{
+    panel->setComposerHeight (2000);
+    const int twoRowsHeight = panel->getComposerEditor().getHeight();
+    EXPECT_NE (panel->getDurationBox().getY(), panel->getExcludeButton().getY());
+
+    panel->setSize (560, 700);
+    const int oneRowHeight = panel->getComposerEditor().getHeight();
+    EXPECT_EQ (panel->getDurationBox().getY(), panel->getExcludeButton().getY());
+    EXPECT_EQ (panel->getDurationBox().getY(), panel->getTakesBox().getY());
+    EXPECT_EQ (oneRowHeight - twoRowsHeight, 28);
+
+    // Every control of the Chat mode lies inside the panel.
+    for (auto* c : panel->getChildren())
+    {
+        if (c->isVisible())
+        {
+            EXPECT_TRUE (panel->getLocalBounds().contains (c->getBounds())) << c->getBounds().toString();
+        }
+    }
+}
+
+TEST_F (PromptPanelTest, CollapsedShowsOnlyTheChevronAndAClickExpands)
+{
+    panel->setSize (36, 700);
+    UserInput::showOnDesktop (*panel);
+    panel->setSidebarCollapsed (true);
+    panel->setSidebarCollapsed (true);
+
+    EXPECT_EQ (recorder.toggles, juce::Array<bool> (true));
+    EXPECT_EQ (visibleChildren(), juce::StringArray ("CollapseSidebar"));
+    EXPECT_EQ (panel->getCollapseButton().getBounds(), juce::Rectangle<int> (3, 6, 30, 28));
+    EXPECT_TRUE (panel->getCollapseButton().pointsRight());
+    EXPECT_EQ (panel->getCollapseButton().getTooltip(), "Expand Agent sidebar");
+    testsupport::writeSnapshot (*panel, "PromptPanel_collapsed");
+
+    // "ORVANE AGENT" reads upwards in the middle of the strip.
+    const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
+    int textPixels = 0;
+
+    for (int y = 280; y < 440; ++y)
+        for (int x = 10; x < 26; ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                ++textPixels;
+
+    EXPECT_GT (textPixels, 40);
+
+    UserInput::click (*panel, { 18, 400 });
+    EXPECT_FALSE (panel->isSidebarCollapsed());
+    EXPECT_FALSE (panel->getCollapseButton().pointsRight());
+    EXPECT_EQ (recorder.toggles, juce::Array<bool> (true, false));
+}
+
+TEST_F (PromptPanelTest, BuilderShowsTheFormWithFourQuickTags)
+{
+    panel->setWorkspaceMode (1);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (panel->getQuickTagButton (i).isVisible(), i < 4) << i;
+
+    EXPECT_TRUE (panel->getBarsSlider().isVisible());
+    EXPECT_TRUE (panel->getExcludeEditor().isVisible());
+    EXPECT_FALSE (panel->getChatViewport().isVisible());
+    EXPECT_FALSE (panel->getDurationBox().isVisible());
+    testsupport::writeSnapshot (*panel, "PromptPanel_360x700_builder");
+
+    // Return in the composer generates straight away in Builder mode.
+    panel->getComposerEditor().setText ("dark techno", juce::dontSendNotification);
+    panel->getComposerEditor().onReturnKey();
+    EXPECT_EQ (recorder.prompts, juce::StringArray ("dark techno"));
+}
+
+TEST_F (PromptPanelTest, ChatCardsStackInTheViewport)
+{
+    // A 100 pixel viewport still lays cards out 156 wide on content 160 wide.
+    panel->setSize (116, 700);
+    ASSERT_EQ (panel->getChatViewport().getWidth(), 100);
+    ASSERT_GE (panel->getNumChatCards(), 1);
+    EXPECT_EQ (panel->getChatCard (0)->getWidth(), 156);
+    EXPECT_EQ (panel->getChatContent().getWidth(), 160);
+
+    panel->setSize (360, 700);
+
+    for (int i = 0; i < 12; ++i)
+        panel->addAgentMessageCard ("Note " + juce::String (i), "A line of text", {}, {}, false);
+
+    auto& viewport = panel->getChatViewport();
+    const int h = viewport.getHeight();
+    EXPECT_EQ (viewport.getViewPositionY(), panel->getChatContent().getHeight() - h);
+
+    // A card above the view scrolls into view 4 pixels under the top; one below, 6 above the bottom.
+    auto* first = panel->getChatCard (1);
+    panel->layoutChatCards (false, first);
+    EXPECT_EQ (viewport.getViewPositionY(), first->getY() - 4);
+
+    auto* last = panel->getChatCard (panel->getNumChatCards() - 1);
+    panel->layoutChatCards (false, last);
+    EXPECT_EQ (viewport.getViewPositionY(), juce::jmin (last->getBottom() - h + 6,
+                                                        panel->getChatContent().getHeight() - h));
+}
+
+TEST_F (PromptPanelTest, TheOptionsHoldExactlyTheFourKeysUntilALengthIsResolved)
+{
+    auto options = panel->buildGenerationOptions();
+    const auto& properties = options.getDynamicObject()->getProperties();
+    ASSERT_EQ (properties.size(), 4);
+    EXPECT_EQ (properties.getName (0).toString(), "explicit_duration");
+    EXPECT_EQ (properties.getName (1).toString(), "vocal_pocket");
+    EXPECT_EQ (properties.getName (2).toString(), "planner_provider");
+    EXPECT_EQ (properties.getName (3).toString(), "planner_provider_label");
+    EXPECT_FALSE ((bool) options["explicit_duration"]);
+    EXPECT_FALSE ((bool) options["vocal_pocket"]);
+    EXPECT_EQ (options["planner_provider"].toString(), "orvane_local");
+    EXPECT_EQ (options["planner_provider_label"].toString(), "Orvane Local");
+
+    // A timed length resolved by Generate travels first, explicitly.
+    panel->getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
+    panel->selectProvider ("CLAUDE_SDK");
+    panel->generateFromPrompt ("lofi");
+    options = panel->buildGenerationOptions();
+    EXPECT_EQ (options.getDynamicObject()->getProperties().getName (0).toString(), "duration_seconds");
+    EXPECT_EQ ((double) options["duration_seconds"], 120.0);
+    EXPECT_TRUE ((bool) options["explicit_duration"]);
+    EXPECT_EQ (options["planner_provider"].toString(), "claude");
+    EXPECT_EQ (options["planner_provider_label"].toString(), "Claude ACP");
+}
+
+TEST_F (PromptPanelTest, TheAutoPromptIsBuiltFromWhatWasChosen)
+{
+    struct Case
+    {
+        const char* name;
+        const char* composer;
+        int preset;
+        const char* genreId;
+        const char* genreLabel;
+        int genreBpm;
+        const char* stateGenre;
+        int stateBpm;
+        bool vocalPocket;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "nothing chosen", "", 1000, "", "", 0, "", 0, false, "instrumental track at 110 BPM" },
+        { "everything", "", 1120, "lo_fi", "Lo Fi", 90, "", 120, true, "2 minute Lo Fi track at 90 BPM with vocal pocket" },
+        { "typed text wins", "  dark techno  ", 1120, "", "", 0, "", 120, false, "dark techno" },
+        { "blanks only", "   ", 1000, "", "", 0, "", 96, false, "instrumental track at 96 BPM" },
+        { "bars", "", 16, "trap", "", 0, "", 140, false, "16 bar trap track at 140 BPM" },
+        { "one minute", "", 1060, "", "", 0, "", 120, false, "1 minute instrumental track at 120 BPM" },
+        { "auto falls to the state's genre", "", 1000, "AUTO", "", 0, "west_coast_rnb", 100, false,
+          "West Coast R&B track at 100 BPM" },
+        { "the state's auto is no genre", "", 1000, "", "", 0, "auto", 100, false, "instrumental track at 100 BPM" },
+        { "tempo out of range", "", 1000, "", "", 0, "", 250, false, "instrumental track at 110 BPM" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        appState.setBpm (c.stateBpm);
+        appState.setGenre (c.stateGenre);
+        panel->getComposerEditor().setText (c.composer, juce::dontSendNotification);
+        panel->getDurationBox().setSelectedId (c.preset, juce::sendNotificationSync);
+        panel->setGenreContext (c.genreId, c.genreLabel, c.genreBpm);
+        panel->setVocalPocket (c.vocalPocket);
+        EXPECT_EQ (panel->composeAutoPrompt(), juce::String (c.expected));
+    }
+}
+
+TEST_F (PromptPanelTest, GenerateSendsThePromptWithItsExclusionsAndShowsItInTheChat)
+{
+    panel->getComposerEditor().setText ("  lofi chill  ", juce::dontSendNotification);
+    panel->getExcludeEditor().setText (" 808 ", juce::dontSendNotification);
+    EXPECT_EQ (panel->getPromptWithNegative(), "lofi chill negative prompt: 808");
+
+    panel->getGenerateButton().triggerClick();
+    pumpMessages (10);
+    EXPECT_EQ (recorder.prompts, juce::StringArray ("lofi chill negative prompt: 808"));
+    EXPECT_EQ (appState.getPrompt(), "lofi chill negative prompt: 808");
+    EXPECT_TRUE (panel->getComposerText().isEmpty());
+
+    const auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
+    EXPECT_EQ (card->getRole(), 0);
+    EXPECT_EQ (card->getBodyText(), "Generate: lofi chill");
+
+    // A blank composer, or a running generation, sends nothing.
+    panel->getGenerateButton().triggerClick();
+    appState.setGenerating (true);
+    pumpMessages (10);
+    panel->generateFromPrompt ("another");
+    EXPECT_EQ (recorder.prompts.size(), 1);
+}
+
+TEST_F (PromptPanelTest, TheStatusLineShowsWhatAUserReads)
+{
+    const auto detail = juce::String::repeatedString ("abcdefghij\n", 20).substring (0, 200);
+    panel->setStatus ("Generating", detail);
+    EXPECT_EQ (panel->getStatusText(), "Status: Generating");
+    EXPECT_EQ (panel->getStatusDetail().length(), 64);
+    EXPECT_TRUE (panel->getStatusDetail().endsWith ("..."));
+    EXPECT_FALSE (panel->getStatusDetail().containsChar ('\n'));
+
+    struct Case
+    {
+        const char* status;
+        juce::uint32 colour;
+    };
+    const Case cases[] = { { "error", 0xfff44336 }, { "Error", 0xfff44336 }, { "Complete", 0xff4caf50 },
+                           { "READY", 0xff4caf50 }, { "Saved", 0xff4caf50 }, { "Working", 0xffa6a6b2 },
+                           { "Errors", 0xffa6a6b2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        panel->setStatus (c.status, {});
+        EXPECT_EQ (panel->getStatusColour(), juce::Colour (c.colour));
+        EXPECT_EQ (panel->getStatusDetail(), " ");
+    }
+
+    // From another thread the status arrives through the message loop.
+    juce::Thread::launch ([p = panel.get()] { p->setStatus ("Saved", "from a worker"); });
+    EXPECT_TRUE (testsupport::runUntil ([&] { return panel->getStatusDetail() == "from a worker"; }));
+}
+
+TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
+{
+    appState.sendBackendConnectionChanged (true);
+    EXPECT_EQ (panel->getStatusText(), "Status: Ready");
+    EXPECT_EQ (panel->getStatusDetail(), "Connected to backend");
+
+    panel->getComposerEditor().setText ("lofi", juce::dontSendNotification);
+    panel->generateFromPrompt ({});
+    appState.setGenerating (true);
+    pumpMessages (20);
+    EXPECT_EQ (panel->getStatusText(), "Status: Generating");
+    EXPECT_EQ (panel->getStatusDetail(), "Waiting for backend...");
+    EXPECT_FALSE (panel->getGenerateButton().isVisible());
+    EXPECT_TRUE (panel->getCancelButton().isVisible());
+    EXPECT_FALSE (panel->getComposerEditor().isEnabled());
+    EXPECT_TRUE (panel->getTakesSlider().isEnabled());
+
+    struct Step
+    {
+        const char* stage;
+        float fraction;
+        const char* message;
+        const char* status;
+        const char* detail;
+    };
+    const Step steps[] = {
+        { "", 0.0f, "", "Status: Active", "Generation started" },
+        { "rendering", 0.426f, "mixing", "Status: Generating", "rendering (42%) - mixing" },
+        { "planning", 0.0f, "", "Status: Generating", "planning" },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.detail);
+        appState.sendProgressChanged ({ s.stage, s.fraction, s.message });
+        EXPECT_EQ (panel->getStatusText(), s.status);
+        EXPECT_EQ (panel->getStatusDetail(), s.detail);
+    }
+
+    // The link dropping meanwhile changes the button, not the status.
+    appState.sendBackendConnectionChanged (false);
+    EXPECT_EQ (panel->getGenerateButton().getButtonText(), "Generate (Offline)");
+    EXPECT_EQ (panel->getStatusDetail(), "planning");
+
+    const auto song = temp.getChildFile ("out/song.mid");
+    song.create();
+    const int cardsBefore = panel->getNumChatCards();
+    appState.markGenerationCompleted (song.getFullPathName());
+    appState.setGenerating (false);
+    pumpMessages (20);
+    EXPECT_EQ (panel->getStatusText(), "Status: Complete");
+    EXPECT_EQ (panel->getStatusDetail(), "Saved: song.mid");
+    EXPECT_TRUE (panel->getComposerEditor().isEnabled());
+    EXPECT_TRUE (panel->getGenerateButton().isVisible());
+    EXPECT_FALSE (panel->getCancelButton().isVisible());
+
+    ASSERT_EQ (panel->getNumChatCards(), cardsBefore + 1);
+    const auto* card = panel->getChatCard (cardsBefore);
+    EXPECT_EQ (card->getHeaderText(), "Generation Complete (Orvane Music Engine)");
+    EXPECT_EQ (card->getBodyText(), "Saved: song.mid\nType a follow-up to refine, or generate another variation.");
+    ASSERT_EQ (card->getActionButtons().size(), 2);
+    EXPECT_EQ (card->getActionButtons()[0]->getButtonText(), "New Variation");
+    EXPECT_EQ (card->getActionButtons()[1]->getButtonText(), "Use in Composer");
+
+    // A missing file still ends the generation.
+    appState.markGenerationCompleted (temp.getChildFile ("gone.mid").getFullPathName());
+    pumpMessages (20);
+    EXPECT_EQ (panel->getStatusDetail(), "Generation finished");
+}
+
+TEST_F (PromptPanelTest, ARegenerationCardOffersRevertAndACancelShowsTheError)
+{
+    bool reverted = false;
+    panel->onRevertRegeneration = [&reverted] { reverted = true; };
+    panel->setRegenerationNotice ({}, {}, true);
+    appState.markGenerationCompleted ({});
+    pumpMessages (20);
+
+    const auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
+    EXPECT_EQ (card->getHeaderText(), "Section Regenerated");
+    EXPECT_EQ (card->getBodyText(), "Generation finished");
+    EXPECT_EQ (panel->getStatusText(), "Status: Regenerated");
+    ASSERT_EQ (card->getActionButtons().size(), 1);
+    ASSERT_NE (card->getRevertButton(), nullptr);
+    card->getRevertButton()->triggerClick();
+    pumpMessages (10);
+    EXPECT_TRUE (reverted);
+    EXPECT_EQ (card->getRevertButton()->getButtonText(), "Reverted");
+
+    appState.setGenerating (true);
+    pumpMessages (10);
+    appState.sendGenerationFailed ("Cancelled by user");
+    EXPECT_EQ (panel->getStatusText(), "Status: Error");
+    EXPECT_EQ (panel->getStatusDetail(), "Cancelled by user");
+    EXPECT_EQ (panel->getStatusColour(), juce::Colour (0xfff44336));
+    EXPECT_TRUE (panel->getComposerEditor().isEnabled());
+
+    appState.sendGenerationFailed ({});
+    EXPECT_EQ (panel->getStatusDetail(), "Generation failed or cancelled");
+}
+
+TEST_F (PromptPanelTest, TheThreadsFileIsWrittenOnlyWhenTheChatHoldsSomething)
+{
+    // one empty, clean thread
+    panel.reset();
+    EXPECT_FALSE (threadsFile().exists());
+
+    makePanel();
+    panel->addUserMessageCard ("make it darker", true);
+    ASSERT_TRUE (threadsFile().existsAsFile());
+
+    // the destructor writes a changed chat again
+    threadsFile().deleteFile();
+    panel.reset();
+    EXPECT_TRUE (threadsFile().existsAsFile());
+
+    // a fresh project reads it back when it has no thread of its own
+    AppState fresh (temp.getChildFile ("fresh.xml"));
+    fresh.getProjectState().getAgentChatNode().removeAllChildren (nullptr);
+    PromptPanel reader (fresh, threadsFile().getFullPathName());
+    bool found = false;
+
+    for (int i = 0; i < reader.getNumChatCards(); ++i)
+        found = found || reader.getChatCard (i)->getBodyText() == "make it darker";
+
+    EXPECT_TRUE (found);
+
+    // after the project changed, nothing is written at destruction
+    makePanel();
+    threadsFile().deleteFile();
+    appState.sendProjectCleared();
+    panel.reset();
+    EXPECT_FALSE (threadsFile().exists());
+}

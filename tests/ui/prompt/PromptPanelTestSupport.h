@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "support/TestSupport.h"
+#include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/prompt/PromptPanelControls.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport
+{
+/** Records what the panel tells its owner. */
+struct PromptPanelRecorder : PromptPanel::Listener
+{
+    void generateRequested (const juce::String& prompt) override { prompts.add (prompt); }
+    void cancelRequested() override { ++cancels; }
+    void analyzeFileRequested (const juce::File& file) override { analysed.add (file.getFullPathName()); }
+    void analyzeUrlRequested (const juce::String& url) override { analysed.add (url); }
+    void agentChatRequested (const AgentChatRequest& request) override { chats.add (request.message); }
+    void agentSidebarToggled (bool collapsed) override { toggles.add (collapsed); }
+
+    juce::StringArray prompts, analysed, chats;
+    juce::Array<bool> toggles;
+    int cancels = 0;
+};
+
+/** A panel at the sidebar's real size over a state whose files live in a temporary folder. */
+class PromptPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { makePanel(); }
+
+    void makePanel()
+    {
+        panel = std::make_unique<PromptPanel> (appState, threadsFile().getFullPathName());
+        panel->addListener (&recorder);
+        panel->setSize (360, 700);
+    }
+
+    juce::File threadsFile() const { return temp.getChildFile ("threads/agent_threads.json"); }
+
+    /** The names of the visible children, for the texts a user sees. */
+    juce::StringArray visibleChildren() const
+    {
+        juce::StringArray names;
+
+        for (auto* c : panel->getChildren())
+            if (c->isVisible())
+                names.add (c->getName().isNotEmpty() ? c->getName() : c->getTitle());
+
+        return names;
+    }
+
+    TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    PromptPanelRecorder recorder;
+    std::unique_ptr<PromptPanel> panel;
+};
+} // namespace testsupport

@@ -1,0 +1,4 @@
+orvane_tests(
+    ChatMessageCardTest.cpp
+    PromptPanelTest.cpp
+    PromptTextTest.cpp)
