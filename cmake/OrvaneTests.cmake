@@ -28,7 +28,13 @@ foreach(list_file IN LISTS ORVANE_TEST_LISTS)
 endforeach()
 
 gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-QuitPathTest.*"
     PROPERTIES TIMEOUT 300)
+
+# The quit test types into the real application's window through the display's input focus, which
+# every other window test running beside it could take, so it runs alone.
+add_test(NAME QuitPathTest COMMAND orvane_tests --gtest_filter=QuitPathTest.*)
+set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # The stand-in backend's own tests.
 add_test(NAME harmoback_tests

@@ -377,6 +377,15 @@ public:
     bool isRecordingAudio() const noexcept { return audioRecording.load(); }
     std::vector<RecordedTake> stopRecording (bool addTakesAsClips);
     juce::String getTransportStatusText() const;
+    /** One line for the status bar: transport, test tone, audio file, MIDI events, level, position. */
+    juce::String getStatusSummary() const { return getTransportStatusText(); }
+    bool isMidiSequenceLoaded() const noexcept { return midiPlayer.isLoaded(); }
+    bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load(); }
+
+    /** Recording count-in length in bars (0..4); the transport bar writes it, recording reads it. */
+    std::atomic<int> countInBars { 0 };
+    /** Set by whoever scans for VST3 plug-ins while the scan runs. */
+    std::atomic<bool> vst3ScanRunning { false };
     bool setTestTone (bool on);
     bool isTestToneOn() const noexcept { return testToneOn.load(); }
     void allNotesOffAllSlots (bool allowTailOff);

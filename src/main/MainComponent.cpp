@@ -6,6 +6,7 @@
 
 #include "main/MainComponent.h"
 
+#include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
@@ -293,6 +294,11 @@ void MainComponent::wireTransportBar()
     {
         if (safeThis != nullptr)
             safeThis->exportLiveMixWav();
+    };
+    transportBar->onOpenAudioSettings = [safeThis]
+    {
+        if (safeThis != nullptr)
+            showAudioSettingsDialog (safeThis->audioEngine, safeThis.getComponent());
     };
 }
 

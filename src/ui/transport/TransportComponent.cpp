@@ -6,12 +6,11 @@
 
 #include "ui/transport/TransportComponent.h"
 
-#include "ui/Palette.h"
+#include "ui/transport/TransportColours.h"
 
 namespace
 {
 const juce::Identifier fontSizeProperty{ "fontSize" };
-constexpr juce::uint32 neutralText = Palette::secondaryText;
 
 void styleButton (juce::TextButton& button,
                   juce::uint32 face,
@@ -20,7 +19,10 @@ void styleButton (juce::TextButton& button,
                   const juce::String& tooltip)
 {
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (face));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (text));
+
+    if (text != 0)
+        button.setColour (juce::TextButton::textColourOffId, juce::Colour (text));
+
     button.getProperties().set (fontSizeProperty, fontSize);
     button.setTooltip (tooltip);
 }
@@ -31,12 +33,6 @@ void styleToggle (juce::TextButton& button, double fontSize, const juce::String&
     button.setColour (juce::TextButton::buttonOnColourId, Palette::colour (Palette::accent));
     button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     button.setClickingTogglesState (true);
-}
-
-juce::String formatMinutesSeconds (double seconds)
-{
-    const auto whole = juce::jmax (0, (int) seconds);
-    return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
 }
 
 juce::FlexItem fixed (juce::Component& c, float width, float height)
@@ -51,41 +47,29 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     : appState (state)
     , engine (audioEngine)
 {
-    styleButton (playButton,
-                 Palette::success,
-                 0xff000000,
-                 12.5,
-                 "Play the loaded audio file/reference or dry MIDI preview.");
-    styleButton (pauseButton,
-                 Palette::warning,
-                 0xff000000,
-                 12.5,
-                 "Pause the current audio file/reference or dry MIDI preview.");
+    using namespace TransportColours;
+    styleButton (playButton, Palette::success, 0, 12.5, "Play the loaded audio file/reference or dry MIDI preview.");
+    styleButton (
+        pauseButton, Palette::warning, 0, 12.5, "Pause the current audio file/reference or dry MIDI preview.");
     styleButton (stopButton,
                  Palette::trackBackground,
                  Palette::primaryText,
                  12.5,
                  "Stop playback / recording and return to start.");
-    styleButton (recordButton,
-                 0xff6e2228,
-                 0xffffffff,
-                 12.5,
-                 "Record armed Audio or MIDI / Sample Pad Tracks [R].");
+    styleButton (recordButton, idleRecord, 0xffffffff, 12.5, "Record armed Audio or MIDI / Sample Pad Tracks [R].");
     styleToggle (loopButton, 12.5, "Loop the currently loaded preview/reference [L].");
-    styleToggle (metronomeButton, 10.0, "Metronome click [C]");
-    styleButton (countInButton, Palette::trackBackground, Palette::secondaryText, 11.0, "Recording count-in");
     styleToggle (testToneButton,
                  11.5,
                  "Play a dry test tone through the audio device. This does not use live FX or mastering.");
-    styleButton (saveButton, Palette::trackBackground, Palette::primaryText, 12.0, "Save the project");
+    styleButton (saveButton, Palette::trackBackground, Palette::primaryText, 12.0, {});
     styleButton (
         openButton,
         Palette::trackBackground,
         Palette::primaryText,
         12.5,
         "Open an Orvane project (.hxv), MIDI (.mid), or import vocals/stems/audio (.wav/.flac/.mp3/.aiff).");
-    styleButton (audioButton, Palette::trackBackground, Palette::primaryText, 12.5, "Audio Settings");
-    styleButton (toolsButton, 0xff383839, Palette::primaryText, 12.5, {});
+    styleButton (audioButton, Palette::trackBackground, 0, 12.5, "Audio Settings");
+    styleButton (toolsButton, toolsFace, Palette::primaryText, 12.5, {});
 
     pauseButton.setEnabled (false);
     stopButton.setEnabled (false);
@@ -95,93 +79,123 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     stopButton.onClick = [this] { stop(); };
     recordButton.onClick = [this] { listeners.call ([] (Listener& l) { l.recordClicked(); }); };
     loopButton.onClick = [this] { engine.setLoopEnabled (loopButton.getToggleState()); };
-    metronomeButton.onClick = [this]
+    testToneButton.onClick = [this] { toggleTestTone(); };
+    saveButton.onClick = [this] { showSaveExportMenu(); };
+    saveButton.addMouseListener (this, false);
+    openButton.onClick = [this] { showOpenDialog(); };
+    toolsButton.onClick = [this] { showToolsMenu(); };
+    audioButton.onClick = [this]
     {
-        const bool on = metronomeButton.getToggleState();
-        engine.getAudioTrackEngine().metronomeEnabled = on;
-        listeners.call ([on] (Listener& l) { l.metronomeToggled (on); });
-    };
-    testToneButton.onClick = [this]
-    {
-        const bool on = testToneButton.getToggleState();
-        engine.setTestTone (on);
-
-        if (on && !engine.isTransportRunning())
-            engine.play();
-        else if (!on && engine.isTransportRunning())
-            engine.stop();
-    };
-    saveButton.onClick = [this] { listeners.call ([] (Listener& l) { l.saveRequested (false, false); }); };
-
-    for (auto* b : { &playButton,
-                     &pauseButton,
-                     &stopButton,
-                     &recordButton,
-                     &loopButton,
-                     &metronomeButton,
-                     &countInButton,
-                     &saveButton,
-                     &openButton,
-                     &audioButton,
-                     &toolsButton,
-                     &testToneButton })
-        addAndMakeVisible (b);
-
-    positionSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    positionSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    positionSlider.setRange (0.0, 1.0);
-    positionSlider.onDragEnd = [this]
-    {
-        const auto seconds = positionSlider.getValue() * juce::jmax (0.0, engine.getTotalLength());
-        engine.setPosition (seconds, true);
-        lastPosition = seconds;
-        listeners.call ([seconds] (Listener& l) { l.positionChanged (seconds); });
+        if (onOpenAudioSettings)
+            onOpenAudioSettings();
     };
 
-    tempoSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 34, 20);
+    metronomeButton.onClick = [this] { setMetronomeEnabled (metronomeButton.getToggleState()); };
+    metronomeButton.onRightClick = [this] { showCountInMenu (&metronomeButton); };
+    countInButton.onClick = [this]
+    {
+        const auto bars = engine.countInBars.load();
+        setCountInBars (bars == 0 ? 1 : bars == 1 ? 2 : 0);
+    };
+    countInButton.onRightClick = [this] { showCountInMenu (&countInButton); };
+
+    for (auto* c : std::initializer_list<juce::Component*>{ &playButton,
+                                                             &pauseButton,
+                                                             &stopButton,
+                                                             &recordButton,
+                                                             &loopButton,
+                                                             &metronomeButton,
+                                                             &countInButton,
+                                                             &positionSlider,
+                                                             &tempoSlider,
+                                                             &testToneButton,
+                                                             &saveButton,
+                                                             &openButton,
+                                                             &toolsButton,
+                                                             &audioButton,
+                                                             &tempoLabel,
+                                                             &timeLabel,
+                                                             &barBeatLabel,
+                                                             &totalTimeLabel,
+                                                             &statusLabel,
+                                                             &scopeLabel })
+        addAndMakeVisible (c);
+
+    syncCountInAndMetronome();
+    updateCountInTooltips();
+
+    tempoSlider.setSliderStyle (juce::Slider::LinearBar);
+    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 45, 20);
     tempoSlider.setRange (40.0, 240.0, 1.0);
+    tempoSlider.setValue (appState.getBpm(), juce::dontSendNotification);
+    tempoSlider.setTooltip ("Adjust live playback tempo (BPM) and grid speed");
     tempoSlider.onValueChange = [this]
     {
         const auto bpm = (int) tempoSlider.getValue();
-
-        if (bpm == displayBpm)
-            return;
-
-        displayBpm = bpm;
+        appState.setBpm (bpm);
         listeners.call ([bpm] (Listener& l) { l.tempoChanged (bpm); });
     };
 
-    for (auto* s : { &positionSlider, &tempoSlider })
-        addAndMakeVisible (s);
-
-    tempoLabel.setText ("BPM", juce::dontSendNotification);
-    scopeLabel.setText (
-        "Scope: backend WAV/reference = mastered offline | live MIDI = dry/no live FX/mastering | "
-        "external audio = generic reference",
-        juce::dontSendNotification);
-    scopeLabel.setTooltip (withPlaybackScopeNotes ("Playback scope reference"));
-    scopeLabel.setFont (juce::Font (11.0f));
-    statusLabel.setFont (juce::Font (11.5f));
-    statusLabel.setMinimumHorizontalScale (1.0f);
-
-    for (auto* l : { &tempoLabel, &timeLabel, &totalTimeLabel, &barBeatLabel, &statusLabel, &scopeLabel })
+    positionSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    positionSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    positionSlider.setRange (0.0, 1.0, 0.0005);
+    positionSlider.setValue (0.0, juce::dontSendNotification);
+    positionSlider.setSliderSnapsToMousePosition (true);
+    positionSlider.setTooltip ("Click or drag to scrub playback position");
+    positionSlider.onDragStart = [this] { isScrubbing = true; };
+    positionSlider.onDragEnd = [this]
     {
-        l->setColour (juce::Label::textColourId, juce::Colour (neutralText));
-        l->setJustificationType (juce::Justification::centredLeft);
-        addAndMakeVisible (l);
-    }
+        isScrubbing = false;
+        seek();
+    };
+    positionSlider.onValueChange = [this]
+    {
+        const auto total = engine.getTotalLength();
 
-    for (auto* l : { &tempoLabel, &timeLabel, &totalTimeLabel, &barBeatLabel })
-        l->setFont (juce::Font (12.0f));
+        if (total > 0.0)
+            lastTotalLength = total;
 
-    setStatusMessage ("Ready", juce::Colour (neutralText));
+        seek();
+    };
+
+    const auto setupLabel = [] (juce::Label& label,
+                                const juce::String& text,
+                                juce::Font font,
+                                juce::Justification justification,
+                                juce::BorderSize<int> border)
+    {
+        label.setText (text, juce::dontSendNotification);
+        label.setFont (font);
+        label.setJustificationType (justification);
+        label.setBorderSize (border);
+    };
+    setupLabel (tempoLabel, "BPM", juce::Font (12.0f), juce::Justification::centredRight, { 0, 2, 0, 2 });
+    tempoLabel.setColour (juce::Label::textColourId, juce::Colour (neutral));
+    setupLabel (timeLabel, "0:00", juce::Font (14.5f, juce::Font::bold), juce::Justification::centredRight, { 0, 2, 0, 2 });
+    setupLabel (barBeatLabel, "1:1", juce::Font (12.0f, juce::Font::bold), juce::Justification::centred, { 0, 2, 0, 2 });
+    barBeatLabel.setColour (juce::Label::textColourId, Palette::colour (Palette::accent));
+    barBeatLabel.setTooltip ("Bar : Beat");
+    setupLabel (totalTimeLabel, "/ 0:00", juce::Font (12.5f), juce::Justification::centredLeft, { 0, 1, 0, 2 });
+    totalTimeLabel.setColour (juce::Label::textColourId, juce::Colour (neutral));
+
+    statusLabel.setFont (juce::Font (11.5f));
+    statusLabel.setJustificationType (juce::Justification::centredLeft);
+    statusLabel.setMinimumHorizontalScale (1.0f);
+    setStatusMessage ("Ready", juce::Colour (neutral));
+
+    scopeLabel.setFont (juce::Font (11.0f));
+    scopeLabel.setColour (juce::Label::textColourId, juce::Colour (neutral));
+    scopeLabel.setJustificationType (juce::Justification::centredLeft);
+    scopeLabel.setText ("Scope: backend WAV/reference = mastered offline | live MIDI = dry/no live FX/mastering | "
+                        "external audio = generic reference",
+                        juce::dontSendNotification);
+    scopeLabel.setTooltip (withPlaybackScopeNotes ("Playback scope reference"));
 
     lastPosition = engine.getCurrentPosition();
     lastTotalLength = engine.getTotalLength();
-    setBpm (appState.getBpm());
     updatePositionDisplay();
-    syncCountInAndMetronome();
+    updateSaveButton (true);
+    updateTempoDisplay();
 
     appState.addListener (this);
     engine.addListener (this);
@@ -190,9 +204,10 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
 
 TransportComponent::~TransportComponent()
 {
-    stopTimer();
-    engine.removeListener (this);
+    saveButton.removeMouseListener (this);
     appState.removeListener (this);
+    engine.removeListener (this);
+    stopTimer();
 }
 
 //==============================================================================
@@ -226,68 +241,6 @@ void TransportComponent::setStatusMessage (const juce::String& text, juce::Colou
     statusLabel.setTooltip (withPlaybackScopeNotes (text));
 }
 
-void TransportComponent::setBpm (int bpm)
-{
-    displayBpm = juce::jlimit (40, 240, bpm);
-    tempoSlider.setValue (displayBpm, juce::dontSendNotification);
-}
-
-void TransportComponent::updateTempoDisplay() { setBpm (appState.getBpm()); }
-
-void TransportComponent::updatePositionDisplay()
-{
-    const auto total = juce::jmax (0.0, lastTotalLength);
-    timeLabel.setText (formatMinutesSeconds (lastPosition), juce::dontSendNotification);
-    totalTimeLabel.setText ("/ " + formatMinutesSeconds (total), juce::dontSendNotification);
-
-    const auto tempo = engine.getBpm() > 0.0 ? engine.getBpm() : 120.0;
-    const auto beats = juce::jmax (0.0, lastPosition) * tempo / 60.0;
-    const auto bar = (int) (beats / 4.0) + 1;
-    const auto beat = (int) std::fmod (beats, 4.0) + 1;
-    barBeatLabel.setText (juce::String (bar) + ":" + juce::String (beat), juce::dontSendNotification);
-
-    if (!positionSlider.isMouseButtonDown())
-        positionSlider.setValue (total > 0.0 ? juce::jlimit (0.0, 1.0, lastPosition / total) : 0.0,
-                                 juce::dontSendNotification);
-}
-
-void TransportComponent::syncCountInAndMetronome()
-{
-    metronomeButton.setToggleState (engine.getAudioTrackEngine().metronomeEnabled.load(),
-                                    juce::dontSendNotification);
-}
-
-void TransportComponent::updateRecordState()
-{
-    const auto state = engine.getTransportState();
-    const bool running = state == 1 || state == 2;
-    const bool countIn = engine.getAudioTrackEngine().countInActive.load();
-    const bool content = engine.hasPlayableContent();
-    const bool metronome = engine.getAudioTrackEngine().metronomeEnabled.load();
-    const bool recording = engine.isRecordingAudio() || (engine.isMidiRecordMode() && running);
-
-    isPlaying = running;
-    playButton.setEnabled ((content || metronome || engine.isMidiRecordMode()) && !running && !countIn);
-    pauseButton.setEnabled (running);
-    stopButton.setEnabled (countIn || recording || running || state == 4 || engine.isTestToneOn()
-                           || lastPosition > 0.001);
-
-    if (countIn)
-    {
-        recordButton.setButtonText ("CI..");
-        recordButton.setColour (juce::TextButton::buttonColourId, Palette::colour (Palette::warning));
-        recordButton.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
-        return;
-    }
-
-    recordButton.setButtonText (recording ? "REC" : engine.isMidiRecordMode() ? "ARM" : "Rec");
-    recordButton.setColour (juce::TextButton::buttonColourId,
-                            juce::Colour (recording                   ? Palette::error
-                                          : engine.isMidiRecordMode() ? 0x8cf44336u
-                                                                      : 0xff6e2228u));
-    recordButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-}
-
 //==============================================================================
 void TransportComponent::play()
 {
@@ -295,7 +248,7 @@ void TransportComponent::play()
           || engine.getAudioTrackEngine().metronomeEnabled.load()))
     {
         setStatusMessage ("No audio or MIDI loaded - generate or load a file first",
-                          Palette::colour (Palette::error));
+                          juce::Colour (TransportColours::failure));
         return;
     }
 
@@ -305,14 +258,14 @@ void TransportComponent::play()
 
     if (!engine.isMidiRecordMode() && !engine.isRecordingAudio())
     {
-        const bool midiOnly = !engine.isAudioFileLoaded() && engine.getMidiPlayer().isLoaded();
-        const juce::String prefix = engine.isAudioFileLoaded()
-                                        ? "Playing loaded audio file/reference... (dur: "
+        const bool audio = engine.isAudioFileLoaded();
+        const bool midiOnly = !audio && engine.isMidiSequenceLoaded();
+        const juce::String prefix = audio      ? "Playing loaded audio file/reference... (dur: "
                                     : midiOnly ? "Playing dry/unmastered MIDI preview... (dur: "
                                                : "Playing Audio Tracks... (dur: ";
         setStatusMessage (prefix + juce::String (engine.getTotalLength(), 1)
                               + (midiOnly ? "s, no live FX/mastering)" : "s)"),
-                          Palette::colour (Palette::success));
+                          juce::Colour (TransportColours::playing));
     }
 
     listeners.call ([] (Listener& l) { l.playClicked(); });
@@ -336,26 +289,87 @@ void TransportComponent::stop()
     updateRecordState();
 }
 
-void TransportComponent::timerCallback()
+void TransportComponent::toggleTestTone()
 {
-    const auto position = engine.getCurrentPosition();
-    const auto total = engine.getTotalLength();
+    const bool on = testToneButton.getToggleState();
+    engine.setTestTone (on);
+    const auto state = engine.getTransportState();
+    const bool running = state == 1 || state == 2;
 
-    if (std::abs (position - lastPosition) > 0.01 || std::abs (total - lastTotalLength) > 0.01)
-    {
-        lastPosition = position;
-        lastTotalLength = total;
-        updatePositionDisplay();
-    }
-
-    syncCountInAndMetronome();
+    if (on && !running)
+        engine.play();
+    else if (!on && running)
+        engine.stop();
 }
 
-void TransportComponent::transportStateChanged (int) { updateRecordState(); }
+void TransportComponent::updateRecordState()
+{
+    const auto state = engine.getTransportState();
+    const bool running = state == 1 || state == 2;
+    auto& tracks = engine.getAudioTrackEngine();
+    const bool countIn = tracks.countInActive.load();
+    const bool content = engine.hasPlayableContent();
+    const bool metronome = tracks.metronomeEnabled.load();
+    const bool audioRecording = engine.isRecordingAudio();
+    const bool midiMode = engine.isMidiRecordMode();
+    const bool recording = audioRecording || (midiMode && running);
 
-void TransportComponent::bpmChanged (int bpm) { setBpm (bpm); }
+    isPlaying = running;
+    lastMidiRecordMode = midiMode;
+    playButton.setEnabled ((content || metronome || midiMode) && !running && !countIn);
+    pauseButton.setEnabled (running);
+    stopButton.setEnabled (countIn || recording || running || state == 4 || engine.isTestToneOn()
+                           || lastPosition > 0.001);
+    positionSlider.setEnabled ((content || running || lastPosition > 0.001) && !countIn);
+
+    if (countIn)
+    {
+        recordButton.setButtonText ("CI..");
+        recordButton.setColour (juce::TextButton::buttonColourId, juce::Colour (TransportColours::countIn));
+        recordButton.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
+        return;
+    }
+
+    const bool armed = midiMode && !running && !audioRecording;
+    recordButton.setButtonText (recording ? "REC" : armed ? "ARM" : "Rec");
+    recordButton.setColour (juce::TextButton::buttonColourId,
+                            juce::Colour (recording ? TransportColours::failure
+                                          : armed   ? TransportColours::armedRecord
+                                                    : TransportColours::idleRecord));
+    recordButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    refreshRecordStatus (audioRecording, midiMode, running);
+}
+
+void TransportComponent::refreshRecordStatus (bool audioRecording, bool midiArmed, bool running)
+{
+    if (audioRecording)
+    {
+        setStatusMessage ("Recording Audio Track(s)... press Stop or Rec to finish",
+                          juce::Colour (TransportColours::failure));
+    }
+    else if (midiArmed)
+    {
+        setStatusMessage (running ? "REC MIDI / Pads - live take active (press Stop or Rec to finish)"
+                                  : "ARMED (MIDI / Pads) - press Play or Rec, or play keys/pads",
+                          juce::Colour (TransportColours::arming));
+    }
+    else if (!running)
+    {
+        const auto current = statusLabel.getText();
+
+        if (current.startsWith ("REC MIDI") || current.startsWith ("ARMED (MIDI")
+            || current.startsWith ("Recording MIDI"))
+            setStatusMessage ("Ready", juce::Colour (TransportColours::neutral));
+    }
+}
 
 //==============================================================================
+void TransportComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &saveButton && e.mods.isRightButtonDown())
+        showSaveExportMenu();
+}
+
 void TransportComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
@@ -373,6 +387,7 @@ void TransportComponent::resized()
 
     const int w1 = juce::jmin (inner, 524);
     juce::FlexBox buttons;
+    buttons.flexWrap = juce::FlexBox::Wrap::noWrap;
     buttons.alignItems = juce::FlexBox::AlignItems::center;
     buttons.justifyContent = juce::FlexBox::JustifyContent::flexStart;
     buttons.items = { fixed (playButton, 44, rh),    gap (3), fixed (pauseButton, 48, rh),     gap (3),
@@ -431,6 +446,23 @@ void TransportComponent::resized()
 void TransportComponent::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::colour (Palette::panelBackground));
+
+    if (tempoWarningActive)
+    {
+        auto area = tempoLabel.getBounds();
+
+        if (area.isEmpty())
+            area = tempoSlider.getBounds();
+        else if (!tempoSlider.getBounds().isEmpty())
+            area = area.getUnion (tempoSlider.getBounds());
+
+        const auto halo = area.toFloat().expanded (2.0f, 1.5f);
+        g.setColour (juce::Colour (Palette::warning).withAlpha ((juce::uint8) 41));
+        g.fillRoundedRectangle (halo, 5.0f);
+        g.setColour (juce::Colour (TransportColours::warningOutline));
+        g.drawRoundedRectangle (halo, 5.0f, 1.8f);
+    }
+
     g.setColour (Palette::colour (Palette::frameOutline));
     g.drawLine (0.0f, (float) getHeight() - 0.5f, (float) getWidth(), (float) getHeight() - 0.5f, 1.0f);
 }

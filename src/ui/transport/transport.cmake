@@ -1,2 +1,6 @@
 orvane_sources(
-    TransportComponent.cpp)
+    TransportComponent.cpp
+    TransportCountIn.cpp
+    TransportDisplays.cpp
+    TransportMenus.cpp
+    TransportNotifications.cpp)

@@ -1,0 +1,101 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+#include "ui/transport/TransportComponent.h"
+
+#include "ui/transport/TransportColours.h"
+
+#include <cmath>
+
+juce::String TransportComponent::formatTime (double seconds)
+{
+    const auto whole = juce::jmax (0, (int) seconds);
+    return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+}
+
+void TransportComponent::setBpm (int bpm)
+{
+    tempoSlider.setValue (juce::jlimit (40, 240, bpm), juce::dontSendNotification);
+    updateTempoDisplay();
+    updatePositionDisplay();
+}
+
+void TransportComponent::updateTempoDisplay()
+{
+    const int material = appState.renderedBpm;
+    const int bpm = appState.getBpm();
+    const bool warning = material >= 40 && bpm >= 40 && material != bpm && appState.hasProjectContent();
+
+    tempoWarningActive = warning;
+    displayBpm = bpm;
+    materialBpm = material;
+
+    juce::String tooltip;
+
+    if (warning)
+    {
+        const juce::String was (material);
+        tooltip = "Tempo changed to " + juce::String (bpm) + " BPM (was " + was
+                  + " BPM). MIDI tracks and metronome adapt live, while rendered audio/sample clips stay at " + was
+                  + " BPM until regenerated or re-recorded. Return to " + was
+                  + " BPM or generate a new track to clear.";
+        tempoLabel.setText ("BPM!", juce::dontSendNotification);
+        tempoLabel.setFont (juce::Font (12.0f, juce::Font::bold));
+        tempoLabel.setColour (juce::Label::textColourId, Palette::colour (Palette::warning));
+        tempoSlider.setColour (juce::Slider::textBoxOutlineColourId, Palette::colour (Palette::warning));
+        tempoSlider.setColour (juce::Slider::textBoxTextColourId,
+                               Palette::colour (Palette::warning).brighter (0.2f));
+    }
+    else
+    {
+        tooltip = "Adjust live playback tempo (BPM) and grid speed";
+        tempoLabel.setText ("BPM", juce::dontSendNotification);
+        tempoLabel.setFont (juce::Font (12.0f));
+        tempoLabel.setColour (juce::Label::textColourId, juce::Colour (TransportColours::neutral));
+        tempoSlider.removeColour (juce::Slider::textBoxOutlineColourId);
+        tempoSlider.removeColour (juce::Slider::textBoxTextColourId);
+    }
+
+    tempoLabel.setTooltip (tooltip);
+    tempoSlider.setTooltip (tooltip);
+    repaint();
+}
+
+void TransportComponent::updatePositionDisplay()
+{
+    const auto pos = lastPosition;
+    const auto total = lastTotalLength;
+    timeLabel.setText (formatTime (pos), juce::dontSendNotification);
+    totalTimeLabel.setText ("/ " + formatTime (total), juce::dontSendNotification);
+
+    lastEngineBpm = engine.getBpm();
+    const double tempo = lastEngineBpm > 0.0 ? lastEngineBpm : (double) appState.getBpm();
+
+    if (tempo > 0.0)
+    {
+        const auto beats = (long long) std::floor (juce::jmax (0.0, pos) * tempo / 60.0 + 1e-9);
+        barBeatLabel.setText (juce::String (beats / 4 + 1) + ":" + juce::String (beats % 4 + 1),
+                              juce::dontSendNotification);
+    }
+
+    if (total > 0.0 && !positionDragged())
+        positionSlider.setValue (juce::jlimit (0.0, 1.0, pos / total), juce::dontSendNotification);
+}
+
+bool TransportComponent::positionDragged() const { return isScrubbing || positionSlider.isMouseButtonDown(); }
+
+void TransportComponent::seek()
+{
+    if (lastTotalLength <= 0.0)
+        return;
+
+    lastPosition = positionSlider.getValue() * lastTotalLength;
+    engine.setPosition (lastPosition, true);
+    updatePositionDisplay();
+    updateRecordState();
+    const auto seconds = lastPosition;
+    listeners.call ([seconds] (Listener& l) { l.positionChanged (seconds); });
+}

@@ -1,0 +1,473 @@
+#include "ui/transport/TransportComponent.h"
+
+#include "app/AppLookAndFeel.h"
+#include "engine/EngineTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct RecordingListener : TransportComponent::Listener
+{
+    void playClicked() override { ++plays; }
+    void pauseClicked() override { ++pauses; }
+    void stopClicked() override { ++stops; }
+    void recordClicked() override { ++records; }
+    void metronomeToggled (bool on) override { metronome.push_back (on); }
+    void countInChanged (int bars) override { countIns.push_back (bars); }
+    void positionChanged (double seconds) override { positions.push_back (seconds); }
+    void tempoChanged (int bpm) override { tempos.push_back (bpm); }
+    void panelRequested (int id) override { panels.push_back (id); }
+    void saveRequested (bool saveAs, bool asMidi) override { saves.push_back ({ saveAs, asMidi }); }
+    void exportMixRequested() override { ++exports; }
+    void openFileRequested (const juce::File& file) override
+    {
+        opened.push_back (file);
+        testToneWhenOpened = engine != nullptr && engine->isTestToneOn();
+    }
+
+    hxv::AudioEngine* engine = nullptr;
+    int plays = 0, pauses = 0, stops = 0, records = 0, exports = 0;
+    std::vector<bool> metronome;
+    std::vector<int> countIns, tempos, panels;
+    std::vector<double> positions;
+    std::vector<std::pair<bool, bool>> saves;
+    std::vector<juce::File> opened;
+    bool testToneWhenOpened = true;
+};
+
+class TransportComponentTest : public ::testing::Test
+{
+protected:
+    TransportComponentTest()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        enginetest::prepareHeadless (engine);
+        bar = std::make_unique<TransportComponent> (appState, engine);
+        bar->setBounds (0, 0, 1600, 50);
+        bar->addListener (&listener);
+        listener.engine = &engine;
+    }
+
+    ~TransportComponentTest() override
+    {
+        bar->removeListener (&listener);
+        bar.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    void tick() { testsupport::pumpMessages (80); }
+    // A button's click is delivered through the message loop.
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        testsupport::pumpMessages (100);
+    }
+    void loadSequenceOfLength (double seconds) { engine.setMidiFile (enginetest::makeHeldNote (seconds)); }
+    juce::String lengthText() const { return juce::String (engine.getTotalLength(), 1); }
+    void snapshot (const juce::String& name) { testsupport::writeSnapshot (*bar, "transport_" + name); }
+
+    testsupport::TempFolder temp;
+    AppLookAndFeel lookAndFeel;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    RecordingListener listener;
+    std::unique_ptr<TransportComponent> bar;
+};
+} // namespace
+
+TEST_F (TransportComponentTest, StatusLineCutsLongTextsAndKeepsTheWholeTextInTheTooltip)
+{
+    const juce::String scope = "\n\nPlayback scope:\n- Backend-generated WAV/reference = mastered offline path\n"
+                               "- Live MIDI preview = dry/unmastered with no live FX/mastering\n"
+                               "- External loaded audio = generic audio file/reference unless provenance is known";
+    const auto fortyEight = juce::String::repeatedString ("a", 48);
+    const auto fortyNine = juce::String::repeatedString ("b", 49);
+
+    struct Case
+    {
+        juce::String text, shown;
+    } cases[] = {
+        { fortyEight, fortyEight },
+        { fortyNine, juce::String::repeatedString ("b", 45) + "..." },
+        { "two\r\nlines\tand   gaps ", "two lines and gaps" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        bar->setStatusMessage (c.text, juce::Colours::red);
+        EXPECT_EQ (bar->getStatusText(), c.shown);
+        EXPECT_EQ (bar->getStatusTooltip(), c.text + scope);
+        EXPECT_EQ (bar->getStatusColour(), juce::Colours::red);
+    }
+
+    bar->setStatusMessage (fortyNine, juce::Colours::white);
+    snapshot ("status_cut");
+}
+
+TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMetronome)
+{
+    EXPECT_EQ (bar->getStatusText(), "Ready");
+    click (bar->playButton);
+    tick();
+    EXPECT_EQ (engine.getTransportState(), 0);
+    EXPECT_EQ (bar->getStatusText(), TransportComponent::compactStatusText ("No audio or MIDI loaded - generate or load a file first"));
+    EXPECT_TRUE (bar->getStatusTooltip().startsWith ("No audio or MIDI loaded - generate or load a file first\n\n"));
+    EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xfff44336));
+    EXPECT_EQ (listener.plays, 0);
+    snapshot ("refused");
+
+    click (bar->metronomeButton);
+    tick();
+    EXPECT_TRUE (engine.getAudioTrackEngine().metronomeEnabled.load());
+    EXPECT_EQ (bar->getStatusText(), "Metronome Click ON");
+    ASSERT_EQ (listener.metronome.size(), 1u);
+    EXPECT_TRUE (listener.metronome[0]);
+
+    click (bar->playButton);
+    tick();
+    EXPECT_EQ (engine.getTransportState(), 2);
+    EXPECT_EQ (listener.plays, 1);
+    snapshot ("metronome_playing");
+}
+
+TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
+{
+    loadSequenceOfLength (12.34);
+    tick();
+    EXPECT_TRUE (bar->getStatusTooltip().startsWith ("Dry/unmastered MIDI preview loaded: " + lengthText() + "s (no live FX/mastering)"));
+    EXPECT_TRUE (bar->playButton.isEnabled());
+    EXPECT_EQ (bar->recordButton.getButtonText(), "Rec");
+    snapshot ("loaded");
+
+    juce::String statusAfterPlay;
+    bar->playButton.triggerClick();
+    juce::MessageManager::callAsync ([&] { statusAfterPlay = bar->getStatusTooltip(); });
+    tick();
+    const auto playing = "Playing dry/unmastered MIDI preview... (dur: " + lengthText() + "s, no live FX/mastering)";
+    EXPECT_TRUE (statusAfterPlay.startsWith (playing));
+    EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xff4caf50));
+    EXPECT_EQ (engine.getTransportState(), 2);
+    EXPECT_FALSE (bar->playButton.isEnabled());
+    EXPECT_TRUE (bar->pauseButton.isEnabled());
+    EXPECT_EQ (listener.plays, 1);
+    tick();
+    EXPECT_TRUE (bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"));
+    snapshot ("playing");
+
+    click (bar->pauseButton);
+    tick();
+    EXPECT_EQ (engine.getTransportState(), 4);
+    EXPECT_EQ (listener.pauses, 1);
+    EXPECT_TRUE (bar->stopButton.isEnabled());
+
+    bar->positionSlider.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_NEAR (engine.getCurrentPosition(), 0.5 * engine.getTotalLength(), 0.01);
+    ASSERT_FALSE (listener.positions.empty());
+    EXPECT_NEAR (listener.positions.back(), 0.5 * engine.getTotalLength(), 0.01);
+    EXPECT_EQ (bar->timeLabel.getText(), TransportComponent::formatTime (0.5 * engine.getTotalLength()));
+    EXPECT_EQ (bar->totalTimeLabel.getText(), "/ " + TransportComponent::formatTime (engine.getTotalLength()));
+    snapshot ("paused_seek");
+
+    click (bar->stopButton);
+    tick();
+    EXPECT_EQ (listener.stops, 1);
+    EXPECT_EQ (engine.getTransportState(), 0);
+    EXPECT_EQ (bar->timeLabel.getText(), "0:00");
+}
+
+TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
+{
+    engine.setMidiFile (enginetest::makeHeldNote (8.0));
+    click (bar->recordButton);
+    EXPECT_EQ (listener.records, 1);
+    EXPECT_EQ (engine.getTransportState(), 0); // the owner decides what Rec does
+
+    auto& tracks = engine.getAudioTrackEngine();
+    tracks.countInLengthBeats = 8.0;
+    tracks.countInElapsedBeats = 4.5;
+    tracks.countInActive = true;
+    tick();
+    EXPECT_EQ (bar->recordButton.getButtonText(), "CI..");
+    EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffffc107));
+    EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff000000));
+    EXPECT_EQ (bar->getStatusText(), "Count-In: 4 beats...");
+    EXPECT_EQ (bar->barBeatLabel.getText(), "CI -4");
+    EXPECT_FALSE (bar->playButton.isEnabled());
+    EXPECT_FALSE (bar->positionSlider.isEnabled());
+    snapshot ("count_in");
+
+    tracks.countInElapsedBeats = 5.6; // 2.4 left
+    tick();
+    EXPECT_EQ (bar->countInButton.beatsRemaining, 3);
+    EXPECT_EQ (bar->barBeatLabel.getText(), "CI -3");
+
+    tracks.countInElapsedBeats = 7.5;
+    tick();
+    EXPECT_EQ (bar->getStatusText(), "Count-In: 1 beat...");
+
+    tracks.countInActive = false;
+    tick();
+    EXPECT_EQ (bar->barBeatLabel.getText(), "1:1");
+
+    engine.setMidiRecordMode (true);
+    tick();
+    EXPECT_EQ (bar->recordButton.getButtonText(), "ARM");
+    EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0x8cf44336));
+    EXPECT_EQ (bar->getStatusText(), TransportComponent::compactStatusText (
+                                          "ARMED (MIDI / Pads) - press Play or Rec, or play keys/pads"));
+    snapshot ("armed");
+
+    click (bar->playButton);
+    tick();
+    EXPECT_EQ (bar->recordButton.getButtonText(), "REC");
+    EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xfff44336));
+    snapshot ("recording_midi");
+
+    click (bar->stopButton);
+    engine.setMidiRecordMode (false);
+    tick();
+    EXPECT_EQ (bar->recordButton.getButtonText(), "Rec");
+    EXPECT_EQ (bar->getStatusText(), "Ready");
+}
+
+TEST_F (TransportComponentTest, TimeAndBarBeatDisplaysFollowTheEngine)
+{
+    loadSequenceOfLength (3725.0);
+    engine.setBpm (120.0);
+
+    struct Case
+    {
+        double position;
+        const char *time, *barBeat;
+    } cases[] = {
+        { 125.9, "2:05", "63:4" },
+        { 2.0, "0:02", "2:1" },
+        { 1.999999, "0:01", "1:4" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.position);
+        engine.setPosition (c.position, true);
+        tick();
+        EXPECT_EQ (bar->timeLabel.getText(), c.time);
+        EXPECT_EQ (bar->totalTimeLabel.getText(), "/ " + TransportComponent::formatTime (engine.getTotalLength()));
+        EXPECT_EQ (bar->barBeatLabel.getText(), c.barBeat);
+    }
+
+    snapshot ("position");
+
+    const std::pair<double, const char*> times[] = { { 125.9, "2:05" }, { 3725.0, "62:05" }, { -2.0, "0:00" }, { 760.0, "12:40" } };
+
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ (TransportComponent::formatTime (seconds), text);
+}
+
+TEST_F (TransportComponentTest, TempoDisplayClampsAndWarnsWhenMaterialTempoDiffers)
+{
+    bar->setBpm (300);
+    EXPECT_EQ ((int) bar->tempoSlider.getValue(), 240);
+    bar->setBpm (20);
+    EXPECT_EQ ((int) bar->tempoSlider.getValue(), 40);
+    EXPECT_TRUE (listener.tempos.empty());
+
+    bar->tempoSlider.setValue (120, juce::sendNotificationSync);
+    EXPECT_EQ (appState.getBpm(), 120);
+    EXPECT_EQ (listener.tempos, std::vector<int> ({ 120 }));
+
+    appState.renderedBpm = 90;
+    appState.renderedContent = true;
+    appState.setBpm (100);
+    tick();
+    EXPECT_EQ ((int) bar->tempoSlider.getValue(), 100);
+    EXPECT_EQ (bar->tempoLabel.getText(), "BPM!");
+    EXPECT_EQ (bar->tempoLabel.findColour (juce::Label::textColourId), juce::Colour (0xffffc107));
+    EXPECT_TRUE (bar->tempoSlider.getTooltip().startsWith ("Tempo changed to 100 BPM (was 90 BPM)."));
+    snapshot ("tempo_warning");
+
+    appState.setBpm (90);
+    tick();
+    EXPECT_EQ (bar->tempoLabel.getText(), "BPM");
+    EXPECT_EQ (bar->tempoSlider.getTooltip(), "Adjust live playback tempo (BPM) and grid speed");
+}
+
+TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
+{
+    const char* const texts[] = { "Count-In: 1 Bar", "Count-In: 2 Bars", "Count-In: Off" };
+    const int bars[] = { 1, 2, 0 };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (texts[i]);
+        click (bar->countInButton);
+        tick();
+        EXPECT_EQ (engine.countInBars.load(), bars[i]);
+        EXPECT_EQ (bar->countInButton.bars, bars[i]);
+        EXPECT_EQ (bar->getStatusText(), texts[i]);
+        EXPECT_EQ (bar->getStatusColour(), juce::Colour (bars[i] > 0 ? 0xffffb74d : 0xffa6a6b2));
+
+        if (i == 1)
+            snapshot ("count_in_2_bars");
+    }
+
+    EXPECT_EQ (listener.countIns, std::vector<int> ({ 1, 2, 0 }));
+    engine.countInBars = 3; // set elsewhere
+    click (bar->countInButton);
+    EXPECT_EQ (engine.countInBars.load(), 0);
+
+    int rightClicks = 0;
+    bar->countInButton.onRightClick = [&rightClicks] { ++rightClicks; };
+    bar->metronomeButton.onRightClick = [&rightClicks] { ++rightClicks; };
+    const auto rightClick = [] (juce::Component& c)
+    {
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(),
+                                  { 5.0f, 5.0f },
+                                  juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                  1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &c, &c, juce::Time::getCurrentTime(), { 5.0f, 5.0f },
+                                  juce::Time::getCurrentTime(), 1, false);
+        c.mouseDown (e);
+        c.mouseUp (e);
+    };
+    tick();
+    rightClick (bar->countInButton);
+    rightClick (bar->metronomeButton);
+    EXPECT_EQ (rightClicks, 2);
+    EXPECT_EQ (engine.countInBars.load(), 0);
+    EXPECT_FALSE (engine.getAudioTrackEngine().metronomeEnabled.load());
+    EXPECT_FALSE (bar->metronomeButton.getToggleState());
+
+    bar->handleCountInMenuResult (10);
+    EXPECT_TRUE (engine.getAudioTrackEngine().metronomeEnabled.load());
+    bar->handleCountInMenuResult (3);
+    EXPECT_EQ (engine.countInBars.load(), 2);
+    bar->handleCountInMenuResult (0);
+    EXPECT_EQ (engine.countInBars.load(), 2);
+}
+
+TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportChoices)
+{
+    appState.setPrompt ("an edit");
+    tick();
+    EXPECT_EQ (bar->saveButton.getButtonText(), "Save As*");
+    EXPECT_EQ (bar->saveButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff007acc));
+    snapshot ("save_as_dirty");
+
+    auto menuIds = [] (const juce::PopupMenu& menu)
+    {
+        std::vector<int> ids;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            ids.push_back (it.getItem().isSeparator ? -1 : it.getItem().itemID);
+        return ids;
+    };
+    EXPECT_EQ (menuIds (bar->buildSaveExportMenu()), std::vector<int> ({ 2, -1, 4, 5, -1, 3 }));
+
+    const auto file = temp.getChildFile ("song.hxv");
+    ASSERT_TRUE (appState.saveProject (file));
+    tick();
+    EXPECT_EQ (bar->saveButton.getButtonText(), "Save");
+    EXPECT_EQ (menuIds (bar->buildSaveExportMenu()), std::vector<int> ({ 1, 2, -1, 4, 5, -1, 3 }));
+
+    AppState reopened (temp.getChildFile ("other-settings.xml"));
+    ASSERT_TRUE (reopened.loadProject (file));
+    EXPECT_EQ (reopened.getPrompt(), "an edit");
+
+    appState.setPrompt ("another edit");
+    tick();
+    EXPECT_EQ (bar->saveButton.getButtonText(), "Save *");
+    snapshot ("save_dirty");
+
+    for (juce::PopupMenu::MenuItemIterator it (bar->buildSaveExportMenu()); it.next();)
+    {
+        if (it.getItem().itemID == 5)
+        {
+            EXPECT_FALSE (it.getItem().isEnabled); // nothing loaded
+        }
+    }
+
+    bar->handleSaveExportMenuResult (0);
+    bar->handleSaveExportMenuResult (1);
+    bar->handleSaveExportMenuResult (2);
+    bar->handleSaveExportMenuResult (3);
+    bar->handleSaveExportMenuResult (4); // no callbacks installed: falls back
+    EXPECT_EQ (listener.saves, (std::vector<std::pair<bool, bool>> ({ { false, false }, { true, false }, { true, true } })));
+    EXPECT_EQ (listener.exports, 1);
+    int masters = 0;
+    bar->onExportMasterWav = [&masters] { ++masters; };
+    bar->handleSaveExportMenuResult (4);
+    EXPECT_EQ (masters, 1);
+    EXPECT_EQ (listener.exports, 1);
+
+    engine.vst3ScanRunning = true;
+    for (juce::PopupMenu::MenuItemIterator it (bar->buildToolsMenu()); it.next();)
+    {
+        if (it.getItem().itemID == 9)
+        {
+            EXPECT_FALSE (it.getItem().isEnabled);
+        }
+    }
+    bar->handleToolsMenuResult (0);
+    bar->handleToolsMenuResult (4);
+    EXPECT_EQ (listener.panels, std::vector<int> ({ 4 }));
+}
+
+TEST_F (TransportComponentTest, OpeningAFileTurnsTheTestToneOffFirst)
+{
+    click (bar->testToneButton);
+    tick();
+    EXPECT_TRUE (engine.isTestToneOn());
+    EXPECT_EQ (engine.getTransportState(), 2);
+    snapshot ("test_tone");
+
+    bar->handleOpenDialogResult (temp.getChildFile ("missing.mid"));
+    EXPECT_TRUE (listener.opened.empty());
+
+    const auto file = temp.getChildFile ("take.mid");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    bar->handleOpenDialogResult (file);
+    ASSERT_EQ (listener.opened.size(), 1u);
+    EXPECT_FALSE (listener.testToneWhenOpened);
+    EXPECT_FALSE (bar->testToneButton.getToggleState());
+
+    click (bar->testToneButton);
+    tick();
+    engine.stop();
+    EXPECT_TRUE (testsupport::runUntil ([this] { return !bar->testToneButton.getToggleState(); }));
+    EXPECT_FALSE (engine.isTestToneOn());
+}
+
+TEST_F (TransportComponentTest, GenerationNotificationsWriteTheStatusLine)
+{
+    appState.setGenerating (true);
+    tick();
+    EXPECT_EQ (bar->getStatusText(), "Generating...");
+    EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xff007acc));
+    snapshot ("generating");
+
+    struct Case
+    {
+        std::function<void()> send;
+        const char* text;
+        juce::uint32 colour;
+    } cases[] = {
+        { [this] { bar->showProgressStatus ({ "Rendering", 0.456f, {} }); }, "Rendering (45%)", 0xff007acc },
+        { [this] { appState.sendGenerationFailed ("backend gone"); }, "Error: backend gone", 0xfff44336 },
+        { [this] { bar->showOutputReadyStatus ("/x/out.WAV"); }, "Ready backend mastered reference: out.WAV", 0xff4caf50 },
+        { [this] { bar->showOutputReadyStatus ("C:\\y\\take.MID"); },
+          "Ready dry/unmastered MIDI preview/fallback: take.MID (no live FX/mastering)", 0xff4caf50 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        c.send();
+        tick();
+        EXPECT_EQ (bar->getStatusText(), TransportComponent::compactStatusText (c.text));
+        EXPECT_EQ (bar->getStatusColour(), juce::Colour (c.colour));
+    }
+
+    snapshot ("output_ready");
+}
