@@ -6,8 +6,9 @@
 /*  Marks a function whose loops run on vectors to be built twice, for AVX2 and for plain x86-64,
     with the copy chosen once when the program loads. AVX2 doubles the width of the float and
     integer steps; it brings no fused multiply-add, so both copies compute the same samples.
-    Elsewhere (other compilers, processors or loaders) the mark is empty and the plain build runs. */
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+    Elsewhere (other compilers, processors or loaders) the mark is empty and the plain build runs,
+    and so under ThreadSanitizer, whose runtime is not up yet when the loader picks the copy. */
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_THREAD__)
  #define ORVANE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define ORVANE_VECTOR_CLONES
