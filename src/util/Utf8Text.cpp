@@ -107,7 +107,10 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
 
 bool isValidUtf8 (const juce::String& text) noexcept
 {
-    return isValidRange (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // The stored bytes up to their zero, measured raw: the framework's own length walks the text as
+    // UTF-8 and stops early or late on exactly the bytes this check is for.
+    const char* raw = text.toRawUTF8();
+    return isValidRange (raw, std::strlen (raw));
 }
 
 std::optional<juce::String> textFromBytes (const void* data, size_t numBytes, BadUtf8 policy)

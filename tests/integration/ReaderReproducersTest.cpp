@@ -225,6 +225,7 @@ TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
 
     const Case cases[] = {
         { "payload_invalid_utf8.json", readPayload, "error: Not valid UTF-8 text" },
+        { "payload_continuation_then_ff.json", readPayload, "error: Not valid UTF-8 text" },
         { "osc_address_invalid_utf8.osc", sendDatagram,
           "OSC datagram refused: an address that is not printable ASCII | events:  | still connected" },
         { "osc_complete_invalid_utf8.osc", sendDatagram,
