@@ -120,8 +120,11 @@ juce::String findXmlHazard (const juce::String& text)
         if (strayOpen)
             return "a '<' inside a tag";
 
+        // A start tag that never ends (an unclosed quote, say) is broken anyway, but the framework's
+        // reader still walks on into what follows, where a processing instruction makes it loop.
         if (close == nullptr)
-            return {};
+            return find (p + 1, end, "<?") != nullptr ? "a processing instruction inside an element"
+                                                      : juce::String();
 
         if (close[-1] != '/')
             ++depth;

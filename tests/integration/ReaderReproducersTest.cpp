@@ -236,6 +236,8 @@ TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
         { "hxv_invalid_utf8_overread.hxv", openProject, "error: Not an XML project file: unmatched tags | project untouched" },
         { "xml_pi_hang.hxv", openProject,
           "error: Not an XML project file: unreadable XML (a processing instruction inside an element) | project untouched" },
+        { "xml_pi_after_unclosed_quote.hxv", openProject,
+          "error: Not an XML project file: unreadable XML (a processing instruction inside an element) | project untouched" },
         { "hxv_track_index_overflow.hxv", openProject, "tracks: 2147483647 Track 2147483647, added Track 2147483647" },
         { "smf_trackname_invalid_utf8.mid", importMidi, "Imported 3 notes from 2 musical tracks | 2 named tracks" },
         { "smf_trackname_negative_size.mid", importMidi, "Imported 5 notes from 3 musical tracks | 3 named tracks" },
