@@ -6,6 +6,7 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/generation/GenerationWorkflow.h"
+#include "ui/window/DragHandle.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
 #include "ui/library/ExpansionBrowserPanel.h"
@@ -69,33 +70,12 @@ class MainComponent : public juce::Component,
 {
 public:
     /** The drag handle between the agent sidebar and the workspace. */
-    class SidebarResizeHandle : public juce::Component, public juce::SettableTooltipClient
+    class SidebarResizeHandle : public DragHandle
     {
     public:
         SidebarResizeHandle();
 
-        std::function<void()> onDragStart;
-        /** The horizontal distance from where the drag started, in pixels. */
-        std::function<void (int)> onDrag;
-        std::function<void()> onDoubleClick;
-
-        bool isHovering() const noexcept { return hovering; }
-        bool isDragging() const noexcept { return dragging; }
-
         void paint (juce::Graphics&) override;
-        void mouseEnter (const juce::MouseEvent&) override;
-        void mouseExit (const juce::MouseEvent&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-        void mouseDoubleClick (const juce::MouseEvent&) override;
-
-    private:
-        bool hovering = false;
-        bool dragging = false;
-        int dragStartX = 0;
-
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidebarResizeHandle)
     };
 
     /** The docked panel under the workspace. */

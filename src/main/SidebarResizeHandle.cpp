@@ -4,10 +4,11 @@
 
 using Handle = MainComponent::SidebarResizeHandle;
 
-Handle::SidebarResizeHandle() { setMouseCursor (juce::MouseCursor::LeftRightResizeCursor); }
+Handle::SidebarResizeHandle() : DragHandle (Axis::horizontal) {}
 
 void Handle::paint (juce::Graphics& g)
 {
+    const bool dragging = isDragging(), hovering = isHovered();
     const auto line = dragging   ? Palette::colour (Palette::accent)
                       : hovering ? Palette::colour (Palette::secondaryText).withAlpha ((juce::uint8) 191)
                                  : Palette::colour (Palette::frameOutline).withAlpha ((juce::uint8) 140);
@@ -21,46 +22,4 @@ void Handle::paint (juce::Graphics& g)
     g.fillRoundedRectangle (
         juce::Rectangle<float> (4.0f, 40.0f).withCentre (getLocalBounds().toFloat().getCentre()),
         2.0f);
-}
-
-void Handle::mouseEnter (const juce::MouseEvent&)
-{
-    hovering = true;
-    repaint();
-}
-
-void Handle::mouseExit (const juce::MouseEvent&)
-{
-    hovering = false;
-    repaint();
-}
-
-void Handle::mouseDown (const juce::MouseEvent& e)
-{
-    dragging = true;
-    // In top-level coordinates, so the handle moving under the pointer does not skew the distance.
-    dragStartX = e.getEventRelativeTo (getTopLevelComponent()).x;
-
-    if (onDragStart != nullptr)
-        onDragStart();
-
-    repaint();
-}
-
-void Handle::mouseDrag (const juce::MouseEvent& e)
-{
-    if (onDrag != nullptr)
-        onDrag (e.getEventRelativeTo (getTopLevelComponent()).x - dragStartX);
-}
-
-void Handle::mouseUp (const juce::MouseEvent&)
-{
-    dragging = false;
-    repaint();
-}
-
-void Handle::mouseDoubleClick (const juce::MouseEvent&)
-{
-    if (onDoubleClick != nullptr)
-        onDoubleClick();
 }

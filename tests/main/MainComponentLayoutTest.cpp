@@ -146,7 +146,7 @@ TEST_F (MainComponentLayoutTest, HandlePaintsHoverAndDragStates)
                           juce::Time::getCurrentTime(),
                           1,
                           false });
-    EXPECT_TRUE (handle->isHovering());
+    EXPECT_TRUE (handle->isHovered());
     EXPECT_NE (centreColour(), idle);
 
     handle->mouseExit ({ juce::Desktop::getInstance().getMainMouseSource(),
@@ -164,7 +164,7 @@ TEST_F (MainComponentLayoutTest, HandlePaintsHoverAndDragStates)
                          juce::Time::getCurrentTime(),
                          1,
                          false });
-    EXPECT_FALSE (handle->isHovering());
+    EXPECT_FALSE (handle->isHovered());
     EXPECT_EQ (centreColour(), idle);
 }
 

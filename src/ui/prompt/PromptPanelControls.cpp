@@ -2,18 +2,8 @@
 
 #include "ui/Palette.h"
 
-namespace
+PromptPanel::ComposerResizeHandle::ComposerResizeHandle() : DragHandle (Axis::vertical)
 {
-/** The pointer's y on the screen, through every parent. */
-int screenY (const juce::MouseEvent& e)
-{
-    return e.getScreenPosition().y;
-}
-} // namespace
-
-PromptPanel::ComposerResizeHandle::ComposerResizeHandle()
-{
-    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     setTooltip ("Drag up/down to resize prompt box (double-click to reset)");
 }
 
@@ -21,6 +11,7 @@ void PromptPanel::ComposerResizeHandle::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
 
+    const bool dragging = isDragging(), hovered = isHovered();
     const auto line = dragging  ? juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0xd9)
                       : hovered ? juce::Colour (Palette::secondaryText).withAlpha ((juce::uint8) 0xa6)
                                 : juce::Colour (Palette::frameOutline).withAlpha ((juce::uint8) 0x8c);
@@ -32,47 +23,6 @@ void PromptPanel::ComposerResizeHandle::paint (juce::Graphics& g)
                                 : juce::Colour (Palette::secondaryText).withAlpha ((juce::uint8) 0xb2);
     g.setColour (grip);
     g.fillRoundedRectangle (w / 2.0f - 20.0f, h / 2.0f - 2.0f, 40.0f, 4.0f, 2.0f);
-}
-
-void PromptPanel::ComposerResizeHandle::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void PromptPanel::ComposerResizeHandle::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
-void PromptPanel::ComposerResizeHandle::mouseDown (const juce::MouseEvent& e)
-{
-    dragging = true;
-    dragStartY = screenY (e);
-
-    if (onDragStart)
-        onDragStart();
-
-    repaint();
-}
-
-void PromptPanel::ComposerResizeHandle::mouseDrag (const juce::MouseEvent& e)
-{
-    if (onDrag)
-        onDrag (dragStartY - screenY (e));
-}
-
-void PromptPanel::ComposerResizeHandle::mouseUp (const juce::MouseEvent&)
-{
-    dragging = false;
-    repaint();
-}
-
-void PromptPanel::ComposerResizeHandle::mouseDoubleClick (const juce::MouseEvent&)
-{
-    if (onDoubleClick)
-        onDoubleClick();
 }
 
 //==============================================================================

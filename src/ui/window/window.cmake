@@ -1,2 +1,3 @@
 orvane_sources(
-    DarkTitleBar.cpp)
+    DarkTitleBar.cpp
+    DragHandle.cpp)
