@@ -105,7 +105,8 @@ int PianoRollComponent::getGridDivision() const
     if (bpm < 1)
         return 1;
 
-    const double beatWidth = zoom * 100.0 * 60.0 / bpm;
+    // The zoom is a float: 1.8 must still give a beat of 90 px.
+    const double beatWidth = zoom * 100.0 * 60.0 / bpm + 1e-3;
 
     if (beatWidth >= 90.0)
         return 4;

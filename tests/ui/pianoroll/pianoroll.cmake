@@ -1,0 +1,4 @@
+orvane_tests(
+    PianoRollComponentTest.cpp
+    PianoRollEditingTest.cpp
+    PianoRollViewportTest.cpp)
