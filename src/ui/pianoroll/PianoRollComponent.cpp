@@ -476,7 +476,11 @@ void PianoRollComponent::handleAsyncUpdate()
 void PianoRollComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (tree.hasType (IDs::NOTE))
-        requestRebuild();
+    {
+        // A drag step keeps its own notes in step; only changes from elsewhere need the rebuild.
+        if (!applyingDragEcho)
+            requestRebuild();
+    }
     else if (tree.hasType (IDs::MPC_PADS) || tree.hasType (IDs::PAD))
         repaint();
     else if (tree.hasType (IDs::TRACK))

@@ -244,7 +244,7 @@ private:
     juce::Point<float> pressPosition, lastPosition;
     int previewKey = -1, previewSlot = -1;
 
-    bool rebuildPending = false, selectorPending = false, updatingScrollBars = false;
+    bool rebuildPending = false, selectorPending = false, updatingScrollBars = false, applyingDragEcho = false;
     juce::File loadedFile;
     juce::ComboBox trackSelector;
     juce::StringArray cachedSelectorLabels;

@@ -190,6 +190,7 @@ void PianoRollComponent::dragSelection (float x, float y, bool alt)
     const double deltaBeats = (x - pressPosition.x) / (zoom * 100.0) / spb;
     const int division = getGridDivision();
     const int keyDelta = yToKey (y) - yToKey (pressPosition.y);
+    const juce::ScopedValueSetter<bool> echo (applyingDragEcho, true);
 
     for (const auto& origin : dragOrigins)
     {

@@ -18,6 +18,27 @@ bool isBlackKey (int note)
     return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
 }
 
+/** A note box with its outline, on whole pixels: two plain rectangles rather than a rounded path
+    per note, since a dense view has thousands of notes on screen. */
+void drawNoteBox (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour fill, juce::Colour outline)
+{
+    const int x = juce::roundToInt (box.getX()), y = juce::roundToInt (box.getY());
+    const int w = juce::jmax (juce::roundToInt (box.getRight()) - x, 2);
+    const int h = juce::jmax (juce::roundToInt (box.getBottom()) - y, 2);
+
+    if (w > 2 && h > 2)
+    {
+        g.setColour (outline);
+        g.fillRect (x, y, w, h);
+        g.setColour (fill);
+        g.fillRect (x + 1, y + 1, w - 2, h - 2);
+        return;
+    }
+
+    g.setColour (fill);
+    g.fillRect (x, y, w, h);
+}
+
 juce::String noteName (int note)
 {
     static constexpr const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -113,7 +134,7 @@ void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
 
         const auto colour = juce::Colour (whiteRow);
         g.setColour (isBlackKey (key) ? colour.darker (0.1f) : colour);
-        g.fillRect ((float) area.getX(), (float) (int) keyToY (key), (float) area.getWidth(), std::ceil (row));
+        g.fillRect (area.getX(), (int) keyToY (key), area.getWidth(), (int) std::ceil (row));
     }
 
     if (embedded && row >= 9.0f)
@@ -156,7 +177,7 @@ void PianoRollComponent::paintGridLines (juce::Graphics& g) const
 
         const float alpha = i % (4 * d) == 0 ? 0.6f : (i % d == 0 ? 0.25f : 0.12f);
         g.setColour (colour.withAlpha (alpha));
-        g.fillRect ((float) (int) x, (float) area.getY(), 1.0f, (float) area.getHeight());
+        g.fillRect ((int) x, area.getY(), 1, area.getHeight());
     }
 }
 
@@ -173,10 +194,16 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
     const float row = getRowHeight();
     const float areaLeft = (float) area.getX(), areaRight = (float) area.getRight();
     const float areaTop = (float) area.getY(), areaBottom = (float) area.getBottom();
+
+    // The note mappings with their terms taken out of the loops over every cached note.
+    const double originTime = embedded ? 0.0 : scrollSeconds, pixelsPerSecond = 100.0 * zoom;
+    const float originX = (float) getKeyboardWidth(), middle = areaTop + (float) area.getHeight() * 0.5f;
+    const auto xOf = [&] (double t) { return (float) ((t - originTime) * pixelsPerSecond) + originX; };
+    const auto yOf = [&] (int key) { return row * (float) (centreKey - key) + middle; };
     const auto visibleX = [&] (const NoteEntry& n, float& left, float& right)
     {
-        left = timeToX (n.startSeconds);
-        right = juce::jmax (timeToX (n.endSeconds), left + 2.0f);
+        left = xOf (n.startSeconds);
+        right = juce::jmax (xOf (n.endSeconds), left + 2.0f);
         left = juce::jmax (left, areaLeft);
         return right >= areaLeft && left < areaRight;
     };
@@ -189,19 +216,19 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
                 continue;
 
             float left = 0.0f, right = 0.0f;
-            const float y = keyToY (n.note) + 1.5f;
+            const float y = yOf (n.note) + 1.5f;
 
-            if (!visibleX (n, left, right) || y > areaBottom || y + row < areaTop)
+            if (y > areaBottom || y + row < areaTop || !visibleX (n, left, right))
                 continue;
 
             const auto colour = getTrackColour (n.track).interpolatedWith (juce::Colour (dimText), 0.55f);
             const juce::Rectangle<float> box (left, y, right - left, juce::jmax (row - 3.0f, 2.0f));
-            g.setColour (colour.withAlpha ((juce::uint8) 0x29));
-            g.fillRoundedRectangle (box, 2.0f);
-            g.setColour (colour.withAlpha ((juce::uint8) 0x47));
-            g.drawRoundedRectangle (box, 2.0f, 0.85f);
+            drawNoteBox (g, box, colour.withAlpha ((juce::uint8) 0x29), colour.withAlpha ((juce::uint8) 0x47));
         }
     }
+
+    int shadeTrack = -1, shadeVelocity = -1;
+    juce::Colour shade;
 
     for (size_t i = 0; i < notes.size(); ++i)
     {
@@ -211,29 +238,35 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
             continue;
 
         float left = 0.0f, right = 0.0f;
-        const float y = keyToY (n.note) + 1.0f;
+        const float y = yOf (n.note) + 1.0f;
 
-        if (!visibleX (n, left, right) || y > areaBottom || y + row < areaTop)
+        if (y > areaBottom || y + row < areaTop || !visibleX (n, left, right))
             continue;
 
         const bool selected = selectedFlags.size() > i && selectedFlags[i] != 0;
-        auto colour = getTrackColour (n.track);
-        colour = colour.withBrightness (juce::jmin (1.0f, colour.getBrightness() * (0.5f + 0.5f * n.velocity / 127.0f)));
+
+        // Neighbouring notes mostly share track and velocity, so the colour is worked out once a run.
+        if (n.track != shadeTrack || n.velocity != shadeVelocity)
+        {
+            shadeTrack = n.track;
+            shadeVelocity = n.velocity;
+            const auto base = getTrackColour (n.track);
+            shade = base.withBrightness (juce::jmin (1.0f, base.getBrightness() * (0.5f + 0.5f * n.velocity / 127.0f)));
+        }
+
+        auto colour = shade;
 
         if (selected)
             colour = juce::Colours::white;
         else if ((int) i == hoveredNote)
             colour = colour.brighter (0.3f);
 
-        const juce::Rectangle<float> box (left, y, right - left, row - 2.0f);
-        g.setColour (colour);
-        g.fillRoundedRectangle (box, 2.0f);
-        g.setColour (colour.darker (0.3f));
-        g.drawRoundedRectangle (box, 2.0f, 1.0f);
+        drawNoteBox (g, { left, y, right - left, row - 2.0f }, colour, colour.darker (0.3f));
 
         const float h = n.velocity / 127.0f * (row - 4.0f);
         g.setColour (colour.brighter (0.4f));
-        g.fillRect (left + 1.0f, keyToY (n.note) + row - 2.0f - h, 2.0f, h);
+        const int barBottom = (int) (y - 1.0f + row - 2.0f);
+        g.fillRect (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h));
     }
 }
 
