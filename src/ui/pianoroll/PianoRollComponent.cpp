@@ -230,6 +230,15 @@ bool PianoRollComponent::loadMidiFile (const juce::File& file)
 
     if (project != nullptr)
     {
+        // The main window imports a generation's file itself before it shows it here; importing
+        // it again would drop the track settings it restored meanwhile.
+        if (project->holdsUneditedMidiImport (file))
+        {
+            loadedFile = file;
+            reloadFromProject();
+            return true;
+        }
+
         project->importMidiFile (file);
 
         if (project->statusText.startsWith ("FAILED"))

@@ -264,5 +264,17 @@ TEST (PianoRollMidiFile, WithAProjectAFileIsImportedAndABadOneChangesNothing)
     EXPECT_EQ (roll.getNotes()[0].note, 62);
     EXPECT_TRUE (roll.getNotes()[0].node.isValid());
     EXPECT_EQ (roll.getLoadedMidiFile(), good);
+
+    // Shown again unedited, as the main window does after it imported a generation, the file is not
+    // imported twice, so track settings made meanwhile stay; once a note changed, it is imported afresh.
+    project.getTrack (0).setProperty (IDs::volume, 0.25, nullptr);
+    EXPECT_TRUE (roll.loadMidiFile (good));
+    EXPECT_EQ ((double) project.getTrack (0)[IDs::volume], 0.25);
+    auto node = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
+    node.setProperty (IDs::n, 70, nullptr);
+    EXPECT_TRUE (roll.loadMidiFile (good));
+    roll.flushPendingRebuild();
+    EXPECT_EQ (roll.getNotes()[0].note, 62);
+    EXPECT_NE ((double) project.getTrack (0)[IDs::volume], 0.25);
     roll.setProjectState (nullptr);
 }
