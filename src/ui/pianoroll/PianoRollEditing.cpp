@@ -162,6 +162,9 @@ void PianoRollComponent::beginDragFromSelection (bool resize)
         if (selectedFlags[i] != 0)
             cached.push_back ((int) i);
 
+    // A lasso builds the selection in cache order, so the next candidate is nearly always the one.
+    size_t cursor = 0;
+
     for (const auto& node : selection)
     {
         if (!node.isValid())
@@ -169,13 +172,19 @@ void PianoRollComponent::beginDragFromSelection (bool resize)
 
         int index = -1;
 
-        for (auto& candidate : cached)
+        if (cursor < cached.size() && notes[(size_t) cached[cursor]].node == node)
         {
-            if (candidate >= 0 && notes[(size_t) candidate].node == node)
+            index = cached[cursor++];
+        }
+        else
+        {
+            for (auto& candidate : cached)
             {
-                index = candidate;
-                candidate = -1;
-                break;
+                if (candidate >= 0 && notes[(size_t) candidate].node == node)
+                {
+                    index = candidate;
+                    break;
+                }
             }
         }
 
