@@ -2,6 +2,7 @@
 
 #include "project/ProjectTree.h"
 
+#include <cmath>
 #include <limits>
 
 namespace IDs = Project::IDs;
@@ -85,6 +86,23 @@ TEST_F (RollTest, HugeTrackNumbersNeverSizeTheTables)
 
     roll.resetTrackPalette (huge);
     EXPECT_LE (roll.getTrackPaletteSize(), 1024);
+}
+
+TEST_F (RollTest, NonFiniteTimesInTheProjectReadAsZero)
+{
+    juce::ValueTree note (IDs::NOTE);
+    note.setProperty (IDs::n, 60, nullptr);
+    note.setProperty (IDs::s, std::numeric_limits<double>::infinity(), nullptr);
+    note.setProperty (IDs::l, std::numeric_limits<double>::quiet_NaN(), nullptr);
+    notesNode().appendChild (note, nullptr);
+    roll.flushPendingRebuild();
+
+    ASSERT_EQ (roll.getNotes().size(), 1u);
+    EXPECT_EQ (roll.getNotes()[0].startSeconds, 0.0);
+    EXPECT_EQ (roll.getNotes()[0].endSeconds, 0.0);
+    EXPECT_DOUBLE_EQ (roll.getTimelineSeconds(), 32.0);
+    roll.fitToContent();
+    EXPECT_TRUE (std::isfinite (roll.getHorizontalZoom()));
 }
 
 TEST_F (RollTest, PaletteCyclesEightColoursAndKeepsItsSize)
