@@ -288,3 +288,22 @@ TEST_F (RollTest, HoverReportsTheNoteUnderThePointerOnce)
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "hover 60|hover none|hover 60|hover none");
     EXPECT_EQ (roll.getHoveredNote(), nullptr);
 }
+
+TEST_F (RollTest, TheKeyColumnPlaysAKeyWhileHeldAndGlidesAcrossKeys)
+{
+    engine.ensureTrackSlot (0, false);
+    const juce::Point<float> key60 { 30.0f, yForKey (60) };
+
+    press (key60);
+    EXPECT_NE (engine.getPreviewMask() & 1u, 0u);
+    dragTo ({ 30.0f, yForKey (64) });
+    EXPECT_NE (engine.getPreviewMask() & 1u, 0u);
+    EXPECT_EQ (notesNode().getNumChildren(), 0);
+    release ({ 30.0f, yForKey (64) });
+    EXPECT_EQ (engine.getPreviewMask() & 1u, 0u);
+
+    // Over the ruler the key column does nothing.
+    press ({ 30.0f, 40.0f });
+    EXPECT_EQ (engine.getPreviewMask(), 0u);
+    release ({ 30.0f, 40.0f });
+}
