@@ -227,3 +227,19 @@ TEST_F (RollTest, FitsAndZoomsToWhatItIsAsked)
     EXPECT_FLOAT_EQ (roll.getHorizontalZoom(), (float) (1028.0 / 1.24 / 100.0));
     EXPECT_NEAR (roll.getScrollSeconds(), 7.88, 1e-9);
 }
+
+TEST (PianoRollLifetime, EngineNewsForADeletedRollIsDropped)
+{
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    engine.setMidiFile (enginetest::makeHeldNote (10.0));
+    auto roll = std::make_unique<PianoRollComponent> (engine);
+    roll->setSize (1100, 600);
+
+    engine.play();
+    engine.setPosition (4.0, false);
+    roll.reset(); // its posted follow-ups are still queued
+    engine.stop();
+    testsupport::pumpMessages (30);
+    SUCCEED();
+}
