@@ -356,6 +356,7 @@ private:
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
+    std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     std::unique_ptr<juce::DocumentWindow> controlsWindow, masteringWindow;

@@ -43,6 +43,7 @@ void MainComponent::takesAvailable (const juce::String& json)
                 takeLanePanel->setTakeRating (name, juce::String ((int) i + 1), ratings[i]);
     }
 
+    compedTakes = takeLanePanel->getCompSelection();
     updateWorkspaceModes();
     resized();
 }
@@ -57,9 +58,22 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
     auto& project = appState.getProjectState();
     const int trackIndex = project.findTrackIndexForTakeFile (track);
 
+    // A refused comp puts the row back on the take the project still holds, so the row never
+    // shows a take as comped that is not.
+    const auto refuse = [this, &track] (const juce::String& text)
+    {
+        if (auto* lane = takeLanePanel->findTrackLane (track); lane != nullptr && !lane->getItems().empty())
+        {
+            const auto held = compedTakes.find (track);
+            lane->setActiveTake (held != compedTakes.end() ? held->second : lane->getItems().front()->getTakeId());
+        }
+
+        takeLanePanel->setStatus (text, Palette::colour (Palette::error));
+    };
+
     if (trackIndex < 0)
     {
-        takeLanePanel->setStatus ("No track in the project for " + track + ".", Palette::colour (Palette::error));
+        refuse ("No track in the project for " + track + ".");
         return;
     }
 
@@ -73,10 +87,11 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
 
     if (!applied)
     {
-        takeLanePanel->setStatus ("Comp failed: " + takeId + " could not be applied to " + track + ".",
-                                  Palette::colour (Palette::error));
+        refuse ("Comp failed: " + takeId + " could not be applied to " + track + ".");
         return;
     }
+
+    compedTakes[track] = takeId;
 
     // A comp is heard through the track instruments, not in the backend's mastered render.
     if (!audioEngine.isMidiSequenceMode())

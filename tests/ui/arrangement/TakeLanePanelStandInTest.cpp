@@ -1,6 +1,7 @@
 #include "ui/arrangement/TakeLanePanel.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
@@ -119,6 +120,118 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_EQ (trackNotes (project, trackIndex), notesBefore);
     EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) == playedBefore; }, 5000));
+
+    window.reset();
+    testsupport::pumpMessages (20);
+}
+
+namespace
+{
+/** One track of quarter notes of a pitch, as a take file. */
+juce::File writeTakeFile (const juce::File& file, int pitch)
+{
+    juce::MidiMessageSequence track;
+
+    for (int beat = 0; beat < 4; ++beat)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 100), beat * 480.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, pitch), beat * 480.0 + 240.0);
+    }
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
+
+juce::var takesFor (const juce::String& track, const juce::StringArray& paths)
+{
+    juce::Array<juce::var> takes;
+
+    for (int i = 0; i < paths.size(); ++i)
+    {
+        auto* take = new juce::DynamicObject();
+        take->setProperty ("take_id", track.toLowerCase().replace (" ", "_") + "_take_" + juce::String (i + 1));
+        take->setProperty ("track", track);
+        take->setProperty ("midi_path", paths[i]);
+        takes.add (juce::var (take));
+    }
+
+    return takes;
+}
+} // namespace
+
+// The same road without a backend: takes the project cannot take say so and change nothing.
+TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjectAlone)
+{
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    auto window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window->setSize (1100, 700);
+    testsupport::UserInput::showOnDesktop (*window);
+
+    auto& project = appState.getProjectState();
+    const auto trackName = project.getTrack (0).getProperty (IDs::name).toString();
+    ASSERT_EQ (project.findTrackIndexForTakeFile (trackName), 0) << trackName;
+
+    const auto real = writeTakeFile (temp.getChildFile ("take_2.mid"), 67).getFullPathName();
+    auto* tracks = new juce::DynamicObject();
+    tracks->setProperty (trackName, takesFor (trackName, { real, temp.getChildFile ("gone.mid").getFullPathName(), real }));
+    tracks->setProperty ("Ghost", takesFor ("Ghost", { real, real }));
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("tracks", juce::var (tracks));
+
+    auto* panel = window->getTakeLanePanel();
+    panel->setTakes (juce::var (root));
+    window->openToolWindow (MainComponent::takeLanesDock);
+    testsupport::pumpMessages (50);
+    const auto undoBefore = project.getUndoManager().getUndoDescription();
+    const auto notesBefore = trackNotes (project, 0);
+
+    const auto clickTake = [&] (int lane, int take)
+    {
+        auto& item = *panel->getLanes()[(size_t) lane]->getItems()[(size_t) take];
+        testsupport::UserInput::click (item, { item.getAuditionButton().getRight() + 20, item.getHeight() / 2 });
+    };
+
+    const std::tuple<int, int, juce::String> refused[] = {
+        { 1, 1, "No track in the project for Ghost." },
+        { 0, 1, "Comp failed: " + trackName.toLowerCase().replace (" ", "_") + "_take_2 could not be applied to " + trackName + "." },
+    };
+
+    for (const auto& [lane, take, status] : refused)
+    {
+        SCOPED_TRACE (status);
+        clickTake (lane, take);
+        EXPECT_EQ (panel->getStatusPill().getText(), status);
+        EXPECT_EQ (panel->getStatusPill().getColour().getARGB(), 0xfff44336);
+        EXPECT_EQ (project.getUndoManager().getUndoDescription(), undoBefore);
+        EXPECT_EQ (trackNotes (project, 0), notesBefore);
+        EXPECT_FALSE (engine.isMidiSequenceMode());
+        // The row is back on the take the project holds.
+        EXPECT_EQ (panel->getLanes()[(size_t) lane]->getActiveTakeName(),
+                   panel->getLanes()[(size_t) lane]->getItems()[0]->getTakeId());
+    }
+
+    // A take file that reads puts its notes on the track as one step, and the live mix plays it.
+    clickTake (0, 2);
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Apply Take Comp");
+    const auto comped = trackNotes (project, 0);
+    ASSERT_EQ (comped.size(), 4u);
+    EXPECT_EQ (std::get<1> (comped[0]), 67);
+    EXPECT_TRUE (engine.isMidiSequenceMode());
+    testsupport::writeSnapshot (*panel,
+                                "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
+                                    + "_refused_then_comped");
+
+    // Its X folds the drawer away.
+    testsupport::UserInput::click (panel->getCloseButton());
+    EXPECT_FALSE (window->isToolPanelShowing (MainComponent::takeLanesDock));
 
     window.reset();
     testsupport::pumpMessages (20);

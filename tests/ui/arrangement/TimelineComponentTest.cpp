@@ -1,5 +1,6 @@
 #include "ui/arrangement/TimelineComponent.h"
 
+#include "engine/EngineTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 
@@ -247,6 +248,24 @@ TEST_F (TimelineComponentTest, SecondsLabelsStepBySongLength)
     timeline.setLoopRange (40.0, 130.0);
     timeline.setLoopRange (40.0, 60.0);
     testsupport::writeSnapshot (timeline, "TimelineComponent_600x80_130s_loop");
+}
+
+TEST_F (TimelineComponentTest, FollowsTheEngineOnlyOncePlaybackStarts)
+{
+    engine.prepareToPlay (512, 44100.0);
+    engine.setMidiFile (enginetest::makeHeldNote (130.0));
+    testsupport::pumpMessages (100);
+    EXPECT_DOUBLE_EQ (timeline.getLengthSeconds(), 60.0);
+
+    // A seek reaches the playhead through the engine's notice.
+    engine.setPosition (12.0, true);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return timeline.getPosition() == 12.0; }, 2000));
+
+    engine.play();
+    EXPECT_TRUE (testsupport::runUntil ([&] { return timeline.getLengthSeconds() > 120.0; }, 3000))
+        << timeline.getLengthSeconds();
+    EXPECT_NEAR (timeline.getLengthSeconds(), engine.getTotalLength(), 1.0e-9);
+    engine.stop();
 }
 
 TEST (TimelineComponentEdges, AZeroWidthRulerMapsEverythingToTheStart)
