@@ -257,6 +257,9 @@ private:
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void renderCompRequested() override;
+    void exportCompLiveMixRequested() override;
+    void exportCompMidiRequested() override;
+    void saveCompProjectRequested() override;
     void closeRequested() override;
 
     // TimelineComponent::Listener

@@ -100,12 +100,33 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
 
 void MainComponent::takeAuditionRequested (const juce::String&, const juce::String&, const juce::String&)
 {
-    // Auditioning a take on its own arrives with the take playback flows.
+    takeLanePanel->setStatus ("Auditioning a take on its own is not available yet.", Palette::colour (Palette::secondaryText));
 }
 
 void MainComponent::renderCompRequested()
 {
-    // Rendering the comp through the backend arrives with the comp export flows.
+    takeLanePanel->setStatus ("Rendering the comp through the backend is not available yet.",
+                              Palette::colour (Palette::secondaryText));
+}
+
+void MainComponent::exportCompMidiRequested()
+{
+    takeLanePanel->setStatus ("Exporting the comped MIDI is not available yet.", Palette::colour (Palette::secondaryText));
+}
+
+// The comp is the project's notes, so the live mix bounce and the project file carry it.
+void MainComponent::exportCompLiveMixRequested() { exportLiveMixWav(); }
+
+void MainComponent::saveCompProjectRequested()
+{
+    saveProject (false,
+                 false,
+                 [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool saved)
+                 {
+                     if (safeThis != nullptr)
+                         safeThis->takeLanePanel->setStatus (saved ? "Saved the project with the comp." : "The project was not saved.",
+                                                             Palette::colour (saved ? Palette::success : Palette::secondaryText));
+                 });
 }
 
 void MainComponent::closeRequested()

@@ -229,6 +229,16 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
                                 "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
                                     + "_refused_then_comped");
 
+    // What the window cannot do yet it says so, in place of the panel's "Exporting..." text.
+    const std::pair<int, const char*> notYet[] = { { 1, "Rendering the comp through the backend is not available yet." },
+                                                   { 3, "Exporting the comped MIDI is not available yet." } };
+
+    for (const auto& [item, status] : notYet)
+    {
+        panel->handleSaveCompMenuResult (item);
+        EXPECT_EQ (panel->getStatusPill().getText(), status);
+    }
+
     // Its X folds the drawer away.
     testsupport::UserInput::click (panel->getCloseButton());
     EXPECT_FALSE (window->isToolPanelShowing (MainComponent::takeLanesDock));
