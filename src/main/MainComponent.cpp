@@ -488,8 +488,10 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
 
 void MainComponent::updateWorkspaceModes()
 {
-    workspace->setTakeLanesVisible (appState.getProjectState().anyTrackHasTakes(),
-                                    dockedPanelShowing && dockedPanelKind == takeLanesDock);
+    // Takes offered by the backend count as much as the project's own.
+    const bool takesToComp = appState.getProjectState().anyTrackHasTakes()
+                             || (takeLanePanel != nullptr && takeLanePanel->getLaneCount() > 0);
+    workspace->setTakeLanesVisible (takesToComp, dockedPanelShowing && dockedPanelKind == takeLanesDock);
     workspace->repaint();
 }
 

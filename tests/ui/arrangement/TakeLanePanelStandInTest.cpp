@@ -90,7 +90,9 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     const int trackIndex = project.findTrackIndexForTakeFile (lane->getTrackName());
     ASSERT_GE (trackIndex, 0) << lane->getTrackName();
 
-    window->openToolWindow (MainComponent::takeLanesDock);
+    // The workspace offers the drawer for the backend's takes, and its button opens it.
+    ASSERT_TRUE (window->getWorkspace()->getTakesButton().isVisible());
+    testsupport::UserInput::click (window->getWorkspace()->getTakesButton());
     testsupport::pumpMessages (100);
     ASSERT_TRUE (panel->isShowing());
     testsupport::writeSnapshot (*panel,
