@@ -1,6 +1,7 @@
 orvane_sources(
     AudioTrackSync.cpp
     BackendPaths.cpp
+    EngineCatalogueServices.cpp
     GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
