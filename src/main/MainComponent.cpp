@@ -89,6 +89,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     resized();
     startTimer (33);
     loadInstrumentCatalogueAndExpansions();
+    syncTracksToEngine();
 
     const auto tempo = juce::jlimit (40, 240, appState.getBpm());
     applyTempo (tempo);
@@ -456,7 +457,20 @@ void MainComponent::handleFxChainTarget (const juce::String& key)
 
 void MainComponent::showFxChainForTrack (int trackIndex)
 {
-    fxChainPanel->selectTarget (Project::makeTrackId (juce::jmax (0, trackIndex)));
+    const int target = juce::jmax (0, trackIndex);
+    const auto track = appState.getProjectState().getTrack (target);
+    const int audioTrackId = Project::isAudioTrack (track) ? (int) track.getProperty (IDs::audioTrackId, -1) : -1;
+
+    // An audio track's row is its own chain, not the MIDI chain of its number.
+    fxChainPanel->refreshTargets();
+    fxChainPanel->selectTarget (audioTrackId > 0 ? Project::makeAudioTrackId (audioTrackId) : Project::makeTrackId (target));
+
+    if (fxChainFloating && fxChainWindow != nullptr)
+    {
+        fxChainWindow->setVisible (true);
+        fxChainWindow->toFront (true);
+        return;
+    }
 
     if (! (dockedPanelShowing && dockedPanelKind == fxChainDock))
         openToolWindow (fxChainDock);

@@ -265,6 +265,10 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
 
             writeBack = false;
         }
+        else if (engine.getTrackInstrumentId (slot) == id)
+        {
+            // Already playing it: a sync runs after every result and edit, and reading a font again costs.
+        }
         else
         {
             bool assigned = engine.assignInstrument (slot, id, name, genre);

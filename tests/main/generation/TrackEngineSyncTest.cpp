@@ -226,3 +226,20 @@ TEST_F (TrackEngineSyncTest, SampleIdsFallBackToTheTrackPathAndAudioTracksAreLef
     EXPECT_EQ (samplePathFromInstrumentId ("x sample: /a/b.wav").getFullPathName(), "/a/b.wav");
     EXPECT_EQ (samplePathFromInstrumentId ("gm_program:1"), juce::File());
 }
+
+TEST_F (TrackEngineSyncTest, AnInstrumentTheSlotAlreadyPlaysIsNotLoadedAgain)
+{
+    const auto font = writeSoundFont ("Keys.sf2");
+    auto track = addTrack (0, "Keys", "sf2:" + font.getFullPathName());
+
+    syncMidiTracksToEngine (project, engine, {});
+    ASSERT_EQ (engine.getTrackInstrumentId (0), "sf2:" + font.getFullPathName());
+
+    // With the file gone a second load would fail; the slot keeps playing what it has.
+    ASSERT_TRUE (font.deleteFile());
+    const auto report = syncMidiTracksToEngine (project, engine, {});
+
+    EXPECT_TRUE (report.statusText.isEmpty()) << report.statusText;
+    EXPECT_EQ (engine.getTrackSlot (0)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
+    EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), "sf2:" + font.getFullPathName());
+}
