@@ -4,6 +4,7 @@
 #include "util/Json.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace
@@ -210,6 +211,7 @@ std::vector<TrackInstrumentChoice> parseInstrumentLibraryChoices (const juce::va
         return choices;
 
     std::set<juce::String> seenPaths, seenIds;
+    std::map<juce::String, juce::String> packByFolder; // files of one folder share their pack
 
     for (const auto& category : categories->getProperties())
     {
@@ -246,11 +248,50 @@ std::vector<TrackInstrumentChoice> parseInstrumentLibraryChoices (const juce::va
             choice.id = id;
             choice.category = classifyLibraryCategory (entry);
             choice.displayName = makeChoiceDisplayName (entry, file, choice.category);
-            choice.pack = derivePackName (file);
+            const auto folder = file.getParentDirectory().getFullPathName();
+            auto pack = packByFolder.find (folder);
+
+            if (pack == packByFolder.end())
+                pack = packByFolder.emplace (folder, derivePackName (file)).first;
+
+            choice.pack = pack->second;
             choices.push_back (std::move (choice));
         }
     }
 
-    std::sort (choices.begin(), choices.end(), compareInstrumentChoices);
-    return choices;
+    // The order of compareInstrumentChoices, with each choice's lower-cased keys made once.
+    struct SortKey
+    {
+        int rank;
+        juce::String category, name, id;
+        size_t choice;
+    };
+
+    std::vector<SortKey> keys;
+    keys.reserve (choices.size());
+
+    for (size_t i = 0; i < choices.size(); ++i)
+        keys.push_back ({ categorySortRank (choices[i].category), choices[i].category.toLowerCase(),
+                          choices[i].displayName.toLowerCase(), choices[i].id.toLowerCase(), i });
+
+    std::sort (keys.begin(), keys.end(), [] (const SortKey& a, const SortKey& b)
+    {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+
+        for (const auto& [x, y] : { std::pair (&a.category, &b.category), std::pair (&a.name, &b.name),
+                                    std::pair (&a.id, &b.id) })
+            if (const int order = x->compare (*y); order != 0)
+                return order < 0;
+
+        return false;
+    });
+
+    std::vector<TrackInstrumentChoice> sorted;
+    sorted.reserve (choices.size());
+
+    for (const auto& key : keys)
+        sorted.push_back (std::move (choices[key.choice]));
+
+    return sorted;
 }
