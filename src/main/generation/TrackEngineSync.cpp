@@ -148,7 +148,7 @@ void pushDefaultVoiceSettings (const Project::ProjectState& project, hxv::AudioE
     if (auto* s = slotFor (engine, slot))
     {
         const int stored = track.getProperty (IDs::defaultSynthWaveform, 1);
-        s->setDefaultWaveform (juce::isPositiveAndNotGreaterThan (stored - 1, 3) && stored >= 1 ? stored - 1 : 0);
+        s->setDefaultWaveform (stored >= 1 && stored <= 4 ? stored - 1 : 0); // 1..4 in the project, 0..3 in the slot
     }
 
     // Parameter order of the slot: attack, decay, sustain, release, cutoff, velocity to cutoff, LFO rate, depth.
