@@ -91,18 +91,43 @@ hxv::AudioClipInfo audioClipInfoFromTree (const juce::ValueTree& clip, const juc
     return info;
 }
 
-void syncAudioTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine, const juce::File& projectFolder)
+void syncAudioTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine, const juce::File& projectFolder,
+                              ClipFileStamps* stamps)
 {
     auto& tracks = engine.getAudioTrackEngine();
 
     forEachSyncedAudioTrack (project, [&] (const juce::ValueTree& node, int id, int index)
     {
         tracks.applyTrackState (audioTrackStateFromTree (node));
+        int position = 0;
 
-        // The engine keeps a clip's decoded audio while its path stays the same.
         for (const auto& clip : node.getChildWithName (IDs::AUDIO_CLIPS))
-            if (clip.hasType (IDs::AUDIO_CLIP))
-                tracks.addClip (id, audioClipInfoFromTree (clip, projectFolder), &engine.getFormatManager());
+        {
+            if (! clip.hasType (IDs::AUDIO_CLIP))
+                continue;
+
+            auto info = audioClipInfoFromTree (clip, projectFolder);
+
+            if (info.clipId.isEmpty())
+                info.clipId = "unnamed_clip_" + juce::String (position);
+
+            ++position;
+
+            if (stamps != nullptr)
+            {
+                const auto file = juce::File::isAbsolutePath (info.path) ? juce::File (info.path) : juce::File();
+                const ClipFileStamp now { info.path, file.getLastModificationTime(), file.existsAsFile() ? file.getSize() : -1 };
+                auto& before = (*stamps)[juce::String (id) + "/" + info.clipId];
+
+                // The engine keeps a clip's audio while its path stays; a file rewritten in place must go.
+                if (before.path == now.path && before.size >= 0 && (before.modified != now.modified || before.size != now.size))
+                    tracks.removeClip (id, info.clipId);
+
+                before = now;
+            }
+
+            tracks.addClip (id, info, &engine.getFormatManager());
+        }
 
         tracks.setTrackFxChainJson (id, project.getTrackFxChainJson (id, index));
     });

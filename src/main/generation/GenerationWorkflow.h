@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "backend/GenerationResult.h"
+#include "main/generation/AudioTrackSync.h"
 #include "main/generation/SessionSync.h"
 
 #include <juce_core/juce_core.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 class JsonRpcClient;
 class OSCBridge;
@@ -253,6 +255,7 @@ private:
     AppState::Listener* connectionNoticeSender = nullptr;
     TrackProgramSteps trackProgramSteps;
     std::function<juce::var (const juce::String&)> projectMetadataLookup;
+    std::map<juce::String, ClipFileStamp> clipFileStamps;
 
     juce::String statusText { "Ready" };
     juce::String genreId { "auto" };

@@ -122,7 +122,7 @@ void GenerationWorkflow::syncAudioTracks()
     const auto folder = juce::File::isAbsolutePath (projectFile) && juce::File (projectFile).existsAsFile()
                             ? juce::File (projectFile).getParentDirectory()
                             : juce::File();
-    syncAudioTracksToEngine (project, engine, folder);
+    syncAudioTracksToEngine (project, engine, folder, &clipFileStamps);
 
     auto* live = sessionSync.getLiveChains();
     pushAudioTrackFxChainsToEngine (project, engine, [live] (const juce::String& key)

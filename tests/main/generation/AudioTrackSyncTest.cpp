@@ -127,3 +127,27 @@ TEST_F (AudioTrackSyncTest, TheChainBeingEditedWinsOverTheProjectsCopy)
     pushAudioTrackFxChainsToEngine (project, engine, {});
     EXPECT_EQ (tracks.getTrackFxUnitCount (5), 2);
 }
+
+TEST_F (AudioTrackSyncTest, AClipWithoutAnIdIsFoundAgainAndAFileRewrittenInPlaceIsDecodedAgain)
+{
+    const auto wav = testsupport::writeSineWav (temp.getChildFile ("stem.wav"), 0.5f, 0.5);
+    auto track = addAudioTrack (0, 2, "Stem");
+    addClip (track, {}, wav.getFullPathName());
+    ClipFileStamps stamps;
+
+    syncAudioTracksToEngine (project, engine, {}, &stamps);
+    syncAudioTracksToEngine (project, engine, {}, &stamps);
+
+    auto& tracks = engine.getAudioTrackEngine();
+    ASSERT_EQ (tracks.getClips (2).size(), 1u);
+    EXPECT_NEAR (tracks.getClips (2)[0].durationSeconds, 0.5, 0.01);
+
+    // A stem replaced under the same name: the clip plays the new file, not the audio kept from before.
+    testsupport::writeSineWav (wav, 0.5f, 1.5);
+    wav.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+    syncAudioTracksToEngine (project, engine, {}, &stamps);
+
+    ASSERT_EQ (tracks.getClips (2).size(), 1u);
+    EXPECT_NEAR (tracks.getClips (2)[0].durationSeconds, 1.5, 0.01);
+    tracks.collectRetired();
+}
