@@ -1,4 +1,10 @@
 orvane_sources(
     ArrangementView.cpp
+    ClipWaveformCache.cpp
     TakeLanePanel.cpp
-    TimelineComponent.cpp)
+    TimelineComponent.cpp
+    TrackLaneContent.cpp
+    TrackLaneContentAudio.cpp
+    TrackLaneContentAudioEdit.cpp
+    TrackLaneContentInputs.cpp
+    TrackLaneContentMidi.cpp)

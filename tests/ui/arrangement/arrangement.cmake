@@ -1,0 +1,4 @@
+orvane_tests(
+    ClipWaveformCacheTest.cpp
+    TrackLaneAudioTest.cpp
+    TrackLaneContentTest.cpp)
