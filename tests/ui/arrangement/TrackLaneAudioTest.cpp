@@ -128,9 +128,10 @@ TEST_F (AudioLaneTest, HitZonesPickFadesEdgesAndBodies)
     const Case cases[] = {
         { 5.0f, 10.0f, "wide", TrackLaneContent::fadeInDrag },      // fade-in handle at the left top
         { 5.0f, 60.0f, "wide", TrackLaneContent::leftEdgeDrag },    // below the top zone: the edge
-        { -3.0f, 60.0f, "", TrackLaneContent::noDrag },             // nothing left of 0 to hit
+        { -3.0f, 60.0f, "wide", TrackLaneContent::leftEdgeDrag },   // 4 px of slack before the edge
         { 80.0f, 60.0f, "wide", TrackLaneContent::moveDrag },
-        { 160.0f, 60.0f, "over", TrackLaneContent::leftEdgeDrag },  // the later clip wins
+        { 155.0f, 60.0f, "over", TrackLaneContent::leftEdgeDrag },  // the later clip wins
+        { 190.0f, 60.0f, "over", TrackLaneContent::moveDrag },
         { 345.0f, 10.0f, "over", TrackLaneContent::fadeOutDrag },
         { 397.0f, 60.0f, "narrow", TrackLaneContent::leftEdgeDrag }, // 3 px left of the edge
         { 403.0f, 10.0f, "narrow", TrackLaneContent::leftEdgeDrag },
@@ -246,7 +247,8 @@ TEST_F (AudioLaneTest, ClipMenuOffersGainPresetsAndSplitsOnlyWithRoomOnBothSides
     const auto ticked = [&]
     {
         juce::StringArray texts;
-        for (juce::PopupMenu::MenuItemIterator it (lane.buildAudioClipMenu (clip), true); it.next();)
+        const auto menu = lane.buildAudioClipMenu (clip);
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
             if (it.getItem().isTicked)
                 texts.add (it.getItem().text);
         return texts;

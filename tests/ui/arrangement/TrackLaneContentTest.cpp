@@ -200,7 +200,8 @@ TEST_F (TrackLaneTest, SplitNeedsTheSixteenthOfABeatOnBothSides)
 
     const auto splitEnabled = [&]
     {
-        for (juce::PopupMenu::MenuItemIterator it (lane.buildMidiClipMenu (clip)); it.next();)
+        const auto menu = lane.buildMidiClipMenu (clip);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().text == "Split at Playhead")
                 return it.getItem().isEnabled;
         ADD_FAILURE() << "no split item";
@@ -224,7 +225,8 @@ TEST_F (TrackLaneTest, ClipMenuMutesOpensAndDeletes)
     auto clips = project.getMidiClips (0);
 
     juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (lane.buildMidiClipMenu (clips[0])); it.next();)
+    const auto menu = lane.buildMidiClipMenu (clips[0]);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (!it.getItem().isSeparator)
             texts.add (it.getItem().text);
     EXPECT_EQ (texts, juce::StringArray ({ "Duplicate (Ctrl+D)", "Split at Playhead", "Unmute Clip", "Rename Clip...",

@@ -1,4 +1,5 @@
 orvane_tests(
+    ArrangementLanesTest.cpp
     ClipWaveformCacheTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp)
