@@ -416,3 +416,25 @@ TEST_F (AudioLaneTest, SnapshotOfAudioLanes)
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (cache.lookup (-1, "x", broken.getFullPathName(), engine).status, UI::ClipWaveformCache::Status::failed);
 }
+
+TEST_F (AudioLaneTest, ARunningRecordingShowsAsARedClipFromItsFirstMoment)
+{
+    const int id = project.getAudioTrackId (audioTrack);
+    auto& tracks = engine.getAudioTrackEngine();
+    tracks.addTrack ("Audio 1", id);
+    tracks.setTrackArmed (id, true);
+    ASSERT_TRUE (tracks.startRecording (temp.getChildFile ("takes"), 4.0, 120.0, 48000.0, 0))
+        << tracks.getLastRecordingError();
+
+    auto& lane = makeLane (audioTrack, TrackLaneContent::audioLane);
+    const auto image = lane.createComponentSnapshot (lane.getLocalBounds());
+    testsupport::writeSnapshot (lane, "arrangement_audio_lane_recording");
+    tracks.stopRecording (false);
+
+    // Nothing written yet: 18 px wide at beat 4 (x 200), with a red header and no empty-lane hint.
+    const auto header = image.getPixelAt (208, 12);
+    EXPECT_GT (header.getRed(), 180);
+    EXPECT_LT (header.getGreen(), 110);
+    EXPECT_EQ (image.getPixelAt (230, 12), image.getPixelAt (700, 12));
+    EXPECT_EQ (image.getPixelAt (14, 46), image.getPixelAt (700, 46)); // no hint text
+}

@@ -357,3 +357,22 @@ TEST_F (TrackLaneTest, SnapshotOfMidiLanes)
 
     EXPECT_TRUE (hintDrawn);
 }
+
+TEST_F (TrackLaneTest, OddLanesAreSlightlyBrighterAndTheSelectedOneLeansToTheAccent)
+{
+    const auto background = [this] (int index, bool selected)
+    {
+        auto& lane = makeLane (index, TrackLaneContent::midiLane);
+        lane.setTrackInfo ("Track", 0xff00d4aa, selected);
+        return lane.createComponentSnapshot (lane.getLocalBounds()).getPixelAt (600, 46);
+    };
+
+    const auto even = background (2, false);
+    const auto odd = background (3, false);
+    EXPECT_EQ (background (0, false), even);
+    EXPECT_GT (odd.getBrightness(), even.getBrightness());
+    EXPECT_EQ (odd.getRed(), 35); // 255 - (255 - 30) / 1.025
+
+    const auto selected = background (3, true);
+    EXPECT_GT (selected.getBlue(), selected.getRed());
+}
