@@ -122,7 +122,6 @@ void TrackLaneContent::setBpm (int newBpm)
         return;
 
     bpm = newBpm;
-    pianoRoll->setBpm (newBpm);
     repaint();
 }
 
