@@ -284,6 +284,12 @@ float ArrangementView::pixelsPerBar() const
     return (float) lanesWidth / (float) juce::jmax (1, songBars);
 }
 
+float ArrangementView::playheadXFor (double seconds) const
+{
+    const auto secondsPerBar = 240.0 / juce::jmax (1, bpm);
+    return headerWidth + (float) (juce::jmax (0.0, seconds) / secondsPerBar) * pixelsPerBar();
+}
+
 TrackLaneContent* ArrangementView::getLaneComponent (int trackIndex) const
 {
     for (const auto& lane : laneComponents)
@@ -389,12 +395,16 @@ void ArrangementView::timerCallback()
 
     if (std::abs (position - lastPlayhead) > 0.005)
     {
+        // Only the strips under the old and the new playhead are painted again, so the lanes do
+        // not redraw every clip thirty times a second.
+        const auto oldX = playheadXFor (lastPlayhead);
         lastPlayhead = position;
 
         for (const auto& lane : laneComponents)
             lane->setPlayheadSeconds (position);
 
-        repaint();
+        for (const auto x : { oldX, playheadXFor (position) })
+            repaint (juce::Rectangle<float> (x - 2.0f, 0.0f, 4.0f, (float) getHeight()).getSmallestIntegerContainer());
     }
 }
 
@@ -503,9 +513,7 @@ void ArrangementView::paintOverChildren (juce::Graphics& g)
     }
 
     // Playhead.
-    const auto secondsPerBar = 240.0 / juce::jmax (1, bpm);
-    const auto playheadX =
-        headerWidth + (float) (juce::jmax (0.0, lastPlayhead) / secondsPerBar) * pixelsPerBar;
+    const auto playheadX = playheadXFor (lastPlayhead);
     g.setColour (Palette::colour (masterReference ? Palette::warning : Palette::accent));
     g.drawLine (playheadX, 0.0f, playheadX, (float) area.getHeight(), 1.5f);
 }

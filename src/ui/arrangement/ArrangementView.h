@@ -134,6 +134,7 @@ private:
     void layoutLaneComponents();
     void clipSelected (int trackIndex, const juce::String& clipId, bool audio);
     float pixelsPerBar() const;
+    float playheadXFor (double seconds) const;
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override

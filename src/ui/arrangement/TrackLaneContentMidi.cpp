@@ -5,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 
+#include <algorithm>
 #include <map>
 
 namespace UI
@@ -89,6 +90,17 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g)
         return;
     }
 
+    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
+    const auto isVisible = [&] (const Project::MidiClipInfo& clip)
+    {
+        const bool dragged = midiDragMoved && clip.clipId == draggedMidiClipId;
+        return getMidiClipBounds (clip, dragged ? midiDragOffset : 0.0).intersects (clipArea);
+    };
+
+    // A narrow repaint (the playhead's strip) often meets no clip; then the notes are not read.
+    if (std::none_of (clips.begin(), clips.end(), isVisible))
+        return;
+
     std::map<juce::String, std::vector<MiniNote>> notesByClip;
     int lowest = 127, highest = 0;
     bool anyNote = false;
@@ -119,7 +131,6 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g)
     }
 
     const double span = juce::jmax (highest - lowest + 4, 12);
-    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
     const double factor = secondsPerBeat() * pixelsPerSecond();
 
     for (const auto& clip : clips)
