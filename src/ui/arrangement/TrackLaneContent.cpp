@@ -52,12 +52,11 @@ TrackLaneContent::~TrackLaneContent()
 void TrackLaneContent::setProjectState (Project::ProjectState* state)
 {
     projectState = state;
+    // The roll lets go of a project the lane lets go of, so it never listens to a freed one.
+    pianoRoll->setProjectState (state);
 
     if (state != nullptr)
-    {
-        pianoRoll->setProjectState (state);
         fitRollToTrackRole();
-    }
 
     refreshInputControls();
     repaint();
