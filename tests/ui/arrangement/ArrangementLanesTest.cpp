@@ -2,6 +2,7 @@
 
 #include "TrackLaneTestSupport.h"
 #include "engine/tracks/AudioTrackTestFiles.h"
+#include "support/UserInput.h"
 
 #include <cmath>
 
@@ -135,4 +136,21 @@ TEST_F (ArrangementLanesTest, SnapshotOfTheArrangementWithMidiAndAudioClips)
     testsupport::pumpMessages (30);
 
     EXPECT_TRUE (testsupport::writeSnapshot (*view, "arrangement_with_lanes").existsAsFile());
+}
+
+TEST_F (ArrangementLanesTest, AClipDraggedThroughTheWindowMovesAsOneUndoStep)
+{
+    // The lane's middle lies inside the clip: beats 0..32 over the 1250 px of 8 bars.
+    addAudioClip (audioTrack, "a", "Riff", 8.0, 8.0);
+    attach();
+    testsupport::UserInput::showOnDesktop (*view);
+    auto* lane = view->getLaneComponent (audioTrack);
+    ASSERT_NE (lane, nullptr);
+
+    // 2.4 beats to the right, snapped to the next whole beat.
+    testsupport::UserInput::drag (*lane, { juce::roundToInt (lane->beatToX (2.4)), 0 });
+    EXPECT_DOUBLE_EQ ((double) project.findAudioClip ("a").getProperty (IDs::startBeats), 10.0);
+    EXPECT_EQ (undoNames(), juce::StringArray ("Move Audio Clip"));
+    EXPECT_EQ (view->getSelectedAudioClip(), "a");
+    view->removeFromDesktop();
 }
