@@ -146,6 +146,14 @@ TEST_F (AudioLaneTest, HitZonesPickFadesEdgesAndBodies)
         const auto hit = lane.hitTestAudioClip ({ c.x, c.y });
         EXPECT_EQ (hit.clipId, c.id);
         EXPECT_EQ (hit.mode, c.mode);
+
+        const juce::MouseCursor::StandardCursorType cursors[] = {
+            juce::MouseCursor::NormalCursor,          juce::MouseCursor::DraggingHandCursor,
+            juce::MouseCursor::LeftRightResizeCursor, juce::MouseCursor::LeftRightResizeCursor,
+            juce::MouseCursor::PointingHandCursor,    juce::MouseCursor::PointingHandCursor
+        };
+        lane.mouseMove (mouseEvent (lane, { c.x, c.y }, {}, { c.x, c.y }));
+        EXPECT_TRUE (lane.getMouseCursor() == juce::MouseCursor (cursors[c.mode]));
     }
 }
 
