@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/generation/RenderReportSummary.h"
 #include "ui/FXUnit.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/RecentFilesPanel.h"
@@ -203,6 +204,12 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
                                        {},
                                        {});
     }
+
+    if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
+        currentMidiFilePath = midi.getFullPathName();
+
+    renderReportSummary = RenderReport::buildSummary (result);
+    arrangementSections = readProjectSections (&result);
 
     timeline->setBpm (applied.tempo);
     transportBar->setBpm (applied.tempo);

@@ -7,7 +7,10 @@ orvane_sources(
     MainComponentEvents.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
+    MainComponentProject.cpp
+    MainComponentReference.cpp
     MainComponentSave.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
+    MasterReferenceSwitch.cpp
     SidebarResizeHandle.cpp)

@@ -5,9 +5,11 @@ orvane_tests(
     MainComponentGenerationTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentProjectTest.cpp
     MainComponentStandInTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
-    MasterGainRampTest.cpp)
+    MasterGainRampTest.cpp
+    MasterReferenceSwitchTest.cpp)

@@ -1,10 +1,13 @@
 orvane_sources(
+    ArrangementSections.cpp
     BackendPaths.cpp
     GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
+    ProjectMetadata.cpp
+    RenderReportSummary.cpp
     SendLevels.cpp
     SessionSync.cpp
     TaskStatusPoll.cpp

@@ -1,9 +1,12 @@
 orvane_tests(
+    ArrangementSectionsTest.cpp
     GenerationApplyTest.cpp
     GenerationFixtures.cpp
     GenerationLogTest.cpp
     GenerationRequestRulesTest.cpp
     GenerationWorkflowTest.cpp
+    ProjectMetadataTest.cpp
+    RenderReportSummaryTest.cpp
     SendLevelsTest.cpp
     SessionSyncTest.cpp
     TaskPollTest.cpp
