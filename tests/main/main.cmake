@@ -6,6 +6,7 @@ orvane_tests(
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentProjectTest.cpp
+    MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
