@@ -146,15 +146,29 @@ void MainComponent::backendLinkUp()
 
 void MainComponent::syncGenreToPromptPanel()
 {
-    if (promptPanel == nullptr || genreSelector == nullptr)
+    if (promptPanel == nullptr)
         return;
 
+    // The selector's display name for its genre, else its id, else the last genre this window heard of.
+    auto id = currentGenreId;
+    auto genreText = currentGenreId;
+
+    if (genreSelector != nullptr)
+    {
+        id = genreSelector->getCurrentGenreId();
+        auto shown = genreSelector->getCurrentGenreDisplayName().trim();
+
+        if (shown.isEmpty())
+            shown = id.trim();
+
+        if (shown.isNotEmpty())
+            genreText = shown;
+    }
+
     // "Auto" names no genre: the panel's sentence then falls back to the state's genre.
-    const auto id = genreSelector->getCurrentGenreId();
-    const auto* pack = genreSelector->getCurrentGenrePack();
-    const bool concrete = id.isNotEmpty() && ! id.equalsIgnoreCase ("auto") && pack != nullptr;
-    promptPanel->setGenreContext (id, concrete ? genreSelector->getCurrentGenreDisplayName() : juce::String(),
-                                  concrete ? pack->defaultBpm : 0);
+    const bool concrete = id.isNotEmpty() && ! id.equalsIgnoreCase ("auto");
+    const int bpm = appState.getBpm();
+    promptPanel->setGenreContext (id, concrete ? genreText : juce::String(), bpm >= 40 && bpm <= 240 ? bpm : 0);
 }
 
 void MainComponent::setPromptPanelStatus (const juce::String& title, const juce::String& text)
