@@ -193,6 +193,12 @@ void MainComponent::instrumentScanFailed (const juce::String& message)
 
 void MainComponent::generationResultApplied (const GenerationResult& result, const AppliedGeneration& applied)
 {
+    if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
+        currentMidiFilePath = midi.getFullPathName();
+
+    renderReportSummary = RenderReport::buildSummary (result);
+    arrangementSections = readProjectSections (&result);
+
     if (applied.regeneration && transportBar != nullptr)
         transportBar->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));
 
@@ -211,19 +217,13 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
 
         workspace->setBpm (applied.tempo);
         workspace->setGenreTheme (result.genre);
-        workspace->showLastGeneration (applied.headerMode,
-                                       applied.shownFile,
-                                       result.rendererPath.isNotEmpty() ? fileFromPath (result.rendererPath).getFileName()
-                                                                        : juce::String(),
-                                       {},
-                                       {});
+        // A result without its own renderer names the one its render report gives.
+        const auto renderer = result.rendererPath.isNotEmpty()
+                                  ? fileFromPath (result.rendererPath).getFileName()
+                                  : RenderReport::displayNameFromPathText (
+                                        RenderReport::findSummaryLineValue (renderReportSummary, "Renderer:"));
+        workspace->showLastGeneration (applied.headerMode, applied.shownFile, renderer, {}, {});
     }
-
-    if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
-        currentMidiFilePath = midi.getFullPathName();
-
-    renderReportSummary = RenderReport::buildSummary (result);
-    arrangementSections = readProjectSections (&result);
 
     timeline->setBpm (applied.tempo);
     transportBar->setBpm (applied.tempo);
