@@ -176,6 +176,27 @@ TEST_F (MainComponentProjectTest, LoadingFindsTheMasterFileBesideTheProject)
     EXPECT_FALSE (appState.hasUnsavedChanges());
 }
 
+TEST_F (MainComponentProjectTest, LoadingFallsBackToTheAudioBesideTheGeneratedMidi)
+{
+    const auto song = writeSong ("song.mid");
+    appState.getProjectState().importMidiFile (song);
+    appState.setGeneratedFiles (song.getFullPathName(), {});
+    ASSERT_TRUE (appState.saveProject (temp.getChildFile ("midi_only.hxv")));
+    const auto wav = testsupport::writeSineWav (temp.getChildFile ("song.wav"), 0.2f, 2.0);
+
+    ASSERT_TRUE (appState.loadProject (temp.getChildFile ("midi_only.hxv")));
+
+    EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), wav);
+    EXPECT_EQ (component.getCurrentMidiFilePath(), song.getFullPathName());
+
+    // A project naming files that are gone plays its MIDI, without a word.
+    ASSERT_TRUE (wav.deleteFile());
+    ASSERT_TRUE (appState.loadProject (temp.getChildFile ("midi_only.hxv")));
+    EXPECT_FALSE (engine.isAudioFileLoaded());
+    EXPECT_TRUE (engine.isMidiSequenceLoaded());
+    EXPECT_EQ (component.getStatusText(), "Opened project: midi_only.hxv");
+}
+
 TEST_F (MainComponentProjectTest, ResetDropsTheRenderedAudio)
 {
     ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 2.0)));
@@ -259,6 +280,27 @@ TEST_F (MainComponentProjectTest, ApplyingAnAnalysis)
     const auto last = root.getChildWithName (IDs::LastAnalysis);
     EXPECT_NEAR ((double) last.getProperty (IDs::bpm), 130.0, 1.0e-6);
     EXPECT_EQ (last.getProperty (IDs::estimatedGenre).toString(), "No Such Genre");
+
+    // A confident genre is selected by its id: lower case with underscores.
+    auto* selector = component.getGenreSelector();
+    const auto before = selector->getCurrentGenreId();
+
+    struct GenreCase
+    {
+        float confidence;
+        juce::String selected;
+    };
+    const GenreCase genres[] = { { 0.59f, before }, { 0.6f, "trap_soul" } };
+
+    for (const auto& g : genres)
+    {
+        SCOPED_TRACE (g.confidence);
+        AnalysisResult analysis;
+        analysis.estimatedGenre = "Trap Soul";
+        analysis.genreConfidence = g.confidence;
+        component.applyAnalysisResult (analysis);
+        EXPECT_EQ (selector->getCurrentGenreId(), g.selected);
+    }
 
     // Hints go into the composer.
     AnalysisResult hints;
