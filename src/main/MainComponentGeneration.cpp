@@ -222,7 +222,10 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
                                   ? fileFromPath (result.rendererPath).getFileName()
                                   : RenderReport::displayNameFromPathText (
                                         RenderReport::findSummaryLineValue (renderReportSummary, "Renderer:"));
-        workspace->showLastGeneration (applied.headerMode, applied.shownFile, renderer, {}, {});
+        const auto analysis = RenderReport::findSummaryLineValue (renderReportSummary, "Analysis:");
+        workspace->showLastGeneration (applied.headerMode, applied.shownFile, renderer,
+                                       result.orchestralStagePresetResolved,
+                                       analysis.isNotEmpty() ? "Analysis: " + analysis : juce::String());
     }
 
     timeline->setBpm (applied.tempo);

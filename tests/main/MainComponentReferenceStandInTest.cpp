@@ -84,9 +84,15 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     EXPECT_LE (engine.getMasterGain(), 0.45f);
     EXPECT_TRUE (runUntil ([&] { return ! referenceSwitch.isGainOverridden(); }, 3000));
     EXPECT_FLOAT_EQ (engine.getMasterGain(), 1.0f);
+    window->setSize (1400, 850);
+    window->showDockedPanel (MainComponent::mixerDock);
+    testsupport::pumpMessages (50);
+    testsupport::writeSnapshot (*window, "MainComponent_master_wav_reference");
 
     window->setLiveMixMode (true, {}, true);
     EXPECT_TRUE (window->getStatusText().startsWith ("Live Mix active"));
+    testsupport::pumpMessages (50);
+    testsupport::writeSnapshot (*window, "MainComponent_live_mix");
     engine.stop();
     window.reset();
     testsupport::pumpMessages (20);
