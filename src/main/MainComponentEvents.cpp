@@ -375,6 +375,7 @@ void MainComponent::tempoChanged (int bpm)
 {
     appState.setBpmClamped (bpm);
     applyTempo (bpm);
+    syncGenreToPromptPanel();
 }
 
 void MainComponent::panelRequested (int panelId) { openToolWindow (panelId); }
