@@ -317,6 +317,12 @@ TEST_F (MainComponentProjectTest, TheLengthChoiceComesBackFromTheProject)
     generation.setProperty (IDs::durationPreset, 1120, nullptr);
     component.restoreDurationPresetFromProject();
     EXPECT_EQ (box.getSelectedId(), 1120);
+    EXPECT_DOUBLE_EQ (component.getPromptPanel()->getDurationSeconds(), 120.0);
+
+    // Stored before a save, and read back the same way.
+    component.storeDurationPresetInProject();
+    EXPECT_EQ ((int) generation.getProperty (IDs::durationPreset), 1120);
+    EXPECT_DOUBLE_EQ ((double) generation.getProperty (IDs::durationSeconds), 120.0);
 
     struct Case
     {
