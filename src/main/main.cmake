@@ -10,6 +10,7 @@ orvane_sources(
     MainComponentProject.cpp
     MainComponentReference.cpp
     MainComponentSave.cpp
+    MainComponentTakes.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
