@@ -5,7 +5,6 @@
 #include "main/generation/ArrangementSections.h"
 #include "main/generation/BackendPaths.h"
 #include "main/generation/ProjectMetadata.h"
-#include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/mixer/MixerComponent.h"
@@ -275,11 +274,7 @@ void MainComponent::onProjectReset()
     repaint();
 }
 
-void MainComponent::syncProjectTracksToEngine()
-{
-    const auto genre = appState.getGenre().isNotEmpty() ? appState.getGenre() : currentGenreId;
-    loadTrackInstrumentsIntoEngine (appState.getProjectState(), audioEngine, genre);
-}
+void MainComponent::syncProjectTracksToEngine() { syncTracksToEngine(); }
 
 juce::File MainComponent::fileFromBackendPathOrNone (const juce::String& path)
 {

@@ -1,15 +1,22 @@
 orvane_sources(
     ArrangementSections.cpp
+    AudioTrackSync.cpp
     BackendPaths.cpp
+    EngineCatalogueServices.cpp
     GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
+    InstrumentCatalogueLoader.cpp
+    InstrumentLibraryChoices.cpp
+    InstrumentMatching.cpp
     ProjectMetadata.cpp
     RenderReportSummary.cpp
+    ResultInstruments.cpp
     SendLevels.cpp
     SessionSync.cpp
     TaskStatusPoll.cpp
+    TrackEngineSync.cpp
     TrackInstrumentSync.cpp
     TrackSources.cpp)

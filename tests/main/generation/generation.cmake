@@ -1,13 +1,19 @@
 orvane_tests(
     ArrangementSectionsTest.cpp
+    AudioTrackSyncTest.cpp
     GenerationApplyTest.cpp
     GenerationFixtures.cpp
     GenerationLogTest.cpp
     GenerationRequestRulesTest.cpp
     GenerationWorkflowTest.cpp
+    InstrumentCatalogueLoaderTest.cpp
+    InstrumentLibraryChoicesTest.cpp
+    InstrumentMatchingTest.cpp
     ProjectMetadataTest.cpp
     RenderReportSummaryTest.cpp
+    ResultInstrumentsTest.cpp
     SendLevelsTest.cpp
     SessionSyncTest.cpp
     TaskPollTest.cpp
+    TrackEngineSyncTest.cpp
     TrackSourcesTest.cpp)
