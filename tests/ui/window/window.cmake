@@ -1,2 +1,3 @@
 orvane_tests(
+    FloatingToolWindowTest.cpp
     ToolWindowPlacementTest.cpp)
