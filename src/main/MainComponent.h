@@ -217,6 +217,7 @@ private:
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
     void agentReplyReceived (const AgentReply&) override;
     void agentStreamReceived (const AgentStreamEvent&) override;
+    void genresReceived (const juce::String& json) override;
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;
