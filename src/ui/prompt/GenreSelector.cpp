@@ -65,9 +65,8 @@ constexpr BuiltInPack builtInPacks[] = {
 constexpr juce::uint32 mixOrange = 0xffe67e22;
 constexpr juce::uint32 unknownGenreGrey = 0xff808080;
 
-GenrePackInfo makeAutoPack()
+GenrePackInfo packFromRow (const BuiltInPack& row)
 {
-    const auto& row = builtInPacks[0];
     GenrePackInfo pack;
     pack.id = row.id;
     pack.displayName = row.name;
@@ -76,6 +75,9 @@ GenrePackInfo makeAutoPack()
     pack.bpmMin = row.bpmMin;
     pack.bpmMax = row.bpmMax;
     pack.defaultBpm = row.defaultBpm;
+    pack.swing = row.swing;
+    pack.hihatRolls = row.rolls;
+    pack.hihatDensity = row.density;
     return pack;
 }
 } // namespace
@@ -127,17 +129,7 @@ void GenreSelector::loadBuiltInCatalogue()
 
     for (const auto& row : builtInPacks)
     {
-        GenrePackInfo pack;
-        pack.id = row.id;
-        pack.displayName = row.name;
-        pack.family = row.family;
-        pack.colour = juce::Colour (row.colour);
-        pack.bpmMin = row.bpmMin;
-        pack.bpmMax = row.bpmMax;
-        pack.defaultBpm = row.defaultBpm;
-        pack.swing = row.swing;
-        pack.hihatRolls = row.rolls;
-        pack.hihatDensity = row.density;
+        const auto pack = packFromRow (row);
         catalogue[pack.id] = pack;
         genreIds.add (pack.id);
 
@@ -202,7 +194,7 @@ void GenreSelector::loadCatalogueFromResponse (const juce::String& jsonText)
 
     if (packs.find ("auto") == packs.end())
     {
-        packs["auto"] = makeAutoPack();
+        packs["auto"] = packFromRow (builtInPacks[0]);
         ids.insert (0, "auto");
     }
 

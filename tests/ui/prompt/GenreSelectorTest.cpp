@@ -318,7 +318,8 @@ TEST_F (GenreSelectorTest, ThePopoverOpensOnTheActiveChoicesAndAppliesWhatItShow
     EXPECT_FALSE (selector.isMixActive());
 }
 
-TEST_F (GenreSelectorTest, TheMixButtonOpensTheComposerInACallOutBox)
+// A call-out box is modal and closes when another window takes the input, so this runs alone.
+TEST_F (GenreSelectorTest, TheMixButtonOpensTheComposerInACallOutBoxOnItsOwnDisplay)
 {
     juce::Component window;
     window.setSize (420, 400);
@@ -327,7 +328,7 @@ TEST_F (GenreSelectorTest, TheMixButtonOpensTheComposerInACallOutBox)
     UserInput::showOnDesktop (window);
 
     UserInput::click (selector.getMixButton());
-    Popover* popover = nullptr;
+    juce::Component::SafePointer<Popover> popover;
     ASSERT_TRUE (testsupport::runUntil ([&]
                                         {
                                             for (auto* c : window.getChildren())
@@ -336,6 +337,7 @@ TEST_F (GenreSelectorTest, TheMixButtonOpensTheComposerInACallOutBox)
                                             return popover != nullptr;
                                         }));
     testsupport::pumpMessages (100);
+    ASSERT_NE (popover, nullptr);
     testsupport::writeSnapshot (window, "genre_mix_popover");
 
     popover->getBox (0).setSelectedId (popover->getPopoverGenres().indexOf ("drill") + 1, juce::dontSendNotification);
