@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 #include "ui/window/ToolWindowPlacement.h"
 
+#include "ui/window/FakeIconifier.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -79,14 +81,20 @@ TEST_F (FloatingToolWindowTest, KeysAndTheCloseButtonGoToTheCallbacksWhenSet)
 
 TEST_F (FloatingToolWindowTest, AMinimisedWindowIsRestored)
 {
+    FakeIconifier iconifier;
+    ASSERT_TRUE (iconifier.isAvailable());
+
     window.present (400, 300, nullptr);
     ASSERT_TRUE (testsupport::runUntil ([&] { return window.getPeer() != nullptr; }));
-    window.setMinimised (true);
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
 
-    // Without a window manager the display may not iconify at all; the peer then never reports it.
-    if (! testsupport::runUntil ([&] { return window.isMinimised(); }, 1000))
-        GTEST_SKIP() << "this display does not minimise windows";
+    iconifier.iconify (handle);
+    ASSERT_TRUE (window.isMinimised());
+    ASSERT_FALSE (iconifier.isMapped (handle));
 
+    // Presenting maps it again; the component itself never stopped being visible, so only the
+    // restore does that.
     window.present (400, 300, nullptr);
-    EXPECT_TRUE (testsupport::runUntil ([&] { return ! window.isMinimised(); }));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
 }

@@ -1,3 +1,4 @@
 orvane_tests(
+    FakeIconifier.cpp
     FloatingToolWindowTest.cpp
     ToolWindowPlacementTest.cpp)
