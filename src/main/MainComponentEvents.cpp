@@ -351,12 +351,11 @@ void MainComponent::agentSidebarToggled (bool)
 
 void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String&)
 {
-    if (workspace == nullptr || workspace->getStudioBrowser() == nullptr)
+    if (workspace == nullptr)
         return;
 
-    if (workspace->getStudioBrowser()->openUrl (url, true))
-        workspace->setViewMode (5);
-
+    // The workspace raises a floating browser rather than switching its own view.
+    workspace->openUrlInStudioBrowser (url);
     generation->backgroundRequested (true);
 }
 

@@ -40,11 +40,21 @@ void TrackDeviceStrip::setDockedAboveInspector (bool shouldBe)
     }
 }
 
+void TrackDeviceStrip::setChain (const juce::String& key, const juce::Array<FXUnit>& units)
+{
+    chainKey = key;
+    chain = units;
+    repaint();
+}
+
 void TrackDeviceStrip::changed()
 {
     // The owner's layout depends on the strip's form.
-    if (auto* parent = getParentComponent())
+    if (onSizeChanged != nullptr)
+        onSizeChanged();
+    else if (auto* parent = getParentComponent())
         parent->resized();
+
     repaint();
 }
 
@@ -55,7 +65,13 @@ void TrackDeviceStrip::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds());
     g.setColour (Palette::colour (Palette::secondaryText));
     g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText (collapsed ? "Devices (collapsed)" : "Devices",
+    juce::StringArray names;
+
+    for (const auto& unit : chain)
+        names.add (unit.displayName);
+
+    const auto title = chainKey.isEmpty() ? juce::String ("Devices") : "Devices - " + chainKey;
+    g.drawText (collapsed ? title + " (collapsed)" : title + (names.isEmpty() ? "" : ": " + names.joinIntoString (", ")),
                 getLocalBounds().reduced (10, 4).removeFromTop (20),
                 juce::Justification::centredLeft);
 }

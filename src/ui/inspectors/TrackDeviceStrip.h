@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/FXUnit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 namespace UI
 {
@@ -21,10 +25,26 @@ public:
     void setDockedAboveInspector (bool shouldBe);
     bool isDockedAboveInspector() const noexcept { return dockedAboveInspector; }
 
+    /** Shows a chain; the strip reports edits by its key. */
+    void setChain (const juce::String& chainKey, const juce::Array<FXUnit>& units);
+    const juce::String& getChainKey() const noexcept { return chainKey; }
+    const juce::Array<FXUnit>& getChain() const noexcept { return chain; }
+
+    std::function<void (const juce::String& chainKey, const juce::String& unitId, const juce::String& parameterId,
+                        float value)>
+        onParameterChanged;
+    std::function<void (const juce::String& chainKey, const juce::Array<FXUnit>& units)> onChainEdited;
+    std::function<void (const juce::String& chainKey)> onChainKeySelected;
+    std::function<void (const juce::String& chainKey)> onOpenChainEditor;
+    std::function<void()> onSizeChanged;
+
     void paint (juce::Graphics&) override;
 
 private:
     void changed();
+
+    juce::String chainKey;
+    juce::Array<FXUnit> chain;
 
     bool collapsed = false, expanded = false, tallForm = false, dockedAboveInspector = false;
 

@@ -57,6 +57,24 @@ void PianoRollComponent::setActiveTrack (int trackIndex)
     repaint();
 }
 
+void PianoRollComponent::setPadLaneMode (bool padLanes)
+{
+    if (padLaneMode != padLanes)
+    {
+        padLaneMode = padLanes;
+        repaint();
+    }
+}
+
+void PianoRollComponent::setDrumLaneMode (bool drumLanes)
+{
+    if (drumLaneMode != drumLanes)
+    {
+        drumLaneMode = drumLanes;
+        repaint();
+    }
+}
+
 void PianoRollComponent::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::colour (Palette::windowBackground));

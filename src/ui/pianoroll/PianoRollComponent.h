@@ -41,6 +41,16 @@ public:
     void setPadDeckButtonState (bool visible);
     bool isPadDeckButtonOn() const noexcept { return padDeckOn; }
     int getActiveTrack() const noexcept { return activeTrack; }
+    /** One lane per pad instead of the keyboard, for a pad track. */
+    void setPadLaneMode (bool padLanes);
+    bool isPadLaneMode() const noexcept { return padLaneMode; }
+    /** Named drum lanes for a drum-like track. */
+    void setDrumLaneMode (bool drumLanes);
+    bool isDrumLaneMode() const noexcept { return drumLaneMode; }
+    /** One colour per track for the tracks shown together. */
+    void resetTrackPalette (int numTracks) { trackPaletteSize = juce::jmax (0, numTracks); }
+    int getTrackPaletteSize() const noexcept { return trackPaletteSize; }
+    void rebuildTrackSelector() { repaint(); }
 
     void paint (juce::Graphics&) override;
 
@@ -60,6 +70,8 @@ private:
     int activeTrack = 0;
     juce::File loadedFile;
     bool padDeckOn = false;
+    bool padLaneMode = false, drumLaneMode = false;
+    int trackPaletteSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
 };

@@ -1,2 +1,5 @@
 orvane_sources(
-    VisualizationPanel.cpp)
+    NeuralStemDialog.cpp
+    VisualizationPanel.cpp
+    VisualizationPanelLayout.cpp
+    VisualizationPanelTracks.cpp)
