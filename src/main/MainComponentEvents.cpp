@@ -217,6 +217,8 @@ bool MainComponent::deleteSelectedAudioClip()
 void MainComponent::projectLoaded (const juce::File&)
 {
     // Opening a project brings the views and the engine along; that flow hooks in here.
+    if (workspace != nullptr)
+        workspace->reloadFromProject();
 }
 
 void MainComponent::backendConnectionChanged (bool connected)
@@ -363,6 +365,15 @@ void MainComponent::backgroundRequested() { generation->backgroundRequested(); }
 
 //==============================================================================
 void MainComponent::selectedTrackChanged (int trackIndex) { showFxChainForTrack (trackIndex); }
+
+void MainComponent::liveSamplerUrlRequested (const juce::String& address)
+{
+    StudioBrowserComponent::SamplerCaptureSelection selection;
+    selection.url = address;
+
+    if (workspace != nullptr && !workspace->sendToLiveSampler (selection))
+        setStatusText ("Live sampler is not available for " + address.trim());
+}
 
 void MainComponent::statusMessage (const juce::String& text, bool) { setStatusText (text); }
 

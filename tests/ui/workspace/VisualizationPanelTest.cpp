@@ -490,8 +490,8 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
     std::vector<float> tone (4096);
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = 0.6f * (float) std::sin (0.031 * (double) i) * (float) std::sin (0.0007 * (double) i);
-    for (int i = 0; i < 8; ++i)
-        panel.feedVisualization (tone.data() + i * 512, tone.data() + i * 512, 512);
+    for (int i = 0; i < 600; ++i)
+        panel.feedVisualization (tone.data() + (i % 8) * 512, tone.data() + (i % 8) * 512, 512);
 
     panel.showLastGeneration ("Backend mastered reference", "/out/song_mastered.wav", "fluidsynth", "master",
                               "peak -1.0 dBFS | LUFS -14.2");
