@@ -76,12 +76,17 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     };
     arrangement->onSynthControlsToggled = [this] (int track)
     {
-        if (synthInspector != nullptr && track >= 0)
-        {
-            synthInspector->setTrack (track, arrangement->getTrackNames()[track]);
-            synthInspector->setVisible (!synthInspector->isVisible());
-            resized();
-        }
+        if (synthInspector == nullptr || track < 0)
+            return;
+
+        if (viewMode != 0 && viewMode != 1)
+            setViewMode (0);
+
+        trackSelected (track);
+        synthInspector->setCollapsed (false);
+        synthInspector->setVisible (true);
+        resized();
+        repaint();
     };
     addAndMakeVisible (*arrangement);
 
@@ -421,6 +426,27 @@ void VisualizationPanel::reloadFromProject()
 void VisualizationPanel::repaintArrangementView() { arrangement->repaint(); }
 
 void VisualizationPanel::clearArrangementSectionHighlight() { arrangement->clearSectionHighlight(); }
+
+void VisualizationPanel::setArrangementHighlightedSections (const std::vector<ArrangementSection>& sections)
+{
+    arrangement->setHighlightedSections (sections);
+}
+
+bool VisualizationPanel::hasArrangementLoopRegion() const { return arrangement->getLoopRegion().set; }
+
+int VisualizationPanel::getArrangementLoopStartBar() const
+{
+    const auto& region = arrangement->getLoopRegion();
+    return juce::jmin (region.startBar, region.endBar);
+}
+
+int VisualizationPanel::getArrangementLoopEndBar() const
+{
+    const auto& region = arrangement->getLoopRegion();
+    return juce::jmax (region.startBar, region.endBar);
+}
+
+void VisualizationPanel::refreshArrangementTakeInfo() { arrangement->refreshTakeInfo(); }
 
 void VisualizationPanel::clearArrangementChangeMarks()
 {

@@ -122,6 +122,12 @@ public:
     void reloadFromProject();
     void repaintArrangementView();
     void clearArrangementSectionHighlight();
+    void setArrangementHighlightedSections (const std::vector<ArrangementSection>& sections);
+    bool hasArrangementLoopRegion() const;
+    /** The smaller and the larger bar of the arrangement's region. */
+    int getArrangementLoopStartBar() const;
+    int getArrangementLoopEndBar() const;
+    void refreshArrangementTakeInfo();
     void clearArrangementChangeMarks();
     int getSongLengthBars() const;
     bool isArrangementShowingMasterReference() const;

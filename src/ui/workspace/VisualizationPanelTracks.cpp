@@ -850,9 +850,19 @@ public:
 
 void VisualizationPanel::openNeuralStemDialog()
 {
-    int startBar = 1;
-    const int songBars = arrangement->computeSongLengthBars();
-    const int bars = juce::jlimit (1, 16, songBars < 2 ? 1 : songBars);
+    int startBar = 1, bars = 1;
+
+    if (hasArrangementLoopRegion())
+    {
+        const int s = juce::jmax (0, getArrangementLoopStartBar()), e = getArrangementLoopEndBar();
+        startBar = s + 1;
+        bars = juce::jlimit (1, 32, juce::jmax (s + 1, e) - s);
+    }
+    else
+    {
+        const int songBars = arrangement->computeSongLengthBars();
+        bars = juce::jlimit (1, 16, songBars < 2 ? 1 : songBars);
+    }
 
     neuralStemWindow.reset();
 

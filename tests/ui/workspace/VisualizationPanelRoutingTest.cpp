@@ -453,3 +453,43 @@ TEST_F (VisualizationPanelTest, StemButtonOpensTheNeuralStemDialog)
     EXPECT_TRUE (testsupport::runUntil ([this] { return panel.getNeuralStemDialog() == nullptr; }));
     EXPECT_EQ (requests.size(), 1u);
 }
+
+TEST_F (VisualizationPanelTest, ArrangementRegionQueriesAndTheDialogsBars)
+{
+    EXPECT_FALSE (panel.hasArrangementLoopRegion());
+
+    // A region dragged right to left still gives the smaller bar first.
+    panel.getArrangementView()->setLoopRegion (12, 4, false);
+    EXPECT_TRUE (panel.hasArrangementLoopRegion());
+    EXPECT_EQ (panel.getArrangementLoopStartBar(), 4);
+    EXPECT_EQ (panel.getArrangementLoopEndBar(), 12);
+
+    panel.openNeuralStemDialog();
+    ASSERT_NE (panel.getNeuralStemDialog(), nullptr);
+    EXPECT_EQ (panel.getNeuralStemDialog()->getStartBarEditor().getText(), "5");
+    EXPECT_EQ (panel.getNeuralStemDialog()->getLengthEditor().getText(), "8");
+
+    // Without a region: bar 1 and the song length, at most 16.
+    panel.getArrangementView()->clearLoopRegion();
+    EXPECT_FALSE (panel.hasArrangementLoopRegion());
+    panel.openNeuralStemDialog();
+    EXPECT_EQ (panel.getNeuralStemDialog()->getStartBarEditor().getText(), "1");
+    EXPECT_EQ (panel.getNeuralStemDialog()->getLengthEditor().getText(),
+               juce::String (juce::jlimit (1, 16, panel.getSongLengthBars())));
+}
+
+TEST_F (VisualizationPanelTest, SynthControlsFromATrackHeaderOpenTheInspectorOnThatTrack)
+{
+    addTracks();
+    auto* synth = panel.getSynthInspector();
+    synth->setCollapsed (true);
+    panel.setViewMode (4);
+
+    panel.getArrangementView()->performHeaderMenuItem (firstMidi + 1, UI::ArrangementView::toggleSynthControls);
+    EXPECT_EQ (panel.getViewMode(), 0);
+    EXPECT_EQ (panel.getSelectedTrackIndex(), firstMidi + 1);
+    EXPECT_EQ (synth->getTrackIndex(), firstMidi + 1);
+    EXPECT_TRUE (synth->isVisible());
+    EXPECT_FALSE (synth->isCollapsed());
+    EXPECT_EQ (synth->getBottom(), panel.getHeight());
+}
