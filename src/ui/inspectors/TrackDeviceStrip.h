@@ -25,6 +25,12 @@ public:
     void setDockedAboveInspector (bool shouldBe);
     bool isDockedAboveInspector() const noexcept { return dockedAboveInspector; }
 
+    /** The selected track's name and its kind label ("MIDI", "SINE", "SYNTH", "STEM", "AUD"). */
+    void setTrackHeader (const juce::String& trackName, const juce::String& kindLabel, juce::Colour kindColour);
+    const juce::String& getTrackName() const noexcept { return trackName; }
+    const juce::String& getKindLabel() const noexcept { return kindLabel; }
+    juce::Colour getKindColour() const noexcept { return kindColour; }
+
     /** Shows a chain; the strip reports edits by its key. */
     void setChain (const juce::String& chainKey, const juce::Array<FXUnit>& units);
     const juce::String& getChainKey() const noexcept { return chainKey; }
@@ -45,6 +51,8 @@ private:
 
     juce::String chainKey;
     juce::Array<FXUnit> chain;
+    juce::String trackName, kindLabel;
+    juce::Colour kindColour;
 
     bool collapsed = false, expanded = false, tallForm = false, dockedAboveInspector = false;
 

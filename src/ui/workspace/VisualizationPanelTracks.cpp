@@ -6,6 +6,7 @@
 
 #include "ui/workspace/VisualizationPanel.h"
 
+#include "instruments/BuiltInSynthPresets.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
@@ -17,6 +18,7 @@
 #include "ui/workspace/NeuralStemDialog.h"
 
 #include <climits>
+#include <utility>
 #include <cmath>
 
 namespace IDs = Project::IDs;
@@ -59,6 +61,30 @@ bool isPadInstrument (const juce::String& id)
 {
     const auto trimmed = id.trim();
     return trimmed.equalsIgnoreCase ("mpc_pads") || trimmed.startsWithIgnoreCase ("mpc_kit:");
+}
+
+/** The device strip's kind label and its colour; "MIDI" for a missing tree. */
+std::pair<juce::String, juce::uint32> trackKindLabel (const juce::ValueTree& tree)
+{
+    if (!tree.isValid())
+        return { "MIDI", 0xff1e90ff };
+
+    if (Project::isAudioTrack (tree))
+    {
+        const auto name = tree[IDs::name].toString();
+        const bool stem = name.containsIgnoreCase ("stem") || name.containsIgnoreCase ("neural");
+        return { stem ? "STEM" : "AUD", 0xff00d4aa };
+    }
+
+    const auto id = tree[IDs::instrumentId].toString().trim();
+
+    if (id.isEmpty() || id == Project::defaultInstrumentId)
+        return { "SINE", 0xff007acc };
+
+    if (hxv::isBuiltInSynthPresetId (id))
+        return { "SYNTH", 0xffffb74d };
+
+    return { "MIDI", 0xff1e90ff };
 }
 
 bool hasPads (const juce::ValueTree& tree)
@@ -473,6 +499,8 @@ void VisualizationPanel::refreshDeviceStripHeader()
     int track = viewMode == 1 && pianoRoll->getActiveTrack() >= 0 ? pianoRoll->getActiveTrack() : selectedTrack;
     track = juce::jmax (0, track);
     auto key = Project::makeTrackId (track);
+    auto name = "Track " + juce::String (track + 1);
+    auto kind = trackKindLabel ({});
 
     if (const auto tree = appState.getProjectState().getTrack (track); tree.isValid())
     {
@@ -480,6 +508,11 @@ void VisualizationPanel::refreshDeviceStripHeader()
 
         if (Project::isAudioTrack (tree) && audioId > 0)
             key = Project::makeAudioTrackId (audioId);
+
+        if (const auto stored = tree[IDs::name].toString().trim(); stored.isNotEmpty())
+            name = stored;
+
+        kind = trackKindLabel (tree);
     }
 
     const bool wasVisible = deviceStrip->isVisible();
@@ -488,6 +521,7 @@ void VisualizationPanel::refreshDeviceStripHeader()
 
     const bool old = std::exchange (fxSyncInProgress, true);
     deviceStrip->setVisible (show);
+    deviceStrip->setTrackHeader (name, kind.first, juce::Colour (kind.second));
     deviceStrip->setChain (key, parseFxChain (appState.getProjectState().fxBusToJson (key)));
     fxSyncInProgress = old;
 

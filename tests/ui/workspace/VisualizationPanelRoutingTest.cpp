@@ -493,3 +493,46 @@ TEST_F (VisualizationPanelTest, SynthControlsFromATrackHeaderOpenTheInspectorOnT
     EXPECT_FALSE (synth->isCollapsed());
     EXPECT_EQ (synth->getBottom(), panel.getHeight());
 }
+
+TEST_F (VisualizationPanelTest, DeviceStripHeaderNamesTheTrackKind)
+{
+    auto& project = appState.getProjectState();
+    const int base = project.getMixerNode().getNumChildren();
+    const struct
+    {
+        const char* name;
+        bool audio;
+        const char* instrument;
+        const char* kind;
+        juce::uint32 colour;
+    } cases[] = {
+        { "Keys", false, "default_sine", "SINE", 0xff007acc },
+        { "Lead", false, "analog:gfunk_whine_lead", "SYNTH", 0xffffb74d },
+        { "Piano", false, "gm:0", "MIDI", 0xff1e90ff },
+        { "Neural Strings", true, "", "STEM", 0xff00d4aa },
+        { "drum STEM", true, "", "STEM", 0xff00d4aa },
+        { "Vocal", true, "", "AUD", 0xff00d4aa },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.audio)
+            project.addAudioTrack (c.name, true);
+        else
+            project.addMidiTrack (c.name, c.instrument, false);
+    }
+
+    ASSERT_TRUE (testsupport::runUntil (
+        [&] { return panel.getArrangementView()->getTrackCount() == base + (int) std::size (cases); }));
+    auto* strip = panel.getDeviceStrip();
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        selectTrackByClick (base + i);
+        EXPECT_EQ (strip->getTrackName(), cases[i].name);
+        EXPECT_EQ (strip->getKindLabel(), cases[i].kind);
+        EXPECT_EQ (strip->getKindColour().getARGB(), cases[i].colour);
+        EXPECT_EQ (strip->getChainKey().startsWith ("audio_track_"), cases[i].audio);
+    }
+}
