@@ -3,10 +3,14 @@ orvane_sources(
     ControlsPanel.cpp
     GenreSelector.cpp
     ProgressOverlay.cpp
+    ProgressOverlayLayout.cpp
+    ProgressOverlaySponsors.cpp
     PromptPanel.cpp
     PromptPanelChat.cpp
     PromptPanelControls.cpp
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
     PromptPanelStatus.cpp
-    PromptText.cpp)
+    PromptText.cpp
+    SponsorFeed.cpp
+    SponsorFeedDownload.cpp)

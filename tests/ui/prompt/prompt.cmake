@@ -1,4 +1,8 @@
 orvane_tests(
     ChatMessageCardTest.cpp
+    ProgressOverlayTest.cpp
+    ProgressOverlaySponsorTest.cpp
     PromptPanelTest.cpp
-    PromptTextTest.cpp)
+    PromptTextTest.cpp
+    SponsorFeedDownloadTest.cpp
+    SponsorFeedTest.cpp)
