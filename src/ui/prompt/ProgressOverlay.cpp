@@ -181,6 +181,13 @@ void ProgressOverlay::showInFront()
     repaint();
 }
 
+void ProgressOverlay::takeFocusForEscape()
+{
+    // Escape reaches only the focused component and its parents, never a sibling such as this.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
 void ProgressOverlay::beginGeneration()
 {
     ++overlayEpoch;
@@ -295,6 +302,7 @@ void ProgressOverlay::showSongReady()
     detailLabel.setText ("Click View Generated Song or move cursor away", juce::dontSendNotification);
     setActionButton ("View Generated Song", Palette::accent);
     relayoutAndRepaint();
+    takeFocusForEscape();
 }
 
 void ProgressOverlay::showError (const juce::String& text)
@@ -314,6 +322,7 @@ void ProgressOverlay::showError (const juce::String& text)
     setActionButton ("Close", Palette::accent);
     updateSponsorControls();
     showInFront();
+    takeFocusForEscape();
     scheduleReset (errorCloseDelayMs, true);
 }
 

@@ -130,6 +130,7 @@ private:
     double wallSecondsNow() const;
     double elapsedSeconds (double wallNow) const;
     void showInFront();
+    void takeFocusForEscape();
     void setActionButton (const juce::String& text, juce::uint32 colour);
 
     void layOutCompact (juce::Rectangle<int> panel);

@@ -193,8 +193,9 @@ TEST_F (ProgressOverlayTest, EscapeAndPressesOutsideThePanelCloseOnlyTheErrorVie
     UserInput::click (*overlay, { 5, 5 });
     EXPECT_EQ (overlay->getState(), State::idle);
 
+    // The key as a user presses it, with the focus wherever it was.
     appState.sendGenerationFailed ("boom");
-    EXPECT_TRUE (overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    UserInput::press (host, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (overlay->isVisible());
 
     appState.sendGenerationFailed ("boom");
