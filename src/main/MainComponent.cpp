@@ -406,16 +406,11 @@ void MainComponent::handleLoopRangeFromArrangement (double start, double end, bo
     if (timeline == nullptr)
         return;
 
+    // The timeline keeps every range the workspace sets, also one past the song's end, and hands
+    // it on to the engine and back to the workspace.
     if (enabled && start >= 0.0 && start < end)
     {
-        // A range past the song's end is ignored rather than cut.
-        if (end > timeline->getLengthSeconds())
-            return;
-
         timeline->setLoopRange (start, end);
-        audioEngine.setLoopRegion (start, end);
-        timeline->notifyLoopRangeChanged();
-        timeline->repaint();
         return;
     }
 
@@ -493,8 +488,10 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
 
 void MainComponent::updateWorkspaceModes()
 {
-    workspace->setTakeLanesVisible (appState.getProjectState().anyTrackHasTakes(),
-                                    dockedPanelShowing && dockedPanelKind == takeLanesDock);
+    // Takes offered by the backend count as much as the project's own.
+    const bool takesToComp = appState.getProjectState().anyTrackHasTakes()
+                             || (takeLanePanel != nullptr && takeLanePanel->getLaneCount() > 0);
+    workspace->setTakeLanesVisible (takesToComp, dockedPanelShowing && dockedPanelKind == takeLanesDock);
     workspace->repaint();
 }
 

@@ -212,6 +212,8 @@ private:
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
     void agentReplyReceived (const AgentReply&) override;
     void agentStreamReceived (const AgentStreamEvent&) override;
+    void takesAvailable (const juce::String& json) override;
+    void takeSelected (const juce::String& track, const juce::String& takeId) override;
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;
@@ -250,6 +252,15 @@ private:
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
+
+    // TakeLanePanel::Listener
+    void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
+    void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
+    void renderCompRequested() override;
+    void exportCompLiveMixRequested() override;
+    void exportCompMidiRequested() override;
+    void saveCompProjectRequested() override;
+    void closeRequested() override;
 
     // TimelineComponent::Listener
     void loopRangeChanged (double start, double end) override;
@@ -348,6 +359,7 @@ private:
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
+    std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     std::unique_ptr<juce::DocumentWindow> controlsWindow, masteringWindow;

@@ -8,6 +8,7 @@ orvane_sources(
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
     MainComponentSave.cpp
+    MainComponentTakes.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     SidebarResizeHandle.cpp)

@@ -59,9 +59,16 @@ TEST_F (MainComponentWiringTest, ALoopRangeFromTheArrangementReachesTimelineEngi
     EXPECT_DOUBLE_EQ (engine.getLoopStart(), 2.0);
     EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 6.0);
 
-    // A range that ends after the song is ignored, not cut.
+    // A range that ends after the song is kept as it is, so the loop keys use what was set.
     loopRange (4.0, 25.0, true);
-    EXPECT_DOUBLE_EQ (timeline->getLoopEnd(), 6.0);
+    EXPECT_DOUBLE_EQ (timeline->getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ (timeline->getLoopEnd(), 25.0);
+    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 25.0);
+
+    // Past the ruler's first 60 s before any playback too.
+    loopRange (70.0, 80.0, true);
+    EXPECT_DOUBLE_EQ (timeline->getLoopStart(), 70.0);
+    EXPECT_DOUBLE_EQ (timeline->getLoopEnd(), 80.0);
 
     // A disabled or backwards range clears the loop everywhere.
     loopRange (2.0, 6.0, false);

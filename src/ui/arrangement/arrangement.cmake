@@ -1,4 +1,7 @@
 orvane_sources(
     ArrangementView.cpp
+    GenerationTake.cpp
+    TakeLaneItem.cpp
     TakeLanePanel.cpp
-    TimelineComponent.cpp)
+    TimelineComponent.cpp
+    TrackTakeLaneContainer.cpp)

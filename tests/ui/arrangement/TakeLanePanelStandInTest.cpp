@@ -1,0 +1,250 @@
+#include "ui/arrangement/TakeLanePanel.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+#include "project/Identifiers.h"
+#include "support/FakeOscPeer.h"
+#include "support/HarmobackProcess.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+using testsupport::runUntil;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+using NoteKey = std::tuple<double, int, int>;
+
+/** The note-ons the engine's sequence plays, as (time, channel, note). */
+std::vector<NoteKey> playedNotes (hxv::AudioEngine& engine)
+{
+    std::vector<NoteKey> notes;
+    const auto events = engine.getMidiPlayer().copyEvents();
+
+    for (const auto* event : events)
+        if (event->message.isNoteOn())
+            notes.emplace_back (event->message.getTimeStamp(), event->message.getChannel(), event->message.getNoteNumber());
+
+    return notes;
+}
+
+/** The project's notes of one track, as (start, pitch, velocity). */
+std::vector<NoteKey> trackNotes (Project::ProjectState& project, int trackIndex)
+{
+    std::vector<NoteKey> notes;
+
+    for (const auto& note : project.getTree().getChildWithName (IDs::NOTES))
+        if ((int) note.getProperty (IDs::c, 0) == trackIndex)
+            notes.emplace_back ((double) note.getProperty (IDs::s), (int) note.getProperty (IDs::n), (int) note.getProperty (IDs::v));
+
+    std::sort (notes.begin(), notes.end());
+    return notes;
+}
+} // namespace
+
+// A song of three takes per track from the stand-in: clicking a take in the drawer changes what the
+// engine plays, and one undo brings the first take back.
+TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
+{
+    testsupport::TempFolder temp;
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::HarmobackProcess backend { replyPort, { "--no-fluidsynth" } };
+    ASSERT_TRUE (backend.start()) << backend.getLog();
+
+    AppState appState { temp.getChildFile ("settings.xml") };
+    appState.setNumTakes (3);
+    hxv::AudioEngine engine;
+    engine.prepareToPlay (512, 44100.0);
+    auto window = std::make_unique<MainComponent> (
+        appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+
+    window->getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    temp.getChildFile ("output").createDirectory();
+    window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    window->setSize (1100, 700);
+    testsupport::UserInput::showOnDesktop (*window);
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+
+    auto* panel = window->getTakeLanePanel();
+    window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
+    window->getPromptPanel()->generateFromPrompt ({});
+    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr && panel->getLaneCount() > 0; }, 60000))
+        << backend.getLog();
+    testsupport::pumpMessages (300);
+
+    ASSERT_GE (panel->getLaneCount(), 1);
+    auto* lane = panel->getLanes()[0].get();
+    ASSERT_EQ (lane->getItems().size(), 3u);
+    EXPECT_EQ (lane->getActiveTakeName(), lane->getItems()[0]->getTakeId());
+
+    auto& project = appState.getProjectState();
+    const int trackIndex = project.findTrackIndexForTakeFile (lane->getTrackName());
+    ASSERT_GE (trackIndex, 0) << lane->getTrackName();
+
+    // The workspace offers the drawer for the backend's takes, and its button opens it.
+    ASSERT_TRUE (window->getWorkspace()->getTakesButton().isVisible());
+    testsupport::UserInput::click (window->getWorkspace()->getTakesButton());
+    testsupport::pumpMessages (100);
+    ASSERT_TRUE (panel->isShowing());
+    testsupport::writeSnapshot (*panel,
+                                "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
+                                    + "_stand_in_song");
+
+    const auto notesBefore = trackNotes (project, trackIndex);
+    const auto playedBefore = playedNotes (engine);
+    ASSERT_FALSE (notesBefore.empty());
+
+    auto& second = *lane->getItems()[1];
+    testsupport::UserInput::click (second, { second.getAuditionButton().getRight() + 20, second.getHeight() / 2 });
+    EXPECT_TRUE (second.isActiveTake());
+    EXPECT_TRUE (panel->getStatusPill().getText().startsWith ("Comp: ")) << panel->getStatusPill().getText();
+
+    // The project holds the second take's notes, the live mix plays, and the engine has them.
+    const auto notesAfter = trackNotes (project, trackIndex);
+    EXPECT_NE (notesAfter, notesBefore);
+    EXPECT_TRUE (engine.isMidiSequenceMode());
+    EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) != playedBefore; }, 5000));
+    testsupport::writeSnapshot (*panel,
+                                "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
+                                    + "_take2_comped");
+
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Apply Take Comp");
+
+    ASSERT_TRUE (project.getUndoManager().undo());
+    EXPECT_EQ (trackNotes (project, trackIndex), notesBefore);
+    EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) == playedBefore; }, 5000));
+
+    window.reset();
+    testsupport::pumpMessages (20);
+}
+
+namespace
+{
+/** One track of quarter notes of a pitch, as a take file. */
+juce::File writeTakeFile (const juce::File& file, int pitch)
+{
+    juce::MidiMessageSequence track;
+
+    for (int beat = 0; beat < 4; ++beat)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 100), beat * 480.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, pitch), beat * 480.0 + 240.0);
+    }
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
+
+juce::var takesFor (const juce::String& track, const juce::StringArray& paths)
+{
+    juce::Array<juce::var> takes;
+
+    for (int i = 0; i < paths.size(); ++i)
+    {
+        auto* take = new juce::DynamicObject();
+        take->setProperty ("take_id", track.toLowerCase().replace (" ", "_") + "_take_" + juce::String (i + 1));
+        take->setProperty ("track", track);
+        take->setProperty ("midi_path", paths[i]);
+        takes.add (juce::var (take));
+    }
+
+    return takes;
+}
+} // namespace
+
+// The same road without a backend: takes the project cannot take say so and change nothing.
+TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjectAlone)
+{
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    auto window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window->setSize (1100, 700);
+    testsupport::UserInput::showOnDesktop (*window);
+
+    auto& project = appState.getProjectState();
+    const auto trackName = project.getTrack (0).getProperty (IDs::name).toString();
+    ASSERT_EQ (project.findTrackIndexForTakeFile (trackName), 0) << trackName;
+
+    const auto real = writeTakeFile (temp.getChildFile ("take_2.mid"), 67).getFullPathName();
+    auto* tracks = new juce::DynamicObject();
+    tracks->setProperty (trackName, takesFor (trackName, { real, temp.getChildFile ("gone.mid").getFullPathName(), real }));
+    tracks->setProperty ("Ghost", takesFor ("Ghost", { real, real }));
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("tracks", juce::var (tracks));
+
+    auto* panel = window->getTakeLanePanel();
+    panel->setTakes (juce::var (root));
+    window->openToolWindow (MainComponent::takeLanesDock);
+    testsupport::pumpMessages (50);
+    const auto undoBefore = project.getUndoManager().getUndoDescription();
+    const auto notesBefore = trackNotes (project, 0);
+
+    const auto clickTake = [&] (int lane, int take)
+    {
+        auto& item = *panel->getLanes()[(size_t) lane]->getItems()[(size_t) take];
+        testsupport::UserInput::click (item, { item.getAuditionButton().getRight() + 20, item.getHeight() / 2 });
+    };
+
+    const std::tuple<int, int, juce::String> refused[] = {
+        { 1, 1, "No track in the project for Ghost." },
+        { 0, 1, "Comp failed: " + trackName.toLowerCase().replace (" ", "_") + "_take_2 could not be applied to " + trackName + "." },
+    };
+
+    for (const auto& [lane, take, status] : refused)
+    {
+        SCOPED_TRACE (status);
+        clickTake (lane, take);
+        EXPECT_EQ (panel->getStatusPill().getText(), status);
+        EXPECT_EQ (panel->getStatusPill().getColour().getARGB(), 0xfff44336);
+        EXPECT_EQ (project.getUndoManager().getUndoDescription(), undoBefore);
+        EXPECT_EQ (trackNotes (project, 0), notesBefore);
+        EXPECT_FALSE (engine.isMidiSequenceMode());
+        // The row is back on the take the project holds.
+        EXPECT_EQ (panel->getLanes()[(size_t) lane]->getActiveTakeName(),
+                   panel->getLanes()[(size_t) lane]->getItems()[0]->getTakeId());
+    }
+
+    // A take file that reads puts its notes on the track as one step, and the live mix plays it.
+    clickTake (0, 2);
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Apply Take Comp");
+    const auto comped = trackNotes (project, 0);
+    ASSERT_EQ (comped.size(), 4u);
+    EXPECT_EQ (std::get<1> (comped[0]), 67);
+    EXPECT_TRUE (engine.isMidiSequenceMode());
+    testsupport::writeSnapshot (*panel,
+                                "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
+                                    + "_refused_then_comped");
+
+    // What the window cannot do yet it says so, in place of the panel's "Exporting..." text.
+    const std::pair<int, const char*> notYet[] = { { 1, "Rendering the comp through the backend is not available yet." },
+                                                   { 3, "Exporting the comped MIDI is not available yet." } };
+
+    for (const auto& [item, status] : notYet)
+    {
+        panel->handleSaveCompMenuResult (item);
+        EXPECT_EQ (panel->getStatusPill().getText(), status);
+    }
+
+    // Its X folds the drawer away.
+    testsupport::UserInput::click (panel->getCloseButton());
+    EXPECT_FALSE (window->isToolPanelShowing (MainComponent::takeLanesDock));
+
+    window.reset();
+    testsupport::pumpMessages (20);
+}
