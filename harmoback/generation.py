@@ -296,8 +296,9 @@ class Generator:
                 offload.run(render.render_plain_stem, render.plain_song(solo), stem_path, should_stop=task.cancel.is_set)
                 stems.append(stem_path)
         diag = verifier.verify(song, design, audio_path)
+        named_font = render.find_soundfont(as_text(req.get("soundfont") or options.get("soundfont")))
         result = results.build_result(task, design, song, sections, midi_path, audio_path, renderer, stages, stems, diag,
-                              as_text(req.get("planner_provider")))
+                                      as_text(req.get("planner_provider")), named_font)
         report_path = os.path.join(out_dir, base + "_render_report.json")
         result["render_report_path"] = report_path
         takes = self._make_takes(req, design, song, out_dir, base, written)

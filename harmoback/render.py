@@ -32,8 +32,12 @@ class RenderError(Exception):
 
 
 def find_soundfont(requested=""):
-    if requested and requested.lower().endswith((".sf2", ".sf3")) and os.path.isfile(requested):
-        return requested
+    """The requested font, else the General MIDI font the application is set to ("ORVANE_SOUNDFONT_PATH"),
+    else the first system one; "" when there is none."""
+    configured = os.environ.get("ORVANE_SOUNDFONT_PATH", "")
+    for path in (requested, configured):
+        if path and path.lower().endswith((".sf2", ".sf3")) and os.path.isfile(path):
+            return path
     for path in DEFAULT_SOUNDFONTS:
         if os.path.isfile(path):
             return path

@@ -58,7 +58,26 @@ def instrument_patches(song):
     return patches
 
 
-def build_result(task, design, song, sections, midi_path, audio_path, renderer, stages, stems, diag, planner=""):
+_USED_CATEGORY = {"bass": "bass", "keys": "keys", "lead": "synth", "pad": "pad"}
+
+
+def instruments_used(song, soundfont):
+    """The SoundFont the song was written for, once per category of its pitched tracks."""
+    if not soundfont:
+        return []
+    name = os.path.splitext(os.path.basename(soundfont))[0]
+    used, seen = [], set()
+    for t in song.tracks:
+        category = _USED_CATEGORY.get(t.role)
+        if t.channel == 9 or not category or category in seen:
+            continue
+        seen.add(category)
+        used.append({"category": category, "path": soundfont, "name": name, "match_type": "soundfont"})
+    return used
+
+
+def build_result(task, design, song, sections, midi_path, audio_path, renderer, stages, stems, diag, planner="",
+                 soundfont=""):
     duration = song.seconds()
     key = theory.key_name(design.tonic, design.scale)
     return {
@@ -71,7 +90,7 @@ def build_result(task, design, song, sections, midi_path, audio_path, renderer, 
                      "planner_provider": planner},
         "sections": [s.to_json() for s in sections],
         "duration": round(duration, 3), "samples_generated": int(round(duration * render.SAMPLE_RATE)),
-        "instruments_used": [], "instrument_patches": instrument_patches(song),
+        "instruments_used": instruments_used(song, soundfont), "instrument_patches": instrument_patches(song),
         "verifier_diagnostic": diag, "takes": [], "error_code": 0, "error_message": "",
     }
 

@@ -172,3 +172,14 @@ class VerifierTest(unittest.TestCase):
                 self.assertEqual(report["hard_gate_passed"], passed)
                 self.assertEqual(report["schema_version"], "orvane_diag_v1")
                 self.assertLessEqual(report["composite_reward"], 1.0)
+
+
+class InstrumentsUsedTest(unittest.TestCase):
+    def test_the_soundfont_is_named_once_per_category_of_the_pitched_tracks(self):
+        from harmoback import results
+        _, (song, _, _) = song_for("trap")
+        used = results.instruments_used(song, "/fonts/GM.sf2")
+        self.assertEqual([(u["category"], u["path"], u["name"]) for u in used],
+                         [("bass", "/fonts/GM.sf2", "GM"), ("keys", "/fonts/GM.sf2", "GM"),
+                          ("synth", "/fonts/GM.sf2", "GM"), ("pad", "/fonts/GM.sf2", "GM")])
+        self.assertEqual(results.instruments_used(song, ""), [])

@@ -11,12 +11,16 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mixer/MixerComponent.h"
+#include "util/Json.h"
+
+#include <thread>
 
 namespace
 {
@@ -85,6 +89,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     resized();
     startTimer (33);
     loadInstrumentCatalogueAndExpansions();
+    syncTracksToEngine();
 
     const auto tempo = juce::jlimit (40, 240, appState.getBpm());
     applyTempo (tempo);
@@ -110,6 +115,10 @@ MainComponent::~MainComponent()
 
     closePluginEditorWindows();
     audioEngine.getPluginHost().stopScan();
+
+    // No thread of this component may touch the engine's expansion index once it is gone.
+    if (catalogueLoader != nullptr)
+        catalogueLoader->stop();
 
     instrumentLibraryWindow.reset();
     expansionPacksWindow.reset();
@@ -443,7 +452,20 @@ void MainComponent::handleFxChainTarget (const juce::String& key)
 
 void MainComponent::showFxChainForTrack (int trackIndex)
 {
-    fxChainPanel->selectTarget (Project::makeTrackId (juce::jmax (0, trackIndex)));
+    const int target = juce::jmax (0, trackIndex);
+    const auto track = appState.getProjectState().getTrack (target);
+    const int audioTrackId = Project::isAudioTrack (track) ? (int) track.getProperty (IDs::audioTrackId, -1) : -1;
+
+    // An audio track's row is its own chain, not the MIDI chain of its number.
+    fxChainPanel->refreshTargets();
+    fxChainPanel->selectTarget (audioTrackId > 0 ? Project::makeAudioTrackId (audioTrackId) : Project::makeTrackId (target));
+
+    if (fxChainFloating && fxChainWindow != nullptr)
+    {
+        fxChainWindow->setVisible (true);
+        fxChainWindow->toFront (true);
+        return;
+    }
 
     if (! (dockedPanelShowing && dockedPanelKind == fxChainDock))
         openToolWindow (fxChainDock);
@@ -482,8 +504,45 @@ void MainComponent::reportMissingAudioDevice()
 
 void MainComponent::loadInstrumentCatalogueAndExpansions()
 {
-    // The catalogue and expansion indexing land here; until then there is nothing to load.
     catalogueLoaded = true;
+
+    if (catalogueLoader == nullptr)
+    {
+        catalogueServices = std::make_unique<EngineCatalogueServices> (
+            audioEngine,
+            [this] { return appState.getLastInstrumentPath(); },
+            [this] { refreshInstrumentChoices(); });
+        catalogueLoader = std::make_unique<InstrumentCatalogueLoader> (*catalogueServices);
+    }
+
+    if (const auto status = catalogueLoader->loadOnce(); status.isNotEmpty())
+        setStatusText (status);
+}
+
+void MainComponent::refreshInstrumentChoices()
+{
+    if (expansionBrowser != nullptr)
+        expansionBrowser->refreshCatalogView();
+}
+
+void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
+
+void MainComponent::instrumentsLoaded (const juce::String& json)
+{
+    // Every listed file is looked for on disk, so the listing is read off the message thread.
+    std::thread ([json, safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                 {
+                     auto choices = parseInstrumentLibraryChoices (util::parseJson (json));
+                     juce::MessageManager::callAsync ([safeThis, choices = std::move (choices)]() mutable
+                                                      {
+                                                          if (safeThis == nullptr)
+                                                              return;
+
+                                                          safeThis->trackInstrumentChoices = std::move (choices);
+                                                          safeThis->refreshInstrumentChoices();
+                                                      });
+                 })
+        .detach();
 }
 
 void MainComponent::updateWorkspaceModes()

@@ -6,6 +6,8 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/generation/GenerationWorkflow.h"
+#include "main/generation/InstrumentCatalogueLoader.h"
+#include "main/generation/InstrumentLibraryChoices.h"
 #include "ui/window/DragHandle.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
@@ -135,6 +137,12 @@ public:
     void exportMasterWav();
     void exportLiveMixWav();
 
+    /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
+    void syncTracksToEngine();
+    /** The sample instruments the backend's library offers every track, sorted. */
+    const std::vector<TrackInstrumentChoice>& getTrackInstrumentChoices() const noexcept { return trackInstrumentChoices; }
+    InstrumentCatalogueLoader* getCatalogueLoader() const noexcept { return catalogueLoader.get(); }
+
     void scheduleEngineMidiRefresh();
     void refreshEngineMidiIfPending();
 
@@ -214,6 +222,8 @@ private:
     void agentStreamReceived (const AgentStreamEvent&) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
+    void instrumentsLoaded (const juce::String& json) override;
+    void refreshInstrumentChoices();
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;
@@ -374,6 +384,9 @@ private:
     bool dockedPanelShowing = false;
     int dockedPanelKind = noDockedPanel;
     bool catalogueLoaded = false;
+    std::unique_ptr<InstrumentCatalogueLoader::Services> catalogueServices;
+    std::unique_ptr<InstrumentCatalogueLoader> catalogueLoader;
+    std::vector<TrackInstrumentChoice> trackInstrumentChoices;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
     bool neuralStemJobRunning = false;

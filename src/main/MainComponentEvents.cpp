@@ -104,7 +104,10 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
         return;
     }
 
-    // Audio tracks and clips reach the audio-track engine through its sync, which hooks in here.
+    // An audio track or clip that appeared reaches the audio-track engine at once.
+    if (isAudioTrack (child) || child.hasType (IDs::AUDIO_CLIP) || child.hasType (IDs::AUDIO_CLIPS)
+        || child.hasType (IDs::MIXER))
+        generation->syncAudioTracks();
 }
 
 void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)

@@ -34,6 +34,12 @@ struct PanelChains : SessionSync::LiveChains
         return unitsToVar (panel.getChain ("track_" + juce::String (trackIndex)));
     }
 
+    juce::var getChain (const juce::String& chainKey) override
+    {
+        const auto all = panel.exportChains();
+        return all.hasProperty (chainKey) ? all.getProperty (chainKey, {}) : juce::var();
+    }
+
     bool anyUnitEnabled() override
     {
         if (auto* chains = panel.exportChains().getDynamicObject())

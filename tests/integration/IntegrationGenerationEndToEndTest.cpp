@@ -114,7 +114,10 @@ TEST (IntegrationGenerationEndToEnd, APromptBecomesASongThatPlaysAndBounces)
         ++midiTracks;
         const Project::Track track (node);
         SCOPED_TRACE (track.getName());
-        EXPECT_TRUE (track.getInstrumentId().startsWith ("gm_program:")) << track.getInstrumentId();
+        // The General MIDI programs of the file, or the SoundFont the result names.
+        EXPECT_TRUE (track.getInstrumentId().startsWith ("gm_program:") || track.getInstrumentId().startsWith ("midi:")
+                     || track.getInstrumentId().startsWith ("sf2:"))
+            << track.getInstrumentId();
 
         auto* slot = app.engine.getTrackSlot (engineSlotForTrack (node));
         ASSERT_NE (slot, nullptr);

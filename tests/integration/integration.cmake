@@ -8,6 +8,7 @@ orvane_tests(
     IntegrationGenerationTest.cpp
     IntegrationJsonRpcTest.cpp
     IntegrationLauncherTest.cpp
+    IntegrationResultInstrumentsTest.cpp
     IntegrationTakesTest.cpp
     IntegrationWatchdogTest.cpp
     ReaderReproducersTest.cpp

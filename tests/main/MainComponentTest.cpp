@@ -2,6 +2,8 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "project/Identifiers.h"
 #include "support/TestSupport.h"
 #include "ui/Palette.h"
 
@@ -187,4 +189,17 @@ TEST (MainComponentStart, ShowsThatADamagedSettingsFileWasSetAside)
     EXPECT_EQ (component.getStatusText(),
                "Settings file was damaged - kept as settings.xml.damaged, starting with default settings");
     testsupport::writeSnapshot (component, "main-component-damaged-settings");
+}
+
+TEST_F (MainComponentTest, SyncingTheTracksSaysWhichInstrumentIsUnavailableAndKeepsTheChoice)
+{
+    auto track = appState.getProjectState().getOrCreateTrack (0);
+    track.setProperty (Project::IDs::instrumentId, "vst3:Windows Only Piano", nullptr);
+    track.setProperty (Project::IDs::name, "Keys", nullptr);
+
+    component.syncTracksToEngine();
+
+    EXPECT_EQ (component.getStatusText(), "Instrument unavailable: vst3:Windows Only Piano");
+    EXPECT_EQ (track.getProperty (Project::IDs::instrumentId).toString(), "vst3:Windows Only Piano");
+    EXPECT_EQ (engine.getTrackSlot (0)->getTrackName(), "Keys");
 }

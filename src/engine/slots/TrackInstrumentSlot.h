@@ -193,6 +193,8 @@ public:
     bool loadExpansionPreset (const juce::String& presetId, ExpansionInstrumentIndex& index,
                               juce::AudioFormatManager& formats);
     bool loadGmProgram (SoundFontPlayer& shared, int bank, int program);
+    /** A program of a font another player already holds, named by the id of that font's file. */
+    bool loadSharedSoundFont (SoundFontPlayer& shared, int bank, int program, const juce::String& instrumentId);
     bool loadSoundFontFile (const juce::String& path, const juce::String& instrumentId);
     bool loadSfzFile (const juce::String& path, const juce::String& instrumentId);
     bool loadBuiltInSynthPreset (const juce::String& presetId);

@@ -425,6 +425,16 @@ bool TrackInstrumentSlot::loadGmProgram (SoundFontPlayer& shared, int bank, int 
     return true;
 }
 
+bool TrackInstrumentSlot::loadSharedSoundFont (SoundFontPlayer& shared, int bank, int program, const juce::String& id)
+{
+    if (id.isEmpty() || ! loadGmProgram (shared, bank, program))
+        return false;
+
+    const juce::ScopedLock sl (slotLock);
+    setIdentityLocked (InstrumentKind::soundFont, id, displayName);
+    return true;
+}
+
 bool TrackInstrumentSlot::loadSoundFontFile (const juce::String& path, const juce::String& id)
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "backend/GenerationResult.h"
+#include "main/generation/AudioTrackSync.h"
 #include "main/generation/SessionSync.h"
 
 #include <juce_core/juce_core.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 class JsonRpcClient;
 class OSCBridge;
@@ -139,6 +141,20 @@ public:
     /** The AppState listener that heard a link change from the bridge itself and so is not told again. */
     void setConnectionNoticeSender (AppState::Listener* listener) noexcept { connectionNoticeSender = listener; }
     void setTrackProgramSteps (TrackProgramSteps steps) { trackProgramSteps = std::move (steps); }
+    /** The project-metadata record beside a MIDI file (void when none), which a result's instrument
+        lists fall back to when it has none of its own. */
+    void setProjectMetadataLookup (std::function<juce::var (const juce::String& midiPath)> lookup)
+    {
+        projectMetadataLookup = std::move (lookup);
+    }
+    /** Gives a result's listed instruments, then its instrument patches, to the placeholder tracks:
+        what runs after a result's MIDI is loaded unless other steps were set. */
+    void applyResultInstruments (const GenerationResult& result);
+    /** Makes the engine match the project: every MIDI track's slot and instrument, the audio tracks
+        with their clips, and every effect chain. Shows what could not load in the status line. */
+    void syncTracksToEngine();
+    /** The audio tracks, their clips and chains only, for a track or clip that appeared. */
+    void syncAudioTracks();
     SessionSync& getSessionSync() noexcept { return sessionSync; }
 
     //==============================================================================
@@ -223,6 +239,9 @@ private:
     void reportRegeneration (const GenerationResult& result, AppliedGeneration& applied);
     void loadResultMidi (const GenerationResult& result);
     void loadMasteredReference (const GenerationResult& result, bool regeneration, AppliedGeneration& applied);
+    juce::String currentGenre() const;
+    /** The engine sync; returns the status text of what could not load, empty when all did. */
+    juce::String syncProjectToEngine (const juce::String& genre);
 
     AppState& appState;
     hxv::AudioEngine& engine;
@@ -235,6 +254,8 @@ private:
     std::function<juce::int64()> clock;
     AppState::Listener* connectionNoticeSender = nullptr;
     TrackProgramSteps trackProgramSteps;
+    std::function<juce::var (const juce::String&)> projectMetadataLookup;
+    std::map<juce::String, ClipFileStamp> clipFileStamps;
 
     juce::String statusText { "Ready" };
     juce::String genreId { "auto" };

@@ -1,7 +1,10 @@
 #include "main/generation/GenerationWorkflow.h"
 
 #include "engine/AudioEngine.h"
+#include "main/generation/AudioTrackSync.h"
 #include "main/generation/BackendPaths.h"
+#include "main/generation/ResultInstruments.h"
+#include "main/generation/TrackEngineSync.h"
 #include "main/generation/SendLevels.h"
 #include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"
@@ -88,6 +91,52 @@ juce::var readRenderReport (const GenerationResult& result)
 }
 } // namespace
 
+juce::String GenerationWorkflow::currentGenre() const
+{
+    return lastConcreteGenreId.isNotEmpty() ? lastConcreteGenreId
+           : appState.getGenre().isNotEmpty() ? appState.getGenre()
+                                              : genreId;
+}
+
+void GenerationWorkflow::applyResultInstruments (const GenerationResult& result)
+{
+    ResultInstrumentTargets targets { appState.getProjectState(), projectMetadataLookup, {},
+                                      engine.isDefaultSoundFontLoadingOrLoaded() };
+    applyInstrumentsUsed (result, targets);
+    applyInstrumentPatches (result, targets);
+}
+
+juce::String GenerationWorkflow::syncProjectToEngine (const juce::String& genre)
+{
+    auto& project = appState.getProjectState();
+    const auto report = syncMidiTracksToEngine (project, engine, genre);
+    syncAudioTracks();
+    sessionSync.pushFxChainsToEngine();
+    return report.statusText;
+}
+
+void GenerationWorkflow::syncAudioTracks()
+{
+    auto& project = appState.getProjectState();
+    const auto& projectFile = appState.currentFile;
+    const auto folder = juce::File::isAbsolutePath (projectFile) && juce::File (projectFile).existsAsFile()
+                            ? juce::File (projectFile).getParentDirectory()
+                            : juce::File();
+    syncAudioTracksToEngine (project, engine, folder, &clipFileStamps);
+
+    auto* live = sessionSync.getLiveChains();
+    pushAudioTrackFxChainsToEngine (project, engine, [live] (const juce::String& key)
+                                    {
+                                        return live != nullptr ? live->getChain (key) : juce::var();
+                                    });
+}
+
+void GenerationWorkflow::syncTracksToEngine()
+{
+    if (const auto problem = syncProjectToEngine (currentGenre()); problem.isNotEmpty())
+        setStatus (problem);
+}
+
 void GenerationWorkflow::reportRegeneration (const GenerationResult& result, AppliedGeneration& applied)
 {
     int start = result.regeneratedStartBar;
@@ -138,6 +187,8 @@ void GenerationWorkflow::loadResultMidi (const GenerationResult& result)
 
     if (trackProgramSteps)
         trackProgramSteps (result);
+    else
+        applyResultInstruments (result);
 }
 
 void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, bool regenerating,
@@ -208,11 +259,10 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& result)
 
     loadResultMidi (result);
 
-    const auto genre = lastConcreteGenreId.isNotEmpty() ? lastConcreteGenreId
-                       : appState.getGenre().isNotEmpty() ? appState.getGenre()
-                                                          : genreId;
-    loadTrackInstrumentsIntoEngine (project, engine, genre);
-    sessionSync.pushFxChainsToEngine();
+    const auto genre = currentGenre();
+
+    if (const auto problem = syncProjectToEngine (genre); problem.isNotEmpty())
+        setStatus (problem);
 
     if (! regenerating)
     {

@@ -27,11 +27,14 @@ public:
         virtual juce::var getTrackChain (int trackIndex) = 0;
         /** True when any unit of any chain is enabled and has a type. */
         virtual bool anyUnitEnabled() = 0;
+        /** The chain held under any key ("audio_track_" plus an id, ...) as a list; void when none is. */
+        virtual juce::var getChain (const juce::String& /*chainKey*/) { return {}; }
     };
 
     SessionSync (AppState& appState, hxv::AudioEngine& engine);
 
     void setLiveChains (LiveChains* panel) noexcept { liveChains = panel; }
+    LiveChains* getLiveChains() const noexcept { return liveChains; }
 
     /** The four bus chains, then every MIDI track's chain by its channel; channels no track uses
         lose their chain, and retired chains are freed here, off the audio thread. */

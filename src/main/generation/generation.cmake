@@ -1,12 +1,19 @@
 orvane_sources(
+    AudioTrackSync.cpp
     BackendPaths.cpp
+    EngineCatalogueServices.cpp
     GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
+    InstrumentCatalogueLoader.cpp
+    InstrumentLibraryChoices.cpp
+    InstrumentMatching.cpp
+    ResultInstruments.cpp
     SendLevels.cpp
     SessionSync.cpp
     TaskStatusPoll.cpp
+    TrackEngineSync.cpp
     TrackInstrumentSync.cpp
     TrackSources.cpp)

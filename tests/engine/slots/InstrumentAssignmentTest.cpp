@@ -207,6 +207,43 @@ TEST (InstrumentAssignmentTest, GeneralMidiProgramsSoundThroughTheDefaultSoundFo
     EXPECT_GT (enginetest::rms (capture, 0, capture.getNumSamples()), 1e-3f);
 }
 
+TEST (InstrumentAssignmentTest, TheGeneralMidiFontNamedByPathIsSharedAndFollowsTheFilesPrograms)
+{
+    const auto font = enginetest::testSoundFont();
+    if (font == juce::File())
+        GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH names no SoundFont";
+
+    testsupport::TempFolder temp;
+    const auto midi = temp.getChildFile ("song.mid");
+    {
+        juce::FileOutputStream out (midi);
+        enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.5, 0.9f }, { 2, 64, 0.0, 1.5, 0.9f } }, { { 1, 40 }, { 2, 0 } }).writeTo (out);
+    }
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    ASSERT_TRUE (engine.loadMidiFile (midi));
+
+    const auto id = "sf2:" + font.getFullPathName();
+    ASSERT_TRUE (engine.assignInstrument (0, id, "Strings", {}));
+    ASSERT_TRUE (engine.assignInstrument (1, id, "Keys", {}));
+    ASSERT_TRUE (engine.isDefaultSoundFontLoaded());
+
+    // Both slots hold the engine's one copy of the font, under the id of its file.
+    for (const int track : { 0, 1 })
+    {
+        SCOPED_TRACE (track);
+        EXPECT_EQ (engine.getTrackInstrumentId (track), id);
+        EXPECT_EQ (kindOf (engine, track), InstrumentKind::soundFont);
+    }
+
+    engine.play();
+    juce::AudioBuffer<float> capture (2, 0);
+    enginetest::renderBlocks (engine, 60, 512, &capture);
+    EXPECT_GT (enginetest::rms (capture, 0, capture.getNumSamples()), 1e-3f);
+    EXPECT_NE (engine.getTrackSlot (0)->getSoundFontPreset(), engine.getTrackSlot (1)->getSoundFontPreset());
+}
+
 TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhenItIsReady)
 {
     if (enginetest::testSoundFont() == juce::File())

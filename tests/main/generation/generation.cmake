@@ -1,10 +1,16 @@
 orvane_tests(
+    AudioTrackSyncTest.cpp
     GenerationApplyTest.cpp
     GenerationFixtures.cpp
     GenerationLogTest.cpp
     GenerationRequestRulesTest.cpp
     GenerationWorkflowTest.cpp
+    InstrumentCatalogueLoaderTest.cpp
+    InstrumentLibraryChoicesTest.cpp
+    InstrumentMatchingTest.cpp
+    ResultInstrumentsTest.cpp
     SendLevelsTest.cpp
     SessionSyncTest.cpp
     TaskPollTest.cpp
+    TrackEngineSyncTest.cpp
     TrackSourcesTest.cpp)

@@ -1,0 +1,41 @@
+#include "main/generation/EngineCatalogueServices.h"
+
+#include "engine/AudioEngine.h"
+
+EngineCatalogueServices::EngineCatalogueServices (hxv::AudioEngine& e, std::function<juce::String()> lastPath,
+                                                  std::function<void()> refresh)
+    : engine (e), lastInstrumentPath (std::move (lastPath)), refreshChoices (std::move (refresh))
+{
+}
+
+void EngineCatalogueServices::loadCatalogue() { engine.getInstrumentCatalog().load (hxv::getInstrumentCatalogFile()); }
+
+void EngineCatalogueServices::loadKnownPlugins() { engine.getPluginHost().loadKnownPluginList (hxv::getKnownPluginsFile()); }
+
+int EngineCatalogueServices::scanExpansionsFolder (const juce::File& folder) { return engine.scanExpansionsFolder (folder); }
+
+int EngineCatalogueServices::countExpansionPresets()
+{
+    int count = 0;
+
+    for (const auto& [category, presets] : engine.getExpansionPresetsByCategory())
+        count += presets.size();
+
+    return count;
+}
+
+void EngineCatalogueServices::refreshInstrumentChoices()
+{
+    if (refreshChoices)
+        refreshChoices();
+}
+
+juce::StringArray EngineCatalogueServices::getLastInstrumentFolders()
+{
+    return juce::StringArray::fromTokens (lastInstrumentPath ? lastInstrumentPath() : juce::String(), ";", {});
+}
+
+juce::File EngineCatalogueServices::getExecutableFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}

@@ -1,0 +1,333 @@
+#include "main/generation/TrackEngineSync.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "instruments/IHostedInstrument.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "project/SynthMacros.h"
+#include "project/Track.h"
+
+#include <cmath>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+constexpr float maxSlotVolume = 3.9810717f; // +12 dB
+
+float finiteOr (const juce::var& value, float fallback)
+{
+    const auto v = (double) value;
+    return std::isfinite (v) ? (float) v : fallback;
+}
+
+/** The id a track with no "instrumentId" plays: the drum kit on slot 9, its file's program, else the sine. */
+juce::String derivedInstrumentId (const juce::ValueTree& track, int slot)
+{
+    if (slot == 9)
+        return "midi:drums";
+
+    if (track.hasProperty (IDs::midiProgram))
+        return "gm_program:" + track.getProperty (IDs::midiProgram).toString();
+
+    return "default_sine";
+}
+
+/** True when the slot now plays what was asked for, in that form or one the engine resolved it to;
+    false when the engine fell back to a preset or a General MIDI program of its own choosing. */
+bool slotPlaysRequestedInstrument (bool assigned, const juce::String& requested, const juce::String& slotId)
+{
+    if (! assigned || slotId.isEmpty())
+        return false;
+
+    if (slotId == requested)
+        return true;
+
+    return ! hxv::isBuiltInSynthPresetId (slotId) && ! isGmOrMidiProgramId (slotId) && slotId != "default_sine";
+}
+
+hxv::TrackInstrumentSlot* slotFor (hxv::AudioEngine& engine, int slot)
+{
+    return engine.getTrackSlot (slot);
+}
+} // namespace
+
+bool isGmOrMidiProgramId (const juce::String& instrumentId)
+{
+    return instrumentId.startsWith ("gm_program:") || instrumentId.startsWith ("midi:");
+}
+
+bool isDefaultSineId (const juce::String& instrumentId)
+{
+    return instrumentId.isEmpty() || instrumentId == "default_sine";
+}
+
+bool isSampleInstrumentId (const juce::String& instrumentId) { return instrumentId.startsWith ("sample:"); }
+
+juce::File samplePathFromInstrumentId (const juce::String& instrumentId)
+{
+    const int at = instrumentId.indexOf ("sample:");
+
+    if (at < 0)
+        return {};
+
+    const auto path = instrumentId.substring (at + 7).trim();
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+GmProgramChoice resolveTrackGmProgram (const juce::ValueTree& track, const juce::String& instrumentId, int channel)
+{
+    GmProgramChoice choice;
+    bool drum = channel == 9 || instrumentId == "midi:drums" || instrumentId == "gm_program:drums";
+
+    if (track.isValid())
+    {
+        if (track.hasProperty (IDs::midiProgram))
+            if (const int program = track.getProperty (IDs::midiProgram); juce::isPositiveAndNotGreaterThan (program, 127))
+                choice.program = program;
+
+        if (track.getProperty (IDs::midiInstrumentName).toString().containsIgnoreCase ("drum"))
+            drum = true;
+        else if (track.getProperty (IDs::name).toString() == "drums")
+            drum = true;
+    }
+
+    if (instrumentId.startsWith ("gm_program:"))
+    {
+        const auto rest = instrumentId.substring (11).trim();
+
+        if (rest == "drums")
+        {
+            drum = true;
+            choice.program = juce::jmax (0, choice.program);
+        }
+        else if (rest.isNotEmpty() && rest.containsOnly ("0123456789"))
+        {
+            // Long digit runs would overflow an int; any of them is above 127 anyway.
+            choice.program = rest.length() > 3 ? 127 : juce::jlimit (0, 127, rest.getIntValue());
+        }
+    }
+
+    if (drum)
+    {
+        choice.bank = 128;
+        choice.program = juce::jmax (0, choice.program);
+    }
+
+    return choice;
+}
+
+int getTrackMidiChannel (const Project::ProjectState& project, int trackIndex)
+{
+    if (trackIndex < 0)
+        return trackIndex;
+
+    const auto track = project.getTrack (trackIndex);
+
+    if (Project::isAudioTrack (track))
+        return -1;
+
+    if (track.isValid() && track.hasProperty (IDs::midiChannel))
+        return track.getProperty (IDs::midiChannel);
+
+    return trackIndex;
+}
+
+void pushDefaultVoiceSettings (const Project::ProjectState& project, hxv::AudioEngine& engine, int trackIndex)
+{
+    const auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid() || Project::isAudioTrack (track))
+        return;
+
+    const int slot = getTrackMidiChannel (project, trackIndex);
+
+    if (auto* s = slotFor (engine, slot))
+    {
+        const int stored = track.getProperty (IDs::defaultSynthWaveform, 1);
+        s->setDefaultWaveform (stored >= 1 && stored <= 4 ? stored - 1 : 0); // 1..4 in the project, 0..3 in the slot
+    }
+
+    // Parameter order of the slot: attack, decay, sustain, release, cutoff, velocity to cutoff, LFO rate, depth.
+    const std::pair<const juce::Identifier*, float> settings[] = {
+        { &IDs::defaultSynthAttack, 0.001f },   { &IDs::defaultSynthDecay, 0.0f },
+        { &IDs::defaultSynthSustain, 1.0f },    { &IDs::defaultSynthRelease, 0.2f },
+        { &IDs::defaultSynthCutoff, 16000.0f }, { &IDs::defaultSynthCutoffVelocityDelta, 0.0f },
+        { &IDs::defaultSynthLfoRate, 5.0f },    { &IDs::defaultSynthLfoDepth, 0.0f },
+    };
+
+    for (int i = 0; i < (int) std::size (settings); ++i)
+        if (auto* s = slotFor (engine, slot))
+            s->setDefaultVoiceParameter (i, (float) (double) track.getProperty (*settings[i].first, settings[i].second));
+}
+
+TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
+                                        const juce::String& genre)
+{
+    TrackSyncReport report;
+    const auto mixer = project.getMixerNode();
+
+    if (! mixer.isValid())
+        return report;
+
+    for (const auto& node : mixer)
+    {
+        if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node))
+            continue;
+
+        const int index = node.getProperty (IDs::index, 0);
+        const int slot = getTrackMidiChannel (project, index);
+        const auto name = node.getProperty (IDs::name).toString().trim();
+
+        if (slot < 0)
+            continue;
+
+        // A channel read from a file must not make the engine add slots without end.
+        if (slot > highestTrackSlot)
+        {
+            report.statusText = "Track " + name + ": MIDI slot out of range";
+            report.notLoaded.add (name);
+            continue;
+        }
+
+        while (engine.getTrackSlotCount() <= slot)
+            engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
+
+        auto id = node.getProperty (IDs::instrumentId).toString().trim();
+
+        if (id.isEmpty())
+            id = derivedInstrumentId (node, slot);
+
+        engine.ensureTrackSlot (slot, id == "mpc_pads");
+
+        // The engine's fallback sounds go by the slot's name, so it is named before the load.
+        if (auto* s = slotFor (engine, slot); s != nullptr && name.isNotEmpty())
+            s->setTrackName (name);
+
+        bool writeBack = true;
+        bool loaded = true;
+
+        if (id == "mpc_pads")
+        {
+            loaded = engine.assignInstrument (slot, "mpc_pads", {}, {});
+            writeBack = false;
+        }
+        else if (isGmOrMidiProgramId (id))
+        {
+            const auto gm = resolveTrackGmProgram (node, id, slot);
+            loaded = engine.assignSoundFontProgram (slot, gm.program, gm.bank);
+            writeBack = false;
+        }
+        else if (hxv::isBuiltInSynthPresetId (id))
+        {
+            loaded = slotPlaysRequestedInstrument (engine.assignInstrument (slot, id, name, genre), id,
+                                                   engine.getTrackInstrumentId (slot));
+
+            if (project.hasSynthMacroValues (index))
+                for (int macro = 0; macro < Project::numSynthMacros; ++macro)
+                    if (node.hasProperty (Project::synthMacroIds()[(size_t) macro]))
+                        engine.setTrackMacro (slot, macro, project.getSynthMacro (index, macro, 0.5f));
+
+            if (const auto deep = project.getSynthDeepParamsJson (index); deep.isNotEmpty())
+                if (auto* s = slotFor (engine, slot))
+                    s->setSynthDeepParamsJson (deep);
+        }
+        else if (hxv::isVst3InstrumentId (id))
+        {
+            const bool assigned = engine.assignInstrument (slot, id, name, genre);
+            loaded = slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (slot));
+
+            if (assigned && engine.getTrackInstrumentId (slot) == id)
+                if (const auto state = project.getTrackPluginState (index); state.isNotEmpty())
+                    engine.setTrackPluginState (slot, state);
+        }
+        else if (isDefaultSineId (id))
+        {
+            loaded = engine.assignInstrument (slot, {}, {}, {});
+            pushDefaultVoiceSettings (project, engine, index);
+            writeBack = false;
+        }
+        else if (isSampleInstrumentId (id))
+        {
+            auto file = samplePathFromInstrumentId (id);
+            const auto trackPath = node.getProperty (IDs::path).toString().trim();
+
+            if (! file.existsAsFile() && juce::File::isAbsolutePath (trackPath))
+                file = juce::File (trackPath);
+
+            loaded = file.existsAsFile();
+
+            if (loaded)
+                engine.loadTrackSample (slot, file.getFullPathName(), file.getFileNameWithoutExtension());
+
+            writeBack = false;
+        }
+        else if (engine.getTrackInstrumentId (slot) == id)
+        {
+            // Already playing it: a sync runs after every result and edit, and reading a font again costs.
+        }
+        else
+        {
+            bool assigned = engine.assignInstrument (slot, id, name, genre);
+            loaded = slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (slot));
+
+            if (! loaded)
+            {
+                const auto path = node.getProperty (IDs::path).toString().trim();
+                const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+                if (file.existsAsFile())
+                {
+                    const auto lowerId = id.toLowerCase();
+                    const auto extension = file.getFileExtension().toLowerCase();
+                    juce::String fallbackId;
+
+                    if (lowerId.startsWith ("sf2:") || extension == ".sf2")
+                        fallbackId = "sf2:" + file.getFullPathName();
+                    else if (lowerId.startsWith ("sfz:") || extension == ".sfz")
+                        fallbackId = "sfz:" + file.getFullPathName();
+
+                    if (fallbackId.isNotEmpty())
+                    {
+                        assigned = engine.assignInstrument (slot, fallbackId, name, genre);
+                        loaded = slotPlaysRequestedInstrument (assigned, fallbackId, engine.getTrackInstrumentId (slot));
+                    }
+                }
+            }
+        }
+
+        if (! loaded)
+        {
+            report.notLoaded.add (name);
+
+            if (writeBack)
+                report.statusText = "Instrument unavailable: " + id;
+        }
+        else if (writeBack)
+        {
+            // An id the engine resolved to another form is stored in that form.
+            if (const auto slotId = engine.getTrackInstrumentId (slot); slotId.isNotEmpty() && slotId != id)
+                juce::ValueTree (node).setProperty (IDs::instrumentId, slotId, nullptr);
+        }
+
+        if (auto* s = slotFor (engine, slot))
+        {
+            const Project::Track track (node);
+
+            if (name.isNotEmpty())
+                s->setTrackName (name);
+
+            s->setVolume (juce::jlimit (0.0f, maxSlotVolume, finiteOr (node.getProperty (IDs::volume, 0.8), 0.8f)));
+            s->setPan (juce::jlimit (-1.0f, 1.0f, finiteOr (node.getProperty (IDs::pan, 0.0), 0.0f)));
+            s->setMute (track.isMuted());
+            s->setSolo (track.isSoloed());
+            s->setSendALevel (juce::jlimit (0.0f, 1.0f, finiteOr (node.getProperty (IDs::sendA, 0.0), 0.0f)));
+            s->setSendBLevel (juce::jlimit (0.0f, 1.0f, finiteOr (node.getProperty (IDs::sendB, 0.0), 0.0f)));
+        }
+    }
+
+    return report;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace Project
+{
+class ProjectState;
+}
+
+namespace hxv
+{
+class AudioEngine;
+}
+
+/** A General MIDI program (-1 for the one the MIDI file set) and bank (0, or 128 for drums). */
+struct GmProgramChoice
+{
+    int program = -1;
+    int bank = 0;
+};
+
+bool isGmOrMidiProgramId (const juce::String& instrumentId);
+bool isDefaultSineId (const juce::String& instrumentId);
+bool isSampleInstrumentId (const juce::String& instrumentId);
+
+/** The file after the first "sample:" in the id; an empty file when there is none. */
+juce::File samplePathFromInstrumentId (const juce::String& instrumentId);
+
+GmProgramChoice resolveTrackGmProgram (const juce::ValueTree& track, const juce::String& instrumentId, int channel);
+
+/** The engine slot of the track with that index: its "midiChannel", else the index itself; -1
+    for an audio track, and a negative index comes back as it is. */
+int getTrackMidiChannel (const Project::ProjectState& project, int trackIndex);
+
+/** Copies the track's nine default-voice settings into its slot. */
+void pushDefaultVoiceSettings (const Project::ProjectState& project, hxv::AudioEngine& engine, int trackIndex);
+
+/** The highest engine slot a track may ask for; a project value above it is refused. */
+constexpr int highestTrackSlot = 255;
+
+/** What one sync of the MIDI tracks could not do. */
+struct TrackSyncReport
+{
+    juce::String statusText;        // the last problem, for the status line; empty when none
+    juce::StringArray notLoaded;    // names of tracks skipped or whose instrument did not load
+};
+
+/** Gives every MIDI track's slot its instrument (chosen by the shape of "instrumentId"), its name,
+    volume, pan, mute, solo and sends, adding slots up to the highest used. A load that fails or ends
+    on a fallback sound leaves the track's stored choice alone. Message thread. */
+TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
+                                        const juce::String& genre);
