@@ -632,6 +632,24 @@ void MainComponent::openToolWindow (int panelId)
         else
             showDockedPanel (panelId);
     }
+    else if (panelId == controlsWindowId)
+    {
+        openControlsWindow();
+    }
+}
+
+void MainComponent::openControlsWindow()
+{
+    if (controlsWindow == nullptr)
+    {
+        controlsWindow = std::make_unique<ControlsWindow> (appState);
+
+        if (auto* panel = controlsWindow->getControlsPanel())
+            panel->addListener (this);
+    }
+
+    refreshArmedOverridesLabel();
+    controlsWindow->present (this);
 }
 
 bool MainComponent::isToolPanelShowing (int panelId) const
@@ -646,7 +664,7 @@ bool MainComponent::isToolPanelShowing (int panelId) const
         case 3: return visible (expansionPacksWindow);
         case 4: return dockedPanelShowing && dockedPanelKind == mixerDock;
         case 5: return dockedPanelShowing && dockedPanelKind == takeLanesDock;
-        case 6: return visible (controlsWindow);
+        case 6: return controlsWindow != nullptr && controlsWindow->isVisible();
         case 7: return visible (masteringWindow);
         case 8: return spectrumFloating && spectrumWindow != nullptr && spectrumWindow->isVisible();
         default: return false;

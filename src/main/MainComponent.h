@@ -16,6 +16,7 @@
 #include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/prompt/ControlsPanel.h"
+#include "ui/prompt/ControlsWindow.h"
 #include "ui/prompt/GenreSelector.h"
 #include "ui/prompt/ProgressOverlay.h"
 #include "ui/prompt/PromptPanel.h"
@@ -86,7 +87,8 @@ public:
         noDockedPanel = 0,
         fxChainDock = 2,
         mixerDock = 4,
-        takeLanesDock = 5
+        takeLanesDock = 5,
+        controlsWindowId = 6
     };
 
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
@@ -124,6 +126,9 @@ public:
     void hideDockedPanels();
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
+    /** Makes the "Generation Controls" window on first use and presents it. */
+    void openControlsWindow();
+    ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }
     bool isToolPanelShowing (int panelId) const;
 
     /** Applies a tempo, clamped to 40..240, to the engine and the views. */
@@ -220,6 +225,7 @@ private:
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
     void agentReplyReceived (const AgentReply&) override;
     void agentStreamReceived (const AgentStreamEvent&) override;
+    void genresReceived (const juce::String& json) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void instrumentsLoaded (const juce::String& json) override;
@@ -372,8 +378,8 @@ private:
     std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
-    std::unique_ptr<juce::DocumentWindow> controlsWindow, masteringWindow;
-    std::unique_ptr<ControlsPanel> controlsPanel;
+    std::unique_ptr<juce::DocumentWindow> masteringWindow;
+    std::unique_ptr<ControlsWindow> controlsWindow;
     std::unique_ptr<MasteringSuitePanel> masteringPanel;
     std::unique_ptr<juce::ResizableWindow> spectrumWindow;
     bool spectrumFloating = false;

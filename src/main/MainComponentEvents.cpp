@@ -379,6 +379,17 @@ void MainComponent::genreChanged (const juce::String& genreId, const GenrePackIn
     repaint();
 }
 
+void MainComponent::genresReceived (const juce::String& json)
+{
+    if (genreSelector == nullptr)
+        return;
+
+    // The reply may drop the genre in use; the selector then falls back, and the requests follow it.
+    genreSelector->loadCatalogueFromResponse (json);
+    currentGenreId = genreSelector->getCurrentGenreId();
+    generation->setGenreId (currentGenreId);
+}
+
 void MainComponent::tempoChanged (int bpm)
 {
     appState.setBpmClamped (bpm);

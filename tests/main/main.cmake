@@ -3,6 +3,7 @@ orvane_tests(
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
     MainComponentGenerationTest.cpp
+    MainComponentControlsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp

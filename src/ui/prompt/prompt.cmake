@@ -1,10 +1,14 @@
 orvane_sources(
     ChatMessageCard.cpp
     ControlsPanel.cpp
+    ControlsWindow.cpp
+    GenreMixPopover.cpp
+    GenrePackInfo.cpp
     GenreSelector.cpp
     ProgressOverlay.cpp
     ProgressOverlayLayout.cpp
     ProgressOverlaySponsors.cpp
+    PromptHistoryStore.cpp
     PromptPanel.cpp
     PromptPanelChat.cpp
     PromptPanelControls.cpp
