@@ -7,9 +7,12 @@ orvane_tests(
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp
+    MainComponentProjectTest.cpp
+    MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
-    MasterGainRampTest.cpp)
+    MasterGainRampTest.cpp
+    MasterReferenceSwitchTest.cpp)
