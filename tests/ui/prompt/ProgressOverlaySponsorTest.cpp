@@ -190,7 +190,14 @@ TEST_F (ProgressOverlayTest, ThePointerOnTheCardPausesTheRotationButNotTheViewTi
 {
     UserInput::showOnDesktop (host);
     start();
-    UserInput::moveTo (*overlay, cardArea().getCentre());
+    // A loaded display may map the window late; the pointer is moved until the card has heard it.
+    ASSERT_TRUE (runUntil (
+        [this]
+        {
+            UserInput::moveTo (*overlay, cardArea().getCentre());
+            return overlay->sponsorCounterText().endsWith ("Paused");
+        },
+        3000));
     EXPECT_EQ (overlay->sponsorCounterText(), "1/6 - Paused");
     EXPECT_EQ (overlay->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     testsupport::writeSnapshot (*overlay, "ProgressOverlay_card_hovered_1100x700");
