@@ -6,6 +6,7 @@ orvane_tests(
     MainComponentControlsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
