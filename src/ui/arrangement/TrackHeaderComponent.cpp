@@ -365,28 +365,35 @@ void TrackHeaderComponent::syncStateToTree()
 {
     if (! trackTree.isValid())
         return;
-    auto setIfDifferent = [this] (const juce::Identifier& property, const juce::var& value, const juce::var& fallback) {
-        if (trackTree.getProperty (property, fallback) != value || ! trackTree.hasProperty (property))
-            trackTree.setProperty (property, value, nullptr);
+
+    // Each write notifies this header, whose refresh re-reads the node; so take every value first.
+    const auto name = trackName;
+    const bool mute = muted, solo = soloed, audio = isAudioTrack, armedNow = audioArmed, stereo = stereoInput;
+    const int mode = monitorMode, channel = inputChannel;
+    const auto id = instrumentId;
+
+    auto tree = trackTree;
+    auto setIfDifferent = [&tree] (const juce::Identifier& property, const juce::var& value) {
+        if (! tree.hasProperty (property) || tree.getProperty (property) != value)
+            tree.setProperty (property, value, nullptr);
     };
-    if (trackTree.getProperty (IDs::name).toString() != trackName || ! trackTree.hasProperty (IDs::name))
-        trackTree.setProperty (IDs::name, trackName, nullptr);
-    setIfDifferent (IDs::mute, muted, false);
-    setIfDifferent (IDs::solo, soloed, false);
-    if (isAudioTrack)
+    auto setIfValueDiffers = [&tree] (const juce::Identifier& property, const juce::var& value, const juce::var& fallback) {
+        if (tree.getProperty (property, fallback) != value)
+            tree.setProperty (property, value, nullptr);
+    };
+    setIfDifferent (IDs::name, name);
+    setIfDifferent (IDs::mute, mute);
+    setIfDifferent (IDs::solo, solo);
+    if (audio)
     {
-        auto setIfValueDiffers = [this] (const juce::Identifier& property, const juce::var& value, const juce::var& fallback) {
-            if (trackTree.getProperty (property, fallback) != value)
-                trackTree.setProperty (property, value, nullptr);
-        };
-        setIfValueDiffers (IDs::armed, audioArmed, false);
-        setIfValueDiffers (IDs::monitorMode, monitorMode, 1);
-        setIfValueDiffers (IDs::inputChannel, inputChannel, 0);
-        setIfValueDiffers (IDs::stereoInput, stereoInput, false);
+        setIfValueDiffers (IDs::armed, armedNow, false);
+        setIfValueDiffers (IDs::monitorMode, mode, 1);
+        setIfValueDiffers (IDs::inputChannel, channel, 0);
+        setIfValueDiffers (IDs::stereoInput, stereo, false);
     }
-    else if (instrumentId.isNotEmpty() && trackTree.getProperty (IDs::instrumentId).toString() != instrumentId)
+    else if (id.isNotEmpty())
     {
-        trackTree.setProperty (IDs::instrumentId, instrumentId, nullptr);
+        setIfDifferent (IDs::instrumentId, id);
     }
 }
 

@@ -28,6 +28,10 @@ void TrackHeaderComponent::ensureCatalogue()
 void TrackHeaderComponent::setInstrumentCatalog (std::shared_ptr<SharedInstrumentCatalog> catalogue)
 {
     instrumentCatalog = catalogue != nullptr ? std::move (catalogue) : getDefaultSharedInstrumentCatalog();
+    // While the full menu is open its items must stay: the choice is looked up in the combo and resolved
+    // through the catalogue that menu was built from. The choice's compact rebuild picks up the new one.
+    if (instrumentCombo.isPopupActive())
+        return;
     rebuildInstrumentMenu (false);
 }
 

@@ -217,12 +217,15 @@ void TrackHeaderComponent::onInputChannelChosen()
     {
         inputChannel = id - (mono ? 100 : 200);
         stereoInput = stereo;
-        if (trackTree.isValid())
+        const int channel = inputChannel;
+        const bool pair = stereoInput;
+        // The first write refreshes this header from the node, so both values are written from copies.
+        if (auto tree = trackTree; tree.isValid())
         {
-            trackTree.setProperty (IDs::inputChannel, inputChannel, nullptr);
-            trackTree.setProperty (IDs::stereoInput, stereoInput, nullptr);
+            tree.setProperty (IDs::inputChannel, channel, nullptr);
+            tree.setProperty (IDs::stereoInput, pair, nullptr);
         }
-        listeners.call ([this] (Listener& l) { l.inputChannelChanged (this, inputChannel, stereoInput, false); });
+        listeners.call ([this, channel, pair] (Listener& l) { l.inputChannelChanged (this, channel, pair, false); });
     }
     else if (id == 900)
     {

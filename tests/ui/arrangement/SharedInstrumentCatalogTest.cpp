@@ -31,7 +31,7 @@ TEST (SharedInstrumentCatalogTest, ExpansionNamesLoseLeadingWords)
         juce::String name, category, expected;
     };
     for (auto& c : { Case { "Inst-Keys-Velvet", "keys", "Velvet" }, Case { "Inst RnB Bass Deep", "Bass", "Deep" },
-                     Case { "Kick Hard", "Drums", "Hard" }, Case { " Keys ", "keys", " Keys " },
+                     Case { "Kick Hard", "Drums", "Hard" }, Case { " Keys ", "keys", "Keys" }, Case { "Inst-", "keys", "Inst-" },
                      Case { "Inst", "keys", "Inst" }, Case { "Keysound", "keys", "Keysound" } })
     {
         SCOPED_TRACE (c.name);

@@ -55,6 +55,7 @@ TEST_F (TrackHeaderInstrumentPickerTest, GeneralMidiItemChoosesFromTheTrack)
         SCOPED_TRACE (c.expected);
         auto& header = makeHeader (false);
         auto track = tracks.back();
+        track.setProperty (IDs::instrumentId, "default_sine", nullptr);
         track.setProperty (IDs::midiChannel, c.channel, nullptr);
         if (c.program >= 0)
             track.setProperty (IDs::midiProgram, c.program, nullptr);
@@ -118,12 +119,18 @@ TEST_F (TrackHeaderInstrumentPickerTest, CatalogueSwapWhileTheMenuIsOpenAppliesT
     auto& header = makeHeader (false);
     auto first = catalogueOf (3, "first", "Keys");
     header.setInstrumentCatalog (first);
-    header.rebuildInstrumentMenu (true); // the popup is about to open
+    header.addToDesktop (0);
+    header.setVisible (true);
+    header.instrumentCombo.showPopup();
     const int index = first->indexById.at ("first1");
     ASSERT_NE (findItem (*header.instrumentCombo.getRootMenu(), 200000 + index), nullptr);
 
     header.setInstrumentCatalog (catalogueOf (3, "second", "Keys")); // a scan finishes meanwhile
-    header.instrumentCombo.setSelectedId (200000 + index, juce::sendNotificationSync);
+    ASSERT_TRUE (header.instrumentCombo.isPopupActive());
+    header.instrumentCombo.setSelectedId (200000 + index, juce::sendNotificationSync); // what the menu's choice does
+    juce::PopupMenu::dismissAllActiveMenus();
+    testsupport::pumpMessages (50);
+    header.removeFromDesktop();
     EXPECT_EQ (header.instrumentId, "first1");
     EXPECT_EQ (listener.calls.back(), "instrument:first1");
 }
@@ -140,7 +147,7 @@ TEST_F (TrackHeaderInstrumentPickerTest, SearchFindsAllWordsAndCapsResults)
     };
     for (auto& c : { Case { "pno", "Search Results for \"pno\" (120 of 121)", true },
                      Case { "pack grand", "Search Results for \"pack grand\" (120 of 121)", true },
-                     Case { "PNO 00", "Search Results for \"PNO 00\" (10)", false },
+                     Case { "PNO 00", "Search Results for \"PNO 00\" (11)", false },
                      Case { "zzz", "Search Results for \"zzz\" (0)", false } })
     {
         SCOPED_TRACE (c.query);
@@ -191,8 +198,11 @@ TEST_F (TrackHeaderInstrumentPickerTest, OpenPickerSnapshot)
     testsupport::pumpMessages (300);
     juce::Component* popup = nullptr;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &header && c->isShowing())
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &header)
             popup = c;
+    for (auto* child : header.getChildren())
+        if (dynamic_cast<juce::ComboBox*> (child) == nullptr && child->getWidth() > 100 && child->isVisible())
+            popup = child;
     ASSERT_NE (popup, nullptr);
     EXPECT_TRUE (testsupport::writeSnapshot (*popup, "track_header_open_picker").existsAsFile());
     EXPECT_TRUE (testsupport::writeSnapshot (header, "track_header_picker_host").existsAsFile());

@@ -60,15 +60,15 @@ TEST_F (TrackHeaderMenusTest, ChoosingAnInputWritesTheTrackAndRetryKeepsIt)
 TEST_F (TrackHeaderMenusTest, RecordAndOverdubArmExcludeEachOther)
 {
     auto& header = makeHeader (false);
-    header.overdubButton.triggerClick();
-    header.recordButton.triggerClick();
+    click (header.overdubButton);
+    click (header.recordButton);
     EXPECT_TRUE (header.recordArmed);
     EXPECT_FALSE (header.overdubArmed);
     EXPECT_FALSE (header.overdubButton.getToggleState());
     EXPECT_EQ (listener.calls, (std::vector<juce::String> { "overdub:1", "arm:1" }));
 
     auto& audio = makeHeader (true);
-    audio.recordButton.triggerClick();
+    click (audio.recordButton);
     EXPECT_TRUE ((bool) tracks.back().getProperty (IDs::armed));
 }
 
@@ -76,7 +76,7 @@ TEST_F (TrackHeaderMenusTest, InputMonitorCyclesOffAutoIn)
 {
     auto& header = makeHeader (true);
     for (int i = 0; i < 3; ++i)
-        header.inputMonitorButton.triggerClick();
+        click (header.inputMonitorButton);
     EXPECT_EQ (listener.calls, (std::vector<juce::String> { "monitor:2", "monitor:0", "monitor:1" }));
     EXPECT_EQ (header.inputMonitorButton.getButtonText(), "I:A");
     EXPECT_EQ ((int) tracks.back().getProperty (IDs::monitorMode), 1);
@@ -118,7 +118,7 @@ TEST_F (TrackHeaderMenusTest, ContextMenuByKindAndColourChoice)
 TEST_F (TrackHeaderMenusTest, ExpandButtonRestylesAndReports)
 {
     auto& header = makeHeader (false);
-    header.expandButton.triggerClick();
+    click (header.expandButton);
     EXPECT_EQ (header.expandButton.getButtonText(), "v");
     EXPECT_EQ (listener.calls.back(), "expand:1");
     header.setExpanded (false);

@@ -14,6 +14,13 @@ namespace headertest
 {
 namespace IDs = Project::IDs;
 
+/** Clicks a button and lets its posted click run. */
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    testsupport::pumpMessages (30);
+}
+
 /** Everything the header told its listener, as "call:argument" texts in order. */
 struct RecordingListener : UI::TrackHeaderComponent::Listener
 {
