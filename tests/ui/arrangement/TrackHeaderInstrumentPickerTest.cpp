@@ -195,7 +195,7 @@ TEST_F (TrackHeaderInstrumentPickerTest, OpenPickerSnapshot)
     header.addToDesktop (0);
     header.setVisible (true);
     header.instrumentCombo.showPopup();
-    testsupport::pumpMessages (300);
+    testsupport::pumpMessages (10);
     juce::Component* popup = nullptr;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &header)

@@ -67,6 +67,7 @@ protected:
         headers.push_back (std::make_unique<UI::TrackHeaderComponent> (index));
         auto& header = *headers.back();
         header.setBounds (0, 0, width, height);
+        header.userKitFolder = kitFolder.getChildFile ("UserKits"); // never the user's own kits
         header.setTrackTree (track);
         header.addListener (&listener);
         return header;
@@ -99,6 +100,7 @@ protected:
     }
 
     AppLookAndFeel lookAndFeel;
+    testsupport::TempFolder kitFolder;
     RecordingListener listener;
     std::vector<juce::ValueTree> tracks;
     std::vector<std::unique_ptr<UI::TrackHeaderComponent>> headers;
