@@ -3,11 +3,15 @@ orvane_tests(
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
     MainComponentGenerationTest.cpp
+    MainComponentControlsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentProjectTest.cpp
+    MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
-    MasterGainRampTest.cpp)
+    MasterGainRampTest.cpp
+    MasterReferenceSwitchTest.cpp)
