@@ -68,7 +68,8 @@ class MainComponent : public juce::Component,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
                       private MainKeyCommands::Host,
-                      private GenerationWorkflow::Host
+                      private GenerationWorkflow::Host,
+                      public juce::FileDragAndDropTarget
 {
 public:
     /** The drag handle between the agent sidebar and the workspace. */
@@ -106,6 +107,17 @@ public:
     void handleSaveChooserResult (const juce::File& chosen,
                                   const juce::String& defaultExtension,
                                   std::function<void (bool saved)> onDone);
+
+    //==============================================================================
+    /** Opens a file by its kind: a project, an audio reference, a MIDI file with the mastered
+        audio beside it, or anything else, which is only named in the status. */
+    void openFile (const juce::File& file);
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
+    const juce::String& getLastKey() const noexcept { return lastKey; }
+    const juce::String& getLastMode() const noexcept { return lastMode; }
+    int getContentChangeCounter() const noexcept { return contentChangeCounter; }
 
     //==============================================================================
     const juce::String& getStatusText() const noexcept { return statusText; }
@@ -202,6 +214,10 @@ private:
     void startBounce (const juce::String& name, const juce::File& target);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
+    void openAudioFile (const juce::File& file);
+    void openMidiFile (const juce::File& file);
+    void finishFileOpen (const juce::File& file, bool audioFile);
+    void applyOpenedTempo (int bpm);
 
     // AppState::Listener, and one backendConnectionChanged for the bridge too
     void projectCleared() override;
@@ -397,6 +413,10 @@ private:
     bool masterStateKnown = false, lastMasterActive = false, lastCanSwitch = false;
     MasterGainRamp masterGainRamp;
     std::unique_ptr<MainKeyCommands> keyCommands;
+    // What the last opened file said of itself.
+    juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
+    int contentChangeCounter = 0;
+    bool liveMixSwitchSuppressed = false;
 
     // Layout results, kept for painting and hit tests.
     int margin = 4;

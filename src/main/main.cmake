@@ -5,10 +5,12 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     MainComponent.cpp
     MainComponentEvents.cpp
+    MainComponentFiles.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
     MainComponentSave.cpp
     MainComponentTakes.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
+    RenderMetadata.cpp
     SidebarResizeHandle.cpp)

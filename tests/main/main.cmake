@@ -6,8 +6,10 @@ orvane_tests(
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentStandInTest.cpp
+    MainComponentFilesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
-    MasterGainRampTest.cpp)
+    MasterGainRampTest.cpp
+    RenderMetadataTest.cpp)
