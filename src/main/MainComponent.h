@@ -114,6 +114,10 @@ public:
     void openFile (const juce::File& file);
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
+    void applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName);
+    /** Undoes the last agent batch only; a user's own edit on top is left alone. */
+    bool undoAgentActions();
     const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
     const juce::String& getLastKey() const noexcept { return lastKey; }
     const juce::String& getLastMode() const noexcept { return lastMode; }
@@ -260,6 +264,8 @@ private:
     void providerKeyDeleteRequested (const juce::String& providerId) override;
     void registryRequested() override;
     void agentSidebarToggled (bool collapsed) override;
+    void agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName) override;
+    void agentUndoRequested() override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
 

@@ -4,6 +4,7 @@ orvane_sources(
     ExportCommands.cpp
     GenerationSummaryDialog.cpp
     MainComponent.cpp
+    MainComponentAgent.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp

@@ -2,6 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "project/Identifiers.h"
 #include "main/GenerationSummaryDialog.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
@@ -189,4 +190,34 @@ TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     window.getBackend().shutdown();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
+}
+
+TEST_F (MainComponentStandInTest, TypedAgentRequestChangesTheTempoAsOneStepThatCtrlZTakesBack)
+{
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    window->applyTempo (90);
+    auto& project = appState.getProjectState();
+    project.getTree().getOrCreateChildWithName (Project::IDs::GENERATION, nullptr).setProperty (Project::IDs::bpm, 90, nullptr);
+    project.getUndoManager().clearUndoHistory();
+
+    auto* panel = window->getPromptPanel();
+    panel->getComposerEditor().setText ("set the tempo to 96", juce::dontSendNotification);
+    juce::TextButton* ask = nullptr;
+
+    for (auto* child : panel->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Ask Agent")
+            ask = button;
+
+    ASSERT_NE (ask, nullptr);
+    ask->triggerClick();
+
+    ASSERT_TRUE (runUntil ([&] { return juce::roundToInt (project.getBpm (0.0)) == 96; }, 10000))
+        << window->getStatusText() << "\n" << backend.getLog();
+    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 96);
+    EXPECT_TRUE (window->getStatusText().startsWith ("Agent applied 1 action")) << window->getStatusText();
+
+    window->grabKeyboardFocus();
+    window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ (juce::roundToInt (project.getBpm (0.0)), 90);
+    EXPECT_FALSE (project.getUndoManager().canUndo()) << "the agent's batch was one step";
 }
