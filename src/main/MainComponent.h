@@ -116,6 +116,8 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     void applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName);
+    /** An agent-chosen genre: the selector, the theme and the next request follow it. */
+    void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
     bool undoAgentActions();
     const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }

@@ -265,11 +265,6 @@ void MainComponent::regenerateRequested (int, int, const juce::Array<int>&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
 
 //==============================================================================
-void MainComponent::agentChatRequested (const AgentChatRequest& request)
-{
-    sendWhileConnected ([&request] (OSCBridge& bridge) { bridge.sendAgentChat (request); });
-}
-
 void MainComponent::agentReplyReceived (const AgentReply& reply)
 {
     if (promptPanel != nullptr)

@@ -3,6 +3,7 @@
 
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
+#include "project/Track.h"
 #include "main/GenerationSummaryDialog.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
@@ -192,16 +193,16 @@ TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
 }
 
-TEST_F (MainComponentStandInTest, TypedAgentRequestChangesTheTempoAsOneStepThatCtrlZTakesBack)
+TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepThatCtrlZTakesBack)
 {
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
-    window->applyTempo (90);
     auto& project = appState.getProjectState();
+    auto drums = project.getMixerNode().getChild (1);
+    Project::Track (drums).setName ("Drums", nullptr);
+    window->applyTempo (90);
     project.getTree().getOrCreateChildWithName (Project::IDs::GENERATION, nullptr).setProperty (Project::IDs::bpm, 90, nullptr);
-    project.getUndoManager().clearUndoHistory();
 
     auto* panel = window->getPromptPanel();
-    panel->getComposerEditor().setText ("set the tempo to 96", juce::dontSendNotification);
     juce::TextButton* ask = nullptr;
 
     for (auto* child : panel->getChildren())
@@ -209,15 +210,33 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestChangesTheTempoAsOneStepThatC
             ask = button;
 
     ASSERT_NE (ask, nullptr);
-    ask->triggerClick();
 
-    ASSERT_TRUE (runUntil ([&] { return juce::roundToInt (project.getBpm (0.0)) == 96; }, 10000))
-        << window->getStatusText() << "\n" << backend.getLog();
-    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 96);
-    EXPECT_TRUE (window->getStatusText().startsWith ("Agent applied 1 action")) << window->getStatusText();
+    struct Case
+    {
+        const char* typed;
+        std::function<bool()> changed;
+    };
+    const Case cases[] = {
+        { "set the tempo to 96", [&] { return juce::roundToInt (project.getBpm (0.0)) == 96; } },
+        { "mute the drums", [&] { return Project::Track (drums).isMuted(); } },
+    };
 
-    window->grabKeyboardFocus();
-    window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        project.getUndoManager().clearUndoHistory();
+        ASSERT_TRUE (runUntil ([&] { return ask->getButtonText() == "Ask Agent"; }, 5000));
+        panel->getComposerEditor().setText (c.typed, juce::dontSendNotification);
+        ask->triggerClick();
+
+        ASSERT_TRUE (runUntil (c.changed, 10000)) << window->getStatusText() << "\n" << backend.getLog();
+        EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
+
+        window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+        EXPECT_FALSE (c.changed());
+        EXPECT_FALSE (project.getUndoManager().canUndo()) << "the agent's batch was one step";
+    }
+
     EXPECT_EQ (juce::roundToInt (project.getBpm (0.0)), 90);
-    EXPECT_FALSE (project.getUndoManager().canUndo()) << "the agent's batch was one step";
+    EXPECT_FALSE (Project::Track (drums).isMuted());
 }
