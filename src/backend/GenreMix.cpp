@@ -25,6 +25,16 @@ juce::var GenreMixSlots::toVar() const
     return result;
 }
 
+int GenreMix::countActiveSlots() const
+{
+    int count = 0;
+
+    for (const auto* slot : { &slots.rhythm, &slots.harmony, &slots.bass, &slots.lead, &slots.form, &slots.mixTargets })
+        count += slot->isNotEmpty() ? 1 : 0;
+
+    return count;
+}
+
 juce::var writeGenreMix (const GenreMix& mix)
 {
     auto result = newObject();

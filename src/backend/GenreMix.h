@@ -29,6 +29,9 @@ struct GenreMix
     std::vector<std::pair<juce::String, double>> blendWeights;   // (genre id, weight)
     juce::String displayName;
     juce::String mixId;
+
+    /** How many of the six role slots name a genre; the base genre does not count. */
+    int countActiveSlots() const;
 };
 
 using GenreMixRecipeSpec = GenreMix;

@@ -5,6 +5,9 @@
 #include "main/BackendLink.h"
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
+#include "main/MasterReferenceSwitch.h"
+#include "backend/AnalysisResult.h"
+#include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
@@ -16,6 +19,7 @@
 #include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/prompt/ControlsPanel.h"
+#include "ui/prompt/ControlsWindow.h"
 #include "ui/prompt/GenreSelector.h"
 #include "ui/prompt/ProgressOverlay.h"
 #include "ui/prompt/PromptPanel.h"
@@ -27,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class EngineMidiRefresh;
 class ExportCommands;
@@ -87,7 +92,8 @@ public:
         noDockedPanel = 0,
         fxChainDock = 2,
         mixerDock = 4,
-        takeLanesDock = 5
+        takeLanesDock = 5,
+        controlsWindowId = 6
     };
 
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
@@ -142,14 +148,47 @@ public:
     void hideDockedPanels();
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
+    /** Makes the "Generation Controls" window on first use and presents it. */
+    void openControlsWindow();
+    ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }
     bool isToolPanelShowing (int panelId) const;
 
-    /** Applies a tempo, clamped to 40..240, to the engine and the views. */
+    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm);
-    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool forceRefresh);
+    /** With rendered audio only the playback rate follows (and, unless the change comes from an
+        undoable edit, the project keeps the material's tempo); MIDI changes tempo and keeps the
+        playhead and loop where they are in beats. */
+    void applyTempo (int bpm, bool fromUndoableEdit);
+    /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
+        writeToProject, the project's generation data. */
+    void setTempoEverywhere (double bpm, bool writeToProject);
+
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
+        allowFade lets a move onto the reference during playback fade the master in. */
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool restoreGain);
+    void updateMasterReferenceState (bool allowFade);
+    /** One tick of the master-gain fade. */
+    void stepMasterGainRamp();
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return *masterSwitch; }
+
+    /** The engine, panels and views follow a project that was just opened or replaced. */
+    void onProjectLoaded (const juce::File& projectFile);
+    void onProjectReset();
+    juce::int64 getProjectEpoch() const noexcept { return projectEpoch.load(); }
+    bool isProjectLoadInProgress() const noexcept { return projectLoadInProgress; }
+    const juce::String& getCurrentMidiFilePath() const noexcept { return currentMidiFilePath; }
+
+    /** The song sections of a result (may be null: the open project's). */
+    std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
+    const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
+    /** The render report summary of the result applied last. */
+    const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
+
+    /** The "Apply" of the analysis box: tempo, key, genre and hints of a reference track. */
+    void applyAnalysisResult (const AnalysisResult& analysis);
+    void storeDurationPresetInProject();
+    void restoreDurationPresetFromProject();
 
     void exportMixWav();
     void exportMasterWav();
@@ -178,7 +217,7 @@ public:
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
     TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
     EngineMidiRefresh& getMidiRefresh() noexcept { return *midiRefresh; }
-    MasterGainRamp& getMasterGainRamp() noexcept { return masterGainRamp; }
+    MasterGainRamp& getMasterGainRamp() noexcept { return masterSwitch->getRamp(); }
     int getSidebarWidth() const noexcept { return sidebarWidth; }
     int getMargin() const noexcept { return margin; }
     juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
@@ -214,6 +253,11 @@ private:
     void updateWorkspaceModes();
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
+    void createMasterReferenceSwitch();
+    /** The live-mix preference and the generation length go into the project before each save. */
+    void prepareProjectForSave();
+    void syncProjectTracksToEngine();
+    static juce::File fileFromBackendPathOrNone (const juce::String& path);
     void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
@@ -242,6 +286,7 @@ private:
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
     void agentReplyReceived (const AgentReply&) override;
     void agentStreamReceived (const AgentStreamEvent&) override;
+    void genresReceived (const juce::String& json) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void instrumentsLoaded (const juce::String& json) override;
@@ -396,8 +441,8 @@ private:
     std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
-    std::unique_ptr<juce::DocumentWindow> controlsWindow, masteringWindow;
-    std::unique_ptr<ControlsPanel> controlsPanel;
+    std::unique_ptr<juce::DocumentWindow> masteringWindow;
+    std::unique_ptr<ControlsWindow> controlsWindow;
     std::unique_ptr<MasteringSuitePanel> masteringPanel;
     std::unique_ptr<juce::ResizableWindow> spectrumWindow;
     bool spectrumFloating = false;
@@ -418,8 +463,23 @@ private:
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     bool audioRecordAwaitingCountIn = false;
     bool liveMixExportRunning = false;
-    bool masterStateKnown = false, lastMasterActive = false, lastCanSwitch = false;
-    MasterGainRamp masterGainRamp;
+    /** The workspace's arrangement and the mixer, as the reference switch sees them. */
+    struct ReferenceViews : MasterReferenceSwitch::Views
+    {
+        explicit ReferenceViews (MainComponent& o) : owner (o) {}
+        bool arrangementShowsReference() override;
+        void showReferenceInWorkspace (bool masterActive) override;
+        bool hasMixer() override;
+        bool mixerShowsReference() override;
+        void showReferenceInMixer (bool masterActive, bool canSwitch) override;
+        MainComponent& owner;
+    };
+    std::unique_ptr<ReferenceViews> referenceViews;
+    std::unique_ptr<MasterReferenceSwitch> masterSwitch;
+    bool applyingProject = false, projectLoadInProgress = false;
+    juce::String currentMidiFilePath;
+    std::vector<ArrangementSection> arrangementSections;
+    juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;

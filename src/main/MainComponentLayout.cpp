@@ -228,7 +228,7 @@ void MainComponent::clearNextRequestControls()
 
 void MainComponent::refreshArmedOverridesLabel()
 {
-    if (controlsWindow != nullptr && controlsPanel != nullptr)
+    if (auto* controlsPanel = controlsWindow != nullptr ? controlsWindow->getControlsPanel() : nullptr)
         controlsPanel->setNextOverridesState (generation->getNextGenerateOverrides().isObject(),
                                               generation->getNextRegenerateOverrides().isObject());
 }

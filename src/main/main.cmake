@@ -9,9 +9,12 @@ orvane_sources(
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
+    MainComponentProject.cpp
+    MainComponentReference.cpp
     MainComponentSave.cpp
     MainComponentTakes.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
+    MasterReferenceSwitch.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)

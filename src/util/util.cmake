@@ -1,5 +1,6 @@
 orvane_sources(
     Json.cpp
+    LeadingInteger.cpp
     MidiFileReader.cpp
     ReplacementFile.cpp
     Utf8Text.cpp

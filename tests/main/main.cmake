@@ -3,8 +3,11 @@ orvane_tests(
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
     MainComponentGenerationTest.cpp
+    MainComponentControlsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentProjectTest.cpp
+    MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
     MainComponentFilesTest.cpp
     MainComponentTest.cpp
@@ -12,4 +15,5 @@ orvane_tests(
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
     MasterGainRampTest.cpp
+    MasterReferenceSwitchTest.cpp
     RenderMetadataTest.cpp)

@@ -53,12 +53,14 @@ void ArrangementView::setProjectState (Project::ProjectState* state)
 void ArrangementView::setBpm (int newBpm)
 {
     bpm = juce::jlimit (40, 240, newBpm);
+    updateLaneComponents();
     repaint();
 }
 
 void ArrangementView::selectTrack (int trackIndex)
 {
     selectedTrack = trackIndex;
+    updateLaneComponents();
     repaint();
 }
 
@@ -214,7 +216,15 @@ void ArrangementView::setRegeneratingBars (int startBar, int endBar, const juce:
 
 void ArrangementView::clearRepairedBars() { repaint(); }
 
-bool ArrangementView::deleteSelectedAudioClip() { return false; }
+bool ArrangementView::deleteSelectedAudioClip()
+{
+    if (project == nullptr || selectedAudioClip.isEmpty())
+        return false;
+
+    const auto clipId = selectedAudioClip;
+    clipSelected (-1, {}, true);
+    return project->deleteAudioClip (clipId);
+}
 
 void ArrangementView::setChangeMarks (const juce::StringArray& trackNames,
                                       const std::vector<std::pair<int, int>>& barRanges,
@@ -264,8 +274,118 @@ void ArrangementView::rebuildLanes()
     }
 
     songBars = computeSongLengthBars();
+    updateLaneComponents();
     repaint();
 }
+
+float ArrangementView::pixelsPerBar() const
+{
+    const int lanesWidth = juce::jmax (1, getWidth() - headerWidth);
+    return (float) lanesWidth / (float) juce::jmax (1, songBars);
+}
+
+float ArrangementView::playheadXFor (double seconds) const
+{
+    const auto secondsPerBar = 240.0 / juce::jmax (1, bpm);
+    return headerWidth + (float) (juce::jmax (0.0, seconds) / secondsPerBar) * pixelsPerBar();
+}
+
+TrackLaneContent* ArrangementView::getLaneComponent (int trackIndex) const
+{
+    for (const auto& lane : laneComponents)
+        if (lane->getTrackIndex() == trackIndex)
+            return lane.get();
+
+    return nullptr;
+}
+
+void ArrangementView::clipSelected (int trackIndex, const juce::String& clipId, bool audio)
+{
+    // At most one clip, MIDI or audio, is selected in the whole arrangement.
+    selectedAudioClip = audio ? clipId : juce::String();
+
+    for (const auto& lane : laneComponents)
+    {
+        const bool own = lane->getTrackIndex() == trackIndex;
+        lane->setSelectedAudioClip (audio && own ? clipId : juce::String());
+        lane->setSelectedMidiClip (!audio && own ? clipId : juce::String());
+    }
+}
+
+void ArrangementView::updateLaneComponents()
+{
+    // Lanes beyond the track count go from the end; the others change in place.
+    while (laneComponents.size() > lanes.size())
+        laneComponents.pop_back();
+
+    while (laneComponents.size() < lanes.size())
+    {
+        const int position = (int) laneComponents.size();
+        auto lane = std::make_unique<TrackLaneContent> (lanes[(size_t) position].index, engine, &waveformCache);
+        juce::Component::SafePointer<ArrangementView> safeThis (this);
+
+        lane->onTrackSelected = [safeThis] (int index)
+        {
+            if (safeThis == nullptr)
+                return;
+
+            safeThis->selectTrack (index);
+            safeThis->listeners.call ([index] (Listener& l) { l.trackSelected (index); });
+        };
+        lane->onMidiClipSelected = [safeThis] (int index, const juce::String& clipId)
+        {
+            if (safeThis != nullptr)
+                safeThis->clipSelected (index, clipId, false);
+        };
+        lane->onAudioClipSelected = [safeThis] (int index, const juce::String& clipId)
+        {
+            if (safeThis != nullptr)
+                safeThis->clipSelected (index, clipId, true);
+        };
+        lane->onClipOpenRequested = [safeThis] (int index, double startBeat, double endBeat)
+        {
+            if (safeThis != nullptr)
+                safeThis->listeners.call ([=] (Listener& l) { l.clipOpenRequested (index, startBeat, endBeat); });
+        };
+
+        addAndMakeVisible (*lane);
+        laneComponents.push_back (std::move (lane));
+    }
+
+    for (size_t i = 0; i < lanes.size(); ++i)
+    {
+        auto& lane = *laneComponents[i];
+        const auto& info = lanes[i];
+        lane.setTrackIndex (info.index);
+        lane.setLaneKind (info.audio ? TrackLaneContent::audioLane : TrackLaneContent::midiLane);
+        lane.setBpm (bpm);
+        lane.setTrackInfo (info.name, laneColour ((int) i).getARGB(), (int) i == selectedTrack);
+
+        if (project != nullptr)
+            lane.setProjectState (project);
+        else
+            lane.repaint();
+    }
+
+    layoutLaneComponents();
+}
+
+void ArrangementView::layoutLaneComponents()
+{
+    const int lanesWidth = juce::jmax (1, getWidth() - headerWidth);
+    // The first form fits the song to the width: one bar is pixelsPerBar wide at the lanes' scale.
+    const auto zoom = pixelsPerBar() / (100.0f * 240.0f / (float) juce::jmax (bpm, 40));
+
+    for (size_t i = 0; i < laneComponents.size(); ++i)
+    {
+        auto& lane = *laneComponents[i];
+        lane.setHorizontalZoom (zoom);
+        lane.setVisibleArea (0, lanesWidth);
+        lane.setBounds (headerWidth, rulerHeight + (int) i * laneHeight, lanesWidth, laneHeight - 1);
+    }
+}
+
+void ArrangementView::resized() { layoutLaneComponents(); }
 
 void ArrangementView::handleAsyncUpdate() { rebuildLanes(); }
 
@@ -275,8 +395,16 @@ void ArrangementView::timerCallback()
 
     if (std::abs (position - lastPlayhead) > 0.005)
     {
+        // Only the strips under the old and the new playhead are painted again, so the lanes do
+        // not redraw every clip thirty times a second.
+        const auto oldX = playheadXFor (lastPlayhead);
         lastPlayhead = position;
-        repaint();
+
+        for (const auto& lane : laneComponents)
+            lane->setPlayheadSeconds (position);
+
+        for (const auto x : { oldX, playheadXFor (position) })
+            repaint (juce::Rectangle<float> (x - 2.0f, 0.0f, 4.0f, (float) getHeight()).getSmallestIntegerContainer());
     }
 }
 
@@ -296,8 +424,6 @@ void ArrangementView::paint (juce::Graphics& g)
     for (int bar = 0; bar < songBars; ++bar)
     {
         const int x = headerWidth + (int) (bar * pixelsPerBar);
-        g.setColour (Palette::colour (Palette::frameOutline));
-        g.drawVerticalLine (x, (float) rulerHeight, (float) area.getHeight());
         g.setColour (Palette::colour (Palette::secondaryText));
         g.drawText (juce::String (bar + 1), x + 3, 0, 28, rulerHeight, juce::Justification::centredLeft);
     }
@@ -346,33 +472,7 @@ void ArrangementView::paint (juce::Graphics& g)
             g.drawRect (0, y, headerWidth, laneHeight - 1, 1);
         }
 
-        g.setColour (Palette::colour (Palette::trackBackground).withAlpha (i % 2 == 0 ? 0.55f : 0.35f));
-        g.fillRect (headerWidth, y, lanesWidth, laneHeight - 1);
-
-        if (!lane.notes.empty())
-        {
-            float low = 127.0f, high = 0.0f;
-
-            for (const auto& n : lane.notes)
-            {
-                low = juce::jmin (low, n.getY());
-                high = juce::jmax (high, n.getY());
-            }
-
-            const auto span = juce::jmax (12.0f, high - low + 1.0f);
-            const auto noteHeight = juce::jmax (2.0f, (laneHeight - 10.0f) / span);
-            g.setColour (colour.withAlpha (lane.muted ? 0.35f : 0.9f));
-
-            for (const auto& n : lane.notes)
-            {
-                const auto x = headerWidth + n.getX() / 4.0f * pixelsPerBar;
-                const auto w = juce::jmax (2.0f, n.getWidth() / 4.0f * pixelsPerBar);
-                const auto ny =
-                    (float) y + 5.0f + (high - n.getY()) / span * (laneHeight - 10.0f - noteHeight);
-                g.fillRect (x, ny, w, noteHeight);
-            }
-        }
-
+        // The lane itself is a child component that paints its clips.
         g.setColour (Palette::colour (Palette::frameOutline));
         g.drawHorizontalLine (y + laneHeight - 1, 0.0f, (float) area.getWidth());
     }
@@ -385,6 +485,18 @@ void ArrangementView::paint (juce::Graphics& g)
                     area.withTrimmedTop (rulerHeight),
                     juce::Justification::centred);
     }
+}
+
+void ArrangementView::paintOverChildren (juce::Graphics& g)
+{
+    const auto area = getLocalBounds();
+    const auto pixelsPerBar = this->pixelsPerBar();
+
+    // Bar lines run over the lanes.
+    g.setColour (Palette::colour (Palette::frameOutline).withAlpha (0.6f));
+
+    for (int bar = 0; bar < songBars; ++bar)
+        g.drawVerticalLine (headerWidth + (int) (bar * pixelsPerBar), (float) rulerHeight, (float) area.getHeight());
 
     if (regenerating && regenEnd > regenStart)
     {
@@ -401,9 +513,7 @@ void ArrangementView::paint (juce::Graphics& g)
     }
 
     // Playhead.
-    const auto secondsPerBar = 240.0 / juce::jmax (1, bpm);
-    const auto playheadX =
-        headerWidth + (float) (juce::jmax (0.0, lastPlayhead) / secondsPerBar) * pixelsPerBar;
+    const auto playheadX = playheadXFor (lastPlayhead);
     g.setColour (Palette::colour (masterReference ? Palette::warning : Palette::accent));
     g.drawLine (playheadX, 0.0f, playheadX, (float) area.getHeight(), 1.5f);
 }

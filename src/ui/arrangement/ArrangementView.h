@@ -2,10 +2,13 @@
 
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
+#include "ui/arrangement/ClipWaveformCache.h"
+#include "ui/arrangement/TrackLaneContent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -109,6 +112,13 @@ public:
     void clearSectionHighlight();
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    /** The clip lane of a track, or null. */
+    TrackLaneContent* getLaneComponent (int trackIndex) const;
+    ClipWaveformCache& getWaveformCache() noexcept { return waveformCache; }
+    const juce::String& getSelectedAudioClip() const noexcept { return selectedAudioClip; }
 
 private:
     struct Lane
@@ -120,6 +130,11 @@ private:
     };
 
     void rebuildLanes();
+    void updateLaneComponents();
+    void layoutLaneComponents();
+    void clipSelected (int trackIndex, const juce::String& clipId, bool audio);
+    float pixelsPerBar() const;
+    float playheadXFor (double seconds) const;
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
@@ -146,6 +161,10 @@ private:
     juce::StringArray markedTracks, markedSecondNames;
     std::vector<std::pair<int, int>> markedRanges;
     double lastPlayhead = -1.0;
+    juce::String selectedAudioClip;
+    // Declared after everything the lanes' callbacks reach, so the lanes go first.
+    ClipWaveformCache waveformCache;
+    std::vector<std::unique_ptr<TrackLaneContent>> laneComponents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementView)
 };

@@ -1,7 +1,13 @@
 orvane_sources(
     ArrangementView.cpp
+    ClipWaveformCache.cpp
     GenerationTake.cpp
     TakeLaneItem.cpp
     TakeLanePanel.cpp
     TimelineComponent.cpp
+    TrackLaneContent.cpp
+    TrackLaneContentAudio.cpp
+    TrackLaneContentAudioEdit.cpp
+    TrackLaneContentInputs.cpp
+    TrackLaneContentMidi.cpp
     TrackTakeLaneContainer.cpp)

@@ -7,6 +7,10 @@
 #include "ui/prompt/GenreSelector.h"
 
 #include "ui/Palette.h"
+#include "ui/prompt/GenreMixPopover.h"
+#include "util/Json.h"
+
+#include <cmath>
 
 namespace
 {
@@ -57,6 +61,25 @@ constexpr BuiltInPack builtInPacks[] = {
     { "ambient", "Ambient", "orchestral", 0xff26c6da, 52, 86, 68, 0.0f, false, "none" },
 };
 // clang-format on
+
+constexpr juce::uint32 mixOrange = 0xffe67e22;
+constexpr juce::uint32 unknownGenreGrey = 0xff808080;
+
+GenrePackInfo packFromRow (const BuiltInPack& row)
+{
+    GenrePackInfo pack;
+    pack.id = row.id;
+    pack.displayName = row.name;
+    pack.family = row.family;
+    pack.colour = juce::Colour (row.colour);
+    pack.bpmMin = row.bpmMin;
+    pack.bpmMax = row.bpmMax;
+    pack.defaultBpm = row.defaultBpm;
+    pack.swing = row.swing;
+    pack.hihatRolls = row.rolls;
+    pack.hihatDensity = row.density;
+    return pack;
+}
 } // namespace
 
 GenreSelector::GenreSelector()
@@ -68,27 +91,31 @@ GenreSelector::GenreSelector()
     genreCombo.setColour (juce::ComboBox::textColourId, Palette::colour (Palette::primaryText));
     genreCombo.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff1e90ff));
     genreCombo.addListener (this);
+    addAndMakeVisible (genreCombo);
 
     genreLabel.setText ("Genre:", juce::dontSendNotification);
     genreLabel.setFont (juce::Font (13.0f, juce::Font::bold));
     genreLabel.setColour (juce::Label::textColourId, Palette::colour (Palette::primaryText));
+    genreLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (genreLabel);
+
     mixButton.setTooltip ("Open Role-Slot Genre Mix composer");
+    mixButton.onClick = [this] { openGenreMixPopover(); };
+    addAndMakeVisible (mixButton);
 
     for (auto* l : { &bpmLabel, &swingLabel, &rhythmLabel })
     {
         l->setFont (juce::Font (11.0f));
         l->setColour (juce::Label::textColourId, Palette::colour (Palette::secondaryText));
+        addAndMakeVisible (*l);
     }
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{ &genreCombo,
-                                                                       &genreLabel,
-                                                                       &mixButton,
-                                                                       &bpmLabel,
-                                                                       &swingLabel,
-                                                                       &rhythmLabel })
-        addAndMakeVisible (c);
+    // Only a place holder: the selector paints the dot itself, so it takes no clicks.
+    colourDot.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (colourDot);
 
     loadBuiltInCatalogue();
+    refreshMixButton();
 }
 
 GenreSelector::~GenreSelector() { genreCombo.removeListener (this); }
@@ -97,38 +124,98 @@ void GenreSelector::loadBuiltInCatalogue()
 {
     catalogue.clear();
     genreIds.clear();
+    genreCombo.clear (juce::dontSendNotification);
+    int itemId = 1;
 
     for (const auto& row : builtInPacks)
     {
-        GenrePackInfo pack;
-        pack.id = row.id;
-        pack.displayName = row.name;
-        pack.family = row.family;
-        pack.colour = juce::Colour (row.colour);
-        pack.bpmMin = row.bpmMin;
-        pack.bpmMax = row.bpmMax;
-        pack.defaultBpm = row.defaultBpm;
-        pack.swing = row.swing;
-        pack.hihatRolls = row.rolls;
-        pack.hihatDensity = row.density;
+        const auto pack = packFromRow (row);
         catalogue[pack.id] = pack;
         genreIds.add (pack.id);
+
+        if (pack.displayName.isNotEmpty())
+            genreCombo.addItem (pack.displayName, itemId);
+
+        ++itemId;
     }
 
-    rebuildCombo();
+    selectGenre ("auto");
 }
 
-void GenreSelector::rebuildCombo()
+void GenreSelector::loadCatalogueFromResponse (const juce::String& jsonText)
 {
+    const auto parsed = util::parseJson (jsonText);
+
+    if (parsed.isVoid())
+        return;
+
+    const auto result = parsed.getProperty ("result", {});
+    const auto& root = result.isObject() ? result : parsed;
+
+    std::map<juce::String, GenrePackInfo> packs;
+    juce::StringArray ids;
+
+    const auto addGenrePack = [&] (const GenrePackInfo& pack)
+    {
+        if (pack.id.isEmpty())
+            return;
+
+        if (packs.find (pack.id) == packs.end())
+            ids.add (pack.id);
+
+        packs[pack.id] = pack;
+    };
+
+    const auto addFromArray = [&] (const juce::var& list)
+    {
+        for (const auto& element : *list.getArray())
+            if (element.isObject())
+                addGenrePack (parseGenrePack (element.getProperty ("id", {}).toString(), element));
+    };
+
+    const auto genres = root.getProperty ("genres", {});
+
+    if (auto* object = genres.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+            addGenrePack (parseGenrePack (property.name.toString(), property.value));
+    }
+    else if (genres.isArray())
+    {
+        addFromArray (genres);
+    }
+    else if (const auto list = root.getProperty ("packs", {}); list.isArray())
+    {
+        addFromArray (list);
+    }
+
+    if (packs.empty())
+        return;
+
+    if (packs.find ("auto") == packs.end())
+    {
+        packs["auto"] = packFromRow (builtInPacks[0]);
+        ids.insert (0, "auto");
+    }
+
+    catalogue = std::move (packs);
+    genreIds = ids;
     genreCombo.clear (juce::dontSendNotification);
 
     for (int i = 0; i < genreIds.size(); ++i)
-        genreCombo.addItem (getDisplayNameFor (genreIds[i]), i + 1);
+        if (const auto& name = catalogue[genreIds[i]].displayName; name.isNotEmpty())
+            genreCombo.addItem (name, i + 1);
 
-    if (const auto index = genreIds.indexOf (currentGenreId); index >= 0)
-        genreCombo.setSelectedId (index + 1, juce::dontSendNotification);
+    if (catalogue.count (currentGenreId) > 0)
+        selectGenre (currentGenreId);
+    else if (catalogue.count ("auto") > 0)
+        selectGenre ("auto");
+    else if (! genreIds.isEmpty())
+        selectGenre (genreIds[0]);
 
     refreshInfoLabels();
+    resized();
+    repaint();
 }
 
 bool GenreSelector::selectGenre (const juce::String& genreId)
@@ -147,7 +234,11 @@ bool GenreSelector::selectGenre (const juce::String& genreId)
     return true;
 }
 
-juce::String GenreSelector::getCurrentGenreDisplayName() const { return getDisplayNameFor (currentGenreId); }
+juce::String GenreSelector::getCurrentGenreDisplayName() const
+{
+    const auto it = catalogue.find (currentGenreId);
+    return it != catalogue.end() ? it->second.displayName : currentGenreId;
+}
 
 juce::String GenreSelector::getDisplayNameFor (const juce::String& genreId) const
 {
@@ -161,77 +252,243 @@ const GenrePackInfo* GenreSelector::getCurrentGenrePack() const
     return it != catalogue.end() ? &it->second : nullptr;
 }
 
+juce::Colour GenreSelector::getCurrentGenreColour() const
+{
+    const auto* pack = getCurrentGenrePack();
+    return pack != nullptr ? pack->colour : juce::Colour (unknownGenreGrey);
+}
+
 juce::String GenreSelector::getGenreMixJson() const
 {
-    return mixActive ? juce::JSON::toString (writeGenreMix (activeMix), true) : juce::String();
+    return mixActive ? util::toJson (writeGenreMix (activeMix), true) : juce::String();
 }
 
 void GenreSelector::notifyGenreChanged()
 {
     if (const auto* pack = getCurrentGenrePack())
     {
+        // Copies: a listener may replace the catalogue while the call runs.
         const auto id = currentGenreId;
         const auto copy = *pack;
         listeners.call ([&] (Listener& l) { l.genreChanged (id, copy); });
     }
 }
 
-void GenreSelector::comboBoxChanged (juce::ComboBox*)
+void GenreSelector::comboBoxChanged (juce::ComboBox* box)
 {
-    const auto index = genreCombo.getSelectedId() - 1;
-
-    if (index < 0 || index >= genreIds.size())
+    if (box != &genreCombo)
         return;
 
-    currentGenreId = genreIds[index];
+    const auto index = genreCombo.getSelectedId() - 1;
+
+    if (index >= 0 && index < genreIds.size())
+        currentGenreId = genreIds[index];
+
     refreshInfoLabels();
-    repaint();
+    resized();
     notifyGenreChanged();
+    repaint();
 }
 
+//==============================================================================
+void GenreSelector::applyGenreMix (const GenreMix& mix)
+{
+    auto copy = mix;
+
+    if (copy.baseGenre.isEmpty() || copy.baseGenre == "auto")
+        copy.baseGenre = currentGenreId.isNotEmpty() && currentGenreId != "auto" ? currentGenreId : juce::String ("trap");
+
+    activeMix = copy;
+    mixActive = true;
+
+    if (catalogue.count (activeMix.baseGenre) > 0 && activeMix.baseGenre != currentGenreId)
+        selectGenre (activeMix.baseGenre);
+
+    refreshMixButton();
+    refreshInfoLabels();
+    resized();
+    repaint();
+
+    if (onGenreMixChanged)
+        onGenreMixChanged (activeMix, true);
+}
+
+void GenreSelector::clearGenreMix()
+{
+    const bool wasActive = mixActive;
+    activeMix = {};
+    mixActive = false;
+
+    refreshMixButton();
+    refreshInfoLabels();
+    resized();
+    repaint();
+
+    if (wasActive && onGenreMixChanged)
+        onGenreMixChanged (activeMix, false);
+}
+
+juce::String GenreSelector::getRoleSlotMixSummary() const
+{
+    if (! mixActive)
+        return {};
+
+    juce::StringArray parts;
+
+    if (activeMix.baseGenre.isNotEmpty())
+        parts.add (getDisplayNameFor (activeMix.baseGenre));
+
+    const std::pair<const juce::String*, const char*> slots[] = { { &activeMix.slots.rhythm, " rhythm" },
+                                                                  { &activeMix.slots.harmony, " harmony" },
+                                                                  { &activeMix.slots.bass, " bass" },
+                                                                  { &activeMix.slots.lead, " lead" } };
+
+    for (const auto& [genre, role] : slots)
+        if (genre->isNotEmpty())
+            parts.add (getDisplayNameFor (*genre) + role);
+
+    return parts.isEmpty() ? juce::String() : parts.joinIntoString (" + ") + " mix";
+}
+
+void GenreSelector::openGenreMixPopover()
+{
+    auto* top = getTopLevelComponent();
+    auto popover = std::make_unique<GenreMixPopover> (*this, genreIds, catalogue, activeMix, mixActive, currentGenreId);
+    juce::CallOutBox::launchAsynchronously (std::move (popover), top->getLocalArea (this, mixButton.getBounds()), top);
+}
+
+//==============================================================================
 void GenreSelector::refreshInfoLabels()
 {
     const auto* pack = getCurrentGenrePack();
 
     if (pack == nullptr)
-        return;
+    {
+        for (auto* l : { &bpmLabel, &swingLabel, &rhythmLabel })
+            l->setText ({}, juce::dontSendNotification);
 
-    bpmLabel.setText ("BPM: " + juce::String (pack->bpmMin) + "-" + juce::String (pack->bpmMax),
-                      juce::dontSendNotification);
-    swingLabel.setText (pack->swing > 0.0f
-                            ? "Swing: " + juce::String (juce::roundToInt (pack->swing * 100.0f)) + "%"
-                            : juce::String ("No swing"),
+        return;
+    }
+
+    bpmLabel.setText (juce::String::formatted ("BPM: %d-%d", pack->bpmMin, pack->bpmMax), juce::dontSendNotification);
+    swingLabel.setText (pack->swing > 0.0f ? juce::String::formatted ("Swing: %.0f%%", (double) pack->swing * 100.0)
+                                           : juce::String ("No swing"),
                         juce::dontSendNotification);
-    rhythmLabel.setText (pack->hihatRolls ? juce::String ("16th HH rolls") : "HH: " + pack->hihatDensity,
-                         juce::dontSendNotification);
+
+    if (mixActive)
+    {
+        rhythmLabel.setText ("Mix: " + activeMix.baseGenre + " (+" + juce::String (activeMix.countActiveSlots()) + ")",
+                             juce::dontSendNotification);
+        rhythmLabel.setColour (juce::Label::textColourId, juce::Colour (mixOrange));
+    }
+    else
+    {
+        rhythmLabel.setText (pack->hihatRolls ? juce::String ("16th HH rolls") : "HH: " + pack->hihatDensity,
+                             juce::dontSendNotification);
+        rhythmLabel.setColour (juce::Label::textColourId, Palette::colour (Palette::secondaryText));
+    }
+}
+
+void GenreSelector::refreshMixButton()
+{
+    const auto text = Palette::colour (Palette::primaryText);
+    mixButton.setColour (juce::TextButton::textColourOffId, text);
+    mixButton.setColour (juce::TextButton::textColourOnId, text);
+
+    if (! mixActive)
+    {
+        mixButton.setButtonText ("Mix");
+        mixButton.setColour (juce::TextButton::buttonColourId, Palette::colour (Palette::trackBackground));
+        mixButton.setTooltip ("Open Role-Slot Genre Mix composer");
+        return;
+    }
+
+    const int count = activeMix.countActiveSlots();
+    mixButton.setButtonText (count > 0 ? "Mix (" + juce::String (count) + ")" : juce::String ("Mix*"));
+    mixButton.setColour (juce::TextButton::buttonColourId, juce::Colour (mixOrange));
+
+    juce::StringArray parts { "Base: " + activeMix.baseGenre };
+    const std::pair<const char*, const juce::String*> slots[] = { { "Rhythm: ", &activeMix.slots.rhythm },
+                                                                  { "Harmony: ", &activeMix.slots.harmony },
+                                                                  { "Bass: ", &activeMix.slots.bass },
+                                                                  { "Lead: ", &activeMix.slots.lead },
+                                                                  { "Mix: ", &activeMix.slots.mixTargets } };
+
+    for (const auto& [name, genre] : slots)
+        if (genre->isNotEmpty())
+            parts.add (name + *genre);
+
+    mixButton.setTooltip ("Active Role-Slot Mix | " + parts.joinIntoString (" | "));
 }
 
 void GenreSelector::resized()
 {
-    auto area = getLocalBounds().reduced (6, 4);
-    auto top = area.removeFromTop (juce::jmin (area.getHeight(), 26));
-    genreLabel.setBounds (top.removeFromLeft (52));
-    top.removeFromLeft (14); // the colour dot
-    mixButton.setBounds (top.removeFromRight (juce::jmin (top.getWidth(), 44)));
-    top.removeFromRight (4);
-    genreCombo.setBounds (top);
+    const int width = juce::jmax (0, getWidth() - 16);
+    const int height = juce::jmax (0, getHeight() - 10);
+    const int row = juce::jmin (26, height);
+    int x = 8;
+    int rest = width;
 
-    area.removeFromTop (2);
-    const int third = area.getWidth() / 3;
-    bpmLabel.setBounds (area.removeFromLeft (third));
-    swingLabel.setBounds (area.removeFromLeft (third));
-    rhythmLabel.setBounds (area);
+    // Takes up to `wanted` pixels of what is left of the top row.
+    const auto take = [&rest] (int wanted)
+    {
+        const int taken = juce::jlimit (0, rest, wanted);
+        rest -= taken;
+        return taken;
+    };
+
+    genreLabel.setJustificationType (juce::Justification::centredLeft);
+    const int labelWidth = take (48);
+    genreLabel.setBounds (x, 5, labelWidth, row);
+    x += labelWidth + take (4);
+
+    const int slot = take (12);
+    const int dot = juce::jmin (10, slot, row);
+    colourDot.setBounds (x + (slot - dot) / 2, 5 + (row - dot) / 2, dot, dot);
+    x += slot + take (6);
+
+    const int mixWidth = mixActive ? 62 : 44;
+    const int comboLimit = juce::jmax (76, rest - mixWidth - 6);
+    const auto comboText = genreCombo.getText().isNotEmpty() ? genreCombo.getText() : juce::String ("Auto");
+    const int textWidth = (int) std::ceil (juce::Font (13.5f).getStringWidthFloat (comboText));
+    const int comboWidth = take (textWidth + 34 < 76 ? 76 : juce::jmin (textWidth + 34, comboLimit));
+    genreCombo.setBounds (x, 5, comboWidth, row);
+    x += comboWidth + take (6);
+    mixButton.setBounds (x, 6, take (mixWidth), juce::jmax (0, row - 2));
+
+    int below = height - row;
+
+    if (below <= 0)
+        return;
+
+    const int gap = juce::jmin (4, below);
+    below -= gap;
+    const int infoY = 5 + row + gap;
+    const int infoHeight = juce::jmin (16, below);
+    const int third = width / 3;
+    const int bpmWidth = juce::jmin (third, width);
+    const int swingWidth = juce::jmin (third, width - bpmWidth);
+    bpmLabel.setBounds (8, infoY, bpmWidth, infoHeight);
+    swingLabel.setBounds (8 + bpmWidth, infoY, swingWidth, infoHeight);
+    rhythmLabel.setBounds (8 + bpmWidth + swingWidth, infoY, width - bpmWidth - swingWidth, infoHeight);
 }
 
 void GenreSelector::paint (juce::Graphics& g)
 {
-    g.setColour (Palette::colour (Palette::panelBackground));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
-    g.setColour (Palette::colour (Palette::frameOutline));
-    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 8.0f, 1.0f);
+    const auto frame = juce::Rectangle<float> (1.0f, 1.0f, (float) juce::jmax (0, getWidth() - 2),
+                                               (float) juce::jmax (0, getHeight() - 2));
+    g.setColour (juce::Colour (0xc7252526));
+    g.fillRoundedRectangle (frame, 6.0f);
+    g.setColour (juce::Colour (mixActive ? 0xbfe67e22 : 0xff34343a));
+    g.drawRoundedRectangle (frame, 6.0f, 1.0f);
 
-    const auto* pack = getCurrentGenrePack();
-    g.setColour (pack != nullptr ? pack->colour : juce::Colour (0xff808080));
-    const auto dot = genreLabel.getBounds().getRight() + 2;
-    g.fillEllipse ((float) dot, (float) genreLabel.getBounds().getCentreY() - 4.0f, 8.0f, 8.0f);
+    if (colourDot.getWidth() > 0 && colourDot.getHeight() > 0)
+    {
+        const auto c = getCurrentGenreColour();
+        const auto dot = colourDot.getBounds().toFloat();
+        g.setColour (c);
+        g.fillRoundedRectangle (dot, 4.0f);
+        g.setColour (c.brighter (0.3f).withAlpha ((juce::uint8) 0xd9));
+        g.drawRoundedRectangle (dot, 4.0f, 1.0f);
+    }
 }

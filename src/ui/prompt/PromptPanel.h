@@ -8,6 +8,7 @@
 #include "backend/GenrePackProposal.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
+#include "ui/prompt/PromptHistoryStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -183,6 +184,8 @@ public:
     //==============================================================================
     // Parts of the panel, for the window and for tests
     AgentBridgeClient& getRpcClient() noexcept { return rpcClient; }
+    /** Every prompt generated from, kept in "prompt_history.json". */
+    PromptHistoryStore& getPromptHistory() noexcept { return promptHistory; }
     juce::TextEditor& getComposerEditor() noexcept { return composerEditor; }
     juce::TextEditor& getExcludeEditor() noexcept { return excludeEditor; }
     juce::ComboBox& getDurationBox() noexcept { return durationBox; }
@@ -297,6 +300,7 @@ private:
     juce::Component chatContent;
     juce::OwnedArray<ChatMessageCard> chatCards;
     juce::String lastHistoryPrompt;
+    PromptHistoryStore promptHistory;
     juce::Label quickTagsLabel;
     juce::OwnedArray<juce::TextButton> quickTagButtons;
     juce::ComboBox durationBox, takesBox;

@@ -309,6 +309,7 @@ void PromptPanel::generateFromPrompt (const juce::String& prompt)
     requestSecondsExplicit = length.explicitLength;
 
     lastHistoryPrompt = text;
+    promptHistory.recordPrompt (text, genreId, appState.getBpm(), appState.getKey(), {});
 
     auto requestPrompt = text;
 

@@ -1,8 +1,12 @@
 orvane_sources(
     ChatMessageCard.cpp
     ControlsPanel.cpp
+    ControlsWindow.cpp
+    GenreMixPopover.cpp
+    GenrePackInfo.cpp
     GenreSelector.cpp
     ProgressOverlay.cpp
+    PromptHistoryStore.cpp
     PromptPanel.cpp
     PromptPanelChat.cpp
     PromptPanelControls.cpp

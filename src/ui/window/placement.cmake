@@ -1,2 +1,3 @@
 orvane_sources(
+    FloatingToolWindow.cpp
     ToolWindowPlacement.cpp)

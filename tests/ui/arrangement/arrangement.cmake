@@ -1,6 +1,10 @@
 orvane_tests(
+    ArrangementLanesTest.cpp
+    ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
     TakeLanePanelTest.cpp
     TimelineComponentTest.cpp
     TakeLanePanelStandInTest.cpp
+    TrackLaneAudioTest.cpp
+    TrackLaneContentTest.cpp
     TrackTakeLaneContainerTest.cpp)

@@ -1,2 +1,4 @@
 orvane_tests(
+    FakeIconifier.cpp
+    FloatingToolWindowTest.cpp
     ToolWindowPlacementTest.cpp)

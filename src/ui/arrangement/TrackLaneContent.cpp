@@ -1,0 +1,366 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+#include "ui/arrangement/TrackLaneContent.h"
+
+#include "engine/AudioEngine.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "ui/Palette.h"
+
+#include <cmath>
+
+namespace UI
+{
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr juce::uint32 audioBlue = 0xff2196f3;
+constexpr int controlsStripHeight = 36;
+} // namespace
+
+TrackLaneContent::TrackLaneContent (int index, hxv::AudioEngine& audioEngine, ClipWaveformCache* cache)
+    : trackIndex (index),
+      engine (audioEngine),
+      waveformCache (cache)
+{
+    buildInputControls();
+    setWantsKeyboardFocus (true);
+
+    pianoRoll = std::make_unique<PianoRollComponent> (engine);
+    pianoRoll->setActiveTrack (trackIndex);
+    pianoRoll->addListener (this);
+    addChildComponent (*pianoRoll);
+
+    if (waveformCache != nullptr)
+        waveformCache->addListener (this);
+}
+
+TrackLaneContent::~TrackLaneContent()
+{
+    pianoRoll->removeListener (this);
+
+    if (waveformCache != nullptr)
+        waveformCache->removeListener (this);
+}
+
+//==============================================================================
+void TrackLaneContent::setProjectState (Project::ProjectState* state)
+{
+    projectState = state;
+    // The roll lets go of a project the lane lets go of, so it never listens to a freed one.
+    pianoRoll->setProjectState (state);
+
+    if (state != nullptr)
+        fitRollToTrackRole();
+
+    refreshInputControls();
+    repaint();
+}
+
+void TrackLaneContent::setExpanded (bool shouldBeExpanded)
+{
+    if (expanded == shouldBeExpanded)
+        return;
+
+    expanded = shouldBeExpanded;
+    const bool showRoll = expanded && laneKind == midiLane;
+    pianoRoll->setVisible (showRoll);
+
+    if (showRoll)
+    {
+        fitRollToTrackRole();
+        pianoRoll->setBounds (getLocalBounds());
+    }
+
+    refreshInputControls();
+    layoutInputControls();
+    repaint();
+}
+
+void TrackLaneContent::setLaneKind (int kind)
+{
+    if (laneKind == kind)
+        return;
+
+    laneKind = kind;
+    pianoRoll->setVisible (expanded && laneKind != audioLane);
+    refreshInputControls();
+    layoutInputControls();
+    repaint();
+}
+
+void TrackLaneContent::setTrackIndex (int index)
+{
+    trackIndex = index;
+    pianoRoll->setActiveTrack (index);
+    refreshInputControls();
+    repaint();
+}
+
+void TrackLaneContent::setTrackInfo (const juce::String& name, juce::uint32 colour, bool selected)
+{
+    const bool nameChanged = name != trackName;
+    trackName = name;
+    trackColour = colour;
+    trackSelected = selected;
+
+    if (nameChanged)
+        fitRollToTrackRole();
+
+    repaint();
+}
+
+void TrackLaneContent::setBpm (int newBpm)
+{
+    if (newBpm <= 0 || newBpm == bpm)
+        return;
+
+    bpm = newBpm;
+    repaint();
+}
+
+void TrackLaneContent::setHorizontalZoom (float newZoom)
+{
+    zoom = newZoom;
+    repaint();
+}
+
+void TrackLaneContent::setVisibleArea (int x, int width)
+{
+    visibleX = juce::jmax (x, 0);
+    visibleWidth = juce::jmax (width, 200);
+
+    if (expanded && laneKind == audioLane)
+        layoutInputControls();
+}
+
+void TrackLaneContent::setSelectedMidiClip (const juce::String& clipId)
+{
+    if (selectedMidiClipId == clipId)
+        return;
+
+    selectedMidiClipId = clipId;
+    repaint();
+}
+
+void TrackLaneContent::setSelectedAudioClip (const juce::String& clipId)
+{
+    if (selectedAudioClipId == clipId)
+        return;
+
+    selectedAudioClipId = clipId;
+    repaint();
+}
+
+//==============================================================================
+double TrackLaneContent::secondsPerBeat() const noexcept { return 60.0 / juce::jmax (bpm, 40); }
+
+double TrackLaneContent::xToBeats (double x) const noexcept
+{
+    const auto pps = pixelsPerSecond();
+    return pps > 0.0 ? x / pps / secondsPerBeat() : 0.0;
+}
+
+double TrackLaneContent::snapToGrid (double beat, int division) noexcept
+{
+    if (division <= 0)
+        return juce::jmax (beat, 0.0);
+
+    const double step = 4.0 / division;
+    return juce::jmax (std::round (beat / step) * step, 0.0);
+}
+
+void TrackLaneContent::fitRollToTrackRole()
+{
+    auto text = trackName.toLowerCase();
+    bool drum = false;
+
+    if (projectState != nullptr && trackIndex >= 0)
+    {
+        const auto track = projectState->getTrack (trackIndex);
+        drum = (int) track.getProperty (IDs::midiChannel, -1) == 9;
+        text << " " << track.getProperty (IDs::midiInstrumentName).toString().toLowerCase() << " "
+             << track.getProperty (IDs::instrumentId).toString().toLowerCase();
+    }
+
+    for (const auto* word : { "drum", "perc", "kit", "hihat", "snare", "kick" })
+        drum = drum || text.contains (word);
+
+    if (drum != drumLane)
+    {
+        drumLane = drum;
+        pianoRoll->repaint();
+    }
+
+    if (drum)
+        roleKeyRange = { 35, 81 };
+    else if (text.contains ("bass") || text.contains ("808") || text.contains ("sub"))
+        roleKeyRange = { 24, 64 };
+    else if (text.contains ("guitar") || text.contains ("gtr"))
+        roleKeyRange = { 40, 88 };
+    else
+        roleKeyRange = { 21, 108 };
+}
+
+double TrackLaneContent::playheadBeat() const noexcept
+{
+    return juce::jmax (playheadSeconds, 0.0) * juce::jmax (bpm, 40) / 60.0;
+}
+
+int TrackLaneContent::clipTop() const noexcept
+{
+    return laneKind == audioLane && expanded ? 40 : 5;
+}
+
+int TrackLaneContent::clipHeight() const noexcept { return juce::jmax (getHeight() - clipTop() - 6, 20); }
+
+//==============================================================================
+void TrackLaneContent::zoomChangeRequested (float newZoom)
+{
+    if (onZoomChangeRequested != nullptr)
+        onZoomChangeRequested (newZoom);
+}
+
+void TrackLaneContent::resized()
+{
+    if (expanded && laneKind == midiLane)
+        pianoRoll->setBounds (getLocalBounds());
+
+    if (laneKind == audioLane)
+        layoutInputControls();
+}
+
+void TrackLaneContent::paint (juce::Graphics& g)
+{
+    auto background = juce::Colour (Palette::windowBackground);
+
+    if (trackSelected)
+        background = background.interpolatedWith (juce::Colour (laneKind == audioLane ? audioBlue : Palette::accent),
+                                                  0.06f);
+    else if (trackIndex % 2 != 0)
+        background = background.brighter (0.025f);
+
+    g.fillAll (background);
+
+    if (laneKind == audioLane)
+    {
+        if (expanded)
+        {
+            g.setColour (juce::Colour (Palette::panelBackground).darker (0.08f));
+            g.fillRect (0, 0, getWidth(), controlsStripHeight);
+            g.setColour (juce::Colour (audioBlue).withAlpha ((juce::uint8) 0x52));
+            g.fillRect (0, controlsStripHeight - 1, getWidth(), 1);
+        }
+
+        paintAudioLane (g);
+    }
+    else if (!expanded)
+    {
+        paintMidiLane (g);
+    }
+
+    g.setColour (juce::Colour (Palette::frameOutline).withAlpha ((juce::uint8) 0x99));
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
+}
+
+//==============================================================================
+void TrackLaneContent::mouseEnter (const juce::MouseEvent&)
+{
+    hovered = true;
+
+    if (!(expanded && laneKind == midiLane))
+        repaint();
+}
+
+void TrackLaneContent::mouseExit (const juce::MouseEvent&)
+{
+    hovered = false;
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    if (!(expanded && laneKind == midiLane))
+        repaint();
+}
+
+void TrackLaneContent::mouseMove (const juce::MouseEvent& e)
+{
+    auto cursor = juce::MouseCursor::NormalCursor;
+
+    if (laneKind == audioLane)
+    {
+        switch (hitTestAudioClip (e.position).mode)
+        {
+            case moveDrag: cursor = juce::MouseCursor::DraggingHandCursor; break;
+            case leftEdgeDrag:
+            case rightEdgeDrag: cursor = juce::MouseCursor::LeftRightResizeCursor; break;
+            case fadeInDrag:
+            case fadeOutDrag: cursor = juce::MouseCursor::PointingHandCursor; break;
+            default: break;
+        }
+    }
+    else if (!expanded)
+    {
+        const auto hit = hitTestMidiClip (e.position);
+
+        if (hit.hit)
+            cursor = hit.inHeader ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::PointingHandCursor;
+    }
+
+    setMouseCursor (cursor);
+}
+
+void TrackLaneContent::mouseDown (const juce::MouseEvent& e)
+{
+    if (onTrackSelected != nullptr)
+        onTrackSelected (trackIndex);
+
+    if (laneKind == audioLane)
+        audioMouseDown (e);
+    else if (!expanded)
+        midiMouseDown (e);
+}
+
+void TrackLaneContent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (laneKind == audioLane)
+        audioMouseDrag (e);
+    else if (!expanded)
+        midiMouseDrag (e);
+}
+
+void TrackLaneContent::mouseUp (const juce::MouseEvent&)
+{
+    if (laneKind == audioLane)
+        audioMouseUp();
+    else if (!expanded)
+        midiMouseUp();
+}
+
+void TrackLaneContent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (laneKind == audioLane)
+    {
+        if (expanded && e.position.y < controlsStripHeight)
+            return;
+
+        if (onExpandToggleRequested != nullptr)
+            onExpandToggleRequested (trackIndex);
+        return;
+    }
+
+    if (!expanded)
+        midiDoubleClick (e);
+}
+
+bool TrackLaneContent::keyPressed (const juce::KeyPress& key)
+{
+    if (laneKind == audioLane)
+        return audioKeyPressed (key);
+
+    return !expanded && midiKeyPressed (key);
+}
+} // namespace UI

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "engine/tracks/AudioClipInfo.h"
+#include "project/MidiClips.h"
+#include "ui/arrangement/ClipWaveformCache.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hxv
+{
+class AudioEngine;
+}
+
+namespace Project
+{
+class ProjectState;
+}
+
+namespace UI
+{
+/**
+    One track's lane in the arrangement: MIDI clips with a note miniature (or the embedded piano
+    roll when expanded), or audio clips with waveforms, fades and running recordings (with the input
+    row when expanded). Every edit is one named operation of the project; everything about other
+    tracks or views goes out through the callbacks. Message thread only.
+*/
+class TrackLaneContent : public juce::Component,
+                         public PianoRollComponent::Listener,
+                         private ClipWaveformCache::Listener
+{
+public:
+    enum LaneKind
+    {
+        midiLane = 0,
+        audioLane = 1
+    };
+
+    enum AudioDragMode
+    {
+        noDrag = 0,
+        moveDrag,
+        leftEdgeDrag,
+        rightEdgeDrag,
+        fadeInDrag,
+        fadeOutDrag
+    };
+
+    struct AudioHit
+    {
+        juce::String clipId;
+        int mode = noDrag;
+        hxv::AudioClipInfo clip;
+        juce::Rectangle<float> bounds;
+    };
+
+    struct MidiHit
+    {
+        bool hit = false;
+        Project::MidiClipInfo clip;
+        bool inHeader = false;
+    };
+
+    std::function<void (float zoom)> onZoomChangeRequested;
+    std::function<void (int trackIndex)> onTrackSelected;
+    std::function<void (int trackIndex)> onExpandToggleRequested;
+    std::function<void (int trackIndex, const juce::String& clipId)> onAudioClipSelected;
+    std::function<void (int trackIndex, const juce::String& clipId)> onMidiClipSelected;
+    std::function<void (int trackIndex, double startBeat, double endBeat)> onClipOpenRequested;
+    std::function<void (int trackIndex, double beat)> onImportAudioRequested;
+    std::function<void (int trackIndex)> onDeleteTrackRequested;
+    std::function<void (int trackIndex, int mode)> onInputMonitorModeChanged;
+
+    /** The cache is the arrangement's and may be null; the engine must outlive the lane. */
+    TrackLaneContent (int trackIndex, hxv::AudioEngine& engine, ClipWaveformCache* waveformCache);
+    ~TrackLaneContent() override;
+
+    //==============================================================================
+    void setProjectState (Project::ProjectState* state);
+    void setExpanded (bool shouldBeExpanded);
+    void setLaneKind (int kind);
+    void setTrackIndex (int index);
+    void setTrackInfo (const juce::String& name, juce::uint32 colour, bool selected);
+    /** Ignored when 0 or less. */
+    void setBpm (int newBpm);
+    void setSnapDivision (int division) noexcept { snapDivision = division; }
+    void setPlayheadSeconds (double seconds) noexcept { playheadSeconds = seconds; }
+    void setHorizontalZoom (float newZoom);
+    /** The part of the lane the arrangement's viewport shows: x at least 0, width at least 200. */
+    void setVisibleArea (int x, int width);
+    void setSelectedMidiClip (const juce::String& clipId);
+    void setSelectedAudioClip (const juce::String& clipId);
+
+    bool duplicateSelectedMidiClip();
+    bool splitSelectedMidiClipAtPlayhead();
+    bool deleteSelectedMidiClip();
+
+    int getTrackIndex() const noexcept { return trackIndex; }
+    int getLaneKind() const noexcept { return laneKind; }
+    bool isExpanded() const noexcept { return expanded; }
+    int getBpm() const noexcept { return bpm; }
+    float getHorizontalZoom() const noexcept { return zoom; }
+    int getVisibleX() const noexcept { return visibleX; }
+    int getVisibleWidth() const noexcept { return visibleWidth; }
+    const juce::String& getSelectedMidiClip() const noexcept { return selectedMidiClipId; }
+    const juce::String& getSelectedAudioClip() const noexcept { return selectedAudioClipId; }
+    PianoRollComponent& getPianoRoll() noexcept { return *pianoRoll; }
+
+    //==============================================================================
+    // Time mapping: 100 x zoom pixels per second at max(bpm, 40).
+    double secondsPerBeat() const noexcept;
+    double pixelsPerSecond() const noexcept { return zoom * 100.0; }
+    double beatToX (double beat) const noexcept { return beat * secondsPerBeat() * pixelsPerSecond(); }
+    /** 0 when the zoom is 0. */
+    double xToBeats (double x) const noexcept;
+    /** The nearest grid position of 4 / division beats (halves away from zero), at least 0;
+        a division of 0 or less only clamps. */
+    static double snapToGrid (double beat, int division) noexcept;
+    double snapBeat (double beat) const noexcept { return snapToGrid (beat, snapDivision); }
+
+    /** The key range the embedded roll gets for this track's role, and whether it is a drum lane. */
+    void fitRollToTrackRole();
+    juce::Range<int> getRoleKeyRange() const noexcept { return roleKeyRange; }
+    bool isDrumLane() const noexcept { return drumLane; }
+
+    //==============================================================================
+    // MIDI clips
+    juce::Rectangle<float> getMidiClipBounds (const Project::MidiClipInfo& clip, double offsetBeats) const;
+    MidiHit hitTestMidiClip (juce::Point<float> point) const;
+    juce::PopupMenu buildMidiClipMenu (const Project::MidiClipInfo& clip) const;
+    void performMidiClipMenuItem (const Project::MidiClipInfo& clip, int item, double playheadBeat);
+    void showRenameMidiClipDialog (const Project::MidiClipInfo& clip);
+
+    // Audio clips
+    std::vector<hxv::AudioClipInfo> getAudioClips() const;
+    juce::Rectangle<float> getAudioClipBounds (const hxv::AudioClipInfo& clip) const;
+    juce::Rectangle<float> getAudioClipArea() const;
+    AudioHit hitTestAudioClip (juce::Point<float> point) const;
+    double getClipSourceLength (const hxv::AudioClipInfo& clip) const;
+    juce::PopupMenu buildAudioLaneMenu() const;
+    void performAudioLaneMenuItem (int item, double beat);
+    juce::PopupMenu buildAudioClipMenu (const hxv::AudioClipInfo& clip) const;
+    void performAudioClipMenuItem (const hxv::AudioClipInfo& clip, int item, double playheadBeat, double tempo);
+    void showClipGainDialog (const hxv::AudioClipInfo& clip);
+    /** Name (or "Audio Clip"), " [MUTE]" and the gain in dB when it is at least 0.1 away from 0. */
+    static juce::String makeAudioClipLabel (const hxv::AudioClipInfo& clip);
+    /** A relative clip path resolved against the project file's folder, when that folder exists. */
+    static juce::String resolveClipPath (const juce::String& storedPath, const juce::String& projectFile);
+    /** The preview of the clip being dragged, or an empty clip. */
+    const hxv::AudioClipInfo& getAudioDragPreview() const noexcept { return audioDragPreview; }
+
+    //==============================================================================
+    // Input row of an expanded audio lane
+    void layoutInputControls();
+    void refreshInputControls();
+    juce::Slider& getTrimSlider() noexcept { return trimSlider; }
+    juce::ComboBox& getHpfBox() noexcept { return hpfBox; }
+    juce::TextButton& getPhaseButton() noexcept { return phaseButton; }
+    juce::ComboBox& getMonitorBox() noexcept { return monitorBox; }
+
+    //==============================================================================
+    void zoomChangeRequested (float newZoom) override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+private:
+    void waveformsChanged() override { repaint(); }
+
+    int clipTop() const noexcept;
+    int clipHeight() const noexcept;
+    void paintMidiLane (juce::Graphics&);
+    void paintAudioLane (juce::Graphics&);
+    void paintAudioClip (juce::Graphics&, const hxv::AudioClipInfo&, int audioTrackId);
+    void paintRecording (juce::Graphics&, const hxv::LiveRecordingInfo&);
+    void drawWaveformPeaks (juce::Graphics&, const std::vector<std::pair<float, float>>& peaks,
+                            juce::Rectangle<float> area, double sourceDuration, double sourceOffset,
+                            float displayGain, juce::Colour colour) const;
+
+    void midiMouseDown (const juce::MouseEvent&);
+    void midiMouseDrag (const juce::MouseEvent&);
+    void midiMouseUp();
+    void midiDoubleClick (const juce::MouseEvent&);
+    bool midiKeyPressed (const juce::KeyPress&);
+    void showMidiClipMenu (const Project::MidiClipInfo& clip);
+    void resetMidiDrag() noexcept;
+    double playheadBeat() const noexcept;
+    void selectMidiClipAndNotify (const juce::String& clipId);
+
+    void audioMouseDown (const juce::MouseEvent&);
+    void audioMouseDrag (const juce::MouseEvent&);
+    void audioMouseUp();
+    bool audioKeyPressed (const juce::KeyPress&);
+    void showAudioLaneMenu (double beat);
+    void showAudioClipMenu (const hxv::AudioClipInfo& clip);
+    void selectAudioClipAndNotify (const juce::String& clipId);
+
+    void buildInputControls();
+
+    int trackIndex = 0;
+    int laneKind = midiLane;
+    juce::String trackName;
+    juce::uint32 trackColour = 0xff00d4aa;
+    bool trackSelected = false;
+    bool expanded = false;
+    bool hovered = false;
+    int bpm = 120;
+    int snapDivision = 4;
+    double playheadSeconds = 0.0;
+    hxv::AudioEngine& engine;
+    Project::ProjectState* projectState = nullptr;
+    ClipWaveformCache* waveformCache = nullptr;
+    std::unique_ptr<PianoRollComponent> pianoRoll;
+    juce::Range<int> roleKeyRange { 21, 108 };
+    bool drumLane = false;
+
+    juce::Label trimLabel, hpfLabel, monitorLabel;
+    juce::Slider trimSlider;
+    juce::ComboBox hpfBox, monitorBox;
+    juce::TextButton phaseButton;
+    bool suppressControlCallbacks = false;
+
+    juce::String selectedAudioClipId;
+    int audioDragMode = noDrag;
+    juce::String draggedAudioClipId;
+    hxv::AudioClipInfo audioDragStart, audioDragPreview;
+    double audioDragMouseDownX = 0.0;
+    double draggedClipSourceLength = 0.0;
+    bool audioDragMoved = false;
+
+    juce::String selectedMidiClipId;
+    bool midiDragging = false, midiDragMoved = false;
+    juce::String draggedMidiClipId;
+    Project::MidiClipInfo midiDragStart;
+    double midiDragMouseDownX = 0.0;
+    double midiDragOffset = 0.0;
+
+    float zoom = 1.0f;
+    int visibleX = 0;
+    int visibleWidth = 800;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackLaneContent)
+};
+} // namespace UI

@@ -1,0 +1,475 @@
+// The MIDI side of a track lane: clip blocks with their note miniature, and their editing.
+
+#include "ui/arrangement/TrackLaneContent.h"
+
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+
+#include <algorithm>
+#include <map>
+
+namespace UI
+{
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr juce::uint32 mutedClipColour = 0xff607d8b;
+constexpr juce::uint32 hintColour = 0xff686874;
+constexpr int dragThresholdPixels = 3;
+constexpr double splitMarginBeats = 0.0625;
+
+struct MiniNote
+{
+    double start = 0.0, length = 0.25;
+    int pitch = 60;
+};
+
+enum MidiClipMenuItem
+{
+    duplicateItem = 1,
+    splitItem,
+    muteItem,
+    renameItem,
+    openItem,
+    deleteItem
+};
+} // namespace
+
+juce::Rectangle<float> TrackLaneContent::getMidiClipBounds (const Project::MidiClipInfo& clip, double offset) const
+{
+    const double start = juce::jmax (clip.startBeats + offset, 0.0);
+    const double x = beatToX (start) + 1.0;
+    const double end = juce::jmax (clip.endBeats + offset, start + 0.25);
+    const double width = juce::jmax (beatToX (end) - 1.0 - x, 18.0);
+    return { (float) x, 5.0f, (float) width, (float) juce::jmax (getHeight() - 11, 20) };
+}
+
+TrackLaneContent::MidiHit TrackLaneContent::hitTestMidiClip (juce::Point<float> point) const
+{
+    MidiHit result;
+
+    if (projectState == nullptr || laneKind != midiLane || expanded)
+        return result;
+
+    const auto clips = projectState->getMidiClips (trackIndex);
+
+    for (auto it = clips.rbegin(); it != clips.rend(); ++it)
+    {
+        const double offset = midiDragMoved && it->clipId == draggedMidiClipId ? midiDragOffset : 0.0;
+        const auto bounds = getMidiClipBounds (*it, offset);
+
+        if (bounds.contains (point))
+        {
+            result.hit = true;
+            result.clip = *it;
+            result.inHeader = point.y <= bounds.getY() + 20.0f;
+            return result;
+        }
+    }
+
+    return result;
+}
+
+//==============================================================================
+void TrackLaneContent::paintMidiLane (juce::Graphics& g)
+{
+    if (projectState == nullptr)
+        return;
+
+    const auto clips = projectState->getMidiClips (trackIndex);
+
+    if (clips.empty())
+    {
+        g.setColour (juce::Colour (hintColour).withAlpha ((juce::uint8) 0x99));
+        g.setFont (juce::Font (11.5f));
+        g.drawText ("Empty MIDI lane - double-click to open Piano Roll",
+                    juce::Rectangle<int> (12, 0, 320, getHeight()),
+                    juce::Justification::centredLeft,
+                    true);
+        return;
+    }
+
+    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
+    const auto isVisible = [&] (const Project::MidiClipInfo& clip)
+    {
+        const bool dragged = midiDragMoved && clip.clipId == draggedMidiClipId;
+        return getMidiClipBounds (clip, dragged ? midiDragOffset : 0.0).intersects (clipArea);
+    };
+
+    // A narrow repaint (the playhead's strip) often meets no clip; then the notes are not read.
+    if (std::none_of (clips.begin(), clips.end(), isVisible))
+        return;
+
+    std::map<juce::String, std::vector<MiniNote>> notesByClip;
+    int lowest = 127, highest = 0;
+    bool anyNote = false;
+
+    for (const auto& note : projectState->getTree().getChildWithName (IDs::NOTES))
+    {
+        if ((int) note.getProperty (IDs::c, 0) != trackIndex)
+            continue;
+
+        MiniNote mini;
+        mini.start = note.getProperty (IDs::s, 0.0);
+        mini.length = juce::jmax ((double) note.getProperty (IDs::l, 0.25), 0.125);
+        mini.pitch = note.getProperty (IDs::n, 60);
+        lowest = juce::jmin (lowest, mini.pitch);
+        highest = juce::jmax (highest, mini.pitch);
+        anyNote = true;
+
+        const auto clipId = Project::resolveNoteClipId (note, clips);
+
+        if (clipId.isNotEmpty())
+            notesByClip[clipId].push_back (mini);
+    }
+
+    if (!anyNote)
+    {
+        lowest = 48;
+        highest = 72;
+    }
+
+    const double span = juce::jmax (highest - lowest + 4, 12);
+    const double factor = secondsPerBeat() * pixelsPerSecond();
+
+    for (const auto& clip : clips)
+    {
+        const bool dragged = midiDragMoved && clip.clipId == draggedMidiClipId;
+        const double offset = dragged ? midiDragOffset : 0.0;
+        const auto bounds = getMidiClipBounds (clip, offset);
+
+        if (!bounds.intersects (clipArea))
+            continue;
+
+        const bool selected = clip.clipId == selectedMidiClipId;
+        const auto base = juce::Colour (clip.muted ? mutedClipColour : (clip.colour != 0 ? clip.colour : trackColour));
+
+        const float bodyAlpha = clip.muted ? 0.12f
+                                : selected ? 0.28f
+                                : trackSelected ? 0.22f
+                                : hovered ? 0.19f
+                                          : 0.15f;
+        g.setColour (base.withAlpha (bodyAlpha));
+        g.fillRoundedRectangle (bounds, 5.0f);
+
+        const float headerAlpha = clip.muted ? 0.4f : selected ? 0.92f : trackSelected ? 0.85f : 0.68f;
+        g.setColour (base.withAlpha (headerAlpha));
+        g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
+
+        auto label = clip.name.isNotEmpty() ? clip.name : trackName.isNotEmpty() ? trackName : juce::String ("MIDI Clip");
+
+        if (clip.muted)
+            label << " [MUTE]";
+
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (10.5f, juce::Font::bold));
+        g.drawFittedText (label,
+                          juce::roundToInt (bounds.getX()) + 6,
+                          juce::roundToInt (bounds.getY()),
+                          juce::jmax (juce::roundToInt (bounds.getWidth()) - 12, 0),
+                          18,
+                          juce::Justification::centredLeft,
+                          1);
+
+        const auto found = notesByClip.find (clip.clipId);
+        const double free = juce::jmax (juce::jmax (bounds.getHeight() - 21.0, 0.0) - 6.0, 0.0);
+
+        if (free >= 8.0 && found != notesByClip.end() && !found->second.empty())
+        {
+            g.setColour (clip.muted ? juce::Colours::lightgrey.withAlpha (0.38f) : base.brighter (0.45f).withAlpha (0.92f));
+            const double barHeight = juce::jlimit (2.0, 5.5, free / juce::jmin (span, 18.0));
+            const double left = bounds.getX() + 3.0;
+            const double right = left + juce::jmax (bounds.getWidth() - 6.0, 0.0);
+            const double top = bounds.getY() + 24.0;
+
+            for (const auto& note : found->second)
+            {
+                const double start = juce::jmax (note.start + offset, 0.0);
+                const double nx = juce::jmax (start * factor, left);
+
+                if (nx >= right)
+                    continue;
+
+                const double width = juce::jmax (juce::jmin ((start + note.length) * factor, right) - nx, 2.5);
+                const double ny = top + free - barHeight - (note.pitch - lowest) / span * (free - barHeight);
+                g.fillRoundedRectangle ((float) nx, (float) ny, (float) width, (float) barHeight, 1.0f);
+            }
+        }
+
+        if (selected)
+            g.setColour (juce::Colours::white);
+        else if (trackSelected)
+            g.setColour (base.brighter (0.2f));
+        else
+            g.setColour (base.withAlpha ((juce::uint8) 140));
+
+        const float thickness = selected ? 1.8f : trackSelected ? 1.4f : 1.0f;
+        g.drawRoundedRectangle (bounds.getX() + 0.5f,
+                                bounds.getY() + 0.5f,
+                                juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
+                                juce::jmax (bounds.getHeight() - 1.0f, 0.0f),
+                                5.0f,
+                                thickness);
+    }
+}
+
+//==============================================================================
+void TrackLaneContent::selectMidiClipAndNotify (const juce::String& clipId)
+{
+    setSelectedMidiClip (clipId);
+
+    if (onMidiClipSelected != nullptr)
+        onMidiClipSelected (trackIndex, clipId);
+}
+
+void TrackLaneContent::resetMidiDrag() noexcept
+{
+    midiDragging = false;
+    midiDragMoved = false;
+    draggedMidiClipId.clear();
+    midiDragOffset = 0.0;
+}
+
+void TrackLaneContent::midiMouseDown (const juce::MouseEvent& e)
+{
+    grabKeyboardFocus();
+    const auto hit = hitTestMidiClip (e.position);
+
+    if (e.mods.isPopupMenu())
+    {
+        if (hit.hit)
+        {
+            selectMidiClipAndNotify (hit.clip.clipId);
+            showMidiClipMenu (hit.clip);
+        }
+        return;
+    }
+
+    if (!hit.hit)
+    {
+        selectMidiClipAndNotify ({});
+        return;
+    }
+
+    selectMidiClipAndNotify (hit.clip.clipId);
+
+    if (hit.inHeader)
+    {
+        midiDragging = true;
+        midiDragMoved = false;
+        draggedMidiClipId = hit.clip.clipId;
+        midiDragStart = hit.clip;
+        midiDragMouseDownX = e.position.x;
+        midiDragOffset = 0.0;
+    }
+}
+
+void TrackLaneContent::midiMouseDrag (const juce::MouseEvent& e)
+{
+    if (!midiDragging)
+        return;
+
+    const double dx = e.position.x - midiDragMouseDownX;
+
+    if (!midiDragMoved && std::abs (dx) < dragThresholdPixels)
+        return;
+
+    midiDragMoved = true;
+
+    if (pixelsPerSecond() <= 0.0)
+        return;
+
+    auto newStart = juce::jmax (xToBeats (dx) + midiDragStart.startBeats, 0.0);
+
+    if (!e.mods.isAltDown())
+        newStart = snapBeat (newStart);
+
+    midiDragOffset = newStart - midiDragStart.startBeats;
+    repaint();
+}
+
+void TrackLaneContent::midiMouseUp()
+{
+    const bool moved = midiDragMoved;
+    const auto offset = midiDragOffset;
+    const auto clipId = draggedMidiClipId;
+    resetMidiDrag();
+
+    if (moved && std::abs (offset) > 1.0e-6 && projectState != nullptr && clipId.isNotEmpty())
+        projectState->moveMidiClip (trackIndex, clipId, offset);
+
+    repaint();
+}
+
+void TrackLaneContent::midiDoubleClick (const juce::MouseEvent& e)
+{
+    resetMidiDrag();
+    const auto hit = hitTestMidiClip (e.position);
+
+    if (hit.hit && onClipOpenRequested != nullptr)
+    {
+        onClipOpenRequested (trackIndex, hit.clip.startBeats, hit.clip.endBeats);
+        return;
+    }
+
+    if (onExpandToggleRequested != nullptr)
+        onExpandToggleRequested (trackIndex);
+}
+
+bool TrackLaneContent::midiKeyPressed (const juce::KeyPress& key)
+{
+    if (projectState == nullptr || selectedMidiClipId.isEmpty())
+        return false;
+
+    const auto mods = key.getModifiers();
+    // Under X11 a letter arrives as its lower-case key code, and Ctrl turns its text into a control code.
+    const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (letter == 'D' && mods.isCtrlDown() && !mods.isShiftDown() && !mods.isAltDown())
+        return duplicateSelectedMidiClip();
+
+    if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
+        return deleteSelectedMidiClip();
+
+    if (letter == 'S' && !mods.isAnyModifierKeyDown())
+        return splitSelectedMidiClipAtPlayhead();
+
+    return false;
+}
+
+bool TrackLaneContent::duplicateSelectedMidiClip()
+{
+    if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
+        return false;
+
+    const auto newId = projectState->duplicateMidiClip (trackIndex, selectedMidiClipId);
+
+    if (newId.isEmpty())
+        return false;
+
+    selectMidiClipAndNotify (newId);
+    repaint();
+    return true;
+}
+
+bool TrackLaneContent::splitSelectedMidiClipAtPlayhead()
+{
+    if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
+        return false;
+
+    const auto newId = projectState->splitMidiClip (trackIndex, selectedMidiClipId, playheadBeat());
+
+    if (newId.isEmpty())
+        return false;
+
+    selectMidiClipAndNotify (newId);
+    repaint();
+    return true;
+}
+
+bool TrackLaneContent::deleteSelectedMidiClip()
+{
+    if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
+        return false;
+
+    const auto clipId = selectedMidiClipId;
+    selectMidiClipAndNotify ({});
+    const bool deleted = projectState->deleteMidiClip (trackIndex, clipId);
+    repaint();
+    return deleted;
+}
+
+//==============================================================================
+juce::PopupMenu TrackLaneContent::buildMidiClipMenu (const Project::MidiClipInfo& clip) const
+{
+    const double beat = playheadBeat();
+    const bool canSplit = clip.startBeats + splitMarginBeats < beat && beat < clip.endBeats - splitMarginBeats;
+
+    juce::PopupMenu menu;
+    menu.addItem (duplicateItem, "Duplicate (Ctrl+D)");
+    menu.addItem (splitItem, "Split at Playhead", canSplit);
+    menu.addItem (muteItem, clip.muted ? "Unmute Clip" : "Mute Clip");
+    menu.addItem (renameItem, "Rename Clip...");
+    menu.addItem (openItem, "Open in Piano Roll");
+    menu.addSeparator();
+    menu.addItem (deleteItem, "Delete Clip");
+    return menu;
+}
+
+void TrackLaneContent::showMidiClipMenu (const Project::MidiClipInfo& clip)
+{
+    if (projectState == nullptr)
+        return;
+
+    const double beat = playheadBeat();
+    juce::Component::SafePointer<TrackLaneContent> safeThis (this);
+    const auto at = juce::Desktop::getMousePosition();
+    buildMidiClipMenu (clip).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 }),
+                                            [safeThis, clip, beat] (int item)
+                                            {
+                                                if (safeThis != nullptr)
+                                                    safeThis->performMidiClipMenuItem (clip, item, beat);
+                                            });
+}
+
+void TrackLaneContent::performMidiClipMenuItem (const Project::MidiClipInfo& clip, int item, double beat)
+{
+    if (item <= 0 || projectState == nullptr)
+        return;
+
+    switch (item)
+    {
+        case duplicateItem:
+        case splitItem:
+        {
+            const auto newId = item == duplicateItem ? projectState->duplicateMidiClip (trackIndex, clip.clipId)
+                                                     : projectState->splitMidiClip (trackIndex, clip.clipId, beat);
+            if (newId.isNotEmpty())
+                selectMidiClipAndNotify (newId);
+            break;
+        }
+        case muteItem: projectState->setMidiClipMuted (trackIndex, clip.clipId, !clip.muted); break;
+        case renameItem: showRenameMidiClipDialog (clip); break;
+        case openItem:
+            if (onClipOpenRequested != nullptr)
+                onClipOpenRequested (trackIndex, clip.startBeats, clip.endBeats);
+            break;
+        case deleteItem:
+            if (clip.clipId == selectedMidiClipId)
+                selectMidiClipAndNotify ({});
+            projectState->deleteMidiClip (trackIndex, clip.clipId);
+            break;
+        default: break;
+    }
+
+    repaint();
+}
+
+void TrackLaneContent::showRenameMidiClipDialog (const Project::MidiClipInfo& clip)
+{
+    auto* window = new juce::AlertWindow ("Rename MIDI Clip", "Enter new clip name:", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", clip.name, "Name:");
+    window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<TrackLaneContent> safeThis (this);
+    const auto clipId = clip.clipId;
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safeThis, window, clipId] (int result)
+                                 {
+                                     if (result == 1 && safeThis != nullptr && safeThis->projectState != nullptr)
+                                     {
+                                         const auto name = window->getTextEditorContents ("name").trim();
+
+                                         if (name.isNotEmpty())
+                                         {
+                                             safeThis->projectState->renameMidiClip (safeThis->trackIndex, clipId, name);
+                                             safeThis->repaint();
+                                         }
+                                     }
+                                 }),
+                             true);
+}
+} // namespace UI

@@ -1,0 +1,51 @@
+#include "ui/prompt/ControlsWindow.h"
+
+#include "ui/Palette.h"
+#include "ui/prompt/ControlsPanel.h"
+#include "ui/window/FloatingToolWindow.h"
+#include "ui/window/ToolWindowPlacement.h"
+
+ControlsWindow::ScrollableHost::ScrollableHost (juce::Component* contentToShow) : content (contentToShow)
+{
+    viewport.setViewedComponent (content, true);
+    viewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (viewport);
+}
+
+void ControlsWindow::ScrollableHost::resized()
+{
+    viewport.setBounds (getLocalBounds());
+
+    if (content != nullptr)
+        content->setBounds (0, 0, juce::jmax (520, getWidth() - viewport.getScrollBarThickness()),
+                            juce::jmax (710, getHeight()));
+}
+
+//==============================================================================
+ControlsWindow::ControlsWindow (AppState& appState)
+    : juce::DocumentWindow ("Generation Controls", Palette::colour (Palette::windowBackground),
+                            juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+
+    auto* host = new ScrollableHost (new ControlsPanel (appState));
+    host->setBounds (getX(), getY(), defaultWidth, defaultHeight);
+    setContentOwned (host, true);
+    centreToolWindow (*this, defaultWidth, defaultHeight, nullptr);
+}
+
+ControlsPanel* ControlsWindow::getControlsPanel() const
+{
+    if (auto* host = dynamic_cast<ScrollableHost*> (getContentComponent()))
+        return dynamic_cast<ControlsPanel*> (host->getViewport().getViewedComponent());
+
+    return nullptr;
+}
+
+void ControlsWindow::present (juce::Component* reference)
+{
+    FloatingToolWindow::presentWindow (*this, hasBeenPositioned, defaultWidth, defaultHeight, reference);
+}
+
+void ControlsWindow::closeButtonPressed() { setVisible (false); }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The shared pop-out window that panels are shown in. The first presentation centres it, later
+    ones only bring it back on screen, so a window the user moved stays where it is. It does not
+    own its content: the creator keeps and deletes it. Message thread only. */
+class FloatingToolWindow : public juce::DocumentWindow
+{
+public:
+    /** Hidden until presented; `content` may be null. */
+    FloatingToolWindow (const juce::String& title, juce::Colour background, juce::Component* content);
+    ~FloatingToolWindow() override;
+
+    /** Shows the window, restoring it when minimised; centred at the size over `reference` the
+        first time, afterwards kept where it is as far as the display allows. */
+    void present (int width, int height, juce::Component* reference);
+    bool hasBeenPresented() const noexcept { return hasBeenPositioned; }
+
+    std::function<void()> onCloseButtonPressed;
+    /** Unset, or returning false, lets the key go to the normal handling. */
+    std::function<bool (const juce::KeyPress&)> onKeyPressed;
+    std::function<bool (bool isKeyDown)> onKeyStateChanged;
+
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void closeButtonPressed() override;
+
+    /** Present steps 2 to 7, which the controls window shares: un-minimise, place, show, dark
+        caption, lay out again and bring to the front. */
+    static void presentWindow (juce::DocumentWindow& window, bool& hasBeenPositioned, int width, int height,
+                               juce::Component* reference);
+
+private:
+    bool hasBeenPositioned = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FloatingToolWindow)
+};

@@ -1,0 +1,156 @@
+#include "ui/arrangement/ArrangementView.h"
+
+#include "TrackLaneTestSupport.h"
+#include "engine/tracks/AudioTrackTestFiles.h"
+#include "support/UserInput.h"
+
+#include <cmath>
+
+using namespace lanetest;
+using UI::TrackLaneContent;
+
+namespace
+{
+struct OpenListener : UI::ArrangementView::Listener
+{
+    void clipOpenRequested (int track, double start, double end) override { opened.push_back ({ track, start, end }); }
+    void trackSelected (int track) override { selected.push_back (track); }
+    std::vector<std::tuple<int, double, double>> opened;
+    std::vector<int> selected;
+};
+
+class ArrangementLanesTest : public LaneFixture
+{
+protected:
+    ArrangementLanesTest()
+    {
+        audioTrack = addAudioTrack ("Guitar DI");
+        view = std::make_unique<UI::ArrangementView> (engine);
+        view->setSize (1400, UI::ArrangementView::rulerHeight + 5 * UI::ArrangementView::laneHeight);
+        view->addListener (&listener);
+    }
+
+    ~ArrangementLanesTest() override
+    {
+        view->removeListener (&listener);
+        view.reset();
+    }
+
+    void attach()
+    {
+        view->setProjectState (&project);
+        testsupport::pumpMessages (30);
+    }
+
+    int audioTrack = -1;
+    OpenListener listener;
+    std::unique_ptr<UI::ArrangementView> view;
+};
+} // namespace
+
+TEST_F (ArrangementLanesTest, OneLanePerTrackOnTheRulersScaleWithOneClipSelectedInAll)
+{
+    addMidiClip (0, "m", "Intro", 0.0, 16.0);
+    addNote (0, 60, 0.0, 4.0, "m");
+    addAudioClip (audioTrack, "a", "Riff", 16.0, 8.0);
+    attach();
+
+    ASSERT_EQ (view->getTrackCount(), 5);
+    auto* midi = view->getLaneComponent (0);
+    auto* audio = view->getLaneComponent (audioTrack);
+    ASSERT_NE (midi, nullptr);
+    ASSERT_NE (audio, nullptr);
+    EXPECT_EQ (audio->getLaneKind(), TrackLaneContent::audioLane);
+    EXPECT_EQ (midi->getLaneKind(), TrackLaneContent::midiLane);
+
+    // 8 bars over 1250 px: beat 16 (bar 4) lies half way across the lanes.
+    EXPECT_NEAR (midi->beatToX (16.0), (1400 - UI::ArrangementView::headerWidth) / 2.0, 0.01);
+
+    press (*midi, { 20.0f, 30.0f });
+    EXPECT_EQ (midi->getSelectedMidiClip(), "m");
+    EXPECT_EQ (listener.selected, (std::vector<int> { 0 }));
+
+    const auto audioX = (float) audio->beatToX (20.0);
+    press (*audio, { audioX, 30.0f });
+    EXPECT_EQ (audio->getSelectedAudioClip(), "a");
+    EXPECT_TRUE (midi->getSelectedMidiClip().isEmpty());
+    EXPECT_EQ (view->getSelectedAudioClip(), "a");
+
+    doubleClick (*midi, { 20.0f, 30.0f });
+    ASSERT_EQ (listener.opened.size(), 1u);
+    EXPECT_EQ (std::get<2> (listener.opened[0]), 16.0);
+
+    EXPECT_TRUE (view->deleteSelectedAudioClip());
+    EXPECT_FALSE (project.findAudioClip ("a").isValid());
+    EXPECT_FALSE (view->deleteSelectedAudioClip());
+
+    // Removing a track drops its lane at the next rebuild.
+    project.deleteTrack (audioTrack);
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (view->getLaneComponent (audioTrack), nullptr);
+}
+
+TEST_F (ArrangementLanesTest, SnapshotOfTheArrangementWithMidiAndAudioClips)
+{
+    const auto names = juce::StringArray ({ "Drums", "Sub Bass", "Keys", "Lead" });
+
+    for (int t = 0; t < 4; ++t)
+        project.getTrack (t).setProperty (IDs::name, names[t], nullptr);
+
+    project.getTrack (0).setProperty (IDs::midiChannel, 9, nullptr);
+    addMidiClip (0, "d1", "Beat A", 0.0, 16.0);
+    addMidiClip (0, "d2", "Beat B", 16.0, 32.0);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        addNote (0, i % 2 == 0 ? 36 : 42, i * 0.5, 0.25, i < 32 ? "d1" : "d2");
+        if (i % 4 == 2)
+            addNote (0, 38, i * 0.5, 0.25, i < 32 ? "d1" : "d2");
+    }
+
+    addMidiClip (1, "b1", "Bass", 0.0, 32.0);
+    for (int i = 0; i < 16; ++i)
+        addNote (1, 36 + (i % 4 == 3 ? 7 : 0), i * 2.0, 1.5, "b1");
+
+    addMidiClip (2, "k1", "Chords", 8.0, 24.0, true);
+    for (int i = 0; i < 4; ++i)
+        for (const int step : { 0, 4, 7 })
+            addNote (2, 60 + step + (i % 2) * 5, 8.0 + i * 4.0, 3.5, "k1");
+
+    // A decaying strum, one hit per beat, as the audio take.
+    juce::AudioBuffer<float> take (2, 8000 * 8);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < take.getNumSamples(); ++i)
+        {
+            const double t = (i % 4000) / 8000.0;
+            take.setSample (c, i, (float) (std::exp (-t * 9.0) * std::sin (i * (0.11 + 0.02 * c)) * 0.9));
+        }
+    const auto file = tracktest::writeWav (temp.getChildFile ("guitar.wav"), take, 8000.0);
+    addAudioClip (audioTrack, "g", "Guitar Take", 8.0, 8.0, 0.0, file.getFullPathName());
+    project.findAudioClip ("g").setProperty (IDs::fadeOutSeconds, 1.0, nullptr);
+
+    attach();
+    view->selectTrack (1);
+    view->createComponentSnapshot (view->getLocalBounds());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return view->getWaveformCache().getNumEntries() == 1; }));
+    testsupport::pumpMessages (30);
+
+    EXPECT_TRUE (testsupport::writeSnapshot (*view, "arrangement_with_lanes").existsAsFile());
+}
+
+TEST_F (ArrangementLanesTest, AClipDraggedThroughTheWindowMovesAsOneUndoStep)
+{
+    // The lane's middle lies inside the clip: beats 0..32 over the 1250 px of 8 bars.
+    addAudioClip (audioTrack, "a", "Riff", 8.0, 8.0);
+    attach();
+    testsupport::UserInput::showOnDesktop (*view);
+    auto* lane = view->getLaneComponent (audioTrack);
+    ASSERT_NE (lane, nullptr);
+
+    // 2.4 beats to the right, snapped to the next whole beat.
+    testsupport::UserInput::drag (*lane, { juce::roundToInt (lane->beatToX (2.4)), 0 });
+    EXPECT_DOUBLE_EQ ((double) project.findAudioClip ("a").getProperty (IDs::startBeats), 10.0);
+    EXPECT_EQ (undoNames(), juce::StringArray ("Move Audio Clip"));
+    EXPECT_EQ (view->getSelectedAudioClip(), "a");
+    view->removeFromDesktop();
+}

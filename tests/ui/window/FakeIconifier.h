@@ -1,0 +1,20 @@
+#pragma once
+
+/** What a window manager does to a window it iconifies, on a display that has none: unmaps it and
+    marks it iconic in its WM_STATE, which is what the framework reads as minimised. Xlib stays in
+    the source file: its macros (None, KeyPress, Bool) clash with the framework's and the test
+    framework's names. */
+class FakeIconifier
+{
+public:
+    FakeIconifier();
+    ~FakeIconifier();
+
+    bool isAvailable() const noexcept;
+    void iconify (unsigned long window);
+    bool isMapped (unsigned long window);
+
+private:
+    struct Calls;
+    Calls* calls;
+};

@@ -1,0 +1,100 @@
+#include "ui/window/FloatingToolWindow.h"
+
+#include "support/TestSupport.h"
+#include "ui/window/ToolWindowPlacement.h"
+
+#include "ui/window/FakeIconifier.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Content : juce::Component
+{
+    void resized() override { ++layouts; }
+    int layouts = 0;
+};
+
+class FloatingToolWindowTest : public ::testing::Test
+{
+protected:
+    Content content;
+    FloatingToolWindow window{ "Tool", juce::Colour (0xff1e1e1e), &content };
+};
+} // namespace
+
+TEST_F (FloatingToolWindowTest, TheFirstPresentationCentresLaterOnesKeepTheUsersPlace)
+{
+    EXPECT_FALSE (window.isVisible());
+    EXPECT_TRUE (window.isUsingNativeTitleBar());
+
+    // A request below the minimum grows to 280 by 180.
+    window.present (200, 100, nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window.isShowing(); }));
+    EXPECT_EQ (window.getWidth(), 280);
+    EXPECT_EQ (window.getHeight(), 180);
+    EXPECT_TRUE (content.isVisible());
+    EXPECT_GT (content.layouts, 0);
+
+    // The user moves and resizes it; shown again it stays.
+    window.setBounds (100, 120, 500, 400);
+    window.present (200, 100, nullptr);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (100, 120, 500, 400));
+
+    // Moved half off screen and closed, it comes back inside the display at its own size.
+    const auto area = displayUserAreaFor (&window);
+    window.setBounds (area.getRight() - 250, area.getBottom() - 200, 500, 400);
+    window.closeButtonPressed();
+    EXPECT_FALSE (window.isVisible());
+    window.present (200, 100, nullptr);
+    EXPECT_TRUE (area.contains (window.getBounds())) << window.getBounds().toString();
+    EXPECT_EQ (window.getWidth(), 500);
+    EXPECT_EQ (window.getHeight(), 400);
+    EXPECT_TRUE (window.isVisible());
+}
+
+TEST_F (FloatingToolWindowTest, KeysAndTheCloseButtonGoToTheCallbacksWhenSet)
+{
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+    EXPECT_FALSE (window.keyPressed (space));
+    EXPECT_FALSE (window.keyStateChanged (true));
+
+    juce::StringArray calls;
+    window.onKeyPressed = [&] (const juce::KeyPress& key)
+    {
+        calls.add ("key " + juce::String (key.getKeyCode()));
+        return true;
+    };
+    window.onKeyStateChanged = [&] (bool down)
+    {
+        calls.add (down ? "down" : "up");
+        return true;
+    };
+    window.onCloseButtonPressed = [&] { calls.add (window.isVisible() ? "closed while visible" : "closed"); };
+
+    window.present (400, 300, nullptr);
+    EXPECT_TRUE (window.keyPressed (space));
+    EXPECT_TRUE (window.keyStateChanged (false));
+    window.closeButtonPressed();
+    EXPECT_EQ (calls, juce::StringArray ("key 32", "up", "closed"));
+}
+
+TEST_F (FloatingToolWindowTest, AMinimisedWindowIsRestored)
+{
+    FakeIconifier iconifier;
+    ASSERT_TRUE (iconifier.isAvailable());
+
+    window.present (400, 300, nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window.getPeer() != nullptr; }));
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
+
+    iconifier.iconify (handle);
+    ASSERT_TRUE (window.isMinimised());
+    ASSERT_FALSE (iconifier.isMapped (handle));
+
+    // Presenting maps it again; the component itself never stopped being visible, so only the
+    // restore does that.
+    window.present (400, 300, nullptr);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
+}
