@@ -123,7 +123,9 @@ void MainComponent::openFile (const juce::File& file)
 
 void MainComponent::applyOpenedTempo (int bpm)
 {
-    applyTempo (bpm);
+    // The opened material is at this tempo: the engine takes it as its own, not as a playback rate.
+    setTempoEverywhere ((double) bpm, false);
+    transportBar->setBpm (bpm);
     appState.setBpmClamped (bpm);
 }
 

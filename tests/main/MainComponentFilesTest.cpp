@@ -106,7 +106,7 @@ TEST_F (MainComponentFilesTest, AudioFileTakesTempoFromItsMidiTwinOnlyInRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.reportTempo);
-        component.applyTempo (111);
+        engine.setBpm (111.0);
         const auto name = "beat" + juce::String (c.reportTempo);
         const auto midi = song (name + ".mid");
         temp.getChildFile (name + "_render_report.json")
