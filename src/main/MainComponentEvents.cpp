@@ -255,18 +255,11 @@ void MainComponent::cancelRequested() { generation->cancelRequested(); }
 void MainComponent::analyzeFileRequested (const juce::File&) {}
 void MainComponent::analyzeUrlRequested (const juce::String&) {}
 void MainComponent::referenceAnalyzeRequested (const juce::File&) {}
-void MainComponent::fileOpenRequested (const juce::File&) {}
-void MainComponent::openFileRequested (const juce::File&) {}
 void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
 void MainComponent::regenerateRequested (int, int, const juce::Array<int>&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
 
 //==============================================================================
-void MainComponent::agentChatRequested (const AgentChatRequest& request)
-{
-    sendWhileConnected ([&request] (OSCBridge& bridge) { bridge.sendAgentChat (request); });
-}
-
 void MainComponent::agentReplyReceived (const AgentReply& reply)
 {
     if (promptPanel != nullptr)

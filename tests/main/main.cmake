@@ -10,9 +10,11 @@ orvane_tests(
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
+    MainComponentFilesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
     MasterGainRampTest.cpp
-    MasterReferenceSwitchTest.cpp)
+    MasterReferenceSwitchTest.cpp
+    RenderMetadataTest.cpp)
