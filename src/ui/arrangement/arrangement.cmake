@@ -1,7 +1,10 @@
 orvane_sources(
+    ArrangementOverlays.cpp
+    ArrangementPainting.cpp
     ArrangementView.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
+    SongSections.cpp
     TakeLaneItem.cpp
     TakeLanePanel.cpp
     TimelineComponent.cpp
@@ -10,4 +13,5 @@ orvane_sources(
     TrackLaneContentAudioEdit.cpp
     TrackLaneContentInputs.cpp
     TrackLaneContentMidi.cpp
+    TrackRoleMatching.cpp
     TrackTakeLaneContainer.cpp)

@@ -1,10 +1,14 @@
 orvane_tests(
     ArrangementLanesTest.cpp
+    ArrangementOverlaysTest.cpp
+    ArrangementPaintingTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
+    SongSectionsTest.cpp
     TakeLanePanelTest.cpp
     TimelineComponentTest.cpp
     TakeLanePanelStandInTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
+    TrackRoleMatchingTest.cpp
     TrackTakeLaneContainerTest.cpp)
