@@ -106,6 +106,8 @@ void AppState::notifyStateChanged()
     listeners.call ([] (Listener& l) { l.stateChanged(); });
 }
 
+void AppState::sendStateChanged() { notifyStateChanged(); }
+
 void AppState::setPrompt (const juce::String& prompt)
 {
     params.prompt = prompt;

@@ -170,6 +170,7 @@ public:
     void sendProgressChanged (const GenerationProgressInfo& info);
     void sendGenerationFailed (const juce::String& message);
     void sendStatusChanged (const juce::String& statusText);
+    void sendStateChanged();
 
     /** Tells every listener but `excluded` (the sender, which already knows). */
     void sendBackendConnectionChanged (bool connected, Listener* excluded = nullptr);

@@ -366,6 +366,8 @@ public:
     bool loadAudioFile (const juce::File& file);
     void unloadAudioFile();
     bool isAudioFileLoaded() const noexcept { return audioFileLoaded.load(); }
+    /** The rendered audio file's length in seconds, 0 when none is loaded. */
+    double getLoadedAudioLength() const { return getAudioFileLength(); }
     juce::String getLoadedAudioFilePath() const;
     void setMidiFile (const juce::MidiFile& file);
     void updateMidiFileLive (const juce::MidiFile& file);

@@ -74,6 +74,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     exports = std::make_unique<ExportCommands> (audioEngine);
+    createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
                                                        static_cast<GenerationWorkflow::Host&> (*this));
     createPanels();
@@ -92,7 +93,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     syncTracksToEngine();
 
     const auto tempo = juce::jlimit (40, 240, appState.getBpm());
-    applyTempo (tempo);
+    setTempoEverywhere (tempo, false);
     transportBar->setBpm (tempo);
 
     // A fresh start has nothing to save.
@@ -167,7 +168,7 @@ MainComponent::~MainComponent()
     expansionBrowser->removeListener (this);
 
     exports->join();
-    masterGainRamp.restoreSavedGain (audioEngine);
+    masterSwitch->restoreSavedGain();
 }
 
 //==============================================================================
@@ -562,52 +563,6 @@ void MainComponent::showGenerationSummary (const GenerationSummary& summary)
 }
 
 //==============================================================================
-void MainComponent::applyTempo (int bpm)
-{
-    const auto tempo = juce::jlimit (40, 240, bpm);
-    audioEngine.setBpm (tempo);
-    timeline->setBpm (tempo);
-    workspace->setBpm (tempo);
-    transportBar->setBpm (tempo);
-}
-
-void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bool)
-{
-    audioEngine.setMidiSequenceMode (liveMix);
-    appState.getProjectState().setPreferLiveMix (liveMix);
-    updateMasterReferenceState (false);
-
-    auto text = status;
-
-    if (text.isEmpty() && audioEngine.isAudioFileLoaded())
-        text = liveMix ? "Live Mix active (dry MIDI through the track instruments)"
-                       : "Master WAV reference active (backend mastered render)";
-
-    if (text.isNotEmpty())
-        statusText = text;
-
-    repaint();
-}
-
-void MainComponent::updateMasterReferenceState (bool)
-{
-    const bool masterActive = audioEngine.usesAudioFileSource();
-    const bool canSwitch = audioEngine.isAudioFileLoaded();
-
-    if (masterStateKnown && masterActive == lastMasterActive && canSwitch == lastCanSwitch)
-        return;
-
-    masterStateKnown = true;
-    lastMasterActive = masterActive;
-    lastCanSwitch = canSwitch;
-
-    if (workspace != nullptr)
-        workspace->setMasterReferenceMode (masterActive);
-
-    if (mixer != nullptr)
-        mixer->setMasterReferenceMode (masterActive, canSwitch);
-}
-
 //==============================================================================
 void MainComponent::showDockedPanel (int kind)
 {

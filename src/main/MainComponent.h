@@ -5,6 +5,9 @@
 #include "main/BackendLink.h"
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
+#include "main/MasterReferenceSwitch.h"
+#include "backend/AnalysisResult.h"
+#include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
@@ -28,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class EngineMidiRefresh;
 class ExportCommands;
@@ -131,12 +135,42 @@ public:
     ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }
     bool isToolPanelShowing (int panelId) const;
 
-    /** Applies a tempo, clamped to 40..240, to the engine and the views. */
+    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm);
-    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool forceRefresh);
+    /** With rendered audio only the playback rate follows (and, unless the change comes from an
+        undoable edit, the project keeps the material's tempo); MIDI changes tempo and keeps the
+        playhead and loop where they are in beats. */
+    void applyTempo (int bpm, bool fromUndoableEdit);
+    /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
+        writeToProject, the project's generation data. */
+    void setTempoEverywhere (double bpm, bool writeToProject);
+
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
+        allowFade lets a move onto the reference during playback fade the master in. */
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool restoreGain);
+    void updateMasterReferenceState (bool allowFade);
+    /** One tick of the master-gain fade. */
+    void stepMasterGainRamp();
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return *masterSwitch; }
+
+    /** The engine, panels and views follow a project that was just opened or replaced. */
+    void onProjectLoaded (const juce::File& projectFile);
+    void onProjectReset();
+    juce::int64 getProjectEpoch() const noexcept { return projectEpoch.load(); }
+    bool isProjectLoadInProgress() const noexcept { return projectLoadInProgress; }
+    const juce::String& getCurrentMidiFilePath() const noexcept { return currentMidiFilePath; }
+
+    /** The song sections of a result (may be null: the open project's). */
+    std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
+    const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
+    /** The render report summary of the result applied last. */
+    const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
+
+    /** The "Apply" of the analysis box: tempo, key, genre and hints of a reference track. */
+    void applyAnalysisResult (const AnalysisResult& analysis);
+    void storeDurationPresetInProject();
+    void restoreDurationPresetFromProject();
 
     void exportMixWav();
     void exportMasterWav();
@@ -165,7 +199,7 @@ public:
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
     TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
     EngineMidiRefresh& getMidiRefresh() noexcept { return *midiRefresh; }
-    MasterGainRamp& getMasterGainRamp() noexcept { return masterGainRamp; }
+    MasterGainRamp& getMasterGainRamp() noexcept { return masterSwitch->getRamp(); }
     int getSidebarWidth() const noexcept { return sidebarWidth; }
     int getMargin() const noexcept { return margin; }
     juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
@@ -201,6 +235,11 @@ private:
     void updateWorkspaceModes();
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
+    void createMasterReferenceSwitch();
+    /** The live-mix preference and the generation length go into the project before each save. */
+    void prepareProjectForSave();
+    void syncProjectTracksToEngine();
+    static juce::File fileFromBackendPathOrNone (const juce::String& path);
     void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
@@ -400,8 +439,23 @@ private:
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     bool audioRecordAwaitingCountIn = false;
     bool liveMixExportRunning = false;
-    bool masterStateKnown = false, lastMasterActive = false, lastCanSwitch = false;
-    MasterGainRamp masterGainRamp;
+    /** The workspace's arrangement and the mixer, as the reference switch sees them. */
+    struct ReferenceViews : MasterReferenceSwitch::Views
+    {
+        explicit ReferenceViews (MainComponent& o) : owner (o) {}
+        bool arrangementShowsReference() override;
+        void showReferenceInWorkspace (bool masterActive) override;
+        bool hasMixer() override;
+        bool mixerShowsReference() override;
+        void showReferenceInMixer (bool masterActive, bool canSwitch) override;
+        MainComponent& owner;
+    };
+    std::unique_ptr<ReferenceViews> referenceViews;
+    std::unique_ptr<MasterReferenceSwitch> masterSwitch;
+    bool applyingProject = false, projectLoadInProgress = false;
+    juce::String currentMidiFilePath;
+    std::vector<ArrangementSection> arrangementSections;
+    juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;
 
     // Layout results, kept for painting and hit tests.

@@ -34,7 +34,7 @@ int midiChannelOfTrack (Project::ProjectState& project, int index)
 void MainComponent::timerCallback()
 {
     updateMasterReferenceState (true);
-    masterGainRamp.step (audioEngine, MasterGainRamp::now());
+    stepMasterGainRamp();
 
     const bool generatingOutOfSight = appState.isGenerating()
                                       && (progressOverlay->isVisible() || progressOverlay->isInBackground());
@@ -217,11 +217,6 @@ bool MainComponent::deleteSelectedAudioClip()
 }
 
 //==============================================================================
-void MainComponent::projectLoaded (const juce::File&)
-{
-    // Opening a project brings the views and the engine along; that flow hooks in here.
-}
-
 void MainComponent::backendConnectionChanged (bool connected)
 {
     // One override for the bridge and for AppState; the workflow tells AppState's other listeners
@@ -394,6 +389,7 @@ void MainComponent::tempoChanged (int bpm)
 {
     appState.setBpmClamped (bpm);
     applyTempo (bpm);
+    syncGenreToPromptPanel();
 }
 
 void MainComponent::panelRequested (int panelId) { openToolWindow (panelId); }

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/generation/RenderReportSummary.h"
 #include "ui/FXUnit.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/RecentFilesPanel.h"
@@ -151,15 +152,29 @@ void MainComponent::backendLinkUp()
 
 void MainComponent::syncGenreToPromptPanel()
 {
-    if (promptPanel == nullptr || genreSelector == nullptr)
+    if (promptPanel == nullptr)
         return;
 
+    // The selector's display name for its genre, else its id, else the last genre this window heard of.
+    auto id = currentGenreId;
+    auto genreText = currentGenreId;
+
+    if (genreSelector != nullptr)
+    {
+        id = genreSelector->getCurrentGenreId();
+        auto shown = genreSelector->getCurrentGenreDisplayName().trim();
+
+        if (shown.isEmpty())
+            shown = id.trim();
+
+        if (shown.isNotEmpty())
+            genreText = shown;
+    }
+
     // "Auto" names no genre: the panel's sentence then falls back to the state's genre.
-    const auto id = genreSelector->getCurrentGenreId();
-    const auto* pack = genreSelector->getCurrentGenrePack();
-    const bool concrete = id.isNotEmpty() && ! id.equalsIgnoreCase ("auto") && pack != nullptr;
-    promptPanel->setGenreContext (id, concrete ? genreSelector->getCurrentGenreDisplayName() : juce::String(),
-                                  concrete ? pack->defaultBpm : 0);
+    const bool concrete = id.isNotEmpty() && ! id.equalsIgnoreCase ("auto");
+    const int bpm = appState.getBpm();
+    promptPanel->setGenreContext (id, concrete ? genreText : juce::String(), bpm >= 40 && bpm <= 240 ? bpm : 0);
 }
 
 void MainComponent::setPromptPanelStatus (const juce::String& title, const juce::String& text)
@@ -184,6 +199,12 @@ void MainComponent::instrumentScanFailed (const juce::String& message)
 
 void MainComponent::generationResultApplied (const GenerationResult& result, const AppliedGeneration& applied)
 {
+    if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
+        currentMidiFilePath = midi.getFullPathName();
+
+    renderReportSummary = RenderReport::buildSummary (result);
+    arrangementSections = readProjectSections (&result);
+
     if (applied.regeneration && transportBar != nullptr)
         transportBar->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));
 
@@ -202,12 +223,15 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
 
         workspace->setBpm (applied.tempo);
         workspace->setGenreTheme (result.genre);
-        workspace->showLastGeneration (applied.headerMode,
-                                       applied.shownFile,
-                                       result.rendererPath.isNotEmpty() ? fileFromPath (result.rendererPath).getFileName()
-                                                                        : juce::String(),
-                                       {},
-                                       {});
+        // A result without its own renderer names the one its render report gives.
+        const auto renderer = result.rendererPath.isNotEmpty()
+                                  ? fileFromPath (result.rendererPath).getFileName()
+                                  : RenderReport::displayNameFromPathText (
+                                        RenderReport::findSummaryLineValue (renderReportSummary, "Renderer:"));
+        const auto analysis = RenderReport::findSummaryLineValue (renderReportSummary, "Analysis:");
+        workspace->showLastGeneration (applied.headerMode, applied.shownFile, renderer,
+                                       result.orchestralStagePresetResolved,
+                                       analysis.isNotEmpty() ? "Analysis: " + analysis : juce::String());
     }
 
     timeline->setBpm (applied.tempo);

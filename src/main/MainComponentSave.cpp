@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "ui/browser/RecentFilesPanel.h"
 
 namespace
 {
@@ -35,9 +36,14 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
 
     if (!saveAs && !midiOnly && current != juce::File())
     {
+        prepareProjectForSave();
         const bool saved = appState.saveToCurrentFile();
         setStatusText (saved ? "Saved project: " + current.getFileName()
                              : juce::String ("Failed to save project"));
+
+        if (saved && workspace != nullptr)
+            if (auto* files = workspace->getFilesPanel())
+                files->rescan (true);
 
         if (onDone)
             onDone (saved);
@@ -67,8 +73,17 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
 
 juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce::Time now) const
 {
-    return appState.getOutputFolder().getChildFile ("orvane_session_" + now.formatted ("%Y%m%d_%H%M%S")
-                                                    + extension);
+    // A saved project proposes its own name again; a new one a time-stamped session name.
+    const auto current = currentProjectFile (appState);
+    const auto base = current != juce::File() ? current.getFileNameWithoutExtension()
+                                              : "orvane_session_" + now.formatted ("%Y%m%d_%H%M%S");
+    return appState.getOutputFolder().getChildFile (base + extension);
+}
+
+void MainComponent::prepareProjectForSave()
+{
+    appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
+    storeDurationPresetInProject();
 }
 
 void MainComponent::handleSaveChooserResult (const juce::File& chosen,
@@ -86,20 +101,10 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen,
     const auto target = hasProjectExtension (chosen)
                             ? chosen
                             : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
+    prepareProjectForSave();
     const bool saved = appState.saveProject (target);
     setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
 
     if (onDone)
         onDone (saved);
-}
-
-void MainComponent::projectCleared()
-{
-    audioEngine.stop();
-    audioEngine.unloadAudioFile();
-    audioEngine.setBpm (juce::jlimit (40, 240, appState.getBpm()));
-
-    appState.modified = false;
-    appState.getProjectState().setDirty (false);
-    repaint();
 }

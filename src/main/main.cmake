@@ -7,8 +7,11 @@ orvane_sources(
     MainComponentEvents.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
+    MainComponentProject.cpp
+    MainComponentReference.cpp
     MainComponentSave.cpp
     MainComponentTakes.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
+    MasterReferenceSwitch.cpp
     SidebarResizeHandle.cpp)

@@ -46,6 +46,16 @@ inline const juce::Identifier bars { "bars" };
 inline const juce::Identifier masteringPreset { "masteringPreset" };
 inline const juce::Identifier midiPath { "midiPath" };
 inline const juce::Identifier audioPath { "audioPath" };
+inline const juce::Identifier durationPreset { "durationPreset" };
+
+// LastAnalysis, a child of the root: the reference analysis applied last ("bpm", "key" as above)
+inline const juce::Identifier LastAnalysis { "LastAnalysis" };
+inline const juce::Identifier bpmConfidence { "bpmConfidence" };
+inline const juce::Identifier keyConfidence { "keyConfidence" };
+inline const juce::Identifier genreConfidence { "genreConfidence" };
+inline const juce::Identifier mode { "mode" };
+inline const juce::Identifier estimatedGenre { "estimatedGenre" };
+inline const juce::Identifier promptHints { "promptHints" };
 
 // MIXER
 inline const juce::Identifier masterVolume { "masterVolume" };

@@ -106,20 +106,28 @@ TEST_F (MainComponentTest, SaveToTheCurrentFile)
     component.saveProject (false, false, {});
 }
 
-TEST_F (MainComponentTest, SaveDialogProposesATimeStampedSessionName)
+TEST_F (MainComponentTest, SaveDialogProposesTheProjectsNameOrATimeStampedSessionName)
 {
     const juce::Time when (2026, 0, 2, 3, 4, 5);
     const auto folder = temp.getChildFile ("output");
     ASSERT_TRUE (folder.createDirectory());
     appState.getSettingsFile().setValue ("lastOutputPath", folder.getFullPathName());
 
-    for (const auto& current : { juce::String(), temp.getChildFile ("song.hxv").getFullPathName() })
+    struct Case
     {
-        SCOPED_TRACE (current);
-        appState.currentFile = current;
+        juce::String current, base;
+    };
+    const Case cases[] = { { {}, "orvane_session_20260102_030405" },
+                           { temp.getChildFile ("song.hxv").getFullPathName(), "song" },
+                           { temp.getFolder().getFullPathName(), "orvane_session_20260102_030405" } };
 
-        EXPECT_EQ (component.proposedSaveFile (".hxv", when), folder.getChildFile ("orvane_session_20260102_030405.hxv"));
-        EXPECT_EQ (component.proposedSaveFile (".mid", when), folder.getChildFile ("orvane_session_20260102_030405.mid"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.current);
+        appState.currentFile = c.current;
+
+        EXPECT_EQ (component.proposedSaveFile (".hxv", when), folder.getChildFile (c.base + ".hxv"));
+        EXPECT_EQ (component.proposedSaveFile (".mid", when), folder.getChildFile (c.base + ".mid"));
     }
 }
 

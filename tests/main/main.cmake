@@ -6,9 +6,12 @@ orvane_tests(
     MainComponentControlsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentProjectTest.cpp
+    MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
-    MasterGainRampTest.cpp)
+    MasterGainRampTest.cpp
+    MasterReferenceSwitchTest.cpp)

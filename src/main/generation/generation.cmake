@@ -1,4 +1,5 @@
 orvane_sources(
+    ArrangementSections.cpp
     AudioTrackSync.cpp
     BackendPaths.cpp
     EngineCatalogueServices.cpp
@@ -10,6 +11,8 @@ orvane_sources(
     InstrumentCatalogueLoader.cpp
     InstrumentLibraryChoices.cpp
     InstrumentMatching.cpp
+    ProjectMetadata.cpp
+    RenderReportSummary.cpp
     ResultInstruments.cpp
     SendLevels.cpp
     SessionSync.cpp

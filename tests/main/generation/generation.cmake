@@ -1,4 +1,5 @@
 orvane_tests(
+    ArrangementSectionsTest.cpp
     AudioTrackSyncTest.cpp
     GenerationApplyTest.cpp
     GenerationFixtures.cpp
@@ -8,6 +9,8 @@ orvane_tests(
     InstrumentCatalogueLoaderTest.cpp
     InstrumentLibraryChoicesTest.cpp
     InstrumentMatchingTest.cpp
+    ProjectMetadataTest.cpp
+    RenderReportSummaryTest.cpp
     ResultInstrumentsTest.cpp
     SendLevelsTest.cpp
     SessionSyncTest.cpp

@@ -1,0 +1,99 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "main/GenerationSummaryDialog.h"
+#include "main/generation/ProjectMetadata.h"
+#include "support/FakeOscPeer.h"
+#include "support/HarmobackProcess.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+
+namespace
+{
+/** The peak of a WAV file, or -1 when it cannot be read. */
+float peakOf (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        return -1.0f;
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
+} // namespace
+
+TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
+{
+    testsupport::TempFolder temp;
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::HarmobackProcess backend { replyPort, { "--no-fluidsynth" } };
+    ASSERT_TRUE (backend.start()) << backend.getLog();
+
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    engine.prepareToPlay (512, 44100.0);
+    auto window = std::make_unique<MainComponent> (appState, engine,
+                                                   testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    const auto output = temp.getChildFile ("output");
+    ASSERT_TRUE (output.createDirectory());
+    window->getGeneration().setOutputFolder (output);
+    window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+
+    window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
+    window->getPromptPanel()->generateFromPrompt ({});
+    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
+    testsupport::pumpMessages (100);
+
+    // The result brought both renditions, its report summary, its sections and its metadata.
+    auto& referenceSwitch = window->getMasterReferenceSwitch();
+    ASSERT_TRUE (referenceSwitch.canSwitch()) << backend.getLog();
+    EXPECT_TRUE (window->getRenderReportSummary().startsWith ("Renderer: ")) << window->getRenderReportSummary();
+    ASSERT_FALSE (window->getArrangementSections().empty());
+    EXPECT_EQ (window->getArrangementSections().front().startBar, 1);
+    const juce::File midi (window->getCurrentMidiFilePath());
+    EXPECT_TRUE (readProjectMetadataEntry (midi).isObject());
+    EXPECT_TRUE (findCompanionAudioFile (midi).existsAsFile());
+
+    // A render of each rendition holds sound.
+    for (const bool liveMix : { true, false })
+    {
+        SCOPED_TRACE (liveMix ? "live mix" : "master");
+        window->setLiveMixMode (liveMix, {}, false);
+        EXPECT_EQ (referenceSwitch.isMasterActive(), ! liveMix);
+        const auto file = temp.getChildFile (liveMix ? "live.wav" : "master.wav");
+        ASSERT_TRUE (engine.renderProjectToWav (file, 44100.0));
+        EXPECT_GT (peakOf (file), 0.001f);
+    }
+
+    // Moving from the Live Mix onto the reference while playing fades the master in.
+    engine.setMasterGain (1.0f);
+    window->setLiveMixMode (true, {}, false);
+    engine.play();
+    window->setLiveMixMode (false, {}, true);
+    EXPECT_TRUE (window->getStatusText().startsWith ("Master WAV reference active"));
+    EXPECT_TRUE (referenceSwitch.isGainOverridden());
+    EXPECT_LE (engine.getMasterGain(), 0.45f);
+    EXPECT_TRUE (runUntil ([&] { return ! referenceSwitch.isGainOverridden(); }, 3000));
+    EXPECT_FLOAT_EQ (engine.getMasterGain(), 1.0f);
+    window->setSize (1400, 850);
+    window->showDockedPanel (MainComponent::mixerDock);
+    testsupport::pumpMessages (50);
+    testsupport::writeSnapshot (*window, "MainComponent_master_wav_reference");
+
+    window->setLiveMixMode (true, {}, true);
+    EXPECT_TRUE (window->getStatusText().startsWith ("Live Mix active"));
+    testsupport::pumpMessages (50);
+    testsupport::writeSnapshot (*window, "MainComponent_live_mix");
+    engine.stop();
+    window.reset();
+    testsupport::pumpMessages (20);
+}
