@@ -352,6 +352,8 @@ TEST_F (GenerationApplyTest, AResultWithoutInstrumentsTakesThemFromTheProjectMet
     for (const auto& t : rig.project().getMixerNode())
     {
         if (t.hasType (IDs::TRACK) && Project::Track (t).getName() == "Bass")
+        {
             EXPECT_NE (Project::Track (t).getInstrumentId(), "sf2:/kits/bass.sf2");
+        }
     }
 }
