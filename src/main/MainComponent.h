@@ -298,6 +298,7 @@ private:
     void masterReferenceAuditionRequested (const juce::File&) override;
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
+    void liveSamplerUrlRequested (const juce::String& address) override;
     void statusMessage (const juce::String& text, bool isError) override;
     void engineSyncRequested() override;
     void masteringSettingsChanged() override;

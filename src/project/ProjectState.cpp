@@ -36,6 +36,7 @@ ProjectState::~ProjectState()
 void ProjectState::resetToDefaultProject()
 {
     takeMap.clear();
+    notesEditedSinceImport = true;
 
     tree.removeAllChildren (&undoManager);
     tree.removeAllProperties (&undoManager);
@@ -98,6 +99,8 @@ void ProjectState::removeListener (juce::ValueTree::Listener* listener)
 
 void ProjectState::swapTree (juce::ValueTree newTree)
 {
+    notesEditedSinceImport = true;
+
     // Listeners move by hand so that none of them gets a redirect callback.
     for (auto* listener : projectListeners)
         if (listener != nullptr)
@@ -121,20 +124,29 @@ void ProjectState::sendMixerRevision()
 }
 
 //==============================================================================
-void ProjectState::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+void ProjectState::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     if (property != IDs::mixerRevision)
         dirty = true;
+
+    if (changed.hasType (IDs::NOTE))
+        notesEditedSinceImport = true;
 }
 
-void ProjectState::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+void ProjectState::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
     dirty = true;
+
+    if (child.hasType (IDs::NOTE) || child.hasType (IDs::NOTES))
+        notesEditedSinceImport = true;
 }
 
-void ProjectState::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+void ProjectState::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
     dirty = true;
+
+    if (child.hasType (IDs::NOTE) || child.hasType (IDs::NOTES))
+        notesEditedSinceImport = true;
 }
 
 void ProjectState::valueTreeChildOrderChanged (juce::ValueTree&, int, int)

@@ -198,6 +198,11 @@ public:
     double getBpm (double fallback) const;
     /** Makes a Standard MIDI File the project's MIDI content; the outcome is left in statusText. */
     void importMidiFile (const juce::File& file);
+    /** True while the notes are still those the last import of this file gave, unedited. */
+    bool holdsUneditedMidiImport (const juce::File& file) const
+    {
+        return !notesEditedSinceImport && file == lastImportedMidiFile;
+    }
 
     //==============================================================================
     // Agent chat store: never through the undo manager
@@ -298,6 +303,8 @@ private:
     void sendMixerRevision();
 
     juce::Array<juce::ValueTree::Listener*> projectListeners;
+    juce::File lastImportedMidiFile;
+    bool notesEditedSinceImport = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

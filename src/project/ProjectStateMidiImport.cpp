@@ -392,6 +392,8 @@ void ProjectState::importMidiFile (const juce::File& file)
 
     undoManager.clearUndoHistory();
     dirty = wasDirty;
+    lastImportedMidiFile = file;
+    notesEditedSinceImport = false;
 
     statusText = "Imported " + juce::String (noteCount) + " notes from " + juce::String (trackIndex)
                  + " musical tracks";

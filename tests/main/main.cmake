@@ -7,6 +7,7 @@ orvane_tests(
     MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp

@@ -32,6 +32,7 @@ TrackLaneContent::TrackLaneContent (int index, hxv::AudioEngine& audioEngine, Cl
     setWantsKeyboardFocus (true);
 
     pianoRoll = std::make_unique<PianoRollComponent> (engine);
+    pianoRoll->setEmbedded();
     pianoRoll->setActiveTrack (trackIndex);
     pianoRoll->addListener (this);
     addChildComponent (*pianoRoll);
@@ -121,12 +122,14 @@ void TrackLaneContent::setBpm (int newBpm)
         return;
 
     bpm = newBpm;
+    pianoRoll->setBpm (newBpm);
     repaint();
 }
 
 void TrackLaneContent::setHorizontalZoom (float newZoom)
 {
     zoom = newZoom;
+    pianoRoll->setHorizontalZoom (newZoom);
     repaint();
 }
 
@@ -205,6 +208,8 @@ void TrackLaneContent::fitRollToTrackRole()
         roleKeyRange = { 40, 88 };
     else
         roleKeyRange = { 21, 108 };
+
+    pianoRoll->setKeyRange (roleKeyRange.getStart(), roleKeyRange.getEnd());
 }
 
 double TrackLaneContent::playheadBeat() const noexcept

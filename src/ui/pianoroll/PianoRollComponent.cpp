@@ -7,17 +7,35 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "project/Identifiers.h"
-#include "ui/Palette.h"
+
+#include <cmath>
+#include <deque>
+#include <map>
+#include <tuple>
+
+namespace IDs = Project::IDs;
 
 namespace
 {
-constexpr int keyboardWidth = 48;
-constexpr int lowestNote = 36, highestNote = 96;
+constexpr juce::uint32 trackPalette[] = { 0xffe91e63, 0xff2196f3, 0xff4caf50, 0xffff9800,
+                                          0xff9c27b0, 0xff00bcd4, 0xffffeb3b, 0xfff44336 };
+constexpr juce::uint32 outsidePaletteColour = 0xff007acc;
 
-bool isBlackKey (int note)
+// Track numbers from a file are outside input: a huge "c" or "index" must not size the tables.
+constexpr int maxTrackTables = 1024;
+
+bool countsAsTrack (int track) noexcept { return track >= 0 && track < maxTrackTables; }
+
+double finiteOrZero (double value) noexcept { return std::isfinite (value) ? value : 0.0; }
+
+/** The key a selected node is found by again after a rebuild; nodes sharing one are told apart
+    by identity. */
+using NoteKey = std::tuple<int, int, double>;
+
+NoteKey keyOf (const juce::ValueTree& node)
 {
-    const int pc = note % 12;
-    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+    return { (int) node.getProperty (IDs::n, 0), (int) node.getProperty (IDs::c, 0),
+             (double) node.getProperty (IDs::s, 0.0) };
 }
 } // namespace
 
@@ -25,90 +43,211 @@ PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine)
     : engine (audioEngine)
 {
     setOpaque (true);
+    setWantsKeyboardFocus (true);
+    setInterceptsMouseClicks (true, true);
+
+    trackSelector.onChange = [this]
+    {
+        const int id = trackSelector.getSelectedId();
+
+        if (id <= 0)
+            return;
+
+        const int track = id == 1 ? -1 : id - 2;
+        setActiveTrack (track);
+        listeners.call ([track] (Listener& l) { l.activeTrackChanged (track); });
+    };
+    addAndMakeVisible (trackSelector);
+
+    for (auto* bar : { &horizontalBar, &verticalBar })
+    {
+        bar->addListener (this);
+        bar->setAutoHide (false);
+        addAndMakeVisible (*bar);
+    }
+
+    engine.addListener (this);
+    startTimer (33);
 }
 
-PianoRollComponent::~PianoRollComponent() { setProjectState (nullptr); }
+PianoRollComponent::~PianoRollComponent()
+{
+    endKeyPreview();
+    horizontalBar.removeListener (this);
+    verticalBar.removeListener (this);
+    setProjectState (nullptr);
+    engine.removeListener (this);
+    stopTimer();
+    cancelPendingUpdate();
+}
 
+void PianoRollComponent::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.add (listener); // the framework's list ignores a second add
+}
+
+void PianoRollComponent::removeListener (Listener* listener) { listeners.remove (listener); }
+
+//==============================================================================
 void PianoRollComponent::setProjectState (Project::ProjectState* state)
 {
-    if (project == state)
-        return;
-
     if (project != nullptr)
+    {
         project->removeListener (this);
+        project->getTree().removeListener (this);
+    }
 
     project = state;
 
-    if (project != nullptr)
-        project->addListener (this);
+    if (project == nullptr)
+        return;
 
+    pendingCentreOnTrack = true;
+    project->addListener (this);
+    project->getTree().addListener (this);
+    reloadFromProject();
+}
+
+void PianoRollComponent::reloadFromProject()
+{
+    if (project == nullptr)
+        return;
+
+    rebuildPending = false;
+    setHoveredNote (-1);
+    notes.clear();
+    selectedFlags.clear();
+
+    auto& tree = project->getTree();
+    const auto notesNode = tree.getChildWithName (IDs::NOTES);
+
+    if (!notesNode.isValid())
+        return;
+
+    const double secondsPerBeat = 60.0 / bpm;
+    int maxTrack = 0;
+
+    for (const auto& track : tree.getChildWithName (IDs::MIXER))
+        if (track.hasType (IDs::TRACK))
+            if (const int index = track.getProperty (IDs::index, 0); countsAsTrack (index))
+                maxTrack = juce::jmax (maxTrack, index);
+
+    // Survivors of the selection are found again by value, then by identity.
+    for (int i = selection.size(); --i >= 0;)
+        if (!selection.getReference (i).isValid() || selection.getReference (i).getParent() != notesNode)
+            selection.remove (i);
+
+    std::multimap<NoteKey, juce::ValueTree> selected;
+
+    for (const auto& node : selection)
+        selected.emplace (keyOf (node), node);
+
+    const bool filter = embedded && activeTrack >= 0;
+
+    if (!filter)
+    {
+        notes.reserve ((size_t) notesNode.getNumChildren());
+        selectedFlags.reserve ((size_t) notesNode.getNumChildren());
+    }
+
+    for (const auto& node : notesNode)
+    {
+        if (!node.hasType (IDs::NOTE))
+            continue;
+
+        const int c = node.getProperty (IDs::c, 0);
+        const double s = finiteOrZero (node.getProperty (IDs::s, 0.0));
+        const double l = finiteOrZero (node.getProperty (IDs::l, 0.0));
+
+        if (countsAsTrack (c))
+            maxTrack = juce::jmax (maxTrack, c);
+
+        if (filter && c != activeTrack)
+            continue;
+
+        NoteEntry entry;
+        entry.note = node.getProperty (IDs::n, 0);
+        entry.velocity = node.getProperty (IDs::v, 0);
+        entry.startSeconds = s * secondsPerBeat;
+        entry.endSeconds = (s + l) * secondsPerBeat;
+        entry.channel = c;
+        entry.track = c;
+        entry.node = node;
+        notes.push_back (std::move (entry));
+
+        bool isSelected = false;
+
+        if (!selected.empty())
+        {
+            const auto range = selected.equal_range ({ notes.back().note, c, (double) node.getProperty (IDs::s, 0.0) });
+
+            for (auto it = range.first; it != range.second && !isSelected; ++it)
+                isSelected = it->second == node;
+        }
+
+        selectedFlags.push_back (isSelected ? 1 : 0);
+    }
+
+    resetTrackPalette (maxTrack + 1);
+    rebuildTrackSelector();
+
+    if (embedded)
+    {
+        if (!initialFitDone)
+        {
+            initialFitDone = true;
+            fitToContent();
+        }
+    }
+    else if (pendingCentreOnTrack && activeTrack >= 0 && !notes.empty())
+    {
+        centreOnTrack (activeTrack);
+        pendingCentreOnTrack = false;
+    }
+
+    updateScrollBars();
     repaint();
 }
 
 void PianoRollComponent::setBpm (int newBpm)
 {
-    bpm = juce::jlimit (30, 300, newBpm);
-    repaint();
-}
+    newBpm = juce::jlimit (30, 300, newBpm);
 
-void PianoRollComponent::setActiveTrack (int trackIndex)
-{
-    activeTrack = juce::jmax (0, trackIndex);
-    repaint();
-}
-
-void PianoRollComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (Palette::colour (Palette::windowBackground));
-
-    const int rows = highestNote - lowestNote + 1;
-    const auto rowHeight = (float) getHeight() / (float) rows;
-    const int gridWidth = juce::jmax (1, getWidth() - keyboardWidth);
-    constexpr int beatsShown = 32;
-    const auto pixelsPerBeat = (float) gridWidth / beatsShown;
-
-    for (int note = lowestNote; note <= highestNote; ++note)
-    {
-        const auto y = (float) (highestNote - note) * rowHeight;
-        g.setColour (juce::Colour (isBlackKey (note) ? 0xff202022u : Palette::panelBackground));
-        g.fillRect ((float) keyboardWidth, y, (float) gridWidth, rowHeight);
-        g.setColour (isBlackKey (note) ? juce::Colour (0xff2a2a2a) : juce::Colour (0xffd8d8d8));
-        g.fillRect (0.0f, y, (float) keyboardWidth - 1.0f, rowHeight - 0.5f);
-    }
-
-    for (int beat = 0; beat <= beatsShown; ++beat)
-    {
-        g.setColour (Palette::colour (beat % 4 == 0 ? Palette::fieldOutline : Palette::frameOutline));
-        g.drawVerticalLine (keyboardWidth + (int) (beat * pixelsPerBeat), 0.0f, (float) getHeight());
-    }
-
-    if (project == nullptr)
+    if (newBpm == bpm && !notes.empty())
         return;
 
-    g.setColour (Palette::colour (Palette::accent));
-
-    for (const auto& note : project->getTree().getChildWithName (Project::IDs::NOTES))
-    {
-        if ((int) note.getProperty (Project::IDs::c, 0) != activeTrack)
-            continue;
-
-        const int number = note.getProperty (Project::IDs::n, 60);
-
-        if (number < lowestNote || number > highestNote)
-            continue;
-
-        const auto start = (float) (double) note.getProperty (Project::IDs::s, 0.0);
-        const auto length = (float) (double) note.getProperty (Project::IDs::l, 0.25);
-        g.fillRoundedRectangle (keyboardWidth + start * pixelsPerBeat,
-                                (highestNote - number) * rowHeight,
-                                juce::jmax (3.0f, length * pixelsPerBeat - 1.0f),
-                                rowHeight - 1.0f,
-                                2.0f);
-    }
+    bpm = newBpm;
+    reloadFromProject();
+    updateScrollBars();
+    repaint();
 }
 
 bool PianoRollComponent::loadMidiFile (const juce::File& file)
 {
+    initialFitDone = false;
+    pendingCentreOnTrack = true;
+
+    if (project != nullptr)
+    {
+        // The main window imports a generation's file itself before it shows it here; importing
+        // it again would drop the track settings it restored meanwhile.
+        if (project->holdsUneditedMidiImport (file))
+        {
+            loadedFile = file;
+            reloadFromProject();
+            return true;
+        }
+
+        project->importMidiFile (file);
+
+        if (project->statusText.startsWith ("FAILED"))
+            return false;
+
+        loadedFile = file;
+        return true;
+    }
+
     juce::FileInputStream in (file);
     juce::MidiFile midi;
 
@@ -116,16 +255,287 @@ bool PianoRollComponent::loadMidiFile (const juce::File& file)
         return false;
 
     loadedFile = file;
-    repaint();
+    loadNotesFromMidiFile (midi);
     return true;
+}
+
+void PianoRollComponent::loadNotesFromMidiFile (const juce::MidiFile& file)
+{
+    setHoveredNote (-1);
+    std::vector<NoteEntry>().swap (notes);
+    selectedFlags.clear();
+
+    juce::MidiFile copy (file);
+    copy.convertTimestampTicksToSeconds();
+
+    struct OpenNote
+    {
+        double time;
+        int velocity;
+    };
+
+    for (int j = 0; j < copy.getNumTracks(); ++j)
+    {
+        std::map<int, std::deque<OpenNote>> open;
+
+        for (const auto* event : *copy.getTrack (j))
+        {
+            const auto& m = event->message;
+
+            if (m.isNoteOn())
+            {
+                open[m.getNoteNumber()].push_back ({ m.getTimeStamp(), m.getVelocity() });
+            }
+            else if (m.isNoteOff (true))
+            {
+                auto found = open.find (m.getNoteNumber());
+
+                if (found == open.end() || found->second.empty())
+                    continue;
+
+                const auto first = found->second.front();
+                found->second.pop_front();
+
+                const int status = m.getRawData()[0];
+                NoteEntry entry;
+                entry.note = m.getNoteNumber();
+                entry.velocity = first.velocity;
+                entry.startSeconds = first.time;
+                entry.endSeconds = m.getTimeStamp();
+                entry.channel = status >= 0xf0 ? 0 : (status & 0x0f) + 1;
+                entry.track = j;
+                notes.push_back (std::move (entry));
+            }
+        }
+    }
+
+    selectedFlags.assign (notes.size(), 0);
+    resetTrackPalette (copy.getNumTracks());
+    fitToContent();
+    repaint();
+}
+
+//==============================================================================
+void PianoRollComponent::setActiveTrack (int track)
+{
+    const bool changed = track != activeTrack;
+
+    if (changed)
+        endKeyPreview();
+
+    activeTrack = track;
+
+    if (track >= 0)
+        lastEditTrack = track;
+
+    if (changed)
+    {
+        clearSelection();
+        setHoveredNote (-1);
+    }
+
+    if (!embedded)
+    {
+        const int id = track < 0 ? 1 : track + 2;
+
+        if (trackSelector.getSelectedId() != id)
+            trackSelector.setSelectedId (id, juce::dontSendNotification);
+    }
+
+    if (changed)
+    {
+        if (!embedded && track >= 0)
+        {
+            centreOnTrack (track);
+        }
+        else if (embedded && project != nullptr)
+        {
+            reloadFromProject();
+            fitKeyRangeToNotes();
+            return;
+        }
+    }
+
+    updateScrollBars();
+    repaint();
+}
+
+void PianoRollComponent::setLastEditTrack (int track)
+{
+    if (track < 0)
+        return;
+
+    lastEditTrack = track;
+    repaint();
+}
+
+void PianoRollComponent::initialiseTracks (int count)
+{
+    if (count <= 0)
+        return;
+
+    resetTrackPalette (count);
+    rebuildTrackSelector();
+}
+
+void PianoRollComponent::resetTrackPalette (int count)
+{
+    count = juce::jlimit (0, maxTrackTables, count);
+
+    if (count == (int) trackColours.size())
+        return;
+
+    trackColours.clear();
+    trackVisible.assign ((size_t) count, true);
+
+    for (int i = 0; i < count; ++i)
+        trackColours.push_back (juce::Colour (trackPalette[i % 8]));
+}
+
+juce::Colour PianoRollComponent::getTrackColour (int track) const
+{
+    if (track < 0 || track >= (int) trackColours.size())
+        return juce::Colour (outsidePaletteColour);
+
+    return trackColours[(size_t) track];
+}
+
+bool PianoRollComponent::isTrackVisible (int track) const
+{
+    if (track < 0 || track >= (int) trackVisible.size())
+        return true;
+
+    return trackVisible[(size_t) track];
+}
+
+int PianoRollComponent::slotForTrack (int track) const
+{
+    if (project == nullptr || track < 0)
+        return track;
+
+    // Read only: a paint or an audition must never add a track to the project.
+    const auto node = project->getTrack (track);
+
+    if (!node.isValid() || !node.hasProperty (IDs::midiChannel))
+        return track;
+
+    return node.getProperty (IDs::midiChannel);
+}
+
+void PianoRollComponent::rebuildTrackSelector()
+{
+    selectorPending = false;
+    juce::StringArray labels { "All Tracks" };
+
+    for (int i = 0; i < (int) trackColours.size(); ++i)
+    {
+        juce::String name;
+
+        if (project != nullptr)
+            name = project->getTrack (i).getProperty (IDs::name).toString();
+
+        labels.add (name.isNotEmpty() ? name : "Track " + juce::String (i + 1));
+    }
+
+    if (labels != cachedSelectorLabels)
+    {
+        cachedSelectorLabels = labels;
+        trackSelector.clear (juce::dontSendNotification);
+
+        for (int i = 0; i < labels.size(); ++i)
+            trackSelector.addItem (labels[i], i + 1);
+    }
+
+    trackSelector.setSelectedId (activeTrack < 0 ? 1 : activeTrack + 2, juce::dontSendNotification);
 }
 
 void PianoRollComponent::setPadDeckButtonState (bool visible)
 {
-    if (padDeckOn == visible)
+    if (padDeckVisible == visible)
         return;
 
-    padDeckOn = visible;
+    padDeckVisible = visible;
     listeners.call ([visible] (Listener& l) { l.padDeckToggled (visible); });
+    repaint();
+}
+
+//==============================================================================
+// Tree changes arrive in bursts (a drag moves every selected note), so they are gathered and the
+// cache is rebuilt once on the next message.
+void PianoRollComponent::requestRebuild()
+{
+    rebuildPending = true;
+    triggerAsyncUpdate();
+}
+
+void PianoRollComponent::requestSelectorRebuild()
+{
+    selectorPending = true;
+    triggerAsyncUpdate();
+}
+
+void PianoRollComponent::handleAsyncUpdate()
+{
+    if (rebuildPending)
+        reloadFromProject();
+    else if (selectorPending)
+        rebuildTrackSelector();
+}
+
+void PianoRollComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.hasType (IDs::NOTE))
+    {
+        // A drag step keeps its own notes in step; only changes from elsewhere need the rebuild.
+        if (!applyingDragEcho)
+            requestRebuild();
+    }
+    else if (tree.hasType (IDs::MPC_PADS) || tree.hasType (IDs::PAD))
+        repaint();
+    else if (tree.hasType (IDs::TRACK))
+    {
+        if (property == IDs::name || property == IDs::trackType)
+            requestSelectorRebuild();
+        else if (property == IDs::mpcKitName || property == IDs::mpcKitPath || property == IDs::instrumentId)
+            repaint();
+    }
+    else if (tree.hasType (IDs::AUDIO_CLIP) && property == IDs::path)
+        requestSelectorRebuild();
+}
+
+void PianoRollComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (IDs::NOTE) || child.hasType (IDs::NOTES) || child.hasType (IDs::TRACK)
+        || child.hasType (IDs::AUDIO_CLIP))
+        requestRebuild();
+    else if (child.hasType (IDs::MPC_PADS) || child.hasType (IDs::PAD))
+        repaint();
+}
+
+void PianoRollComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (child.hasType (IDs::NOTE) || child.hasType (IDs::TRACK) || child.hasType (IDs::AUDIO_CLIP))
+        requestRebuild();
+    else if (child.hasType (IDs::MPC_PADS) || child.hasType (IDs::PAD))
+        repaint();
+}
+
+void PianoRollComponent::setPadLaneMode (bool padLanes)
+{
+    if (samplePadLanes == padLanes)
+        return;
+
+    samplePadLanes = padLanes;
+    updateScrollBars();
+    repaint();
+}
+
+void PianoRollComponent::setDrumLaneMode (bool drum)
+{
+    if (drumLanes == drum)
+        return;
+
+    drumLanes = drum;
+    updateScrollBars();
     repaint();
 }

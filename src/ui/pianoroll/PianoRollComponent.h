@@ -5,19 +5,46 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The note editor of one track: a keyboard, the grid and the track's notes. Message thread only. */
+#include <vector>
+
+/** The MIDI note editor of a track: the full editor of the workspace, or embedded in an
+    arrangement lane. The notes live in the project tree; the roll keeps a read-only cache of them in
+    seconds and sends every edit back through the project's named operations. Message thread only. */
 class PianoRollComponent : public juce::Component,
+                           private hxv::AudioEngine::Listener,
+                           private juce::Timer,
+                           private juce::ScrollBar::Listener,
                            private juce::ValueTree::Listener,
                            private juce::AsyncUpdater
 {
 public:
+    /** One cached note; node is invalid for notes read from a MIDI file without a project. */
+    struct NoteEntry
+    {
+        int note = 0;
+        int velocity = 0;
+        double startSeconds = 0.0;
+        double endSeconds = 0.0;
+        int channel = 0;
+        int track = 0;
+        juce::ValueTree node;
+    };
+
     class Listener
     {
     public:
         virtual ~Listener() = default;
-        /** note is -1 when the pointer left every note. */
+        /** The note under the pointer changed; null when the pointer left every note. */
+        virtual void noteHovered (const NoteEntry* entry)
+        {
+            noteHovered (entry != nullptr ? entry->note : -1,
+                         entry != nullptr ? entry->velocity : 0,
+                         entry != nullptr ? entry->track : 0);
+        }
+        /** The same as numbers; note is -1 when the pointer left every note. */
         virtual void noteHovered (int /*note*/, int /*velocity*/, int /*trackIndex*/) {}
         virtual void playheadClicked (double /*seconds*/) {}
+        /** An embedded roll got Ctrl+wheel; the roll does not apply the zoom itself. */
         virtual void zoomChangeRequested (float /*zoom*/) {}
         virtual void activeTrackChanged (int /*trackIndex*/) {}
         virtual void padDeckToggled (bool /*visible*/) {}
@@ -26,40 +53,208 @@ public:
     explicit PianoRollComponent (hxv::AudioEngine& engine);
     ~PianoRollComponent() override;
 
-    void addListener (Listener* listener) { listeners.add (listener); }
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
+    //==============================================================================
+    // Project binding and the note cache
     void setProjectState (Project::ProjectState* state);
+    void reloadFromProject();
+    /** Runs a rebuild that tree changes have asked for, at once instead of on the next message. */
+    void flushPendingRebuild() { handleUpdateNowIfNeeded(); }
     /** Stores the tempo clamped to 30..300 and lays the notes out again. */
     void setBpm (int bpm);
     int getBpm() const noexcept { return bpm; }
-    void setActiveTrack (int trackIndex);
-    /** Reads a Standard MIDI File into the roll; false when it cannot be read. */
+    /** With a project the file is imported into it; without one the roll shows the file itself.
+        False when the file cannot be read. */
     bool loadMidiFile (const juce::File& file);
     const juce::File& getLoadedMidiFile() const noexcept { return loadedFile; }
+    void loadNotesFromMidiFile (const juce::MidiFile& file);
+    const std::vector<NoteEntry>& getNotes() const noexcept { return notes; }
+
+    //==============================================================================
+    // Tracks
+    void setActiveTrack (int trackIndex);
+    int getActiveTrack() const noexcept { return activeTrack; }
+    void setLastEditTrack (int trackIndex);
+    int getLastEditTrack() const noexcept { return lastEditTrack; }
+    void initialiseTracks (int count);
+    void resetTrackPalette (int count);
+    int getTrackPaletteSize() const noexcept { return (int) trackColours.size(); }
+    juce::Colour getTrackColour (int trackIndex) const;
+    bool isTrackVisible (int trackIndex) const;
+    /** The engine slot that plays a track; never adds a track to the project. */
+    int slotForTrack (int trackIndex) const;
+    void rebuildTrackSelector();
+    juce::ComboBox& getTrackSelector() noexcept { return trackSelector; }
+
     /** The "Pads" toolbar switch: shows or hides the pad deck beside the roll. */
     void setPadDeckButtonState (bool visible);
-    bool isPadDeckButtonOn() const noexcept { return padDeckOn; }
-    int getActiveTrack() const noexcept { return activeTrack; }
+    bool isPadDeckButtonOn() const noexcept { return padDeckVisible; }
+    /** One lane per pad instead of the keyboard, for a pad track. */
+    void setPadLaneMode (bool padLanes);
+    bool isPadLaneMode() const noexcept { return samplePadLanes; }
+    /** Named drum lanes for a drum-like track. */
+    void setDrumLaneMode (bool drumLanes);
+    bool isDrumLaneMode() const noexcept { return drumLanes; }
 
+    //==============================================================================
+    // Viewport
+    void setHorizontalZoom (float zoom);
+    float getHorizontalZoom() const noexcept { return zoom; }
+    void setRowHeightScale (float scale);
+    float getRowHeightScale() const noexcept { return rowScale; }
+    void setKeyRange (int a, int b);
+    void setEmbedded();
+    bool isEmbedded() const noexcept { return embedded; }
+    void setLoopRange (double startSeconds, double endSeconds);
+    void clearLoopRange();
+    void zoomToBeatRange (double startBeat, double endBeat);
+    void fitToContent();
+    void fitKeyRangeToNotes();
+    void centreOnTrack (int trackIndex);
+    void setFollowPlayhead (bool shouldFollow);
+    bool isFollowingPlayhead() const noexcept { return follow; }
+    void updateScrollBars();
+
+    double getScrollSeconds() const noexcept { return scrollSeconds; }
+    int getCentreKey() const noexcept { return centreKey; }
+    double getPlayheadSeconds() const noexcept { return playheadSeconds; }
+    int getFittedKeyLow() const noexcept { return fittedKeyLow; }
+    int getFittedKeyHigh() const noexcept { return fittedKeyHigh; }
+    juce::ScrollBar& getHorizontalScrollBar() noexcept { return horizontalBar; }
+    juce::ScrollBar& getVerticalScrollBar() noexcept { return verticalBar; }
+
+    int getKeyboardWidth() const;
+    juce::Rectangle<int> getNoteArea() const;
+    float getRowHeight() const noexcept { return rowScale * 12.0f; }
+    float timeToX (double seconds) const;
+    double xToTime (float x) const;
+    float keyToY (int key) const;
+    int yToKey (float y) const;
+    int clampCentreKey (int key) const;
+
+    int getGridDivision() const;
+    double getGridStepBeats() const;
+    double snapBeatToGrid (double beat) const;
+    /** The ruler pill's text, "Grid: 1/8" and the like. */
+    juce::String getGridLabel() const;
+    juce::String formatBarsBeatsTicks (double seconds) const;
+    double getSecondsPerBeat() const;
+    double getPlayheadBeats() const;
+    double getContentEndSeconds() const;
+    double getVisibleSeconds() const;
+    double getTimelineSeconds() const;
+    double getMaxScrollSeconds() const;
+
+    //==============================================================================
+    // Editing
+    /** The index in getNotes() of the note under a point, or -1. */
+    int noteAt (juce::Point<float> point) const;
+    juce::ValueTree findNodeForEntry (const NoteEntry& entry) const;
+    void refreshEntryFromNode (const juce::ValueTree& node);
+    const juce::Array<juce::ValueTree>& getSelection() const noexcept { return selection; }
+    const NoteEntry* getHoveredNote() const noexcept;
+    bool isLassoActive() const noexcept { return lassoActive; }
+    juce::Rectangle<int> getLassoBounds() const noexcept { return lasso; }
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
-    void handleAsyncUpdate() override { repaint(); }
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+    struct DragOrigin
     {
-        triggerAsyncUpdate();
-    }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { triggerAsyncUpdate(); }
+        juce::ValueTree node;
+        double startBeats = 0.0, lengthBeats = 0.0;
+        int note = 0;
+        int entryIndex = -1; // where the note sat in the cache at the press
+    };
 
-    [[maybe_unused]] hxv::AudioEngine& engine;
-    Project::ProjectState* project = nullptr;
+    // hxv::AudioEngine::Listener
+    void transportStateChanged (int state) override;
+    void playheadMoved (double seconds) override;
+    void timerCallback() override;
+    void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+    void handleAsyncUpdate() override;
+
+    void requestRebuild();
+    void requestSelectorRebuild();
+    void setHoveredNote (int index);
+    void clearSelection();
+    void selectOnly (int entryIndex);
+    void markSelected (int entryIndex, bool isSelected);
+    bool isEntrySelected (int entryIndex) const;
+    void resetSelectionFlags();
+    void beginDragFromSelection (bool resize);
+    void dragSelection (float x, float y, bool alt);
+    void updateLasso (juce::Point<float> position);
+    void deleteSelection();
+    void seekTo (double seconds);
+    void followPlayhead (bool jump);
+    void scrollByWheel (float amount, float factor);
+    void horizontalWheel (const juce::MouseWheelDetails& wheel);
+    void pianoKeyPressed (int key, float velocity);
+    void endKeyPreview();
+    double snapToDivision (double beats, int division) const;
+    void keyRangeBounds (int& low, int& high) const;
+    void paintBackgroundRows (juce::Graphics&) const;
+    void paintGridLines (juce::Graphics&) const;
+    void paintNotes (juce::Graphics&) const;
+    void paintKeyboard (juce::Graphics&) const;
+    void paintRuler (juce::Graphics&) const;
+    void paintPlayhead (juce::Graphics&) const;
+
+    hxv::AudioEngine& engine;
     juce::ListenerList<Listener> listeners;
+    Project::ProjectState* project = nullptr;
+    std::vector<NoteEntry> notes;
+    std::vector<char> selectedFlags; // one per cached note, so painting never searches the selection
     int bpm = 120;
-    int activeTrack = 0;
+
+    float zoom = 1.0f, rowScale = 1.0f;
+    double scrollSeconds = 0.0;
+    int centreKey = 60;
+    double playheadSeconds = 0.0;
+    int requestedKeyLow = 21, requestedKeyHigh = 108;
+    int fittedKeyLow = 21, fittedKeyHigh = 108;
+    bool keyRangeFitted = false;
+
+    std::vector<juce::Colour> trackColours;
+    std::vector<bool> trackVisible;
+    int activeTrack = 0, lastEditTrack = 0;
+    bool ghostNotes = true, padDeckVisible = false, drumLanes = false, samplePadLanes = false;
+    bool follow = true, embedded = false, stemInspectorDocked = false;
+    int hoveredNote = -1;
+    juce::Array<juce::ValueTree> selection;
+    std::vector<DragOrigin> dragOrigins;
+    double loopStartSeconds = -1.0, loopEndSeconds = -1.0;
+    bool pendingCentreOnTrack = true, initialFitDone = false;
+
+    bool moving = false, resizing = false, lassoActive = false, draggingPlayhead = false, middlePan = false;
+    juce::Rectangle<int> lasso;
+    juce::Point<float> pressPosition, lastPosition;
+    int previewKey = -1, previewSlot = -1;
+
+    bool rebuildPending = false, selectorPending = false, updatingScrollBars = false, applyingDragEcho = false;
     juce::File loadedFile;
-    bool padDeckOn = false;
+    juce::ComboBox trackSelector;
+    juce::StringArray cachedSelectorLabels;
+    juce::ScrollBar horizontalBar { false }, verticalBar { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
 };

@@ -1,2 +1,5 @@
 orvane_sources(
-    PianoRollComponent.cpp)
+    PianoRollComponent.cpp
+    PianoRollEditing.cpp
+    PianoRollPainting.cpp
+    PianoRollViewport.cpp)
