@@ -162,7 +162,15 @@ TEST_F (ArrangementOverlayViewTest, ClearingAnEmptyRepairedOverlayDoesNotRepaint
     view->addToDesktop (0);
     view->setVisible (true);
     ASSERT_TRUE (testsupport::runUntil ([&] { return probe.paints > 0; }));
-    testsupport::pumpMessages (100);
+
+    // A loaded X server can send its exposes late: wait until the window has stopped painting.
+    for (int settled = probe.paints, tries = 0; tries < 50; ++tries)
+    {
+        testsupport::pumpMessages (200);
+        if (probe.paints == settled)
+            break;
+        settled = probe.paints;
+    }
 
     const int before = probe.paints;
     view->clearRepairedBars();
