@@ -134,8 +134,29 @@ int ExpansionInstrumentIndex::scanExpansionsFolder (const juce::File& folder)
         }
     }
 
+    // Several catalogue sources are scanned one after another: a scan replaces only what this folder gave.
+    const auto root = folder.getFullPathName();
     const juce::ScopedLock sl (lock);
-    presets.swap (found);
+
+    for (auto it = folderOfPreset.begin(); it != folderOfPreset.end();)
+    {
+        if (it->second == root)
+        {
+            presets.erase (it->first);
+            it = folderOfPreset.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    for (auto& [id, record] : found)
+    {
+        folderOfPreset[id] = root;
+        presets[id] = std::move (record);
+    }
+
     return packs;
 }
 

@@ -27,7 +27,8 @@ public:
         a program that cannot be read. */
     static bool readPresetFromXpm (const juce::File& programFile, InstrumentPresetRecord& record);
 
-    /** Rebuilds the map from the folder, every sub-folder one pack; returns how many packs had presets. */
+    /** Rebuilds the folder's part of the map, every sub-folder one pack; presets of other scanned
+        folders stay. Returns how many packs had presets. */
     int scanExpansionsFolder (const juce::File& folder);
 
     /** Preset ids by category, each list in id order. */
@@ -36,6 +37,7 @@ public:
 private:
     juce::CriticalSection lock;
     std::map<juce::String, InstrumentPresetRecord> presets;
+    std::map<juce::String, juce::String> folderOfPreset; // which scanned folder last gave each id
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExpansionInstrumentIndex)
 };

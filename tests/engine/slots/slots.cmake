@@ -7,4 +7,5 @@ orvane_tests(
     TrackInstrumentSlotSoundFontTest.cpp
     TrackInstrumentSlotSynthTest.cpp
     BuiltInSynthTrackTest.cpp
-    TrackInstrumentSlotTest.cpp)
+    TrackInstrumentSlotTest.cpp
+    ExpansionInstrumentIndexTest.cpp)
