@@ -57,12 +57,7 @@ juce::File writeMidi (const juce::File& file)
     }
     track.updateMatchedPairs();
 
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
+    testsupport::writeMidiFile (file, { &track });
     return file;
 }
 

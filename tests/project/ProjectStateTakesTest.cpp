@@ -251,13 +251,8 @@ protected:
         first.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 80), 0.0);
         first.addEvent (juce::MidiMessage::noteOff (1, 50), timeFormat * 2.0);
         second.addEvent (juce::MidiMessage::noteOn (5, 52, (juce::uint8) 81), timeFormat * 1.0);
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (timeFormat);
-        midi.addTrack (first);
-        midi.addTrack (second);
         const auto file = temp.getChildFile ("comp.mid");
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (midi.writeTo (out));
+        EXPECT_TRUE (testsupport::writeMidiFile (file, { &first, &second }, timeFormat));
         return file;
     }
 

@@ -66,4 +66,18 @@ TempFolder::~TempFolder()
 {
     folder.deleteRecursively();
 }
+
+bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::MidiMessageSequence*> tracks,
+                    int ticksPerQuarterNote)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarterNote);
+
+    for (const auto* track : tracks)
+        midi.addTrack (*track);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out);
+}
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -17,6 +18,10 @@ juce::File writeSnapshot (juce::Component& component, const juce::String& name);
 
 /** The folder of the build where tests leave files for people to look at. */
 juce::File testOutputFolder();
+
+/** Writes the tracks as a standard MIDI file, replacing the file; false when it cannot be written. */
+bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::MidiMessageSequence*> tracks,
+                    int ticksPerQuarterNote = 480);
 
 /** A fresh folder that is deleted with the object. */
 class TempFolder

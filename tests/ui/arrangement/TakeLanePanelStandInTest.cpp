@@ -140,12 +140,7 @@ juce::File writeTakeFile (const juce::File& file, int pitch)
         track.addEvent (juce::MidiMessage::noteOff (1, pitch), beat * 480.0 + 240.0);
     }
 
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
+    testsupport::writeMidiFile (file, { &track });
     return file;
 }
 

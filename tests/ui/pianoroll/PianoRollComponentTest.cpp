@@ -254,14 +254,8 @@ TEST (PianoRollMidiFile, WithAProjectAFileIsImportedAndABadOneChangesNothing)
     juce::MidiMessageSequence seq;
     seq.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90), 0.0);
     seq.addEvent (juce::MidiMessage::noteOff (1, 62), 960.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (seq);
     const auto good = temp.getChildFile ("song.mid");
-    {
-        juce::FileOutputStream out (good);
-        ASSERT_TRUE (midi.writeTo (out));
-    }
+    ASSERT_TRUE (testsupport::writeMidiFile (good, { &seq }));
 
     hxv::AudioEngine engine;
     PianoRollComponent roll (engine);

@@ -354,14 +354,8 @@ TEST_F (VisualizationPanelTest, FilesPanelArrangementAndBrowserEventsReachTheMai
     juce::MidiMessageSequence seq;
     seq.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     seq.addEvent (juce::MidiMessage::noteOff (1, 60), 480);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (seq);
     const auto song = temp.getChildFile ("Song.MID");
-    {
-        juce::FileOutputStream out (song);
-        ASSERT_TRUE (midi.writeTo (out));
-    }
+    ASSERT_TRUE (testsupport::writeMidiFile (song, { &seq }));
 
     panel.setViewMode (4);
     panel.getFilesPanel()->openFile (song);
