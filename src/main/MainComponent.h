@@ -73,7 +73,8 @@ class MainComponent : public juce::Component,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
                       private MainKeyCommands::Host,
-                      private GenerationWorkflow::Host
+                      private GenerationWorkflow::Host,
+                      public juce::FileDragAndDropTarget
 {
 public:
     /** The drag handle between the agent sidebar and the workspace. */
@@ -112,6 +113,23 @@ public:
     void handleSaveChooserResult (const juce::File& chosen,
                                   const juce::String& defaultExtension,
                                   std::function<void (bool saved)> onDone);
+
+    //==============================================================================
+    /** Opens a file by its kind: a project, an audio reference, a MIDI file with the mastered
+        audio beside it, or anything else, which is only named in the status. */
+    void openFile (const juce::File& file);
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
+    void applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName);
+    /** An agent-chosen genre: the selector, the theme and the next request follow it. */
+    void followGenre (const juce::String& genre);
+    /** Undoes the last agent batch only; a user's own edit on top is left alone. */
+    bool undoAgentActions();
+    const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
+    const juce::String& getLastKey() const noexcept { return lastKey; }
+    const juce::String& getLastMode() const noexcept { return lastMode; }
+    int getContentChangeCounter() const noexcept { return contentChangeCounter; }
 
     //==============================================================================
     const juce::String& getStatusText() const noexcept { return statusText; }
@@ -246,6 +264,10 @@ private:
     void startBounce (const juce::String& name, const juce::File& target);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
+    void openAudioFile (const juce::File& file);
+    void openMidiFile (const juce::File& file);
+    void finishFileOpen (const juce::File& file, bool audioFile);
+    void applyOpenedTempo (int bpm);
 
     // AppState::Listener, and one backendConnectionChanged for the bridge too
     void projectCleared() override;
@@ -289,6 +311,8 @@ private:
     void providerKeyDeleteRequested (const juce::String& providerId) override;
     void registryRequested() override;
     void agentSidebarToggled (bool collapsed) override;
+    void agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName) override;
+    void agentUndoRequested() override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
 
@@ -298,6 +322,7 @@ private:
     void masterReferenceAuditionRequested (const juce::File&) override;
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
+    void liveSamplerUrlRequested (const juce::String& address) override;
     void statusMessage (const juce::String& text, bool isError) override;
     void engineSyncRequested() override;
     void masteringSettingsChanged() override;
@@ -457,6 +482,10 @@ private:
     std::vector<ArrangementSection> arrangementSections;
     juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;
+    // What the last opened file said of itself.
+    juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
+    int contentChangeCounter = 0;
+    bool liveMixSwitchSuppressed = false;
 
     // Layout results, kept for painting and hit tests.
     int margin = 4;

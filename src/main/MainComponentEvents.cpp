@@ -255,18 +255,11 @@ void MainComponent::cancelRequested() { generation->cancelRequested(); }
 void MainComponent::analyzeFileRequested (const juce::File&) {}
 void MainComponent::analyzeUrlRequested (const juce::String&) {}
 void MainComponent::referenceAnalyzeRequested (const juce::File&) {}
-void MainComponent::fileOpenRequested (const juce::File&) {}
-void MainComponent::openFileRequested (const juce::File&) {}
 void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
 void MainComponent::regenerateRequested (int, int, const juce::Array<int>&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
 
 //==============================================================================
-void MainComponent::agentChatRequested (const AgentChatRequest& request)
-{
-    sendWhileConnected ([&request] (OSCBridge& bridge) { bridge.sendAgentChat (request); });
-}
-
 void MainComponent::agentReplyReceived (const AgentReply& reply)
 {
     if (promptPanel != nullptr)
@@ -349,12 +342,11 @@ void MainComponent::agentSidebarToggled (bool)
 
 void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String&)
 {
-    if (workspace == nullptr || workspace->getStudioBrowser() == nullptr)
+    if (workspace == nullptr)
         return;
 
-    if (workspace->getStudioBrowser()->openUrl (url, true))
-        workspace->setViewMode (5);
-
+    // The workspace raises a floating browser rather than switching its own view.
+    workspace->openUrlInStudioBrowser (url);
     generation->backgroundRequested (true);
 }
 
@@ -362,6 +354,15 @@ void MainComponent::backgroundRequested() { generation->backgroundRequested(); }
 
 //==============================================================================
 void MainComponent::selectedTrackChanged (int trackIndex) { showFxChainForTrack (trackIndex); }
+
+void MainComponent::liveSamplerUrlRequested (const juce::String& address)
+{
+    StudioBrowserComponent::SamplerCaptureSelection selection;
+    selection.url = address;
+
+    if (workspace != nullptr && !workspace->sendToLiveSampler (selection))
+        setStatusText ("Live sampler is not available for " + address.trim());
+}
 
 void MainComponent::statusMessage (const juce::String& text, bool) { setStatusText (text); }
 

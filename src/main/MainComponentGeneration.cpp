@@ -240,6 +240,8 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     fxChainPanel->reloadChainsFromProject();
     mixer->rebuildStrips();
     updateMasterReferenceState (false);
+    // Closes the overlay now that the result is in, unless the user is reading a sponsor card.
+    progressOverlay->showSongReady();
     repaint();
 }
 

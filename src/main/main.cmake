@@ -4,7 +4,9 @@ orvane_sources(
     ExportCommands.cpp
     GenerationSummaryDialog.cpp
     MainComponent.cpp
+    MainComponentAgent.cpp
     MainComponentEvents.cpp
+    MainComponentFiles.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
     MainComponentProject.cpp
@@ -14,4 +16,5 @@ orvane_sources(
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
+    RenderMetadata.cpp
     SidebarResizeHandle.cpp)

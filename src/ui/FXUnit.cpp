@@ -7,7 +7,13 @@ juce::String newUnitId() { return juce::Uuid().toString().removeCharacters ("-")
 
 juce::var FXUnit::toVar() const
 {
+    // The id goes with the unit, so the engine and the project address the same unit after a
+    // whole-chain edit.
     auto* object = new juce::DynamicObject();
+
+    if (id.isNotEmpty())
+        object->setProperty ("id", id);
+
     object->setProperty ("type", type);
     object->setProperty ("display_name", displayName);
     object->setProperty ("enabled", enabled);

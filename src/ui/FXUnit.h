@@ -14,7 +14,7 @@ struct FXUnit
     bool enabled = true;
     std::map<juce::String, float> parameters; // sorted by name
 
-    /** The object with "type", "display_name", "enabled" and "parameters". */
+    /** The object with "id" (when set), "type", "display_name", "enabled" and "parameters". */
     juce::var toVar() const;
 };
 

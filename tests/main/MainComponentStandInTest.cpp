@@ -2,6 +2,8 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "project/Identifiers.h"
+#include "project/Track.h"
 #include "main/GenerationSummaryDialog.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
@@ -189,4 +191,52 @@ TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     window.getBackend().shutdown();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
+}
+
+TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepThatCtrlZTakesBack)
+{
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    auto& project = appState.getProjectState();
+    auto drums = project.getMixerNode().getChild (1);
+    Project::Track (drums).setName ("Drums", nullptr);
+    window->applyTempo (90);
+    project.getTree().getOrCreateChildWithName (Project::IDs::GENERATION, nullptr).setProperty (Project::IDs::bpm, 90, nullptr);
+
+    auto* panel = window->getPromptPanel();
+    juce::TextButton* ask = nullptr;
+
+    for (auto* child : panel->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Ask Agent")
+            ask = button;
+
+    ASSERT_NE (ask, nullptr);
+
+    struct Case
+    {
+        const char* typed;
+        std::function<bool()> changed;
+    };
+    const Case cases[] = {
+        { "set the tempo to 96", [&] { return juce::roundToInt (project.getBpm (0.0)) == 96; } },
+        { "mute the drums", [&] { return Project::Track (drums).isMuted(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        project.getUndoManager().clearUndoHistory();
+        ASSERT_TRUE (runUntil ([&] { return ask->getButtonText() == "Ask Agent"; }, 5000));
+        panel->getComposerEditor().setText (c.typed, juce::dontSendNotification);
+        ask->triggerClick();
+
+        ASSERT_TRUE (runUntil (c.changed, 10000)) << window->getStatusText() << "\n" << backend.getLog();
+        EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
+
+        window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+        EXPECT_FALSE (c.changed());
+        EXPECT_FALSE (project.getUndoManager().canUndo()) << "the agent's batch was one step";
+    }
+
+    EXPECT_EQ (juce::roundToInt (project.getBpm (0.0)), 90);
+    EXPECT_FALSE (Project::Track (drums).isMuted());
 }

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
+#include "project/Identifiers.h"
 #include "support/TestSupport.h"
 #include "ui/mixer/MixerComponent.h"
 
@@ -135,4 +136,21 @@ TEST_F (MainComponentWiringTest, AClickOnTheStatusBringsBackTheBackgroundedOverl
     EXPECT_FALSE (overlay->isInBackground());
     EXPECT_EQ (window->getStatusText(), "Generating...");
     appState.setGenerating (false);
+}
+
+TEST_F (MainComponentWiringTest, OpeningAProjectRebindsTheWorkspace)
+{
+    // A project written elsewhere with a pad track on channel 3.
+    const auto file = temp.getChildFile ("pads.hxv");
+    {
+        testsupport::TempFolder otherTemp;
+        AppState other (otherTemp.getChildFile ("settings.xml"));
+        auto track = other.getProjectState().addMidiTrack ("Pads", "mpc_pads", false);
+        track.setProperty (Project::IDs::midiChannel, 3, nullptr);
+        ASSERT_TRUE (other.saveProject (file));
+    }
+
+    ASSERT_FALSE (engine.isTrackPadMode (3));
+    ASSERT_TRUE (appState.loadProject (file));
+    EXPECT_TRUE (testsupport::runUntil ([this] { return engine.isTrackPadMode (3); }, 2000));
 }

@@ -6,12 +6,15 @@ orvane_tests(
     MainComponentControlsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
+    MainComponentFilesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
     MasterGainRampTest.cpp
-    MasterReferenceSwitchTest.cpp)
+    MasterReferenceSwitchTest.cpp
+    RenderMetadataTest.cpp)

@@ -112,8 +112,19 @@ void UserInput::doubleClick (juce::Component& target)
 
 void UserInput::drag (juce::Component& target, juce::Point<int> delta)
 {
+    drag (target, target.getLocalBounds().getCentre(), delta);
+}
+
+void UserInput::moveTo (juce::Component& target, juce::Point<int> local)
+{
+    mouse (target, local, false);
+    pumpMessages (10);
+}
+
+void UserInput::drag (juce::Component& target, juce::Point<int> from, juce::Point<int> delta)
+{
     // The path is fixed in the window: the target may move under the pointer while it is dragged.
-    const auto start = inPeer (target, target.getLocalBounds().getCentre());
+    const auto start = inPeer (target, from);
     mouseAt (target, start, false);
     mouseAt (target, start, true);
 

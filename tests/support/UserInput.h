@@ -18,6 +18,10 @@ public:
     static void doubleClick (juce::Component& target);
     /** Presses in the middle of `target`, moves by `delta` in steps, and releases. */
     static void drag (juce::Component& target, juce::Point<int> delta);
+    /** The same from `from`, in the target's own coordinates. */
+    static void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> delta);
+    /** Moves the pointer, no button held, to `local` in the target's coordinates. */
+    static void moveTo (juce::Component& target, juce::Point<int> local);
 
     /** Types the text, one key press per character, into the component that has the focus. */
     static void type (juce::Component& anyInWindow, const juce::String& text);

@@ -151,10 +151,12 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
     request.instruments = collectInstrumentPaths (appState.getProjectState().getMixerNode(),
                                                   inputs.selectedInstrumentPath);
 
+    // The start is announced before the request leaves, so that no reply can be handled before
+    // the panels show that a generation runs.
+    appState.setGenerating (true);
+
     if (bridge != nullptr)
         bridge->sendGenerate (request);
-
-    appState.setGenerating (true);
 }
 
 void GenerationWorkflow::cancelRequested()

@@ -173,6 +173,12 @@ public:
     void timerTick();
 
     void setGenreId (const juce::String& id) { genreId = id; }
+    /** What an opened file said its prompt and genre were; empty texts clear them. */
+    void setLastPromptAndGenre (const juce::String& prompt, const juce::String& concreteGenre)
+    {
+        lastPrompt = prompt;
+        lastConcreteGenreId = concreteGenre;
+    }
     void setNextGenerateOverrides (const juce::var& overrides) { nextGenerateOverrides = overrides; }
     void setNextRegenerateOverrides (const juce::var& overrides) { nextRegenerateOverrides = overrides; }
 

@@ -236,7 +236,30 @@ void ArrangementView::setChangeMarks (const juce::StringArray& trackNames,
     repaint();
 }
 
-void ArrangementView::clearSectionHighlight() { repaint(); }
+void ArrangementView::clearSectionHighlight()
+{
+    highlightedSections.clear();
+    repaint();
+}
+
+void ArrangementView::setHighlightedSections (const std::vector<ArrangementSection>& sections)
+{
+    highlightedSections = sections;
+    repaint();
+}
+
+void ArrangementView::setLoopRegion (int firstBar, int endBar, bool loopOn)
+{
+    const int limit = juce::jmax (computeSongLengthBars(), 1024);
+    loopRegion = { true, juce::jlimit (0, limit, firstBar), juce::jlimit (0, limit, endBar), loopOn };
+    repaint();
+}
+
+void ArrangementView::clearLoopRegion()
+{
+    loopRegion = {};
+    repaint();
+}
 
 //==============================================================================
 void ArrangementView::rebuildLanes()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/ArrangementSection.h"
+
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ClipWaveformCache.h"
@@ -110,6 +112,22 @@ public:
                          const std::vector<std::pair<int, int>>& barRanges,
                          const juce::StringArray& secondNames);
     void clearSectionHighlight();
+    /** The sections to mark on the ruler. */
+    void setHighlightedSections (const std::vector<ArrangementSection>& sections);
+    const std::vector<ArrangementSection>& getHighlightedSections() const noexcept { return highlightedSections; }
+
+    /** The selected bar range, 0-based with an exclusive end, and the "Loop" button. */
+    struct LoopRegion
+    {
+        bool set = false;
+        int startBar = 0, endBar = 0;
+        bool loopOn = false;
+    };
+    void setLoopRegion (int firstBar, int endBar, bool loopOn);
+    void clearLoopRegion();
+    const LoopRegion& getLoopRegion() const noexcept { return loopRegion; }
+    /** Gives the track headers their take counts and active takes again. */
+    void refreshTakeInfo() { repaint(); }
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -159,6 +177,8 @@ private:
     bool regenerating = false;
     int regenStart = 0, regenEnd = 0;
     juce::StringArray markedTracks, markedSecondNames;
+    std::vector<ArrangementSection> highlightedSections;
+    LoopRegion loopRegion;
     std::vector<std::pair<int, int>> markedRanges;
     double lastPlayhead = -1.0;
     juce::String selectedAudioClip;

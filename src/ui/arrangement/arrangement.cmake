@@ -2,9 +2,16 @@ orvane_sources(
     ArrangementView.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
+    SharedInstrumentCatalog.cpp
     TakeLaneItem.cpp
     TakeLanePanel.cpp
     TimelineComponent.cpp
+    TrackFaderLaw.cpp
+    TrackHeaderComponent.cpp
+    TrackHeaderInstrumentPicker.cpp
+    TrackHeaderInstrumentSearch.cpp
+    TrackHeaderMenus.cpp
+    TrackInstrumentMenuSections.cpp
     TrackLaneContent.cpp
     TrackLaneContentAudio.cpp
     TrackLaneContentAudioEdit.cpp

@@ -19,6 +19,15 @@ BrowserAddress normaliseBrowserAddress (const juce::String& text);
 class StudioBrowserComponent : public juce::Component
 {
 public:
+    /** What the "Send to Sampler" button hands over: the page and the part of its media to grab. */
+    struct SamplerCaptureSelection
+    {
+        juce::String url;
+        double startSeconds = 0.0;
+        double lengthSeconds = 0.0;
+        double mediaLengthSeconds = 0.0;
+    };
+
     StudioBrowserComponent();
     ~StudioBrowserComponent() override;
 
@@ -42,6 +51,7 @@ public:
     std::function<void (bool active, const juce::String& url)> onActivePageChanged;
     std::function<void (const juce::String& url, const juce::String& title)> onReferencePage;
     std::function<void (const juce::String& text, bool isError)> onStatusMessage;
+    std::function<void (const SamplerCaptureSelection&)> onSendToSampler;
 
     /** The sandbox page handed over a verified MIDI or WAV file. */
     std::function<void (const juce::File&)> onSandboxMidiReady;

@@ -2,6 +2,8 @@
 
 #include "ui/Palette.h"
 
+#include <cmath>
+
 namespace UI
 {
 void AudioStemInspector::setClip (int trackId, const juce::String& clip, const juce::String& newTitle)
@@ -10,6 +12,26 @@ void AudioStemInspector::setClip (int trackId, const juce::String& clip, const j
     clipId = clip;
     title = newTitle;
     repaint();
+}
+
+void AudioStemInspector::setMeterPair (int pair, float first, float second)
+{
+    auto& meter = meters[(size_t) juce::jlimit (0, 1, pair)];
+    meter[0] = first;
+    meter[1] = second;
+}
+
+bool AudioStemInspector::setPlayhead (double position, double start, double duration)
+{
+    playhead = position;
+    clipStart = start;
+    const bool lengthChanged = std::abs (duration - clipDuration) > 0.001;
+    clipDuration = duration;
+
+    if (lengthChanged)
+        ++waveformRebuilds;
+
+    return lengthChanged;
 }
 
 void AudioStemInspector::paint (juce::Graphics& g)

@@ -13,6 +13,15 @@ void OrvaneSynthInspector::setTrack (int index, const juce::String& name)
     repaint();
 }
 
+void OrvaneSynthInspector::setPreviewIndicator (bool on)
+{
+    if (previewIndicator != on)
+    {
+        previewIndicator = on;
+        repaint();
+    }
+}
+
 void OrvaneSynthInspector::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::colour (Palette::panelBackground));

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace UI
 {
 /** The built-in synthesiser's parameter inspector of the selected track, docked under the
@@ -27,11 +29,23 @@ public:
     bool isBasicLayout() const noexcept { return basicLayout; }
     bool isTallLayout() const noexcept { return tallLayout; }
 
+    /** The "preview" lamp beside the keyboard; on while a preview note sounds. */
+    void setPreviewIndicator (bool on);
+    bool isPreviewIndicatorOn() const noexcept { return previewIndicator; }
+
+    /** Its layout form changed, so its owner must lay out again. */
+    std::function<void (bool tall)> onLayoutChanged;
+    /** The "Live Mix" button: play the song through the track instruments. */
+    std::function<void()> onLiveMixRequested;
+    std::function<void (int trackIndex, int note, bool triad, bool hold)> onPreviewNoteOn;
+    std::function<void (int trackIndex)> onPreviewNoteOff;
+
     void paint (juce::Graphics&) override;
 
 private:
     int trackIndex = -1;
     bool poppedOut = false, collapsed = false, basicLayout = false, tallLayout = false;
+    bool previewIndicator = false;
     juce::String trackName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneSynthInspector)

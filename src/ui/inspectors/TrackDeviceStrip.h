@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/FXUnit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 namespace UI
 {
@@ -21,10 +25,34 @@ public:
     void setDockedAboveInspector (bool shouldBe);
     bool isDockedAboveInspector() const noexcept { return dockedAboveInspector; }
 
+    /** The selected track's name and its kind label ("MIDI", "SINE", "SYNTH", "STEM", "AUD"). */
+    void setTrackHeader (const juce::String& trackName, const juce::String& kindLabel, juce::Colour kindColour);
+    const juce::String& getTrackName() const noexcept { return trackName; }
+    const juce::String& getKindLabel() const noexcept { return kindLabel; }
+    juce::Colour getKindColour() const noexcept { return kindColour; }
+
+    /** Shows a chain; the strip reports edits by its key. */
+    void setChain (const juce::String& chainKey, const juce::Array<FXUnit>& units);
+    const juce::String& getChainKey() const noexcept { return chainKey; }
+    const juce::Array<FXUnit>& getChain() const noexcept { return chain; }
+
+    std::function<void (const juce::String& chainKey, const juce::String& unitId, const juce::String& parameterId,
+                        float value)>
+        onParameterChanged;
+    std::function<void (const juce::String& chainKey, const juce::Array<FXUnit>& units)> onChainEdited;
+    std::function<void (const juce::String& chainKey)> onChainKeySelected;
+    std::function<void (const juce::String& chainKey)> onOpenChainEditor;
+    std::function<void()> onSizeChanged;
+
     void paint (juce::Graphics&) override;
 
 private:
     void changed();
+
+    juce::String chainKey;
+    juce::Array<FXUnit> chain;
+    juce::String trackName, kindLabel;
+    juce::Colour kindColour;
 
     bool collapsed = false, expanded = false, tallForm = false, dockedAboveInspector = false;
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "dsp/TonalBalanceAnalyser.h"
 #include "ui/GenreTheme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 
 /** The spectrum and tonal-balance view of the output against a target curve. It can float in a
@@ -30,9 +32,24 @@ public:
     void loadTargetCurves (const juce::File& folder) { curveFolder = folder; }
     const juce::File& getTargetCurveFolder() const noexcept { return curveFolder; }
 
+    /** What is analysed: 0 the master bus, 1 an outside capture. */
+    void setAnalysisSource (int source) noexcept { analysisSource.store (source, std::memory_order_relaxed); }
+    int getAnalysisSource() const noexcept { return analysisSource.load (std::memory_order_relaxed); }
+
+    // The feed writes these on the audio thread; the view reads them on its own.
+    void setAnalysisSampleRate (double rate) noexcept { analysisSampleRate.store (rate, std::memory_order_relaxed); }
+    double getAnalysisSampleRate() const noexcept { return analysisSampleRate.load (std::memory_order_relaxed); }
+    void setLevel (float level) noexcept { currentLevel.store (level, std::memory_order_relaxed); }
+    float getLevel() const noexcept { return currentLevel.load (std::memory_order_relaxed); }
+    hxv::TonalBalanceAnalyser& getAnalyser() noexcept { return analyser; }
+
     void paint (juce::Graphics&) override;
 
 private:
+    hxv::TonalBalanceAnalyser analyser;
+    std::atomic<int> analysisSource{ 0 };
+    std::atomic<double> analysisSampleRate{ 44100.0 };
+    std::atomic<float> currentLevel{ 0.0f };
     bool floating = false;
     GenreTheme theme;
     juce::String genreName;

@@ -31,6 +31,8 @@ public:
     bool wantsComputerKeys() const;
 
     bool isChopEditorPoppedOut() const noexcept { return false; }
+    /** The deck's sample chop editor; this deck has none yet. */
+    bool hasChopEditor() const noexcept { return false; }
 
     void setRecordSwitch (bool on) { recordOn = on; }
     bool isRecordOn() const noexcept { return recordOn; }
@@ -40,7 +42,26 @@ public:
         listeners, and shows the status text. */
     void setRecordMode (bool record, bool overdubOnly, const juce::String& statusText);
     void setBoundTrack (int trackIndex) { boundTrack = trackIndex; }
+    /** Binds the deck to a track: its pads play on the given channel. */
+    void setBoundTrack (int trackIndex, int channel, const juce::String& trackName)
+    {
+        boundTrack = trackIndex;
+        boundChannel = channel;
+        boundTrackName = trackName;
+        repaint();
+    }
     int getBoundTrack() const noexcept { return boundTrack; }
+    int getBoundChannel() const noexcept { return boundChannel; }
+    const juce::String& getBoundTrackName() const noexcept { return boundTrackName; }
+    void setSelectedTrackIsPadTrack (bool isPadTrack) { selectedTrackIsPadTrack = isPadTrack; }
+    bool isSelectedTrackPadTrack() const noexcept { return selectedTrackIsPadTrack; }
+    /** Reads the pads from the project again. */
+    void refreshFromProject()
+    {
+        ++projectRefreshes;
+        repaint();
+    }
+    int getProjectRefreshCount() const noexcept { return projectRefreshes; }
     void releaseAllHeldPads() {}
     void refreshButtonStates() { repaint(); }
     void refreshControllerLeds (bool) {}
@@ -56,7 +77,10 @@ private:
     juce::ListenerList<Listener> listeners;
     bool padKeysEnabled = false;
     bool recordOn = false, overdubOn = false;
-    int boundTrack = 0;
+    int boundTrack = 0, boundChannel = 0;
+    juce::String boundTrackName;
+    bool selectedTrackIsPadTrack = false;
+    int projectRefreshes = 0;
     juce::String statusText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadDeckComponent)

@@ -519,3 +519,23 @@ void PianoRollComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTre
     else if (child.hasType (IDs::MPC_PADS) || child.hasType (IDs::PAD))
         repaint();
 }
+
+void PianoRollComponent::setPadLaneMode (bool padLanes)
+{
+    if (samplePadLanes == padLanes)
+        return;
+
+    samplePadLanes = padLanes;
+    updateScrollBars();
+    repaint();
+}
+
+void PianoRollComponent::setDrumLaneMode (bool drum)
+{
+    if (drumLanes == drum)
+        return;
+
+    drumLanes = drum;
+    updateScrollBars();
+    repaint();
+}

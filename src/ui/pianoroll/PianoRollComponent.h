@@ -91,6 +91,12 @@ public:
     /** The "Pads" toolbar switch: shows or hides the pad deck beside the roll. */
     void setPadDeckButtonState (bool visible);
     bool isPadDeckButtonOn() const noexcept { return padDeckVisible; }
+    /** One lane per pad instead of the keyboard, for a pad track. */
+    void setPadLaneMode (bool padLanes);
+    bool isPadLaneMode() const noexcept { return samplePadLanes; }
+    /** Named drum lanes for a drum-like track. */
+    void setDrumLaneMode (bool drumLanes);
+    bool isDrumLaneMode() const noexcept { return drumLanes; }
 
     //==============================================================================
     // Viewport

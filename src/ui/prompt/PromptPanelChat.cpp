@@ -178,6 +178,19 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         activeRequestId.clear();
     }
 
+    // The reply's DAW actions go to the owner, which applies them as one undo step.
+    if (! reply.dawActions.empty() && (reply.status.isEmpty() || reply.status == "ok"))
+    {
+        juce::StringArray summaries;
+
+        for (const auto& action : reply.dawActions)
+            summaries.add (action.summary.isNotEmpty() ? action.summary : action.toolName);
+
+        const auto actions = reply.dawActions;
+        const auto undoName = summaries.joinIntoString (", ");
+        listeners.call ([&] (Listener& l) { l.agentActionsRequested (actions, undoName); });
+    }
+
     resized();
     layoutChatCards (true, nullptr);
 }

@@ -356,8 +356,11 @@ void PromptPanel::sendAgentMessage()
     request.numTakes = appState.getNumTakes();
     request.sessionContext = sessionContext;
 
-    if (const auto* history = appState.getProjectState().buildAgentHistory (activeThreadId).getArray())
-        request.history = *history;
+    // The history value must outlive the pointer into it.
+    const auto history = appState.getProjectState().buildAgentHistory (activeThreadId);
+
+    if (const auto* entries = history.getArray())
+        request.history = *entries;
 
     composerEditor.clear();
     addUserMessageCard (text, true);

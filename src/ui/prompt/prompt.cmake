@@ -6,6 +6,8 @@ orvane_sources(
     GenrePackInfo.cpp
     GenreSelector.cpp
     ProgressOverlay.cpp
+    ProgressOverlayLayout.cpp
+    ProgressOverlaySponsors.cpp
     PromptHistoryStore.cpp
     PromptPanel.cpp
     PromptPanelChat.cpp
@@ -13,4 +15,6 @@ orvane_sources(
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
     PromptPanelStatus.cpp
-    PromptText.cpp)
+    PromptText.cpp
+    SponsorFeed.cpp
+    SponsorFeedDownload.cpp)

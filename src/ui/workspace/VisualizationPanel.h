@@ -6,6 +6,7 @@
 #include "ui/GenreTheme.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/RecentFilesPanel.h"
+#include "ui/browser/StudioBrowserComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 
@@ -15,8 +16,8 @@
 #include <functional>
 #include <memory>
 
+class NeuralStemDialog;
 class SpectrumComponent;
-class StudioBrowserComponent;
 class WaveformComponent;
 
 namespace UI
@@ -34,6 +35,7 @@ class VisualizationPanel : public juce::Component,
                            private PianoRollComponent::Listener,
                            private MpcPadDeckComponent::Listener,
                            private UI::ArrangementView::Listener,
+                           private juce::ValueTree::Listener,
                            private juce::Timer,
                            private hxv::AudioEngine::Listener,
                            private hxv::AudioEngine::VisualizationListener
@@ -46,13 +48,13 @@ public:
         juce::String prompt;
         int startBar = 1;
         int bars = 8;
-        juce::String conditioning{ "rhythm_bed" };
-        bool muteMatchingTracks = true;
-        double mixLevel = -1.0; // negative: the default
-        double guidance = -1.0; // negative: the default
+        juce::String conditioningMode{ "rhythm_bed" };
+        bool muteMatchingMidiTrack = true;
+        double conditioningMixLevel = -1.0; // negative: the consumer chooses
+        double guidanceScale = -1.0;        // negative: the consumer chooses
         juce::String bedFollow{ "balanced" };
-        int targetTrack = -1; // -1: a new track
-        int targetClip = -1;
+        int targetTrackIndex = -1; // -1: a new track
+        int targetClipIndex = -1;
         int seed = 0; // below 1: random
     };
 
@@ -120,6 +122,12 @@ public:
     void reloadFromProject();
     void repaintArrangementView();
     void clearArrangementSectionHighlight();
+    void setArrangementHighlightedSections (const std::vector<ArrangementSection>& sections);
+    bool hasArrangementLoopRegion() const;
+    /** The smaller and the larger bar of the arrangement's region. */
+    int getArrangementLoopStartBar() const;
+    int getArrangementLoopEndBar() const;
+    void refreshArrangementTakeInfo();
     void clearArrangementChangeMarks();
     int getSongLengthBars() const;
     bool isArrangementShowingMasterReference() const;
@@ -167,6 +175,36 @@ public:
     /** The status label's text for a hovered note in view 1; -1 for none. */
     void showHoveredNote (int note, int velocity, int trackIndex);
 
+    /** Audio thread: hands one rendered block to the waveform and spectrum views. */
+    void feedVisualization (const float* left, const float* right, int numSamples) noexcept;
+
+    /** Brings the selected track's synth inspector, stem inspector and device strip up to date. */
+    void refreshSelectedTrackPanels();
+    void updatePianoRollLanes();
+    void bindPadDeckToTrack();
+    void updatePadDeckTrackFlag();
+    void refreshDeviceStripHeader();
+    void setMasterReferenceDisplay (bool master);
+    int getFxRefreshGeneration() const noexcept { return fxRefreshGeneration; }
+
+    /** Shows the selected audio track's clip in the stem inspector, or hides it for other tracks. */
+    void refreshStemInspector();
+    bool isStemTimerRunning() const { return isTimerRunning(); }
+    /** Starts and stops the audition of the shown stem (solo and loop of its clip). */
+    void startStemAudition (int trackIndex);
+    void stopStemAudition();
+    bool isStemAuditionRunning() const noexcept { return stemAuditionRunning; }
+    void stopSynthPreview();
+    int getPreviewedSynthSlot() const noexcept { return previewedSlot; }
+    int getPreviewGeneration() const noexcept { return previewGeneration; }
+
+    /** Grabs a web address into the live sampler; false when there is nothing to take it. */
+    bool sendToLiveSampler (const StudioBrowserComponent::SamplerCaptureSelection& selection);
+
+    /** Opens the "Generate Neural Stem" dialog, or brings it forward. */
+    void openNeuralStemDialog();
+    NeuralStemDialog* getNeuralStemDialog() const noexcept;
+
     UI::ArrangementView* getArrangementView() const noexcept { return arrangement.get(); }
     PianoRollComponent* getPianoRoll() const noexcept { return pianoRoll.get(); }
     MpcPadDeckComponent* getPadDeck() const noexcept { return padDeck.get(); }
@@ -206,7 +244,10 @@ private:
         void timerCallback() override { tick(); }
     };
 
-    void outputBlockRendered (const float* left, const float* right, int numSamples) override;
+    void outputBlockRendered (const float* left, const float* right, int numSamples) override
+    {
+        feedVisualization (left, right, numSamples);
+    }
     void timerCallback() override;
     void advanceThemeFade();
     void refreshViewTabColours();
@@ -237,8 +278,38 @@ private:
     void overdubToggled (int trackIndex, bool on) override;
     void statusMessage (const juce::String& text, bool isError) override;
 
+    void trackOpenRequested (int trackIndex) override;
+    void clipOpenRequested (int trackIndex, double startBeat, double endBeat) override;
+
     // Engine
     void transportStateChanged (int state) override;
+
+    // Project tree
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+    void projectTreeChanged (const juce::ValueTree& tree, const juce::ValueTree& child);
+    void schedulePadRefresh();
+    void scheduleMidiClipRefresh();
+    void scheduleFxRefresh();
+    void runPadRefresh();
+    void runMidiClipRefresh();
+    void runFxRefresh (int generation);
+
+    // Children's callbacks
+    void installChildCallbacks();
+    void removeChildCallbacks();
+    void applyFxParameterToEngine (const juce::String& key, const juce::String& unitId, const juce::String& parameterId,
+                                   float value);
+    void applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units);
+    void editFxChain (const juce::String& key, const juce::Array<FXUnit>& units);
+    void reloadFxChain (const juce::String& key);
+    void requestLiveMix();
+    void previewSynthNote (int trackIndex, int note, bool triad, bool hold);
+    void endSynthPreview (int trackIndex);
+    int trackSlotIndex (int trackIndex) const;
+    void ensureTrackLists (int trackIndex);
+    void closeNeuralStemDialog();
 
     AppState& appState;
     hxv::AudioEngine& engine;
@@ -271,8 +342,28 @@ private:
     bool deviceStripHeld = false, deviceStripWasCollapsed = false;
     ThemeTransition theme;
     FadeTimer fadeTimer;
+    juce::ValueTree projectTree;
+
+    juce::StringArray trackInstrumentIds;
+    juce::Array<bool> padTrackFlags;
+    bool padRefreshPending = false, midiClipRefreshPending = false, fxRefreshPending = false;
+    bool padTreeSyncSuppressed = false, fxSyncInProgress = false;
+    int fxRefreshGeneration = 0;
+
+    int shownAudioTrackId = -1;
+    double stemClipStart = 0.0, stemClipDuration = 0.0;
+    bool stemAuditionRunning = false, stemAuditionStopping = false;
+    int stemAuditionTrack = -1;
+    bool stemAuditionSavedSolo = false;
+
+    int previewedSlot = -1;
+    bool previewHeld = false;
+    int previewGeneration = 0;
+
+    std::unique_ptr<juce::DocumentWindow> neuralStemWindow;
     bool cardShown = false;
     juce::String cardSource, cardOutput, cardRenderer, cardStage, cardDiagnostics;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VisualizationPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VisualizationPanel)
 };

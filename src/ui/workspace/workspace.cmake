@@ -1,2 +1,8 @@
 orvane_sources(
-    VisualizationPanel.cpp)
+    NeuralStemDialog.cpp
+    VisualizationPanel.cpp
+    VisualizationPanelCard.cpp
+    VisualizationPanelLayout.cpp
+    VisualizationPanelRecord.cpp
+    VisualizationPanelRouting.cpp
+    VisualizationPanelTracks.cpp)

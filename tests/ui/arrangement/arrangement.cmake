@@ -2,9 +2,13 @@ orvane_tests(
     ArrangementLanesTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
+    SharedInstrumentCatalogTest.cpp
     TakeLanePanelTest.cpp
     TimelineComponentTest.cpp
     TakeLanePanelStandInTest.cpp
+    TrackHeaderComponentTest.cpp
+    TrackHeaderInstrumentPickerTest.cpp
+    TrackHeaderMenusTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
     TrackTakeLaneContainerTest.cpp)

@@ -2,6 +2,10 @@ orvane_tests(
     ChatMessageCardTest.cpp
     ControlsPanelTest.cpp
     GenreSelectorTest.cpp
+    ProgressOverlayTest.cpp
+    ProgressOverlaySponsorTest.cpp
     PromptHistoryStoreTest.cpp
     PromptPanelTest.cpp
-    PromptTextTest.cpp)
+    PromptTextTest.cpp
+    SponsorFeedDownloadTest.cpp
+    SponsorFeedTest.cpp)

@@ -1,5 +1,6 @@
 #include "ui/workspace/VisualizationPanel.h"
 
+#include "VisualizationPanelFixture.h"
 #include "engine/AudioEngine.h"
 #include "support/TestSupport.h"
 #include "ui/browser/StudioBrowserComponent.h"
@@ -11,73 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <vector>
 #include <thread>
 
-namespace
-{
-/** Writes every listener call as one line. */
-struct Recorder : VisualizationPanel::Listener
-{
-    juce::StringArray calls;
-    void fileOpenRequested (const juce::File& f) override { calls.add ("1 " + f.getFileName()); }
-    void referenceAnalyzeRequested (const juce::File& f) override { calls.add ("2 " + f.getFileName()); }
-    void audioImportRequested (const juce::File& f, bool a, bool b) override
-    {
-        calls.add ("3 " + f.getFileName() + " " + juce::String ((int) a) + juce::String ((int) b));
-    }
-    void selectedTrackChanged (int t) override { calls.add ("9 " + juce::String (t)); }
-    void statusMessage (const juce::String& text, bool isError) override
-    {
-        calls.add ("16 " + text + " " + juce::String ((int) isError));
-    }
-    void engineSyncRequested() override { calls.add ("17"); }
-};
-
-class VisualizationPanelTest : public ::testing::Test
-{
-protected:
-    VisualizationPanelTest()
-    {
-        panel.addListener (&recorder);
-        panel.setSize (1100, 700);
-    }
-
-    ~VisualizationPanelTest() override { panel.removeListener (&recorder); }
-
-    /** Two MIDI tracks and an audio track after whatever the project starts with. */
-    void addTracks()
-    {
-        auto& project = appState.getProjectState();
-        const int before = project.getMixerNode().getNumChildren();
-        project.addMidiTrack ("Drums", "default_sine", false);
-        project.addMidiTrack ("Bass", "default_sine", false);
-        project.addAudioTrack ("Vocal", true);
-        ASSERT_TRUE (testsupport::runUntil ([this, before]
-                                            { return panel.getArrangementView()->getTrackCount() == before + 3; }));
-        firstMidi = before;
-        audioTrack = before + 2;
-        ASSERT_TRUE (project.isAudioTrackIndex (audioTrack));
-        ASSERT_FALSE (project.isAudioTrackIndex (firstMidi + 1));
-    }
-
-    int firstMidi = 0, audioTrack = 2;
-
-    void clickAt (juce::Component& c, juce::Point<int> p)
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent down (source, p.toFloat(), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f,
-                                     0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
-        c.mouseDown (down);
-    }
-
-    testsupport::TempFolder temp;
-    AppState appState{ temp.getChildFile ("settings.xml") };
-    hxv::AudioEngine engine;
-    VisualizationPanel panel{ appState, engine };
-    Recorder recorder;
-};
-} // namespace
+using workspacetest::VisualizationPanelTest;
 
 TEST_F (VisualizationPanelTest, StartsOnTheArrangementAndSwitchesViewsWithTabColours)
 {
@@ -535,6 +474,25 @@ TEST (VisualizationPanelLifetime, DestroyingThePanelWhileAudioRendersIsSafe)
 TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
 {
     addTracks();
+
+    // A short generated song: a drum groove and a bass line over eight bars, a vocal clip.
+    auto& project = appState.getProjectState();
+    for (int beat = 0; beat < 32; ++beat)
+    {
+        project.addNote (beat % 2 == 0 ? 36 : 38, beat, 0.25, 110, firstMidi);
+        project.addNote (40 + (beat / 4) % 5, beat, 0.9, 90, firstMidi + 1);
+    }
+    project.addAudioClip (audioTrack, "vocal-1", "Vocal", "/tmp/vocal.wav", 8.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0,
+                          false, 0xff00d4aa, false);
+    engine.updateMidiFileLive (project.buildMidiSequences());
+    panel.setGenreTheme ("lofi chill");
+
+    std::vector<float> tone (4096);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.6f * (float) std::sin (0.031 * (double) i) * (float) std::sin (0.0007 * (double) i);
+    for (int i = 0; i < 600; ++i)
+        panel.feedVisualization (tone.data() + (i % 8) * 512, tone.data() + (i % 8) * 512, 512);
+
     panel.showLastGeneration ("Backend mastered reference", "/out/song_mastered.wav", "fluidsynth", "master",
                               "peak -1.0 dBFS | LUFS -14.2");
     panel.setTakeLanesVisible (true, false);
@@ -542,6 +500,7 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
     panel.getDeviceStrip()->setVisible (true);
     panel.setSize (1100, 700);
     panel.resized();
+    testsupport::pumpMessages (100);
     EXPECT_EQ (panel.getDeviceStrip()->getBounds(), juce::Rectangle<int> (572, 700 - 98, 528, 98));
     testsupport::writeSnapshot (panel, "workspace_1100x700_arrange");
 
@@ -551,8 +510,9 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
     panel.setSize (1920, 1080);
     testsupport::writeSnapshot (panel, "workspace_1920x1080_pianoroll");
 
-    panel.setGenreTheme ("lofi");
     ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getThemeState().progress >= 1.0f; }, 4000));
     panel.setViewMode (2);
     testsupport::writeSnapshot (panel, "workspace_1920x1080_waveform_lofi");
+    panel.setViewMode (3);
+    testsupport::writeSnapshot (panel, "workspace_1920x1080_spectrum_lofi");
 }

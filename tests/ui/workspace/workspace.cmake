@@ -1,3 +1,4 @@
 orvane_tests(
     GenreThemeTest.cpp
+    VisualizationPanelRoutingTest.cpp
     VisualizationPanelTest.cpp)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/arrangement/SharedInstrumentCatalog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace UI
+{
+struct Vst3InstrumentChoice;
+
+// Sections of the instrument picker's menu, shared by the combo box and the search and browse menus.
+void addAnalogPresetMenu (juce::PopupMenu& menu, const juce::String& currentId);
+void addStudioPresetMenu (juce::PopupMenu& menu, const juce::String& currentId);
+void addVst3InstrumentMenu (juce::PopupMenu& menu, const std::vector<Vst3InstrumentChoice>& instruments,
+                            const juce::String& currentId);
+void addSavedKitsMenu (juce::PopupMenu& menu, const juce::StringArray& kitPaths, const juce::String& currentKitPath);
+void addCatalogCategoryMenus (juce::PopupMenu& menu, const SharedInstrumentCatalog& catalogue, const juce::String& currentId);
+void addCatalogItemsChunked (juce::PopupMenu& menu, const SharedInstrumentCatalog::SourceGroup& sourceGroup,
+                             const SharedInstrumentCatalog& catalogue, const juce::String& currentId);
+
+juce::String getAnalogPresetDisplayText (const juce::String& id);
+juce::String getStudioPresetDisplayText (const juce::String& id);
+juce::String getVst3DisplayText (const juce::String& id, const std::vector<Vst3InstrumentChoice>& instruments,
+                                 const SharedInstrumentCatalog* catalogue);
+
+/** The "*.xpm" kit files in the folder and its sub-folders, sorted; an empty folder means the user kit
+    folder (Documents/Orvane/UserKits). */
+juce::StringArray listUserKitFiles (const juce::File& folder = {});
+} // namespace UI

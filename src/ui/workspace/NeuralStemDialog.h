@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The "Generate Neural Stem" dialog's content: the stem's role, how it follows the song's audio,
+    a prompt, the start bar and the length. Message thread only. */
+class NeuralStemDialog : public juce::Component
+{
+public:
+    NeuralStemDialog (int startBar, int bars);
+
+    std::function<void (const VisualizationPanel::NeuralStemUiRequest&)> onGenerate;
+    std::function<void()> onOpenSettings;
+    std::function<void()> onCancel;
+
+    /** The request the dialog's controls describe now. */
+    VisualizationPanel::NeuralStemUiRequest buildRequest() const;
+
+    juce::ComboBox& getRoleChoice() noexcept { return roleChoice; }
+    juce::ComboBox& getConditioningChoice() noexcept { return conditioningChoice; }
+    juce::ComboBox& getBedFollowChoice() noexcept { return bedFollowChoice; }
+    juce::TextEditor& getPromptEditor() noexcept { return promptEditor; }
+    juce::TextEditor& getStartBarEditor() noexcept { return startBarEditor; }
+    juce::TextEditor& getLengthEditor() noexcept { return lengthEditor; }
+    juce::ToggleButton& getMuteToggle() noexcept { return muteToggle; }
+    juce::TextButton& getGenerateButton() noexcept { return generateButton; }
+    juce::TextButton& getCancelButton() noexcept { return cancelButton; }
+    juce::TextButton& getSettingsButton() noexcept { return settingsButton; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void refreshBedFollow();
+
+    juce::Label roleLabel, conditioningLabel, bedFollowLabel, promptLabel, startBarLabel, lengthLabel;
+    juce::ComboBox roleChoice, conditioningChoice, bedFollowChoice;
+    juce::TextEditor promptEditor, startBarEditor, lengthEditor;
+    juce::ToggleButton muteToggle{ "Mute matching MIDI tracks when the stem lands" };
+    juce::TextButton settingsButton{ "Stem Settings..." }, cancelButton{ "Cancel" }, generateButton{ "Generate Stem" };
+    int lastBedFollowId = 1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NeuralStemDialog)
+};

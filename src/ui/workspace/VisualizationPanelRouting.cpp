@@ -1,0 +1,416 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+#include "ui/workspace/VisualizationPanel.h"
+
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "ui/inspectors/TrackDeviceStrip.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/workspace/NeuralStemDialog.h"
+
+#include <climits>
+#include <cmath>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+bool isBusKey (const juce::String& key)
+{
+    return key == "master" || key == "drums" || key == "bass" || key == "melodic";
+}
+
+/** The number after the prefix: blanks, an optional sign, then digits; saturates instead of
+    wrapping, and no digits give 0. */
+int numberAfter (const juce::String& key, const juce::String& prefix)
+{
+    auto text = key.fromFirstOccurrenceOf (prefix, false, false).trimStart();
+    bool negative = false;
+
+    if (text.startsWithChar ('+') || text.startsWithChar ('-'))
+    {
+        negative = text[0] == '-';
+        text = text.substring (1);
+    }
+
+    juce::int64 value = 0;
+
+    for (auto c : text)
+    {
+        if (c < '0' || c > '9')
+            break;
+
+        value = juce::jmin ((juce::int64) INT_MAX + 1, value * 10 + (c - '0'));
+    }
+
+    value = negative ? -value : value;
+    return (int) juce::jlimit ((juce::int64) INT_MIN, (juce::int64) INT_MAX, value);
+}
+
+bool hasPads (const juce::ValueTree& tree)
+{
+    const auto pads = tree.getChildWithName (IDs::MPC_PADS);
+    return pads.isValid() && pads.getNumChildren() > 0;
+}
+} // namespace
+
+//==============================================================================
+void VisualizationPanel::applyFxParameterToEngine (const juce::String& key,
+                                                   const juce::String& unitId,
+                                                   const juce::String& parameterId,
+                                                   float value)
+{
+    if (fxSyncInProgress)
+        return;
+
+    if (isBusKey (key))
+    {
+        engine.setBusFxParameter (key, unitId, parameterId, value);
+    }
+    else if (key.startsWith ("audio_track_"))
+    {
+        if (const int id = numberAfter (key, "audio_track_"); id > 0)
+            engine.getAudioTrackEngine().setTrackFxParameter (id, unitId, parameterId, value);
+    }
+    else if (key.startsWith ("track_"))
+    {
+        if (const int slot = trackSlotIndex (numberAfter (key, "track_")); slot >= 0 && slot <= 15)
+            engine.setTrackFxParameter (slot, unitId, parameterId, value);
+    }
+}
+
+void VisualizationPanel::applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units)
+{
+    const auto description = chainToVar (units);
+
+    if (isBusKey (key))
+    {
+        engine.setBusFxChain (key, description);
+    }
+    else if (key.startsWith ("audio_track_"))
+    {
+        if (const int id = numberAfter (key, "audio_track_"); id > 0)
+            engine.getAudioTrackEngine().setTrackFxChain (id, description);
+    }
+    else if (key.startsWith ("track_"))
+    {
+        const int track = numberAfter (key, "track_");
+        const auto tree = appState.getProjectState().getTrack (track);
+
+        if (tree.isValid() && !Project::isAudioTrack (tree))
+            if (const int slot = trackSlotIndex (track); slot >= 0 && slot <= 15)
+                engine.setTrackFxChain (slot, description);
+    }
+
+    engine.releaseRetiredFxChains();
+}
+
+void VisualizationPanel::editFxChain (const juce::String& key, const juce::Array<FXUnit>& units)
+{
+    if (fxSyncInProgress)
+        return;
+
+    const juce::ScopedValueSetter<bool> syncing (fxSyncInProgress, true);
+    appState.getProjectState().setFxChainFromJson (key, juce::JSON::toString (chainToVar (units), true));
+    applyFxChainToEngine (key, units);
+
+    if (onFxChainEdited != nullptr)
+        onFxChainEdited (key, units);
+}
+
+void VisualizationPanel::reloadFxChain (const juce::String& key)
+{
+    if (fxSyncInProgress || deviceStrip == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> syncing (fxSyncInProgress, true);
+    deviceStrip->setChain (key, parseFxChain (appState.getProjectState().fxBusToJson (key)));
+}
+
+//==============================================================================
+void VisualizationPanel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    const auto type = tree.getType();
+
+    if (type == IDs::MPC_PADS || type == IDs::PAD)
+        schedulePadRefresh();
+    else if ((type == IDs::FX_UNIT || type == IDs::FX_BUS) && !fxSyncInProgress)
+        scheduleFxRefresh();
+    else if (type == IDs::MIDI_CLIP
+             && (property == IDs::clipMuted || property == IDs::startBeats || property == IDs::endBeats))
+        scheduleMidiClipRefresh();
+}
+
+void VisualizationPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    projectTreeChanged (parent, child);
+}
+
+void VisualizationPanel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    projectTreeChanged (parent, child);
+}
+
+void VisualizationPanel::projectTreeChanged (const juce::ValueTree& parent, const juce::ValueTree& child)
+{
+    const auto type = child.getType(), parentType = parent.getType();
+
+    if (type == IDs::MPC_PADS || type == IDs::PAD || parentType == IDs::MPC_PADS
+        || (type == IDs::TRACK && child.getChildWithName (IDs::MPC_PADS).isValid()))
+        schedulePadRefresh();
+
+    if (!fxSyncInProgress
+        && (type == IDs::FX_UNIT || type == IDs::FX_BUS || parentType == IDs::FX_BUS || parentType == IDs::FX_CHAINS))
+        scheduleFxRefresh();
+
+    if (type == IDs::MIDI_CLIP || type == IDs::MIDI_CLIPS || parentType == IDs::MIDI_CLIPS)
+        scheduleMidiClipRefresh();
+}
+
+void VisualizationPanel::schedulePadRefresh()
+{
+    if (padTreeSyncSuppressed || padRefreshPending)
+        return;
+
+    padRefreshPending = true;
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<VisualizationPanel> (this)]
+        {
+            if (auto* panel = weak.get())
+                panel->runPadRefresh();
+        });
+}
+
+void VisualizationPanel::scheduleMidiClipRefresh()
+{
+    if (midiClipRefreshPending)
+        return;
+
+    midiClipRefreshPending = true;
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<VisualizationPanel> (this)]
+        {
+            if (auto* panel = weak.get())
+                panel->runMidiClipRefresh();
+        });
+}
+
+void VisualizationPanel::scheduleFxRefresh()
+{
+    if (fxRefreshPending)
+        return;
+
+    fxRefreshPending = true;
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<VisualizationPanel> (this), generation = fxRefreshGeneration]
+        {
+            if (auto* panel = weak.get())
+                panel->runFxRefresh (generation);
+        });
+}
+
+void VisualizationPanel::runPadRefresh()
+{
+    padRefreshPending = false;
+
+    if (padTreeSyncSuppressed || padDeck == nullptr)
+        return;
+
+    auto& project = appState.getProjectState();
+
+    if (hasPads (project.getTree()))
+    {
+        padDeck->refreshFromProject();
+    }
+    else
+    {
+        bool found = false;
+
+        for (const auto& track : project.getMixerNode())
+            if (track.hasType (IDs::TRACK) && !Project::isAudioTrack (track) && hasPads (track))
+                found = true;
+
+        if (found)
+        {
+            padDeck->refreshFromProject();
+        }
+        else
+        {
+            engine.resetAllPadSamplers();
+            padDeck->repaint();
+        }
+    }
+
+    bindPadDeckToTrack();
+    updatePianoRollLanes();
+    pianoRoll->repaint();
+}
+
+void VisualizationPanel::runMidiClipRefresh()
+{
+    midiClipRefreshPending = false;
+
+    if (engine.isRecordingAudio())
+        return;
+
+    const int state = engine.getTransportState();
+
+    // Notes recorded into the running pass must not be swapped away under it.
+    if ((state == 1 || state == 2) && (padDeck->isRecordOn() || padDeck->isOverdubOn()))
+        return;
+
+    engine.updateMidiFileLive (appState.getProjectState().buildMidiSequences());
+}
+
+void VisualizationPanel::runFxRefresh (int generation)
+{
+    fxRefreshPending = false;
+
+    if (fxSyncInProgress || generation != fxRefreshGeneration)
+        return;
+
+    refreshDeviceStripHeader();
+}
+
+bool VisualizationPanel::sendToLiveSampler (const StudioBrowserComponent::SamplerCaptureSelection& selection)
+{
+    const auto url = selection.url.trim();
+
+    // Without a chop editor nothing can take the grab, so it must not be reported as sent.
+    if (url.isEmpty() || padDeck == nullptr || !padDeck->hasChopEditor())
+        return false;
+
+    setViewMode (1);
+    pianoRoll->setPadDeckButtonState (true);
+    padDeckToggled (true);
+
+    const double start = std::isfinite (selection.startSeconds) ? juce::jmax (0.0, selection.startSeconds) : 0.0;
+    const auto text = "Sent to Live Sampler: " + juce::String (start, 2) + " -> " + url;
+    statusLabel.setText (text, juce::dontSendNotification);
+    listeners.call ([&text] (Listener& l) { l.statusMessage (text, false); });
+    return true;
+}
+
+//==============================================================================
+class NeuralStemWindow : public juce::DocumentWindow
+{
+public:
+    NeuralStemWindow()
+        : juce::DocumentWindow ("Generate Neural Stem", juce::Colour (0xff252526), juce::DocumentWindow::closeButton,
+                                true)
+    {
+    }
+
+    ~NeuralStemWindow() override { onCloseRequested = nullptr; }
+
+    std::function<void()> onCloseRequested;
+
+    void closeButtonPressed() override
+    {
+        if (onCloseRequested != nullptr)
+            onCloseRequested();
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (key == juce::KeyPress::escapeKey)
+        {
+            closeButtonPressed();
+            return true;
+        }
+
+        return juce::DocumentWindow::keyPressed (key);
+    }
+};
+
+void VisualizationPanel::openNeuralStemDialog()
+{
+    int startBar = 1, bars = 1;
+
+    if (hasArrangementLoopRegion())
+    {
+        const int s = juce::jmax (0, getArrangementLoopStartBar()), e = getArrangementLoopEndBar();
+        startBar = s + 1;
+        bars = juce::jlimit (1, 32, juce::jmax (s + 1, e) - s);
+    }
+    else
+    {
+        const int songBars = arrangement->computeSongLengthBars();
+        bars = juce::jlimit (1, 16, songBars < 2 ? 1 : songBars);
+    }
+
+    neuralStemWindow.reset();
+
+    auto window = std::make_unique<NeuralStemWindow>();
+    auto content = std::make_unique<NeuralStemDialog> (startBar, bars);
+    juce::WeakReference<VisualizationPanel> weak (this);
+
+    content->onGenerate = [weak] (const NeuralStemUiRequest& request)
+    {
+        if (auto* panel = weak.get())
+        {
+            panel->closeNeuralStemDialog();
+
+            if (panel->onNeuralStemRequested != nullptr)
+                panel->onNeuralStemRequested (request);
+        }
+    };
+    content->onOpenSettings = [weak]
+    {
+        if (auto* panel = weak.get())
+        {
+            panel->closeNeuralStemDialog();
+
+            if (panel->onOpenNeuralStemSettings != nullptr)
+                panel->onOpenNeuralStemSettings();
+        }
+    };
+    content->onCancel = [weak]
+    {
+        if (auto* panel = weak.get())
+            panel->closeNeuralStemDialog();
+    };
+    window->onCloseRequested = [weak]
+    {
+        if (auto* panel = weak.get())
+            panel->closeNeuralStemDialog();
+    };
+
+    const int w = content->getWidth(), h = content->getHeight();
+    window->setUsingNativeTitleBar (true);
+    window->setContentOwned (content.release(), true);
+    window->setResizable (false, false);
+    // The native title bar is the window manager's frame, outside the window's own size.
+    window->centreAroundComponent (this, w, h);
+    window->setVisible (true);
+    window->toFront (true);
+    neuralStemWindow = std::move (window);
+}
+
+NeuralStemDialog* VisualizationPanel::getNeuralStemDialog() const noexcept
+{
+    return neuralStemWindow != nullptr ? dynamic_cast<NeuralStemDialog*> (neuralStemWindow->getContentComponent())
+                                       : nullptr;
+}
+
+void VisualizationPanel::closeNeuralStemDialog()
+{
+    if (neuralStemWindow == nullptr)
+        return;
+
+    neuralStemWindow->setVisible (false);
+
+    // Deferred, so that a button of the dialog can close its own window and return into it. A
+    // dialog opened meanwhile is not the one to delete.
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<VisualizationPanel> (this), closing = neuralStemWindow.get()]
+        {
+            if (auto* panel = weak.get(); panel != nullptr && panel->neuralStemWindow.get() == closing)
+                std::unique_ptr<juce::DocumentWindow> (panel->neuralStemWindow.release()).reset();
+        });
+}

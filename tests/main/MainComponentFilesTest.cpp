@@ -1,0 +1,163 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "main/generation/GenerationFixtures.h"
+#include "project/Identifiers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+int midiTrackCount (Project::ProjectState& project)
+{
+    int count = 0;
+
+    for (const auto& node : project.getMixerNode())
+        if (node.hasType (Project::IDs::TRACK))
+            ++count;
+
+    return count;
+}
+
+class MainComponentFilesTest : public ::testing::Test
+{
+protected:
+    // The Open dialog's completion, as the transport bar hands it on.
+    void open (const juce::File& file) { component.getTransportBar()->handleOpenDialogResult (file); }
+
+    juce::File song (const juce::String& name, double bpm = 100.0)
+    {
+        return testsupport::writeMidiSong (temp.getChildFile (name), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, bpm);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    MainComponent component { appState, engine, testsupport::offlineBackend (temp.getFolder()) };
+};
+} // namespace
+
+TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorruptOneChangesNothing)
+{
+    open (song ("first.mid"));
+    auto& project = appState.getProjectState();
+    ASSERT_EQ (midiTrackCount (project), 2);
+    const auto saved = temp.getChildFile ("session.hxv");
+    ASSERT_TRUE (appState.saveProject (saved));
+
+    project.resetToDefaultProject();
+    ASSERT_NE (midiTrackCount (project), 2);
+
+    open (saved);
+    EXPECT_EQ (midiTrackCount (project), 2);
+    EXPECT_EQ (appState.currentFile, saved.getFullPathName());
+
+    const auto corrupt = temp.getChildFile ("x.hxv");
+    corrupt.replaceWithText ("<not a project");
+    const auto midiBefore = appState.getMidiPath();
+
+    open (corrupt);
+
+    EXPECT_EQ (component.getStatusText(), "Failed to open project: x.hxv");
+    EXPECT_EQ (midiTrackCount (project), 2);
+    EXPECT_EQ (appState.currentFile, saved.getFullPathName());
+    EXPECT_EQ (appState.getMidiPath(), midiBefore);
+}
+
+TEST_F (MainComponentFilesTest, MidiOpensWithItsMasteredAudioOrFallsBackToTheDryPreview)
+{
+    // The render report names audio that is gone; the twin beside the file is found instead.
+    const auto withTwin = song ("song.mid");
+    temp.getChildFile ("song_render_report.json")
+        .replaceWithText (R"({"outputs": {"audio": "/gone/song_master.wav"}, "key": "D", "renderer_path": "/r/fluid.sf2"})");
+    const auto twin = testsupport::writeSineWav (temp.getChildFile ("song.wav"), 0.3f, 1.0);
+
+    open (withTwin);
+
+    EXPECT_EQ (component.getStatusText(), "Loaded backend mastered reference: song.wav");
+    EXPECT_EQ (appState.getMidiPath(), withTwin.getFullPathName());
+    EXPECT_EQ (appState.getAudioPath(), twin.getFullPathName());
+    EXPECT_EQ (appState.getKey(), "D");
+    EXPECT_EQ (component.getLastMidiPath(), withTwin.getFullPathName());
+    EXPECT_EQ (midiTrackCount (appState.getProjectState()), 2);
+    EXPECT_EQ (engine.getLoadedAudioFilePath(), twin.getFullPathName());
+
+    const auto dry = song ("alone.midi");
+    open (dry);
+
+    EXPECT_EQ (component.getStatusText(), "Loaded dry/unmastered MIDI preview/fallback: alone.midi (no live FX/mastering)");
+    EXPECT_EQ (appState.getMidiPath(), dry.getFullPathName());
+    EXPECT_TRUE (appState.getAudioPath().isEmpty());
+    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 100) << "the file's own tempo";
+    testsupport::writeSnapshot (component, "main_open_dry_midi");
+}
+
+TEST_F (MainComponentFilesTest, AudioFileTakesTempoFromItsMidiTwinOnlyInRange)
+{
+    struct Case
+    {
+        int reportTempo;
+        int expectedTempo;
+    };
+    const Case cases[] = { { 96, 96 }, { 300, 111 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reportTempo);
+        engine.setBpm (111.0);
+        const auto name = "beat" + juce::String (c.reportTempo);
+        const auto midi = song (name + ".mid");
+        temp.getChildFile (name + "_render_report.json")
+            .replaceWithText ("{\"prompt\": \"warm keys\", \"key\": \"Eb\", \"prompt_meta\": {\"bpm\": "
+                              + juce::String (c.reportTempo) + "}}");
+        const auto audio = testsupport::writeSineWav (temp.getChildFile (name + ".WAV"), 0.3f, 1.0);
+
+        open (audio);
+
+        EXPECT_EQ (component.getStatusText(), "Loaded audio file/reference: " + name + ".WAV");
+        EXPECT_EQ (appState.getMidiPath(), midi.getFullPathName());
+        EXPECT_EQ (appState.getAudioPath(), audio.getFullPathName());
+        EXPECT_EQ (appState.getKey(), "Eb");
+        EXPECT_EQ (juce::roundToInt (engine.getBpm()), c.expectedTempo);
+        EXPECT_EQ (component.getGeneration().getLastPrompt(), "warm keys");
+    }
+}
+
+TEST_F (MainComponentFilesTest, UndecodableAudioAndOtherFilesSayWhatHappened)
+{
+    const auto good = testsupport::writeSineWav (temp.getChildFile ("good.wav"), 0.3f, 1.0);
+    open (good);
+    const auto broken = temp.getChildFile ("broken.wav");
+    broken.replaceWithText ("not audio");
+
+    open (broken);
+    EXPECT_EQ (component.getStatusText(), "Failed to load audio file: broken.wav");
+    EXPECT_EQ (engine.getLoadedAudioFilePath(), good.getFullPathName()) << "the previous content keeps playing";
+
+    const auto notes = temp.getChildFile ("notes.txt");
+    notes.replaceWithText ("hello");
+    const auto before = component.getContentChangeCounter();
+    open (notes);
+    EXPECT_EQ (component.getStatusText(), "Loaded: notes.txt");
+    EXPECT_EQ (component.getContentChangeCounter(), before + 1);
+}
+
+TEST_F (MainComponentFilesTest, DroppedAndRecentFilesOpenLikeTheOpenDialog)
+{
+    const auto midi = song ("dropped.mid");
+    EXPECT_TRUE (component.isInterestedInFileDrag ({ midi.getFullPathName() }));
+
+    component.filesDropped ({ "relative/thing.mid", temp.getChildFile ("missing.mid").getFullPathName(),
+                              midi.getFullPathName() },
+                            10, 10);
+
+    EXPECT_EQ (appState.getMidiPath(), midi.getFullPathName());
+    EXPECT_EQ (midiTrackCount (appState.getProjectState()), 2);
+
+    const auto other = song ("recent.mid");
+    component.getWorkspace()->getFilesPanel()->openFile (other);
+    EXPECT_EQ (appState.getMidiPath(), other.getFullPathName());
+    EXPECT_TRUE (component.getStatusText().startsWith ("Loaded dry/unmastered MIDI preview/fallback: recent.mid"));
+}

@@ -1,0 +1,110 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "support/FakeOscPeer.h"
+#include "support/HarmobackProcess.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::pumpMessages;
+using testsupport::runUntil;
+using testsupport::UserInput;
+using State = ProgressOverlay::OverlayState;
+
+namespace
+{
+/** The whole window on the display against the stand-in, whose generations take a few seconds. */
+class MainComponentOverlayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (backend.start()) << backend.getLog();
+        engine.prepareToPlay (512, 44100.0);
+        window = std::make_unique<MainComponent> (
+            appState,
+            engine,
+            testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+        const auto output = temp.getChildFile ("output");
+        output.createDirectory();
+        window->getGeneration().setOutputFolder (output);
+        window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+        window->setSize (1100, 700);
+        UserInput::showOnDesktop (*window);
+        ASSERT_TRUE (runUntil ([this] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+        overlay = window->getProgressOverlay();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        pumpMessages (20);
+    }
+
+    void generate (const juce::String& prompt)
+    {
+        window->getPromptPanel()->getComposerEditor().setText (prompt, juce::sendNotification);
+        window->getPromptPanel()->generateFromPrompt ({});
+    }
+
+    testsupport::TempFolder temp;
+    int replyPort = testsupport::freeUdpPort();
+    testsupport::HarmobackProcess backend{ replyPort, { "--no-fluidsynth", "--delay", "4" } };
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+    ProgressOverlay* overlay = nullptr;
+};
+} // namespace
+
+TEST_F (MainComponentOverlayTest, TheOverlayFollowsARealGenerationAndGoesWhenTheSongIsIn)
+{
+    generate ("lofi 85 BPM chill");
+    ASSERT_TRUE (overlay->isVisible());
+    EXPECT_EQ (overlay->getBounds(), window->getLocalBounds());
+    EXPECT_EQ (overlay->getTitleLabel().getText(), "Generating Music");
+
+    // Mid-way: the backend's stages move the ring, and a house card shows below it.
+    ASSERT_TRUE (runUntil ([this] { return overlay->getProgress() >= 0.3; }, 30000)) << backend.getLog();
+    pumpMessages (200);
+    EXPECT_TRUE (overlay->getPercentLabel().getText().endsWith ("%"));
+    EXPECT_NE (overlay->getPercentLabel().getText(), "0%");
+    EXPECT_TRUE (overlay->hasVisibleSponsorCard());
+    EXPECT_TRUE (overlay->getSponsorCards()[(size_t) overlay->getCurrentCardIndex()].id.startsWith ("house_"));
+    testsupport::writeSnapshot (*window, "MainComponent_overlay_generating_card");
+
+    // Hidden cards give the compact panel with its tip for the rest of the run.
+    UserInput::click (overlay->getHideSponsorsButton());
+    EXPECT_FALSE (overlay->hasVisibleSponsorCard());
+    ASSERT_TRUE (runUntil ([this] { return overlay->getDetailLabel().getText().contains ("Elapsed"); }, 10000));
+    testsupport::writeSnapshot (*window, "MainComponent_overlay_generating_compact");
+
+    // The pointer is on no card, so the overlay goes as soon as the result is applied.
+    ASSERT_TRUE (runUntil ([this] { return ! appState.isGenerating(); }, 60000)) << backend.getLog();
+    pumpMessages (300);
+    EXPECT_FALSE (overlay->isVisible());
+    EXPECT_EQ (overlay->getState(), State::idle);
+    EXPECT_GE (window->getWorkspace()->getArrangementView()->getTrackCount(), 3);
+    testsupport::writeSnapshot (*window, "MainComponent_overlay_after_song");
+}
+
+TEST_F (MainComponentOverlayTest, CancelDuringARealGenerationShowsTheErrorAndClosesSoonAfter)
+{
+    generate ("trap 140 BPM dark");
+    ASSERT_TRUE (runUntil ([this] { return overlay->getProgress() >= 0.1; }, 30000)) << backend.getLog();
+
+    UserInput::click (overlay->getActionButton());
+    EXPECT_EQ (overlay->getStageLabel().getText(), "Error: Cancelled by user");
+    EXPECT_EQ (overlay->getState(), State::error);
+    testsupport::writeSnapshot (*window, "MainComponent_overlay_cancelled");
+    EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 1500));
+    EXPECT_FALSE (appState.isGenerating());
+
+    // The late result of the cancelled request brings nothing back.
+    pumpMessages (6000);
+    EXPECT_FALSE (overlay->isVisible());
+}

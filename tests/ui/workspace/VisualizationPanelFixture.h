@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "engine/AudioEngine.h"
+#include "support/TestSupport.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace workspacetest
+{
+/** Writes every listener call as one line. */
+struct Recorder : VisualizationPanel::Listener
+{
+    juce::StringArray calls;
+    void fileOpenRequested (const juce::File& f) override { calls.add ("1 " + f.getFileName()); }
+    void referenceAnalyzeRequested (const juce::File& f) override { calls.add ("2 " + f.getFileName()); }
+    void audioImportRequested (const juce::File& f, bool a, bool b) override
+    {
+        calls.add ("3 " + f.getFileName() + " " + juce::String ((int) a) + juce::String ((int) b));
+    }
+    void selectedTrackChanged (int t) override { calls.add ("9 " + juce::String (t)); }
+    void statusMessage (const juce::String& text, bool isError) override
+    {
+        calls.add ("16 " + text + " " + juce::String ((int) isError));
+    }
+    void engineSyncRequested() override { calls.add ("17"); }
+    void liveSamplerUrlRequested (const juce::String& url) override { calls.add ("15 " + url); }
+};
+
+class VisualizationPanelTest : public ::testing::Test
+{
+protected:
+    VisualizationPanelTest()
+    {
+        panel.addListener (&recorder);
+        panel.setSize (1100, 700);
+    }
+
+    ~VisualizationPanelTest() override { panel.removeListener (&recorder); }
+
+    /** Two MIDI tracks and an audio track after whatever the project starts with. */
+    void addTracks()
+    {
+        auto& project = appState.getProjectState();
+        const int before = project.getMixerNode().getNumChildren();
+        project.addMidiTrack ("Drums", "default_sine", false);
+        project.addMidiTrack ("Bass", "default_sine", false);
+        project.addAudioTrack ("Vocal", true);
+        ASSERT_TRUE (testsupport::runUntil ([this, before]
+                                            { return panel.getArrangementView()->getTrackCount() == before + 3; }));
+        firstMidi = before;
+        audioTrack = before + 2;
+        ASSERT_TRUE (project.isAudioTrackIndex (audioTrack));
+        ASSERT_FALSE (project.isAudioTrackIndex (firstMidi + 1));
+    }
+
+    int firstMidi = 0, audioTrack = 2;
+
+    void clickAt (juce::Component& c, juce::Point<int> p)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent down (source, p.toFloat(), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
+        c.mouseDown (down);
+    }
+
+    /** A click on the track's header, away from its switches. */
+    void selectTrackByClick (int trackIndex)
+    {
+        clickAt (*panel.getArrangementView(),
+                 { 8, UI::ArrangementView::rulerHeight + trackIndex * UI::ArrangementView::laneHeight + 8 });
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    VisualizationPanel panel{ appState, engine };
+    Recorder recorder;
+};
+} // namespace workspacetest
