@@ -19,8 +19,17 @@ struct InstrumentCatalogItem
     juce::String path;
 };
 
+/** A pack folder the catalogue indexes, with the folder's time when it was last indexed. */
+struct InstrumentCatalogSource
+{
+    juce::String folder;
+    juce::int64 indexedTime = 0;
+};
+
 /** "instrument_catalog.json" in the ".orvane" folder of the user's home folder. */
 juce::File getInstrumentCatalogFile();
+/** The folder "library" there, where copied packs go. */
+juce::File getInstrumentLibraryDir();
 
 /** The application's one instrument catalogue; owned by the engine. Message thread. */
 class InstrumentCatalog
@@ -30,6 +39,15 @@ public:
 
     /** Reads the file; a missing or unreadable file leaves the catalogue empty. */
     juce::Result load (const juce::File& file);
+    /** Writes the sources and items; creates the folder when needed. */
+    juce::Result save (const juce::File& file) const;
+
+    /** Indexes the folder (or its copy in the library folder) as a source, replacing the items it
+        had; false when the folder does not exist or the copy fails. */
+    bool addPackFolder (const juce::File& folder, bool copyIntoLibrary, const juce::File& libraryDir);
+    /** Indexes again every source whose folder changed since; returns how many. */
+    int reindexChangedSources();
+    const std::vector<InstrumentCatalogSource>& getSources() const noexcept { return sources; }
 
     /** Exact id through the id index; else, for a non-empty id, a built-in preset whose id
         matches ignoring case; else null. Takes no lock. */
@@ -40,6 +58,9 @@ public:
 
 private:
     void rebuildIndex();
+    void indexSource (InstrumentCatalogSource& source);
+
+    std::vector<InstrumentCatalogSource> sources;
 
     std::vector<InstrumentCatalogItem> items;
     std::vector<InstrumentCatalogItem> builtInPresets;

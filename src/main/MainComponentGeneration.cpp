@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/generation/ProjectMetadata.h"
 #include "main/generation/RenderReportSummary.h"
 #include "ui/FXUnit.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -67,6 +68,7 @@ void MainComponent::wireGeneration()
     generation->setConnectionNoticeSender (this);
     generation->setJsonRpcClient (&promptPanel->getRpcClient());
     generation->setGenreId (currentGenreId);
+    generation->setProjectMetadataLookup (readProjectMetadataEntryForPath);
 
     liveChains = std::make_unique<PanelChains> (*fxChainPanel);
     generation->getSessionSync().setLiveChains (liveChains.get());

@@ -4,6 +4,7 @@ orvane_tests(
     GenerationSummaryDialogTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
+    MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp

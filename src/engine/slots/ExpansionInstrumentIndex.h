@@ -10,8 +10,8 @@ namespace hxv
     The engine's index of expansion-pack presets, keyed by preset id (compared exactly). Callers
     take the lock and copy a record out while holding it.
 
-    This first form reads no MPC program files yet: scanning finds nothing and
-    readPresetFromXpm fails, so the index stays empty until its reader is built.
+    Reads the program name, type and keygroup layers of MPC ".xpm" program files; samples are
+    looked up beside the program by file name only.
 */
 class ExpansionInstrumentIndex
 {
@@ -27,7 +27,7 @@ public:
         a program that cannot be read. */
     static bool readPresetFromXpm (const juce::File& programFile, InstrumentPresetRecord& record);
 
-    /** Rebuilds the map from the folder; returns the number of presets found. */
+    /** Rebuilds the map from the folder, every sub-folder one pack; returns how many packs had presets. */
     int scanExpansionsFolder (const juce::File& folder);
 
     /** Preset ids by category, each list in id order. */

@@ -12,6 +12,30 @@ void EngineCatalogueServices::loadCatalogue() { engine.getInstrumentCatalog().lo
 
 void EngineCatalogueServices::loadKnownPlugins() { engine.getPluginHost().loadKnownPluginList (hxv::getKnownPluginsFile()); }
 
+juce::Array<juce::File> EngineCatalogueServices::getSourceFolders()
+{
+    juce::Array<juce::File> folders;
+
+    for (const auto& source : engine.getInstrumentCatalog().getSources())
+        if (juce::File::isAbsolutePath (source.folder))
+            folders.add (juce::File (source.folder));
+
+    return folders;
+}
+
+int EngineCatalogueServices::reindexChangedSources() { return engine.getInstrumentCatalog().reindexChangedSources(); }
+
+void EngineCatalogueServices::addPackFolder (const juce::File& folder)
+{
+    engine.getInstrumentCatalog().addPackFolder (folder, false, hxv::getInstrumentLibraryDir());
+}
+
+void EngineCatalogueServices::saveCatalogue()
+{
+    if (const auto saved = engine.getInstrumentCatalog().save (hxv::getInstrumentCatalogFile()); saved.failed())
+        juce::Logger::writeToLog (saved.getErrorMessage());
+}
+
 int EngineCatalogueServices::scanExpansionsFolder (const juce::File& folder) { return engine.scanExpansionsFolder (folder); }
 
 int EngineCatalogueServices::countExpansionPresets()

@@ -9,8 +9,7 @@ namespace hxv
 class AudioEngine;
 }
 
-/** The catalogue start-up's services on the engine's catalogue, plug-in list and expansion index.
-    The catalogue keeps no pack sources yet, so every start takes the first-start path. */
+/** The catalogue start-up's services on the engine's catalogue, plug-in list and expansion index. */
 class EngineCatalogueServices : public InstrumentCatalogueLoader::Services
 {
 public:
@@ -20,10 +19,10 @@ public:
     void loadCatalogue() override;
     void loadKnownPlugins() override;
     void syncPluginInstrumentsToCatalogue() override {}
-    juce::Array<juce::File> getSourceFolders() override { return {}; }
-    int reindexChangedSources() override { return 0; }
-    void addPackFolder (const juce::File&) override {}
-    void saveCatalogue() override {}
+    juce::Array<juce::File> getSourceFolders() override;
+    int reindexChangedSources() override;
+    void addPackFolder (const juce::File& folder) override;
+    void saveCatalogue() override;
     int scanExpansionsFolder (const juce::File& folder) override;
     int countExpansionPresets() override;
     void refreshInstrumentChoices() override;

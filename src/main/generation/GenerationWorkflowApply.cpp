@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "main/generation/AudioTrackSync.h"
 #include "main/generation/BackendPaths.h"
+#include "main/generation/ProjectMetadata.h"
 #include "main/generation/ResultInstruments.h"
 #include "main/generation/TrackEngineSync.h"
 #include "main/generation/SendLevels.h"
@@ -73,6 +74,42 @@ TrackSnapshots takeTrackSnapshots (Project::ProjectState& project)
     }
 
     return snapshots;
+}
+
+bool hasListItems (const juce::var& list)
+{
+    return list.isArray() && list.size() > 0;
+}
+
+/** The result with what it lacks (genre, renderer, stage, instrument lists) taken from the
+    project metadata and render report beside its MIDI file; what the result says itself wins. */
+GenerationResult withMetadataContext (const GenerationResult& result)
+{
+    if (! namesExistingFile (result.midiPath))
+        return result;
+
+    GenerationResult context;
+    juce::String prompt, genre, key, scale;
+    loadGenerationContextFromMetadata (fileFromBackendPath (result.midiPath), prompt, genre, key, scale, &context);
+
+    auto filled = result;
+
+    if (filled.genre.trim().isEmpty())
+        filled.genre = context.genre;
+
+    if (filled.rendererPath.trim().isEmpty())
+        filled.rendererPath = context.rendererPath;
+
+    if (filled.orchestralStagePresetResolved.trim().isEmpty())
+        filled.orchestralStagePresetResolved = context.orchestralStagePresetResolved;
+
+    if (! hasListItems (filled.instrumentsUsed) && hasListItems (context.instrumentsUsed))
+        filled.instrumentsUsed = context.instrumentsUsed;
+
+    if (! hasListItems (filled.instrumentPatches) && hasListItems (context.instrumentPatches))
+        filled.instrumentPatches = context.instrumentPatches;
+
+    return filled;
 }
 
 /** The render report beside the result, when there is one; void otherwise. */
@@ -227,8 +264,9 @@ void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, 
     setStatus (text);
 }
 
-void GenerationWorkflow::applyGenerationResult (const GenerationResult& result)
+void GenerationWorkflow::applyGenerationResult (const GenerationResult& received)
 {
+    const auto result = withMetadataContext (received);
     trackLoadEpoch.fetch_add (1, std::memory_order_release);
 
     auto& project = appState.getProjectState();

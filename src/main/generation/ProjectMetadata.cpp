@@ -1,6 +1,7 @@
 #include "main/generation/ProjectMetadata.h"
 
 #include "backend/JsonFields.h"
+#include "main/generation/BackendPaths.h"
 #include "main/generation/RenderReportSummary.h"
 #include "util/Json.h"
 
@@ -141,6 +142,11 @@ juce::var readProjectMetadataEntry (const juce::File& midiFile)
         return {};
 
     return ProjectMetadataCache::instance().lookup (metadataFile, key);
+}
+
+juce::var readProjectMetadataEntryForPath (const juce::String& midiPath)
+{
+    return midiPath.trim().isEmpty() ? juce::var() : readProjectMetadataEntry (fileFromBackendPath (midiPath));
 }
 
 juce::File findCompanionAudioFile (const juce::File& midiFile)

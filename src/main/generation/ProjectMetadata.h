@@ -14,6 +14,9 @@
     void when there is none. */
 juce::var readProjectMetadataEntry (const juce::File& midiFile);
 
+/** The same for a MIDI path as the backend names it; void for an empty path. */
+juce::var readProjectMetadataEntryForPath (const juce::String& midiPath);
+
 /** The rendered audio of the MIDI file: the metadata's output, else a file of the same name with
     an audio extension; none when nothing exists. */
 juce::File findCompanionAudioFile (const juce::File& midiFile);

@@ -8,6 +8,7 @@
 
 #include "project/Identifiers.h"
 #include "ui/Palette.h"
+#include "ui/arrangement/ArrangementPainting.h"
 
 #include <cmath>
 
@@ -206,15 +207,71 @@ void ArrangementView::setMasterReferenceMode (bool masterActive)
     repaint();
 }
 
-void ArrangementView::setRegeneratingBars (int startBar, int endBar, const juce::StringArray&, bool show)
+void ArrangementView::setRegeneratingBars (int startBar,
+                                           int endBar,
+                                           const juce::StringArray& trackNames,
+                                           bool show)
 {
-    regenerating = show;
-    regenStart = startBar;
-    regenEnd = endBar;
+    overlays.setRegenerating (startBar, endBar, trackNames, show);
     repaint();
 }
 
-void ArrangementView::clearRepairedBars() { repaint(); }
+void ArrangementView::clearRegeneratingBars()
+{
+    overlays.clearRegenerating();
+    repaint();
+}
+
+void ArrangementView::setRepairedBars (int startBar,
+                                       int endBar,
+                                       const juce::StringArray& trackNames,
+                                       const juce::String& label)
+{
+    overlays.setRepaired (startBar, endBar, trackNames, label);
+    repaint();
+}
+
+void ArrangementView::clearRepairedBars()
+{
+    if (overlays.clearRepaired())
+        repaint();
+}
+
+void ArrangementView::setSongSections (const std::vector<SongSection>& sections)
+{
+    songSections = sections;
+    repaint();
+}
+
+ArrangementGeometry ArrangementView::getGeometry() const
+{
+    // This form has no toolbar: the ruler row is the strip, and the song is fitted to the width.
+    ArrangementGeometry geometry;
+    geometry.width = getWidth();
+    geometry.height = getHeight();
+    geometry.toolbarHeight = 0;
+    geometry.stripHeight = rulerHeight;
+    geometry.headerColumnWidth = headerWidth;
+    geometry.bpm = bpm;
+    geometry.zoom = pixelsPerBar() / (100.0 * 240.0 / juce::jmax (bpm, 40));
+    return geometry;
+}
+
+std::vector<juce::Rectangle<float>> ArrangementView::getBarOverlayRects (int startBar,
+                                                                         int endBar,
+                                                                         const juce::StringArray& trackNames) const
+{
+    std::vector<OverlayLane> overlayLanes;
+
+    for (size_t i = 0; i < laneComponents.size(); ++i)
+    {
+        const auto& lane = *laneComponents[i];
+        const auto name = i < lanes.size() ? lanes[i].name : "Track " + juce::String (i + 1);
+        overlayLanes.push_back ({ name, lane.getBounds().translated (0, -rulerHeight), lane.isVisible() });
+    }
+
+    return computeBarOverlayRects (getGeometry(), overlayLanes, startBar, endBar, trackNames);
+}
 
 bool ArrangementView::deleteSelectedAudioClip()
 {
@@ -226,13 +283,11 @@ bool ArrangementView::deleteSelectedAudioClip()
     return project->deleteAudioClip (clipId);
 }
 
-void ArrangementView::setChangeMarks (const juce::StringArray& trackNames,
+void ArrangementView::setChangeMarks (const juce::StringArray& labels,
                                       const std::vector<std::pair<int, int>>& barRanges,
-                                      const juce::StringArray& secondNames)
+                                      const juce::StringArray& trackNames)
 {
-    markedTracks = trackNames;
-    markedRanges = barRanges;
-    markedSecondNames = secondNames;
+    overlays.setChangeMarks (labels, barRanges, trackNames);
     repaint();
 }
 
@@ -433,23 +488,16 @@ void ArrangementView::timerCallback()
 
 void ArrangementView::paint (juce::Graphics& g)
 {
-    g.fillAll (Palette::colour (Palette::windowBackground));
-
     const auto area = getLocalBounds();
-    const int lanesWidth = juce::jmax (1, area.getWidth() - headerWidth);
-    const auto pixelsPerBar = (float) lanesWidth / (float) juce::jmax (1, songBars);
-
-    // Ruler.
-    g.setColour (Palette::colour (Palette::panelBackground));
-    g.fillRect (0, 0, area.getWidth(), rulerHeight);
-    g.setFont (10.5f);
-
-    for (int bar = 0; bar < songBars; ++bar)
-    {
-        const int x = headerWidth + (int) (bar * pixelsPerBar);
-        g.setColour (Palette::colour (Palette::secondaryText));
-        g.drawText (juce::String (bar + 1), x + 3, 0, 28, rulerHeight, juce::Justification::centredLeft);
-    }
+    const auto geometry = getGeometry();
+    paintArrangementFrame (g, geometry, {},
+                           [this, &geometry] (juce::Graphics& rulerGraphics, juce::Rectangle<int> ruler)
+                           {
+                               RulerContent content;
+                               content.sections = songSections;
+                               content.songBars = songBars;
+                               paintRuler (rulerGraphics, ruler, geometry, overlays, content);
+                           });
 
     // Lanes with their headers.
     for (size_t i = 0; i < lanes.size(); ++i)
@@ -513,27 +561,19 @@ void ArrangementView::paint (juce::Graphics& g)
 void ArrangementView::paintOverChildren (juce::Graphics& g)
 {
     const auto area = getLocalBounds();
-    const auto pixelsPerBar = this->pixelsPerBar();
-
-    // Bar lines run over the lanes.
-    g.setColour (Palette::colour (Palette::frameOutline).withAlpha (0.6f));
-
-    for (int bar = 0; bar < songBars; ++bar)
-        g.drawVerticalLine (headerWidth + (int) (bar * pixelsPerBar), (float) rulerHeight, (float) area.getHeight());
-
-    if (regenerating && regenEnd > regenStart)
-    {
-        const auto x = headerWidth + regenStart * pixelsPerBar;
-        g.setColour (Palette::colour (Palette::accent).withAlpha (0.25f));
-        g.fillRect (x, (float) rulerHeight, (regenEnd - regenStart) * pixelsPerBar, (float) area.getHeight());
-        g.setColour (Palette::colour (Palette::primaryText));
-        g.drawText ("REGENERATING BARS",
-                    (int) x + 6,
-                    rulerHeight + 4,
-                    200,
-                    18,
-                    juce::Justification::centredLeft);
-    }
+    const auto geometry = getGeometry();
+    paintGridLines (g, geometry);
+    paintBarOverlays (g,
+                      geometry,
+                      overlays,
+                      overlays.regenerating ? getBarOverlayRects (overlays.regeneratingStartBar,
+                                                                  overlays.regeneratingEndBar,
+                                                                  overlays.regeneratingTrackNames)
+                                            : std::vector<juce::Rectangle<float>>(),
+                      overlays.repaired ? getBarOverlayRects (overlays.repairedStartBar,
+                                                              overlays.repairedEndBar,
+                                                              overlays.repairedTrackNames)
+                                        : std::vector<juce::Rectangle<float>>());
 
     // Playhead.
     const auto playheadX = playheadXFor (lastPlayhead);

@@ -4,6 +4,8 @@
 
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
+#include "ui/arrangement/ArrangementOverlays.h"
+#include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/ClipWaveformCache.h"
 #include "ui/arrangement/TrackLaneContent.h"
 
@@ -105,12 +107,29 @@ public:
     bool isMasterReferenceMode() const noexcept { return masterReference; }
     /** Shows or hides the "REGENERATING BARS" overlay; 0-based first bar, exclusive end. */
     void setRegeneratingBars (int startBar, int endBar, const juce::StringArray& trackNames, bool show);
+    void clearRegeneratingBars();
+    /** Shows the "REPAIRED BARS" overlay; a non-empty label replaces the built text. */
+    void setRepairedBars (int startBar, int endBar, const juce::StringArray& trackNames, const juce::String& label);
+    /** Repaints only when there was a repaired overlay to clear. */
     void clearRepairedBars();
+    juce::String regeneratingLabel() const { return overlays.regeneratingLabel(); }
+    juce::String repairedLabel() const { return overlays.repairedLabel(); }
+    const ArrangementOverlayState& getOverlayState() const noexcept { return overlays; }
+    /** Lane rectangles over bars [startBar, endBar) of the named tracks; empty names mean every lane. */
+    std::vector<juce::Rectangle<float>> getBarOverlayRects (int startBar,
+                                                            int endBar,
+                                                            const juce::StringArray& trackNames) const;
+    /** The song plan the ruler shows; empty shows the default plan for the song length. */
+    void setSongSections (const std::vector<SongSection>& sections);
+    const std::vector<SongSection>& getSongSections() const noexcept { return songSections; }
+    /** Where the ruler, header column and lanes lie, and the time scale they share. */
+    ArrangementGeometry getGeometry() const;
     /** Deletes the selected audio clip; false when none is selected. */
     bool deleteSelectedAudioClip();
-    void setChangeMarks (const juce::StringArray& trackNames,
+    /** Marks bar ranges (from 1, inclusive) with their labels over the lanes of the named tracks. */
+    void setChangeMarks (const juce::StringArray& labels,
                          const std::vector<std::pair<int, int>>& barRanges,
-                         const juce::StringArray& secondNames);
+                         const juce::StringArray& trackNames);
     void clearSectionHighlight();
     /** The sections to mark on the ruler. */
     void setHighlightedSections (const std::vector<ArrangementSection>& sections);
@@ -174,12 +193,10 @@ private:
     int bpm = 120;
     int songBars = 8;
     bool masterReference = false;
-    bool regenerating = false;
-    int regenStart = 0, regenEnd = 0;
-    juce::StringArray markedTracks, markedSecondNames;
     std::vector<ArrangementSection> highlightedSections;
     LoopRegion loopRegion;
-    std::vector<std::pair<int, int>> markedRanges;
+    ArrangementOverlayState overlays;
+    std::vector<SongSection> songSections;
     double lastPlayhead = -1.0;
     juce::String selectedAudioClip;
     // Declared after everything the lanes' callbacks reach, so the lanes go first.

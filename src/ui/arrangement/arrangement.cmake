@@ -1,8 +1,11 @@
 orvane_sources(
+    ArrangementOverlays.cpp
+    ArrangementPainting.cpp
     ArrangementView.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
+    SongSections.cpp
     TakeLaneItem.cpp
     TakeLanePanel.cpp
     TimelineComponent.cpp
@@ -17,4 +20,5 @@ orvane_sources(
     TrackLaneContentAudioEdit.cpp
     TrackLaneContentInputs.cpp
     TrackLaneContentMidi.cpp
+    TrackRoleMatching.cpp
     TrackTakeLaneContainer.cpp)

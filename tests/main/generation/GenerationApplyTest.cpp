@@ -1,6 +1,7 @@
 #include "GenerationFixtures.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "main/generation/ProjectMetadata.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
@@ -320,4 +321,39 @@ TEST_F (GenerationApplyTest, OneGenerationEndsOnceWhenErrorsComeInARow)
     EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error", "Backend Error" }));
     EXPECT_EQ (rig.host.boxes[0].message, "Generation timed out (server stopped responding)");
     EXPECT_FALSE (rig.appState.isGenerating());
+}
+
+// A result that lists no instruments of its own takes them from the metadata beside its MIDI file.
+TEST_F (GenerationApplyTest, AResultWithoutInstrumentsTakesThemFromTheProjectMetadata)
+{
+    rig.workflow.setProjectMetadataLookup (readProjectMetadataEntryForPath);
+    rig.output.getChildFile ("project_metadata.json").replaceWithText (R"({"current": {"prompt": "lofi",
+        "parsed": {"genre": "lofi"},
+        "outputs": {"midi": "song.mid", "renderer_path": "/r/fluid_renderer",
+                    "instruments_used": [{"category": "bass", "path": "sf2:/kits/bass.sf2"}]}}})");
+
+    const auto id = startRequest();
+    auto result = resultFor (id);
+    result.instrumentsUsed = juce::var (juce::Array<juce::var>());
+    complete (result);
+
+    juce::String bassId;
+
+    for (const auto& t : rig.project().getMixerNode())
+        if (t.hasType (IDs::TRACK) && Project::Track (t).getName() == "Bass")
+            bassId = Project::Track (t).getInstrumentId();
+
+    EXPECT_EQ (bassId, "sf2:/kits/bass.sf2") << trackNames().joinIntoString (", ");
+
+    // Without a metadata file the tracks keep what the MIDI file gave them.
+    rig.output.getChildFile ("project_metadata.json").deleteFile();
+    complete (resultFor (startRequest()));
+
+    for (const auto& t : rig.project().getMixerNode())
+    {
+        if (t.hasType (IDs::TRACK) && Project::Track (t).getName() == "Bass")
+        {
+            EXPECT_NE (Project::Track (t).getInstrumentId(), "sf2:/kits/bass.sf2");
+        }
+    }
 }

@@ -1,8 +1,11 @@
 orvane_tests(
     ArrangementLanesTest.cpp
+    ArrangementOverlaysTest.cpp
+    ArrangementPaintingTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp
+    SongSectionsTest.cpp
     TakeLanePanelTest.cpp
     TimelineComponentTest.cpp
     TakeLanePanelStandInTest.cpp
@@ -11,4 +14,5 @@ orvane_tests(
     TrackHeaderMenusTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
+    TrackRoleMatchingTest.cpp
     TrackTakeLaneContainerTest.cpp)

@@ -1,0 +1,74 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "library/InstrumentCatalog.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+
+namespace
+{
+int presetCount (hxv::AudioEngine& engine)
+{
+    int count = 0;
+
+    for (const auto& [category, presets] : engine.getExpansionPresetsByCategory())
+        count += presets.size();
+
+    return count;
+}
+
+void writeProgram (const juce::File& file, const juce::String& type, const juce::String& name)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<?xml version=\"1.0\"?>\n<MPCVObject><Program type=\"" + type + "\"><ProgramName>" + name
+                          + "</ProgramName><Instruments><Instrument><LowNote>36</LowNote><HighNote>72</HighNote>"
+                            "<Layers><Layer><SampleName>" + name + "</SampleName><RootNote>60</RootNote></Layer>"
+                            "</Layers></Instrument></Instruments></Program></MPCVObject>\n");
+}
+} // namespace
+
+// A first start adopts the expansions folder and saves the catalogue; the next start takes the
+// saved catalogue and fills the index on a background scan.
+TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSavedCatalogue)
+{
+    testsupport::TempFolder temp;
+    const auto expansions = temp.getChildFile ("expansions");
+    writeProgram (expansions.getChildFile ("Dusty Keys/Programs/Rhodes.xpm"), "Keygroup", "Rhodes");
+    writeProgram (expansions.getChildFile ("Street Kits/Boom.xpm"), "Drum", "Boom");
+    expansions.getChildFile ("Street Kits/notes.txt").replaceWithText ("not a program");
+
+    const auto catalogueFile = hxv::getInstrumentCatalogFile();
+    catalogueFile.deleteFile();
+
+    {
+        AppState appState (temp.getChildFile ("settings.xml"));
+        appState.setLastInstrumentPath (temp.getChildFile ("missing").getFullPathName() + ";" + expansions.getFullPathName());
+        hxv::AudioEngine engine;
+        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+
+        EXPECT_EQ (window.getStatusText(), "Loaded 2 expansion instruments");
+        EXPECT_EQ (presetCount (engine), 2);
+        ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
+        EXPECT_EQ (engine.getInstrumentCatalog().getSources()[0].folder, expansions.getFullPathName());
+        EXPECT_TRUE (catalogueFile.existsAsFile());
+    }
+
+    {
+        AppState appState (temp.getChildFile ("settings2.xml"));
+        hxv::AudioEngine engine;
+        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+
+        EXPECT_NE (window.getStatusText(), "Loaded 2 expansion instruments");
+        ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
+        EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 2u); // the two programs, not the text file
+        EXPECT_TRUE (runUntil ([&] { return presetCount (engine) == 2; }, 5000));
+        ASSERT_NE (window.getCatalogueLoader(), nullptr);
+        EXPECT_TRUE (runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 5000));
+    }
+
+    catalogueFile.deleteFile();
+}
