@@ -16,5 +16,7 @@ struct NoteRepeatEvent
     float tuneSemitones = 0.0f;
     float decayMs = -1.0f;
     float cutoffHz = -1.0f;
+    double beatPosition = 0.0; // the step position of a hit, the planned end of a release
+    double lengthBeats = 0.25;
 };
 } // namespace hxv

@@ -502,9 +502,14 @@ void PadControllerOutput::sendPadColour (int pad, PadColour colour)
         return;
     }
 
-    const int largest = juce::jmax (colour.r, colour.g, colour.b);
-    const int value = largest <= 0 ? 0 : (largest > 96 ? 2 : 1);
-    output->sendMessageNow (juce::MidiMessage::controllerEvent (10, padLedNote (pad), value));
+    output->sendMessageNow (juce::MidiMessage::controllerEvent (10, padLedNote (pad), padColourControllerValue (colour)));
+}
+
+int padColourControllerValue (PadColour colour)
+{
+    if (colour.r == 0 && colour.g == 0 && colour.b == 0)
+        return 0;
+    return juce::jmax (colour.r, colour.g, colour.b) > 96 ? 2 : 1;
 }
 
 void PadControllerOutput::sendButtonLed (int button, int value)

@@ -68,6 +68,8 @@ juce::String sixteenLevelsParameterName (int parameter);
 int bankTransposeSemitones (int bank);
 /** The 12-byte RGB pad colour SysEx; components are sent within 0..127. */
 juce::MidiMessage makePadColourSysEx (int pad, int r, int g, int b);
+/** The control-change value of a pad colour on controllers without RGB pads: 0 off, 1 dim, 2 bright. */
+int padColourControllerValue (PadColour colour);
 /** A control change on channel 1 for button 0..127; the value is sent within 0..127. */
 juce::MidiMessage makeButtonLedMessage (int button, int value);
 

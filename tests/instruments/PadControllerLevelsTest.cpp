@@ -49,6 +49,16 @@ TEST (PadControllerLevels, MessageBuildersKeepEveryByteInRange)
     EXPECT_EQ (led.getRawData()[2], 127);
 }
 
+TEST (PadControllerLevels, ControlChangeColourModelsSendThreeLevels)
+{
+    struct Case { hxv::PadColour colour; int value; };
+    const Case cases[] = {
+        { { 0, 0, 0 }, 0 }, { { 96, 10, 0 }, 1 }, { { 0, 0, 97 }, 2 }, { { 1, 0, 0 }, 1 }, { { 127, 127, 127 }, 2 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (hxv::padColourControllerValue (c.colour), c.value) << c.colour.r << " " << c.colour.g << " " << c.colour.b;
+}
+
 TEST (PadControllerLevels, SetPlayingStoresTheTransportWithoutAPort)
 {
     hxv::PadControllerOutput output;

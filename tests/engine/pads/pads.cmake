@@ -1,5 +1,6 @@
 orvane_tests(
     AudioEnginePadsTest.cpp
+    MpcNoteRepeatTest.cpp
     MpcPadSamplerTest.cpp
     MpcPadSettingsTest.cpp
     PadControllerOutputTest.cpp)
