@@ -36,8 +36,8 @@ gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
 add_test(NAME QuitPathTest COMMAND orvane_tests --gtest_filter=QuitPathTest.*)
 set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
-# Other tests that type into a window run on a virtual display of their own, where the windows of
-# tests running beside them cannot take its focus away.
+# Other tests that type into a window, or count its paints, run on a virtual display of their own,
+# where the windows of tests running beside them can neither take its focus nor expose it.
 add_test(NAME tests_on_their_own_display
     COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*OnItsOwnDisplay*)
 set_tests_properties(tests_on_their_own_display PROPERTIES TIMEOUT 300)

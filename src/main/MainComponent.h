@@ -360,6 +360,7 @@ private:
     // juce::ValueTree::Listener
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     // ControlsPanel::Listener
     void applyGlobalControls (const juce::var& controls) override;

@@ -110,6 +110,20 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
         generation->syncAudioTracks();
 }
 
+void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    // A changed audio track or clip (volume, pan, mute, trims, clip edits) reaches the audio-track
+    // engine as an appeared one does; the sync is cheap and writes the engine's own copy only.
+    if (isAudioTrack (tree))
+    {
+        generation->syncAudioTracks();
+        return;
+    }
+
+    if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
+        generation->syncAudioTracks();
+}
+
 void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     if (child.hasType (IDs::NOTE))

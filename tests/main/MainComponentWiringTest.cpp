@@ -154,3 +154,25 @@ TEST_F (MainComponentWiringTest, OpeningAProjectRebindsTheWorkspace)
     ASSERT_TRUE (appState.loadProject (file));
     EXPECT_TRUE (testsupport::runUntil ([this] { return engine.isTrackPadMode (3); }, 2000));
 }
+
+TEST_F (MainComponentWiringTest, AChangedAudioTrackOrClipReachesTheAudioTrackEngine)
+{
+    auto track = appState.getProjectState().addAudioTrack ("Vox", false);
+    const int id = track.getProperty (Project::IDs::audioTrackId, -1);
+    ASSERT_GT (id, 0);
+
+    hxv::AudioTrackState state;
+    ASSERT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
+
+    track.setProperty (Project::IDs::volume, 0.25, nullptr);
+    track.setProperty (Project::IDs::mute, true, nullptr);
+    ASSERT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
+    EXPECT_NEAR (state.volume, 0.25f, 1e-6);
+    EXPECT_TRUE (state.mute);
+
+    // A MIDI track's change is not the audio-track engine's business.
+    auto midi = appState.getProjectState().addMidiTrack ("Keys", "default_sine", false);
+    midi.setProperty (Project::IDs::volume, 0.5, nullptr);
+    ASSERT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
+    EXPECT_NEAR (state.volume, 0.25f, 1e-6);
+}

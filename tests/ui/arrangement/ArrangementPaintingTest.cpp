@@ -152,7 +152,7 @@ TEST_F (ArrangementOverlayViewTest, OverlaysCoverTheNamedLanesAndShowInTheRuler)
     testsupport::writeSnapshot (*view, "arrangement_repaired_overlay");
 }
 
-TEST_F (ArrangementOverlayViewTest, ClearingAnEmptyRepairedOverlayDoesNotRepaint)
+TEST_F (ArrangementOverlayViewTest, ClearingAnEmptyRepairedOverlayDoesNotRepaintOnItsOwnDisplay)
 {
     // A child over the whole view is painted whenever any of the view is.
     RepaintCounter probe;
@@ -163,7 +163,7 @@ TEST_F (ArrangementOverlayViewTest, ClearingAnEmptyRepairedOverlayDoesNotRepaint
     view->setVisible (true);
     ASSERT_TRUE (testsupport::runUntil ([&] { return probe.paints > 0; }));
 
-    // A loaded X server can send its exposes late: wait until the window has stopped painting.
+    // The X server can send its exposes late: wait until the window has stopped painting.
     for (int settled = probe.paints, tries = 0; tries < 50; ++tries)
     {
         testsupport::pumpMessages (200);
