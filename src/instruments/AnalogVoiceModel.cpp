@@ -7,8 +7,6 @@ namespace hxv
 namespace
 {
 constexpr int subBlock = 16;
-const double lowestHz = synthdsp::noteToHz (-12.0);
-const double highestHz = synthdsp::noteToHz (140.0);
 
 float cutoffFor (const SynthVoice& v, const SynthChunkContext& c, float envelope, float drift)
 {
@@ -42,10 +40,7 @@ float ladderDrive (const SynthChunkContext& c)
                              + 1.0f);
 }
 
-double phaseStep (double hz, double inverseRate) noexcept
-{
-    return juce::jlimit (1.0e-7, 0.47, juce::jlimit (lowestHz, highestHz, hz) * inverseRate);
-}
+double phaseStep (double hz, double inverseRate) noexcept { return synthdsp::phaseStep (hz, inverseRate, 0.47); }
 } // namespace
 
 float analogNoteOnCutoff (const SynthVoice& voice, const SynthChunkContext& context)

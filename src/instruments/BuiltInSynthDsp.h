@@ -294,6 +294,15 @@ struct PeakingBiquad
 };
 
 /** Per-sample factor of an exponential decay with time constant seconds (0 when it is too short). */
+/** Oscillator phase step for a pitch, the pitch kept inside the playable range (MIDI -12..140) and
+    the step under maxStep, so no voice model aliases into a standing tone. */
+inline const double phaseLowestHz = noteToHz (-12.0), phaseHighestHz = noteToHz (140.0);
+
+inline double phaseStep (double hz, double inverseRate, double maxStep) noexcept
+{
+    return juce::jlimit (1.0e-7, maxStep, juce::jlimit (phaseLowestHz, phaseHighestHz, hz) * inverseRate);
+}
+
 inline float decayFactor (double seconds, double sampleRate) noexcept
 {
     return seconds > 0.0 ? (float) std::exp (-1.0 / (seconds * sampleRate)) : 0.0f;

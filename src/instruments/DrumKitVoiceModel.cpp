@@ -14,9 +14,10 @@ struct Macros
     float h, l, m, ph, d0;
 };
 
+// Pieces never decay faster than 1 ms.
 float timeFactor (double seconds, double sampleRate) noexcept
 {
-    return (float) std::exp (-1.0 / (juce::jmax (seconds, 0.001) * sampleRate));
+    return synthdsp::decayFactor (juce::jmax (seconds, 0.001), sampleRate);
 }
 
 float square (double phase) noexcept { return phase < 0.5 ? 1.0f : -1.0f; }

@@ -7,13 +7,8 @@ namespace hxv
 namespace
 {
 constexpr int subBlock = 16;
-const double lowestHz = synthdsp::noteToHz (-12.0);
-const double highestHz = synthdsp::noteToHz (140.0);
 
-double phaseStep (double hz, double inverseRate) noexcept
-{
-    return juce::jlimit (1.0e-7, 0.46, juce::jlimit (lowestHz, highestHz, hz) * inverseRate);
-}
+double phaseStep (double hz, double inverseRate) noexcept { return synthdsp::phaseStep (hz, inverseRate, 0.46); }
 } // namespace
 
 void renderEnsembleVoice (SynthVoice& v, const SynthChunkContext& c)

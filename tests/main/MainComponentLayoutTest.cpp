@@ -131,39 +131,11 @@ TEST_F (MainComponentLayoutTest, HandlePaintsHoverAndDragStates)
     };
 
     const auto idle = centreColour();
-    handle->mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(),
-                          {},
-                          {},
-                          0.0f,
-                          0.0f,
-                          0.0f,
-                          0.0f,
-                          0.0f,
-                          handle,
-                          handle,
-                          juce::Time::getCurrentTime(),
-                          {},
-                          juce::Time::getCurrentTime(),
-                          1,
-                          false });
+    handle->mouseEnter (testsupport::mouseEventFor (*handle, {}));
     EXPECT_TRUE (handle->isHovered());
     EXPECT_NE (centreColour(), idle);
 
-    handle->mouseExit ({ juce::Desktop::getInstance().getMainMouseSource(),
-                         {},
-                         {},
-                         0.0f,
-                         0.0f,
-                         0.0f,
-                         0.0f,
-                         0.0f,
-                         handle,
-                         handle,
-                         juce::Time::getCurrentTime(),
-                         {},
-                         juce::Time::getCurrentTime(),
-                         1,
-                         false });
+    handle->mouseExit (testsupport::mouseEventFor (*handle, {}));
     EXPECT_FALSE (handle->isHovered());
     EXPECT_EQ (centreColour(), idle);
 }

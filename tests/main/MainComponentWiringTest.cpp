@@ -24,22 +24,7 @@ protected:
 
     juce::MouseEvent clickAt (juce::Point<int> where)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 where.toFloat(),
-                 {},
-                 juce::MouseInputSource::defaultPressure,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 window.get(),
-                 window.get(),
-                 now,
-                 where.toFloat(),
-                 now,
-                 1,
-                 false };
+        return testsupport::mouseEventFor (*window, where.toFloat());
     }
 
     testsupport::TempFolder temp;

@@ -67,6 +67,14 @@ TempFolder::~TempFolder()
     folder.deleteRecursively();
 }
 
+juce::MouseEvent mouseEventFor (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods,
+                                juce::Point<float> downAt, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, downAt, now, clicks, false };
+}
+
 bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::MidiMessageSequence*> tracks,
                     int ticksPerQuarterNote)
 {

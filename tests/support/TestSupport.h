@@ -19,6 +19,14 @@ juce::File writeSnapshot (juce::Component& component, const juce::String& name);
 /** The folder of the build where tests leave files for people to look at. */
 juce::File testOutputFolder();
 
+/** A mouse event on `target` (its own coordinates) for calling its mouse handlers directly. */
+juce::MouseEvent mouseEventFor (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods,
+                                juce::Point<float> downAt, int clicks = 1);
+inline juce::MouseEvent mouseEventFor (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods = {})
+{
+    return mouseEventFor (target, at, mods, at);
+}
+
 /** Writes the tracks as a standard MIDI file, replacing the file; false when it cannot be written. */
 bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::MidiMessageSequence*> tracks,
                     int ticksPerQuarterNote = 480);

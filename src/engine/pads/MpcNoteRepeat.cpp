@@ -1,5 +1,7 @@
 #include "engine/pads/MpcNoteRepeat.h"
 
+#include "engine/pads/PadControllerMapping.h"
+
 #include <cmath>
 
 namespace hxv
@@ -54,12 +56,7 @@ double snapBeatToRepeatGrid (double beatPosition, int division, double swingPerc
     return best;
 }
 
-int repeatDivisionFromControllerValue (int value)
-{
-    if (value < 0)
-        return 0;
-    return juce::jmin (value, 127) * 10 / 128;
-}
+int repeatDivisionFromControllerValue (int value) { return noteRepeatRateIndexForKnob (value); }
 
 //==============================================================================
 struct MpcNoteRepeat::BlockWriter

@@ -1,5 +1,7 @@
 #include "engine/slots/ExpansionInstrumentIndex.h"
 
+#include "util/XmlText.h"
+
 namespace hxv
 {
 const InstrumentPresetRecord* ExpansionInstrumentIndex::findPreset (const juce::String& presetId) const
@@ -46,7 +48,9 @@ bool ExpansionInstrumentIndex::readPresetFromXpm (const juce::File& programFile,
     if (programFile.getFullPathName().isEmpty() || ! programFile.existsAsFile())
         return false;
 
-    const auto root = juce::XmlDocument::parse (programFile);
+    // Program files come from outside packs: the checked reader never loops on broken text.
+    juce::String error;
+    const auto root = util::parseXmlFile (programFile, util::BadUtf8::replace, error);
 
     if (root == nullptr)
         return false;

@@ -8,9 +8,7 @@ namespace
 {
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> local, juce::ModifierKeys mods = {})
 {
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), local.toFloat(), mods, 1.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), local.toFloat(),
-                             juce::Time::getCurrentTime(), 1, false);
+    return testsupport::mouseEventFor (c, local.toFloat(), mods);
 }
 
 void paintOnce (juce::Component& c)

@@ -135,10 +135,7 @@ protected:
     static juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods,
                                         juce::Point<float> downAt, int clicks = 1)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &target, &target, now, downAt, now, clicks, false);
+        return testsupport::mouseEventFor (target, at, mods, downAt, clicks);
     }
 
     /** A press at `from`, moves in steps to `to`, and a release, with the given modifiers. */

@@ -323,12 +323,8 @@ TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
     bar->metronomeButton.onRightClick = [&rightClicks] { ++rightClicks; };
     const auto rightClick = [] (juce::Component& c)
     {
-        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(),
-                                  { 5.0f, 5.0f },
-                                  juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
-                                  1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &c, &c, juce::Time::getCurrentTime(), { 5.0f, 5.0f },
-                                  juce::Time::getCurrentTime(), 1, false);
+        const auto e = testsupport::mouseEventFor (c, { 5.0f, 5.0f },
+                                                   juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         c.mouseDown (e);
         c.mouseUp (e);
     };
