@@ -2,6 +2,14 @@ orvane_sources(
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
     ArrangementView.cpp
+    ArrangementViewCommands.cpp
+    ArrangementViewFollow.cpp
+    ArrangementViewImport.cpp
+    ArrangementViewInput.cpp
+    ArrangementViewMeters.cpp
+    ArrangementViewOverlays.cpp
+    ArrangementViewStrip.cpp
+    ArrangementViewToolbar.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp

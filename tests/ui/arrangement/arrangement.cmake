@@ -2,6 +2,9 @@ orvane_tests(
     ArrangementLanesTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewStripTest.cpp
+    ArrangementViewTest.cpp
+    ArrangementViewToolbarTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp
