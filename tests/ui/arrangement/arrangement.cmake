@@ -2,6 +2,7 @@ orvane_tests(
     ArrangementLanesTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewSongTest.cpp
     ArrangementViewStripTest.cpp
     ArrangementViewTest.cpp
     ArrangementViewToolbarTest.cpp
