@@ -328,6 +328,57 @@ TEST_F (TrackListTest, DuplicateCopiesNotesOntoAFreeChannelAndUndoesInOneStep)
     EXPECT_TRUE (pitchesOf (4).empty());
 }
 
+TEST_F (TrackListTest, DuplicatesKeepTheirKind)
+{
+    struct Case
+    {
+        juce::String name;
+        int source;
+        juce::String copyName;
+        bool audio;
+        juce::String instrument;
+    };
+    const std::vector<Case> cases {
+        { "stereo audio", 1, "Vox Copy", true, {} },
+        { "sample pads", 2, "Pads Copy", false, "mpc_pads" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setTracks ({ "m", "a", "m", "m" });
+        auto vox = state.getTrack (1);
+        vox.setProperty (IDs::name, "Vox", nullptr);
+        vox.setProperty (IDs::stereoInput, true, nullptr);
+        state.addAudioClip (1, "clip1", "Take", "/nowhere/take.wav", 0.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false,
+                            0xff2196f3, false);
+        auto pads = state.getTrack (2);
+        pads.setProperty (IDs::name, "Pads", nullptr);
+        pads.setProperty (IDs::instrumentId, "mpc_pads", nullptr);
+        pads.setProperty (IDs::midiChannel, 9, nullptr);
+        state.undoManager.clearUndoHistory();
+        list->setProjectState (&state);
+
+        list->duplicateTrack (c.source);
+
+        ASSERT_EQ (list->getNumTracks(), 5);
+        const auto copy = state.getTrack (4);
+        EXPECT_EQ (copy.getProperty (IDs::name).toString(), c.copyName);
+        EXPECT_EQ (Project::isAudioTrack (copy), c.audio);
+        if (c.audio)
+        {
+            EXPECT_FALSE ((bool) copy.getProperty (IDs::stereoInput));
+            EXPECT_EQ (copy.getChildWithName (IDs::AUDIO_CLIPS).getNumChildren(), 0);
+        }
+        else
+        {
+            EXPECT_EQ (copy.getProperty (IDs::instrumentId).toString(), c.instrument);
+            EXPECT_NE ((int) copy.getProperty (IDs::midiChannel), 9);
+        }
+        EXPECT_EQ (list->getSelectedIndex(), 4);
+    }
+}
+
 TEST_F (TrackListTest, MovingATrackMovesItInTheProject)
 {
     setTracks ({ "m", "m", "m", "a" });
