@@ -3,6 +3,7 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/TrackListComponent.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,30 @@ TEST_F (TrackListTest, MovingATrackMovesItInTheProject)
     ASSERT_TRUE (state.undoManager.undo());
     ASSERT_TRUE (state.undoManager.undo());
     EXPECT_TRUE (state.tree.isEquivalentTo (before));
+}
+
+TEST_F (TrackListTest, ClickingAndDraggingThePlacedHeaders)
+{
+    setTracks ({ "m", "m", "m", "m" });
+    const juce::StringArray names { "Drums", "Bass", "Keys", "Lead" };
+    for (int i = 0; i < 4; ++i)
+        state.getTrack (i).setProperty (IDs::name, names[i], nullptr);
+    list->setProjectState (&state);
+    testsupport::UserInput::showOnDesktop (*list);
+
+    auto* keys = list->getTrackHeader (2);
+    testsupport::UserInput::click (*keys, { keys->getWidth() - 6, keys->getHeight() - 4 });
+    EXPECT_EQ (list->getSelectedIndex(), 2);
+    EXPECT_TRUE (keys->selected);
+
+    // Dragging the first badge one row down moves the track in the project.
+    auto* drums = list->getTrackHeader (0);
+    testsupport::UserInput::drag (*drums, drums->badgeBounds.getCentre(), { 0, 60 });
+    ASSERT_TRUE (testsupport::runUntil ([this] { return list->getTrackHeader (1)->trackName == "Drums"; }));
+    EXPECT_EQ (headerNames(), (juce::StringArray { "Bass", "Drums", "Keys", "Lead" }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (state.getTrack (i).getProperty (IDs::name).toString(), headerNames()[i]);
+    testsupport::writeSnapshot (*list, "TrackListAfterDrag");
 }
 
 TEST_F (TrackListTest, SelectionFollowsAMove)
