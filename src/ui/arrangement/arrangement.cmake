@@ -1,7 +1,11 @@
 orvane_sources(
+    ArrangementFollow.cpp
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
+    ArrangementTrackMenu.cpp
     ArrangementView.cpp
+    AudioImportQueue.cpp
+    AudioInputRequest.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
@@ -20,5 +24,6 @@ orvane_sources(
     TrackLaneContentAudioEdit.cpp
     TrackLaneContentInputs.cpp
     TrackLaneContentMidi.cpp
+    TrackMeterFeed.cpp
     TrackRoleMatching.cpp
     TrackTakeLaneContainer.cpp)

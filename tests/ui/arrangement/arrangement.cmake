@@ -1,7 +1,10 @@
 orvane_tests(
+    ArrangementFollowTest.cpp
     ArrangementLanesTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    AudioImportQueueTest.cpp
+    AudioInputRequestTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp
@@ -14,5 +17,6 @@ orvane_tests(
     TrackHeaderMenusTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
+    TrackMeterFeedTest.cpp
     TrackRoleMatchingTest.cpp
     TrackTakeLaneContainerTest.cpp)
