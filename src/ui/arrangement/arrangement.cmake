@@ -24,6 +24,9 @@ orvane_sources(
     TrackLaneContentAudioEdit.cpp
     TrackLaneContentInputs.cpp
     TrackLaneContentMidi.cpp
+    TrackListComponent.cpp
+    TrackListComponentEdits.cpp
     TrackMeterFeed.cpp
     TrackRoleMatching.cpp
+    TrackSectionHeader.cpp
     TrackTakeLaneContainer.cpp)
