@@ -4,6 +4,14 @@ orvane_sources(
     ArrangementPainting.cpp
     ArrangementTrackMenu.cpp
     ArrangementView.cpp
+    ArrangementViewCommands.cpp
+    ArrangementViewFollow.cpp
+    ArrangementViewImport.cpp
+    ArrangementViewInput.cpp
+    ArrangementViewMeters.cpp
+    ArrangementViewOverlays.cpp
+    ArrangementViewStrip.cpp
+    ArrangementViewToolbar.cpp
     AudioImportQueue.cpp
     AudioInputRequest.cpp
     ClipWaveformCache.cpp

@@ -3,6 +3,9 @@ orvane_tests(
     ArrangementLanesTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewStripTest.cpp
+    ArrangementViewTest.cpp
+    ArrangementViewToolbarTest.cpp
     AudioImportQueueTest.cpp
     AudioInputRequestTest.cpp
     ClipWaveformCacheTest.cpp
