@@ -3,6 +3,7 @@ orvane_tests(
     ArrangementLanesTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewBehaviourTest.cpp
     ArrangementViewStripTest.cpp
     ArrangementViewTest.cpp
     ArrangementViewToolbarTest.cpp
