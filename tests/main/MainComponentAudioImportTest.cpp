@@ -76,3 +76,25 @@ TEST_F (MainComponentAudioImportTest, BrokenOrMissingFilesChangeNothingButTheSta
     EXPECT_EQ (audioTrackCount(), before);
 }
 } // namespace
+
+TEST_F (MainComponentAudioImportTest, AFileDroppedOnTheArrangementReachesTheEngineAndTheStatusLine)
+{
+    window->setSize (1600, 1000);
+    auto* arrangement = window->getWorkspace()->getArrangementView();
+    ASSERT_NE (arrangement, nullptr);
+    testsupport::pumpMessages (50);
+    ASSERT_GT (arrangement->getTrackCount(), 0);
+
+    const auto file = arrangementtest::writeWav (temp.getChildFile ("hook.wav"), 1.0);
+    auto* lane = arrangement->getLaneComponent (0);
+    const auto at = arrangement->getLocalPoint (lane, lane->getLocalBounds().getCentre());
+    const int before = audioTrackCount();
+
+    arrangement->filesDropped ({ file.getFullPathName() }, at.x, at.y);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! arrangement->isImportRunning(); }));
+    testsupport::pumpMessages (50);
+
+    EXPECT_EQ (audioTrackCount(), before + 1);
+    EXPECT_EQ (window->getStatusText(), "Imported 1 audio file onto Audio Track");
+    EXPECT_TRUE (engine.getAudioTrackEngine().hasClips());
+}
