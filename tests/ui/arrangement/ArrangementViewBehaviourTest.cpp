@@ -154,6 +154,18 @@ TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
     engine.setPosition (5.0, false);
     testsupport::pumpMessages (120);
     EXPECT_NEAR (engine.getCurrentPosition(), 5.0, 0.2);
+
+    // While a take records, the loop never throws the playhead back.
+    testsupport::TempFolder takes;
+    auto& tracks = engine.getAudioTrackEngine();
+    const int id = project.getAudioTrackId (audioTrack);
+    tracks.addTrack ("Audio Track", id);
+    tracks.setTrackArmed (id, true);
+    ASSERT_TRUE (engine.startRecording (takes.getFolder().getFullPathName()));
+    engine.setPosition (8.5, false);
+    testsupport::pumpMessages (150);
+    EXPECT_NEAR (engine.getCurrentPosition(), 8.5, 0.2);
+    engine.stopRecording (false);
 }
 
 TEST_F (ArrangementBehaviourTest, AReferenceWithoutMidiShowsADisabledMasterWavButton)
