@@ -21,6 +21,7 @@ orvane_tests(
     TrackHeaderMenusTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
+    TrackListComponentTest.cpp
     TrackMeterFeedTest.cpp
     TrackRoleMatchingTest.cpp
     TrackTakeLaneContainerTest.cpp)
