@@ -4,6 +4,7 @@ orvane_tests(
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
     ArrangementViewBehaviourTest.cpp
+    ArrangementViewSongTest.cpp
     ArrangementViewStripTest.cpp
     ArrangementViewTest.cpp
     ArrangementViewToolbarTest.cpp
