@@ -1,6 +1,8 @@
 orvane_sources(
+    ArrangementFollow.cpp
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
+    ArrangementTrackMenu.cpp
     ArrangementView.cpp
     ArrangementViewCommands.cpp
     ArrangementViewFollow.cpp
@@ -10,6 +12,8 @@ orvane_sources(
     ArrangementViewOverlays.cpp
     ArrangementViewStrip.cpp
     ArrangementViewToolbar.cpp
+    AudioImportQueue.cpp
+    AudioInputRequest.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
@@ -30,6 +34,7 @@ orvane_sources(
     TrackLaneContentMidi.cpp
     TrackListComponent.cpp
     TrackListComponentEdits.cpp
+    TrackMeterFeed.cpp
     TrackRoleMatching.cpp
     TrackSectionHeader.cpp
     TrackTakeLaneContainer.cpp)
