@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/AgentTurnButtons.h"
 #include "app/AppState.h"
 #include "backend/AgentAction.h"
 #include "backend/AgentChatRequest.h"
@@ -178,6 +179,21 @@ public:
     bool loadAgentThreads (const juce::var& json, bool restore);
     bool loadAgentThreadsFile();
     const juce::String& getThreadsFile() const noexcept { return threadsFile; }
+
+    /** The backend's replies for the agent settings, kept as received for the settings dialog. */
+    struct SettingsReplies
+    {
+        juce::String settings, usage, memories, registry, probe, login;
+    };
+    /** Rebuilds the provider box from an "/agent/providers" reply; a reply without providers changes nothing. */
+    void handleAgentProviders (const juce::String& json);
+    void handleAgentSettings (const juce::String& json);
+    void handleAgentUsage (const juce::String& json);
+    void handleAgentMemories (const juce::String& json);
+    void handleProviderRegistry (const juce::String& json);
+    void handleProviderProbeResult (const juce::String& json);
+    void handleProviderLoginResult (const juce::String& json);
+    const SettingsReplies& getCachedSettingsReplies() const noexcept { return cachedSettingsReplies; }
     int getNumChatCards() const noexcept { return chatCards.size(); }
     ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
 
@@ -247,6 +263,9 @@ private:
     void setComposerControlsEnabled (bool enabled);
     void updateGenerateButton();
     void markThreadsChangedAndSave();
+    /** Gives the buttons of a finished agent turn the actions their labels name. */
+    void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const juce::String& prompt,
+                            const std::array<AgentTurnButton, 3>& buttons);
 
     // Status and the generation's notices
     void applyStatus (const juce::String& status, const juce::String& detail);
@@ -324,6 +343,7 @@ private:
     std::unique_ptr<juce::FileChooser> analyzeChooser;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
+    SettingsReplies cachedSettingsReplies;
     bool regenerationHasBackup = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)

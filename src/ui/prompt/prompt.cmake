@@ -10,6 +10,8 @@ orvane_sources(
     ProgressOverlaySponsors.cpp
     PromptHistoryStore.cpp
     PromptPanel.cpp
+    PromptPanelAgentReplies.cpp
+    PromptPanelAgentTurn.cpp
     PromptPanelChat.cpp
     PromptPanelControls.cpp
     PromptPanelLayout.cpp
