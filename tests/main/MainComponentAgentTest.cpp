@@ -251,6 +251,7 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     ASSERT_NE (card, nullptr);
     EXPECT_TRUE (card->getBodyText().contains ("[DAW Actions: Mute Drums]"));
     ASSERT_EQ (labels (*card), juce::StringArray ({ "Apply 1 DAW Action", "Undo" }));
+    testsupport::writeSnapshot (*window, "MainComponent_agent_reply_one_click");
     EXPECT_FALSE (Project::Track (drums()).isMuted());
     click (card->getActionButtons()[0]);
     EXPECT_TRUE (Project::Track (drums()).isMuted());

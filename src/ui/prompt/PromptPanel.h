@@ -168,7 +168,17 @@ public:
                                           bool store);
     ChatMessageCard& addUserMessageCard (const juce::String& text, bool store);
     void bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre);
+    /** A proposal card with Approve & Promote, Reject and Rollback; a proposal already shown is updated in place. */
     void showGenrePackProposal (const GenrePackProposal& proposal);
+    ChatMessageCard* findProposalCard (const juce::String& proposalId) const;
+    void approveProposal (const GenrePackProposal& proposal);
+    void rejectProposal (const GenrePackProposal& proposal);
+    void rollbackProposal (const GenrePackProposal& proposal);
+    /** The status line after a decision's reply: ("GenrePack", what was done), or ("Error", verb +
+        " failed: " + the reason), also when the backend failed without saying why. */
+    static std::pair<juce::String, juce::String> describeProposalDecision (const juce::String& verb,
+                                                                           const juce::String& doneText,
+                                                                           const JsonRpcResponse& response);
     /** Any thread: the reply or stream event of an agent turn, handled on the message thread. */
     void runAgentTurnAsync (const AgentReply& reply);
     void handleAgentStreamEventAsync (const AgentStreamEvent& event);
@@ -344,6 +354,9 @@ private:
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;
+    std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
+    void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
+    void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus);
     bool regenerationHasBackup = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)

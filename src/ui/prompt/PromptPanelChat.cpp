@@ -95,14 +95,6 @@ void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::St
     };
 }
 
-void PromptPanel::showGenrePackProposal (const GenrePackProposal& proposal)
-{
-    auto* card = chatCards.add (new ChatMessageCard (4, "Genre Pack Proposal: " + proposal.genreId, proposal.summary,
-                                                     "Status: " + proposal.status, {}, {}, {}));
-    chatContent.addAndMakeVisible (card);
-    layoutChatCards (true, nullptr);
-}
-
 void PromptPanel::runAgentTurnAsync (const AgentReply& reply)
 {
     onMessageThread ([reply] (PromptPanel& self) { self.handleAgentReply (reply); }, false);

@@ -16,6 +16,7 @@ orvane_sources(
     PromptPanelControls.cpp
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
+    PromptPanelProposals.cpp
     PromptPanelStatus.cpp
     PromptText.cpp
     SponsorFeed.cpp
