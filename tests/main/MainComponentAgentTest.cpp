@@ -297,3 +297,23 @@ TEST_F (MainComponentAgentTest, AFailedTurnWithoutTextShowsAnErrorAndAppliesNoth
     EXPECT_FALSE (Project::Track (drums()).isMuted());
     EXPECT_FALSE (project().getUndoManager().canUndo());
 }
+
+TEST_F (MainComponentAgentTest, SignInIsAskedOncePerProviderWithinThreeSeconds)
+{
+    const juce::String reply = R"({"request_id": "RID", "status": "auth_required", "provider_id": "PROVIDER",
+        "reply_text": "Sign in first.", "auth_methods": [{"id": "browser_login"}]})";
+
+    auto* first = replyCard ("s1", reply.replace ("PROVIDER", " Demo_ACP "));
+    ASSERT_NE (first, nullptr);
+    ASSERT_EQ (labels (*first)[0], "Sign In");
+    auto* second = replyCard ("s2", reply.replace ("PROVIDER", "demo_acp"));
+    ASSERT_NE (second, nullptr);
+
+    click (first->getActionButtons()[0]);
+    click (first->getActionButtons()[0]);
+    click (second->getActionButtons()[0]);
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/agent/provider/login") >= 1; }));
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (peer.countOf ("/agent/provider/login"), 1);
+    EXPECT_EQ (util::parseJson (peer.lastTextOf ("/agent/provider/login"))["method_id"].toString(), "browser_login");
+}

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -356,7 +357,9 @@ private:
     SettingsReplies cachedSettingsReplies;
     std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
     void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
-    void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus);
+    void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus,
+                         ChatMessageCard* card);
+    std::map<juce::String, juce::int64> lastSignInMs; // provider key, trimmed and lower-case
     bool regenerationHasBackup = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)

@@ -92,17 +92,37 @@ void PromptPanel::setProposalOnCard (ChatMessageCard& card, const GenrePackPropo
     buttons[1]->setEnabled (pending);
 
     juce::Component::SafePointer<PromptPanel> safeThis (this);
-    card.onPrimaryAction = [safeThis, proposal] { if (safeThis != nullptr) safeThis->approveProposal (proposal); };
-    card.onSecondaryAction = [safeThis, proposal] { if (safeThis != nullptr) safeThis->rejectProposal (proposal); };
-    card.onTertiaryAction = [safeThis, proposal] { if (safeThis != nullptr) safeThis->rollbackProposal (proposal); };
+    juce::Component::SafePointer<ChatMessageCard> safeCard (&card);
+    const auto decide = [safeThis, safeCard, proposal] (int which)
+    {
+        return [safeThis, safeCard, proposal, which]
+        {
+            if (safeThis != nullptr)
+                safeThis->decideProposal (proposal, decisions[which].method, decisions[which].status, safeCard.getComponent());
+        };
+    };
+    card.onPrimaryAction = decide (0);
+    card.onSecondaryAction = decide (1);
+    card.onTertiaryAction = decide (2);
 }
 
-void PromptPanel::approveProposal (const GenrePackProposal& proposal) { decideProposal (proposal, decisions[0].method, decisions[0].status); }
-void PromptPanel::rejectProposal (const GenrePackProposal& proposal) { decideProposal (proposal, decisions[1].method, decisions[1].status); }
-void PromptPanel::rollbackProposal (const GenrePackProposal& proposal) { decideProposal (proposal, decisions[2].method, decisions[2].status); }
+void PromptPanel::approveProposal (const GenrePackProposal& proposal)
+{
+    decideProposal (proposal, decisions[0].method, decisions[0].status, findProposalCard (proposal.proposalId));
+}
+
+void PromptPanel::rejectProposal (const GenrePackProposal& proposal)
+{
+    decideProposal (proposal, decisions[1].method, decisions[1].status, findProposalCard (proposal.proposalId));
+}
+
+void PromptPanel::rollbackProposal (const GenrePackProposal& proposal)
+{
+    decideProposal (proposal, decisions[2].method, decisions[2].status, findProposalCard (proposal.proposalId));
+}
 
 void PromptPanel::decideProposal (const GenrePackProposal& proposal, const juce::String& method,
-                                  const juce::String& newStatus)
+                                  const juce::String& newStatus, ChatMessageCard* card)
 {
     const Decision* decision = &decisions[0];
 
@@ -137,7 +157,7 @@ void PromptPanel::decideProposal (const GenrePackProposal& proposal, const juce:
     // The card shows the decision at once; the reply only writes the status line.
     copy.status = newStatus;
 
-    if (auto* card = findProposalCard (proposal.proposalId))
+    if (card != nullptr)
     {
         setProposalOnCard (*card, copy);
         layoutChatCards (false, nullptr);
