@@ -10,6 +10,8 @@ orvane_tests(
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
+    MainComponentRegenerationStandInTest.cpp
+    MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
     MainComponentFilesTest.cpp
     MainComponentTest.cpp

@@ -168,6 +168,7 @@ void GenerationWorkflow::cancelRequested()
     appState.setGenerating (false);
     regeneration.clear();
     host.clearArrangementSectionHighlight();
+    host.clearRegeneratingBars();
 
     // The request id stays pending so that a late reply still matches; its result is dropped.
     cancelledRequestId = pendingRequestId;
