@@ -213,7 +213,7 @@ TEST_F (RegenerationStandInTest, CritiqueIsStoredWithTheSignalItLacked)
     ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Saved critique for Drop, Outro"; }, 10000))
         << window->getStatusText();
     EXPECT_EQ (window->getTransportBar()->getStatusColour(), juce::Colour (0xff4caf50));
-    EXPECT_EQ (window->getPromptPanel()->getStatusText(), "Critique");
+    EXPECT_EQ (window->getPromptPanel()->getStatusDetail(), "Saved critique for Drop, Outro");
     EXPECT_TRUE (storedFeedback().contains ("\"signal_type\": \"undone\"")) << storedFeedback();
 }
 

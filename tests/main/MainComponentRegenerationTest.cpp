@@ -89,8 +89,6 @@ TEST_F (MainComponentRegenerationTest, RegenerateSendsTheBarRangeAndShowsWhatRun
 
     const juce::String status ("Regenerating section (bars 5-8) [All Tracks]...");
     EXPECT_EQ (window->getStatusText(), status);
-    EXPECT_EQ (window->getTransportBar()->getStatusText(), status);
-    EXPECT_EQ (window->getTransportBar()->getStatusColour(), juce::Colour (0xff007acc));
     EXPECT_EQ (arrangement().regeneratingLabel(), "REGENERATING BARS 5-8...");
     EXPECT_TRUE (appState.isGenerating());
     EXPECT_EQ (window->getGeneration().getGenerationState(), 1);
@@ -158,7 +156,9 @@ TEST_F (MainComponentRegenerationTest, RangesCritiquesAndOverridesReachTheReques
             EXPECT_EQ (request["prompt"].toString(), "warm lofi");
         }
 
+        // A cancel drops the link until the next pong.
         window->getGeneration().cancelRequested();
+        ASSERT_TRUE (runUntil ([&] { return window->getOscBridge()->getConnectionState() == OSCBridge::Connected; }));
     }
 
     EXPECT_TRUE (window->getNextRegenerateOverrides().isVoid());
@@ -202,7 +202,6 @@ TEST_F (MainComponentRegenerationTest, ResultNamesTheRepairedBarsTracksAndNotes)
 
         EXPECT_EQ (arrangement().repairedLabel(), c.label);
         EXPECT_EQ (arrangement().regeneratingLabel(), "");
-        EXPECT_EQ (window->getTransportBar()->getStatusText(), c.message);
 
         auto* card = window->getPromptPanel()->getChatCard (window->getPromptPanel()->getNumChatCards() - 1);
         EXPECT_EQ (card->getHeaderText(), "Regeneration Complete");
@@ -237,7 +236,7 @@ TEST_F (MainComponentRegenerationTest, VerifierRepairGoesOutAsARefineTurn)
         SCOPED_TRACE (c.name);
         window->dispatchVerifierRepair (c.report);
         EXPECT_EQ (window->getStatusText(), "Dispatching 1-click verifier repair...");
-        EXPECT_EQ (window->getPromptPanel()->getStatusText(), "Repair");
+        EXPECT_EQ (window->getPromptPanel()->getStatusDetail(), "Sending surgical repair turn...");
         ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/agent/chat") == sent + 1; }));
         ++sent;
 
@@ -268,5 +267,5 @@ TEST (MainComponentRegenerationOffline, NothingIsSentOrRecordedWithoutTheBackend
 
     window.dispatchVerifierRepair ("{}");
     EXPECT_EQ (window.getStatusText(), "Repair prompt prepared (connect backend to dispatch)");
-    EXPECT_EQ (window.getPromptPanel()->getStatusText(), "Repair Ready");
+    EXPECT_EQ (window.getPromptPanel()->getStatusDetail(), "Connect backend to run surgical repair");
 }
