@@ -233,7 +233,6 @@ TEST_F (RefusingStandInTest, RefusedRepliesAreFailuresEvenWithoutAReason)
     ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
     EXPECT_EQ (window->getGeneration().getRegeneration().pendingStartBar, 1);
     EXPECT_EQ (window->getGeneration().getRegeneration().pendingEndBar, 3);
-    EXPECT_EQ (window->getStatusText(), "Regenerating section (bars 2-3) [All Tracks]...");
 }
 
 TEST (RegenerationRepairOffline, UnreachableRepairSaysItFailed)

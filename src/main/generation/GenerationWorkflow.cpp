@@ -21,6 +21,7 @@ void RegenerationBookkeeping::clear()
     inFlight = false;
     isRepair = false;
     repairPending = false;
+    repairCard = false;
     pendingTracks.clearQuick();
     pendingSections.clearQuick();
     pendingTracks.minimiseStorageOverheads();
