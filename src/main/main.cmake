@@ -5,6 +5,7 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
+    MainComponentAudioImport.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
@@ -15,6 +16,7 @@ orvane_sources(
     MainComponentRepair.cpp
     MainComponentSave.cpp
     MainComponentTakes.cpp
+    MainComponentTrackInstruments.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

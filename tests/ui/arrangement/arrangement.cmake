@@ -1,7 +1,15 @@
 orvane_tests(
+    ArrangementFollowTest.cpp
     ArrangementLanesTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewBehaviourTest.cpp
+    ArrangementViewSongTest.cpp
+    ArrangementViewStripTest.cpp
+    ArrangementViewTest.cpp
+    ArrangementViewToolbarTest.cpp
+    AudioImportQueueTest.cpp
+    AudioInputRequestTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp
@@ -14,5 +22,7 @@ orvane_tests(
     TrackHeaderMenusTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
+    TrackListComponentTest.cpp
+    TrackMeterFeedTest.cpp
     TrackRoleMatchingTest.cpp
     TrackTakeLaneContainerTest.cpp)
