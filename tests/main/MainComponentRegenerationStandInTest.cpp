@@ -5,6 +5,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementTrackMenu.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/prompt/ChatMessageCard.h"
 
@@ -97,14 +98,15 @@ TEST_F (RegenerationStandInTest, RegeneratedTrackCanBeRevertedToThePreviousFiles
     const auto firstAudio = appState.getAudioPath();
     ASSERT_TRUE (juce::File (firstMidi).existsAsFile());
 
-    // The track menu's "Regenerate Track" names one lane.
+    // The track menu's "Regenerate Track" over bars 5-8 names one lane.
     const int bass = arrangement().getTrackNames().indexOf ("Bass");
     ASSERT_GE (bass, 0) << arrangement().getTrackNames().joinIntoString (", ");
-    auto& listener = (UI::ArrangementView::Listener&) *window->getWorkspace();
-    listener.regenerateRequested (4, 8, { bass });
+    arrangement().setLoopRegion (4, 8, false);
+    arrangement().performTrackMenuItem (UI::ArrangementTrackMenu::regenerateTrackItem, bass, 0.0);
 
     EXPECT_EQ (window->getStatusText(), "Regenerating section (bars 5-8) [Bass]...");
     EXPECT_EQ (arrangement().regeneratingLabel(), "REGENERATING BARS 5-8 [Bass]...");
+    EXPECT_TRUE (appState.isGenerating());
     ASSERT_TRUE (window->getRegenerationUndo().valid);
     ASSERT_TRUE (waitForResult()) << backend.getLog();
 

@@ -47,11 +47,11 @@ protected:
 
     UI::ArrangementView& arrangement() const { return *window->getWorkspace()->getArrangementView(); }
 
-    /** What the arrangement tells its listeners when its Regenerate is pressed. */
-    void pressRegenerate (int startBar, int endBar, const juce::Array<int>& tracks)
+    /** The arrangement's Regenerate over a selected bar range. */
+    void pressRegenerate (int startBar, int endBar)
     {
-        auto& listener = (UI::ArrangementView::Listener&) *window->getWorkspace();
-        listener.regenerateRequested (startBar, endBar, tracks);
+        arrangement().setLoopRegion (startBar, endBar, false);
+        arrangement().getRegenerateButton().triggerClick();
     }
 
     testsupport::TempFolder temp;
@@ -67,7 +67,7 @@ protected:
 TEST_F (MainComponentRegenerationTest, RegenerateSendsTheBarRangeAndShowsWhatRuns)
 {
     appState.setBpm (96);
-    pressRegenerate (4, 8, {});
+    pressRegenerate (4, 8);
 
     ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/regenerate") == 1; }));
     const auto request = regenerateRequest();
@@ -95,7 +95,7 @@ TEST_F (MainComponentRegenerationTest, RegenerateSendsTheBarRangeAndShowsWhatRun
     EXPECT_EQ (window->getGeneration().getPendingRequestId(), request["request_id"].toString());
 
     // While it runs, another press is ignored.
-    pressRegenerate (0, 4, {});
+    pressRegenerate (0, 4);
     testsupport::pumpMessages (100);
     EXPECT_EQ (peer.countOf ("/regenerate"), 1);
 
