@@ -12,6 +12,8 @@ orvane_tests(
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
+    MainComponentRegenerationStandInTest.cpp
+    MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
     MainComponentFilesTest.cpp
     MainComponentTest.cpp
