@@ -51,8 +51,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
     if (stemInspectorDocked && !embedded)
     {
         g.fillAll (juce::Colour (background));
-        g.setColour (juce::Colour (headerStrip));
-        g.fillRect (0, 0, getWidth(), headerHeight);
+        paintHeaderStrip (g);
         return;
     }
 
@@ -98,8 +97,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
     if (!embedded)
     {
-        g.setColour (juce::Colour (headerStrip));
-        g.fillRect (0, 0, getWidth(), headerHeight);
+        paintHeaderStrip (g);
         g.setColour (juce::Colour (keyColumn));
         g.fillRect (0, getHeight() - barThickness, getKeyboardWidth(), barThickness);
         g.setColour (juce::Colour (headerStrip));
@@ -268,40 +266,23 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
         const int barBottom = (int) (y - 1.0f + row - 2.0f);
         g.fillRect (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h));
     }
-}
 
-void PianoRollComponent::paintKeyboard (juce::Graphics& g) const
-{
-    const int width = getKeyboardWidth();
-    const auto area = getNoteArea();
-    g.setColour (juce::Colour (keyColumn));
-    g.fillRect (0, rulerBottom, width, area.getHeight());
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (0, rulerBottom, width, area.getHeight());
-
-    const float row = getRowHeight();
-    const int count = (int) std::floor (area.getHeight() / row) + 3;
-    g.setFont (juce::Font (juce::jmin (row - 2.0f, 10.0f)));
-
-    for (int key = juce::jmax (21, centreKey - count / 2); key <= juce::jmin (108, centreKey + count / 2 + 1); ++key)
+    // Pad notes the deck is still recording.
+    if (bpm > 0)
     {
-        const float y = keyToY (key);
-        const bool black = isBlackKey (key);
-        g.setColour (black ? juce::Colours::black : juce::Colours::white);
-        g.fillRect (0.0f, y, black ? width * 0.62f : (float) width - 1.0f, row - 0.5f);
-
-        if (key == previewKey)
+        const double spb = 60.0 / bpm;
+        const auto bounds = area.toFloat();
+        for (const auto& p : pendingPadNotes)
         {
-            g.setColour (juce::Colour (playhead));
-            g.fillRect (0.0f, y, (float) width - 1.0f, row - 0.5f);
-        }
-
-        if (key % 12 == 0 && row >= 8.0f)
-        {
-            g.setColour (juce::Colours::black);
-            g.drawText (noteName (key), juce::Rectangle<float> ((float) width - 30.0f, y, 27.0f, row),
-                        juce::Justification::centredRight, false);
+            const float x0 = timeToX (p.startBeats * spb);
+            const float x1 = timeToX ((juce::jmax (p.lengthBeats, 1.0 / 32.0) + p.startBeats) * spb);
+            const juce::Rectangle<float> box (x0, keyToY (p.note) + 1.0f, juce::jmax (x1 - x0, 6.0f), juce::jmax (row - 2.0f, 2.0f));
+            if (! box.intersects (bounds))
+                continue;
+            g.setColour (juce::Colour (0xfff44336).withAlpha ((juce::uint8) 0x8c));
+            g.fillRoundedRectangle (box, 2.5f);
+            g.setColour (juce::Colour (0xffffb74d));
+            g.drawRoundedRectangle (box, 2.5f, 1.4f);
         }
     }
 }

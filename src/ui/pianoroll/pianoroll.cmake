@@ -1,5 +1,9 @@
 orvane_sources(
     PianoRollComponent.cpp
     PianoRollEditing.cpp
+    PianoRollLabels.cpp
     PianoRollPainting.cpp
+    PianoRollStepInput.cpp
+    PianoRollTimingCorrection.cpp
+    PianoRollTrackSelector.cpp
     PianoRollViewport.cpp)

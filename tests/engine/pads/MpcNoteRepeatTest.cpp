@@ -259,7 +259,11 @@ TEST_F (RepeatFixture, SwungHitsAndTheirGatesFollowTheSwungGrid)
     EXPECT_EQ (hits, (std::vector<double> { 0.0, 0.375, 0.5, 0.875 }));
     // Each gate is 80 % of the distance to the next swung point.
     for (int i = 0; i < count; ++i)
+    {
         if (events[(size_t) i].noteOn && events[(size_t) i].beatPosition == 0.375)
+        {
             EXPECT_DOUBLE_EQ (events[(size_t) i].lengthBeats, 0.125 * 0.8);
+        }
+    }
 }
 } // namespace
