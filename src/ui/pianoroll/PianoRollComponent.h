@@ -145,6 +145,12 @@ public:
         grid onto it, as one undo step "MPC Timing Correct". */
     void applyTimingCorrection (int divisionIndex, double swing);
     double getSnappedPlayheadBeat() const;
+
+    //==============================================================================
+    // Ruler
+    juce::Rectangle<int> getGridLabelBounds() const;
+    /** The reduced fraction of a bar, such as "3/8"; empty for a position or bar of 0 or less. */
+    static juce::String formatBarFraction (int position, int stepsPerBar);
     bool isPadDeckButtonOn() const noexcept { return padDeckVisible; }
     /** One lane per pad instead of the keyboard, for a pad track. */
     void setPadLaneMode (bool padLanes);

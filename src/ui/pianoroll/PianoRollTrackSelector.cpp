@@ -80,6 +80,9 @@ void PianoRollComponent::buildToolbar()
 
     ghostButton.setToggleState (ghostNotes, juce::dontSendNotification);
     followButton.setToggleState (follow, juce::dontSendNotification);
+    // The two narrow row-height buttons read as a pair; their inner edges leave room for the text.
+    rowDownButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    rowUpButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
 
     ghostButton.onClick = [this]
     {

@@ -156,3 +156,20 @@ TEST_F (RollTest, ScreenshotsOfTheKeyColumnForms)
     roll.setSamplePadLanes (true);
     EXPECT_TRUE (testsupport::writeSnapshot (roll, "pianoroll_keys_pads").existsAsFile());
 }
+
+TEST_F (RollTest, RulerFractionsAndTheGridPill)
+{
+    const std::tuple<int, int, const char*> fractions[] = { { 2, 8, "1/4" }, { 3, 8, "3/8" }, { 4, 4, "1/1" },
+                                                            { 0, 8, "" }, { 3, 0, "" }, { 6, 16, "3/8" } };
+    for (const auto& [p, d, label] : fractions)
+        EXPECT_EQ (PianoRollComponent::formatBarFraction (p, d), juce::String (label)) << p << "/" << d;
+
+    // At 1100 px the pill sits at the right end of the ruler, left of the scroll bar.
+    const auto pill = roll.getGridLabelBounds();
+    EXPECT_EQ (pill.getY(), 33);
+    EXPECT_EQ (pill.getHeight(), 18);
+    EXPECT_GE (pill.getWidth(), 58);
+    EXPECT_LE (pill.getRight(), 1100 - 12 - 2);
+    roll.setSize (120, 300); // too narrow: the pill never starts inside the key column
+    EXPECT_GE (roll.getGridLabelBounds().getX(), roll.getKeyboardWidth() + 4);
+}
