@@ -173,3 +173,22 @@ TEST_F (RollTest, RulerFractionsAndTheGridPill)
     roll.setSize (120, 300); // too narrow: the pill never starts inside the key column
     EXPECT_GE (roll.getGridLabelBounds().getX(), roll.getKeyboardWidth() + 4);
 }
+
+TEST_F (RollTest, AKeyOfALoadedPadPlaysThePadNotTheInstrument)
+{
+    engine.prepareToPlay (512, 48000.0);
+    engine.ensureTrackSlot (0, true);
+    auto sample = std::make_shared<juce::AudioBuffer<float>> (1, 48000);
+    sample->clear();
+    ASSERT_TRUE (engine.setPadSampleBuffer (0, 0, sample, 0, 0, "hit", -1));
+    auto& sampler = engine.getPadSampler (0);
+    const int note = sampler.getPadSettings (0).midiNote;
+    roll.setActiveTrack (0);
+    roll.setSamplePadLanes (true);
+    roll.setSize (1100, 600);
+
+    press ({ 20.0f, yForKey (note) });
+    EXPECT_TRUE (sampler.hasSoundingVoices());
+    EXPECT_EQ (engine.getPreviewMask(), 0u); // no audition on the slot's instrument
+    release ({ 20.0f, yForKey (note) });
+}
