@@ -61,6 +61,7 @@ PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine)
 
 PianoRollComponent::~PianoRollComponent()
 {
+    keyRecordPending = false; // nothing is written into the project while the roll goes away
     endKeyPreview();
     horizontalBar.removeListener (this);
     verticalBar.removeListener (this);

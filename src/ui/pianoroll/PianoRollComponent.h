@@ -145,6 +145,11 @@ public:
         grid onto it, as one undo step "MPC Timing Correct". */
     void applyTimingCorrection (int divisionIndex, double swing);
     double getSnappedPlayheadBeat() const;
+    /** Ends a held key's sound; a key recorded meanwhile is written as "Piano Key Note". */
+    void releaseKeyPreview (bool clearHeld);
+    bool isKeyRecordPending() const noexcept { return keyRecordPending; }
+    /** The length in beats a pending key recording has now. */
+    double getKeyRecordLength() const;
 
     //==============================================================================
     // Ruler
@@ -284,6 +289,8 @@ private:
     void buildToolbar();
     void onTrackSelectorChange();
     void moveStoppedPlayheadTo (double seconds);
+    void beginKeyRecording (int key, float velocity, int slot);
+    void checkKeyRecording();
     int writeTrack() const noexcept { return juce::jmax (activeTrack >= 0 ? activeTrack : lastEditTrack, 0); }
 
     hxv::AudioEngine& engine;
@@ -323,6 +330,9 @@ private:
     juce::TextButton ghostButton { "Ghost" }, padsButton { "16 Pads" }, rowDownButton { "V-" }, rowUpButton { "V+" },
         zoomOutButton { "-" }, fitButton { "Fit" }, zoomInButton { "+" }, followButton { "Follow" };
     std::vector<PendingPadNote> pendingPadNotes;
+    bool keyRecordPending = false, recordGated = true, recordTransportWasPlaying = false;
+    int recordNote = 0, recordVelocity = 100, recordPad = -1, recordSlot = -1;
+    double recordStartBeat = 0.0, pressTimeSeconds = 0.0, recordSampleBeats = 0.0;
     float savedRowScale = 1.0f;
     bool rowScaleSaved = false;
     juce::StringArray cachedSelectorLabels;

@@ -335,18 +335,13 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
         }
     }
 
+    if (project != nullptr && engine.isRecordingAudio())
+        beginKeyRecording (key, velocity, slot);
+
     repaint();
 }
 
-void PianoRollComponent::endKeyPreview()
-{
-    if (previewKey < 0)
-        return;
-
-    engine.previewNoteOff (previewSlot, previewKey);
-    previewKey = -1;
-    repaint();
-}
+void PianoRollComponent::endKeyPreview() { releaseKeyPreview (true); }
 
 //==============================================================================
 void PianoRollComponent::mouseMove (const juce::MouseEvent& e)

@@ -650,6 +650,8 @@ void PianoRollComponent::transportStateChanged (int state)
             }
             else
             {
+                if (roll->keyRecordPending)
+                    roll->releaseKeyPreview (true);
                 roll->playheadSeconds = 0.0;
                 roll->followPlayhead (true);
             }
@@ -681,6 +683,8 @@ void PianoRollComponent::timerCallback()
 {
     if (!isShowing())
         return;
+
+    checkKeyRecording();
 
     if (isRunning (engine.getTransportState()))
     {

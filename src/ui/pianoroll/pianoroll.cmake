@@ -1,6 +1,7 @@
 orvane_sources(
     PianoRollComponent.cpp
     PianoRollEditing.cpp
+    PianoRollKeyRecording.cpp
     PianoRollLabels.cpp
     PianoRollPainting.cpp
     PianoRollStepInput.cpp

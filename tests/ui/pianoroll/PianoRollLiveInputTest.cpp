@@ -192,3 +192,33 @@ TEST_F (RollTest, AKeyOfALoadedPadPlaysThePadNotTheInstrument)
     EXPECT_EQ (engine.getPreviewMask(), 0u); // no audition on the slot's instrument
     release ({ 20.0f, yForKey (note) });
 }
+
+TEST_F (RollTest, AKeyPlayedWhileRecordingWithTheTransportStoppedIsWrittenOnRelease)
+{
+    engine.prepareToPlay (512, 48000.0);
+    auto& tracks = engine.getAudioTrackEngine();
+    const int id = tracks.addTrack ("Vox", 0);
+    tracks.setTrackArmed (id, true);
+    const auto folder = juce::File::createTempFile ("takes");
+    folder.createDirectory();
+    ASSERT_TRUE (engine.startRecording (folder.getFullPathName()));
+    engine.pause(); // recording, but the transport stands
+    roll.setHorizontalZoom (1.8f); // division 4
+    roll.setActiveTrack (0);
+
+    press ({ 20.0f, yForKey (64) });
+    ASSERT_TRUE (roll.isKeyRecordPending());
+    release ({ 20.0f, yForKey (64) });
+    EXPECT_FALSE (roll.isKeyRecordPending());
+
+    // Released at once: the shortest gated length, at the snapped playhead, then the playhead moves on.
+    ASSERT_EQ (notesNode().getNumChildren(), 1);
+    const auto note = notesNode().getChild (0);
+    EXPECT_EQ ((int) note.getProperty (IDs::n), 64);
+    EXPECT_NEAR ((double) note.getProperty (IDs::l), 1.0 / 32.0, 0.01);
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Piano Key Note");
+    EXPECT_GT (roll.getPlayheadSeconds(), 0.0);
+
+    engine.stopRecording (false);
+    folder.deleteRecursively();
+}
