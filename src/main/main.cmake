@@ -13,6 +13,7 @@ orvane_sources(
     MainComponentReference.cpp
     MainComponentSave.cpp
     MainComponentTakes.cpp
+    MainComponentTrackInstruments.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
