@@ -12,6 +12,7 @@
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
 #include "ui/window/DragHandle.h"
+#include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
 #include "ui/library/ExpansionBrowserPanel.h"
@@ -126,6 +127,11 @@ public:
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
     bool undoAgentActions();
+    /** Sends an agent turn while the backend is connected, filling the genre, tempo and key (and
+        the project snapshot of an attached context) that the request leaves open. */
+    void requestAgentChat (const AgentChatRequest& request);
+    /** A tempo (used only within 40..240) and genre chosen in the chat. */
+    void applyChatTempoAndGenre (int bpm, const juce::String& genre);
     const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
     const juce::String& getLastKey() const noexcept { return lastKey; }
     const juce::String& getLastMode() const noexcept { return lastMode; }
@@ -212,6 +218,10 @@ public:
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
     ProgressOverlay* getProgressOverlay() const noexcept { return progressOverlay.get(); }
     VisualizationPanel* getWorkspace() const noexcept { return workspace.get(); }
+    /** Adds an audio file as a new audio track once a worker has decoded it; false (with a status
+        text) when the file is missing. With copyIntoImports it is copied into the imports folder. */
+    bool importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports);
+    bool isAudioTrackImportRunning() const noexcept;
     GenreSelector* getGenreSelector() const noexcept { return genreSelector.get(); }
     FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
@@ -286,6 +296,14 @@ private:
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
     void agentReplyReceived (const AgentReply&) override;
     void agentStreamReceived (const AgentStreamEvent&) override;
+    void agentProvidersReceived (const juce::String& json) override;
+    void agentSettingsReceived (const juce::String& json) override;
+    void agentUsageReceived (const juce::String& json) override;
+    void agentMemoryReceived (const juce::String& json) override;
+    void agentProviderProbeReceived (const juce::String& json) override;
+    void agentProviderLoginReceived (const juce::String& json) override;
+    void agentRegistryReceived (const juce::String& json) override;
+    void agentBrowserInfoReceived (const juce::String& json) override;
     void genresReceived (const juce::String& json) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
@@ -313,6 +331,7 @@ private:
     void agentSidebarToggled (bool collapsed) override;
     void agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName) override;
     void agentUndoRequested() override;
+    void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
 
@@ -320,6 +339,9 @@ private:
     void fileOpenRequested (const juce::File&) override;
     void referenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
+    void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
+    void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo, double startBeat);
+    void showImportStatus (const juce::String& text, bool isError);
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
     /** Loads a track header's instrument choice into the track's engine slot. */
@@ -386,6 +408,9 @@ private:
     void metronomeToggled (const juce::String& statusText) override;
     bool deleteSelectedAudioClip() override;
     bool hasPromptPanel() override { return promptPanel != nullptr; }
+    void undoStepMoved (const juce::String& stepName) override;
+    /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
+    void followProjectAfterAgentUndo();
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -488,6 +513,7 @@ private:
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
+    std::unique_ptr<UI::AudioImportQueue> trackImports;
     bool liveMixSwitchSuppressed = false;
 
     // Layout results, kept for painting and hit tests.

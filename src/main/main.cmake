@@ -5,6 +5,7 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
+    MainComponentAudioImport.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp

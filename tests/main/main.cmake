@@ -2,6 +2,8 @@ orvane_tests(
     BackendLinkTest.cpp
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
+    MainComponentAgentTest.cpp
+    MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
