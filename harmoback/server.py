@@ -277,8 +277,17 @@ class Service:
 
     def _overdub(self, params):
         recorded = bool(as_text(params.get("wav_path")).strip())
+        # what arrived, so that tests can see the request the application built
+        self.debug("vocal/orchestrate_overdub %s" % json.dumps({k: params.get(k) for k in
+                   ("wav_path", "bpm", "time_signature", "vocal_pocket", "total_bars") if k in params},
+                   sort_keys=True))
         return {"ok": True, "mode": "recorded_take" if recorded else "vocal_ready", "daw_actions": [],
                 "summary": "Offline stand-in: arrangement left as is; record a vocal take over it"}
+
+    def _stems_generate(self, params):
+        self.debug("stems/generate %s" % json.dumps({k: v for k, v in params.items() if k != "output_dir"},
+                                                    sort_keys=True))
+        return self.stems.generate(params)
 
     def _get_status(self, params):
         task_id = as_text(params.get("task_id")).strip()
@@ -318,7 +327,7 @@ class Service:
             "stems/stop_local": lambda p: self.stems.stop_local(),
             "stems/offload_vram": lambda p: self.stems.offload(),
             "stems/set_idle_policy": self.stems.set_idle_policy,
-            "stems/generate": self.stems.generate,
+            "stems/generate": self._stems_generate,
         }
 
 

@@ -52,6 +52,8 @@ public:
     juce::String nextRequestId();
 
     const juce::String& getEndpoint() const noexcept { return endpointUrl; }
+    /** Message thread; calls already sent keep the address they were sent to. */
+    void setEndpoint (const juce::String& endpoint) { endpointUrl = endpoint; }
 
     juce::var exportDistillBundle (const juce::String& outputDir, const juce::String& leakageMode,
                                    const juce::String& bundleId, JsonRpcCallback callback);

@@ -5,6 +5,7 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
+    MainComponentAnalysis.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
@@ -12,7 +13,9 @@ orvane_sources(
     MainComponentProject.cpp
     MainComponentReference.cpp
     MainComponentSave.cpp
+    MainComponentStems.cpp
     MainComponentTakes.cpp
+    MainComponentVocal.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

@@ -2,6 +2,7 @@ orvane_tests(
     BackendLinkTest.cpp
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
+    MainComponentAnalysisTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
@@ -11,9 +12,11 @@ orvane_tests(
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
     MainComponentStandInTest.cpp
+    MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
     MasterGainRampTest.cpp

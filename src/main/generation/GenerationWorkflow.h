@@ -136,6 +136,8 @@ public:
     void setTaskPollEndpoint (const juce::String& endpoint) { taskPollEndpoint = endpoint; }
     /** Replaces the backend output folder search; tests pass a temporary folder. */
     void setOutputFolder (const juce::File& folder) { outputFolderOverride = folder; }
+    /** The backend output folder that generations write into (the override when one is set). */
+    juce::File getOutputFolder() const { return outputFolder(); }
     /** Replaces the wall clock in milliseconds. */
     void setClock (std::function<juce::int64()> newClock);
     /** The AppState listener that heard a link change from the bridge itself and so is not told again. */

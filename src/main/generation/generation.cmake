@@ -11,7 +11,10 @@ orvane_sources(
     InstrumentCatalogueLoader.cpp
     InstrumentLibraryChoices.cpp
     InstrumentMatching.cpp
+    NeuralStemJob.cpp
+    NeuralStemRequest.cpp
     ProjectMetadata.cpp
+    ReferenceAnalysis.cpp
     RenderReportSummary.cpp
     ResultInstruments.cpp
     SendLevels.cpp
@@ -19,4 +22,5 @@ orvane_sources(
     TaskStatusPoll.cpp
     TrackEngineSync.cpp
     TrackInstrumentSync.cpp
-    TrackSources.cpp)
+    TrackSources.cpp
+    VocalOverdubRequest.cpp)

@@ -9,11 +9,15 @@ orvane_tests(
     InstrumentCatalogueLoaderTest.cpp
     InstrumentLibraryChoicesTest.cpp
     InstrumentMatchingTest.cpp
+    NeuralStemJobTest.cpp
+    NeuralStemRequestTest.cpp
     ProjectMetadataTest.cpp
+    ReferenceAnalysisTest.cpp
     RenderReportSummaryTest.cpp
     ResultInstrumentsTest.cpp
     SendLevelsTest.cpp
     SessionSyncTest.cpp
     TaskPollTest.cpp
     TrackEngineSyncTest.cpp
-    TrackSourcesTest.cpp)
+    TrackSourcesTest.cpp
+    VocalOverdubRequestTest.cpp)
