@@ -146,8 +146,9 @@ void MainComponent::analysisFailed (int, const juce::String& message)
 
 void MainComponent::showAnalyzeResultDialog (const AnalysisResult& result)
 {
+    // A newer result replaces the box still open; it deletes itself once dismissed.
     if (analyzeResultDialog != nullptr)
-        delete analyzeResultDialog.getComponent();
+        analyzeResultDialog->exitModalState (0);
 
     const auto message = buildAnalyzeResultMessage (result);
     auto* dialog = new juce::AlertWindow ("Analyze Result", message, juce::MessageBoxIconType::InfoIcon, this);

@@ -66,5 +66,5 @@ TEST (MainComponentVocal, AnUnreachableBackendIsAFailure)
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Vocal overdub failed: "); }))
         << window.getStatusText();
     EXPECT_EQ (window.getStatusText(), "Vocal overdub failed: " + panel.getStatusDetail());
-    EXPECT_EQ (panel.getStatusText(), "Error");
+    EXPECT_EQ (panel.getStatusText(), "Status: Error");
 }
