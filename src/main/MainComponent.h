@@ -29,6 +29,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -549,6 +550,15 @@ private:
     // Layout results, kept for painting and hit tests.
     int margin = 4;
     juce::Rectangle<int> statusArea, workspaceBounds, sidebarBounds, bottomPanelBounds, statusStripBounds;
+
+    /** Read by stem job workers, which must not touch a weak reference off the message thread;
+        cleared as the members go. */
+    struct AliveToken
+    {
+        std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>> (true);
+        ~AliveToken() { flag->store (false); }
+    };
+    AliveToken stemJobsAlive;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -29,7 +29,8 @@ constexpr double staleBedAgeMs = 60.0 * 60.0 * 1000.0;
 /** What a stem job's worker owns: copies only, so it never reads the component. */
 struct MainComponent::NeuralStemJob
 {
-    juce::WeakReference<MainComponent> owner;
+    juce::WeakReference<MainComponent> owner;    // message thread only
+    std::shared_ptr<std::atomic<bool>> alive;    // what the worker reads
     juce::String endpoint, jobId, requestText, role, statusText;
     int bar = 1;
     double tempo = 120.0;
@@ -190,6 +191,7 @@ void MainComponent::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiR
 
     auto job = std::make_shared<NeuralStemJob>();
     job->owner = this;
+    job->alive = stemJobsAlive.flag;
     job->endpoint = promptPanel != nullptr ? promptPanel->getRpcClient().getEndpoint()
                                            : juce::String ("http://127.0.0.1:8765");
     job->jobId = jobId;
@@ -207,11 +209,11 @@ void MainComponent::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiR
     juce::Thread::launch ([job]
     {
         StemServerWait wait;
-        wait.ownerAlive = [owner = job->owner] { return owner.get() != nullptr; };
+        wait.ownerAlive = [alive = job->alive] { return alive->load(); };
         wait.postStatus = [owner = job->owner] (const juce::String& text) { postNeuralStemStatus (owner, text, true); };
         ensureStemServerReady (job->endpoint, wait);
 
-        if (job->owner.get() == nullptr)
+        if (! job->alive->load())
         {
             job->bedFile.deleteFile();
             return;
