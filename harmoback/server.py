@@ -55,6 +55,8 @@ def parse_args(argv):
     p.add_argument("--no-fluidsynth", action="store_true", default=bool(env("HARMOBACK_NO_FLUIDSYNTH")),
                    help="always use the built-in renderer")
     p.add_argument("--simulate-local-gpu", action="store_true", help="report a local stem-server install")
+    p.add_argument("--overdub-actions", default=env("HARMOBACK_OVERDUB_ACTIONS", ""), metavar="JSON",
+                   help="a JSON array of DAW actions every vocal overdub reply carries")
     return p.parse_args(argv)
 
 
@@ -281,7 +283,12 @@ class Service:
         self.debug("vocal/orchestrate_overdub %s" % json.dumps({k: params.get(k) for k in
                    ("wav_path", "bpm", "time_signature", "vocal_pocket", "total_bars") if k in params},
                    sort_keys=True))
-        return {"ok": True, "mode": "recorded_take" if recorded else "vocal_ready", "daw_actions": [],
+        try:
+            actions = json.loads(self.args.overdub_actions) if self.args.overdub_actions else []
+        except ValueError:
+            actions = []
+        return {"ok": True, "mode": "recorded_take" if recorded else "vocal_ready",
+                "daw_actions": actions if isinstance(actions, list) else [],
                 "summary": "Offline stand-in: arrangement left as is; record a vocal take over it"}
 
     def _stems_generate(self, params):

@@ -145,6 +145,15 @@ class MethodShapeTest(SharedBackendTest):
             with self.subTest(mode):
                 self.assertEqual(self.backend.rpc("vocal/orchestrate_overdub", params)["result"]["mode"], mode)
 
+    def test_overdub_replies_carry_the_actions_the_hook_names(self):
+        actions = [{"tool_name": "set_track_mute", "params": {"track": 0, "muted": True}}]
+        b = Backend("--no-fluidsynth", "--overdub-actions", json.dumps(actions))
+        try:
+            res = b.rpc("vocal/orchestrate_overdub", {"schema_version": 1, "wav_path": "/t/v.wav"})["result"]
+            self.assertEqual((res["mode"], res["daw_actions"]), ("recorded_take", actions))
+        finally:
+            b.close()
+
     def test_rollback_checkpoint_needs_a_previous_version(self):
         reply = self.backend.rpc("rsi/rollback_checkpoint", {"schema_version": 1, "reason": "manual"})
         self.assertEqual(reply["error"], {"code": -32010, "message": "No previous stable checkpoint"})
