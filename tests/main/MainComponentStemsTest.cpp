@@ -2,6 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "main/generation/GenerationFixtures.h"
 #include "main/generation/NeuralStemJob.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
@@ -10,8 +11,6 @@
 #include "support/TestSupport.h"
 #include "ui/workspace/NeuralStemDialog.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
 
 using testsupport::runUntil;
@@ -19,24 +18,6 @@ using testsupport::runUntil;
 namespace
 {
 namespace IDs = Project::IDs;
-
-juce::File writeSine (const juce::File& file, float amplitude, double seconds)
-{
-    constexpr double rate = 44100.0;
-    juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            audio.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
-
-    if (writer != nullptr)
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-
-    return file;
-}
 
 juce::ValueTree trackNamed (Project::ProjectState& project, const juce::String& name)
 {
@@ -181,7 +162,7 @@ TEST (MainComponentStems, AStemGetsTheClipLevelAndMutesTheTracksPlayingItsRole)
     project.addMidiTrack ("Lead Synth", {}, true);
     project.addMidiTrack ("Drums", {}, true);
 
-    const auto sine = writeSine (temp.getChildFile ("stem.wav"), 0.1f, 2.0);
+    const auto sine = testsupport::writeSineWav (temp.getChildFile ("stem.wav"), 0.1f, 2.0, 1000.0);
     ASSERT_TRUE (window.addNeuralStemTrack ("lead", sine, 3, 120.0, true));
 
     const auto track = trackNamed (project, "Neural Lead");

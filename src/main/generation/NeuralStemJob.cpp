@@ -1,9 +1,7 @@
 #include "main/generation/NeuralStemJob.h"
 
 #include "backend/JsonFields.h"
-#include "backend/PosixSocketOwner.h"
 #include "main/generation/SessionSync.h"
-#include "util/Utf8Text.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,27 +9,11 @@ namespace
 {
 constexpr int statusTimeoutMs = 4000;
 constexpr int startTimeoutMs = 15000;
-constexpr int noConnectionCode = -32001;
 constexpr juce::int64 largestStemSamples = 44100LL * 60 * 20;
-
-JsonRpcResponse failure (const juce::String& method, const juce::String& id, int code, const juce::String& text)
-{
-    JsonRpcResponse r;
-    r.method = method;
-    r.id = id;
-    r.errorCode = code;
-    r.errorMessage = text;
-    return r;
-}
 
 juce::String oneLine (const juce::String& method, const juce::var& params, const juce::String& id)
 {
     return juce::JSON::toString (buildJsonRpcRequest (method, params, id), true, 15);
-}
-
-bool isLoopback (const juce::String& host)
-{
-    return host == "127.0.0.1" || host.equalsIgnoreCase ("localhost") || host == "::1" || host == "[::1]";
 }
 
 juce::String stateOf (const juce::var& status)
@@ -57,37 +39,7 @@ bool serverSettled (const juce::var& status)
 JsonRpcResponse postJsonRpc (const juce::String& endpoint, const juce::String& id, const juce::String& body,
                              int timeoutMs, const juce::String& method)
 {
-    const auto url = juce::URL (endpoint).withPOSTData (body);
-
-    // Project data and paths go to a loopback listener only when it is this user's.
-    if (isLoopback (url.getDomain()) && url.getPort() > 0
-        && SocketOwner::tcpListenerOwnership (url.getPort()) == SocketOwner::Ownership::otherUser)
-        return failure (method, id, -32000, "JSON-RPC network transport disabled");
-
-    int status = 0;
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                             .withExtraHeaders ("Content-Type: application/json\r\n")
-                             .withConnectionTimeoutMs (timeoutMs)
-                             .withStatusCode (&status);
-    auto stream = url.createInputStream (options);
-
-    if (stream == nullptr)
-        return failure (method, id, noConnectionCode, "Unable to connect to JSON-RPC bridge");
-
-    juce::MemoryBlock bytes;
-    stream->readIntoMemoryBlock (bytes);
-    stream.reset();
-    const auto text = util::textFromBytes (bytes.getData(), bytes.getSize(), util::BadUtf8::refuse);
-    auto response = parseJsonRpcResponse (method, id, text.value_or (juce::String()));
-
-    if (status >= 400 && response.ok)
-    {
-        response.ok = false;
-        response.errorCode = status;
-        response.errorMessage = "HTTP status " + juce::String (status);
-    }
-
-    return response;
+    return postJsonRpcRequest (endpoint, body, method, id, timeoutMs, "Unable to connect to JSON-RPC bridge");
 }
 
 juce::String buildStemServerStatusRequest (const juce::String& id)

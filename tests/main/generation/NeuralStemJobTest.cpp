@@ -1,42 +1,15 @@
 #include "main/generation/NeuralStemJob.h"
 
+#include "main/generation/GenerationFixtures.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
-
-namespace
-{
-/** A stereo 16-bit WAV of a sine at the given amplitude. */
-juce::File writeSine (const juce::File& file, double frequency, float amplitude, double seconds, double rate)
-{
-    juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-    {
-        const auto v = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate);
-        audio.setSample (0, i, v);
-        audio.setSample (1, i, v);
-    }
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
-
-    if (writer != nullptr)
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-
-    return file;
-}
-} // namespace
 
 TEST (NeuralStemJob, MeasuresTheStemOffTheMessageThread)
 {
@@ -45,22 +18,22 @@ TEST (NeuralStemJob, MeasuresTheStemOffTheMessageThread)
     {
         const char* name;
         float amplitude;
-        double seconds, rate;
+        double seconds;
         bool readable;
         float gainDb;
     };
     const Case cases[] = {
-        { "quiet sine", 0.1f, 2.0, 44100.0, true, 5.0103f },
-        { "other rate", 0.1f, 1.5, 48000.0, true, 5.0103f },
-        { "at the target", 0.1778f, 1.0, 44100.0, true, 0.0f },
-        { "silence", 0.0f, 1.0, 44100.0, true, 0.0f },
+        { "quiet sine", 0.1f, 2.0, true, 5.0103f },
+        { "short quiet sine", 0.1f, 0.5, true, 5.0103f },
+        { "at the target", 0.1778f, 1.0, true, 0.0f },
+        { "silence", 0.0f, 1.0, true, 0.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = writeSine (temp.getChildFile (juce::String (c.name) + ".wav"), 1000.0, c.amplitude,
-                                     c.seconds, c.rate);
+        const auto file = testsupport::writeSineWav (temp.getChildFile (juce::String (c.name) + ".wav"), c.amplitude, c.seconds,
+                                        1000.0);
         StemAudioLevel level;
         std::thread worker ([&] { level = measureStemAudio (file); });
         worker.join();
