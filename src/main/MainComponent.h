@@ -356,6 +356,8 @@ private:
     void masterReferenceAuditionRequested (const juce::File&) override;
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
+    /** Loads a track header's instrument choice into the track's engine slot. */
+    void trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId) override;
     void liveSamplerUrlRequested (const juce::String& address) override;
     void statusMessage (const juce::String& text, bool isError) override;
     void engineSyncRequested() override;

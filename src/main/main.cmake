@@ -15,6 +15,7 @@ orvane_sources(
     MainComponentSave.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
+    MainComponentTrackInstruments.cpp
     MainComponentVocal.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp

@@ -20,5 +20,8 @@ orvane_sources(
     TrackLaneContentAudioEdit.cpp
     TrackLaneContentInputs.cpp
     TrackLaneContentMidi.cpp
+    TrackListComponent.cpp
+    TrackListComponentEdits.cpp
     TrackRoleMatching.cpp
+    TrackSectionHeader.cpp
     TrackTakeLaneContainer.cpp)

@@ -14,5 +14,6 @@ orvane_tests(
     TrackHeaderMenusTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
+    TrackListComponentTest.cpp
     TrackRoleMatchingTest.cpp
     TrackTakeLaneContainerTest.cpp)
