@@ -6,6 +6,7 @@ orvane_sources(
     MainComponent.cpp
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
+    MainComponentAudioImport.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp

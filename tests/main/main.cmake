@@ -3,6 +3,7 @@ orvane_tests(
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
     MainComponentAnalysisTest.cpp
+    MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp

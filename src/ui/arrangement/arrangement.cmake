@@ -1,7 +1,19 @@
 orvane_sources(
+    ArrangementFollow.cpp
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
+    ArrangementTrackMenu.cpp
     ArrangementView.cpp
+    ArrangementViewCommands.cpp
+    ArrangementViewFollow.cpp
+    ArrangementViewImport.cpp
+    ArrangementViewInput.cpp
+    ArrangementViewMeters.cpp
+    ArrangementViewOverlays.cpp
+    ArrangementViewStrip.cpp
+    ArrangementViewToolbar.cpp
+    AudioImportQueue.cpp
+    AudioInputRequest.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
@@ -22,6 +34,7 @@ orvane_sources(
     TrackLaneContentMidi.cpp
     TrackListComponent.cpp
     TrackListComponentEdits.cpp
+    TrackMeterFeed.cpp
     TrackRoleMatching.cpp
     TrackSectionHeader.cpp
     TrackTakeLaneContainer.cpp)

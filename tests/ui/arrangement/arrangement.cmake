@@ -1,7 +1,15 @@
 orvane_tests(
+    ArrangementFollowTest.cpp
     ArrangementLanesTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewBehaviourTest.cpp
+    ArrangementViewSongTest.cpp
+    ArrangementViewStripTest.cpp
+    ArrangementViewTest.cpp
+    ArrangementViewToolbarTest.cpp
+    AudioImportQueueTest.cpp
+    AudioInputRequestTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp
@@ -15,5 +23,6 @@ orvane_tests(
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
     TrackListComponentTest.cpp
+    TrackMeterFeedTest.cpp
     TrackRoleMatchingTest.cpp
     TrackTakeLaneContainerTest.cpp)

@@ -1,0 +1,181 @@
+#include "ui/arrangement/ArrangementView.h"
+
+#include "ui/arrangement/ArrangementFollow.h"
+
+#include <cmath>
+
+namespace UI
+{
+namespace
+{
+constexpr float pulseStep = 0.14f;
+constexpr float fullTurn = 6.2831855f;
+constexpr double stoppedThreshold = 0.01;
+constexpr double runningThreshold = 0.005;
+
+bool isRunningState (int state) noexcept { return state == 1 || state == 2; }
+} // namespace
+
+// The 33 ms tick: engine loop flag, monitoring button, meters, overlay pulse, then the playhead.
+void ArrangementView::timerCallback()
+{
+    if (! isShowing())
+        return;
+
+    const bool running = isRunningState (engine.getTransportState());
+
+    if (engine.isLoopEnabled() != loopEnabled)
+    {
+        loopEnabled = engine.isLoopEnabled();
+        loopButton.setToggleState (loopEnabled, juce::dontSendNotification);
+
+        if (loopEnabled && barRangeActive)
+            syncLoopToEngine (running);
+
+        repaint();
+    }
+
+    refreshMonitoringStatus();
+    updateTrackMeters();
+
+    if (overlays.regenerating)
+    {
+        overlays.pulsePhase += pulseStep;
+
+        if (overlays.pulsePhase > fullTurn)
+            overlays.pulsePhase -= fullTurn;
+
+        repaint();
+    }
+
+    double position = engine.getCurrentPosition();
+
+    if (! running && ! scrubbing && std::abs (position - playheadSeconds) > stoppedThreshold)
+    {
+        setAllPlayheads (position);
+
+        if (position <= stoppedThreshold)
+            scrollToPlayhead (true);
+
+        repaint();
+    }
+
+    const bool recording = engine.isRecordingAudio();
+
+    if (recording)
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() == TrackLaneContent::audioLane)
+                lane->repaint();
+
+    if (! running || scrubbing)
+        return;
+
+    if (loopEnabled && barRangeActive && bpm > 0 && ! recording)
+    {
+        if (const auto wrapTo = ArrangementFollow::computeLoopWrap (position, loopStartBar, loopEndBar, bpm))
+        {
+            playheadSeconds = *wrapTo;
+            engine.setPosition (*wrapTo, true);
+            position = *wrapTo;
+        }
+    }
+
+    if (std::abs (position - playheadSeconds) > runningThreshold)
+    {
+        setAllPlayheads (position);
+        scrollToPlayhead (position <= stoppedThreshold);
+        repaint();
+    }
+}
+
+void ArrangementView::transportStateChanged (int state)
+{
+    juce::Component::SafePointer<ArrangementView> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis, state]
+        {
+            auto* self = safeThis.getComponent();
+
+            if (self == nullptr)
+                return;
+
+            if (state != 0)
+            {
+                self->setAllPlayheads (self->engine.getCurrentPosition());
+
+                if (isRunningState (state))
+                    self->scrollToPlayhead (self->playheadSeconds <= stoppedThreshold);
+            }
+            else
+            {
+                self->setAllPlayheads (0.0);
+                self->scrollToPlayhead (true);
+            }
+
+            self->updateTrackMeters();
+            self->repaint();
+        });
+}
+
+void ArrangementView::playheadMoved (double seconds)
+{
+    juce::Component::SafePointer<ArrangementView> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis, seconds]
+        {
+            auto* self = safeThis.getComponent();
+
+            if (self == nullptr)
+                return;
+
+            self->setAllPlayheads (seconds);
+
+            if (! self->scrubbing)
+                self->scrollToPlayhead (seconds <= stoppedThreshold);
+
+            self->repaint();
+        });
+}
+
+void ArrangementView::scrollToPlayhead (bool toStart)
+{
+    const auto target = ArrangementFollow::computeFollowScroll (followPlayhead, playheadSeconds, zoom,
+                                                                lanesViewport.getViewWidth(),
+                                                                lanesViewport.getViewPositionX(), toStart);
+
+    if (! target.has_value())
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (syncingScroll, true);
+    lanesViewport.setViewPosition (*target, lanesViewport.getViewPositionY());
+    updateVisibleRange();
+}
+
+void ArrangementView::refreshMonitoringStatus()
+{
+    const auto status = ArrangementFollow::describeMonitoringStatus (engine.isAudioFileLoaded(),
+                                                                     engine.isMidiSequenceLoaded(),
+                                                                     engine.isMidiSequenceMode());
+
+    if (masterWavButton.isEnabled() != status.enabled)
+        masterWavButton.setEnabled (status.enabled);
+
+    if (masterWavButton.getToggleState() != status.liveMix)
+        masterWavButton.setToggleState (status.liveMix, juce::dontSendNotification);
+
+    if (masterWavButton.getButtonText() != status.text)
+        masterWavButton.setButtonText (status.text);
+
+    if (masterWavButton.getTooltip() != status.tooltip)
+        masterWavButton.setTooltip (status.tooltip);
+
+    const bool master = ! status.liveMix;
+
+    if (master != masterReferenceMode)
+    {
+        masterReferenceMode = master;
+        trackList.setMasterReferenceMode (master);
+        repaint();
+    }
+}
+} // namespace UI

@@ -1,0 +1,34 @@
+#include "ui/arrangement/ArrangementView.h"
+
+#include "ui/arrangement/AudioInputRequest.h"
+
+namespace UI
+{
+// Every trigger asks the engine again; the engine decides what to reopen and keeps its own
+// cool-downs for devices that failed.
+void ArrangementView::openAudioInputForTrack (int trackIndex, bool retry)
+{
+    const auto track = project != nullptr ? project->getTrack (trackIndex) : juce::ValueTree();
+    const auto error = engine.enableAudioInput (requiredInputChannelsFor (track), retry);
+
+    if (error.isNotEmpty())
+    {
+        reportStatus (error, true);
+        return;
+    }
+
+    trackList.refreshAudioInputLists();
+    reportStatus (formatAudioInputReady (engine.getInputDeviceName(), engine.getTotalLatencyMs()), false);
+}
+
+void ArrangementView::audioDeviceChanged()
+{
+    juce::Component::SafePointer<ArrangementView> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->trackList.refreshAudioInputLists();
+        });
+}
+} // namespace UI
