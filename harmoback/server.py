@@ -79,7 +79,7 @@ class Service:
         self.controls = {}
         self.fx_chain = None
         try:
-            self.http, self.http_thread = make_server(args.http_port, self.rpc_methods(), self.log)
+            self.http, self.http_thread = make_server(args.http_port, self._logged(self.rpc_methods()), self.log)
         except OSError as exc:
             self.transport.sock.close()
             raise PortInUse("HTTP port %d is already in use (%s)" % (args.http_port, exc.strerror)) from exc
@@ -303,6 +303,15 @@ class Service:
         # the time lets tests check how far apart the application's polls are
         self.debug("get_status %s at %.3f" % (task_id[:8], time.monotonic()))
         return self.generator.get_status(task_id)
+
+    def _logged(self, methods):
+        """Each call is named in the verbose log, beside the OSC addresses, in the order it came."""
+        def wrap(name, fn):
+            def call(params):
+                self.debug("rpc %s" % name)
+                return fn(params)
+            return call
+        return {name: wrap(name, fn) for name, fn in methods.items()}
 
     def rpc_methods(self):
         ok = lambda p: {"ok": True}

@@ -129,6 +129,11 @@ public:
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
     bool undoAgentActions();
+    /** Sends an agent turn while the backend is connected, filling the genre, tempo and key (and
+        the project snapshot of an attached context) that the request leaves open. */
+    void requestAgentChat (const AgentChatRequest& request);
+    /** A tempo (used only within 40..240) and genre chosen in the chat. */
+    void applyChatTempoAndGenre (int bpm, const juce::String& genre);
     const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
     const juce::String& getLastKey() const noexcept { return lastKey; }
     const juce::String& getLastMode() const noexcept { return lastMode; }
@@ -325,6 +330,14 @@ private:
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
     void agentReplyReceived (const AgentReply&) override;
     void agentStreamReceived (const AgentStreamEvent&) override;
+    void agentProvidersReceived (const juce::String& json) override;
+    void agentSettingsReceived (const juce::String& json) override;
+    void agentUsageReceived (const juce::String& json) override;
+    void agentMemoryReceived (const juce::String& json) override;
+    void agentProviderProbeReceived (const juce::String& json) override;
+    void agentProviderLoginReceived (const juce::String& json) override;
+    void agentRegistryReceived (const juce::String& json) override;
+    void agentBrowserInfoReceived (const juce::String& json) override;
     void genresReceived (const juce::String& json) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
@@ -352,6 +365,7 @@ private:
     void agentSidebarToggled (bool collapsed) override;
     void agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName) override;
     void agentUndoRequested() override;
+    void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
 
@@ -447,6 +461,9 @@ private:
     void metronomeToggled (const juce::String& statusText) override;
     bool deleteSelectedAudioClip() override;
     bool hasPromptPanel() override { return promptPanel != nullptr; }
+    void undoStepMoved (const juce::String& stepName) override;
+    /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
+    void followProjectAfterAgentUndo();
 
     // GenerationWorkflow::Host
     void wireGeneration();

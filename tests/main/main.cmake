@@ -2,6 +2,7 @@ orvane_tests(
     BackendLinkTest.cpp
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
+    MainComponentAgentTest.cpp
     MainComponentAnalysisTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp
