@@ -280,9 +280,10 @@ class Service:
     def _overdub(self, params):
         recorded = bool(as_text(params.get("wav_path")).strip())
         # what arrived, so that tests can see the request the application built
-        self.debug("vocal/orchestrate_overdub %s" % json.dumps({k: params.get(k) for k in
-                   ("wav_path", "bpm", "time_signature", "vocal_pocket", "total_bars") if k in params},
-                   sort_keys=True))
+        seen = {k: params.get(k) for k in ("wav_path", "bpm", "time_signature", "vocal_pocket", "total_bars")
+                if k in params}
+        seen["has_daw_state"] = isinstance(params.get("daw_state"), dict)
+        self.debug("vocal/orchestrate_overdub %s" % json.dumps(seen, sort_keys=True))
         try:
             actions = json.loads(self.args.overdub_actions) if self.args.overdub_actions else []
         except ValueError:

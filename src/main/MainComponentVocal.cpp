@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "agent/AgentProjectSnapshot.h"
 #include "main/generation/VocalOverdubRequest.h"
 #include "ui/arrangement/ArrangementView.h"
 
@@ -36,6 +37,7 @@ void MainComponent::orchestrateVocalOverdub()
     inputs.tempo = appState.getBpm();
     inputs.promptText = promptAtLastResult.isNotEmpty() ? promptAtLastResult : generation->getLastPrompt();
     inputs.totalBars = appState.getBars();
+    inputs.dawState = buildAgentProjectSnapshot (appState);
     const auto request = buildVocalOverdubRequest (inputs);
     const bool withTake = request.wavPath.isNotEmpty();
 

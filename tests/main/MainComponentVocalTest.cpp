@@ -53,6 +53,7 @@ TEST (MainComponentVocal, AProjectWithoutTakesGetsAVocalReadyPocket)
     EXPECT_EQ ((double) sent["bpm"], 240.0);
     EXPECT_EQ (juce::JSON::toString (sent["time_signature"], true), "[4, 4]");
     EXPECT_TRUE ((bool) sent["vocal_pocket"]);
+    EXPECT_TRUE ((bool) sent["has_daw_state"]) << backend.getLog();
 }
 
 TEST (MainComponentVocal, AnUnreachableBackendIsAFailure)
