@@ -57,6 +57,9 @@ def parse_args(argv):
     p.add_argument("--simulate-local-gpu", action="store_true", help="report a local stem-server install")
     p.add_argument("--overdub-actions", default=env("HARMOBACK_OVERDUB_ACTIONS", ""), metavar="JSON",
                    help="a JSON array of DAW actions every vocal overdub reply carries")
+    p.add_argument("--refuse-rpc", action="append", metavar="METHOD",
+                   default=[m for m in env("HARMOBACK_REFUSE_RPC", "").split(",") if m],
+                   help="answer that JSON-RPC method with {\"ok\": false} and no message (repeatable)")
     return p.parse_args(argv)
 
 
@@ -79,7 +82,9 @@ class Service:
         self.controls = {}
         self.fx_chain = None
         try:
-            self.http, self.http_thread = make_server(args.http_port, self._logged(self.rpc_methods()), self.log)
+            self.http, self.http_thread = make_server(args.http_port,
+                                                      self._logged(self._with_refusals(self.rpc_methods())),
+                                                      self.log)
         except OSError as exc:
             self.transport.sock.close()
             raise PortInUse("HTTP port %d is already in use (%s)" % (args.http_port, exc.strerror)) from exc
@@ -313,6 +318,12 @@ class Service:
                 return fn(params)
             return call
         return {name: wrap(name, fn) for name, fn in methods.items()}
+
+    def _with_refusals(self, methods):
+        """--refuse-rpc: the named methods succeed as calls but say they did nothing, and give no reason."""
+        for name in self.args.refuse_rpc:
+            methods[name] = lambda p: {"ok": False}
+        return methods
 
     def rpc_methods(self):
         ok = lambda p: {"ok": True}

@@ -12,6 +12,8 @@
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
 #include "main/generation/NeuralStemJob.h"
+#include "main/generation/RegenerationRules.h"
+#include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
@@ -138,6 +140,26 @@ public:
     const juce::String& getLastKey() const noexcept { return lastKey; }
     const juce::String& getLastMode() const noexcept { return lastMode; }
     int getContentChangeCounter() const noexcept { return contentChangeCounter; }
+
+    //==============================================================================
+    /** Regenerates bars [startBar, endBar) of the named tracks (every track when none is named);
+        a critique is folded into the prompt. The previous files are kept for a revert. */
+    void startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                            const juce::String& critique, const juce::StringArray& sectionNames);
+    /** The regeneration a targeted repair asks for, with its notes as the critique. */
+    void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                      const juce::String& notes, const juce::StringArray& sectionNames);
+    /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
+    void revertLastRegeneration();
+    const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regenerationUndo; }
+    /** The prompt panel's repair of highlighted bars, sections or tracks after a critique. */
+    void runTargetedSectionRepair (const ProducerFeedbackPayload& payload);
+    /** Stores a critique, like, dislike or manual-edit outcome with the backend. */
+    void recordManualEditFeedback (const ProducerFeedbackPayload& payload);
+    /** Sends a one-click repair of the verifier's faults as an agent refine turn. */
+    void dispatchVerifierRepair (const juce::String& reportJson);
+    /** Sends the repair and feedback calls to another endpoint than the prompt panel's client. */
+    void setRepairRpcEndpoint (const juce::String& endpoint);
 
     //==============================================================================
     const juce::String& getStatusText() const noexcept { return statusText; }
@@ -489,6 +511,27 @@ private:
     void showGenerationSummaryFor (const GenerationResult&) override;
     void midiRefreshHoldChanged (bool held) override;
 
+    // Regeneration, targeted repair and critique feedback
+    void wireRegeneration();
+    void beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                            const juce::String& critique, const juce::StringArray& sectionNames, bool repair);
+    /** The bridge exists and the link is up or busy with a generation. */
+    bool isRepairBackendConnected() const;
+    JsonRpcClient& repairRpcClient();
+    void showRepairStatus (const juce::String& text, juce::Colour colour);
+    /** What a repair call was for, kept until its reply comes back. */
+    struct PendingRepair
+    {
+        ProducerFeedbackPayload payload;
+        RepairBarRange range;
+    };
+    void handleHighlightedRepairReply (const PendingRepair& pending, const JsonRpcResponse& response);
+    void handleCritiqueSaved (const juce::String& label, const JsonRpcResponse& response);
+    FeedbackDefaults feedbackDefaults() const;
+    /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
+    void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
+    void clearRegeneratingBars() override;
+
     /** Sends over the bridge only while the backend is connected. */
     template <typename Send>
     void sendWhileConnected (Send&& send)
@@ -574,6 +617,11 @@ private:
     int contentChangeCounter = 0;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
     bool liveMixSwitchSuppressed = false;
+    // The one revert point: the last regeneration replaces it, a revert uses it up.
+    RegenerationUndoSnapshot regenerationUndo;
+    bool regenerationStartedInMidiMode = false;
+    juce::String lastGenerationGenre;   // of the last applied result, unless "auto"
+    std::unique_ptr<JsonRpcClient> repairRpcOverride;
 
     // Layout results, kept for painting and hit tests.
     int margin = 4;

@@ -13,6 +13,8 @@ orvane_sources(
     MainComponentLayout.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
+    MainComponentRegeneration.cpp
+    MainComponentRepair.cpp
     MainComponentSave.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp

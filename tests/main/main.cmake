@@ -13,6 +13,8 @@ orvane_tests(
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
+    MainComponentRegenerationStandInTest.cpp
+    MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp

@@ -8,6 +8,7 @@ orvane_sources(
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
+    GenerationWorkflowRegeneration.cpp
     InstrumentCatalogueLoader.cpp
     InstrumentLibraryChoices.cpp
     InstrumentMatching.cpp
@@ -15,8 +16,10 @@ orvane_sources(
     NeuralStemRequest.cpp
     ProjectMetadata.cpp
     ReferenceAnalysis.cpp
+    RegenerationRules.cpp
     RenderReportSummary.cpp
     ResultInstruments.cpp
+    SectionRepairRules.cpp
     SendLevels.cpp
     SessionSync.cpp
     TaskStatusPoll.cpp

@@ -118,6 +118,11 @@ public:
     juce::String getPlannerProviderFamily() const;
     juce::String getPlannerProviderLabel() const;
     void setAgencyMode (int mode, bool persist);
+    /** 1 ask, 2 one click, 3 auto. */
+    int getAgencyMode() const noexcept { return agencyMode; }
+    const juce::String& getActiveThreadId() const noexcept { return activeThreadId; }
+    bool isVocalPocketEnabled() const noexcept { return vocalPocket; }
+    const AgentSessionContext& getSessionContext() const noexcept { return sessionContext; }
     void setAttachSessionContext (bool attach, bool persist);
     void refreshContextButton();
     void openAgentSettings (bool showFirstTab);
