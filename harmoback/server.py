@@ -55,6 +55,8 @@ def parse_args(argv):
     p.add_argument("--no-fluidsynth", action="store_true", default=bool(env("HARMOBACK_NO_FLUIDSYNTH")),
                    help="always use the built-in renderer")
     p.add_argument("--simulate-local-gpu", action="store_true", help="report a local stem-server install")
+    p.add_argument("--overdub-actions", default=env("HARMOBACK_OVERDUB_ACTIONS", ""), metavar="JSON",
+                   help="a JSON array of DAW actions every vocal overdub reply carries")
     p.add_argument("--refuse-rpc", action="append", metavar="METHOD",
                    default=[m for m in env("HARMOBACK_REFUSE_RPC", "").split(",") if m],
                    help="answer that JSON-RPC method with {\"ok\": false} and no message (repeatable)")
@@ -282,8 +284,23 @@ class Service:
 
     def _overdub(self, params):
         recorded = bool(as_text(params.get("wav_path")).strip())
-        return {"ok": True, "mode": "recorded_take" if recorded else "vocal_ready", "daw_actions": [],
+        # what arrived, so that tests can see the request the application built
+        seen = {k: params.get(k) for k in ("wav_path", "bpm", "time_signature", "vocal_pocket", "total_bars")
+                if k in params}
+        seen["has_daw_state"] = isinstance(params.get("daw_state"), dict)
+        self.debug("vocal/orchestrate_overdub %s" % json.dumps(seen, sort_keys=True))
+        try:
+            actions = json.loads(self.args.overdub_actions) if self.args.overdub_actions else []
+        except ValueError:
+            actions = []
+        return {"ok": True, "mode": "recorded_take" if recorded else "vocal_ready",
+                "daw_actions": actions if isinstance(actions, list) else [],
                 "summary": "Offline stand-in: arrangement left as is; record a vocal take over it"}
+
+    def _stems_generate(self, params):
+        self.debug("stems/generate %s" % json.dumps({k: v for k, v in params.items() if k != "output_dir"},
+                                                    sort_keys=True))
+        return self.stems.generate(params)
 
     def _get_status(self, params):
         task_id = as_text(params.get("task_id")).strip()
@@ -338,7 +355,7 @@ class Service:
             "stems/stop_local": lambda p: self.stems.stop_local(),
             "stems/offload_vram": lambda p: self.stems.offload(),
             "stems/set_idle_policy": self.stems.set_idle_policy,
-            "stems/generate": self.stems.generate,
+            "stems/generate": self._stems_generate,
         }
 
 

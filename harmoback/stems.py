@@ -150,7 +150,7 @@ class StemService:
         role = re.sub(r"[^a-z0-9_]", "", as_text(params.get("role")).strip().lower()) or "lead"
         bpm = max(40.0, min(240.0, as_float(params.get("bpm"), 120.0) or 120.0))
         bars = max(1, min(64, as_int(params.get("duration_bars"), 4)))
-        start_bar = max(0, as_int(params.get("start_bar"), 0))
+        start_bar = max(1, as_int(params.get("start_bar"), 1))  # 1-based, as the application counts bars
         seed = as_int(params.get("seed"), 0)
         seconds = bars * 4 * 60.0 / bpm
         out_dir = as_text(params.get("output_dir")).strip() or os.path.join(self.home, ".orvane", "stems")
@@ -180,7 +180,7 @@ class StemService:
             raise render.RenderError("Conditioning audio not found: %s" % bed)
         frames, _ = render.read_wav(bed)
         if not prewindowed:
-            offset = int(start_bar * 4 * 60.0 / bpm * render.SAMPLE_RATE) * 4
+            offset = int((start_bar - 1) * 4 * 60.0 / bpm * render.SAMPLE_RATE) * 4
             frames = frames[offset:] if offset < len(frames) else frames
         need = int(round(seconds * render.SAMPLE_RATE)) * 4
         if frames and len(frames) < need:

@@ -145,6 +145,15 @@ class MethodShapeTest(SharedBackendTest):
             with self.subTest(mode):
                 self.assertEqual(self.backend.rpc("vocal/orchestrate_overdub", params)["result"]["mode"], mode)
 
+    def test_overdub_replies_carry_the_actions_the_hook_names(self):
+        actions = [{"tool_name": "set_track_mute", "params": {"track": 0, "muted": True}}]
+        b = Backend("--no-fluidsynth", "--overdub-actions", json.dumps(actions))
+        try:
+            res = b.rpc("vocal/orchestrate_overdub", {"schema_version": 1, "wav_path": "/t/v.wav"})["result"]
+            self.assertEqual((res["mode"], res["daw_actions"]), ("recorded_take", actions))
+        finally:
+            b.close()
+
     def test_rollback_checkpoint_needs_a_previous_version(self):
         reply = self.backend.rpc("rsi/rollback_checkpoint", {"schema_version": 1, "reason": "manual"})
         self.assertEqual(reply["error"], {"code": -32010, "message": "No previous stable checkpoint"})
@@ -197,6 +206,32 @@ class MethodShapeTest(SharedBackendTest):
         self.assertEqual(remote["probe"]["reason"], "Offline stand-in cannot reach remote endpoints")
         bad = b.rpc("stems/configure", {"schema_version": 1, "backend": "quantum"})
         self.assertEqual(bad["error"]["code"], -32602)
+
+
+    def test_an_unwindowed_bed_is_read_from_the_start_bar_counted_from_one(self):
+        b = self.backend
+        out = os.path.join(b.tmp, "stems_window")
+        bed = os.path.join(b.tmp, "bar2_only.wav")
+        bar_frames = 2 * 44100  # one bar at 120 BPM
+        loud = b"".join(int(8000 if (i // 50) % 2 else -8000).to_bytes(2, "little", signed=True) * 2
+                        for i in range(bar_frames))
+        with wave.open(bed, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(44100)
+            w.writeframes(b"\0" * (bar_frames * 4) + loud)
+        peaks = {}
+        for start_bar in (1, 2):
+            res = b.rpc("stems/generate", {"role": "lead", "bpm": 120, "start_bar": start_bar, "duration_bars": 1,
+                                           "seed": start_bar, "output_dir": out,
+                                           "conditioning_audio_path": bed})["result"]
+            self.assertTrue(res["ok"], res)
+            with wave.open(res["audio_path"], "rb") as w:
+                frames = w.readframes(w.getnframes())
+            peaks[start_bar] = max(abs(int.from_bytes(frames[i:i + 2], "little", signed=True))
+                                   for i in range(0, len(frames), 2))
+        self.assertEqual(peaks[1], 0)
+        self.assertGreater(peaks[2], 10000)
 
 
 class LocalGpuSimulationTest(unittest.TestCase):

@@ -81,43 +81,8 @@ struct JsonRpcHttpJob
 
     void run()
     {
-        const auto url = juce::URL (endpoint).withPOSTData (body);
-
-        if (endpointHeldByAnotherUser (url))
-        {
-            deliver (alive, callback, makeError (method, id, transportDisabledCode, transportDisabledText));
-            return;
-        }
-
-        int status = 0;
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                 .withExtraHeaders ("Content-Type: application/json\r\n")
-                                 .withConnectionTimeoutMs (connectionTimeoutMs)
-                                 .withStatusCode (&status);
-
-        auto stream = url.createInputStream (options);
-
-        if (stream == nullptr)
-        {
-            deliver (alive, callback, makeError (method, id, noConnectionCode, noConnectionText));
-            return;
-        }
-
-        // Bytes that are not UTF-8 are no JSON; refused here, they read as an invalid payload.
-        juce::MemoryBlock body;
-        stream->readIntoMemoryBlock (body);
-        stream.reset();
-        const auto text = util::textFromBytes (body.getData(), body.getSize(), util::BadUtf8::refuse);
-        auto response = parseJsonRpcResponse (method, id, text.value_or (juce::String()));
-
-        if (status > 399 && response.ok)
-        {
-            response.ok = false;
-            response.errorCode = status;
-            response.errorMessage = "HTTP status " + juce::String (status);
-        }
-
-        deliver (alive, callback, std::move (response));
+        deliver (alive, callback,
+                 postJsonRpcRequest (endpoint, body, method, id, connectionTimeoutMs, noConnectionText));
     }
 };
 
@@ -130,6 +95,42 @@ juce::DynamicObject& objectOf (juce::var& v)
 } // namespace
 
 //==============================================================================
+JsonRpcResponse postJsonRpcRequest (const juce::String& endpoint, const juce::String& body, const juce::String& method,
+                                    const juce::String& id, int timeoutMs, const juce::String& noConnectionMessage)
+{
+    const auto url = juce::URL (endpoint).withPOSTData (body);
+
+    if (endpointHeldByAnotherUser (url))
+        return makeError (method, id, transportDisabledCode, transportDisabledText);
+
+    int status = 0;
+    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                             .withExtraHeaders ("Content-Type: application/json\r\n")
+                             .withConnectionTimeoutMs (timeoutMs)
+                             .withStatusCode (&status);
+
+    auto stream = url.createInputStream (options);
+
+    if (stream == nullptr)
+        return makeError (method, id, noConnectionCode, noConnectionMessage);
+
+    // Bytes that are not UTF-8 are no JSON; refused here, they read as an invalid payload.
+    juce::MemoryBlock bytes;
+    stream->readIntoMemoryBlock (bytes);
+    stream.reset();
+    const auto text = util::textFromBytes (bytes.getData(), bytes.getSize(), util::BadUtf8::refuse);
+    auto response = parseJsonRpcResponse (method, id, text.value_or (juce::String()));
+
+    if (status > 399 && response.ok)
+    {
+        response.ok = false;
+        response.errorCode = status;
+        response.errorMessage = "HTTP status " + juce::String (status);
+    }
+
+    return response;
+}
+
 juce::String JsonRpcResponse::getErrorText() const
 {
     if (ok)

@@ -34,6 +34,11 @@ juce::var buildJsonRpcRequest (const juce::String& method, const juce::var& para
 /** Reads a reply body; never fails (a body that is not a JSON object gives -32700). */
 JsonRpcResponse parseJsonRpcResponse (const juce::String& method, const juce::String& id, const juce::String& body);
 
+/** One blocking POST of a finished request body; worker threads only. A loopback port held by
+    another user's program gets -32000, no answer -32001 with the given text. */
+JsonRpcResponse postJsonRpcRequest (const juce::String& endpoint, const juce::String& body, const juce::String& method,
+                                    const juce::String& id, int timeoutMs, const juce::String& noConnectionMessage);
+
 /** Makes loopback HTTP skip any proxy named in the environment (curl honours http_proxy).
     Call on the message thread before the first request; later calls do nothing. */
 void ensureLoopbackBypassesProxy();
@@ -52,6 +57,8 @@ public:
     juce::String nextRequestId();
 
     const juce::String& getEndpoint() const noexcept { return endpointUrl; }
+    /** Message thread; calls already sent keep the address they were sent to. */
+    void setEndpoint (const juce::String& endpoint) { endpointUrl = endpoint; }
 
     juce::var exportDistillBundle (const juce::String& outputDir, const juce::String& leakageMode,
                                    const juce::String& bundleId, JsonRpcCallback callback);

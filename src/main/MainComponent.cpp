@@ -336,6 +336,11 @@ void MainComponent::wirePromptPanel()
     };
     promptPanel->isGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->appState.isGenerating(); };
 
+    promptPanel->onVocalOverdubRequested = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->orchestrateVocalOverdub();
+    };
     // The repair, feedback, overdub and stem flows hook in here as they arrive.
     promptPanel->onGenrePacksChanged = [safeThis]
     {
@@ -387,6 +392,11 @@ void MainComponent::wireWorkspace()
     {
         if (safeThis != nullptr)
             safeThis->openToolWindow (takeLanesDock);
+    };
+    workspace->onNeuralStemRequested = [safeThis] (const VisualizationPanel::NeuralStemUiRequest& request)
+    {
+        if (safeThis != nullptr)
+            safeThis->startNeuralStemGeneration (request);
     };
     workspace->onOpenNeuralStemSettings = [safeThis]
     {

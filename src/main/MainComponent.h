@@ -11,6 +11,7 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
+#include "main/generation/NeuralStemJob.h"
 #include "main/generation/RegenerationRules.h"
 #include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
@@ -31,6 +32,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -218,6 +220,38 @@ public:
     void storeDurationPresetInProject();
     void restoreDurationPresetFromProject();
 
+    //==============================================================================
+    // Reference analysis (MainComponentAnalysis.cpp)
+    /** The mastering suite's reference tab asks for hints; the result is shown there, never applied. */
+    void analyzeReferenceForMastering (const juce::File& audioFile);
+    const AnalysisResult& getLastAnalysisResult() const noexcept { return lastAnalysisResult; }
+    /** The open "Analyze Result" box, or null. */
+    juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analyzeResultDialog.getComponent(); }
+
+    //==============================================================================
+    // Neural stems (MainComponentStems.cpp)
+    /** Starts one stem job from the workspace's request; refused while one runs. */
+    void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
+    void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
+    /** A stem job's in-progress text, posted from its worker. */
+    void showNeuralStemProgress (const juce::String& text, bool marksRunning);
+    const juce::String& getNeuralStemStatus() const noexcept { return neuralStemStatus; }
+    bool isNeuralStemJobRunning() const noexcept { return neuralStemJobRunning; }
+    /** Mutes the unmuted MIDI tracks that play the role; their names in track order. */
+    juce::StringArray muteTracksMatchingRole (const juce::String& role);
+    /** A level that is not readable is measured here, on the calling thread. */
+    bool addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
+                             bool muteMatching, StemAudioLevel level = {});
+    bool replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role, const juce::File& file,
+                                   int bar, double tempo, StemAudioLevel level = {});
+
+    //==============================================================================
+    // Vocal overdub (MainComponentVocal.cpp)
+    /** Asks the backend to arrange around the newest recorded take, or to carve a pocket for one. */
+    void orchestrateVocalOverdub();
+    /** The newest audio clip file that exists, the selected audio track's first. */
+    juce::String findLatestRecordedAudioClip() const;
+
     void exportMixWav();
     void exportMasterWav();
     void exportLiveMixWav();
@@ -375,6 +409,25 @@ private:
     void masteringApplyRequested() override;
     void stemSeparationRequested() override;
 
+    // OSCBridge::Listener, the reference analysis in flight
+    void analysisCompleted (const AnalysisResult&) override;
+    void analysisFailed (int code, const juce::String& message) override;
+    void startReferenceAnalysis (const juce::File& audioFile);
+    void showAnalyzeResultDialog (const AnalysisResult& result);
+
+    struct NeuralStemJob;
+    void markNeuralStemJobRunning();
+    void renderStemBed (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
+                        const juce::String& role, const juce::String& mode, int startBar, int bars, double tempo,
+                        const juce::File& stemsFolder, const juce::File& bedFile);
+    void launchNeuralStemJob (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
+                              const juce::String& role, const juce::String& mode, int startBar, double tempo,
+                              const juce::File& stemsFolder, const juce::File& bedFile, bool conditioned);
+    /** Message thread; the bed is deleted even when the component is gone. */
+    static void finishNeuralStemJob (const NeuralStemJob& job);
+
+    void onVocalOverdubResult (const JsonRpcResponse& reply, bool withTake);
+
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
@@ -531,6 +584,12 @@ private:
     bool backendConnected = false;
     juce::String statusText { "Ready" };
     bool neuralStemJobRunning = false;
+    juce::String neuralStemStatus;
+    double neuralStemStartMs = 0.0;
+    juce::Rectangle<int> neuralStemBadgeBounds;
+    bool analysisFromMastering = false;
+    AnalysisResult lastAnalysisResult;
+    juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     bool audioRecordAwaitingCountIn = false;
@@ -567,6 +626,15 @@ private:
     // Layout results, kept for painting and hit tests.
     int margin = 4;
     juce::Rectangle<int> statusArea, workspaceBounds, sidebarBounds, bottomPanelBounds, statusStripBounds;
+
+    /** Read by stem job workers, which must not touch a weak reference off the message thread;
+        cleared as the members go. */
+    struct AliveToken
+    {
+        std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>> (true);
+        ~AliveToken() { flag->store (false); }
+    };
+    AliveToken stemJobsAlive;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

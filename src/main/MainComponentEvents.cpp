@@ -266,9 +266,7 @@ void MainComponent::generateRequested (const juce::String& prompt) { generation-
 void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
 // Reference analysis, opening files and regeneration hook in here with their flows.
-void MainComponent::analyzeFileRequested (const juce::File&) {}
 void MainComponent::analyzeUrlRequested (const juce::String&) {}
-void MainComponent::referenceAnalyzeRequested (const juce::File&) {}
 void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
 

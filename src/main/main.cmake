@@ -5,6 +5,7 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
+    MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
@@ -15,8 +16,10 @@ orvane_sources(
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
+    MainComponentStems.cpp
     MainComponentTakes.cpp
     MainComponentTrackInstruments.cpp
+    MainComponentVocal.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

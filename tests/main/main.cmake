@@ -3,6 +3,7 @@ orvane_tests(
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
     MainComponentAgentTest.cpp
+    MainComponentAnalysisTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
@@ -15,9 +16,11 @@ orvane_tests(
     MainComponentRegenerationStandInTest.cpp
     MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
+    MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
     MasterGainRampTest.cpp

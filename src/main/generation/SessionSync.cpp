@@ -116,17 +116,27 @@ void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
     if (! tracks.getClipAsset (audioTrackId, clipId, asset) || asset.buffer == nullptr || asset.lengthSamples <= 0)
         return;
 
-    const double rate = asset.sampleRate > 0.0 ? asset.sampleRate : unknownSampleRate;
-    const auto levels = hxv::measureBufferLevels (*asset.buffer, rate, targetRmsDb, peakCeilingDb, largestBoostDb,
-                                                  silenceFloorDb);
+    const auto gain = suggestedClipGainDb (*asset.buffer, asset.sampleRate);
 
-    if (! std::isfinite (levels.suggestedGainDb) || std::abs (levels.suggestedGainDb) <= smallestGainChangeDb)
+    if (gain == 0.0f)
         return;
 
     if (auto clip = project.findAudioClip (clipId); clip.isValid())
-        clip.setProperty (IDs::gainDb, (double) levels.suggestedGainDb, nullptr);
+        clip.setProperty (IDs::gainDb, (double) gain, nullptr);
 
-    tracks.setClipGainDb (audioTrackId, clipId, levels.suggestedGainDb);
+    tracks.setClipGainDb (audioTrackId, clipId, gain);
+}
+
+float SessionSync::suggestedClipGainDb (const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : unknownSampleRate;
+    const auto levels = hxv::measureBufferLevels (audio, rate, targetRmsDb, peakCeilingDb, largestBoostDb,
+                                                  silenceFloorDb);
+
+    if (! std::isfinite (levels.suggestedGainDb) || std::abs (levels.suggestedGainDb) <= smallestGainChangeDb)
+        return 0.0f;
+
+    return levels.suggestedGainDb;
 }
 
 bool SessionSync::hasSessionContentToKeep() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 
@@ -44,6 +45,10 @@ public:
         it towards -18 dB RMS under a -3 dB peak (at most +24 dB), in both at once; silent or loud
         enough clips and changes of 0.05 dB or less are left alone. */
     void autoLevelClip (int trackIndex, const juce::String& clipId);
+
+    /** The gain autoLevelClip gives a clip of this audio; 0 where it leaves the clip alone. Pure;
+        any thread, so a worker can measure a file before the clip exists. */
+    static float suggestedClipGainDb (const juce::AudioBuffer<float>& audio, double sampleRate);
 
     /** Whether anything would be lost if an opened audio file replaced the session. */
     bool hasSessionContentToKeep() const;

@@ -12,7 +12,10 @@ orvane_sources(
     InstrumentCatalogueLoader.cpp
     InstrumentLibraryChoices.cpp
     InstrumentMatching.cpp
+    NeuralStemJob.cpp
+    NeuralStemRequest.cpp
     ProjectMetadata.cpp
+    ReferenceAnalysis.cpp
     RegenerationRules.cpp
     RenderReportSummary.cpp
     ResultInstruments.cpp
@@ -22,4 +25,5 @@ orvane_sources(
     TaskStatusPoll.cpp
     TrackEngineSync.cpp
     TrackInstrumentSync.cpp
-    TrackSources.cpp)
+    TrackSources.cpp
+    VocalOverdubRequest.cpp)

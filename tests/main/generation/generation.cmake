@@ -9,7 +9,10 @@ orvane_tests(
     InstrumentCatalogueLoaderTest.cpp
     InstrumentLibraryChoicesTest.cpp
     InstrumentMatchingTest.cpp
+    NeuralStemJobTest.cpp
+    NeuralStemRequestTest.cpp
     ProjectMetadataTest.cpp
+    ReferenceAnalysisTest.cpp
     RegenerationRulesTest.cpp
     RenderReportSummaryTest.cpp
     ResultInstrumentsTest.cpp
@@ -18,4 +21,5 @@ orvane_tests(
     SessionSyncTest.cpp
     TaskPollTest.cpp
     TrackEngineSyncTest.cpp
-    TrackSourcesTest.cpp)
+    TrackSourcesTest.cpp
+    VocalOverdubRequestTest.cpp)

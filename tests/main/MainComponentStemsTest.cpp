@@ -1,0 +1,189 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "main/generation/GenerationFixtures.h"
+#include "main/generation/NeuralStemJob.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "support/FakeOscPeer.h"
+#include "support/HarmobackProcess.h"
+#include "support/TestSupport.h"
+#include "ui/workspace/NeuralStemDialog.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+juce::ValueTree trackNamed (Project::ProjectState& project, const juce::String& name)
+{
+    for (const auto& track : project.getMixerNode())
+        if (track.hasType (IDs::TRACK) && track.getProperty (IDs::name).toString() == name)
+            return track;
+
+    return {};
+}
+
+/** The params of the last "stems/generate" the stand-in logged. */
+juce::var lastGenerateParams (const testsupport::HarmobackProcess& backend)
+{
+    const auto log = backend.getLog();
+    const auto line = log.fromLastOccurrenceOf ("stems/generate ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return juce::JSON::parse (line);
+}
+
+bool waitForStemJob (MainComponent& window)
+{
+    return runUntil ([&] { return ! window.isNeuralStemJobRunning(); }, 60000);
+}
+} // namespace
+
+// From the workspace's "+ Stem" button to a stem on its own track, against the stand-in.
+TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
+{
+    testsupport::TempFolder temp;
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth" });
+    ASSERT_TRUE (backend.start()) << backend.getLog();
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    engine.prepareToPlay (512, 44100.0);
+    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    window.setSize (1400, 850);
+    window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
+
+    auto* workspace = window.getWorkspace();
+    workspace->getStemButton().triggerClick();
+    ASSERT_TRUE (runUntil ([&] { return workspace->getNeuralStemDialog() != nullptr; }));
+    auto& dialog = *workspace->getNeuralStemDialog();
+    dialog.getRoleChoice().setSelectedId (1, juce::sendNotificationSync); // Lead
+    dialog.getPromptEditor().setText ("airy flute line", false);
+    testsupport::writeSnapshot (dialog, "neural_stem_dialog");
+    dialog.getGenerateButton().triggerClick();
+
+    ASSERT_TRUE (runUntil ([&] { return window.isNeuralStemJobRunning(); }));
+    ASSERT_TRUE (waitForStemJob (window)) << backend.getLog();
+    EXPECT_EQ (window.getNeuralStemStatus(), "Added Neural Lead stem at Bar 1") << backend.getLog();
+
+    auto& project = appState.getProjectState();
+    const auto track = trackNamed (project, "Neural Lead");
+    ASSERT_TRUE (track.isValid());
+    EXPECT_TRUE (Project::isAudioTrack (track));
+    const auto clip = track.getChildWithName (IDs::AUDIO_CLIPS).getChild (0);
+    ASSERT_TRUE (clip.isValid());
+    EXPECT_DOUBLE_EQ ((double) clip.getProperty (IDs::startBeats), 0.0);
+    EXPECT_TRUE (juce::File (clip.getProperty (IDs::path).toString()).existsAsFile());
+    EXPECT_TRUE (juce::File (clip.getProperty (IDs::path).toString()).isAChildOf (temp.getChildFile ("output/stems")));
+    EXPECT_GT ((double) clip.getProperty (IDs::durationSeconds), 0.0);
+    EXPECT_TRUE (engine.getAudioTrackEngine().hasClips());
+    EXPECT_EQ (lastGenerateParams (backend)["prompt"].toString(), "airy flute line");
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (window, "main_component_neural_stem_added");
+
+    // An empty role asked from prompt alone; the length is cut to what the model takes.
+    VisualizationPanel::NeuralStemUiRequest request;
+    request.role = "";
+    request.conditioningMode = "none";
+    request.bars = 40;
+    window.startNeuralStemGeneration (request);
+    EXPECT_EQ (window.getNeuralStemStatus(), "Generating Neural Lead stem...");
+    ASSERT_TRUE (waitForStemJob (window));
+    const auto sent = lastGenerateParams (backend);
+    EXPECT_EQ (sent["role"].toString(), "lead");
+    EXPECT_EQ (sent["prompt"].toString(), "expressive lead stem");
+    EXPECT_EQ (sent["conditioning_mode"].toString(), "prompt_only");
+    EXPECT_DOUBLE_EQ ((double) sent["conditioning_mix_level"], 0.0);
+    EXPECT_DOUBLE_EQ ((double) sent["guidance_scale"], 10.0);
+    EXPECT_EQ ((int) sent["duration_bars"], 32);
+    EXPECT_FALSE (sent.hasProperty ("conditioning_audio_path"));
+
+    // Stems switched off in the backend's settings.
+    const auto configure = postJsonRpc (backend.getEndpoint(), "c1",
+                                        R"({"jsonrpc": "2.0", "id": "c1", "method": "stems/configure",
+                                            "params": {"schema_version": 1, "backend": "disabled"}})",
+                                        4000, "stems/configure");
+    ASSERT_TRUE (configure.ok) << configure.errorMessage;
+    const int tracksBefore = project.getMixerNode().getNumChildren();
+    window.startNeuralStemGeneration (request);
+    ASSERT_TRUE (waitForStemJob (window));
+    EXPECT_EQ (window.getNeuralStemStatus(), "Neural Stems not configured - open Settings -> Neural Stems");
+    EXPECT_EQ (window.getPromptPanel()->getStatusDetail(), "Neural Stems not configured - open Settings -> Neural Stems");
+    EXPECT_EQ (project.getMixerNode().getNumChildren(), tracksBefore);
+}
+
+TEST (MainComponentStems, ARhythmBedFromASilentProjectFallsBackToPromptOnly)
+{
+    testsupport::TempFolder temp;
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth" });
+    ASSERT_TRUE (backend.start()) << backend.getLog();
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    engine.prepareToPlay (512, 44100.0);
+    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
+
+    VisualizationPanel::NeuralStemUiRequest request;
+    request.role = "strings";
+    request.conditioningMode = "drums_bass_only";
+    request.bars = 2;
+    window.startNeuralStemGeneration (request);
+    EXPECT_EQ (window.getNeuralStemStatus(), "Rendering Bar 1-2 Drums+Bass bed...");
+    // A second request while one runs is refused.
+    window.startNeuralStemGeneration (request);
+    EXPECT_EQ (window.getNeuralStemStatus(), "Neural stem generation already in progress...");
+
+    ASSERT_TRUE (runUntil ([&] { return window.getNeuralStemStatus().startsWith ("No Drums/Bass")
+                                        || window.getNeuralStemStatus().startsWith ("Generating"); }));
+    ASSERT_TRUE (waitForStemJob (window));
+    EXPECT_EQ (window.getNeuralStemStatus(), "Added Neural Strings stem at Bar 1");
+    EXPECT_FALSE (lastGenerateParams (backend).hasProperty ("conditioning_audio_path"));
+    EXPECT_TRUE (temp.getChildFile ("output/_runtime/stem_beds").findChildFiles (juce::File::findFiles, false).isEmpty());
+}
+
+TEST (MainComponentStems, AStemGetsTheClipLevelAndMutesTheTracksPlayingItsRole)
+{
+    testsupport::TempFolder temp;
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    engine.prepareToPlay (512, 44100.0);
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    auto& project = appState.getProjectState();
+    project.addMidiTrack ("Lead Synth", {}, true);
+    project.addMidiTrack ("Drums", {}, true);
+
+    const auto sine = testsupport::writeSineWav (temp.getChildFile ("stem.wav"), 0.1f, 2.0, 1000.0);
+    ASSERT_TRUE (window.addNeuralStemTrack ("lead", sine, 3, 120.0, true));
+
+    const auto track = trackNamed (project, "Neural Lead");
+    ASSERT_TRUE (track.isValid());
+    const auto clip = track.getChildWithName (IDs::AUDIO_CLIPS).getChild (0);
+    EXPECT_NEAR ((double) clip.getProperty (IDs::gainDb), 5.0103, 0.01);
+    EXPECT_DOUBLE_EQ ((double) clip.getProperty (IDs::startBeats), 8.0);
+    EXPECT_NEAR ((double) clip.getProperty (IDs::durationSeconds), 2.0, 1.0e-3);
+    EXPECT_TRUE ((bool) trackNamed (project, "Lead Synth").getProperty (IDs::mute));
+    EXPECT_FALSE ((bool) trackNamed (project, "Drums").getProperty (IDs::mute, false));
+    EXPECT_EQ (window.getNeuralStemStatus(), "Added Neural Lead stem at Bar 3 (muted Lead Synth)");
+
+    const int audioTrackId = track.getProperty (IDs::audioTrackId);
+    const auto clips = engine.getAudioTrackEngine().getClips (audioTrackId);
+    ASSERT_EQ (clips.size(), 1u);
+    EXPECT_NEAR (clips.front().gainDb, 5.0103f, 0.01f);
+
+    // A file that holds no audio lands nowhere.
+    const auto junk = temp.getChildFile ("junk.wav");
+    ASSERT_TRUE (junk.replaceWithText ("nothing"));
+    const int tracks = project.getMixerNode().getNumChildren();
+    EXPECT_FALSE (window.addNeuralStemTrack ("pad", junk, 1, 120.0, false));
+    EXPECT_EQ (project.getMixerNode().getNumChildren(), tracks);
+}
