@@ -1,4 +1,5 @@
 orvane_sources(
+    ArrangementOverlayPainting.cpp
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
     ArrangementView.cpp

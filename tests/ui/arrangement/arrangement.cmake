@@ -1,5 +1,6 @@
 orvane_tests(
     ArrangementLanesTest.cpp
+    ArrangementOverlayPaintingTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
     ClipWaveformCacheTest.cpp
