@@ -207,42 +207,6 @@ void ArrangementView::setMasterReferenceMode (bool masterActive)
     repaint();
 }
 
-void ArrangementView::setRegeneratingBars (int startBar,
-                                           int endBar,
-                                           const juce::StringArray& trackNames,
-                                           bool show)
-{
-    overlays.setRegenerating (startBar, endBar, trackNames, show);
-    repaint();
-}
-
-void ArrangementView::clearRegeneratingBars()
-{
-    overlays.clearRegenerating();
-    repaint();
-}
-
-void ArrangementView::setRepairedBars (int startBar,
-                                       int endBar,
-                                       const juce::StringArray& trackNames,
-                                       const juce::String& label)
-{
-    overlays.setRepaired (startBar, endBar, trackNames, label);
-    repaint();
-}
-
-void ArrangementView::clearRepairedBars()
-{
-    if (overlays.clearRepaired())
-        repaint();
-}
-
-void ArrangementView::setSongSections (const std::vector<SongSection>& sections)
-{
-    songSections = sections;
-    repaint();
-}
-
 ArrangementGeometry ArrangementView::getGeometry() const
 {
     // This form has no toolbar: the ruler row is the strip, and the song is fitted to the width.
@@ -257,22 +221,6 @@ ArrangementGeometry ArrangementView::getGeometry() const
     return geometry;
 }
 
-std::vector<juce::Rectangle<float>> ArrangementView::getBarOverlayRects (int startBar,
-                                                                         int endBar,
-                                                                         const juce::StringArray& trackNames) const
-{
-    std::vector<OverlayLane> overlayLanes;
-
-    for (size_t i = 0; i < laneComponents.size(); ++i)
-    {
-        const auto& lane = *laneComponents[i];
-        const auto name = i < lanes.size() ? lanes[i].name : "Track " + juce::String (i + 1);
-        overlayLanes.push_back ({ name, lane.getBounds().translated (0, -rulerHeight), lane.isVisible() });
-    }
-
-    return computeBarOverlayRects (getGeometry(), overlayLanes, startBar, endBar, trackNames);
-}
-
 bool ArrangementView::deleteSelectedAudioClip()
 {
     if (project == nullptr || selectedAudioClip.isEmpty())
@@ -281,26 +229,6 @@ bool ArrangementView::deleteSelectedAudioClip()
     const auto clipId = selectedAudioClip;
     clipSelected (-1, {}, true);
     return project->deleteAudioClip (clipId);
-}
-
-void ArrangementView::setChangeMarks (const juce::StringArray& labels,
-                                      const std::vector<std::pair<int, int>>& barRanges,
-                                      const juce::StringArray& trackNames)
-{
-    overlays.setChangeMarks (labels, barRanges, trackNames);
-    repaint();
-}
-
-void ArrangementView::clearSectionHighlight()
-{
-    highlightedSections.clear();
-    repaint();
-}
-
-void ArrangementView::setHighlightedSections (const std::vector<ArrangementSection>& sections)
-{
-    highlightedSections = sections;
-    repaint();
 }
 
 void ArrangementView::setLoopRegion (int firstBar, int endBar, bool loopOn)

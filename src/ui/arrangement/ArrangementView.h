@@ -119,6 +119,11 @@ public:
     std::vector<juce::Rectangle<float>> getBarOverlayRects (int startBar,
                                                             int endBar,
                                                             const juce::StringArray& trackNames) const;
+    /** One step of the regenerating overlay's pulse, repainting only what it covers; false when
+        the overlay is not shown. */
+    bool advanceRegeneratingPulse();
+    /** The change marks' rectangles over the lanes, in view pixels. */
+    std::vector<juce::Rectangle<float>> getChangeMarkRects() const;
     /** The song plan the ruler shows; empty shows the default plan for the song length. */
     void setSongSections (const std::vector<SongSection>& sections);
     const std::vector<SongSection>& getSongSections() const noexcept { return songSections; }
@@ -131,7 +136,7 @@ public:
                          const std::vector<std::pair<int, int>>& barRanges,
                          const juce::StringArray& trackNames);
     void clearSectionHighlight();
-    /** The sections to mark on the ruler. */
+    /** The song's sections, which the ruler shows as its blocks. */
     void setHighlightedSections (const std::vector<ArrangementSection>& sections);
     const std::vector<ArrangementSection>& getHighlightedSections() const noexcept { return highlightedSections; }
 
@@ -166,6 +171,8 @@ private:
         std::vector<juce::Rectangle<float>> notes; // x: beats, y: note number, w: length
     };
 
+    /** The lanes as the overlays match and place them. */
+    std::vector<OverlayLane> getOverlayLanes() const;
     void rebuildLanes();
     void updateLaneComponents();
     void layoutLaneComponents();

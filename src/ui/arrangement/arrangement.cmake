@@ -3,6 +3,7 @@ orvane_sources(
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
     ArrangementView.cpp
+    ArrangementViewOverlays.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
