@@ -7,505 +7,739 @@
 #include "ui/arrangement/ArrangementView.h"
 
 #include "project/Identifiers.h"
-#include "ui/Palette.h"
+#include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementPainting.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
 
 #include <cmath>
 
 namespace UI
 {
-namespace
-{
 namespace IDs = Project::IDs;
 
-juce::Colour laneColour (int index)
+void ArrangementView::SyncedViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea)
 {
-    static constexpr juce::uint32 colours[] = { 0xff4fc3f7, 0xffffb74d, 0xff81c784, 0xffba68c8,
-                                                0xffe57373, 0xff4db6ac, 0xfff06292, 0xffaed581 };
-    return juce::Colour (colours[(size_t) juce::jmax (0, index) % std::size (colours)]);
+    if (onVisibleAreaChanged != nullptr)
+        onVisibleAreaChanged (newVisibleArea);
 }
-} // namespace
 
+void ArrangementView::LanesCanvasComponent::paint (juce::Graphics& g)
+{
+    paintLaneSectionBands (g, getWidth(), getHeight(), hasMidiSection, midiSectionY, hasAudioSection,
+                           audioSectionY, sectionHeaderHeight);
+}
+
+void ArrangementView::LanesCanvasComponent::mouseDown (const juce::MouseEvent&)
+{
+    if (onBackgroundClicked != nullptr)
+        onBackgroundClicked();
+}
+
+//==============================================================================
 ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     : engine (audioEngine)
 {
     setOpaque (true);
-    startTimerHz (30);
+    setWantsKeyboardFocus (true);
+    setupToolbar();
+
+    trackList.setInputChannelNamesProvider ([&audioEngine] { return audioEngine.getInputChannelNames(); });
+    trackList.addListener (this);
+    addAndMakeVisible (trackList);
+
+    juce::Component::SafePointer<ArrangementView> safeThis (this);
+    lanesCanvas.onBackgroundClicked = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->clearRepairedBars();
+    };
+
+    lanesViewport.setViewedComponent (&lanesCanvas, false);
+    lanesViewport.setScrollBarsShown (true, true);
+    lanesViewport.onVisibleAreaChanged = [safeThis] (const juce::Rectangle<int>& area)
+    {
+        if (safeThis == nullptr || safeThis->syncingScroll)
+            return;
+
+        const juce::ScopedValueSetter<bool> guard (safeThis->syncingScroll, true);
+        safeThis->trackList.getViewport().setViewPosition (0, area.getY());
+        safeThis->updateVisibleRange();
+    };
+    addAndMakeVisible (lanesViewport);
+    lanesViewport.getVerticalScrollBar().addListener (this);
+    lanesViewport.getHorizontalScrollBar().addListener (this);
+
+    engine.addListener (this);
+    playheadSeconds = engine.getCurrentPosition();
+    startTimer (33);
+
+    syncLanesWithTracks();
+    refreshBarRangeLabel();
+    refreshMonitoringStatus();
 }
 
-ArrangementView::~ArrangementView() { setProjectState (nullptr); }
+ArrangementView::~ArrangementView()
+{
+    stopTimer();
+    engine.removeListener (this);
+    lanesViewport.getVerticalScrollBar().removeListener (this);
+    lanesViewport.getHorizontalScrollBar().removeListener (this);
 
+    if (project != nullptr)
+        project->removeListener (this);
+
+    trackList.removeListener (this);
+    importChooser.reset();
+}
+
+//==============================================================================
 void ArrangementView::setProjectState (Project::ProjectState* state)
 {
-    if (project == state)
+    if (state != nullptr && state == project)
+    {
+        reloadFromProject();
         return;
+    }
 
     if (project != nullptr)
         project->removeListener (this);
 
     project = state;
 
-    if (project != nullptr)
-        project->addListener (this);
+    if (project == nullptr)
+        return;
 
-    rebuildLanes();
+    project->addListener (this);
+
+    for (auto* lane : lanes)
+        lane->setProjectState (project);
+
+    reloadFromProject();
+}
+
+void ArrangementView::reloadFromProject()
+{
+    if (project == nullptr)
+        return;
+
+    const auto generation = project->getTree().getChildWithName (IDs::GENERATION);
+
+    if (generation.hasProperty (IDs::bpm))
+        bpm = juce::jlimit (40, 240, juce::roundToInt ((double) generation.getProperty (IDs::bpm)));
+
+    trackList.setProjectState (project);
+    syncLanesWithTracks();
+
+    for (auto* lane : lanes)
+    {
+        if (lane->getBpm() != bpm)
+        {
+            lane->setBpm (bpm);
+            lane->repaint();
+        }
+    }
+
+    pushHeaderPropertiesToLanes();
+    trackList.refreshTakeInfo();
+    barRangeActive = false;
+    refreshMonitoringStatus();
+    zoomToFit();
 }
 
 void ArrangementView::setBpm (int newBpm)
 {
     bpm = juce::jlimit (40, 240, newBpm);
-    updateLaneComponents();
+
+    for (auto* lane : lanes)
+    {
+        if (lane->getBpm() != bpm)
+        {
+            lane->setBpm (bpm);
+            lane->repaint();
+        }
+    }
+
+    if (barRangeActive || loopEnabled)
+        syncLoopToEngine (false);
+
     repaint();
 }
 
-void ArrangementView::selectTrack (int trackIndex)
+void ArrangementView::setZoom (float newZoom)
 {
-    selectedTrack = trackIndex;
-    updateLaneComponents();
+    zoom = juce::jlimit (0.1f, 10.0f, newZoom);
+
+    for (auto* lane : lanes)
+    {
+        lane->setHorizontalZoom (zoom);
+        lane->repaint();
+    }
+
+    layoutLanes();
     repaint();
 }
 
-void ArrangementView::setRecordTargetTrack (int trackIndex, bool record, bool overdub)
+double ArrangementView::projectTempo() const
 {
-    recordTarget = trackIndex;
-    recordTargetRecord = trackIndex >= 0 && record;
-    recordTargetOverdub = trackIndex >= 0 && overdub;
+    if (bpm >= 1)
+        return bpm;
+
+    return project != nullptr ? getProjectBpm (project->getTree(), 120.0) : 120.0;
+}
+
+//==============================================================================
+void ArrangementView::placeLaneVisibleArea (TrackLaneContent& lane) const
+{
+    lane.setVisibleArea (juce::jmax (0, lanesViewport.getViewPositionX()),
+                         juce::jmax (200, lanesViewport.getViewWidth()));
+
+    if (lane.isExpanded() && lane.getLaneKind() == TrackLaneContent::audioLane)
+        lane.layoutInputControls();
+}
+
+void ArrangementView::layoutLanes()
+{
+    const int canvasWidth = juce::jmax (lanesViewport.getWidth(), 1000, juce::roundToInt (zoom * 100.0 * 600.0));
+
+    if (juce::isPositiveAndBelow (focusedTrackIndex, lanes.size()))
+    {
+        lanesCanvas.hasMidiSection = lanesCanvas.hasAudioSection = false;
+        lanesCanvas.rows.clear();
+
+        for (int i = 0; i < lanes.size(); ++i)
+            if (i != focusedTrackIndex)
+                lanes[i]->setVisible (false);
+
+        auto& lane = *lanes[focusedTrackIndex];
+        lane.setVisible (true);
+        lane.setExpanded (true);
+        placeLaneVisibleArea (lane);
+        const int height = juce::jmax (220, lanesViewport.getHeight() / 2);
+        lane.setBounds (0, 0, canvasWidth, height);
+        lanesCanvas.setSize (canvasWidth, height);
+        trackList.setBottomPadding (0);
+        lanesCanvas.repaint();
+        return;
+    }
+
+    // A lane whose track lost its row stays hidden until the list lists it again.
+    for (auto* lane : lanes)
+        lane->setVisible (false);
+
+    const auto layout = trackList.computeRowLayout();
+    lanesCanvas.hasMidiSection = layout.midiSectionShown;
+    lanesCanvas.midiSectionY = layout.midiSectionY;
+    lanesCanvas.hasAudioSection = layout.audioSectionShown;
+    lanesCanvas.audioSectionY = layout.audioSectionY;
+    lanesCanvas.rows = layout.rows;
+    lanesCanvas.sectionHeaderHeight = TrackListComponent::sectionHeaderHeight;
+
+    for (const auto& row : layout.rows)
+    {
+        if (auto* lane = lanes[row.trackIndex])
+        {
+            lane->setVisible (true);
+            placeLaneVisibleArea (*lane);
+            lane->setBounds (0, row.y, canvasWidth, row.height);
+        }
+    }
+
+    // The lanes lose height to their horizontal scroll bar; the two columns are evened out so they
+    // scroll over the same range.
+    int canvasHeight = layout.totalHeight;
+    lanesCanvas.setSize (canvasWidth, juce::jmax (canvasHeight, lanesViewport.getMaximumVisibleHeight()));
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int listVisible = trackList.getViewport().getViewHeight();
+        const int lanesVisible = lanesViewport.getViewHeight();
+        int padding = 0;
+        canvasHeight = layout.totalHeight;
+
+        if (listVisible > lanesVisible)
+            padding = listVisible - lanesVisible;
+        else if (lanesVisible > listVisible)
+            canvasHeight += lanesVisible - listVisible;
+
+        trackList.setBottomPadding (padding);
+        lanesCanvas.setSize (canvasWidth, juce::jmax (canvasHeight, lanesVisible));
+
+        if (lanesViewport.getViewHeight() == lanesVisible)
+            break;
+    }
+
+    auto& listViewport = trackList.getViewport();
+    const int listRange = juce::jmax (0, listViewport.getViewedComponent() != nullptr
+                                             ? listViewport.getViewedComponent()->getHeight() - listViewport.getViewHeight()
+                                             : 0);
+    {
+        const juce::ScopedValueSetter<bool> guard (syncingScroll, true);
+        listViewport.setViewPosition (0, juce::jlimit (0, listRange, lanesViewport.getViewPositionY()));
+    }
+
+    updateVisibleRange();
+    lanesCanvas.repaint();
+}
+
+void ArrangementView::updateVisibleRange()
+{
+    scrollStartSeconds = lanesViewport.getViewPositionX() / (zoom * 100.0);
+
+    for (auto* lane : lanes)
+    {
+        placeLaneVisibleArea (*lane);
+
+        if (lane->getLaneKind() == TrackLaneContent::audioLane || lane->isExpanded())
+            lane->repaint();
+    }
+
     repaint();
 }
 
-void ArrangementView::performHeaderMenuItem (int trackIndex, int item)
+void ArrangementView::scrollBarMoved (juce::ScrollBar* bar, double)
 {
-    switch (item)
+    if (syncingScroll)
+        return;
+
     {
-        case openVocalFxChain:
-            listeners.call ([trackIndex] (Listener& l) { l.vocalFxChainRequested (trackIndex); });
-            break;
-        case loadSoundFont:
-            listeners.call ([trackIndex] (Listener& l) { l.loadSoundFontRequested (trackIndex); });
-            break;
-        case loadSfz:
-            listeners.call ([trackIndex] (Listener& l) { l.loadSfzRequested (trackIndex); });
-            break;
-        case togglePluginEditor:
-            if (onPluginEditorToggled != nullptr)
-                onPluginEditorToggled (trackIndex);
-            listeners.call ([trackIndex] (Listener& l) { l.pluginEditorToggled (trackIndex); });
-            break;
-        case toggleSynthControls:
-            if (onSynthControlsToggled != nullptr)
-                onSynthControlsToggled (trackIndex);
-            listeners.call ([trackIndex] (Listener& l) { l.synthControlsToggled (trackIndex); });
-            break;
-        default:
-            break;
+        const juce::ScopedValueSetter<bool> guard (syncingScroll, true);
+
+        if (bar == &lanesViewport.getVerticalScrollBar())
+            trackList.getViewport().setViewPosition (0, lanesViewport.getViewPositionY());
+        else
+            updateVisibleRange();
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void ArrangementView::wireLane (TrackLaneContent& lane)
+{
+    juce::Component::SafePointer<ArrangementView> safeThis (this);
+
+    lane.onZoomChangeRequested = [safeThis] (float newZoom)
+    {
+        if (safeThis != nullptr)
+            safeThis->setZoom (newZoom);
+    };
+    lane.onTrackSelected = [safeThis] (int index)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        if (safeThis->overlays.repaired)
+            safeThis->clearRepairedBars();
+
+        safeThis->trackList.selectTrack (index);
+    };
+    lane.onExpandToggleRequested = [safeThis] (int index)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        if (auto* header = safeThis->trackList.getTrackHeader (index))
+        {
+            const bool expanded = ! header->expanded;
+            header->setExpanded (expanded);
+            safeThis->laneExpandToggled (index, expanded);
+        }
+    };
+    lane.onAudioClipSelected = [safeThis] (int index, const juce::String& clipId)
+    {
+        if (safeThis != nullptr)
+            safeThis->laneAudioClipSelected (index, clipId);
+    };
+    lane.onMidiClipSelected = [safeThis] (int index, const juce::String& clipId)
+    {
+        if (safeThis != nullptr)
+            safeThis->laneMidiClipSelected (index, clipId);
+    };
+    lane.onClipOpenRequested = [safeThis] (int index, double startBeat, double endBeat)
+    {
+        if (safeThis != nullptr)
+            safeThis->listeners.call ([=] (Listener& l) { l.clipOpenRequested (index, startBeat, endBeat); });
+    };
+    lane.onImportAudioRequested = [safeThis] (int index, double beat)
+    {
+        if (safeThis != nullptr)
+            safeThis->showImportAudioChooser (index, beat);
+    };
+    lane.onDeleteTrackRequested = [safeThis] (int index)
+    {
+        if (safeThis != nullptr)
+            safeThis->deleteTrackFromLane (index);
+    };
+    lane.onInputMonitorModeChanged = [safeThis] (int index, int mode)
+    {
+        if (safeThis != nullptr)
+            safeThis->inputMonitorModeChanged (index, mode);
+    };
+}
+
+void ArrangementView::deleteTrackFromLane (int trackIndex)
+{
+    // The lane that asks is among the lanes the delete removes, so the delete runs once its
+    // callback has returned.
+    juce::Component::SafePointer<ArrangementView> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis, trackIndex]
+        {
+            if (safeThis == nullptr || safeThis->trackList.getNumTracks() <= 1
+                || ! juce::isPositiveAndBelow (trackIndex, safeThis->trackList.getNumTracks()))
+                return;
+
+            // The focus view follows the delete as the track menu's delete does.
+            if (trackIndex == safeThis->focusedTrackIndex)
+                safeThis->exitFocusView();
+            else if (trackIndex < safeThis->focusedTrackIndex)
+                --safeThis->focusedTrackIndex;
+
+            safeThis->trackList.deleteTrack (trackIndex);
+        });
+}
+
+void ArrangementView::syncLanesWithTracks()
+{
+    const int target = trackList.getNumTracks();
+
+    while (lanes.size() > target)
+    {
+        if (lanes.size() == 1)
+            lanes.clear();
+        else
+            lanes.removeLast();
+    }
+
+    while (lanes.size() < target)
+    {
+        auto* lane = lanes.add (std::make_unique<TrackLaneContent> (lanes.size(), engine, &waveformCache));
+        wireLane (*lane);
+
+        if (project != nullptr)
+            lane->setProjectState (project);
+
+        if (bpm > 0 && lane->getBpm() != bpm)
+            lane->setBpm (bpm);
+
+        lane->setSnapDivision (snapDivision);
+        lane->setPlayheadSeconds (playheadSeconds);
+        lane->setHorizontalZoom (zoom);
+        lane->repaint();
+        placeLaneVisibleArea (*lane);
+        lanesCanvas.addAndMakeVisible (*lane);
+    }
+
+    pushHeaderPropertiesToLanes();
+    layoutLanes();
+}
+
+void ArrangementView::pushHeaderPropertiesToLanes()
+{
+    const int selected = getSelectedTrack();
+
+    for (int i = 0; i < lanes.size(); ++i)
+    {
+        auto* header = trackList.getTrackHeader (i);
+
+        if (header == nullptr)
+            continue;
+
+        auto& lane = *lanes[i];
+        lane.setTrackIndex (i);
+        lane.refreshInputControls();
+        lane.repaint();
+
+        const int kind = header->isAudioTrack ? TrackLaneContent::audioLane : TrackLaneContent::midiLane;
+
+        if (lane.getLaneKind() != kind)
+        {
+            lane.setLaneKind (kind);
+            lane.refreshInputControls();
+            lane.layoutInputControls();
+            lane.repaint();
+        }
+
+        lane.setExpanded (header->expanded);
+        lane.setTrackInfo (header->trackName, header->trackColour.getARGB(), i == selected);
+        lane.repaint();
+        lane.refreshInputControls();
     }
 }
 
-void ArrangementView::toggleLiveMix()
+TrackLaneContent* ArrangementView::getLaneComponent (int trackIndex) const
 {
-    // Switching needs both a master file and the MIDI sequence.
-    if (!engine.isAudioFileLoaded() || !engine.hasPlayableContent())
-        return;
-
-    const bool liveMix = !engine.isMidiSequenceMode();
-
-    if (onLiveMixToggled != nullptr)
-        onLiveMixToggled (liveMix);
-    else
-        engine.setMidiSequenceMode (liveMix);
-}
-
-void ArrangementView::reportStatus (const juce::String& text, bool isError)
-{
-    listeners.call ([&] (Listener& l) { l.statusMessage (text, isError); });
-}
-
-juce::Rectangle<int> ArrangementView::getRecordSwitchBounds (int trackIndex) const
-{
-    return { headerWidth - 48, rulerHeight + trackIndex * laneHeight + 26, 20, 16 };
-}
-
-juce::Rectangle<int> ArrangementView::getOverdubSwitchBounds (int trackIndex) const
-{
-    return { headerWidth - 26, rulerHeight + trackIndex * laneHeight + 26, 20, 16 };
-}
-
-void ArrangementView::mouseDown (const juce::MouseEvent& e)
-{
-    const auto pos = e.getPosition();
-
-    if (pos.y < rulerHeight || pos.x >= headerWidth)
-        return;
-
-    const int index = (pos.y - rulerHeight) / laneHeight;
-
-    if (index < 0 || index >= (int) lanes.size())
-        return;
-
-    if (!lanes[(size_t) index].audio && getRecordSwitchBounds (index).contains (pos))
-    {
-        const bool on = !(recordTarget == index && recordTargetRecord);
-        listeners.call ([index, on] (Listener& l) { l.recordArmToggled (index, on); });
-        return;
-    }
-
-    if (!lanes[(size_t) index].audio && getOverdubSwitchBounds (index).contains (pos))
-    {
-        const bool on = !(recordTarget == index && recordTargetOverdub);
-        listeners.call ([index, on] (Listener& l) { l.overdubToggled (index, on); });
-        return;
-    }
-
-    if (e.mods.isPopupMenu())
-    {
-        juce::PopupMenu menu;
-        menu.addItem (openVocalFxChain, "Open Vocal FX Chain...");
-        menu.addItem (loadSoundFont, "Load SF2/SoundFont...");
-        menu.addItem (loadSfz, "Load SFZ Instrument...");
-        menu.addItem (togglePluginEditor, "Open/Close Plugin Editor");
-        menu.addItem (toggleSynthControls, "Synth Controls");
-        juce::Component::SafePointer<ArrangementView> safeThis (this);
-        menu.showMenuAsync (juce::PopupMenu::Options(),
-                            [safeThis, index] (int item)
-                            {
-                                if (safeThis != nullptr && item > 0)
-                                    safeThis->performHeaderMenuItem (index, item);
-                            });
-        return;
-    }
-
-    selectTrack (index);
-    listeners.call ([index] (Listener& l) { l.trackSelected (index); });
+    return lanes[trackIndex];
 }
 
 juce::StringArray ArrangementView::getTrackNames() const
 {
     juce::StringArray names;
 
-    for (const auto& lane : lanes)
-        names.add (lane.name);
+    for (int i = 0; i < trackList.getNumTracks(); ++i)
+        if (auto* header = trackList.getTrackHeader (i))
+            names.add (header->trackName);
 
     return names;
 }
 
-int ArrangementView::computeSongLengthBars() const
+//==============================================================================
+void ArrangementView::laneAudioClipSelected (int trackIndex, const juce::String& clipId)
 {
-    double endBeats = 0.0;
+    selectedAudioClipId = clipId;
 
-    for (const auto& lane : lanes)
-        for (const auto& note : lane.notes)
-            endBeats = juce::jmax (endBeats, (double) note.getRight());
+    if (clipId.isNotEmpty())
+    {
+        selectedMidiClipId.clear();
+        selectedMidiClipTrack = -1;
 
-    auto bars = (int) std::ceil (endBeats / 4.0);
-    bars = (bars + 3) / 4 * 4;
-    return bars < 12 ? 8 : bars;
+        for (auto* lane : lanes)
+        {
+            if (lane->getSelectedMidiClip().isNotEmpty())
+            {
+                lane->setSelectedMidiClip ({});
+                lane->repaint();
+            }
+        }
+    }
+
+    for (int i = 0; i < lanes.size(); ++i)
+    {
+        if (i != trackIndex && lanes[i]->getSelectedAudioClip().isNotEmpty())
+        {
+            lanes[i]->setSelectedAudioClip ({});
+            lanes[i]->repaint();
+        }
+    }
 }
 
-void ArrangementView::setMasterReferenceMode (bool masterActive)
+void ArrangementView::laneMidiClipSelected (int trackIndex, const juce::String& clipId)
 {
-    masterReference = masterActive;
-    repaint();
-}
+    selectedMidiClipId = clipId;
+    selectedMidiClipTrack = clipId.isNotEmpty() ? trackIndex : -1;
 
-ArrangementGeometry ArrangementView::getGeometry() const
-{
-    // This form has no toolbar: the ruler row is the strip, and the song is fitted to the width.
-    ArrangementGeometry geometry;
-    geometry.width = getWidth();
-    geometry.height = getHeight();
-    geometry.toolbarHeight = 0;
-    geometry.stripHeight = rulerHeight;
-    geometry.headerColumnWidth = headerWidth;
-    geometry.bpm = bpm;
-    geometry.zoom = pixelsPerBar() / (100.0 * 240.0 / juce::jmax (bpm, 40));
-    return geometry;
+    if (clipId.isNotEmpty())
+    {
+        selectedAudioClipId.clear();
+
+        for (auto* lane : lanes)
+        {
+            if (lane->getSelectedAudioClip().isNotEmpty())
+            {
+                lane->setSelectedAudioClip ({});
+                lane->repaint();
+            }
+        }
+    }
+
+    for (int i = 0; i < lanes.size(); ++i)
+    {
+        if (i != trackIndex && lanes[i]->getSelectedMidiClip().isNotEmpty())
+        {
+            lanes[i]->setSelectedMidiClip ({});
+            lanes[i]->repaint();
+        }
+    }
 }
 
 bool ArrangementView::deleteSelectedAudioClip()
 {
-    if (project == nullptr || selectedAudioClip.isEmpty())
+    if (project == nullptr || selectedAudioClipId.isEmpty())
         return false;
 
-    const auto clipId = selectedAudioClip;
-    clipSelected (-1, {}, true);
-    return project->deleteAudioClip (clipId);
-}
+    if (! project->deleteAudioClip (selectedAudioClipId))
+        return false;
 
-void ArrangementView::setLoopRegion (int firstBar, int endBar, bool loopOn)
-{
-    const int limit = juce::jmax (computeSongLengthBars(), 1024);
-    loopRegion = { true, juce::jlimit (0, limit, firstBar), juce::jlimit (0, limit, endBar), loopOn };
-    repaint();
-}
+    selectedAudioClipId.clear();
 
-void ArrangementView::clearLoopRegion()
-{
-    loopRegion = {};
+    for (auto* lane : lanes)
+        lane->setSelectedAudioClip ({});
+
     repaint();
+    return true;
 }
 
 //==============================================================================
-void ArrangementView::rebuildLanes()
-{
-    lanes.clear();
+void ArrangementView::selectTrack (int trackIndex) { trackList.selectTrack (trackIndex); }
 
-    if (project != nullptr)
+int ArrangementView::getSelectedTrack() const { return trackList.getSelectedIndex(); }
+
+void ArrangementView::setRecordTargetTrack (int trackIndex, bool armed, bool overdub)
+{
+    recordTarget = trackIndex;
+    recordTargetRecord = trackIndex >= 0 && armed;
+    recordTargetOverdub = trackIndex >= 0 && overdub;
+    trackList.setRecordTargetTrack (trackIndex, armed, overdub);
+}
+
+juce::Rectangle<int> ArrangementView::getRecordSwitchBounds (int trackIndex) const
+{
+    if (auto* header = trackList.getTrackHeader (trackIndex))
+        return getLocalArea (&header->recordButton, header->recordButton.getLocalBounds());
+
+    return {};
+}
+
+juce::Rectangle<int> ArrangementView::getOverdubSwitchBounds (int trackIndex) const
+{
+    if (auto* header = trackList.getTrackHeader (trackIndex))
+        return getLocalArea (&header->overdubButton, header->overdubButton.getLocalBounds());
+
+    return {};
+}
+
+void ArrangementView::performHeaderMenuItem (int trackIndex, int item)
+{
+    switch (item)
     {
-        const auto mixer = project->getMixerNode();
-
-        for (const auto& track : mixer)
-        {
-            if (!track.hasType (IDs::TRACK))
-                continue;
-
-            Lane lane;
-            lane.index = track.getProperty (IDs::index, (int) lanes.size());
-            lane.name = track.getProperty (IDs::name, "Track " + juce::String (lanes.size() + 1)).toString();
-            lane.audio = track.getProperty (IDs::trackType).toString() == "audio";
-            lane.muted = track.getProperty (IDs::mute, false);
-            lanes.push_back (std::move (lane));
-        }
-
-        for (const auto& note : project->getTree().getChildWithName (IDs::NOTES))
-        {
-            const int track = note.getProperty (IDs::c, 0);
-
-            for (auto& lane : lanes)
-                if (lane.index == track)
-                    lane.notes.push_back ({ (float) (double) note.getProperty (IDs::s, 0.0),
-                                            (float) (int) note.getProperty (IDs::n, 60),
-                                            (float) (double) note.getProperty (IDs::l, 0.25),
-                                            1.0f });
-        }
-    }
-
-    songBars = computeSongLengthBars();
-    updateLaneComponents();
-    repaint();
-}
-
-float ArrangementView::pixelsPerBar() const
-{
-    const int lanesWidth = juce::jmax (1, getWidth() - headerWidth);
-    return (float) lanesWidth / (float) juce::jmax (1, songBars);
-}
-
-float ArrangementView::playheadXFor (double seconds) const
-{
-    const auto secondsPerBar = 240.0 / juce::jmax (1, bpm);
-    return headerWidth + (float) (juce::jmax (0.0, seconds) / secondsPerBar) * pixelsPerBar();
-}
-
-TrackLaneContent* ArrangementView::getLaneComponent (int trackIndex) const
-{
-    for (const auto& lane : laneComponents)
-        if (lane->getTrackIndex() == trackIndex)
-            return lane.get();
-
-    return nullptr;
-}
-
-void ArrangementView::clipSelected (int trackIndex, const juce::String& clipId, bool audio)
-{
-    // At most one clip, MIDI or audio, is selected in the whole arrangement.
-    selectedAudioClip = audio ? clipId : juce::String();
-
-    for (const auto& lane : laneComponents)
-    {
-        const bool own = lane->getTrackIndex() == trackIndex;
-        lane->setSelectedAudioClip (audio && own ? clipId : juce::String());
-        lane->setSelectedMidiClip (!audio && own ? clipId : juce::String());
+        case openVocalFxChain: vocalFxChainRequested (trackIndex); break;
+        case loadSoundFont: loadSoundFontRequested (trackIndex); break;
+        case loadSfz: loadSfzRequested (trackIndex); break;
+        case togglePluginEditor: pluginEditorToggled (trackIndex); break;
+        case toggleSynthControls: synthControlsToggled (trackIndex); break;
+        default: break;
     }
 }
 
-void ArrangementView::updateLaneComponents()
+void ArrangementView::refreshTakeInfo() { trackList.refreshTakeInfo(); }
+
+void ArrangementView::reportStatus (const juce::String& text, bool isError)
 {
-    // Lanes beyond the track count go from the end; the others change in place.
-    while (laneComponents.size() > lanes.size())
-        laneComponents.pop_back();
+    listeners.call ([&] (Listener& l) { l.statusMessage (text, isError); });
+}
 
-    while (laneComponents.size() < lanes.size())
+//==============================================================================
+void ArrangementView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (IDs::NOTES))
     {
-        const int position = (int) laneComponents.size();
-        auto lane = std::make_unique<TrackLaneContent> (lanes[(size_t) position].index, engine, &waveformCache);
-        juce::Component::SafePointer<ArrangementView> safeThis (this);
-
-        lane->onTrackSelected = [safeThis] (int index)
-        {
-            if (safeThis == nullptr)
-                return;
-
-            safeThis->selectTrack (index);
-            safeThis->listeners.call ([index] (Listener& l) { l.trackSelected (index); });
-        };
-        lane->onMidiClipSelected = [safeThis] (int index, const juce::String& clipId)
-        {
-            if (safeThis != nullptr)
-                safeThis->clipSelected (index, clipId, false);
-        };
-        lane->onAudioClipSelected = [safeThis] (int index, const juce::String& clipId)
-        {
-            if (safeThis != nullptr)
-                safeThis->clipSelected (index, clipId, true);
-        };
-        lane->onClipOpenRequested = [safeThis] (int index, double startBeat, double endBeat)
-        {
-            if (safeThis != nullptr)
-                safeThis->listeners.call ([=] (Listener& l) { l.clipOpenRequested (index, startBeat, endBeat); });
-        };
-
-        addAndMakeVisible (*lane);
-        laneComponents.push_back (std::move (lane));
+        reloadFromProject();
     }
-
-    for (size_t i = 0; i < lanes.size(); ++i)
+    else if (child.hasType (IDs::TRACK))
     {
-        auto& lane = *laneComponents[i];
-        const auto& info = lanes[i];
-        lane.setTrackIndex (info.index);
-        lane.setLaneKind (info.audio ? TrackLaneContent::audioLane : TrackLaneContent::midiLane);
-        lane.setBpm (bpm);
-        lane.setTrackInfo (info.name, laneColour ((int) i).getARGB(), (int) i == selectedTrack);
-
         if (project != nullptr)
-            lane.setProjectState (project);
-        else
-            lane.repaint();
+        {
+            trackList.setProjectState (project);
+            syncLanesWithTracks();
+        }
     }
+    else if (child.hasType (IDs::AUDIO_CLIP))
+    {
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() == TrackLaneContent::audioLane)
+                lane->repaint();
 
-    layoutLaneComponents();
+        repaint();
+    }
+    else if (child.hasType (IDs::MIDI_CLIP) || child.hasType (IDs::MIDI_CLIPS))
+    {
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() != TrackLaneContent::audioLane)
+                lane->repaint();
+
+        repaint();
+    }
+    else if (child.hasType (IDs::NOTE))
+    {
+        for (auto* lane : lanes)
+            lane->repaint();
+    }
 }
 
-void ArrangementView::layoutLaneComponents()
+void ArrangementView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
-    const int lanesWidth = juce::jmax (1, getWidth() - headerWidth);
-    // The first form fits the song to the width: one bar is pixelsPerBar wide at the lanes' scale.
-    const auto zoom = pixelsPerBar() / (100.0f * 240.0f / (float) juce::jmax (bpm, 40));
-
-    for (size_t i = 0; i < laneComponents.size(); ++i)
+    if (child.hasType (IDs::TRACK))
     {
-        auto& lane = *laneComponents[i];
-        lane.setHorizontalZoom (zoom);
-        lane.setVisibleArea (0, lanesWidth);
-        lane.setBounds (headerWidth, rulerHeight + (int) i * laneHeight, lanesWidth, laneHeight - 1);
+        if (project != nullptr)
+        {
+            trackList.setProjectState (project);
+            syncLanesWithTracks();
+        }
+    }
+    else if (child.hasType (IDs::AUDIO_CLIP))
+    {
+        if (child.getProperty (IDs::clipId).toString() == selectedAudioClipId)
+            selectedAudioClipId.clear();
+
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() == TrackLaneContent::audioLane)
+                lane->repaint();
+
+        repaint();
+    }
+    else if (child.hasType (IDs::MIDI_CLIPS)
+             || (child.hasType (IDs::MIDI_CLIP) && child.getProperty (IDs::clipId).toString() == selectedMidiClipId))
+    {
+        selectedMidiClipId.clear();
+        selectedMidiClipTrack = -1;
+
+        for (auto* lane : lanes)
+            lane->setSelectedMidiClip ({});
+
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() != TrackLaneContent::audioLane)
+                lane->repaint();
+
+        repaint();
+    }
+    else if (child.hasType (IDs::MIDI_CLIP))
+    {
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() != TrackLaneContent::audioLane)
+                lane->repaint();
+
+        repaint();
+    }
+    else if (child.hasType (IDs::NOTE))
+    {
+        for (auto* lane : lanes)
+            lane->repaint();
     }
 }
 
-void ArrangementView::resized() { layoutLaneComponents(); }
-
-void ArrangementView::handleAsyncUpdate() { rebuildLanes(); }
-
-void ArrangementView::timerCallback()
+//==============================================================================
+ArrangementGeometry ArrangementView::getGeometry() const
 {
-    const auto position = engine.getCurrentPosition();
+    ArrangementGeometry geometry;
+    geometry.width = getWidth();
+    geometry.height = getHeight();
+    geometry.toolbarHeight = toolbarHeight;
+    geometry.stripHeight = stripHeight;
+    geometry.headerColumnWidth = headerColumnWidth;
+    geometry.viewportBottom = lanesViewport.getHeight() > 0 ? lanesViewport.getY() + lanesViewport.getViewHeight() : 0;
+    geometry.bpm = bpm;
+    geometry.zoom = zoom;
+    geometry.scrollX = lanesViewport.getViewPositionX();
+    geometry.scrollY = lanesViewport.getViewPositionY();
+    return geometry;
+}
 
-    if (std::abs (position - lastPlayhead) > 0.005)
-    {
-        // Only the strips under the old and the new playhead are painted again, so the lanes do
-        // not redraw every clip thirty times a second.
-        const auto oldX = playheadXFor (lastPlayhead);
-        lastPlayhead = position;
+juce::Rectangle<int> ArrangementView::getStripBounds() const
+{
+    const int t = juce::jmin (toolbarHeight, getHeight());
+    const int r = juce::jmin (stripHeight, getHeight() - t);
+    return { 0, t, getWidth(), r };
+}
 
-        for (const auto& lane : laneComponents)
-            lane->setPlayheadSeconds (position);
+void ArrangementView::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    layoutToolbar (w, h);
 
-        for (const auto x : { oldX, playheadXFor (position) })
-            repaint (juce::Rectangle<float> (x - 2.0f, 0.0f, 4.0f, (float) getHeight()).getSmallestIntegerContainer());
-    }
+    const int t = juce::jmin (toolbarHeight, h);
+    const int r = juce::jmin (stripHeight, h - t);
+    const int column = juce::jmin (headerColumnWidth, w);
+    trackList.setBounds (0, t + r, column, h - t - r);
+    lanesViewport.setBounds (column, t + r, w - column, h - t - r);
+    layoutLanes();
 }
 
 void ArrangementView::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds();
     const auto geometry = getGeometry();
-    paintArrangementFrame (g, geometry, {},
-                           [this, &geometry] (juce::Graphics& rulerGraphics, juce::Rectangle<int> ruler)
-                           {
-                               RulerContent content;
-                               content.sections = songSections;
-                               content.songBars = songBars;
-                               paintRuler (rulerGraphics, ruler, geometry, overlays, content);
-                           });
-
-    // Lanes with their headers.
-    for (size_t i = 0; i < lanes.size(); ++i)
-    {
-        const auto& lane = lanes[i];
-        const int y = rulerHeight + (int) i * laneHeight;
-        const auto colour = laneColour ((int) i);
-
-        g.setColour (Palette::colour (Palette::panelBackground));
-        g.fillRect (0, y, headerWidth, laneHeight - 1);
-        g.setColour (colour);
-        g.fillRect (0, y, 4, laneHeight - 1);
-        g.setColour (Palette::colour (lane.muted ? Palette::disabledText : Palette::primaryText));
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (lane.name, 12, y + 6, headerWidth - 18, 18, juce::Justification::centredLeft, true);
-        g.setColour (Palette::colour (Palette::secondaryText));
-        g.setFont (11.0f);
-        g.drawText (lane.audio ? "Audio" : "MIDI",
-                    12,
-                    y + 26,
-                    headerWidth - 18,
-                    16,
-                    juce::Justification::centredLeft);
-
-        if (!lane.audio)
-        {
-            const auto drawSwitch = [&g] (juce::Rectangle<int> r, const char* text, bool on, juce::uint32 onColour)
-            {
-                g.setColour (juce::Colour (on ? onColour : Palette::fieldBackground));
-                g.fillRoundedRectangle (r.toFloat(), 3.0f);
-                g.setColour (Palette::colour (on ? Palette::primaryText : Palette::secondaryText));
-                g.setFont (juce::Font (10.0f, juce::Font::bold));
-                g.drawText (text, r, juce::Justification::centred);
-            };
-            const bool target = recordTarget == (int) i;
-            drawSwitch (getRecordSwitchBounds ((int) i), "R", target && recordTargetRecord, Palette::error);
-            drawSwitch (getOverdubSwitchBounds ((int) i), "O", target && recordTargetOverdub, 0xffffb74d);
-        }
-
-        if ((int) i == selectedTrack)
-        {
-            g.setColour (Palette::colour (Palette::accent).withAlpha (0.6f));
-            g.drawRect (0, y, headerWidth, laneHeight - 1, 1);
-        }
-
-        // The lane itself is a child component that paints its clips.
-        g.setColour (Palette::colour (Palette::frameOutline));
-        g.drawHorizontalLine (y + laneHeight - 1, 0.0f, (float) area.getWidth());
-    }
-
-    if (lanes.empty())
-    {
-        g.setColour (Palette::colour (Palette::secondaryText));
-        g.setFont (14.0f);
-        g.drawText ("No tracks yet - describe a song in the prompt panel and press Generate",
-                    area.withTrimmedTop (rulerHeight),
-                    juce::Justification::centred);
-    }
-}
-
-void ArrangementView::paintOverChildren (juce::Graphics& g)
-{
-    const auto area = getLocalBounds();
-    const auto geometry = getGeometry();
-    paintGridLines (g, geometry);
-    paintBarOverlays (g,
-                      geometry,
-                      overlays,
-                      overlays.regenerating ? getBarOverlayRects (overlays.regeneratingStartBar,
-                                                                  overlays.regeneratingEndBar,
-                                                                  overlays.regeneratingTrackNames)
-                                            : std::vector<juce::Rectangle<float>>(),
-                      overlays.repaired ? getBarOverlayRects (overlays.repairedStartBar,
-                                                              overlays.repairedEndBar,
-                                                              overlays.repairedTrackNames)
-                                        : std::vector<juce::Rectangle<float>>());
-
-    // Playhead.
-    const auto playheadX = playheadXFor (lastPlayhead);
-    g.setColour (Palette::colour (masterReference ? Palette::warning : Palette::accent));
-    g.drawLine (playheadX, 0.0f, playheadX, (float) area.getHeight(), 1.5f);
+    const auto caption = focusedTrackIndex >= 0 ? makeFocusCaption (focusedTrackIndex, getTrackNames()) : juce::String();
+    paintArrangementFrame (g, geometry, caption,
+                           [this] (juce::Graphics& rulerGraphics, juce::Rectangle<int> ruler)
+                           { paintRuler (rulerGraphics, ruler); });
 }
 } // namespace UI

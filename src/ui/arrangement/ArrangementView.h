@@ -5,9 +5,10 @@
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementOverlays.h"
-#include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/ClipWaveformCache.h"
+#include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/TrackLaneContent.h"
+#include "ui/arrangement/TrackListComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,11 +19,23 @@
 
 namespace UI
 {
-/** The multi-track arrangement: a ruler, one header and one lane per project track with its
-    notes, and the playhead. Rebuilds once per burst of project changes. Message thread only. */
+/**
+    The multi-track arrangement: toolbar, strip (bar ruler, bar range and playhead band), the track
+    list column and a scrolling canvas with one clip lane per track on one time axis of 100 x zoom
+    pixels per second. Keeps the lanes in step with the project tree and the engine's transport, and
+    reports what the user asks for through its Listener. Message thread only.
+
+    The class is split over several files: ArrangementView.cpp (structure, project sync, layout),
+    ArrangementViewToolbar.cpp, ArrangementViewStrip.cpp, ArrangementViewCommands.cpp (track list
+    events, context menu, keys, tree properties), ArrangementViewFollow.cpp, ArrangementViewMeters.cpp,
+    ArrangementViewImport.cpp, ArrangementViewInput.cpp and ArrangementViewOverlays.cpp.
+*/
 class ArrangementView : public juce::Component,
+                        public juce::FileDragAndDropTarget,
+                        private TrackListComponent::Listener,
                         private juce::ValueTree::Listener,
-                        private juce::AsyncUpdater,
+                        private juce::ScrollBar::Listener,
+                        private hxv::AudioEngine::Listener,
                         private juce::Timer
 {
 public:
@@ -32,21 +45,25 @@ public:
         virtual ~Listener() = default;
         virtual void trackSelected (int /*trackIndex*/) {}
         virtual void trackOpenRequested (int /*trackIndex*/) {}
-        virtual void clipOpenRequested (int /*trackIndex*/, double /*startBeat*/, double /*endBeat*/) {}
-        virtual void regenerateRequested (int /*startBar*/, int /*endBar*/, const juce::Array<int>& /*tracks*/) {}
+        virtual void clipOpenRequested (int trackIndex, double /*startBeat*/, double /*endBeat*/)
+        {
+            trackOpenRequested (trackIndex);
+        }
+        /** Empty names ask for every track. */
+        virtual void regenerateRequested (int /*startBar*/, int /*endBar*/, const juce::StringArray& /*trackNames*/) {}
         virtual void instrumentSelected (int /*trackIndex*/, const juce::String& /*instrumentId*/) {}
         virtual void loadSoundFontRequested (int /*trackIndex*/) {}
         virtual void loadSfzRequested (int /*trackIndex*/) {}
         virtual void vocalFxChainRequested (int /*trackIndex*/) {}
         virtual void pluginEditorToggled (int /*trackIndex*/) {}
         virtual void synthControlsToggled (int /*trackIndex*/) {}
-        virtual void headerEvent23 (int /*trackIndex*/, int /*value*/) {}
+        virtual void takeChipClicked (int /*trackIndex*/, int /*takeNumber*/) {}
         virtual void recordArmToggled (int /*trackIndex*/, bool /*armed*/) {}
         virtual void overdubToggled (int /*trackIndex*/, bool /*on*/) {}
         virtual void statusMessage (const juce::String& /*text*/, bool /*isError*/) {}
     };
 
-    /** Items of a track header's menu. */
+    /** Items of a track header's menu that the view runs for callers without a header at hand. */
     enum HeaderMenuItem
     {
         openVocalFxChain = 1,
@@ -56,9 +73,29 @@ public:
         toggleSynthControls
     };
 
-    static constexpr int rulerHeight = 22;
-    static constexpr int headerWidth = 150;
-    static constexpr int laneHeight = 58;
+    /** The view scrolled by the lanes viewport; the lanes are its children. */
+    class SyncedViewport : public juce::Viewport
+    {
+    public:
+        std::function<void (const juce::Rectangle<int>&)> onVisibleAreaChanged;
+        void visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea) override;
+    };
+
+    /** The canvas under the lanes: background and the section bands between the lane groups. */
+    class LanesCanvasComponent : public juce::Component
+    {
+    public:
+        bool hasMidiSection = false;
+        int midiSectionY = 0;
+        bool hasAudioSection = false;
+        int audioSectionY = 0;
+        std::vector<TrackListComponent::RowLayout::Row> rows;
+        int sectionHeaderHeight = 18;
+        std::function<void()> onBackgroundClicked;
+
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+    };
 
     explicit ArrangementView (hxv::AudioEngine& engine);
     ~ArrangementView() override;
@@ -66,45 +103,144 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Live Mix / Master WAV button; while unset the view switches the engine itself. */
-    std::function<void (bool liveMix)> onLiveMixToggled;
-    std::function<void (int trackIndex, int takeNumber)> onTakeSelected;
+    /** When set, replaces the built-in Live Mix / Master WAV switch. */
+    std::function<void (bool useLiveMix)> onMasterWavToggleRequested;
+    std::function<void (int trackIndex, int takeNumber)> onTakeChipClicked;
     std::function<void (int trackIndex)> onPluginEditorToggled;
     std::function<void (int trackIndex)> onSynthControlsToggled;
+    /** Older names of the two callbacks above; used when the newer one is unset. */
+    std::function<void (bool liveMix)> onLiveMixToggled;
+    std::function<void (int trackIndex, int takeNumber)> onTakeSelected;
 
+    //==============================================================================
+    // Project, tempo, zoom and lanes
+    /** Null detaches the view; the same project again only reloads. */
+    void setProjectState (Project::ProjectState* state);
+    Project::ProjectState* getProjectState() const noexcept { return project; }
+    void reloadFromProject();
+    /** Clamped to 40..240. */
+    void setBpm (int bpm);
+    int getBpm() const noexcept { return bpm; }
+    /** Clamped to 0.1..10. */
+    void setZoom (float newZoom);
+    float getZoom() const noexcept { return zoom; }
+    void zoomToFit();
+    void layoutLanes();
+    void syncLanesWithTracks();
+    void pushHeaderPropertiesToLanes();
+    void updateVisibleRange();
+
+    int getTrackCount() const noexcept { return lanes.size(); }
+    juce::StringArray getTrackNames() const;
+    /** The lane at a track index, or null. */
+    TrackLaneContent* getLaneComponent (int trackIndex) const;
+    TrackListComponent& getTrackList() noexcept { return trackList; }
+    SyncedViewport& getLanesViewport() noexcept { return lanesViewport; }
+    LanesCanvasComponent& getLanesCanvas() noexcept { return lanesCanvas; }
+    ClipWaveformCache& getWaveformCache() noexcept { return waveformCache; }
+
+    /** Selects the row in the track list, which tells the listeners. */
     void selectTrack (int trackIndex);
-    int getSelectedTrack() const noexcept { return selectedTrack; }
-    /** Marks the track that record or overdub writes into; -1 clears the mark. */
-    void setRecordTargetTrack (int trackIndex, bool record, bool overdub);
+    int getSelectedTrack() const;
+    void setRecordTargetTrack (int trackIndex, bool armed, bool overdub);
     int getRecordTargetTrack() const noexcept { return recordTarget; }
     bool isRecordTargetRecording() const noexcept { return recordTargetRecord; }
     bool isRecordTargetOverdub() const noexcept { return recordTargetOverdub; }
-    /** Runs one item of a track header's menu. */
-    void performHeaderMenuItem (int trackIndex, int item);
-    /** The Live Mix / Master WAV button. */
-    void toggleLiveMix();
-    /** Shows a text on the main status line. */
-    void reportStatus (const juce::String& text, bool isError);
-    /** The header's record and overdub switches. */
+    /** The header's "R" and "OVR" buttons in view coordinates; empty for a missing header. */
     juce::Rectangle<int> getRecordSwitchBounds (int trackIndex) const;
     juce::Rectangle<int> getOverdubSwitchBounds (int trackIndex) const;
-    void mouseDown (const juce::MouseEvent&) override;
+    /** Runs one item of a track header's menu. */
+    void performHeaderMenuItem (int trackIndex, int item);
+    void refreshTakeInfo();
+    /** Deletes the selected audio clip; false when none is selected or the project refuses. */
+    bool deleteSelectedAudioClip();
+    const juce::String& getSelectedAudioClip() const noexcept { return selectedAudioClipId; }
+    const juce::String& getSelectedMidiClip() const noexcept { return selectedMidiClipId; }
+    int getSelectedMidiClipTrack() const noexcept { return selectedMidiClipTrack; }
+    /** Shows a text on the main status line. */
+    void reportStatus (const juce::String& text, bool isError);
 
-    /** Null detaches the view. */
-    void setProjectState (Project::ProjectState* state);
-    Project::ProjectState* getProjectState() const noexcept { return project; }
-
-    /** Stores the tempo clamped to 40..240 and repaints. */
-    void setBpm (int bpm);
-    int getBpm() const noexcept { return bpm; }
-
-    int getTrackCount() const noexcept { return (int) lanes.size(); }
-    juce::StringArray getTrackNames() const;
-    /** The song length from the project's notes, rounded up to whole 4-bar groups; 8 when shorter than 12. */
+    //==============================================================================
+    // Toolbar
+    /** Song length in bars: 8, 12, 16 and so on. */
     int computeSongLengthBars() const;
-
+    void setLoopRegion (int startBar, int endBar, bool loopOn);
+    void clearLoopRegion();
     void setMasterReferenceMode (bool masterActive);
-    bool isMasterReferenceMode() const noexcept { return masterReference; }
+    bool isMasterReferenceMode() const noexcept { return masterReferenceMode; }
+    /** The Live Mix / Master WAV button's click. */
+    void toggleLiveMix();
+    void setSnapDivision (int division);
+    int getSnapDivision() const noexcept { return snapDivision; }
+    bool isFollowingPlayhead() const noexcept { return followPlayhead; }
+    bool areAllLanesExpanded() const noexcept { return allLanesExpanded; }
+
+    /** The selected bar range, 0-based with an exclusive end, and the "Loop" button. */
+    struct LoopRegion
+    {
+        bool set = false;
+        int startBar = 0, endBar = 0;
+        bool loopOn = false;
+    };
+    LoopRegion getLoopRegion() const noexcept { return { barRangeActive, loopStartBar, loopEndBar, loopEnabled }; }
+
+    juce::Label& getSnapLabel() noexcept { return snapLabel; }
+    juce::ComboBox& getSnapBox() noexcept { return snapBox; }
+    juce::TextButton& getLoopButton() noexcept { return loopButton; }
+    juce::Label& getBarRangeLabel() noexcept { return barRangeLabel; }
+    juce::TextButton& getRegenerateButton() noexcept { return regenerateButton; }
+    juce::TextButton& getMasterWavButton() noexcept { return masterWavButton; }
+    juce::TextButton& getFollowButton() noexcept { return followButton; }
+    juce::TextButton& getExpandAllButton() noexcept { return expandAllButton; }
+    juce::TextButton& getZoomOutButton() noexcept { return zoomOutButton; }
+    juce::TextButton& getFitButton() noexcept { return fitButton; }
+    juce::TextButton& getZoomInButton() noexcept { return zoomInButton; }
+
+    //==============================================================================
+    // Strip, coordinates and the engine loop
+    int barAtX (float x) const;
+    double snapSeconds (double seconds) const;
+    double xToSnappedBeat (float x) const;
+    int trackIndexAtY (int y) const;
+    void seekToX (float x);
+    void refreshBarRangeLabel();
+    void syncLoopToEngine (bool seekIntoLoop);
+    void refreshLoopButtonColours();
+    double getPlayheadSeconds() const noexcept { return playheadSeconds; }
+    bool isScrubbing() const noexcept { return scrubbing; }
+    bool isSelectingBars() const noexcept { return selectingBars; }
+    /** Where the strip, the header column and the lanes lie, and the time scale they share. */
+    ArrangementGeometry getGeometry() const;
+    juce::Rectangle<int> getStripBounds() const;
+
+    //==============================================================================
+    // Track commands and focus view
+    void setFocusedTrack (int trackIndex);
+    void exitFocusView();
+    int getFocusedTrack() const noexcept { return focusedTrackIndex; }
+    void showTrackContextMenu (const juce::MouseEvent&);
+    bool keyPressed (const juce::KeyPress&) override;
+
+    //==============================================================================
+    // Transport follow, meters and live input
+    void scrollToPlayhead (bool toStart);
+    void refreshMonitoringStatus();
+    void updateTrackMeters();
+    void openAudioInputForTrack (int trackIndex, bool retry);
+
+    //==============================================================================
+    // Audio import
+    static bool isSupportedAudioFile (const juce::File&);
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void showImportAudioChooser (int trackIndex, double startBeat);
+    bool importAudioFileToTrack (int trackIndex, const juce::File& file, double startBeat);
+
+    //==============================================================================
+    // Overlays, ruler and song sections
     /** Shows or hides the "REGENERATING BARS" overlay; 0-based first bar, exclusive end. */
     void setRegeneratingBars (int startBar, int endBar, const juce::StringArray& trackNames, bool show);
     void clearRegeneratingBars();
@@ -119,96 +255,156 @@ public:
     std::vector<juce::Rectangle<float>> getBarOverlayRects (int startBar,
                                                             int endBar,
                                                             const juce::StringArray& trackNames) const;
-    /** One step of the regenerating overlay's pulse, repainting only what it covers; false when
-        the overlay is not shown. */
-    bool advanceRegeneratingPulse();
-    /** The change marks' rectangles over the lanes, in view pixels. */
-    std::vector<juce::Rectangle<float>> getChangeMarkRects() const;
-    /** The song plan the ruler shows; empty shows the default plan for the song length. */
-    void setSongSections (const std::vector<SongSection>& sections);
-    const std::vector<SongSection>& getSongSections() const noexcept { return songSections; }
-    /** Where the ruler, header column and lanes lie, and the time scale they share. */
-    ArrangementGeometry getGeometry() const;
-    /** Deletes the selected audio clip; false when none is selected. */
-    bool deleteSelectedAudioClip();
     /** Marks bar ranges (from 1, inclusive) with their labels over the lanes of the named tracks. */
     void setChangeMarks (const juce::StringArray& labels,
                          const std::vector<std::pair<int, int>>& barRanges,
                          const juce::StringArray& trackNames);
     void clearSectionHighlight();
-    /** The song's sections, which the ruler shows as its blocks. */
+    /** The song plan the ruler shows; empty shows the default plan for the song length. */
+    void setSongSections (const std::vector<SongSection>& sections);
+    const std::vector<SongSection>& getSongSections() const noexcept { return songSections; }
+    /** The song's sections; the ruler shows them as its blocks. */
     void setHighlightedSections (const std::vector<ArrangementSection>& sections);
     const std::vector<ArrangementSection>& getHighlightedSections() const noexcept { return highlightedSections; }
+    void paintRuler (juce::Graphics&, juce::Rectangle<int> rulerArea);
+    /** One step of the regenerating overlay's pulse for the tick, repainting only what it covers;
+        false when the overlay is not shown. */
+    bool advanceRegeneratingPulse();
+    /** Repaints the strips of the playhead's old place and its current one, not the whole view. */
+    void repaintPlayheadMove (double previousSeconds);
+    /** The change marks' rectangles over the lanes, in view pixels. */
+    std::vector<juce::Rectangle<float>> getChangeMarkRects() const;
 
-    /** The selected bar range, 0-based with an exclusive end, and the "Loop" button. */
-    struct LoopRegion
-    {
-        bool set = false;
-        int startBar = 0, endBar = 0;
-        bool loopOn = false;
-    };
-    void setLoopRegion (int firstBar, int endBar, bool loopOn);
-    void clearLoopRegion();
-    const LoopRegion& getLoopRegion() const noexcept { return loopRegion; }
-    /** Gives the track headers their take counts and active takes again. */
-    void refreshTakeInfo() { repaint(); }
-
+    //==============================================================================
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
-    /** The clip lane of a track, or null. */
-    TrackLaneContent* getLaneComponent (int trackIndex) const;
-    ClipWaveformCache& getWaveformCache() noexcept { return waveformCache; }
-    const juce::String& getSelectedAudioClip() const noexcept { return selectedAudioClip; }
+    static constexpr int defaultToolbarHeight = 36;
+    static constexpr int defaultStripHeight = 36;
+    static constexpr int defaultHeaderColumnWidth = 248;
 
 private:
-    struct Lane
-    {
-        int index = 0;
-        juce::String name;
-        bool audio = false, muted = false;
-        std::vector<juce::Rectangle<float>> notes; // x: beats, y: note number, w: length
-    };
+    // TrackListComponent::Listener
+    void trackSelected (int trackIndex) override;
+    void trackListChanged (int numTracks) override;
+    void laneExpandToggled (int trackIndex, bool expanded) override;
+    void instrumentSelected (int trackIndex, const juce::String& instrumentId) override;
+    void loadSoundFontRequested (int trackIndex) override;
+    void loadSfzRequested (int trackIndex) override;
+    void openInPianoRollRequested (int trackIndex) override;
+    void trackMoved (int fromIndex, int toIndex) override;
+    void trackColourChanged (int trackIndex, juce::Colour colour) override;
+    void recordArmToggled (int trackIndex, bool armed) override;
+    void overdubToggled (int trackIndex, bool on) override;
+    void inputMonitorModeChanged (int trackIndex, int mode) override;
+    void inputChannelChanged (int trackIndex, int channel, bool stereo, bool retry) override;
+    void importAudioRequested (int trackIndex) override;
+    void vocalFxChainRequested (int trackIndex) override;
+    void pluginEditorToggled (int trackIndex) override;
+    void synthControlsToggled (int trackIndex) override;
+    void takeChipClicked (int trackIndex, int takeNumber) override;
 
+    // juce::ValueTree::Listener
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
+    // juce::ScrollBar::Listener
+    void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
+
+    // hxv::AudioEngine::Listener, posted to the message thread
+    void transportStateChanged (int state) override;
+    void audioDeviceChanged() override;
+    void playheadMoved (double seconds) override;
+
+    void timerCallback() override;
+
+    void setupToolbar();
+    void layoutToolbar (int width, int height);
+    void wireLane (TrackLaneContent& lane);
+    void placeLaneVisibleArea (TrackLaneContent& lane) const;
+    void laneAudioClipSelected (int trackIndex, const juce::String& clipId);
+    void laneMidiClipSelected (int trackIndex, const juce::String& clipId);
+    void deleteTrackFromLane (int trackIndex);
+    void runExpandAll();
+    void runRegenerate();
+    void setAllPlayheads (double seconds);
+    double projectTempo() const;
     /** The lanes as the overlays match and place them. */
     std::vector<OverlayLane> getOverlayLanes() const;
-    void rebuildLanes();
-    void updateLaneComponents();
-    void layoutLaneComponents();
-    void clipSelected (int trackIndex, const juce::String& clipId, bool audio);
-    float pixelsPerBar() const;
-    float playheadXFor (double seconds) const;
-    void handleAsyncUpdate() override;
-    void timerCallback() override;
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
-    {
-        triggerAsyncUpdate();
-    }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { triggerAsyncUpdate(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { triggerAsyncUpdate(); }
-    void valueTreeRedirected (juce::ValueTree&) override { triggerAsyncUpdate(); }
 
     hxv::AudioEngine& engine;
-    juce::ListenerList<Listener> listeners;
-    int selectedTrack = 0;
-    int recordTarget = -1;
-    bool recordTargetRecord = false, recordTargetOverdub = false;
     Project::ProjectState* project = nullptr;
-    std::vector<Lane> lanes;
-    int bpm = 120;
-    int songBars = 8;
-    bool masterReference = false;
-    std::vector<ArrangementSection> highlightedSections;
-    LoopRegion loopRegion;
+    juce::ListenerList<Listener> listeners;
+
+    int toolbarHeight = defaultToolbarHeight;
+    juce::Label snapLabel;
+    juce::ComboBox snapBox;
+    juce::TextButton loopButton { "Loop" };
+    juce::Label barRangeLabel;
+    juce::TextButton regenerateButton { "Regenerate" };
+    juce::TextButton masterWavButton { "Master WAV" };
+    juce::TextButton followButton { "Follow" };
+    juce::TextButton expandAllButton { "Expand All" };
+    juce::TextButton zoomOutButton { "-" }, fitButton { "Fit" }, zoomInButton { "+" };
+
+    bool allLanesExpanded = false;
+    bool followPlayhead = true;
+    bool barRangeActive = false;
+    bool masterReferenceMode = false;
+
+    // Overlay, change-mark and song-section state, drawn by the overlay and ruler painters.
     ArrangementOverlayState overlays;
     std::vector<SongSection> songSections;
-    double lastPlayhead = -1.0;
-    juce::String selectedAudioClip;
-    // Declared after everything the lanes' callbacks reach, so the lanes go first.
+    std::vector<ArrangementSection> highlightedSections;
+
+    int snapDivision = 4;
+    int loopStartBar = 0, loopEndBar = 4;
+    bool loopEnabled = false;
+
+    // Bar-range drag in the strip.
+    bool selectingBars = false;
+    int selectionAnchorBar = 0;
+    int savedSelectionStart = 0, savedSelectionEnd = 4;
+    bool savedSelectionActive = false;
+    bool restoreSelectionOnDoubleClick = false;
+
+    int headerColumnWidth = defaultHeaderColumnWidth;
+    int stripHeight = defaultStripHeight;
+
+    juce::String selectedAudioClipId;
+    int selectedMidiClipTrack = -1;
+    juce::String selectedMidiClipId;
+    double scrollStartSeconds = 0.0;
+    float zoom = 1.0f;
+    int bpm = 120;
+    int focusedTrackIndex = -1;
+    bool syncingScroll = false;
+    double playheadSeconds = 0.0;
+    bool scrubbing = false;
+
+    // Record target mirrored from the workspace.
+    int recordTarget = -1;
+    bool recordTargetRecord = false, recordTargetOverdub = false;
+
+    // File drag and the import chooser.
+    bool fileDragOver = false;
+    juce::Point<int> fileDragPosition;
+    int fileDragAudioTrack = -1;
+    std::unique_ptr<juce::FileChooser> importChooser;
+
+    // Declared before the lanes, which hold pointers to them, and after what the lanes' callbacks reach.
     ClipWaveformCache waveformCache;
-    std::vector<std::unique_ptr<TrackLaneContent>> laneComponents;
+    TrackListComponent trackList;
+    LanesCanvasComponent lanesCanvas;
+    juce::OwnedArray<TrackLaneContent> lanes;
+    SyncedViewport lanesViewport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementView)
 };

@@ -2,16 +2,14 @@
 
 #include "ui/arrangement/ArrangementOverlayPainting.h"
 #include "ui/arrangement/ArrangementPainting.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
 
-// The view's overlay state: the regenerating, repaired and change-mark setters, the song sections
-// of its ruler, and the rectangles the overlays cover.
+// The view's overlays: the regenerating, repaired and change-mark state with its setters, the song
+// sections of the ruler, and everything painted over the track list and the lanes.
 
 namespace UI
 {
-void ArrangementView::setRegeneratingBars (int startBar,
-                                           int endBar,
-                                           const juce::StringArray& trackNames,
-                                           bool show)
+void ArrangementView::setRegeneratingBars (int startBar, int endBar, const juce::StringArray& trackNames, bool show)
 {
     overlays.setRegenerating (startBar, endBar, trackNames, show);
     repaint();
@@ -48,15 +46,23 @@ void ArrangementView::setChangeMarks (const juce::StringArray& labels,
 
 bool ArrangementView::advanceRegeneratingPulse()
 {
-    if (!overlays.advancePulse())
+    if (! overlays.advancePulse())
         return false;
 
     // Only what the pulse paints: the lane rectangles, their label and the range in the ruler.
-    const auto geometry = getGeometry();
     const auto rects = getBarOverlayRects (overlays.regeneratingStartBar, overlays.regeneratingEndBar,
                                            overlays.regeneratingTrackNames);
-    repaint (regeneratingPaintBounds (geometry, overlays, rects).getIntersection (getLocalBounds()));
+    repaint (regeneratingPaintBounds (getGeometry(), overlays, rects).getIntersection (getLocalBounds()));
     return true;
+}
+
+void ArrangementView::repaintPlayheadMove (double previousSeconds)
+{
+    const auto geometry = getGeometry();
+    const auto area = getLocalBounds();
+
+    for (const auto seconds : { previousSeconds, playheadSeconds })
+        repaint (playheadPaintBounds (geometry, seconds).getIntersection (area));
 }
 
 void ArrangementView::setSongSections (const std::vector<SongSection>& sections)
@@ -78,9 +84,23 @@ void ArrangementView::setHighlightedSections (const std::vector<ArrangementSecti
 
 void ArrangementView::clearSectionHighlight()
 {
-    // The ruler keeps the song's sections; only the marked ones are let go.
+    // The ruler keeps the song's sections; only the highlighted ones are let go.
     highlightedSections.clear();
     repaint();
+}
+
+std::vector<OverlayLane> ArrangementView::getOverlayLanes() const
+{
+    std::vector<OverlayLane> overlayLanes;
+
+    for (int i = 0; i < lanes.size(); ++i)
+    {
+        const auto* header = trackList.getTrackHeader (i);
+        const auto name = header != nullptr ? header->trackName : "Track " + juce::String (i + 1);
+        overlayLanes.push_back ({ name, lanes[i]->getBounds(), lanes[i]->isVisible() });
+    }
+
+    return overlayLanes;
 }
 
 std::vector<juce::Rectangle<float>> ArrangementView::getBarOverlayRects (int startBar,
@@ -92,20 +112,51 @@ std::vector<juce::Rectangle<float>> ArrangementView::getBarOverlayRects (int sta
 
 std::vector<juce::Rectangle<float>> ArrangementView::getChangeMarkRects() const
 {
-    return computeChangeMarkRects (getGeometry(), getOverlayLanes(), overlays, songBars);
+    return computeChangeMarkRects (getGeometry(), getOverlayLanes(), overlays, computeSongLengthBars());
 }
 
-std::vector<OverlayLane> ArrangementView::getOverlayLanes() const
+void ArrangementView::paintRuler (juce::Graphics& g, juce::Rectangle<int> rulerArea)
 {
-    std::vector<OverlayLane> overlayLanes;
+    RulerContent content;
+    content.sections = songSections;
+    content.songBars = computeSongLengthBars();
+    content.loopStartBar = loopStartBar;
+    content.loopEndBar = loopEndBar;
+    content.loopEnabled = loopEnabled;
+    UI::paintRuler (g, rulerArea, getGeometry(), overlays, content);
+}
 
-    for (size_t i = 0; i < laneComponents.size(); ++i)
+void ArrangementView::paintOverChildren (juce::Graphics& g)
+{
+    const auto geometry = getGeometry();
+    OverlayScene scene;
+    scene.loopStartBar = loopStartBar;
+    scene.loopEndBar = loopEndBar;
+    scene.loopEnabled = loopEnabled;
+    scene.barRangeActive = barRangeActive;
+    scene.changeMarkRects = getChangeMarkRects();
+
+    if (overlays.regenerating)
+        scene.regeneratingRects = getBarOverlayRects (overlays.regeneratingStartBar, overlays.regeneratingEndBar,
+                                                      overlays.regeneratingTrackNames);
+    else if (overlays.repaired)
+        scene.repairedRects = getBarOverlayRects (overlays.repairedStartBar, overlays.repairedEndBar,
+                                                  overlays.repairedTrackNames);
+
+    scene.playheadSeconds = playheadSeconds;
+    scene.scrubbing = scrubbing;
+    scene.fileDragOver = fileDragOver;
+
+    if (fileDragOver)
     {
-        const auto& lane = *laneComponents[i];
-        const auto name = i < lanes.size() ? lanes[i].name : "Track " + juce::String (i + 1);
-        overlayLanes.push_back ({ name, lane.getBounds().translated (0, -rulerHeight), lane.isVisible() });
+        // A target outside the lanes falls back to the new-track box.
+        if (juce::isPositiveAndBelow (fileDragAudioTrack, lanes.size()))
+            scene.dropTargetLane = lanes[fileDragAudioTrack]->getBounds();
+
+        scene.dropOverLanes = fileDragPosition.x >= geometry.columnWidth();
+        scene.dropBeat = scene.dropOverLanes ? xToSnappedBeat ((float) fileDragPosition.x) : 0.0;
     }
 
-    return overlayLanes;
+    paintArrangementOverlays (g, geometry, overlays, scene);
 }
 } // namespace UI

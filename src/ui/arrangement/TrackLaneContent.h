@@ -88,6 +88,7 @@ public:
     /** Ignored when 0 or less. */
     void setBpm (int newBpm);
     void setSnapDivision (int division) noexcept { snapDivision = division; }
+    int getSnapDivision() const noexcept { return snapDivision; }
     void setPlayheadSeconds (double seconds) noexcept { playheadSeconds = seconds; }
     void setHorizontalZoom (float newZoom);
     /** The part of the lane the arrangement's viewport shows: x at least 0, width at least 200. */

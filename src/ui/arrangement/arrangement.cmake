@@ -3,7 +3,14 @@ orvane_sources(
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
     ArrangementView.cpp
+    ArrangementViewCommands.cpp
+    ArrangementViewFollow.cpp
+    ArrangementViewImport.cpp
+    ArrangementViewInput.cpp
+    ArrangementViewMeters.cpp
     ArrangementViewOverlays.cpp
+    ArrangementViewStrip.cpp
+    ArrangementViewToolbar.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
@@ -22,5 +29,8 @@ orvane_sources(
     TrackLaneContentAudioEdit.cpp
     TrackLaneContentInputs.cpp
     TrackLaneContentMidi.cpp
+    TrackListComponent.cpp
+    TrackListComponentEdits.cpp
     TrackRoleMatching.cpp
+    TrackSectionHeader.cpp
     TrackTakeLaneContainer.cpp)

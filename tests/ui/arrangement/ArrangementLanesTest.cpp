@@ -26,7 +26,7 @@ protected:
     {
         audioTrack = addAudioTrack ("Guitar DI");
         view = std::make_unique<UI::ArrangementView> (engine);
-        view->setSize (1400, UI::ArrangementView::rulerHeight + 5 * UI::ArrangementView::laneHeight);
+        view->setSize (1400, 700);
         view->addListener (&listener);
     }
 
@@ -60,11 +60,13 @@ TEST_F (ArrangementLanesTest, OneLanePerTrackOnTheRulersScaleWithOneClipSelected
     auto* audio = view->getLaneComponent (audioTrack);
     ASSERT_NE (midi, nullptr);
     ASSERT_NE (audio, nullptr);
+    listener.selected.clear();
     EXPECT_EQ (audio->getLaneKind(), TrackLaneContent::audioLane);
     EXPECT_EQ (midi->getLaneKind(), TrackLaneContent::midiLane);
 
-    // 8 bars over 1250 px: beat 16 (bar 4) lies half way across the lanes.
-    EXPECT_NEAR (midi->beatToX (16.0), (1400 - UI::ArrangementView::headerWidth) / 2.0, 0.01);
+    // 100 px a second at zoom 1 and 120 BPM: beat 16 is 8 s in.
+    view->setZoom (1.0f);
+    EXPECT_NEAR (midi->beatToX (16.0), 800.0, 0.01);
 
     press (*midi, { 20.0f, 30.0f });
     EXPECT_EQ (midi->getSelectedMidiClip(), "m");
@@ -140,15 +142,15 @@ TEST_F (ArrangementLanesTest, SnapshotOfTheArrangementWithMidiAndAudioClips)
 
 TEST_F (ArrangementLanesTest, AClipDraggedThroughTheWindowMovesAsOneUndoStep)
 {
-    // The lane's middle lies inside the clip: beats 0..32 over the 1250 px of 8 bars.
     addAudioClip (audioTrack, "a", "Riff", 8.0, 8.0);
     attach();
     testsupport::UserInput::showOnDesktop (*view);
     auto* lane = view->getLaneComponent (audioTrack);
     ASSERT_NE (lane, nullptr);
 
-    // 2.4 beats to the right, snapped to the next whole beat.
-    testsupport::UserInput::drag (*lane, { juce::roundToInt (lane->beatToX (2.4)), 0 });
+    // From the middle of the clip (beats 8..24), 2.4 beats to the right, snapped to a whole beat.
+    const juce::Point<int> middle { juce::roundToInt (lane->beatToX (16.0)), lane->getHeight() / 2 };
+    testsupport::UserInput::drag (*lane, middle, { juce::roundToInt (lane->beatToX (2.4)), 0 });
     EXPECT_DOUBLE_EQ ((double) project.findAudioClip ("a").getProperty (IDs::startBeats), 10.0);
     EXPECT_EQ (undoNames(), juce::StringArray ("Move Audio Clip"));
     EXPECT_EQ (view->getSelectedAudioClip(), "a");

@@ -108,7 +108,7 @@ protected:
     ArrangementOverlayViewTest()
     {
         view = std::make_unique<UI::ArrangementView> (engine);
-        view->setSize (1400, UI::ArrangementView::rulerHeight + 5 * UI::ArrangementView::laneHeight);
+        view->setSize (1400, 700);
         view->setProjectState (&project);
         testsupport::pumpMessages (30);
     }
@@ -139,7 +139,8 @@ TEST_F (ArrangementOverlayViewTest, OverlaysCoverTheNamedLanesAndShowInTheRuler)
     ASSERT_EQ (rects.size(), 1u);
     const auto* lane = view->getLaneComponent (1);
     ASSERT_NE (lane, nullptr);
-    EXPECT_EQ ((int) rects[0].getY(), lane->getY());
+    // The lane lies on the canvas below toolbar and strip.
+    EXPECT_EQ ((int) rects[0].getY(), lane->getY() + view->getGeometry().lanesTop());
     EXPECT_EQ ((int) rects[0].getHeight(), lane->getHeight());
     EXPECT_TRUE (view->getBarOverlayRects (1, 3, juce::StringArray ("no such track")).empty());
 

@@ -3,6 +3,9 @@ orvane_tests(
     ArrangementOverlayPaintingTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewStripTest.cpp
+    ArrangementViewTest.cpp
+    ArrangementViewToolbarTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "engine/AudioEngine.h"
 #include "support/TestSupport.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -66,11 +67,21 @@ protected:
         c.mouseDown (down);
     }
 
-    /** A click on the track's header, away from its switches. */
-    void selectTrackByClick (int trackIndex)
+    UI::TrackHeaderComponent& header (int trackIndex)
     {
-        clickAt (*panel.getArrangementView(),
-                 { 8, UI::ArrangementView::rulerHeight + trackIndex * UI::ArrangementView::laneHeight + 8 });
+        auto* found = panel.getArrangementView()->getTrackList().getTrackHeader (trackIndex);
+        jassert (found != nullptr);
+        return *found;
+    }
+
+    /** A click on the track's header, away from its switches. */
+    void selectTrackByClick (int trackIndex) { clickAt (header (trackIndex), { 8, 8 }); }
+
+    /** A click on one of a header's buttons, and the message loop it posts through. */
+    void clickSwitch (juce::Button& button)
+    {
+        button.triggerClick();
+        testsupport::pumpMessages (5);
     }
 
     testsupport::TempFolder temp;

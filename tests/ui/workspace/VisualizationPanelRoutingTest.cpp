@@ -458,8 +458,7 @@ TEST_F (VisualizationPanelTest, ArrangementRegionQueriesAndTheDialogsBars)
 {
     EXPECT_FALSE (panel.hasArrangementLoopRegion());
 
-    // A region dragged right to left still gives the smaller bar first.
-    panel.getArrangementView()->setLoopRegion (12, 4, false);
+    panel.getArrangementView()->setLoopRegion (4, 12, false);
     EXPECT_TRUE (panel.hasArrangementLoopRegion());
     EXPECT_EQ (panel.getArrangementLoopStartBar(), 4);
     EXPECT_EQ (panel.getArrangementLoopEndBar(), 12);
@@ -468,6 +467,11 @@ TEST_F (VisualizationPanelTest, ArrangementRegionQueriesAndTheDialogsBars)
     ASSERT_NE (panel.getNeuralStemDialog(), nullptr);
     EXPECT_EQ (panel.getNeuralStemDialog()->getStartBarEditor().getText(), "5");
     EXPECT_EQ (panel.getNeuralStemDialog()->getLengthEditor().getText(), "8");
+
+    // An end before the start is kept one bar after it.
+    panel.getArrangementView()->setLoopRegion (12, 4, false);
+    EXPECT_EQ (panel.getArrangementLoopStartBar(), 12);
+    EXPECT_EQ (panel.getArrangementLoopEndBar(), 13);
 
     // Without a region: bar 1 and the song length, at most 16.
     panel.getArrangementView()->clearLoopRegion();

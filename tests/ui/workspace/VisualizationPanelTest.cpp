@@ -289,7 +289,7 @@ TEST_F (VisualizationPanelTest, HeaderRecordSwitchesDriveDeckEngineAndTarget)
     auto* deck = panel.getPadDeck();
 
     // Switching off when nothing records does not end a pass.
-    clickAt (*arrangement, arrangement->getRecordSwitchBounds (firstMidi + 1).getCentre());
+    clickSwitch (header (firstMidi + 1).recordButton);
     EXPECT_EQ (deck->getStatusMessage(), "Record ON: MIDI/Pad hits record into active track");
     EXPECT_TRUE (engine.isMidiRecordMode());
     EXPECT_EQ (arrangement->getRecordTargetTrack(), firstMidi + 1);
@@ -299,22 +299,22 @@ TEST_F (VisualizationPanelTest, HeaderRecordSwitchesDriveDeckEngineAndTarget)
     EXPECT_TRUE (deck->isRecordOn());
     EXPECT_TRUE (panel.isTrackRecordActive());
 
-    clickAt (*arrangement, arrangement->getRecordSwitchBounds (firstMidi + 1).getCentre());
+    clickSwitch (header (firstMidi + 1).recordButton);
     EXPECT_EQ (deck->getStatusMessage(), "Record OFF");
     EXPECT_FALSE (engine.isMidiRecordMode());
     EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "17");
 
     // The audio track has no switches, and its record event is ignored.
-    clickAt (*arrangement, arrangement->getRecordSwitchBounds (audioTrack).getCentre());
+    clickSwitch (header (audioTrack).recordButton);
     EXPECT_FALSE (engine.isMidiRecordMode());
     EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
 
-    clickAt (*arrangement, arrangement->getOverdubSwitchBounds (firstMidi).getCentre());
+    clickSwitch (header (firstMidi).overdubButton);
     EXPECT_EQ (deck->getStatusMessage(), "Overdub ON: layering new hits over existing track notes");
     EXPECT_TRUE (arrangement->isRecordTargetOverdub());
     EXPECT_FALSE (arrangement->isRecordTargetRecording());
-    clickAt (*arrangement, arrangement->getOverdubSwitchBounds (firstMidi).getCentre());
+    clickSwitch (header (firstMidi).overdubButton);
     EXPECT_EQ (deck->getStatusMessage(), "Overdub OFF");
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "17|17");
 }

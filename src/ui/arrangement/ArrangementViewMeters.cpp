@@ -1,0 +1,6 @@
+#include "ui/arrangement/ArrangementView.h"
+
+namespace UI
+{
+void ArrangementView::updateTrackMeters() {}
+} // namespace UI

@@ -1,0 +1,334 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+#include "ui/arrangement/TrackListComponent.h"
+
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "project/SynthMacros.h"
+
+namespace UI
+{
+namespace IDs = Project::IDs;
+
+namespace
+{
+enum AddTrackMenuItem
+{
+    addMidiItem = 1,
+    addMonoAudioItem,
+    addStereoAudioItem,
+    addPadItem
+};
+
+const juce::String padInstrumentId = "mpc_pads";
+const juce::String padTrackName = "Sample Pad Track";
+const juce::String defaultInstrumentId = "default_sine";
+
+int indexOfNewTrack (const juce::ValueTree& track, int fallback)
+{
+    return track.getProperty (IDs::index, fallback);
+}
+
+/** Appends copies of the children of `type` whose "c" is `from`, renumbered to `to`. */
+void copyTrackChildren (juce::ValueTree parent, const juce::Identifier& type, int from, int to,
+                        juce::UndoManager* undo)
+{
+    if (! parent.isValid())
+        return;
+
+    std::vector<juce::ValueTree> copies;
+    for (const auto& child : parent)
+    {
+        if (child.hasType (type) && (int) child.getProperty (IDs::c, -1) == from)
+        {
+            auto copy = child.createCopy();
+            copy.setProperty (IDs::c, to, nullptr);
+            copies.push_back (copy);
+        }
+    }
+
+    for (auto& copy : copies)
+        parent.appendChild (copy, undo);
+}
+} // namespace
+
+//==============================================================================
+void TrackListComponent::showAddTrackMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (addMidiItem, "+ MIDI Track");
+    menu.addSeparator();
+    menu.addItem (addMonoAudioItem, "+ Audio Track (Mono)");
+    menu.addItem (addStereoAudioItem, "+ Audio Track (Stereo)");
+    menu.addSeparator();
+    menu.addItem (addPadItem, "+ Sample Pad Track");
+
+    juce::Component::SafePointer<TrackListComponent> list (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&addTrackButton).withMinimumWidth (190),
+                        [list] (int result) {
+                            if (list != nullptr)
+                                list->handleAddTrackMenuResult (result);
+                        });
+}
+
+void TrackListComponent::handleAddTrackMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case addMidiItem: addTrack (0, {}); break;
+        case addMonoAudioItem: addAudioTrack (false, {}); break;
+        case addStereoAudioItem: addAudioTrack (true, {}); break;
+        case addPadItem: addPadTrack (padTrackName); break;
+        default: break;
+    }
+}
+
+void TrackListComponent::rebuildAndSelect (int index)
+{
+    setProjectState (project);
+    selectTrack (index);
+}
+
+//==============================================================================
+bool TrackListComponent::addTrack (int kind, const juce::String& name)
+{
+    if (kind == 1)
+        return addAudioTrack (false, name);
+
+    if (project != nullptr)
+    {
+        const auto track = project->addMidiTrack (name, defaultInstrumentId, true);
+        if (! track.isValid())
+        {
+            // A header of no project would vanish at the next rebuild and is never saved.
+            DBG ("The project gave no new MIDI track; nothing was added");
+            return false;
+        }
+        rebuildAndSelect (indexOfNewTrack (track, headers.size()));
+        return true;
+    }
+
+    const int index = headers.size();
+    auto* header = appendHeader();
+    header->setIsAudioTrack (false);
+    header->setTrackName (name.isNotEmpty() ? name : "Track " + juce::String (index + 1));
+    header->setFadersDimmed (masterReferenceMode);
+    layoutRows();
+    selectTrack (index);
+    const int count = headers.size();
+    listeners.call ([count] (Listener& l) { l.trackListChanged (count); });
+    return true;
+}
+
+bool TrackListComponent::addAudioTrack (bool stereo, const juce::String& name)
+{
+    if (project != nullptr)
+    {
+        const auto track = project->addAudioTrack (name, stereo);
+        if (! track.isValid())
+        {
+            DBG ("The project gave no new audio track; nothing was added");
+            return false;
+        }
+        rebuildAndSelect (indexOfNewTrack (track, headers.size()));
+        return true;
+    }
+
+    const int index = headers.size();
+    auto* header = headers.add (std::make_unique<TrackHeaderComponent> (index));
+    header->setIsAudioTrack (true);
+    header->inputChannel = 0;
+    header->stereoInput = stereo;
+    header->refreshInputChannelList();
+    header->setTrackColour (juce::Colour (0xff2196f3));
+    header->setTrackName (name.isNotEmpty() ? name : "Audio " + juce::String (index + 1));
+    header->addListener (this);
+    if (inputChannelNamesProvider)
+        header->setInputChannelNamesProvider (inputChannelNamesProvider);
+    header->setFadersDimmed (false);
+    content.addAndMakeVisible (header);
+    layoutRows();
+    selectTrack (index);
+    const int count = headers.size();
+    listeners.call ([count] (Listener& l) { l.trackListChanged (count); });
+    return true;
+}
+
+bool TrackListComponent::addPadTrack (const juce::String& name)
+{
+    const auto trackName = name.isNotEmpty() ? name : padTrackName;
+
+    if (project != nullptr)
+    {
+        const auto track = project->addMidiTrack (trackName, padInstrumentId, true);
+        if (! track.isValid())
+        {
+            DBG ("The project gave no new pad track; nothing was added");
+            return false;
+        }
+        const int index = indexOfNewTrack (track, headers.size());
+        rebuildAndSelect (index);
+        listeners.call ([index] (Listener& l) { l.instrumentSelected (index, padInstrumentId); });
+        return true;
+    }
+
+    addTrack (0, trackName);
+    if (! headers.isEmpty())
+        headers.getLast()->setInstrumentById (padInstrumentId);
+    const int last = headers.size() - 1;
+    listeners.call ([last] (Listener& l) { l.instrumentSelected (last, padInstrumentId); });
+    return true;
+}
+
+//==============================================================================
+void TrackListComponent::duplicateTrack (int index)
+{
+    auto* source = getTrackHeader (index);
+    if (source == nullptr)
+        return;
+
+    const auto copyName = source->trackName + " Copy";
+    const auto colour = source->trackColour;
+    const auto headerInstrument = source->instrumentId;
+    const bool audio = source->isAudioTrack;
+
+    if (! audio && project != nullptr)
+    {
+        const auto sourceTrack = project->getTrack (index);
+        auto instrument = headerInstrument;
+        if (instrument.isEmpty())
+            instrument = sourceTrack.getProperty (IDs::instrumentId).toString();
+        if (instrument.isEmpty())
+            instrument = defaultInstrumentId;
+
+        const bool hasProgram = sourceTrack.hasProperty (IDs::midiProgram);
+        const int program = sourceTrack.getProperty (IDs::midiProgram, -1);
+        const auto instrumentName = sourceTrack.getProperty (IDs::midiInstrumentName).toString();
+        const auto path = sourceTrack.getProperty (IDs::path).toString();
+        const auto pluginState = sourceTrack.getProperty (IDs::pluginStateBase64).toString();
+        const auto pluginFormat = sourceTrack.getProperty (IDs::pluginFormat).toString();
+        const int channel = project->findFreeMidiChannel();
+
+        auto newTrack = project->addMidiTrack (copyName, instrument, true);
+        if (newTrack.isValid())
+        {
+            const int newIndex = indexOfNewTrack (newTrack, headers.size());
+
+            // Everything copied belongs to the "Add MIDI Track" step, so one undo takes all of it back.
+            auto* undo = &project->getUndoManager();
+            newTrack.setProperty (IDs::instrumentId, instrument, undo);
+            newTrack.setProperty (IDs::midiChannel, channel, undo);
+            if (hasProgram && program >= 0)
+                newTrack.setProperty (IDs::midiProgram, program, undo);
+            if (instrumentName.isNotEmpty())
+                newTrack.setProperty (IDs::midiInstrumentName, instrumentName, undo);
+            if (path.isNotEmpty())
+                newTrack.setProperty (IDs::path, path, undo);
+            if (pluginState.isNotEmpty())
+            {
+                const auto format = pluginFormat.trim();
+                newTrack.setProperty (IDs::pluginStateBase64, pluginState, undo);
+                newTrack.setProperty (IDs::pluginFormat, format.isNotEmpty() ? format : juce::String ("VST3"), undo);
+            }
+
+            for (const auto& macro : Project::synthMacroIds())
+                if (sourceTrack.hasProperty (macro))
+                    newTrack.setProperty (macro, sourceTrack.getProperty (macro), undo);
+            for (const auto* property : { &IDs::synthMacroSource, &IDs::synthUserPresetId })
+                if (sourceTrack.hasProperty (*property))
+                    newTrack.setProperty (*property, sourceTrack.getProperty (*property), undo);
+
+            copyTrackReferences (index, newIndex, undo);
+            setProjectState (project);
+
+            if (auto* copy = getTrackHeader (newIndex))
+            {
+                copy->setTrackColour (colour);
+                copy->setInstrumentById (instrument);
+            }
+            selectTrack (newIndex);
+            listeners.call ([newIndex, &instrument] (Listener& l) { l.instrumentSelected (newIndex, instrument); });
+            return;
+        }
+    }
+
+    // Audio copies, copies without a project, and a MIDI copy the project would not make.
+    if (! addTrack (audio ? 1 : 0, copyName))
+        return;
+
+    const int last = headers.size() - 1;
+    if (auto* copy = getTrackHeader (last))
+    {
+        copy->setTrackColour (colour);
+        if (headerInstrument.isNotEmpty())
+            copy->setInstrumentById (headerInstrument);
+    }
+
+    if (project != nullptr && ! audio)
+    {
+        copyTrackChildren (project->getTree().getChildWithName (IDs::NOTES), IDs::NOTE, index, last,
+                           &project->getUndoManager());
+    }
+    selectTrack (last);
+}
+
+void TrackListComponent::copyTrackReferences (int sourceIndex, int newIndex, juce::UndoManager* undo)
+{
+    auto& tree = project->getTree();
+    copyTrackChildren (tree.getChildWithName (IDs::NOTES), IDs::NOTE, sourceIndex, newIndex, undo);
+    copyTrackChildren (tree.getChildWithName (IDs::MIDI_EVENTS), IDs::MIDI_EVENT, sourceIndex, newIndex, undo);
+}
+
+//==============================================================================
+void TrackListComponent::moveTrack (int fromIndex, int toIndex)
+{
+    const int count = headers.size();
+    if (! juce::isPositiveAndBelow (fromIndex, count) || ! juce::isPositiveAndBelow (toIndex, count)
+        || fromIndex == toIndex)
+        return;
+
+    headers.move (fromIndex, toIndex);
+
+    const int selected = selectedIndex;
+    if (selected == fromIndex)
+        selectedIndex = toIndex;
+    else if (fromIndex < selected && toIndex >= selected)
+        selectedIndex = selected - 1;
+    else if (fromIndex > selected && toIndex <= selected)
+        selectedIndex = selected + 1;
+
+    for (int i = 0; i < headers.size(); ++i)
+        headers[i]->setTrackIndex (i);
+
+    layoutRows();
+    listeners.call ([fromIndex, toIndex] (Listener& l) { l.trackMoved (fromIndex, toIndex); });
+}
+
+void TrackListComponent::deleteTrack (int index)
+{
+    if (project != nullptr)
+    {
+        if (project->deleteTrack (index))
+            setProjectState (project);
+        return;
+    }
+
+    if (! juce::isPositiveAndBelow (index, headers.size()))
+        return;
+
+    headers[index]->removeListener (this);
+    headers.remove (index);
+    for (int i = index; i < headers.size(); ++i)
+        headers[i]->setTrackIndex (i);
+    if (selectedIndex > headers.size() - 1)
+        selectedIndex = headers.size() - 1;
+    layoutRows();
+    const int remaining = headers.size();
+    listeners.call ([remaining] (Listener& l) { l.trackListChanged (remaining); });
+}
+} // namespace UI

@@ -1,0 +1,246 @@
+#include "ArrangementViewTestSupport.h"
+
+using namespace arrviewtest;
+using UI::TrackLaneContent;
+
+namespace
+{
+using ArrangementViewTest = ViewFixture;
+
+bool allNineCallbacksSet (const TrackLaneContent& lane)
+{
+    return lane.onZoomChangeRequested && lane.onTrackSelected && lane.onExpandToggleRequested
+           && lane.onAudioClipSelected && lane.onMidiClipSelected && lane.onClipOpenRequested
+           && lane.onImportAudioRequested && lane.onDeleteTrackRequested && lane.onInputMonitorModeChanged;
+}
+} // namespace
+
+TEST_F (ArrangementViewTest, LanesFollowTheTracksAndSitOnTheTrackListsRows)
+{
+    // MIDI tracks 0 and 2 around audio track 1: the MIDI rows come first, the audio row after its band.
+    removeAllTracks();
+    project.addMidiTrack ("Drums", "default_sine", false);
+    project.addAudioTrack ("Vocal", true);
+    project.addMidiTrack ("Bass", "default_sine", false);
+    attach();
+
+    ASSERT_EQ (view->getTrackCount(), 3);
+    const struct
+    {
+        int track, y, kind;
+    } rows[] = { { 0, 18, TrackLaneContent::midiLane }, { 2, 110, TrackLaneContent::midiLane },
+                 { 1, 220, TrackLaneContent::audioLane } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.track);
+        auto* lane = view->getLaneComponent (row.track);
+        ASSERT_NE (lane, nullptr);
+        EXPECT_TRUE (allNineCallbacksSet (*lane));
+        EXPECT_EQ (lane->getY(), row.y);
+        EXPECT_EQ (lane->getHeight(), 92);
+        EXPECT_EQ (lane->getLaneKind(), row.kind);
+        EXPECT_EQ (lane->getTrackIndex(), row.track);
+        EXPECT_EQ (lane->getY(), view->getTrackList().getTrackHeader (row.track)->getY());
+    }
+
+    const auto& canvas = view->getLanesCanvas();
+    EXPECT_TRUE (canvas.hasMidiSection);
+    EXPECT_TRUE (canvas.hasAudioSection);
+    EXPECT_EQ (canvas.audioSectionY, 202);
+
+    // A new track gets a wired lane; a removed one takes its lane with it.
+    project.addMidiTrack ("Keys", "default_sine", false);
+    testsupport::pumpMessages (20);
+    ASSERT_EQ (view->getTrackCount(), 4);
+    EXPECT_TRUE (allNineCallbacksSet (*view->getLaneComponent (3)));
+    EXPECT_EQ (laneNames(), juce::StringArray ({ "Drums", "Vocal", "Bass", "Keys" }));
+
+    ASSERT_TRUE (project.deleteTrack (0));
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (view->getTrackCount(), 3);
+    EXPECT_EQ (view->getLaneComponent (3), nullptr);
+    EXPECT_EQ (laneNames(), juce::StringArray ({ "Vocal", "Bass", "Keys" }));
+}
+
+TEST_F (ArrangementViewTest, AProjectWithoutTracksGetsFourHeadersEachWithALane)
+{
+    removeAllTracks();
+    attach();
+
+    ASSERT_EQ (view->getTrackList().getNumTracks(), 4);
+    ASSERT_EQ (view->getTrackCount(), 4);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (allNineCallbacksSet (*view->getLaneComponent (i))) << i;
+}
+
+TEST_F (ArrangementViewTest, GenerationTempoIsRoundedAndClampedAndAMissingOneKeepsTheLast)
+{
+    const struct
+    {
+        juce::var stored;
+        int shown;
+    } cases[] = { { 300, 240 }, { 12, 40 }, { 97.6, 98 }, { juce::var(), 98 } };
+
+    attach();
+    auto generation = project.getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString());
+
+        if (c.stored.isVoid())
+            generation.removeProperty (IDs::bpm, nullptr);
+        else
+            generation.setProperty (IDs::bpm, c.stored, nullptr);
+
+        view->setProjectState (&project);
+        EXPECT_EQ (view->getBpm(), c.shown);
+
+        for (int i = 0; i < view->getTrackCount(); ++i)
+            EXPECT_EQ (view->getLaneComponent (i)->getBpm(), c.shown);
+    }
+}
+
+TEST_F (ArrangementViewTest, TheCanvasHoldsTenMinutesAtEveryZoomAndTheZoomIsClamped)
+{
+    attach();
+    const struct
+    {
+        float asked, zoom;
+        int canvasWidth;
+    } cases[] = { { 10.0f, 10.0f, 600000 }, { 25.0f, 10.0f, 600000 }, { 1.0f, 1.0f, 60000 },
+                  { 0.1f, 0.1f, 6000 }, { 0.01f, 0.1f, 6000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked);
+        view->setZoom (c.asked);
+        EXPECT_FLOAT_EQ (view->getZoom(), c.zoom);
+        EXPECT_EQ (view->getLanesCanvas().getWidth(), c.canvasWidth);
+        EXPECT_FLOAT_EQ (view->getLaneComponent (0)->getHorizontalZoom(), c.zoom);
+        EXPECT_EQ (view->getLaneComponent (0)->getWidth(), c.canvasWidth);
+    }
+
+    // Never narrower than 1000 px or the viewport.
+    view->setZoom (0.1f);
+    view->setSize (6400, viewHeight);
+    EXPECT_EQ (view->getLanesCanvas().getWidth(), 6400 - 248);
+}
+
+TEST_F (ArrangementViewTest, TheFocusedLaneIsShownAloneAtHalfTheViewportButNotBelow220)
+{
+    attach();
+    const struct
+    {
+        int viewportHeight, laneHeight;
+    } cases[] = { { 300, 220 }, { 600, 300 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.viewportHeight);
+        view->setSize (viewWidth, 72 + c.viewportHeight);
+        view->setFocusedTrack (2);
+        ASSERT_EQ (view->getLanesViewport().getHeight(), c.viewportHeight);
+
+        auto* focused = view->getLaneComponent (2);
+        EXPECT_TRUE (focused->isVisible());
+        EXPECT_TRUE (focused->isExpanded());
+        EXPECT_EQ (focused->getBounds(), juce::Rectangle<int> (0, 0, view->getLanesCanvas().getWidth(), c.laneHeight));
+        EXPECT_EQ (view->getLanesCanvas().getHeight(), c.laneHeight);
+        EXPECT_FALSE (view->getLanesCanvas().hasMidiSection);
+
+        for (const int other : { 0, 1, 3 })
+            EXPECT_FALSE (view->getLaneComponent (other)->isVisible()) << other;
+
+        view->exitFocusView();
+        EXPECT_TRUE (view->getLaneComponent (0)->isVisible());
+        EXPECT_EQ (view->getLaneComponent (2)->getHeight(), 92);
+    }
+}
+
+TEST_F (ArrangementViewTest, DeletingATrackFromItsLaneKeepsTheFocusViewOnTheSameTrack)
+{
+    // The lane menu's delete follows the focus the way the track menu's delete does.
+    const struct
+    {
+        int focused, deleted, focusedAfter;
+        const char* focusedName;
+    } cases[] = { { 2, 2, -1, "" }, { 3, 1, 2, "D" }, { 1, 3, 1, "B" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.focused) + " " + juce::String (c.deleted));
+        project.newProject();
+        setTrackNames ({ "A", "B", "C", "D" });
+        attach();
+        ASSERT_EQ (view->getTrackCount(), 4);
+        view->setFocusedTrack (c.focused);
+
+        view->getLaneComponent (c.deleted)->onDeleteTrackRequested (c.deleted);
+        ASSERT_TRUE (testsupport::runUntil ([this] { return view->getTrackCount() == 3; }));
+
+        EXPECT_EQ (view->getFocusedTrack(), c.focusedAfter);
+
+        if (c.focusedAfter >= 0)
+        {
+            EXPECT_EQ (view->getTrackList().getTrackHeader (c.focusedAfter)->trackName, c.focusedName);
+            EXPECT_TRUE (view->getLaneComponent (c.focusedAfter)->isVisible());
+        }
+        else
+        {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE (view->getLaneComponent (i)->isVisible()) << i;
+        }
+    }
+}
+
+TEST_F (ArrangementViewTest, TheLastTrackIsNeverDeletedFromItsLane)
+{
+    removeAllTracks();
+    project.addMidiTrack ("Only", "default_sine", false);
+    attach();
+    ASSERT_EQ (view->getTrackCount(), 1);
+
+    view->getLaneComponent (0)->onDeleteTrackRequested (0);
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (view->getTrackCount(), 1);
+    EXPECT_TRUE (project.getTrack (0).isValid());
+}
+
+TEST_F (ArrangementViewTest, TheLaneCallbacksReachTheViewsState)
+{
+    attach();
+    auto* lane = view->getLaneComponent (1);
+    ASSERT_NE (lane, nullptr);
+
+    lane->onZoomChangeRequested (2.5f);
+    EXPECT_FLOAT_EQ (view->getZoom(), 2.5f);
+
+    calls.lines.clear();
+    view->setRepairedBars (0, 4, {}, {});
+    lane->onTrackSelected (1);
+    EXPECT_FALSE (view->getOverlayState().repaired);
+    EXPECT_EQ (view->getSelectedTrack(), 1);
+    EXPECT_TRUE (calls.lines.contains ("selected 1"));
+
+    // The expand request flips the header and the lane together and re-lays out the rows.
+    lane->onExpandToggleRequested (1);
+    EXPECT_TRUE (view->getTrackList().getTrackHeader (1)->expanded);
+    EXPECT_TRUE (lane->isExpanded());
+    EXPECT_EQ (lane->getHeight(), 216);
+    EXPECT_EQ (view->getLaneComponent (2)->getY(), 18 + 92 + 216);
+
+    // One clip in the whole arrangement: an audio selection clears the MIDI one elsewhere.
+    view->getLaneComponent (0)->setSelectedMidiClip ("m");
+    view->getLaneComponent (0)->onMidiClipSelected (0, "m");
+    EXPECT_EQ (view->getSelectedMidiClip(), "m");
+    lane->onAudioClipSelected (1, "a");
+    EXPECT_EQ (view->getSelectedAudioClip(), "a");
+    EXPECT_TRUE (view->getSelectedMidiClip().isEmpty());
+    EXPECT_EQ (view->getSelectedMidiClipTrack(), -1);
+    EXPECT_TRUE (view->getLaneComponent (0)->getSelectedMidiClip().isEmpty());
+    EXPECT_FALSE (view->deleteSelectedAudioClip()) << "no such clip in the project";
+    EXPECT_EQ (view->getSelectedAudioClip(), "a");
+}
