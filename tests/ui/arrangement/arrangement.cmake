@@ -4,6 +4,7 @@ orvane_tests(
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
     ArrangementViewStripTest.cpp
+    ArrangementViewOverlaysTest.cpp
     ArrangementViewTest.cpp
     ArrangementViewToolbarTest.cpp
     ClipWaveformCacheTest.cpp
