@@ -210,6 +210,7 @@ void ArrangementOverlayState::setChangeMarks (const juce::StringArray& labels,
     markLabels = labels;
     markedBarRanges = ranges;
     markedTrackNames = trackNames;
+    pulsePhase = 0.0f;
 
     if (!labels.isEmpty() || !ranges.empty() || !trackNames.isEmpty())
     {

@@ -249,6 +249,11 @@ TEST (ArrangementOverlayPainting, PulseTurnsAndItsRepaintHoldsEverythingItPaints
     EXPECT_TRUE (bounds.contains (UI::rulerRangeBounds (geometry, 2, 3, 20.0f).getSmallestIntegerContainer()));
     EXPECT_LT (bounds.getWidth(), geometry.width / 2);
 
+    // New change marks start the pulse again.
+    state.setChangeMarks ({}, { { 1, 2 } }, {});
+    EXPECT_EQ (state.pulsePhase, 0.0f);
+    EXPECT_TRUE (state.regenerating);
+
     state.clearRegenerating();
     EXPECT_TRUE (UI::regeneratingPaintBounds (geometry, state, rects).isEmpty());
 }
