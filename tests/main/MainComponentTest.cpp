@@ -27,7 +27,8 @@ TEST_F (MainComponentTest, StartsAtTheDefaultSizeAndPaintsDark)
     EXPECT_EQ (component.getHeight(), 700);
 
     const auto image = component.createComponentSnapshot (component.getLocalBounds());
-    EXPECT_EQ (image.getPixelAt (550, 350).getARGB(), Palette::windowBackground);
+    // Inside an empty clip lane of the arrangement, right of the track headers.
+    EXPECT_EQ (image.getPixelAt (1000, 380).getARGB(), Palette::windowBackground);
 }
 
 TEST_F (MainComponentTest, ProjectClearedClearsBothFlags)

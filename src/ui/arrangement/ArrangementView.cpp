@@ -86,7 +86,10 @@ ArrangementView::~ArrangementView()
     lanesViewport.getHorizontalScrollBar().removeListener (this);
 
     if (project != nullptr)
+    {
         project->removeListener (this);
+        project->removeListener (&songLength);
+    }
 
     trackList.removeListener (this);
     importChooser.reset();
@@ -102,13 +105,19 @@ void ArrangementView::setProjectState (Project::ProjectState* state)
     }
 
     if (project != nullptr)
+    {
         project->removeListener (this);
+        project->removeListener (&songLength);
+    }
 
     project = state;
+    songLength.bars = -1;
 
     if (project == nullptr)
         return;
 
+    // The length forgets itself before the view reacts to the same change.
+    project->addListener (&songLength);
     project->addListener (this);
 
     for (auto* lane : lanes)
@@ -122,6 +131,8 @@ void ArrangementView::reloadFromProject()
     if (project == nullptr)
         return;
 
+    // A load swaps the tree in without notifications.
+    songLength.bars = -1;
     const auto generation = project->getTree().getChildWithName (IDs::GENERATION);
 
     if (generation.hasProperty (IDs::bpm))
@@ -149,6 +160,7 @@ void ArrangementView::reloadFromProject()
 void ArrangementView::setBpm (int newBpm)
 {
     bpm = juce::jlimit (40, 240, newBpm);
+    songLength.bars = -1;
 
     for (auto* lane : lanes)
     {

@@ -339,8 +339,21 @@ private:
     /** The lanes as the overlays match and place them. */
     std::vector<OverlayLane> getOverlayLanes() const;
 
+    /** Any change to the project may change the song length, which is only counted again then. */
+    struct SongLengthCache : public juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { bars = -1; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { bars = -1; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { bars = -1; }
+        void valueTreeRedirected (juce::ValueTree&) override { bars = -1; }
+        int bars = -1;
+    };
+
+    int countSongLengthBars() const;
+
     hxv::AudioEngine& engine;
     Project::ProjectState* project = nullptr;
+    mutable SongLengthCache songLength;
     juce::ListenerList<Listener> listeners;
 
     int toolbarHeight = defaultToolbarHeight;

@@ -309,6 +309,15 @@ int ArrangementView::computeSongLengthBars() const
     if (project == nullptr)
         return 8;
 
+    // The ruler asks on every paint; the notes are walked again only after the project changed.
+    if (songLength.bars < 0)
+        songLength.bars = countSongLengthBars();
+
+    return songLength.bars;
+}
+
+int ArrangementView::countSongLengthBars() const
+{
     int bars = 8;
     const auto& tree = project->getTree();
 

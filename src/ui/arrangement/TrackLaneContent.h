@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -209,6 +210,42 @@ private:
     void selectAudioClipAndNotify (const juce::String& clipId);
 
     void buildInputControls();
+    /** This track's NOTE nodes and clips, read again only after the notes or the track changed. */
+    const std::vector<juce::ValueTree>& getTrackNotes();
+    const Project::MidiClipList& getTrackClips();
+
+    /** Marks the lane's notes and clips stale when the NOTES node, a note or the track changes. */
+    struct NoteWatcher : public juce::ValueTree::Listener
+    {
+        ~NoteWatcher() override
+        {
+            watched.removeListener (this);
+            watchedTrack.removeListener (this);
+        }
+        void watch (const juce::ValueTree& notes, const juce::ValueTree& track);
+        void changed() noexcept { stale = clipsStale = miniatureStale = true; }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed(); }
+        void valueTreeRedirected (juce::ValueTree&) override { changed(); }
+
+        struct MiniNote
+        {
+            double start = 0.0, length = 0.25;
+            int pitch = 60;
+        };
+
+        juce::ValueTree watched, watchedTrack;
+        bool stale = true, clipsStale = true, miniatureStale = true;
+        int trackIndex = -1;
+        std::vector<juce::ValueTree> notes;
+        Project::MidiClipList clips;
+        // The clips' note miniature: each clip's notes and the pitch range of the whole track.
+        std::map<juce::String, std::vector<MiniNote>> notesByClip;
+        int lowest = 48, highest = 72;
+    };
+    void refreshNoteMiniature();
 
     int trackIndex = 0;
     int laneKind = midiLane;
@@ -224,6 +261,7 @@ private:
     Project::ProjectState* projectState = nullptr;
     ClipWaveformCache* waveformCache = nullptr;
     std::unique_ptr<PianoRollComponent> pianoRoll;
+    NoteWatcher noteWatcher;
     juce::Range<int> roleKeyRange { 21, 108 };
     bool drumLane = false;
 

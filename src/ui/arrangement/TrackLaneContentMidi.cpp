@@ -19,12 +19,6 @@ constexpr juce::uint32 hintColour = 0xff686874;
 constexpr int dragThresholdPixels = 3;
 constexpr double splitMarginBeats = 0.0625;
 
-struct MiniNote
-{
-    double start = 0.0, length = 0.25;
-    int pitch = 60;
-};
-
 enum MidiClipMenuItem
 {
     duplicateItem = 1,
@@ -35,6 +29,99 @@ enum MidiClipMenuItem
     deleteItem
 };
 } // namespace
+
+void TrackLaneContent::NoteWatcher::watch (const juce::ValueTree& notesNode, const juce::ValueTree& track)
+{
+    if (notesNode != watched)
+    {
+        watched.removeListener (this);
+        watched = notesNode;
+        watched.addListener (this);
+        changed();
+    }
+
+    if (track != watchedTrack)
+    {
+        watchedTrack.removeListener (this);
+        watchedTrack = track;
+        watchedTrack.addListener (this);
+        changed();
+    }
+}
+
+const std::vector<juce::ValueTree>& TrackLaneContent::getTrackNotes()
+{
+    // A project load swaps in other nodes without telling their listeners, so the nodes themselves
+    // are compared as well.
+    noteWatcher.watch (projectState != nullptr ? projectState->getTree().getChildWithName (IDs::NOTES)
+                                               : juce::ValueTree(),
+                       projectState != nullptr ? projectState->getTrack (trackIndex) : juce::ValueTree());
+
+    if (noteWatcher.trackIndex != trackIndex)
+    {
+        noteWatcher.trackIndex = trackIndex;
+        noteWatcher.changed();
+    }
+
+    if (noteWatcher.stale)
+    {
+        noteWatcher.notes.clear();
+
+        for (const auto& note : noteWatcher.watched)
+            if (note.hasType (IDs::NOTE) && (int) note.getProperty (IDs::c, 0) == trackIndex)
+                noteWatcher.notes.push_back (note);
+
+        noteWatcher.stale = false;
+    }
+
+    return noteWatcher.notes;
+}
+
+void TrackLaneContent::refreshNoteMiniature()
+{
+    const auto& clips = getTrackClips();
+
+    if (! noteWatcher.miniatureStale)
+        return;
+
+    auto& notesByClip = noteWatcher.notesByClip;
+    notesByClip.clear();
+    int lowest = 127, highest = 0;
+    bool anyNote = false;
+
+    for (const auto& note : noteWatcher.notes)
+    {
+        NoteWatcher::MiniNote mini;
+        mini.start = note.getProperty (IDs::s, 0.0);
+        mini.length = juce::jmax ((double) note.getProperty (IDs::l, 0.25), 0.125);
+        mini.pitch = note.getProperty (IDs::n, 60);
+        lowest = juce::jmin (lowest, mini.pitch);
+        highest = juce::jmax (highest, mini.pitch);
+        anyNote = true;
+
+        const auto clipId = Project::resolveNoteClipId (note, clips);
+
+        if (clipId.isNotEmpty())
+            notesByClip[clipId].push_back (mini);
+    }
+
+    noteWatcher.lowest = anyNote ? lowest : 48;
+    noteWatcher.highest = anyNote ? highest : 72;
+    noteWatcher.miniatureStale = false;
+}
+
+const Project::MidiClipList& TrackLaneContent::getTrackClips()
+{
+    getTrackNotes();
+
+    if (noteWatcher.clipsStale)
+    {
+        noteWatcher.clips = projectState != nullptr ? projectState->getMidiClips (trackIndex) : Project::MidiClipList();
+        noteWatcher.clipsStale = false;
+    }
+
+    return noteWatcher.clips;
+}
 
 juce::Rectangle<float> TrackLaneContent::getMidiClipBounds (const Project::MidiClipInfo& clip, double offset) const
 {
@@ -77,7 +164,7 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g)
     if (projectState == nullptr)
         return;
 
-    const auto clips = projectState->getMidiClips (trackIndex);
+    const auto& clips = getTrackClips();
 
     if (clips.empty())
     {
@@ -101,35 +188,9 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g)
     if (std::none_of (clips.begin(), clips.end(), isVisible))
         return;
 
-    std::map<juce::String, std::vector<MiniNote>> notesByClip;
-    int lowest = 127, highest = 0;
-    bool anyNote = false;
-
-    for (const auto& note : projectState->getTree().getChildWithName (IDs::NOTES))
-    {
-        if ((int) note.getProperty (IDs::c, 0) != trackIndex)
-            continue;
-
-        MiniNote mini;
-        mini.start = note.getProperty (IDs::s, 0.0);
-        mini.length = juce::jmax ((double) note.getProperty (IDs::l, 0.25), 0.125);
-        mini.pitch = note.getProperty (IDs::n, 60);
-        lowest = juce::jmin (lowest, mini.pitch);
-        highest = juce::jmax (highest, mini.pitch);
-        anyNote = true;
-
-        const auto clipId = Project::resolveNoteClipId (note, clips);
-
-        if (clipId.isNotEmpty())
-            notesByClip[clipId].push_back (mini);
-    }
-
-    if (!anyNote)
-    {
-        lowest = 48;
-        highest = 72;
-    }
-
+    refreshNoteMiniature();
+    const auto& notesByClip = noteWatcher.notesByClip;
+    const int lowest = noteWatcher.lowest, highest = noteWatcher.highest;
     const double span = juce::jmax (highest - lowest + 4, 12);
     const double factor = secondsPerBeat() * pixelsPerSecond();
 
@@ -192,8 +253,18 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g)
                     continue;
 
                 const double width = juce::jmax (juce::jmin ((start + note.length) * factor, right) - nx, 2.5);
+
+                if (nx + width < clipArea.getX() || nx > clipArea.getRight())
+                    continue;
+
                 const double ny = top + free - barHeight - (note.pitch - lowest) / span * (free - barHeight);
-                g.fillRoundedRectangle ((float) nx, (float) ny, (float) width, (float) barHeight, 1.0f);
+                const juce::Rectangle<float> bar ((float) nx, (float) ny, (float) width, (float) barHeight);
+
+                // Corners of a few pixels' bar cannot be seen, and plain rectangles draw far faster.
+                if (width < 6.0)
+                    g.fillRect (bar);
+                else
+                    g.fillRoundedRectangle (bar, 1.0f);
             }
         }
 

@@ -62,7 +62,7 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
         if (onLiveMixModeRequested != nullptr)
             onLiveMixModeRequested (liveMix);
     };
-    arrangement->onTakeSelected = [this] (int track, int take)
+    arrangement->onTakeChipClicked = [this] (int track, int take)
     {
         if (onTakeSelected != nullptr)
             onTakeSelected (track, take);
@@ -204,7 +204,7 @@ VisualizationPanel::~VisualizationPanel()
     neuralStemWindow.reset();
 
     arrangement->onLiveMixToggled = nullptr;
-    arrangement->onTakeSelected = nullptr;
+    arrangement->onTakeChipClicked = nullptr;
     arrangement->onPluginEditorToggled = nullptr;
     arrangement->onSynthControlsToggled = nullptr;
     spectrum->onPopOutRequested = nullptr;

@@ -3,6 +3,7 @@ orvane_tests(
     ArrangementOverlayPaintingTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewSongTest.cpp
     ArrangementViewStripTest.cpp
     ArrangementViewOverlaysTest.cpp
     ArrangementViewTest.cpp

@@ -1,0 +1,148 @@
+#include "app/AppLookAndFeel.h"
+#include "engine/AudioEngine.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "ui/arrangement/ArrangementView.h"
+
+#include <benchmark/benchmark.h>
+
+// The arrangement at 1920 x 1080 over a project of 64 tracks and 100,000 notes: one layout and a
+// paint of the whole view with its track list and lanes must fit in a 60 Hz frame (16 ms), and
+// attaching a reopened project (track list and lanes rebuilt from the tree) must stay under 200 ms.
+// Run under a display: xvfb-run -a build/orvane_bench --benchmark_filter=Arrangement
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr int trackCount = 64, noteCount = 100000;
+
+void fillProject (Project::ProjectState& project)
+{
+    auto mixer = project.getMixerNode();
+
+    for (int i = mixer.getNumChildren(); --i >= 0;)
+        if (mixer.getChild (i).hasType (IDs::TRACK))
+            mixer.removeChild (i, nullptr);
+
+    for (int t = 0; t < trackCount; ++t)
+    {
+        juce::ValueTree track (IDs::TRACK);
+        track.setProperty (IDs::index, t, nullptr);
+        track.setProperty (IDs::name, "Track " + juce::String (t + 1), nullptr);
+        track.setProperty (IDs::instrumentId, "default_sine", nullptr);
+
+        // Four 16-bar clips a track.
+        juce::ValueTree clips (IDs::MIDI_CLIPS);
+
+        for (int c = 0; c < 4; ++c)
+        {
+            juce::ValueTree clip (IDs::MIDI_CLIP);
+            clip.setProperty (IDs::clipId, "t" + juce::String (t) + "c" + juce::String (c), nullptr);
+            clip.setProperty (IDs::name, "Part " + juce::String (c + 1), nullptr);
+            clip.setProperty (IDs::startBeats, c * 64.0, nullptr);
+            clip.setProperty (IDs::endBeats, (c + 1) * 64.0, nullptr);
+            clips.appendChild (clip, nullptr);
+        }
+
+        track.appendChild (clips, nullptr);
+        mixer.appendChild (track, nullptr);
+    }
+
+    auto notes = project.getTree().getChildWithName (IDs::NOTES);
+    const int perTrack = noteCount / trackCount;
+
+    for (int i = 0; i < noteCount; ++i)
+    {
+        const int track = juce::jmin (trackCount - 1, i / perTrack);
+        const int step = i % perTrack;
+        auto note = Project::makeNoteNode (36 + (step * 7) % 48, (step % 1536) * (256.0 / 1536.0), 0.15, 100, track);
+        note.setProperty (IDs::clipId, "t" + juce::String (track) + "c" + juce::String ((step % 1536) / 384), nullptr);
+        notes.appendChild (note, nullptr);
+    }
+
+    project.getUndoManager().clearUndoHistory();
+}
+
+struct Rig
+{
+    Rig()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        fillProject (project);
+        view = std::make_unique<UI::ArrangementView> (engine);
+        view->setSize (1920, 1080);
+        view->setProjectState (&project);
+    }
+
+    ~Rig()
+    {
+        view.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    void layoutAndPaint()
+    {
+        view->resized();
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, true);
+    }
+
+    AppLookAndFeel lookAndFeel;
+    Project::ProjectState project;
+    hxv::AudioEngine engine;
+    std::unique_ptr<UI::ArrangementView> view;
+    juce::Image image { juce::Image::RGB, 1920, 1080, true }; // as an opaque window's backing image
+};
+
+void ArrangementLayoutAndPaint64Tracks100kNotes (benchmark::State& state)
+{
+    Rig rig;
+    rig.layoutAndPaint(); // the first paint fills the lanes' caches
+
+    for (auto _ : state)
+        rig.layoutAndPaint();
+
+    state.counters["tracks"] = rig.view->getTrackCount();
+    state.counters["notes"] = rig.project.getTree().getChildWithName (IDs::NOTES).getNumChildren();
+}
+BENCHMARK (ArrangementLayoutAndPaint64Tracks100kNotes)->Unit (benchmark::kMillisecond);
+
+void ArrangementScrolledHalfwayAtZoom4 (benchmark::State& state)
+{
+    Rig rig;
+    rig.view->setZoom (4.0f);
+    rig.view->getTrackList().setAllExpanded (true);
+    auto& viewport = rig.view->getLanesViewport();
+    viewport.setViewPosition (viewport.getViewedComponent()->getWidth() / 8,
+                              viewport.getViewedComponent()->getHeight() / 2);
+    rig.layoutAndPaint();
+
+    for (auto _ : state)
+        rig.layoutAndPaint();
+}
+BENCHMARK (ArrangementScrolledHalfwayAtZoom4)->Unit (benchmark::kMillisecond);
+
+void ArrangementReopenRebuildsTheTrackList (benchmark::State& state)
+{
+    Rig rig;
+    const auto file = juce::File::createTempFile (".hxv");
+    rig.project.saveToFile (file);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        juce::String error;
+        auto tree = Project::ProjectState::readProjectFile (file, error);
+        rig.project.adoptLoadedTree (tree, file);
+        state.ResumeTiming();
+
+        // What the workspace does after a load: attach the same project again.
+        rig.view->setProjectState (&rig.project);
+    }
+
+    state.counters["headers"] = rig.view->getTrackList().getNumTracks();
+    file.deleteFile();
+}
+BENCHMARK (ArrangementReopenRebuildsTheTrackList)->Unit (benchmark::kMillisecond)->Iterations (5);
+} // namespace
