@@ -44,7 +44,8 @@ protected:
         view->setVisible (true);
         ASSERT_TRUE (testsupport::runUntil ([&] { return probes.front()->paints > 0; }));
 
-        for (int settled = -1, tries = 0; tries < 50; ++tries)
+        // Settled once the count has stood still for three looks in a row.
+        for (int settled = -1, still = 0, tries = 0; tries < 60 && still < 3; ++tries)
         {
             testsupport::pumpMessages (200);
             int now = 0;
@@ -52,9 +53,7 @@ protected:
             for (auto* probe : probes)
                 now += probe->paints;
 
-            if (now == settled)
-                break;
-
+            still = now == settled ? still + 1 : 0;
             settled = now;
         }
     }
