@@ -12,6 +12,7 @@
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
 #include "ui/window/DragHandle.h"
+#include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
 #include "ui/library/ExpansionBrowserPanel.h"
@@ -212,6 +213,10 @@ public:
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
     ProgressOverlay* getProgressOverlay() const noexcept { return progressOverlay.get(); }
     VisualizationPanel* getWorkspace() const noexcept { return workspace.get(); }
+    /** Adds an audio file as a new audio track once a worker has decoded it; false (with a status
+        text) when the file is missing. With copyIntoImports it is copied into the imports folder. */
+    bool importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports);
+    bool isAudioTrackImportRunning() const noexcept;
     GenreSelector* getGenreSelector() const noexcept { return genreSelector.get(); }
     FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
@@ -320,8 +325,13 @@ private:
     void fileOpenRequested (const juce::File&) override;
     void referenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
+    void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
+    void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo, double startBeat);
+    void showImportStatus (const juce::String& text, bool isError);
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
+    /** Loads a track header's instrument choice into the track's engine slot. */
+    void trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId) override;
     void liveSamplerUrlRequested (const juce::String& address) override;
     void statusMessage (const juce::String& text, bool isError) override;
     void engineSyncRequested() override;
@@ -486,6 +496,7 @@ private:
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
+    std::unique_ptr<UI::AudioImportQueue> trackImports;
     bool liveMixSwitchSuppressed = false;
 
     // Layout results, kept for painting and hit tests.

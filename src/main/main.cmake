@@ -5,6 +5,7 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
+    MainComponentAudioImport.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
@@ -13,6 +14,7 @@ orvane_sources(
     MainComponentReference.cpp
     MainComponentSave.cpp
     MainComponentTakes.cpp
+    MainComponentTrackInstruments.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

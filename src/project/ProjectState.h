@@ -167,6 +167,10 @@ public:
     juce::ValueTree addAudioTrack (const juce::String& name, bool stereoInput);
     /** Deletes a MIDI or audio track and closes the gap in the numbering, as one undo step. */
     bool deleteTrack (int trackIndex);
+    /** Moves a track to another place in the order as one "Move Track" step: the tracks between shift
+        by one, and notes, events, chains, instrument entries and takes follow their tracks' new
+        numbers. False, with nothing changed, for an index not held or equal indices. */
+    bool moveTrack (int fromIndex, int toIndex);
     bool setAudioTrackParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
     void setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz);
     void setAudioTrackGainTrim (int trackIndex, float gainDb);

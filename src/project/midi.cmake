@@ -3,6 +3,7 @@ orvane_sources(
     ProjectStateAgentChat.cpp
     ProjectStateAudioTracks.cpp
     ProjectStateDeleteTrack.cpp
+    ProjectStateMoveTrack.cpp
     ProjectStateMidiExport.cpp
     ProjectStateMidiImport.cpp
     TakeNames.cpp)

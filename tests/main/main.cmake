@@ -2,6 +2,7 @@ orvane_tests(
     BackendLinkTest.cpp
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
+    MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp

@@ -3,6 +3,7 @@ orvane_tests(
     ProjectStateAgentChatTest.cpp
     ProjectStateAudioTracksTest.cpp
     ProjectStateDeleteTrackTest.cpp
+    ProjectStateMoveTrackTest.cpp
     ProjectStateMidiExportTest.cpp
     ProjectStateMidiImportTest.cpp
     ProjectStateTakesTest.cpp

@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementOverlays.h"
+#include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/ClipWaveformCache.h"
 #include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/TrackLaneContent.h"
@@ -219,6 +220,11 @@ public:
     void exitFocusView();
     int getFocusedTrack() const noexcept { return focusedTrackIndex; }
     void showTrackContextMenu (const juce::MouseEvent&);
+    /** The track a right-click at this view position names: -1 over the strip, the track list or no lane. */
+    int trackIndexForMenuAt (juce::Point<int> position) const;
+    juce::PopupMenu buildTrackContextMenu (int trackIndex) const;
+    /** Runs one item of the track menu for the track and beat captured when it opened. */
+    void performTrackMenuItem (int itemId, int trackIndex, double beat);
     bool keyPressed (const juce::KeyPress&) override;
 
     //==============================================================================
@@ -237,7 +243,13 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void showImportAudioChooser (int trackIndex, double startBeat);
+    /** Starts decoding the file for the track; true when it was accepted. The clip is added, and
+        selected, once a worker has decoded the file. */
     bool importAudioFileToTrack (int trackIndex, const juce::File& file, double startBeat);
+    /** The chooser's answer: an existing file chosen for the track. */
+    void importChosenAudioFile (int trackIndex, const juce::File& file, double startBeat);
+    /** True while dropped or chosen files are still being decoded. */
+    bool isImportRunning() const noexcept { return importQueue.isBusy(); }
 
     //==============================================================================
     // Overlays, ruler and song sections
@@ -339,6 +351,12 @@ private:
     /** The lanes as the overlays match and place them. */
     std::vector<OverlayLane> getOverlayLanes() const;
 
+    void selectMidiClipInLanes (const juce::String& clipId);
+    int audioTrackAtY (int y) const;
+    void finishDroppedImport (const juce::ValueTree& target, const std::vector<AudioFileProbe>& probes, double startBeat,
+                              double tempo);
+    bool addImportedClip (int trackIndex, const AudioFileProbe& probe, double startBeat, double tempo);
+
     /** Any change to the project may change the song length, which is only counted again then. */
     struct SongLengthCache : public juce::ValueTree::Listener
     {
@@ -418,6 +436,8 @@ private:
     LanesCanvasComponent lanesCanvas;
     juce::OwnedArray<TrackLaneContent> lanes;
     SyncedViewport lanesViewport;
+    // Last, so it stops (and drops what its worker still finds) before anything it calls back into goes.
+    AudioImportQueue importQueue { engine.getFormatManager() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementView)
 };

@@ -7,6 +7,8 @@
 #include "ui/arrangement/ArrangementView.h"
 
 #include "project/Identifiers.h"
+#include "ui/arrangement/ArrangementTrackMenu.h"
+#include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 
 namespace UI
@@ -53,7 +55,28 @@ void ArrangementView::openInPianoRollRequested (int trackIndex)
     listeners.call ([trackIndex] (Listener& l) { l.trackOpenRequested (trackIndex); });
 }
 
-void ArrangementView::trackMoved (int, int) {}
+void ArrangementView::trackMoved (int fromIndex, int toIndex)
+{
+    const int count = lanes.size();
+
+    if (! juce::isPositiveAndBelow (fromIndex, count) || ! juce::isPositiveAndBelow (toIndex, count))
+        return;
+
+    if (fromIndex != toIndex)
+        lanes.move (fromIndex, toIndex);
+
+    for (int i = 0; i < lanes.size(); ++i)
+    {
+        auto* lane = lanes[i];
+        lane->setTrackIndex (i);
+        lane->refreshInputControls();
+        lane->repaint();
+    }
+
+    pushHeaderPropertiesToLanes();
+    layoutLanes();
+    repaint();
+}
 
 void ArrangementView::trackColourChanged (int, juce::Colour) { pushHeaderPropertiesToLanes(); }
 
@@ -153,21 +176,226 @@ void ArrangementView::exitFocusView()
     repaint();
 }
 
-void ArrangementView::showTrackContextMenu (const juce::MouseEvent&) {}
+
+//==============================================================================
+int ArrangementView::trackIndexForMenuAt (juce::Point<int> position) const
+{
+    if (position.x < headerColumnWidth || position.y < getStripBounds().getBottom())
+        return -1;
+
+    return trackIndexAtY (position.y);
+}
+
+juce::PopupMenu ArrangementView::buildTrackContextMenu (int trackIndex) const
+{
+    ArrangementTrackMenu::MenuContext context;
+    context.trackIndex = trackIndex;
+    context.focusedTrackIndex = focusedTrackIndex;
+    context.headerCount = trackList.getNumTracks();
+    context.barRangeLabel = barRangeLabel.getText();
+
+    if (const auto* header = trackList.getTrackHeader (trackIndex))
+    {
+        context.hasHeader = true;
+        context.headerName = header->trackName;
+        context.audio = header->isAudioTrack;
+        context.expanded = header->expanded;
+    }
+
+    return ArrangementTrackMenu::buildMenu (context);
+}
+
+void ArrangementView::showTrackContextMenu (const juce::MouseEvent& event)
+{
+    const auto position = event.getEventRelativeTo (this).getPosition();
+    const int trackIndex = trackIndexForMenuAt (position);
+    const double beat = xToSnappedBeat ((float) position.x);
+
+    juce::Component::SafePointer<ArrangementView> safeThis (this);
+    buildTrackContextMenu (trackIndex)
+        .showMenuAsync (juce::PopupMenu::Options(),
+                        [safeThis, trackIndex, beat] (int result)
+                        {
+                            if (safeThis != nullptr && result != 0)
+                                safeThis->performTrackMenuItem (result, trackIndex, beat);
+                        });
+}
+
+void ArrangementView::performTrackMenuItem (int itemId, int trackIndex, double beat)
+{
+    using namespace ArrangementTrackMenu;
+    const int start = loopStartBar, end = loopEndBar;
+
+    switch (itemId)
+    {
+        case exitFocusItem:
+            exitFocusView();
+            break;
+        case focusItem:
+            setFocusedTrack (trackIndex);
+            break;
+        case toggleExpandItem:
+            if (auto* header = trackList.getTrackHeader (trackIndex))
+            {
+                header->setExpanded (! header->expanded);
+                laneExpandToggled (trackIndex, header->expanded);
+            }
+            break;
+        case deleteTrackItem:
+            if (trackIndex >= 0)
+            {
+                if (trackIndex == focusedTrackIndex)
+                    exitFocusView();
+                else if (trackIndex < focusedTrackIndex)
+                    --focusedTrackIndex;
+
+                trackList.deleteTrack (trackIndex);
+            }
+            break;
+        case openPianoRollItem:
+            if (trackIndex >= 0)
+                openInPianoRollRequested (trackIndex);
+            break;
+        case duplicateTrackItem:
+            if (trackIndex >= 0)
+                trackList.duplicateTrack (trackIndex);
+            break;
+        case zoomToFitItem:
+            zoomToFit();
+            break;
+        case resetZoomItem:
+            setZoom (1.0f);
+            break;
+        case regenerateTrackItem:
+            if (trackIndex >= 0)
+            {
+                MenuContext named;
+                named.trackIndex = trackIndex;
+
+                if (const auto* header = trackList.getTrackHeader (trackIndex))
+                {
+                    named.hasHeader = true;
+                    named.headerName = header->trackName;
+                }
+
+                const juce::StringArray names (trackDisplayName (named));
+                listeners.call ([&] (Listener& l) { l.regenerateRequested (start, end, names); });
+            }
+            break;
+        case regenerateAllItem:
+            listeners.call ([&] (Listener& l) { l.regenerateRequested (start, end, {}); });
+            break;
+        case importAudioItem:
+            if (trackIndex >= 0)
+                showImportAudioChooser (trackIndex, beat);
+            break;
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void ArrangementView::selectMidiClipInLanes (const juce::String& clipId)
+{
+    selectedMidiClipId = clipId;
+
+    if (clipId.isEmpty())
+        selectedMidiClipTrack = -1;
+
+    for (int i = 0; i < lanes.size(); ++i)
+        lanes[i]->setSelectedMidiClip (i == selectedMidiClipTrack ? clipId : juce::String());
+
+    repaint();
+}
 
 bool ArrangementView::keyPressed (const juce::KeyPress& key)
 {
-    if ((key == juce::KeyPress::deleteKey || key == juce::KeyPress::backspaceKey) && selectedAudioClipId.isNotEmpty())
+    using ArrangementTrackMenu::KeyCommand;
+    const auto command = ArrangementTrackMenu::classifyKey (key);
+
+    if (command == KeyCommand::deleteClip && selectedAudioClipId.isNotEmpty())
         return deleteSelectedAudioClip();
 
-    return false;
+    if (command == KeyCommand::none || project == nullptr || selectedMidiClipId.isEmpty() || selectedMidiClipTrack < 0)
+        return false;
+
+    if (command == KeyCommand::deleteClip)
+    {
+        if (! project->deleteMidiClip (selectedMidiClipTrack, selectedMidiClipId))
+            return false;
+
+        selectMidiClipInLanes ({});
+        return true;
+    }
+
+    juce::String newClip;
+
+    if (command == KeyCommand::duplicateClip)
+    {
+        newClip = project->duplicateMidiClip (selectedMidiClipTrack, selectedMidiClipId);
+    }
+    else
+    {
+        const double tempo = bpm >= 1 ? (double) bpm : getProjectBpm (project->getTree(), 120.0);
+        newClip = project->splitMidiClip (selectedMidiClipTrack, selectedMidiClipId,
+                                          ArrangementTrackMenu::splitBeatAt (playheadSeconds, tempo));
+    }
+
+    if (newClip.isEmpty())
+        return false;
+
+    selectMidiClipInLanes (newClip);
+    return true;
 }
 
 void ArrangementView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     namespace IDs = Project::IDs;
 
-    if (tree.hasType (IDs::TRACK) && (property == IDs::name || property == IDs::trackType))
-        pushHeaderPropertiesToLanes();
+    if (tree.hasType (IDs::TRACK))
+    {
+        const int index = tree.getProperty (IDs::index, -1);
+
+        if (property == IDs::name || property == IDs::trackType)
+        {
+            pushHeaderPropertiesToLanes();
+        }
+        else if (property == IDs::inputTrimDb || property == IDs::hpfMode || property == IDs::phaseInvert
+                 || property == IDs::monitorMode)
+        {
+            if (auto* lane = lanes[index])
+                lane->refreshInputControls();
+        }
+        else if (property == IDs::activeTakeNumber || property == IDs::takeRatingsRevision)
+        {
+            trackList.refreshTakeInfo();
+
+            if (auto* lane = lanes[index])
+                lane->repaint();
+        }
+
+        return;
+    }
+
+    if (tree.hasType (IDs::AUDIO_CLIP))
+    {
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() == TrackLaneContent::audioLane)
+                lane->repaint();
+
+        repaint();
+    }
+    else if (tree.hasType (IDs::MIDI_CLIP) || tree.hasType (IDs::MIDI_CLIPS))
+    {
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() != TrackLaneContent::audioLane)
+                lane->repaint();
+
+        repaint();
+    }
+    else if (tree.hasType (IDs::NOTE))
+    {
+        repaint();
+    }
 }
 } // namespace UI

@@ -1,34 +1,86 @@
 #include "ui/arrangement/ArrangementView.h"
 
+#include "ui/arrangement/ArrangementFollow.h"
+
 #include <cmath>
 
 namespace UI
 {
+namespace
+{
+constexpr double stoppedThreshold = 0.01;
+constexpr double runningThreshold = 0.005;
+
+bool isRunningState (int state) noexcept { return state == 1 || state == 2; }
+} // namespace
+
+// The 33 ms tick: engine loop flag, monitoring button, meters, overlay pulse, then the playhead.
 void ArrangementView::timerCallback()
 {
     if (! isShowing())
         return;
 
+    const bool running = isRunningState (engine.getTransportState());
+
     if (engine.isLoopEnabled() != loopEnabled)
     {
         loopEnabled = engine.isLoopEnabled();
         loopButton.setToggleState (loopEnabled, juce::dontSendNotification);
+
+        if (loopEnabled && barRangeActive)
+            syncLoopToEngine (running);
+
         repaint();
     }
 
     refreshMonitoringStatus();
     updateTrackMeters();
+
     advanceRegeneratingPulse();
 
-    const auto position = engine.getCurrentPosition();
+    double position = engine.getCurrentPosition();
+    // The playhead's old and new strips are repainted, not the whole view with every lane.
+    const auto shownBefore = playheadSeconds;
 
-    if (! scrubbing && std::abs (position - playheadSeconds) > 0.005)
+    if (! running && ! scrubbing && std::abs (position - playheadSeconds) > stoppedThreshold)
     {
-        const auto previous = playheadSeconds;
         setAllPlayheads (position);
-        scrollToPlayhead (position <= 0.01);
-        repaintPlayheadMove (previous);
+
+        if (position <= stoppedThreshold)
+            scrollToPlayhead (true);
+
+        repaintPlayheadMove (shownBefore);
     }
+
+    const bool recording = engine.isRecordingAudio();
+
+    if (recording)
+        for (auto* lane : lanes)
+            if (lane->getLaneKind() == TrackLaneContent::audioLane)
+                lane->repaint();
+
+    if (! running || scrubbing)
+        return;
+
+    if (loopEnabled && barRangeActive && bpm > 0 && ! recording)
+    {
+        if (const auto wrapTo = ArrangementFollow::computeLoopWrap (position, loopStartBar, loopEndBar, bpm))
+        {
+            playheadSeconds = *wrapTo;
+            engine.setPosition (*wrapTo, true);
+            position = *wrapTo;
+        }
+    }
+
+    if (std::abs (position - playheadSeconds) > runningThreshold)
+    {
+        setAllPlayheads (position);
+        scrollToPlayhead (position <= stoppedThreshold);
+    }
+
+    // A wrap moves the playhead too.
+    if (playheadSeconds != shownBefore)
+        repaintPlayheadMove (shownBefore);
 }
 
 void ArrangementView::transportStateChanged (int state)
@@ -37,16 +89,26 @@ void ArrangementView::transportStateChanged (int state)
     juce::MessageManager::callAsync (
         [safeThis, state]
         {
-            if (safeThis == nullptr)
+            auto* self = safeThis.getComponent();
+
+            if (self == nullptr)
                 return;
 
-            safeThis->setAllPlayheads (state == 0 ? 0.0 : safeThis->engine.getCurrentPosition());
+            if (state != 0)
+            {
+                self->setAllPlayheads (self->engine.getCurrentPosition());
 
-            if (state == 0 || state == 1 || state == 2)
-                safeThis->scrollToPlayhead (state == 0 || safeThis->playheadSeconds <= 0.01);
+                if (isRunningState (state))
+                    self->scrollToPlayhead (self->playheadSeconds <= stoppedThreshold);
+            }
+            else
+            {
+                self->setAllPlayheads (0.0);
+                self->scrollToPlayhead (true);
+            }
 
-            safeThis->updateTrackMeters();
-            safeThis->repaint();
+            self->updateTrackMeters();
+            self->repaint();
         });
 }
 
@@ -56,64 +118,53 @@ void ArrangementView::playheadMoved (double seconds)
     juce::MessageManager::callAsync (
         [safeThis, seconds]
         {
-            if (safeThis == nullptr)
+            auto* self = safeThis.getComponent();
+
+            if (self == nullptr)
                 return;
 
-            safeThis->setAllPlayheads (seconds);
+            self->setAllPlayheads (seconds);
 
-            if (! safeThis->scrubbing)
-                safeThis->scrollToPlayhead (seconds <= 0.01);
+            if (! self->scrubbing)
+                self->scrollToPlayhead (seconds <= stoppedThreshold);
 
-            safeThis->repaint();
+            self->repaint();
         });
 }
 
 void ArrangementView::scrollToPlayhead (bool toStart)
 {
-    if (! followPlayhead)
+    const auto target = ArrangementFollow::computeFollowScroll (followPlayhead, playheadSeconds, zoom,
+                                                                lanesViewport.getViewWidth(),
+                                                                lanesViewport.getViewPositionX(), toStart);
+
+    if (! target.has_value())
         return;
 
-    double target = 0.0;
-
-    if (playheadSeconds > 0.01)
-    {
-        const int w = lanesViewport.getViewWidth();
-
-        if (w <= 48)
-            return;
-
-        const double px = juce::jmax (zoom, 0.1f) * 100.0 * playheadSeconds;
-        const double s = lanesViewport.getViewPositionX();
-
-        if (s + 8 > px)
-            target = toStart ? px : px - 0.16 * w;
-        else if (px > s + 0.82 * w)
-            target = px - 0.16 * w;
-        else
-            return;
-    }
-
     const juce::ScopedValueSetter<bool> guard (syncingScroll, true);
-    lanesViewport.setViewPosition (juce::jmax (0, juce::roundToInt (target)), lanesViewport.getViewPositionY());
+    lanesViewport.setViewPosition (*target, lanesViewport.getViewPositionY());
     updateVisibleRange();
 }
 
 void ArrangementView::refreshMonitoringStatus()
 {
-    const bool reference = engine.isAudioFileLoaded();
-    const bool midi = engine.hasPlayableContent();
-    const bool liveMix = ! engine.usesAudioFileSource();
-    const bool master = reference && ! (midi && liveMix);
-    const auto text = master ? juce::String ("Master WAV") : juce::String ("Live Mix");
+    const auto status = ArrangementFollow::describeMonitoringStatus (engine.isAudioFileLoaded(),
+                                                                     engine.isMidiSequenceLoaded(),
+                                                                     engine.isMidiSequenceMode());
 
-    if (masterWavButton.isEnabled() != (reference && midi))
-        masterWavButton.setEnabled (reference && midi);
+    if (masterWavButton.isEnabled() != status.enabled)
+        masterWavButton.setEnabled (status.enabled);
 
-    if (masterWavButton.getToggleState() == master)
-        masterWavButton.setToggleState (! master, juce::dontSendNotification);
+    if (masterWavButton.getToggleState() != status.liveMix)
+        masterWavButton.setToggleState (status.liveMix, juce::dontSendNotification);
 
-    if (masterWavButton.getButtonText() != text)
-        masterWavButton.setButtonText (text);
+    if (masterWavButton.getButtonText() != status.text)
+        masterWavButton.setButtonText (status.text);
+
+    if (masterWavButton.getTooltip() != status.tooltip)
+        masterWavButton.setTooltip (status.tooltip);
+
+    const bool master = ! status.liveMix;
 
     if (master != masterReferenceMode)
     {

@@ -1,8 +1,25 @@
 #include "ui/arrangement/ArrangementView.h"
 
+#include "ui/arrangement/AudioInputRequest.h"
+
 namespace UI
 {
-void ArrangementView::openAudioInputForTrack (int, bool) {}
+// Every trigger asks the engine again; the engine decides what to reopen and keeps its own
+// cool-downs for devices that failed.
+void ArrangementView::openAudioInputForTrack (int trackIndex, bool retry)
+{
+    const auto track = project != nullptr ? project->getTrack (trackIndex) : juce::ValueTree();
+    const auto error = engine.enableAudioInput (requiredInputChannelsFor (track), retry);
+
+    if (error.isNotEmpty())
+    {
+        reportStatus (error, true);
+        return;
+    }
+
+    trackList.refreshAudioInputLists();
+    reportStatus (formatAudioInputReady (engine.getInputDeviceName(), engine.getTotalLatencyMs()), false);
+}
 
 void ArrangementView::audioDeviceChanged()
 {

@@ -1,6 +1,54 @@
 #include "ui/arrangement/ArrangementView.h"
 
+#include "project/Identifiers.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackMeterFeed.h"
+
 namespace UI
 {
-void ArrangementView::updateTrackMeters() {}
+// Headers show measured levels for audio tracks and note activity under the playhead for MIDI
+// tracks; the note scan walks the project's notes on each tick while playing.
+void ArrangementView::updateTrackMeters()
+{
+    const int count = trackList.getNumTracks();
+    auto& audioTracks = engine.getAudioTrackEngine();
+
+    std::vector<TrackMeterFeed::HeaderState> states ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* header = trackList.getTrackHeader (i);
+        auto& state = states[(size_t) i];
+        state.audio = header->isAudioTrack;
+        state.soloed = header->soloed;
+        state.muted = header->muted;
+        state.armed = header->audioArmed;
+        state.monitorMode = header->monitorMode;
+        state.volume = (float) header->volumeSlider.getValue();
+        state.audioTrackId = project != nullptr && state.audio ? project->getAudioTrackId (i) : -1;
+    }
+
+    const int transport = engine.getTransportState();
+    const bool referencePlays = engine.isAudioFileLoaded()
+                                && (! engine.isMidiSequenceMode() || ! engine.isMidiSequenceLoaded());
+    const bool midiSilent = (transport != 1 && transport != 2) || masterReferenceMode || referencePlays
+                            || project == nullptr || bpm <= 0;
+
+    std::vector<float> activity;
+
+    if (! midiSilent)
+    {
+        const auto notes = project->getTree().getChildWithName (Project::IDs::NOTES);
+        activity = TrackMeterFeed::computeNoteActivity (notes, bpm / 60.0 * playheadSeconds, count,
+                                                        [this] (int track, double beat, const juce::String& clip)
+                                                        { return project->isBeatInMutedMidiClip (track, beat, clip); });
+    }
+
+    const auto levels = TrackMeterFeed::computeMeterLevels (
+        states, [&audioTracks] (int id) { return audioTracks.getTrackMeters (id); }, audioTracks.anySolo(), midiSilent,
+        activity);
+
+    for (int i = 0; i < count; ++i)
+        trackList.getTrackHeader (i)->setMeterLevels (levels[(size_t) i].first, levels[(size_t) i].second);
+}
 } // namespace UI

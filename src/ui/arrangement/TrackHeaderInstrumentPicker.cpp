@@ -84,7 +84,11 @@ juce::String TrackHeaderComponent::getInstrumentDisplayText() const
     return "Default (Sine)";
 }
 
-void TrackHeaderComponent::refreshSavedKits() { savedKitPaths = listUserKitFiles (userKitFolder); }
+void TrackHeaderComponent::refreshSavedKits()
+{
+    // Kit item ids index this list, so it changes only here, when a menu is built from it.
+    savedKitPaths = getUserKitFilesAndRescan (userKitFolder);
+}
 
 void TrackHeaderComponent::rebuildInstrumentMenu (bool full)
 {

@@ -3,6 +3,9 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 
+#include <map>
+#include <set>
+
 namespace UI
 {
 namespace
@@ -183,12 +186,66 @@ juce::String getVst3DisplayText (const juce::String& id, const std::vector<Vst3I
     return text.endsWithIgnoreCase ("(VST3)") ? text : text + " (VST3)";
 }
 
+namespace
+{
+juce::File resolveKitFolder (const juce::File& folder)
+{
+    return folder == juce::File() ? juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                        .getChildFile ("Orvane")
+                                        .getChildFile ("UserKits")
+                                  : folder;
+}
+
+// Message thread only: the scans' results and the folders being scanned, by full path.
+struct KitScanState
+{
+    std::map<juce::String, juce::StringArray> lastFound;
+    std::set<juce::String> running;
+};
+
+KitScanState& kitScanState()
+{
+    static KitScanState state;
+    return state;
+}
+} // namespace
+
+juce::StringArray getUserKitFilesAndRescan (const juce::File& folder)
+{
+    const auto root = resolveKitFolder (folder);
+    const auto key = root.getFullPathName();
+    auto& state = kitScanState();
+
+    // The walk goes down every sub-folder, which can take long on a large or network folder.
+    if (state.running.insert (key).second)
+    {
+        const bool launched = juce::Thread::launch ([root, key] {
+            auto found = listUserKitFiles (root);
+            juce::MessageManager::callAsync ([key, found = std::move (found)] {
+                auto& s = kitScanState();
+                s.lastFound[key] = found;
+                s.running.erase (key);
+            });
+        });
+        if (! launched)
+        {
+            state.running.erase (key);
+            juce::Logger::writeToLog ("Could not start the saved kit scan of " + key);
+        }
+    }
+
+    const auto found = state.lastFound.find (key);
+    return found != state.lastFound.end() ? found->second : juce::StringArray();
+}
+
+bool isUserKitScanRunning (const juce::File& folder)
+{
+    return kitScanState().running.count (resolveKitFolder (folder).getFullPathName()) > 0;
+}
+
 juce::StringArray listUserKitFiles (const juce::File& folder)
 {
-    const auto root = folder == juce::File() ? juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                                                   .getChildFile ("Orvane")
-                                                   .getChildFile ("UserKits")
-                                             : folder;
+    const auto root = resolveKitFolder (folder);
     juce::StringArray paths;
     if (! root.isDirectory())
         return paths;

@@ -28,4 +28,11 @@ juce::String getVst3DisplayText (const juce::String& id, const std::vector<Vst3I
 /** The "*.xpm" kit files in the folder and its sub-folders, sorted; an empty folder means the user kit
     folder (Documents/Orvane/UserKits). */
 juce::StringArray listUserKitFiles (const juce::File& folder = {});
+
+/** The kit files the last scan of the folder found (empty before the first scan ends), and a fresh
+    scan of it started on a worker thread unless one is running. The scan's result reaches the message
+    thread as a post. Message thread only. */
+juce::StringArray getUserKitFilesAndRescan (const juce::File& folder = {});
+/** True while a scan of the folder started by getUserKitFilesAndRescan has not posted its result. */
+bool isUserKitScanRunning (const juce::File& folder = {});
 } // namespace UI

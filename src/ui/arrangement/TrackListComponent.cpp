@@ -9,6 +9,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "ui/arrangement/TrackInstrumentMenuSections.h"
 
 #include <algorithm>
 
@@ -71,6 +72,22 @@ void TrackListComponent::setProjectState (Project::ProjectState* state)
     if (project == nullptr)
         return;
 
+    // The headers' kit menus show what the last scan found; one scan now means the first menu has it.
+    getUserKitFilesAndRescan (headers.isEmpty() ? juce::File() : headers.getFirst()->userKitFolder);
+
+    const auto trees = collectTrackTrees();
+    setNumTracks ((int) trees.size());
+    bindHeaders (trees, rememberedExpanded);
+
+    layoutRows();
+    refreshTakeInfo();
+
+    if (! headers.isEmpty())
+        selectTrack (juce::jlimit (0, headers.size() - 1, rememberedSelection));
+}
+
+std::vector<juce::ValueTree> TrackListComponent::collectTrackTrees() const
+{
     std::vector<juce::ValueTree> trees;
     for (const auto& child : project->getMixerNode())
         if (child.hasType (IDs::TRACK))
@@ -80,10 +97,12 @@ void TrackListComponent::setProjectState (Project::ProjectState* state)
     if (trees.empty())
         for (int i = 0; i < 4; ++i)
             trees.push_back (project->getOrCreateTrack (i));
+    return trees;
+}
 
-    setNumTracks ((int) trees.size());
-
-    for (int i = 0; i < headers.size(); ++i)
+void TrackListComponent::bindHeaders (const std::vector<juce::ValueTree>& trees, const std::vector<bool>& expandedFlags)
+{
+    for (int i = 0; i < headers.size() && i < (int) trees.size(); ++i)
     {
         auto* header = headers[i];
         const auto& tree = trees[(size_t) i];
@@ -108,15 +127,16 @@ void TrackListComponent::setProjectState (Project::ProjectState* state)
 
         header->setFadersDimmed (masterReferenceMode && ! audio);
 
-        if ((size_t) i < rememberedExpanded.size())
-            header->setExpanded (rememberedExpanded[(size_t) i]);
+        if ((size_t) i < expandedFlags.size())
+            header->setExpanded (expandedFlags[(size_t) i]);
     }
+}
 
-    layoutRows();
-    refreshTakeInfo();
-
-    if (! headers.isEmpty())
-        selectTrack (juce::jlimit (0, headers.size() - 1, rememberedSelection));
+int TrackListComponent::projectIndexAt (int position) const
+{
+    if (auto* header = getTrackHeader (position); header != nullptr && header->trackTree.isValid())
+        return header->trackTree.getProperty (IDs::index, position);
+    return position;
 }
 
 void TrackListComponent::refreshTakeInfo()

@@ -162,6 +162,12 @@ private:
     /** Runs a request that changes the list after the header call that asked for it has returned. */
     void postStructuralRequest (TrackHeaderComponent*, std::function<void (TrackListComponent&, int)> action);
     void rebuildAndSelect (int index);
+    /** The project's TRACK trees in list order; four made tracks when the project has none. */
+    std::vector<juce::ValueTree> collectTrackTrees() const;
+    /** Binds header i to tree i; the expanded flags follow positions. */
+    void bindHeaders (const std::vector<juce::ValueTree>& trees, const std::vector<bool>& expandedFlags);
+    /** The project's "index" of the track at a list position. */
+    int projectIndexAt (int position) const;
     void copyTrackReferences (int sourceIndex, int newIndex, juce::UndoManager* undo);
 
     juce::OwnedArray<TrackHeaderComponent> headers;

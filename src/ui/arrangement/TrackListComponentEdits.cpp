@@ -106,7 +106,7 @@ bool TrackListComponent::addTrack (int kind, const juce::String& name)
         if (! track.isValid())
         {
             // A header of no project would vanish at the next rebuild and is never saved.
-            DBG ("The project gave no new MIDI track; nothing was added");
+            juce::Logger::writeToLog ("The project gave no new MIDI track; nothing was added");
             return false;
         }
         rebuildAndSelect (indexOfNewTrack (track, headers.size()));
@@ -132,7 +132,7 @@ bool TrackListComponent::addAudioTrack (bool stereo, const juce::String& name)
         const auto track = project->addAudioTrack (name, stereo);
         if (! track.isValid())
         {
-            DBG ("The project gave no new audio track; nothing was added");
+            juce::Logger::writeToLog ("The project gave no new audio track; nothing was added");
             return false;
         }
         rebuildAndSelect (indexOfNewTrack (track, headers.size()));
@@ -168,7 +168,7 @@ bool TrackListComponent::addPadTrack (const juce::String& name)
         const auto track = project->addMidiTrack (trackName, padInstrumentId, true);
         if (! track.isValid())
         {
-            DBG ("The project gave no new pad track; nothing was added");
+            juce::Logger::writeToLog ("The project gave no new pad track; nothing was added");
             return false;
         }
         const int index = indexOfNewTrack (track, headers.size());
@@ -199,7 +199,8 @@ void TrackListComponent::duplicateTrack (int index)
 
     if (! audio && project != nullptr)
     {
-        const auto sourceTrack = project->getTrack (index);
+        const int sourceIndex = projectIndexAt (index);
+        const auto sourceTrack = project->getTrack (sourceIndex);
         auto instrument = headerInstrument;
         if (instrument.isEmpty())
             instrument = sourceTrack.getProperty (IDs::instrumentId).toString();
@@ -243,7 +244,7 @@ void TrackListComponent::duplicateTrack (int index)
                 if (sourceTrack.hasProperty (*property))
                     newTrack.setProperty (*property, sourceTrack.getProperty (*property), undo);
 
-            copyTrackReferences (index, newIndex, undo);
+            copyTrackReferences (sourceIndex, newIndex, undo);
             setProjectState (project);
 
             if (auto* copy = getTrackHeader (newIndex))
@@ -271,8 +272,8 @@ void TrackListComponent::duplicateTrack (int index)
 
     if (project != nullptr && ! audio)
     {
-        copyTrackChildren (project->getTree().getChildWithName (IDs::NOTES), IDs::NOTE, index, last,
-                           &project->getUndoManager());
+        copyTrackChildren (project->getTree().getChildWithName (IDs::NOTES), IDs::NOTE, projectIndexAt (index),
+                           projectIndexAt (last), &project->getUndoManager());
     }
     selectTrack (last);
 }
@@ -292,6 +293,11 @@ void TrackListComponent::moveTrack (int fromIndex, int toIndex)
         || fromIndex == toIndex)
         return;
 
+    // The project's order moves too: lanes, deletes, imports and duplicates address a track by its
+    // place, so place and "index" must agree after the move.
+    if (project != nullptr && ! project->moveTrack (projectIndexAt (fromIndex), projectIndexAt (toIndex)))
+        return;
+
     headers.move (fromIndex, toIndex);
 
     const int selected = selectedIndex;
@@ -302,8 +308,19 @@ void TrackListComponent::moveTrack (int fromIndex, int toIndex)
     else if (fromIndex > selected && toIndex <= selected)
         selectedIndex = selected + 1;
 
-    for (int i = 0; i < headers.size(); ++i)
-        headers[i]->setTrackIndex (i);
+    if (project != nullptr)
+    {
+        std::vector<bool> expandedFlags;
+        for (auto* header : headers)
+            expandedFlags.push_back (header->expanded);
+        bindHeaders (collectTrackTrees(), expandedFlags);
+        refreshTakeInfo();
+    }
+    else
+    {
+        for (int i = 0; i < headers.size(); ++i)
+            headers[i]->setTrackIndex (i);
+    }
 
     layoutRows();
     listeners.call ([fromIndex, toIndex] (Listener& l) { l.trackMoved (fromIndex, toIndex); });
@@ -313,7 +330,7 @@ void TrackListComponent::deleteTrack (int index)
 {
     if (project != nullptr)
     {
-        if (project->deleteTrack (index))
+        if (juce::isPositiveAndBelow (index, headers.size()) && project->deleteTrack (projectIndexAt (index)))
             setProjectState (project);
         return;
     }

@@ -1,7 +1,9 @@
 orvane_sources(
+    ArrangementFollow.cpp
     ArrangementOverlayPainting.cpp
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
+    ArrangementTrackMenu.cpp
     ArrangementView.cpp
     ArrangementViewCommands.cpp
     ArrangementViewFollow.cpp
@@ -11,6 +13,8 @@ orvane_sources(
     ArrangementViewOverlays.cpp
     ArrangementViewStrip.cpp
     ArrangementViewToolbar.cpp
+    AudioImportQueue.cpp
+    AudioInputRequest.cpp
     ClipWaveformCache.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
@@ -31,6 +35,7 @@ orvane_sources(
     TrackLaneContentMidi.cpp
     TrackListComponent.cpp
     TrackListComponentEdits.cpp
+    TrackMeterFeed.cpp
     TrackRoleMatching.cpp
     TrackSectionHeader.cpp
     TrackTakeLaneContainer.cpp)

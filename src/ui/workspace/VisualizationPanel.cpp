@@ -551,6 +551,12 @@ void VisualizationPanel::regenerateRequested (int startBar, int endBar, const ju
     listeners.call ([&] (Listener& l) { l.regenerateRequested (startBar, endBar, tracks); });
 }
 
+void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String& instrumentId)
+{
+    // The main component loads the choice into the track's slot.
+    listeners.call ([trackIndex, &instrumentId] (Listener& l) { l.trackInstrumentChangeRequested (trackIndex, instrumentId); });
+}
+
 void VisualizationPanel::loadSoundFontRequested (int trackIndex)
 {
     listeners.call ([trackIndex] (Listener& l) { l.loadSoundFontRequested (trackIndex); });

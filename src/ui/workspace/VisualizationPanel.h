@@ -271,6 +271,7 @@ private:
     // Arrangement
     void trackSelected (int trackIndex) override;
     void regenerateRequested (int startBar, int endBar, const juce::StringArray& trackNames) override;
+    void instrumentSelected (int trackIndex, const juce::String& instrumentId) override;
     void loadSoundFontRequested (int trackIndex) override;
     void loadSfzRequested (int trackIndex) override;
     void vocalFxChainRequested (int trackIndex) override;

@@ -73,6 +73,9 @@ TEST_F (TrackHeaderInstrumentPickerTest, SavedKitAndSoundFontChoices)
     folder.getChildFile ("Boom Bap.xpm").replaceWithText ("<kit/>");
     auto& header = makeHeader (false);
     header.userKitFolder = folder.getFolder();
+    header.rebuildInstrumentMenu (true); // starts the scan; the list it had is empty
+    EXPECT_EQ (findItem (*header.instrumentCombo.getRootMenu(), 1003000), nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&folder] { return ! UI::isUserKitScanRunning (folder.getFolder()); }));
     header.rebuildInstrumentMenu (true);
     auto* kit = findItem (*header.instrumentCombo.getRootMenu(), 1003000);
     ASSERT_NE (kit, nullptr);

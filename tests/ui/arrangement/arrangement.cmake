@@ -1,13 +1,17 @@
 orvane_tests(
+    ArrangementFollowTest.cpp
     ArrangementLanesTest.cpp
     ArrangementOverlayPaintingTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
+    ArrangementViewBehaviourTest.cpp
     ArrangementViewSongTest.cpp
     ArrangementViewStripTest.cpp
     ArrangementViewOverlaysTest.cpp
     ArrangementViewTest.cpp
     ArrangementViewToolbarTest.cpp
+    AudioImportQueueTest.cpp
+    AudioInputRequestTest.cpp
     ClipWaveformCacheTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp
@@ -20,5 +24,7 @@ orvane_tests(
     TrackHeaderMenusTest.cpp
     TrackLaneAudioTest.cpp
     TrackLaneContentTest.cpp
+    TrackListComponentTest.cpp
+    TrackMeterFeedTest.cpp
     TrackRoleMatchingTest.cpp
     TrackTakeLaneContainerTest.cpp)

@@ -305,10 +305,13 @@ TEST_F (VisualizationPanelTest, HeaderRecordSwitchesDriveDeckEngineAndTarget)
     EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "17");
 
-    // The audio track has no switches, and its record event is ignored.
+    // The audio track is no record target: arming it only opens the audio input, whose answer is a status.
     clickSwitch (header (audioTrack).recordButton);
     EXPECT_FALSE (engine.isMidiRecordMode());
     EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
+    ASSERT_EQ (recorder.calls.size(), 2);
+    EXPECT_TRUE (recorder.calls[1].startsWith ("16 "));
+    recorder.calls.remove (1);
 
     clickSwitch (header (firstMidi).overdubButton);
     EXPECT_EQ (deck->getStatusMessage(), "Overdub ON: layering new hits over existing track notes");

@@ -1,0 +1,416 @@
+#include "ui/arrangement/ArrangementView.h"
+
+#include "ArrangementAudioFiles.h"
+#include "TrackLaneTestSupport.h"
+#include "engine/EngineTestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+
+#include <cmath>
+
+using namespace lanetest;
+
+namespace
+{
+/** Everything the view reports upward, in order. */
+struct ReportingListener : UI::ArrangementView::Listener
+{
+    void statusMessage (const juce::String& text, bool isError) override { statuses.push_back ({ text, isError }); }
+    void recordArmToggled (int track, bool armed) override { arms.push_back ({ track, armed }); }
+    void regenerateRequested (int start, int end, const juce::StringArray& names) override
+    {
+        regenerations.push_back ({ start, end, names.joinIntoString ("|") });
+    }
+
+    std::vector<std::pair<juce::String, bool>> statuses;
+    std::vector<std::pair<int, bool>> arms;
+    std::vector<std::tuple<int, int, juce::String>> regenerations;
+};
+
+/** The real view at its real size on a real project (four MIDI tracks and one audio track) and an
+    engine with no device. */
+class ArrangementBehaviourTest : public LaneFixture
+{
+protected:
+    ArrangementBehaviourTest()
+    {
+        enginetest::prepareHeadless (engine);
+        project.getTrack (1).setProperty (IDs::name, "Bass", nullptr);
+        audioTrack = addAudioTrack ("Audio Track");
+        view = std::make_unique<UI::ArrangementView> (engine);
+        view->setSize (1400, 760);
+        view->addListener (&reports);
+        view->setProjectState (&project);
+        view->setZoom (1.0f);
+        testsupport::pumpMessages (30);
+    }
+
+    ~ArrangementBehaviourTest() override
+    {
+        engine.stop();
+        view->removeListener (&reports);
+        view.reset();
+    }
+
+    /** Widens the view until its lanes show exactly `width` pixels. */
+    void setVisibleLaneWidth (int width)
+    {
+        auto& viewport = view->getLanesViewport();
+        view->setSize (view->getWidth() + width - viewport.getViewWidth(), view->getHeight());
+        ASSERT_EQ (viewport.getViewWidth(), width);
+    }
+
+    int laneCentreY (int trackIndex)
+    {
+        auto* lane = view->getLaneComponent (trackIndex);
+        return view->getLocalPoint (lane, lane->getLocalBounds().getCentre()).y;
+    }
+
+    /** The view x of a beat at the current zoom and tempo, right of the header column. */
+    int xOfBeat (double beat)
+    {
+        auto* lane = view->getLaneComponent (audioTrack);
+        return view->getLocalPoint (lane, juce::Point<int> ((int) std::lround (lane->beatToX (beat)), 0)).x;
+    }
+
+    void seek (double seconds)
+    {
+        engine.setPosition (seconds, false);
+        testsupport::pumpMessages (20);
+    }
+
+    void waitForImports() { ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isImportRunning(); })); }
+
+    std::vector<double> audioClipStarts (int trackIndex)
+    {
+        std::vector<double> starts;
+        for (const auto& clip : project.getTrack (trackIndex).getChildWithName (IDs::AUDIO_CLIPS))
+            starts.push_back (clip[IDs::startBeats]);
+        return starts;
+    }
+
+    juce::StringArray menuTexts (const juce::PopupMenu& menu, juce::Array<bool>* enabled = nullptr)
+    {
+        juce::StringArray texts;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            texts.add (item.isSeparator ? "---" : item.text + " [" + juce::String (item.itemID) + "]");
+            if (enabled != nullptr)
+                enabled->add (item.isEnabled);
+        }
+        return texts;
+    }
+
+    int audioTrack = -1;
+    ReportingListener reports;
+    std::unique_ptr<UI::ArrangementView> view;
+};
+} // namespace
+
+TEST_F (ArrangementBehaviourTest, FollowKeepsThePlayheadInViewAndGoesBackToTheStart)
+{
+    setVisibleLaneWidth (1000);
+    auto& viewport = view->getLanesViewport();
+
+    seek (8.3);
+    EXPECT_EQ (viewport.getViewPositionX(), 670);
+
+    viewport.setViewPosition (2000, 0);
+    seek (10.0);
+    EXPECT_EQ (viewport.getViewPositionX(), 840);
+    seek (0.5);
+    EXPECT_EQ (viewport.getViewPositionX(), 0);
+
+    // With Follow off the view stays where the user put it.
+    view->getFollowButton().triggerClick();
+    testsupport::pumpMessages (20);
+    ASSERT_FALSE (view->isFollowingPlayhead());
+    seek (8.3);
+    EXPECT_EQ (viewport.getViewPositionX(), 0);
+}
+
+TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
+{
+    testsupport::UserInput::showOnDesktop (*view);
+    engine.setMidiFile (enginetest::makeHeldNote (30.0));
+    view->setLoopRegion (2, 4, false);
+    view->getLoopButton().triggerClick();
+    testsupport::pumpMessages (20);
+    ASSERT_TRUE (engine.isLoopEnabled());
+    engine.play();
+    ASSERT_TRUE (engine.isTransportRunning());
+
+    for (double position : { 8.0, 3.97 })
+    {
+        SCOPED_TRACE (position);
+        engine.setPosition (position, false);
+        EXPECT_TRUE (testsupport::runUntil ([this] { return std::abs (engine.getCurrentPosition() - 4.0) < 1.0e-6; },
+                                            2000));
+        EXPECT_NEAR (view->getPlayheadSeconds(), 4.0, 1.0e-6);
+    }
+
+    // Inside the loop nothing moves it.
+    engine.setPosition (5.0, false);
+    testsupport::pumpMessages (120);
+    EXPECT_NEAR (engine.getCurrentPosition(), 5.0, 0.2);
+
+    // While a take records, the loop never throws the playhead back.
+    testsupport::TempFolder takes;
+    auto& tracks = engine.getAudioTrackEngine();
+    const int id = project.getAudioTrackId (audioTrack);
+    tracks.addTrack ("Audio Track", id);
+    tracks.setTrackArmed (id, true);
+    ASSERT_TRUE (engine.startRecording (takes.getFolder().getFullPathName()));
+    engine.setPosition (8.5, false);
+    testsupport::pumpMessages (150);
+    EXPECT_NEAR (engine.getCurrentPosition(), 8.5, 0.2);
+    engine.stopRecording (false);
+}
+
+TEST_F (ArrangementBehaviourTest, AReferenceWithoutMidiShowsADisabledMasterWavButton)
+{
+    testsupport::TempFolder temp;
+    ASSERT_TRUE (engine.loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("master.wav"), 2.0, 2)));
+    ASSERT_FALSE (engine.isMidiSequenceLoaded());
+
+    view->refreshMonitoringStatus();
+    auto& button = view->getMasterWavButton();
+    EXPECT_EQ (button.getButtonText(), "Master WAV");
+    EXPECT_FALSE (button.isEnabled());
+    EXPECT_EQ (button.getTooltip(), "Master WAV reference active - MIDI track faders & Aux sends are bypassed (no MIDI "
+                                    "loaded to switch to Live Mix).");
+    EXPECT_TRUE (view->isMasterReferenceMode());
+    EXPECT_TRUE (view->getTrackList().isMasterReferenceMode());
+    testsupport::writeSnapshot (*view, "arrangement_master_wav_button");
+}
+
+TEST_F (ArrangementBehaviourTest, MetersShowNotesUnderThePlayheadAndSoloedAudioSilencesMidi)
+{
+    addNote (0, 60, 0.0, 8.0);
+    addNote (2, 64, 0.0, 8.0);
+    engine.setMidiFile (enginetest::makeHeldNote (30.0));
+    engine.setMidiSequenceMode (true);
+    engine.play();
+    seek (1.0);
+
+    auto& list = view->getTrackList();
+    view->updateTrackMeters();
+    EXPECT_GT (list.getTrackHeader (0)->meterLevel, 0.0f);
+    EXPECT_GT (list.getTrackHeader (2)->meterLevel, 0.0f);
+    EXPECT_EQ (list.getTrackHeader (1)->meterLevel, 0.0f);
+
+    // A soloed audio track in the audio-track engine: every MIDI meter falls to rest.
+    auto& tracks = engine.getAudioTrackEngine();
+    const int id = project.getAudioTrackId (audioTrack);
+    tracks.addTrack ("Audio Track", id);
+    tracks.setTrackSolo (id, true);
+    ASSERT_TRUE (tracks.anySolo());
+    for (int tick = 0; tick < 60; ++tick)
+        view->updateTrackMeters();
+    EXPECT_EQ (list.getTrackHeader (0)->meterLevel, 0.0f);
+    EXPECT_EQ (list.getTrackHeader (2)->meterLevel, 0.0f);
+}
+
+TEST_F (ArrangementBehaviourTest, DroppedFilesLandBackToBackAndABrokenOneIsSkippedWithItsName)
+{
+    testsupport::TempFolder temp;
+    const auto first = arrangementtest::writeWav (temp.getChildFile ("verse.wav"), 2.0);
+    const auto second = arrangementtest::writeWav (temp.getChildFile ("chorus.wav"), 2.0);
+    const auto broken = temp.getChildFile ("broken.ogg");
+    broken.replaceWithText ("OggS but not really");
+    const auto text = temp.getChildFile ("readme.txt");
+    text.replaceWithText ("words");
+
+    const juce::StringArray files { text.getFullPathName(), first.getFullPathName(), broken.getFullPathName(),
+                                    second.getFullPathName() };
+    const juce::Point<int> at (xOfBeat (4.0), laneCentreY (audioTrack));
+
+    EXPECT_TRUE (view->isInterestedInFileDrag (files));
+    EXPECT_FALSE (view->isInterestedInFileDrag ({ text.getFullPathName() }));
+    view->fileDragEnter (files, at.x, at.y);
+    testsupport::writeSnapshot (*view, "arrangement_file_drag");
+
+    const int tracksBefore = project.getMixerNode().getNumChildren();
+    view->filesDropped (files, at.x, at.y);
+    // Nothing changes until the worker has decoded the files.
+    EXPECT_TRUE (audioClipStarts (audioTrack).empty());
+    waitForImports();
+
+    EXPECT_EQ (audioClipStarts (audioTrack), (std::vector<double> { 4.0, 8.0 }));
+    EXPECT_EQ (project.getMixerNode().getNumChildren(), tracksBefore);
+    ASSERT_EQ (reports.statuses.size(), 2u);
+    EXPECT_EQ (reports.statuses[0], std::make_pair (juce::String ("Could not decode audio file: broken.ogg"), true));
+    EXPECT_EQ (reports.statuses[1], std::make_pair (juce::String ("Imported 2 audio files onto Audio Track"), false));
+    EXPECT_EQ (view->getTrackList().getSelectedIndex(), audioTrack);
+    EXPECT_FALSE (view->getSelectedAudioClip().isEmpty());
+    testsupport::writeSnapshot (*view, "arrangement_dropped_clips");
+}
+
+TEST_F (ArrangementBehaviourTest, ADropOffTheAudioTracksMakesANamedTrackButBrokenFilesMakeNone)
+{
+    testsupport::TempFolder temp;
+    const auto stereo = arrangementtest::writeWav (temp.getChildFile ("Lead vocal take for the second chorus.wav"),
+                                                   1.0, 2);
+    const auto broken = temp.getChildFile ("noise.wav");
+    broken.replaceWithText ("not audio");
+    const int tracksBefore = project.getMixerNode().getNumChildren();
+
+    // Only broken files on a MIDI track: an error, and no empty track left behind.
+    view->filesDropped ({ broken.getFullPathName() }, xOfBeat (2.0), laneCentreY (0));
+    waitForImports();
+    EXPECT_EQ (project.getMixerNode().getNumChildren(), tracksBefore);
+    ASSERT_EQ (reports.statuses.size(), 1u);
+    EXPECT_EQ (reports.statuses[0].first, "Could not decode audio file: noise.wav");
+
+    view->filesDropped ({ stereo.getFullPathName() }, xOfBeat (2.0), laneCentreY (0));
+    waitForImports();
+    ASSERT_EQ (project.getMixerNode().getNumChildren(), tracksBefore + 1);
+    const auto added = project.getTrack (tracksBefore);
+    EXPECT_EQ (added[IDs::name].toString(), "Lead vocal take for the "); // the first 24 characters
+    EXPECT_TRUE ((bool) added[IDs::stereoInput]);
+    EXPECT_EQ (audioClipStarts (tracksBefore), (std::vector<double> { 2.0 }));
+    EXPECT_EQ (view->getTrackCount(), tracksBefore + 1);
+    EXPECT_EQ (reports.statuses.back().first, "Imported 1 audio file onto Audio Track");
+}
+
+TEST_F (ArrangementBehaviourTest, ImportsFromTheHeaderStartAtThePlayheadAndFromTheMenuAtTheClickedBeat)
+{
+    testsupport::TempFolder temp;
+    juce::FlacAudioFormat flac;
+    const auto file = arrangementtest::writeAudio (flac, temp.getChildFile ("Pad.flac"),
+                                                   arrangementtest::sine (2, 1.0, 44100.0), 44100.0);
+    seek (3.0);
+
+    // The header's button gives no beat: the clip starts at the playhead (3 s is beat 6 at 120 BPM).
+    EXPECT_TRUE (view->importAudioFileToTrack (audioTrack, file, -1.0));
+    waitForImports();
+    EXPECT_EQ (audioClipStarts (audioTrack), (std::vector<double> { 6.0 }));
+    EXPECT_EQ (reports.statuses.back(), std::make_pair (juce::String ("Imported audio clip: Pad.flac"), false));
+
+    // The chooser's answer for the track menu's clicked beat.
+    view->importChosenAudioFile (audioTrack, file, 12.0);
+    waitForImports();
+    EXPECT_EQ (audioClipStarts (audioTrack), (std::vector<double> { 6.0, 12.0 }));
+
+    // MIDI tracks, missing files and cancelled choosers import nothing.
+    EXPECT_FALSE (view->importAudioFileToTrack (0, file, 0.0));
+    view->importChosenAudioFile (audioTrack, temp.getChildFile ("gone.flac"), 0.0);
+    view->importChosenAudioFile (audioTrack, juce::File(), 0.0);
+    waitForImports();
+    EXPECT_EQ (audioClipStarts (audioTrack).size(), 2u);
+}
+
+TEST_F (ArrangementBehaviourTest, ArmingAnAudioTrackOpensTheInputAndPostsTheEnginesWordsWithoutRelaying)
+{
+    auto& list = view->getTrackList();
+    project.getTrack (audioTrack).setProperty (IDs::inputChannel, 3, nullptr);
+    project.getTrack (audioTrack).setProperty (IDs::stereoInput, true, nullptr);
+
+    // What the engine answers for the channels the track needs (channel 3 as a pair: 5).
+    const auto expected = engine.enableAudioInput (5, false);
+
+    list.getTrackHeader (audioTrack)->recordButton.triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_TRUE (reports.arms.empty());
+    ASSERT_FALSE (reports.statuses.empty());
+    if (expected.isNotEmpty())
+        EXPECT_EQ (reports.statuses.back(), std::make_pair (expected, true));
+    else
+        EXPECT_TRUE (reports.statuses.back().first.startsWith ("Audio input ready"));
+
+    // Disarming opens nothing and says nothing; a MIDI track's arm goes up to the workspace.
+    const auto said = reports.statuses.size();
+    list.getTrackHeader (audioTrack)->recordButton.triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (reports.statuses.size(), said);
+
+    list.getTrackHeader (0)->recordButton.triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (reports.arms, (std::vector<std::pair<int, bool>> { { 0, true } }));
+}
+
+TEST_F (ArrangementBehaviourTest, TheTrackMenuOfAMidiTrackOffersItsCommands)
+{
+    const int y = laneCentreY (1);
+    const int t = view->trackIndexForMenuAt ({ xOfBeat (2.0), y });
+    ASSERT_EQ (t, 1);
+
+    juce::Array<bool> enabled;
+    EXPECT_EQ (menuTexts (view->buildTrackContextMenu (t), &enabled),
+               juce::StringArray ({ "Focus: Bass [2]", "---", "Expand Inline Piano Roll [3]",
+                                    "Open in Full Piano Roll [7]", "Duplicate Track [8]", "---",
+                                    "Regenerate Track (Bars 1-4) [20]", "Regenerate All Tracks (Bars 1-4) [21]", "---",
+                                    "Delete Track [6]", "---", "Zoom to Fit [10]", "Reset Zoom (100%) [11]" }));
+    EXPECT_FALSE (enabled.contains (false));
+
+    EXPECT_EQ (menuTexts (view->buildTrackContextMenu (audioTrack)),
+               juce::StringArray ({ "Focus: Audio Track [2]", "---", "Import Audio File... [30]",
+                                    "Expand Audio Controls (Trim / HPF / Phase) [3]", "---", "Delete Audio Track [6]",
+                                    "---", "Zoom to Fit [10]", "Reset Zoom (100%) [11]" }));
+
+    // Over the strip, or below the lanes, only the zoom items; focused, the exit comes first.
+    EXPECT_EQ (view->trackIndexForMenuAt ({ xOfBeat (2.0), view->getStripBounds().getCentreY() }), -1);
+    EXPECT_EQ (menuTexts (view->buildTrackContextMenu (-1)),
+               juce::StringArray ({ "Zoom to Fit [10]", "Reset Zoom (100%) [11]" }));
+    view->performTrackMenuItem (2, t, 0.0);
+    EXPECT_EQ (view->getFocusedTrack(), 1);
+    EXPECT_EQ (menuTexts (view->buildTrackContextMenu (view->trackIndexForMenuAt ({ xOfBeat (2.0), y }))).getReference (0),
+               "Exit Focus View [1]");
+
+    view->performTrackMenuItem (20, t, 0.0);
+    view->performTrackMenuItem (21, t, 0.0);
+    ASSERT_EQ (reports.regenerations.size(), 2u);
+    EXPECT_EQ (reports.regenerations[0], std::make_tuple (0, 4, juce::String ("Bass")));
+    EXPECT_EQ (reports.regenerations[1], std::make_tuple (0, 4, juce::String()));
+
+    // Deleting a track above the focused one keeps the same track focused.
+    view->performTrackMenuItem (6, 0, 0.0);
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (view->getFocusedTrack(), 0);
+    EXPECT_EQ (project.getTrack (0)[IDs::name].toString(), "Bass");
+}
+
+TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
+{
+    addMidiClip (0, "m", "Intro", 0.0, 16.0);
+    addNote (0, 60, 0.0, 4.0, "m");
+    addAudioClip (audioTrack, "a", "Riff", 16.0, 4.0);
+    testsupport::pumpMessages (30);
+    auto* midiLane = view->getLaneComponent (0);
+    press (*midiLane, { 20.0f, 30.0f });
+    ASSERT_EQ (view->getSelectedMidiClip(), "m");
+    seek (3.0);
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+    struct Case
+    {
+        juce::KeyPress key;
+        bool used;
+    };
+    for (const auto& c : { Case { juce::KeyPress ('d', juce::ModifierKeys (ctrl | shift), 0), false },
+                           Case { juce::KeyPress ('d'), false }, Case { juce::KeyPress ('s', ctrl, 0), false },
+                           Case { juce::KeyPress ('x'), false } })
+    {
+        SCOPED_TRACE (c.key.getTextDescription().toStdString());
+        EXPECT_EQ (view->keyPressed (c.key), c.used);
+        EXPECT_EQ (project.getMidiClips (0).size(), 1u);
+    }
+
+    // S splits at the playhead: 3 s at 120 BPM is beat 6, and the right part becomes the selection.
+    ASSERT_TRUE (view->keyPressed (juce::KeyPress ('s')));
+    const auto right = project.findMidiClip (0, view->getSelectedMidiClip());
+    ASSERT_TRUE (right.isValid());
+    EXPECT_DOUBLE_EQ ((double) right[IDs::startBeats], 6.0);
+
+    ASSERT_TRUE (view->keyPressed (juce::KeyPress ('D', ctrl, 0)));
+    EXPECT_EQ (project.getMidiClips (0).size(), 3u);
+
+    // With an audio clip selected, Delete removes that clip only.
+    auto* audioLane = view->getLaneComponent (audioTrack);
+    press (*audioLane, { (float) audioLane->beatToX (17.0), 30.0f });
+    ASSERT_EQ (view->getSelectedAudioClip(), "a");
+    ASSERT_TRUE (view->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_FALSE (project.findAudioClip ("a").isValid());
+    EXPECT_EQ (project.getMidiClips (0).size(), 3u);
+}
