@@ -1,3 +1,4 @@
+#include "ArrangementAudioFiles.h"
 #include "ArrangementViewTestSupport.h"
 
 #include "ui/arrangement/ArrangementOverlayPainting.h"
@@ -296,4 +297,40 @@ TEST_F (ArrangementViewOverlaysTest, FocusCaptionAndTheSectionBandsOfTheCanvas)
     view->setFocusedTrack (3);
     EXPECT_TRUE (orangeInStripEnd());
     testsupport::writeSnapshot (*view, "ArrangementView_1268x672_focus_caption_track_4");
+}
+
+TEST_F (ArrangementViewOverlaysTest, DropHintMarksTheAudioLaneUnderTheFileOrOffersANewTrack)
+{
+    removeAllTracks();
+    project.addMidiTrack ("Drums", "default_sine", false);
+    project.addAudioTrack ("Vocal", true);
+    attach();
+    view->setZoom (1.0f);
+    testsupport::pumpMessages (20);
+
+    const auto geometry = view->getGeometry();
+    const auto vocal = laneInView (1);
+    const juce::StringArray files (arrangementtest::writeWav (temp.getChildFile ("vocal.wav"), 1.0).getFullPathName());
+    const auto snapshot = [&] { return view->createComponentSnapshot (view->getLocalBounds()); };
+
+    // Over the audio lane: its row is outlined, and a line shows the snapped beat of the drop.
+    const int dragX = 248 + 433;
+    view->fileDragEnter (files, dragX, (int) vocal.getCentreY());
+    auto image = snapshot();
+    EXPECT_EQ (pixel (image, 700.0f, vocal.getY()).getARGB(), 0xff2196f3u);
+    const auto lineX = (float) UI::timeToViewX (geometry, view->xToSnappedBeat ((float) dragX) * 0.5);
+    EXPECT_EQ (lineX, 248.0f + 450.0f); // 4.33 s snapped to the quarter bar at 4.5 s
+    EXPECT_EQ (pixel (image, lineX - 1.0f, vocal.getCentreY() + 20.0f).getARGB(), 0xff54aef5u);
+    testsupport::writeSnapshot (*view, "ArrangementView_1268x672_drop_on_vocal");
+
+    // Over the MIDI lane: the box for a new audio track near the lanes' bottom.
+    view->fileDragMove (files, dragX, (int) laneInView (0).getCentreY());
+    image = snapshot();
+    const auto boxTop = (float) juce::jmax (geometry.lanesTop() + 12, geometry.lanesBottom() - 56);
+    EXPECT_EQ (pixel (image, 248.0f + 60.0f, boxTop).getARGB(), 0xff2196f3u);
+    EXPECT_NE (pixel (image, 700.0f, vocal.getY()).getARGB(), 0xff2196f3u);
+    testsupport::writeSnapshot (*view, "ArrangementView_1268x672_drop_new_track");
+
+    view->fileDragExit (files);
+    EXPECT_NE (pixel (snapshot(), 248.0f + 60.0f, boxTop).getARGB(), 0xff2196f3u);
 }
