@@ -244,3 +244,36 @@ TEST_F (ArrangementViewTest, TheLaneCallbacksReachTheViewsState)
     EXPECT_FALSE (view->deleteSelectedAudioClip()) << "no such clip in the project";
     EXPECT_EQ (view->getSelectedAudioClip(), "a");
 }
+
+TEST_F (ArrangementViewTest, RemovingAClipClearsOnlyItsOwnSelection)
+{
+    auto clips = project.getTrack (0).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr);
+
+    for (const auto* id : { "m1", "m2" })
+    {
+        juce::ValueTree clip (IDs::MIDI_CLIP);
+        clip.setProperty (IDs::clipId, id, nullptr);
+        clip.setProperty (IDs::startBeats, 0.0, nullptr);
+        clip.setProperty (IDs::endBeats, 4.0, nullptr);
+        clips.appendChild (clip, nullptr);
+    }
+
+    const int audioTrack = project.getMixerNode().getNumChildren();
+    project.addAudioTrack ("Vocal", true);
+    project.addAudioClip (audioTrack, "a", "Take", {}, 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+    attach();
+
+    view->getLaneComponent (0)->onMidiClipSelected (0, "m1");
+    clips.removeChild (clips.getChildWithProperty (IDs::clipId, "m2"), nullptr);
+    EXPECT_EQ (view->getSelectedMidiClip(), "m1");
+    EXPECT_EQ (view->getSelectedMidiClipTrack(), 0);
+
+    clips.removeChild (clips.getChildWithProperty (IDs::clipId, "m1"), nullptr);
+    EXPECT_TRUE (view->getSelectedMidiClip().isEmpty());
+    EXPECT_EQ (view->getSelectedMidiClipTrack(), -1);
+
+    view->getLaneComponent (audioTrack)->onAudioClipSelected (audioTrack, "a");
+    ASSERT_EQ (view->getSelectedAudioClip(), "a");
+    ASSERT_TRUE (project.deleteAudioClip ("a"));
+    EXPECT_TRUE (view->getSelectedAudioClip().isEmpty());
+}

@@ -376,3 +376,48 @@ TEST_F (TrackLaneTest, OddLanesAreSlightlyBrighterAndTheSelectedOneLeansToTheAcc
     const auto selected = background (3, true);
     EXPECT_GT (selected.getBlue(), selected.getRed());
 }
+
+TEST_F (TrackLaneTest, TheNoteMiniatureFollowsEveryChangeToTheNotesAndALoadedProject)
+{
+    // The lane keeps its track's notes between paints; each of these changes must show at once.
+    addMidiClip (0, "m", "Verse", 0.0, 16.0);
+    auto& lane = makeLane (0, TrackLaneContent::midiLane);
+
+    // Bright note bars in the clip body around a beat (50 px a beat at 120 BPM and zoom 1).
+    const auto litAround = [&lane] (double beat)
+    {
+        const auto image = lane.createComponentSnapshot (lane.getLocalBounds());
+        const int x0 = juce::roundToInt (lane.beatToX (beat));
+        int lit = 0;
+
+        for (int y = 29; y < 84; ++y)
+            for (int x = juce::jmax (0, x0 - 4); x < x0 + 20; ++x)
+                lit += image.getPixelAt (x, y).getPerceivedBrightness() > 0.45f ? 1 : 0;
+
+        return lit;
+    };
+    const auto notes = [this] { return project.getTree().getChildWithName (IDs::NOTES); };
+
+    EXPECT_EQ (litAround (2.0), 0);
+
+    addNote (0, 60, 2.0, 1.0, "m");
+    EXPECT_GT (litAround (2.0), 0) << "an added note";
+
+    notes().getChild (0).setProperty (IDs::s, 10.0, nullptr);
+    EXPECT_EQ (litAround (2.0), 0) << "a moved note leaves";
+    EXPECT_GT (litAround (10.0), 0) << "and shows where it went";
+
+    notes().getChild (0).setProperty (IDs::c, 1, nullptr);
+    EXPECT_EQ (litAround (10.0), 0) << "a note given to another track";
+
+    // A load swaps in a new tree without telling anyone; the lane still draws the new notes.
+    auto other = project.getTree().createCopy();
+    auto otherNotes = other.getChildWithName (IDs::NOTES);
+    otherNotes.removeAllChildren (nullptr);
+    auto loaded = Project::makeNoteNode (64, 6.0, 1.0, 100, 0);
+    loaded.setProperty (IDs::clipId, "m", nullptr);
+    otherNotes.appendChild (loaded, nullptr);
+    project.adoptLoadedTree (other, temp.getChildFile ("song.hxv"));
+    EXPECT_GT (litAround (6.0), 0) << "a note of the loaded project";
+    EXPECT_EQ (litAround (10.0), 0);
+}
