@@ -55,6 +55,9 @@ def parse_args(argv):
     p.add_argument("--no-fluidsynth", action="store_true", default=bool(env("HARMOBACK_NO_FLUIDSYNTH")),
                    help="always use the built-in renderer")
     p.add_argument("--simulate-local-gpu", action="store_true", help="report a local stem-server install")
+    p.add_argument("--refuse-rpc", action="append", metavar="METHOD",
+                   default=[m for m in env("HARMOBACK_REFUSE_RPC", "").split(",") if m],
+                   help="answer that JSON-RPC method with {\"ok\": false} and no message (repeatable)")
     return p.parse_args(argv)
 
 
@@ -77,7 +80,9 @@ class Service:
         self.controls = {}
         self.fx_chain = None
         try:
-            self.http, self.http_thread = make_server(args.http_port, self.rpc_methods(), self.log)
+            self.http, self.http_thread = make_server(args.http_port,
+                                                      self._logged(self._with_refusals(self.rpc_methods())),
+                                                      self.log)
         except OSError as exc:
             self.transport.sock.close()
             raise PortInUse("HTTP port %d is already in use (%s)" % (args.http_port, exc.strerror)) from exc
@@ -287,6 +292,21 @@ class Service:
         # the time lets tests check how far apart the application's polls are
         self.debug("get_status %s at %.3f" % (task_id[:8], time.monotonic()))
         return self.generator.get_status(task_id)
+
+    def _logged(self, methods):
+        """Each call is named in the verbose log, beside the OSC addresses, in the order it came."""
+        def wrap(name, fn):
+            def call(params):
+                self.debug("rpc %s" % name)
+                return fn(params)
+            return call
+        return {name: wrap(name, fn) for name, fn in methods.items()}
+
+    def _with_refusals(self, methods):
+        """--refuse-rpc: the named methods succeed as calls but say they did nothing, and give no reason."""
+        for name in self.args.refuse_rpc:
+            methods[name] = lambda p: {"ok": False}
+        return methods
 
     def rpc_methods(self):
         ok = lambda p: {"ok": True}

@@ -259,3 +259,16 @@ class SecretTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class RefusedRpcTest(SharedBackendTest):
+    extra = ("--no-fluidsynth", "--refuse-rpc", "rsi/record_feedback", "--refuse-rpc", "rsi/repair_highlighted")
+
+    def test_refused_methods_say_ok_false_without_a_reason_and_store_nothing(self):
+        b = self.backend
+        for method in ("rsi/record_feedback", "rsi/repair_highlighted"):
+            with self.subTest(method):
+                self.assertEqual(b.rpc(method, {"schema_version": 1, "highlighted_bar_ranges": [[1, 2]]})["result"],
+                                 {"ok": False})
+        self.assertFalse(os.path.exists(os.path.join(b.home, ".orvane", "standin_feedback.jsonl")))
+        self.assertTrue(b.rpc("rsi/list_proposals", {"schema_version": 1})["result"] == {"proposals": []})

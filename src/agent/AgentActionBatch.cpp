@@ -1,153 +1,169 @@
 #include "agent/AgentActionBatch.h"
 
+#include "agent/AgentActionChecks.h"
+#include "app/AppState.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 
-#include <functional>
+#include <cmath>
 
 namespace IDs = Project::IDs;
+
+const char* const agentDawActionsUndoName = "Orvane Agent DAW Actions";
+const char* const agentAutoDawActionsUndoName = "Orvane Agent Auto DAW Actions";
 
 namespace
 {
 const juce::String agentUndoPrefix { "Agent: " };
+constexpr int batchLimit = 16;
 
-bool isNumber (const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); }
+const juce::StringArray supportedTools { "set_bpm", "set_key", "set_genre", "set_bars", "set_mastering_preset",
+                                         "set_track_volume", "set_track_pan", "set_track_stereo_width",
+                                         "set_track_mute", "set_track_solo", "set_fx_enabled", "set_fx_param",
+                                         "transpose_track_notes", "scale_track_velocity", "quantize_track_notes",
+                                         "sandbox_exec" };
+const juce::StringArray destructiveTools { "delete_track", "remove_track", "delete_audio_clip", "delete_clip",
+                                           "clear_notes", "clear_project", "delete_notes", "delete_project",
+                                           "delete_file" };
 
-juce::ValueTree trackAt (Project::ProjectState& project, const juce::var& index)
+juce::String transactionName (const juce::String& undoName)
 {
-    if (! isNumber (index))
-        return {};
+    const auto name = undoName.trim();
 
-    int position = 0;
-    const int wanted = (int) index;
+    if (name.isEmpty())
+        return agentDawActionsUndoName;
 
-    for (auto node : project.getMixerNode())
-        if (node.hasType (IDs::TRACK) && position++ == wanted)
-            return node;
-
-    return {};
-}
-
-using Change = std::function<void (juce::UndoManager&)>;
-
-/** The change an action makes, checked against the project; empty with a reason when it cannot. */
-Change changeFor (Project::ProjectState& project, const AgentAction& action, AgentApplyOutcome& outcome,
-                  juce::String& reason)
-{
-    const auto& p = action.params;
-    const auto& tool = action.toolName;
-
-    if (tool == "set_bpm")
-    {
-        const auto bpm = p.getProperty ("bpm", {});
-
-        if (! isNumber (bpm) || ! std::isfinite ((double) bpm) || (double) bpm < 40.0 || (double) bpm > 240.0)
-        {
-            reason = "tempo must be 40..240 BPM";
-            return {};
-        }
-
-        const int tempo = juce::roundToInt ((double) bpm);
-        outcome.tempoChanged = true;
-        outcome.tempo = tempo;
-        auto generation = project.getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr);
-        return [generation, tempo] (juce::UndoManager& undo) mutable { generation.setProperty (IDs::bpm, tempo, &undo); };
-    }
-
-    if (tool == "set_key" || tool == "set_genre")
-    {
-        const auto text = p.getProperty (tool == "set_key" ? "key" : "genre", {}).toString().trim();
-
-        if (text.isEmpty())
-        {
-            reason = "no value given";
-            return {};
-        }
-
-        if (tool == "set_genre")
-        {
-            outcome.genreChanged = true;
-            outcome.genre = text;
-        }
-
-        const auto& property = tool == "set_key" ? IDs::key : IDs::genre;
-        auto generation = project.getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr);
-        return [generation, &property, text] (juce::UndoManager& undo) mutable
-        { generation.setProperty (property, text, &undo); };
-    }
-
-    if (tool == "set_track_mute" || tool == "set_track_solo")
-    {
-        const bool mute = tool == "set_track_mute";
-        const auto value = p.getProperty (mute ? "muted" : "solo", {});
-        auto track = trackAt (project, p.getProperty ("track", {}));
-
-        if (! track.isValid() || ! value.isBool())
-        {
-            reason = track.isValid() ? "no on/off value given" : "no such track";
-            return {};
-        }
-
-        const bool on = (bool) value;
-        return [track, mute, on] (juce::UndoManager& undo) mutable
-        { track.setProperty (mute ? IDs::mute : IDs::solo, on, &undo); };
-    }
-
-    reason = "not available in this version";
-    return {};
+    return isAgentUndoName (name) ? name : agentUndoName (name);
 }
 } // namespace
+
+bool isSupportedAgentTool (const juce::String& toolName)
+{
+    return supportedTools.contains (toolName.trim().toLowerCase());
+}
+
+bool isDestructiveAgentTool (const juce::String& toolName)
+{
+    return destructiveTools.contains (toolName.trim().toLowerCase());
+}
+
+float agentDbToGain (float decibels)
+{
+    if (! (decibels >= -60.0f))
+        return 0.0f;
+
+    const float d = juce::jmin (decibels, 12.0f);
+
+    if (d <= -59.9f)
+        return 0.0f;
+
+    return juce::jlimit (0.0f, 3.9810717f, std::pow (10.0f, d * 0.05f));
+}
 
 juce::String agentUndoName (const juce::String& summary)
 {
     return agentUndoPrefix + (summary.trim().isNotEmpty() ? summary.trim() : juce::String ("actions"));
 }
 
-bool isAgentUndoName (const juce::String& name) { return name.startsWith (agentUndoPrefix); }
+bool isAgentUndoName (const juce::String& name)
+{
+    return name.startsWith (agentUndoPrefix) || name == agentDawActionsUndoName || name == agentAutoDawActionsUndoName;
+}
 
 AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::vector<AgentAction>& actions,
                                      const juce::String& undoName)
 {
     AgentApplyOutcome outcome;
-    std::vector<Change> changes;
-    juce::StringArray refused;
-
-    for (const auto& action : actions)
-    {
-        juce::String reason;
-
-        if (auto change = changeFor (project, action, outcome, reason))
-            changes.push_back (std::move (change));
-        else
-            refused.add ((action.summary.isNotEmpty() ? action.summary : action.toolName) + ": " + reason);
-    }
 
     if (actions.empty())
+    {
         outcome.error = "No actions to apply";
+        return outcome;
+    }
+
+    auto& root = project.getTree();
+    const AgentBatchNodes nodes { root.getOrCreateChildWithName (IDs::GENERATION, nullptr), project.getMixerNode(),
+                                  root.getChildWithName (IDs::NOTES), root.getChildWithName (IDs::FX_CHAINS) };
+
+    // Every action is checked before any is applied, so a batch lands whole or not at all.
+    AgentApplyOutcome checked;
+    std::vector<AgentChange> changes;
+    juce::StringArray refused;
+
+    for (size_t i = 0; i < actions.size(); ++i)
+    {
+        const auto& action = actions[i];
+        AgentChange change;
+        juce::String reason;
+
+        if ((int) i >= batchLimit)
+            reason = "Batch limit (" + juce::String (batchLimit) + ") exceeded for " + action.toolName;
+        else if (checkAgentAction (nodes, action, checked, change, reason))
+        {
+            if (change)
+                changes.push_back (std::move (change));
+
+            continue;
+        }
+
+        refused.add (reason);
+    }
 
     if (! refused.isEmpty())
     {
         outcome.skippedCount = refused.size();
+        outcome.skippedReasons = refused;
         outcome.skippedText = refused.joinIntoString ("\n");
         outcome.error = "Nothing applied: " + refused.joinIntoString ("; ");
-    }
-
-    if (outcome.error.isNotEmpty())
-    {
-        outcome.tempoChanged = outcome.genreChanged = false;
         return outcome;
     }
 
+    outcome = checked;
+    outcome.appliedCount = (int) actions.size();
+
+    // A batch of nothing but a sandbox script writes nothing, so it leaves no undo step.
+    if (changes.empty())
+        return outcome;
+
     auto& undo = project.getUndoManager();
-    undo.beginNewTransaction (isAgentUndoName (undoName) ? undoName : agentUndoName (undoName));
+    undo.beginNewTransaction (transactionName (undoName));
 
     for (auto& change : changes)
         change (undo);
 
     // A later edit must start its own step, not join this one.
     undo.beginNewTransaction();
-    outcome.appliedCount = (int) changes.size();
     project.setDirty (true);
+    return outcome;
+}
+
+AgentApplyOutcome applyAgentActions (AppState& appState, const std::vector<AgentAction>& actions,
+                                     const juce::String& undoName)
+{
+    if (actions.empty())
+        return applyAgentActions (appState.getProjectState(), actions, undoName);
+
+    // What the actions change back on undo needs a value to return to; filling it is no edit.
+    auto generation = appState.getProjectState().getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr);
+    const auto fill = [&generation] (const juce::Identifier& property, const juce::var& value)
+    {
+        if (! generation.hasProperty (property))
+            generation.setProperty (property, value, nullptr);
+    };
+    fill (IDs::bpm, appState.getBpm());
+    fill (IDs::key, appState.getKey());
+    fill (IDs::genre, appState.getGenre());
+    fill (IDs::bars, appState.getBars());
+    fill (IDs::masteringPreset, "Clean");
+
+    const auto outcome = applyAgentActions (appState.getProjectState(), actions, undoName);
+
+    if (outcome.appliedCount > 0)
+    {
+        appState.syncFromProject();
+        appState.sendStateChanged();
+    }
+
     return outcome;
 }
 
@@ -157,4 +173,26 @@ bool undoLastAgentBatch (juce::UndoManager& undoManager)
         return false;
 
     return undoManager.undo();
+}
+
+juce::String summarizeAgentDawActions (const std::vector<AgentAction>& actions)
+{
+    if (actions.empty())
+        return {};
+
+    juce::StringArray items;
+
+    for (size_t i = 0; i < actions.size() && i < 6; ++i)
+    {
+        const auto& a = actions[i];
+        const auto summary = a.summary.trim();
+        items.add (summary.isNotEmpty()           ? summary
+                   : a.target.trim().isNotEmpty() ? a.toolName + " (" + a.target.trim() + ")"
+                                                  : a.toolName);
+    }
+
+    if (actions.size() > 6)
+        items.add ("+" + juce::String ((int) actions.size() - 6) + " more");
+
+    return "[DAW Actions: " + items.joinIntoString (" | ") + "]";
 }

@@ -6,23 +6,37 @@
 
 #include <vector>
 
+class AppState;
+
 namespace Project
 {
 class ProjectState;
 }
 
-/** What applying a batch of agent actions did. */
+/** What applying a batch of agent actions did, and what the caller must bring along. */
 struct AgentApplyOutcome
 {
     int appliedCount = 0;
     int skippedCount = 0;
-    juce::String skippedText;   // one line per action that could not be applied
+    juce::String skippedText;       // one line per action that could not be applied
+    juce::StringArray skippedReasons;
     bool tempoChanged = false;
     int tempo = 0;
     bool genreChanged = false;
     juce::String genre;
-    juce::String error;         // empty when the batch was applied
+    bool notesChanged = false;
+    bool fxChanged = false;         // an effect unit's enabled flag or parameters
+    bool masteringChanged = false;
+    juce::String masteringPreset;
+    bool sandboxRequested = false;
+    juce::String sandboxTitle, sandboxScript;
+    int sandboxTimeoutSeconds = 15;
+    juce::String error;             // empty when the batch was applied
 };
+
+/** The undo step of a click-applied batch, and the one of a batch applied by itself in auto mode. */
+extern const char* const agentDawActionsUndoName;
+extern const char* const agentAutoDawActionsUndoName;
 
 /** Applies an agent's DAW actions to the project as one undo step named `undoName`. The batch is
     checked first and applied whole or not at all: one action that cannot be applied leaves the
@@ -30,9 +44,31 @@ struct AgentApplyOutcome
 AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::vector<AgentAction>& actions,
                                      const juce::String& undoName);
 
-/** The undo name of agent batches begins with this, so an agent undo never takes a user's edit. */
+/** As above; missing generation settings are first filled from the state (outside the undo
+    step), and after a batch that applied something the state re-reads them from the project. */
+AgentApplyOutcome applyAgentActions (AppState& appState, const std::vector<AgentAction>& actions,
+                                     const juce::String& undoName);
+
+using AgentDawActionResult = AgentApplyOutcome;
+
+inline AgentDawActionResult applyAgentDawActions (AppState& appState, const std::vector<AgentAction>& actions,
+                                                  const juce::String& undoName)
+{
+    return applyAgentActions (appState, actions, undoName);
+}
+
+/** The undo name of agent batches; an agent undo never takes a step with another name. */
 juce::String agentUndoName (const juce::String& summary);
 bool isAgentUndoName (const juce::String& name);
 
 /** Undoes the last step only when it is an agent batch; false (and nothing undone) otherwise. */
 bool undoLastAgentBatch (juce::UndoManager& undoManager);
+
+/** The line a reply shows for its actions: "[DAW Actions: a | b | ...]", empty for none. */
+juce::String summarizeAgentDawActions (const std::vector<AgentAction>& actions);
+
+/** The gain of a decibel value as the volume action writes it: 0 below about -60 dB, at most +12 dB. */
+float agentDbToGain (float decibels);
+
+bool isSupportedAgentTool (const juce::String& toolName);
+bool isDestructiveAgentTool (const juce::String& toolName);

@@ -1,2 +1,7 @@
 orvane_sources(
-    AgentActionBatch.cpp)
+    AgentActionBatch.cpp
+    AgentActionChecks.cpp
+    AgentProjectSnapshot.cpp
+    AgentTargets.cpp
+    AgentTurnButtons.cpp
+    AppStateAgentSync.cpp)

@@ -119,6 +119,9 @@ public:
     void setGenerating (bool isGenerating);
     void markGenerationCompleted (const juce::String& outputFile);
     void syncFromGenerationData();
+    /** The generation settings and the bar count (4..32) again from the project, after the agent
+        or an undo of the agent changed them. */
+    void syncFromProject();
 
     /** The reference analysis result used by the next generation request. */
     void setReference (const juce::String& source, int bpm, const juce::String& key, const juce::String& genre);

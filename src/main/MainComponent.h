@@ -11,6 +11,8 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
+#include "main/generation/RegenerationRules.h"
+#include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
@@ -127,10 +129,35 @@ public:
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
     bool undoAgentActions();
+    /** Sends an agent turn while the backend is connected, filling the genre, tempo and key (and
+        the project snapshot of an attached context) that the request leaves open. */
+    void requestAgentChat (const AgentChatRequest& request);
+    /** A tempo (used only within 40..240) and genre chosen in the chat. */
+    void applyChatTempoAndGenre (int bpm, const juce::String& genre);
     const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
     const juce::String& getLastKey() const noexcept { return lastKey; }
     const juce::String& getLastMode() const noexcept { return lastMode; }
     int getContentChangeCounter() const noexcept { return contentChangeCounter; }
+
+    //==============================================================================
+    /** Regenerates bars [startBar, endBar) of the named tracks (every track when none is named);
+        a critique is folded into the prompt. The previous files are kept for a revert. */
+    void startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                            const juce::String& critique, const juce::StringArray& sectionNames);
+    /** The regeneration a targeted repair asks for, with its notes as the critique. */
+    void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                      const juce::String& notes, const juce::StringArray& sectionNames);
+    /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
+    void revertLastRegeneration();
+    const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regenerationUndo; }
+    /** The prompt panel's repair of highlighted bars, sections or tracks after a critique. */
+    void runTargetedSectionRepair (const ProducerFeedbackPayload& payload);
+    /** Stores a critique, like, dislike or manual-edit outcome with the backend. */
+    void recordManualEditFeedback (const ProducerFeedbackPayload& payload);
+    /** Sends a one-click repair of the verifier's faults as an agent refine turn. */
+    void dispatchVerifierRepair (const juce::String& reportJson);
+    /** Sends the repair and feedback calls to another endpoint than the prompt panel's client. */
+    void setRepairRpcEndpoint (const juce::String& endpoint);
 
     //==============================================================================
     const juce::String& getStatusText() const noexcept { return statusText; }
@@ -291,6 +318,14 @@ private:
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
     void agentReplyReceived (const AgentReply&) override;
     void agentStreamReceived (const AgentStreamEvent&) override;
+    void agentProvidersReceived (const juce::String& json) override;
+    void agentSettingsReceived (const juce::String& json) override;
+    void agentUsageReceived (const juce::String& json) override;
+    void agentMemoryReceived (const juce::String& json) override;
+    void agentProviderProbeReceived (const juce::String& json) override;
+    void agentProviderLoginReceived (const juce::String& json) override;
+    void agentRegistryReceived (const juce::String& json) override;
+    void agentBrowserInfoReceived (const juce::String& json) override;
     void genresReceived (const juce::String& json) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
@@ -318,6 +353,7 @@ private:
     void agentSidebarToggled (bool collapsed) override;
     void agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName) override;
     void agentUndoRequested() override;
+    void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
 
@@ -394,6 +430,9 @@ private:
     void metronomeToggled (const juce::String& statusText) override;
     bool deleteSelectedAudioClip() override;
     bool hasPromptPanel() override { return promptPanel != nullptr; }
+    void undoStepMoved (const juce::String& stepName) override;
+    /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
+    void followProjectAfterAgentUndo();
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -418,6 +457,27 @@ private:
     bool isProgressOverlayShowingFinished() override;
     void showGenerationSummaryFor (const GenerationResult&) override;
     void midiRefreshHoldChanged (bool held) override;
+
+    // Regeneration, targeted repair and critique feedback
+    void wireRegeneration();
+    void beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                            const juce::String& critique, const juce::StringArray& sectionNames, bool repair);
+    /** The bridge exists and the link is up or busy with a generation. */
+    bool isRepairBackendConnected() const;
+    JsonRpcClient& repairRpcClient();
+    void showRepairStatus (const juce::String& text, juce::Colour colour);
+    /** What a repair call was for, kept until its reply comes back. */
+    struct PendingRepair
+    {
+        ProducerFeedbackPayload payload;
+        RepairBarRange range;
+    };
+    void handleHighlightedRepairReply (const PendingRepair& pending, const JsonRpcResponse& response);
+    void handleCritiqueSaved (const juce::String& label, const JsonRpcResponse& response);
+    FeedbackDefaults feedbackDefaults() const;
+    /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
+    void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
+    void clearRegeneratingBars() override;
 
     /** Sends over the bridge only while the backend is connected. */
     template <typename Send>
@@ -498,6 +558,11 @@ private:
     int contentChangeCounter = 0;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
     bool liveMixSwitchSuppressed = false;
+    // The one revert point: the last regeneration replaces it, a revert uses it up.
+    RegenerationUndoSnapshot regenerationUndo;
+    bool regenerationStartedInMidiMode = false;
+    juce::String lastGenerationGenre;   // of the last applied result, unless "auto"
+    std::unique_ptr<JsonRpcClient> repairRpcOverride;
 
     // Layout results, kept for painting and hit tests.
     int margin = 4;

@@ -1,13 +1,19 @@
 #include "main/MainComponent.h"
 
 #include "agent/AgentActionBatch.h"
+#include "agent/AgentProjectSnapshot.h"
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "util/Json.h"
 
-// The agent's DAW actions: applied as one undo step, and undone only as that step.
+// The agent's traffic with the backend, and its DAW actions: applied as one undo step, and
+// undone only as that step.
 
-void MainComponent::agentChatRequested (const AgentChatRequest& request)
+void MainComponent::agentChatRequested (const AgentChatRequest& request) { requestAgentChat (request); }
+
+void MainComponent::requestAgentChat (const AgentChatRequest& request)
 {
     if (! backendConnected || backend->getBridge() == nullptr)
         return;
@@ -32,11 +38,14 @@ void MainComponent::agentChatRequested (const AgentChatRequest& request)
         if (context.key.isEmpty())
             context.key = appState.getKey();
 
-        // The agent names tracks by their place in the mixer, as its actions address them.
         if (context.tracks.isEmpty())
             for (const auto& node : appState.getProjectState().getMixerNode())
                 if (node.hasType (Project::IDs::TRACK))
                     context.tracks.add (Project::Track (node).getName());
+
+        // The agent addresses tracks, buses and units as this snapshot names them.
+        if (context.dawState.isVoid())
+            context.dawState = buildAgentProjectSnapshot (appState);
     }
 
     if (copy.requestId.isEmpty())
@@ -52,58 +61,173 @@ void MainComponent::agentActionsRequested (const std::vector<AgentAction>& actio
 
 void MainComponent::agentUndoRequested() { undoAgentActions(); }
 
+namespace
+{
+juce::String appliedStatus (const AgentApplyOutcome& outcome)
+{
+    if (outcome.appliedCount == 1 && outcome.sandboxRequested)
+        return "Dispatched sandbox script -> " + outcome.sandboxTitle;
+
+    auto text = "Applied " + juce::String (outcome.appliedCount)
+                + (outcome.appliedCount == 1 ? " DAW action" : " DAW actions") + " (Ctrl+Z to undo)";
+
+    if (outcome.masteringChanged && outcome.masteringPreset.isNotEmpty())
+        text << " | Mastering: " << outcome.masteringPreset;
+
+    if (outcome.sandboxRequested && outcome.sandboxTitle.isNotEmpty())
+        text << " | Sandbox: " << outcome.sandboxTitle;
+
+    return text;
+}
+} // namespace
+
 void MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName)
 {
-    const auto outcome = applyAgentActions (appState.getProjectState(), actions, undoName);
-
     if (actions.empty())
         return;
 
-    if (outcome.error.isNotEmpty())
+    const auto outcome = applyAgentActions (appState, actions, undoName);
+
+    if (outcome.appliedCount < 1)
     {
-        setStatusText ("DAW actions skipped: " + outcome.skippedText.replace ("\n", "; "));
+        if (outcome.skippedCount != 0)
+            setStatusText ("DAW actions skipped: " + outcome.skippedText.replace ("\n", "; "));
+
         return;
     }
 
-    // The engine and views follow the project; the tree already holds the new values.
-    if (outcome.tempoChanged)
-        applyTempo (outcome.tempo);
+    if (outcome.tempoChanged && outcome.tempo >= 40 && outcome.tempo <= 240)
+    {
+        applyTempo (outcome.tempo, true);
+
+        if (transportBar != nullptr)
+            transportBar->setBpm (outcome.tempo);
+    }
 
     if (outcome.genreChanged && outcome.genre.isNotEmpty())
         followGenre (outcome.genre);
 
+    if (outcome.fxChanged)
+    {
+        if (fxChainPanel != nullptr)
+            fxChainPanel->reloadChainsFromProject();
+
+        generation->getSessionSync().pushFxChainsToEngine();
+        sendWhileConnected ([this] (OSCBridge& bridge)
+                            { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
+    }
+
+    if (outcome.notesChanged)
+    {
+        scheduleEngineMidiRefresh();
+
+        if (workspace != nullptr)
+            workspace->getArrangementView()->repaint();
+    }
+
+    // Mute, solo, volume, pan and width reach the track slots; the views follow the project.
     generation->syncTracksToEngine();
 
     if (workspace != nullptr)
         workspace->reloadFromProject();
 
-    setStatusText ("Applied " + juce::String (outcome.appliedCount)
-                   + (outcome.appliedCount == 1 ? " DAW action" : " DAW actions") + " (Ctrl+Z to undo)");
+    if (outcome.sandboxRequested && workspace != nullptr)
+    {
+        if (workspace->isStudioBrowserFloating() && studioBrowserWindow != nullptr)
+            studioBrowserWindow->toFront (true);
+        else
+            workspace->setViewMode (5);
+
+        if (auto* browser = workspace->getStudioBrowser())
+            browser->runSandboxScript (outcome.sandboxTitle, outcome.sandboxScript, outcome.sandboxTimeoutSeconds);
+    }
+
+    setStatusText (appliedStatus (outcome));
 }
 
 bool MainComponent::undoAgentActions()
 {
     auto& project = appState.getProjectState();
 
+    // Only an agent batch: a user's own edit or a generation on top of it stays.
     if (! undoLastAgentBatch (project.getUndoManager()))
     {
-        setStatusText ("No agent action to undo");
+        setStatusText ("Last edit is not an agent action - use Undo");
         return false;
     }
 
-    appState.syncFromGenerationData();
-    applyTempo (juce::roundToInt (project.getBpm ((double) appState.getBpm())));
+    followProjectAfterAgentUndo();
+    setStatusText ("Undid last Orvane Agent action");
+    return true;
+}
 
-    if (appState.getGenre().isNotEmpty())
-        followGenre (appState.getGenre());
+void MainComponent::undoStepMoved (const juce::String& stepName)
+{
+    if (isAgentUndoName (stepName))
+        followProjectAfterAgentUndo();
+}
 
+void MainComponent::followProjectAfterAgentUndo()
+{
+    auto& project = appState.getProjectState();
+    appState.syncFromProject();
+
+    const int tempo = juce::jlimit (40, 240, juce::roundToInt (project.getBpm ((double) appState.getBpm())));
+    applyTempo (tempo, true);
+
+    if (transportBar != nullptr)
+        transportBar->setBpm (tempo);
+
+    const auto genre = project.getTree().getChildWithName (Project::IDs::GENERATION).getProperty (Project::IDs::genre).toString();
+
+    if (genre.isNotEmpty())
+        followGenre (genre);
+
+    if (fxChainPanel != nullptr)
+        fxChainPanel->reloadChainsFromProject();
+
+    generation->getSessionSync().pushFxChainsToEngine();
+    sendWhileConnected ([&project] (OSCBridge& bridge) { bridge.sendFxChain (util::parseJson (project.fxChainsToJson())); });
+    scheduleEngineMidiRefresh();
     generation->syncTracksToEngine();
 
     if (workspace != nullptr)
+    {
         workspace->reloadFromProject();
+        workspace->getArrangementView()->repaint();
+    }
 
-    setStatusText ("Undid last Orvane Agent action");
-    return true;
+    repaint();
+}
+
+void MainComponent::tempoGenreChangeRequested (int bpm, const juce::String& genre)
+{
+    applyChatTempoAndGenre (bpm, genre);
+}
+
+void MainComponent::applyChatTempoAndGenre (int bpm, const juce::String& genre)
+{
+    const auto chosenGenre = genre.isNotEmpty() ? genre : generation->getGenreId();
+    const bool tempoInRange = bpm >= 40 && bpm <= 240;
+
+    appState.setBpmAndGenre (bpm, chosenGenre);
+
+    if (tempoInRange)
+    {
+        applyTempo (bpm, false);
+
+        if (transportBar != nullptr)
+            transportBar->setBpm (bpm);
+    }
+
+    if (genre.isNotEmpty())
+    {
+        currentGenreId = genre;
+        generation->setGenreId (genre);
+
+        if (genreSelector != nullptr)
+            genreSelector->selectGenre (genre);
+    }
 }
 
 void MainComponent::followGenre (const juce::String& genre)
@@ -116,4 +240,56 @@ void MainComponent::followGenre (const juce::String& genre)
 
     if (workspace != nullptr)
         workspace->setGenreTheme (genre);
+}
+
+//==============================================================================
+// Replies for the agent's settings go to the prompt panel, which keeps them for its dialog.
+
+void MainComponent::agentProvidersReceived (const juce::String& json)
+{
+    if (promptPanel != nullptr)
+        promptPanel->handleAgentProviders (json);
+}
+
+void MainComponent::agentSettingsReceived (const juce::String& json)
+{
+    if (promptPanel != nullptr)
+        promptPanel->handleAgentSettings (json);
+}
+
+void MainComponent::agentUsageReceived (const juce::String& json)
+{
+    if (promptPanel != nullptr)
+        promptPanel->handleAgentUsage (json);
+}
+
+void MainComponent::agentMemoryReceived (const juce::String& json)
+{
+    if (promptPanel != nullptr)
+        promptPanel->handleAgentMemories (json);
+}
+
+void MainComponent::agentProviderProbeReceived (const juce::String& json)
+{
+    if (promptPanel != nullptr)
+        promptPanel->handleProviderProbeResult (json);
+}
+
+void MainComponent::agentProviderLoginReceived (const juce::String& json)
+{
+    if (promptPanel != nullptr)
+        promptPanel->handleProviderLoginResult (json);
+}
+
+void MainComponent::agentRegistryReceived (const juce::String& json)
+{
+    if (promptPanel != nullptr)
+        promptPanel->handleProviderRegistry (json);
+}
+
+void MainComponent::agentBrowserInfoReceived (const juce::String& json)
+{
+    if (workspace != nullptr)
+        if (auto* browser = workspace->getStudioBrowser())
+            browser->applyBrowserInfo (json);
 }

@@ -270,7 +270,6 @@ void MainComponent::analyzeFileRequested (const juce::File&) {}
 void MainComponent::analyzeUrlRequested (const juce::String&) {}
 void MainComponent::referenceAnalyzeRequested (const juce::File&) {}
 void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
-void MainComponent::regenerateRequested (int, int, const juce::Array<int>&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
 
 //==============================================================================

@@ -218,17 +218,21 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
 
     if (ctrl && isLetter (key, 'y'))
     {
-        undo.redo();
+        const auto step = undo.getRedoDescription();
+
+        if (undo.redo())
+            host.undoStepMoved (step);
+
         host.showStatus ("Redo", true);
         return true;
     }
 
     if (ctrl && isLetter (key, 'z'))
     {
-        if (shift)
-            undo.redo();
-        else
-            undo.undo();
+        const auto step = shift ? undo.getRedoDescription() : undo.getUndoDescription();
+
+        if (shift ? undo.redo() : undo.undo())
+            host.undoStepMoved (step);
 
         host.showStatus (shift ? "Redo" : "Undo", true);
         return true;

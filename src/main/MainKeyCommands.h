@@ -33,6 +33,8 @@ public:
         virtual void metronomeToggled (const juce::String& statusText) = 0;
         virtual bool deleteSelectedAudioClip() = 0;
         virtual bool hasPromptPanel() = 0;
+        /** Ctrl+Z or a redo moved over the step with this name; the engine may need to follow. */
+        virtual void undoStepMoved (const juce::String& /*stepName*/) {}
     };
 
     MainKeyCommands (Host& host,

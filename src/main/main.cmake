@@ -12,6 +12,8 @@ orvane_sources(
     MainComponentLayout.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
+    MainComponentRegeneration.cpp
+    MainComponentRepair.cpp
     MainComponentSave.cpp
     MainComponentTakes.cpp
     MainComponentTrackInstruments.cpp

@@ -1,2 +1,5 @@
 orvane_tests(
-    AgentActionBatchTest.cpp)
+    AgentActionBatchTest.cpp
+    AgentProjectSnapshotTest.cpp
+    AgentTargetsTest.cpp
+    AgentTurnButtonsTest.cpp)

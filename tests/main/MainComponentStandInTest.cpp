@@ -9,6 +9,8 @@
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/prompt/ChatMessageCard.h"
+#include "backend/JsonRpcClient.h"
 
 #include <gtest/gtest.h>
 
@@ -227,16 +229,75 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
         project.getUndoManager().clearUndoHistory();
         ASSERT_TRUE (runUntil ([&] { return ask->getButtonText() == "Ask Agent"; }, 5000));
         panel->getComposerEditor().setText (c.typed, juce::dontSendNotification);
+        const int cardsBefore = panel->getNumChatCards();
         ask->triggerClick();
 
-        ASSERT_TRUE (runUntil (c.changed, 10000)) << window->getStatusText() << "\n" << backend.getLog();
+        // One-click mode: the reply offers its action on its card, and the click applies it.
+        juce::TextButton* apply = nullptr;
+        ASSERT_TRUE (runUntil (
+            [&]
+            {
+                if (panel->getNumChatCards() <= cardsBefore)
+                    return false;
+
+                auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
+
+                for (auto* b : card->getActionButtons())
+                    if (b->getButtonText() == "Apply 1 DAW Action")
+                        apply = b;
+
+                return apply != nullptr;
+            },
+            10000))
+            << backend.getLog();
+        EXPECT_FALSE (c.changed());
+        apply->triggerClick();
+
+        ASSERT_TRUE (runUntil (c.changed, 5000));
         EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
 
         window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
         EXPECT_FALSE (c.changed());
         EXPECT_FALSE (project.getUndoManager().canUndo()) << "the agent's batch was one step";
+        EXPECT_EQ (juce::roundToInt (engine.getBpm()), 90) << "the engine follows the undo";
     }
 
     EXPECT_EQ (juce::roundToInt (project.getBpm (0.0)), 90);
     EXPECT_FALSE (Project::Track (drums).isMuted());
+}
+
+TEST_F (MainComponentStandInTest, OnConnectTheBackendIsAskedForTheAgentSettingsThenTheGenres)
+{
+    // The genre packs go over JSON-RPC; point the window's client at the stand-in.
+    JsonRpcClient rpc (backend.getEndpoint());
+    window->getGeneration().setJsonRpcClient (&rpc);
+    const juce::ScopeGuard detach { [this] { window->getGeneration().setJsonRpcClient (nullptr); } };
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+
+    const juce::StringArray expected { "osc /agent/providers", "osc /agent/settings/get", "osc /agent/usage/get",
+                                       "osc /agent/memory/get", "osc /agent/registry/get", "osc /agent/browser/info",
+                                       "osc /genres", "rpc genre/list_packs" };
+    juce::StringArray seen;
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            seen.clear();
+
+            for (const auto& line : juce::StringArray::fromLines (backend.getLog()))
+                for (const auto& wanted : expected)
+                    if (line.contains ("] " + wanted))
+                        seen.addIfNotAlreadyThere (wanted);
+
+            return seen.size() == expected.size();
+        },
+        10000))
+        << backend.getLog();
+    EXPECT_EQ (seen, expected);
+
+    // The replies reach the prompt panel's settings store and its provider list.
+    const auto& replies = window->getPromptPanel()->getCachedSettingsReplies();
+    EXPECT_TRUE (runUntil ([&] { return replies.settings.isNotEmpty() && replies.usage.isNotEmpty() && replies.memories.isNotEmpty(); }, 5000));
+    EXPECT_TRUE (replies.settings.contains ("provider_instances"));
+    EXPECT_TRUE (replies.usage.contains ("totals"));
+    EXPECT_TRUE (replies.memories.contains ("memories"));
 }

@@ -2,6 +2,7 @@ orvane_tests(
     BackendLinkTest.cpp
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
+    MainComponentAgentTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
@@ -11,6 +12,8 @@ orvane_tests(
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp
+    MainComponentRegenerationStandInTest.cpp
+    MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
     MainComponentFilesTest.cpp
     MainComponentTest.cpp

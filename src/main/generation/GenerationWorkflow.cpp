@@ -21,6 +21,7 @@ void RegenerationBookkeeping::clear()
     inFlight = false;
     isRepair = false;
     repairPending = false;
+    repairCard = false;
     pendingTracks.clearQuick();
     pendingSections.clearQuick();
     pendingTracks.minimiseStorageOverheads();
@@ -168,6 +169,7 @@ void GenerationWorkflow::cancelRequested()
     appState.setGenerating (false);
     regeneration.clear();
     host.clearArrangementSectionHighlight();
+    host.clearRegeneratingBars();
 
     // The request id stays pending so that a late reply still matches; its result is dropped.
     cancelledRequestId = pendingRequestId;

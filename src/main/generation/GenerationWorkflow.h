@@ -43,6 +43,10 @@ struct AppliedGeneration
     bool regeneration = false;
     juce::String repairedBarsLabel;     // "REPAIRED BARS 5-8 [Bass]: 3 notes updated" for a regeneration
     juce::String regenerationMessage;   // "Regenerated bars 5-8 [Bass] (3 notes updated) cleanly!"
+    int repairedStartBar = 0;           // the regenerated bars, 0-based with an exclusive end
+    int repairedEndBar = 0;
+    juce::StringArray repairedTracks;
+    bool offerRevert = false;           // the regeneration's card offers Revert
     juce::String headerMode;            // "Backend mastered reference", "Dry MIDI fallback", ...
     int tempo = 0;                      // the tempo the views show, 40..240
 };
@@ -94,6 +98,8 @@ public:
         virtual GenerateInputs gatherGenerateInputs (bool /*wantsAutoPrompt*/) { return {}; }
         virtual void clearRepairedBars() {}
         virtual void clearArrangementSectionHighlight() {}
+        /** A regeneration ended without a result: its overlay goes. */
+        virtual void clearRegeneratingBars() {}
         virtual void armedOverridesChanged() {}
 
         /** Replaces the bridge by a new one and starts its connection; the owner then calls setBridge. */
@@ -136,6 +142,8 @@ public:
     void setTaskPollEndpoint (const juce::String& endpoint) { taskPollEndpoint = endpoint; }
     /** Replaces the backend output folder search; tests pass a temporary folder. */
     void setOutputFolder (const juce::File& folder) { outputFolderOverride = folder; }
+    /** Where the backend writes a request's files: the override, else the backend output folder. */
+    juce::File getOutputFolder() const { return outputFolder(); }
     /** Replaces the wall clock in milliseconds. */
     void setClock (std::function<juce::int64()> newClock);
     /** The AppState listener that heard a link change from the bridge itself and so is not told again. */
@@ -185,6 +193,11 @@ public:
     /** Records a request that was just sent, so its replies match: state 1, the poll reset. The
         regeneration flow calls it too. */
     void markRequestSent (const juce::String& requestId, bool newGeneration);
+    /** Records a bar-range regeneration that is about to be sent: the request as markRequestSent
+        does, progress back to 0, and the range, tracks and sections the apply step reports. */
+    void markRegenerationSent (const juce::String& requestId, int startBar, int endBar,
+                               const juce::StringArray& tracks, const juce::StringArray& sections,
+                               bool repair, bool offerRevert);
 
     //==============================================================================
     // Notices forwarded from the bridge listener

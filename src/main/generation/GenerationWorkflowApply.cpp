@@ -192,6 +192,11 @@ void GenerationWorkflow::reportRegeneration (const GenerationResult& result, App
     const int changed = result.changedNoteCount;
 
     applied.regeneration = true;
+    applied.repairedStartBar = start - 1;
+    applied.repairedEndBar = end;
+    applied.repairedTracks = names;
+    applied.offerRevert = regeneration.repairCard;
+    regeneration.repairCard = false;
     applied.repairedBarsLabel = "REPAIRED BARS " + range + (names.isEmpty() ? juce::String() : " [" + joined + "]");
     applied.regenerationMessage = "Regenerated bars " + range + (names.isEmpty() ? " [All Tracks]" : " [" + joined + "]");
 

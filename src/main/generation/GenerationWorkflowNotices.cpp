@@ -170,6 +170,7 @@ void GenerationWorkflow::failPendingGeneration (int, const juce::String& message
               self.appState.sendGenerationFailed (message);
               self.regeneration.clear();
               self.host.clearArrangementSectionHighlight();
+              self.host.clearRegeneratingBars();
               self.appState.setGenerating (false);
               self.host.showWarningBox ("Generation Error", message);
               self.host.repaintRequested();

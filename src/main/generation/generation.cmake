@@ -8,12 +8,15 @@ orvane_sources(
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
+    GenerationWorkflowRegeneration.cpp
     InstrumentCatalogueLoader.cpp
     InstrumentLibraryChoices.cpp
     InstrumentMatching.cpp
     ProjectMetadata.cpp
+    RegenerationRules.cpp
     RenderReportSummary.cpp
     ResultInstruments.cpp
+    SectionRepairRules.cpp
     SendLevels.cpp
     SessionSync.cpp
     TaskStatusPoll.cpp

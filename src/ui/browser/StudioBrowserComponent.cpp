@@ -53,6 +53,17 @@ bool StudioBrowserComponent::openUrl (const juce::String& address, bool)
 
 void StudioBrowserComponent::attachWebView() { attached = true; }
 
+bool StudioBrowserComponent::runSandboxScript (const juce::String& title, const juce::String&, int)
+{
+    setSandboxMode (true);
+    lastSandboxTitle = title;
+
+    if (onStatusMessage)
+        onStatusMessage ("Sandbox scripts need the WebKitGTK bridge", true);
+
+    return false;
+}
+
 void StudioBrowserComponent::releaseWebViews() { attached = false; }
 
 void StudioBrowserComponent::ensureWebView()

@@ -44,6 +44,13 @@ public:
     /** Makes the web view again after the browser moved to another window. */
     void ensureWebView();
     void setFloating (bool shouldFloat) { floating = shouldFloat; }
+    /** Runs an agent's script on the sandbox page, offline, for at most timeoutSeconds. Without a
+        script bridge in the web view it says so through onStatusMessage and returns false. */
+    bool runSandboxScript (const juce::String& title, const juce::String& script, int timeoutSeconds);
+    const juce::String& getLastSandboxTitle() const noexcept { return lastSandboxTitle; }
+    /** The backend's browser details (its documentation page and such) as JSON text. */
+    void applyBrowserInfo (const juce::String& json) { browserInfo = json; }
+    const juce::String& getBrowserInfo() const noexcept { return browserInfo; }
     bool isFloating() const noexcept { return floating; }
 
     std::function<void()> onPopOut;
@@ -64,6 +71,7 @@ private:
     bool attached = false;
     bool floating = false;
     juce::String currentUrl;
+    juce::String lastSandboxTitle, browserInfo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioBrowserComponent)
 };

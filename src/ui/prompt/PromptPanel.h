@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/AgentTurnButtons.h"
 #include "app/AppState.h"
 #include "backend/AgentAction.h"
 #include "backend/AgentChatRequest.h"
@@ -13,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -116,6 +118,11 @@ public:
     juce::String getPlannerProviderFamily() const;
     juce::String getPlannerProviderLabel() const;
     void setAgencyMode (int mode, bool persist);
+    /** 1 ask, 2 one click, 3 auto. */
+    int getAgencyMode() const noexcept { return agencyMode; }
+    const juce::String& getActiveThreadId() const noexcept { return activeThreadId; }
+    bool isVocalPocketEnabled() const noexcept { return vocalPocket; }
+    const AgentSessionContext& getSessionContext() const noexcept { return sessionContext; }
     void setAttachSessionContext (bool attach, bool persist);
     void refreshContextButton();
     void openAgentSettings (bool showFirstTab);
@@ -167,7 +174,17 @@ public:
                                           bool store);
     ChatMessageCard& addUserMessageCard (const juce::String& text, bool store);
     void bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre);
+    /** A proposal card with Approve & Promote, Reject and Rollback; a proposal already shown is updated in place. */
     void showGenrePackProposal (const GenrePackProposal& proposal);
+    ChatMessageCard* findProposalCard (const juce::String& proposalId) const;
+    void approveProposal (const GenrePackProposal& proposal);
+    void rejectProposal (const GenrePackProposal& proposal);
+    void rollbackProposal (const GenrePackProposal& proposal);
+    /** The status line after a decision's reply: ("GenrePack", what was done), or ("Error", verb +
+        " failed: " + the reason), also when the backend failed without saying why. */
+    static std::pair<juce::String, juce::String> describeProposalDecision (const juce::String& verb,
+                                                                           const juce::String& doneText,
+                                                                           const JsonRpcResponse& response);
     /** Any thread: the reply or stream event of an agent turn, handled on the message thread. */
     void runAgentTurnAsync (const AgentReply& reply);
     void handleAgentStreamEventAsync (const AgentStreamEvent& event);
@@ -178,6 +195,21 @@ public:
     bool loadAgentThreads (const juce::var& json, bool restore);
     bool loadAgentThreadsFile();
     const juce::String& getThreadsFile() const noexcept { return threadsFile; }
+
+    /** The backend's replies for the agent settings, kept as received for the settings dialog. */
+    struct SettingsReplies
+    {
+        juce::String settings, usage, memories, registry, probe, login;
+    };
+    /** Rebuilds the provider box from an "/agent/providers" reply; a reply without providers changes nothing. */
+    void handleAgentProviders (const juce::String& json);
+    void handleAgentSettings (const juce::String& json);
+    void handleAgentUsage (const juce::String& json);
+    void handleAgentMemories (const juce::String& json);
+    void handleProviderRegistry (const juce::String& json);
+    void handleProviderProbeResult (const juce::String& json);
+    void handleProviderLoginResult (const juce::String& json);
+    const SettingsReplies& getCachedSettingsReplies() const noexcept { return cachedSettingsReplies; }
     int getNumChatCards() const noexcept { return chatCards.size(); }
     ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
 
@@ -247,6 +279,9 @@ private:
     void setComposerControlsEnabled (bool enabled);
     void updateGenerateButton();
     void markThreadsChangedAndSave();
+    /** Gives the buttons of a finished agent turn the actions their labels name. */
+    void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const juce::String& prompt,
+                            const std::array<AgentTurnButton, 3>& buttons);
 
     // Status and the generation's notices
     void applyStatus (const juce::String& status, const juce::String& detail);
@@ -324,6 +359,12 @@ private:
     std::unique_ptr<juce::FileChooser> analyzeChooser;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
+    SettingsReplies cachedSettingsReplies;
+    std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
+    void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
+    void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus,
+                         ChatMessageCard* card);
+    std::map<juce::String, juce::int64> lastSignInMs; // provider key, trimmed and lower-case
     bool regenerationHasBackup = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)

@@ -95,14 +95,6 @@ void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::St
     };
 }
 
-void PromptPanel::showGenrePackProposal (const GenrePackProposal& proposal)
-{
-    auto* card = chatCards.add (new ChatMessageCard (4, "Genre Pack Proposal: " + proposal.genreId, proposal.summary,
-                                                     "Status: " + proposal.status, {}, {}, {}));
-    chatContent.addAndMakeVisible (card);
-    layoutChatCards (true, nullptr);
-}
-
 void PromptPanel::runAgentTurnAsync (const AgentReply& reply)
 {
     onMessageThread ([reply] (PromptPanel& self) { self.handleAgentReply (reply); }, false);
@@ -127,72 +119,6 @@ void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
             return;
         }
     }
-}
-
-void PromptPanel::handleAgentReply (const AgentReply& reply)
-{
-    const auto prompt = stripMemoryTags (reply.suggestedPrompt);
-    ChatMessageCard* card = nullptr;
-
-    for (auto* c : chatCards)
-        if (c->getRequestId() == reply.requestId && reply.requestId.isNotEmpty())
-            card = c;
-
-    if (card == nullptr)
-    {
-        card = chatCards.add (new ChatMessageCard (1, "Orvane Agent", {}, {}, {}, {}, {}));
-        chatContent.addAndMakeVisible (card);
-    }
-
-    card->updateContent (reply.providerName.isNotEmpty() ? reply.providerName : juce::String ("Orvane Agent"),
-                         reply.replyText, prompt, prompt.isNotEmpty() ? "New Variation" : "",
-                         prompt.isNotEmpty() ? "Use in Composer" : "", {});
-
-    if (prompt.isNotEmpty())
-    {
-        juce::Component::SafePointer<PromptPanel> safeThis (this);
-        card->onPrimaryAction = [safeThis, prompt]
-        {
-            if (safeThis != nullptr)
-                safeThis->generateFromPrompt (prompt);
-        };
-        card->onSecondaryAction = [safeThis, prompt]
-        {
-            if (safeThis != nullptr)
-                safeThis->composerEditor.setText (prompt, juce::dontSendNotification);
-        };
-    }
-
-    Project::AgentChatMessage message;
-    message.role = "agent";
-    message.title = card->getHeaderText();
-    message.body = card->getBodyText();
-    message.suggestedPrompt = prompt;
-    message.providerId = reply.providerId;
-    appState.getProjectState().appendAgentMessage (activeThreadId, message);
-    markThreadsChangedAndSave();
-
-    if (reply.requestId == activeRequestId)
-    {
-        agentTurnRunning = false;
-        activeRequestId.clear();
-    }
-
-    // The reply's DAW actions go to the owner, which applies them as one undo step.
-    if (! reply.dawActions.empty() && (reply.status.isEmpty() || reply.status == "ok"))
-    {
-        juce::StringArray summaries;
-
-        for (const auto& action : reply.dawActions)
-            summaries.add (action.summary.isNotEmpty() ? action.summary : action.toolName);
-
-        const auto actions = reply.dawActions;
-        const auto undoName = summaries.joinIntoString (", ");
-        listeners.call ([&] (Listener& l) { l.agentActionsRequested (actions, undoName); });
-    }
-
-    resized();
-    layoutChatCards (true, nullptr);
 }
 
 void PromptPanel::restoreAgentChatState()

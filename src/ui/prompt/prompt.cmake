@@ -10,10 +10,13 @@ orvane_sources(
     ProgressOverlaySponsors.cpp
     PromptHistoryStore.cpp
     PromptPanel.cpp
+    PromptPanelAgentReplies.cpp
+    PromptPanelAgentTurn.cpp
     PromptPanelChat.cpp
     PromptPanelControls.cpp
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
+    PromptPanelProposals.cpp
     PromptPanelStatus.cpp
     PromptText.cpp
     SponsorFeed.cpp

@@ -10,8 +10,10 @@ orvane_tests(
     InstrumentLibraryChoicesTest.cpp
     InstrumentMatchingTest.cpp
     ProjectMetadataTest.cpp
+    RegenerationRulesTest.cpp
     RenderReportSummaryTest.cpp
     ResultInstrumentsTest.cpp
+    SectionRepairRulesTest.cpp
     SendLevelsTest.cpp
     SessionSyncTest.cpp
     TaskPollTest.cpp

@@ -5,6 +5,7 @@ orvane_tests(
     ProgressOverlayTest.cpp
     ProgressOverlaySponsorTest.cpp
     PromptHistoryStoreTest.cpp
+    PromptPanelProposalsTest.cpp
     PromptPanelTest.cpp
     PromptTextTest.cpp
     SponsorFeedDownloadTest.cpp

@@ -1,0 +1,50 @@
+#include "agent/AgentTurnButtons.h"
+
+namespace
+{
+using A = AgentTurnAction;
+
+AgentTurnButton when (bool condition, const juce::String& label, AgentTurnAction action)
+{
+    return condition ? AgentTurnButton { label, action } : AgentTurnButton {};
+}
+
+juce::String count (int n, const char* one, const char* many)
+{
+    return juce::String (n) + (n == 1 ? one : many);
+}
+} // namespace
+
+std::array<AgentTurnButton, 3> planAgentTurnButtons (const AgentTurnFacts& f)
+{
+    const AgentTurnButton prompt = when (f.hasPrompt, f.approvalMode == 1 ? "Confirm & Generate" : "Generate This",
+                                         A::generate);
+    const AgentTurnButton edit = when (f.hasPrompt, "Edit Prompt", A::editPrompt);
+    const int n = f.actionCount;
+
+    if (f.status == "auth_required")
+        return { AgentTurnButton { "Sign In", A::signIn }, AgentTurnButton { "Open Settings", A::openSettings }, prompt };
+
+    if (f.status == "missing_key")
+        return { AgentTurnButton { "Open Settings", A::openSettings }, prompt, edit };
+
+    if (n > 0 && f.approvalMode == 1)
+        return { AgentTurnButton { "Confirm & Apply (" + juce::String (n) + ")", A::confirmApply }, prompt, edit };
+
+    if (n > 0 && f.approvalMode == 3)
+        return { AgentTurnButton { "Undo Auto", A::undo }, prompt, edit };
+
+    if (n > 0)
+        return { AgentTurnButton { "Apply " + count (n, " DAW Action", " DAW Actions"), A::applyActions },
+                 AgentTurnButton { "Undo", A::undo }, prompt };
+
+    const AgentTurnButton third = f.autoParametersApplied ? AgentTurnButton { "Undo Auto", A::undo }
+                                                          : when (f.tempoLabel.isNotEmpty(), f.tempoLabel, A::keepTempo);
+    return { prompt, edit, third };
+}
+
+std::array<AgentTurnButton, 3> appliedAgentTurnButtons (int actionCount, bool hasPrompt)
+{
+    return { AgentTurnButton { "Applied (" + juce::String (actionCount) + ")", A::confirmApply },
+             AgentTurnButton { "Undo", A::undo }, when (hasPrompt, "Confirm & Generate", A::generate) };
+}

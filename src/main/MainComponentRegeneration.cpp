@@ -1,0 +1,318 @@
+#include "main/MainComponent.h"
+
+#include "backend/RequestId.h"
+#include "engine/AudioEngine.h"
+#include "main/EngineMidiRefresh.h"
+#include "main/RenderMetadata.h"
+#include "main/generation/BackendPaths.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/browser/RecentFilesPanel.h"
+#include "ui/mixer/MixerComponent.h"
+
+// Regenerating a bar range of the song, and reverting the last regeneration.
+
+namespace
+{
+const juce::Colour regeneratingColour { 0xff007acc };
+const juce::Colour successColour { 0xff4caf50 };
+constexpr float regenerationStartFraction = 0.05f;
+} // namespace
+
+void MainComponent::wireRegeneration()
+{
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+
+    promptPanel->onRevertRegeneration = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->revertLastRegeneration();
+    };
+    promptPanel->onRepairHighlightedSections = [safeThis] (const ProducerFeedbackPayload& payload)
+    {
+        if (safeThis != nullptr)
+            safeThis->runTargetedSectionRepair (payload);
+    };
+    promptPanel->onPreferenceFeedback = [safeThis] (const ProducerFeedbackPayload& payload)
+    {
+        if (safeThis != nullptr)
+            safeThis->recordManualEditFeedback (payload);
+    };
+    promptPanel->onRepairRequested = [safeThis] (const juce::String& reportJson)
+    {
+        if (safeThis != nullptr)
+            safeThis->dispatchVerifierRepair (reportJson);
+    };
+}
+
+void MainComponent::regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks)
+{
+    // The arrangement names tracks by their lane; the backend knows them by name.
+    juce::StringArray names;
+
+    if (workspace != nullptr)
+        if (auto* arrangement = workspace->getArrangementView())
+        {
+            const auto laneNames = arrangement->getTrackNames();
+
+            for (const int index : tracks)
+                if (juce::isPositiveAndBelow (index, laneNames.size()) && laneNames[index].isNotEmpty())
+                    names.addIfNotAlreadyThere (laneNames[index]);
+        }
+
+    startRegeneration (startBar, endBar, names, {}, {});
+}
+
+void MainComponent::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                                       const juce::String& critique, const juce::StringArray& sectionNames)
+{
+    beginRegeneration (startBar, endBar, trackNames, critique, sectionNames, false);
+}
+
+void MainComponent::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                                 const juce::String& notes, const juce::StringArray& sectionNames)
+{
+    beginRegeneration (firstBar, endBar, trackNames, notes, sectionNames, true);
+}
+
+void MainComponent::beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                                       const juce::String& critique, const juce::StringArray& sectionNames,
+                                       bool repair)
+{
+    if (appState.isGenerating())
+        return;
+
+    if (! generation->ensureBackendConnected ("Regenerate"))
+    {
+        clearArrangementSectionHighlight();
+        return;
+    }
+
+    RegenerationInputs inputs;
+    inputs.requestId = makeRequestId();
+    inputs.bars = clampRegenerationBars (startBar, endBar);
+    inputs.trackNames = trackNames;
+
+    auto& prompt = inputs.prompt;
+    prompt.promptPanelPresent = promptPanel != nullptr;
+
+    if (promptPanel != nullptr)
+    {
+        prompt.editorPrompt = promptPanel->getComposerText();
+        prompt.negativePrompt = promptPanel->getNegativePromptText();
+        prompt.panelPrompt = promptPanel->getPromptWithNegative();
+    }
+
+    prompt.appStatePrompt = appState.getPrompt();
+    prompt.promptAtLastResult = promptAtLastResult;
+    prompt.lastPrompt = generation->getLastPrompt();
+    prompt.critique = critique;
+
+    inputs.genreId = generation->getGenreId();
+    inputs.genreIdAtLastResult = genreIdAtLastResult;
+    inputs.lastConcreteGenreId = generation->getLastConcreteGenreId();
+    inputs.bpm = appState.getBpm();
+    inputs.lastKey = lastKey;
+    inputs.appStateKey = appState.getKey();
+    inputs.lastMode = lastMode;
+    inputs.outputDir = generation->getOutputFolder().getFullPathName();
+    inputs.lastMidiPath = lastMidiPath;
+    inputs.instruments = regenerationInstruments (appState.getProjectState().getMixerNode());
+
+    // Overrides armed for the next regeneration go with this one only.
+    inputs.overrides = generation->getNextRegenerateOverrides();
+
+    if (inputs.overrides.getDynamicObject() != nullptr)
+    {
+        generation->setNextRegenerateOverrides ({});
+        refreshArmedOverridesLabel();
+    }
+
+    const auto request = buildRegenerationRequest (inputs);
+    const auto bars = inputs.bars;
+
+    regenerationStartedInMidiMode = audioEngine.isMidiSequenceMode();
+    regenerationUndo = takeRegenerationUndoSnapshot (appState.getMidiPath(), lastMidiPath, appState.getAudioPath(),
+                                                     appState.getBpm(), generation->getLastConcreteGenreId(), lastKey,
+                                                     lastMode, generation->getLastPrompt(),
+                                                     regenerationStartedInMidiMode);
+
+    generation->markRegenerationSent (request.requestId, bars.start, bars.end, trackNames, sectionNames, repair,
+                                      regenerationUndo.valid);
+
+    const auto status = regenerationStatusText (bars, trackNames, sectionNames);
+
+    if (workspace != nullptr)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->setRegeneratingBars (bars.start, bars.end, trackNames, true);
+
+    if (auto* bridge = generation->getBridge())
+        bridge->sendRegenerate (request);
+
+    appState.setGenerating (true);
+    appState.sendProgressChanged ({ "Regenerating Section", regenerationStartFraction, status });
+
+    statusText = status;
+
+    if (transportBar != nullptr)
+        transportBar->setStatusMessage (status, regeneratingColour);
+
+    if (promptPanel != nullptr)
+        promptPanel->setStatus ("Regenerating", status);
+
+    repaint();
+}
+
+void MainComponent::clearRegeneratingBars()
+{
+    if (workspace != nullptr)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->clearRegeneratingBars();
+}
+
+//==============================================================================
+void MainComponent::revertLastRegeneration()
+{
+    if (! regenerationUndo.valid)
+        return;
+
+    const auto snapshot = std::exchange (regenerationUndo, RegenerationUndoSnapshot());
+    const bool midiExists = namesExistingFile (snapshot.midiPath);
+    const bool audioExists = namesExistingFile (snapshot.audioPath);
+
+    if (! midiExists && ! audioExists)
+    {
+        setStatusText ("Cannot revert regeneration - previous MIDI/WAV files no longer exist");
+        return;
+    }
+
+    audioEngine.stop();
+    ++contentChangeCounter;
+    clearRepairedBars();
+
+    const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
+    midiRefresh->setHeld (true);
+
+    juce::WeakReference<MainComponent> weakThis (this);
+    juce::MessageManager::callAsync ([weakThis]
+                                     {
+                                         if (auto* self = weakThis.get())
+                                         {
+                                             self->midiRefresh->setHeld (false);
+                                             self->appState.modified = false;
+                                             self->appState.getProjectState().setDirty (false);
+                                         }
+                                     });
+
+    generation->setLastPromptAndGenre (snapshot.prompt, snapshot.genre);
+    lastKey = snapshot.key;
+    lastMode = snapshot.mode;
+    lastMidiPath = midiExists ? snapshot.midiPath : juce::String();
+
+    if (snapshot.genre.isNotEmpty())
+        appState.setGenre (snapshot.genre);
+
+    if (snapshot.key.isNotEmpty())
+        appState.setKey (snapshot.key);
+
+    if (snapshot.bpm > 0)
+    {
+        const int tempo = juce::jlimit (40, 240, snapshot.bpm);
+        setTempoEverywhere (tempo, false);
+        appState.setBpm (tempo);
+        appState.setBpmClamped (tempo);
+        transportBar->setBpm (tempo);
+    }
+
+    appState.setGeneratedFiles (snapshot.midiPath, snapshot.audioPath);
+    appState.modified = true;
+
+    auto& project = appState.getProjectState();
+
+    if (midiExists)
+    {
+        const auto midi = fileFromBackendPath (snapshot.midiPath);
+        audioEngine.stop();
+        audioEngine.unloadAudioFile();
+        audioEngine.setMidiSequenceMode (false);
+        audioEngine.resetSession();
+        audioEngine.loadMidiFile (midi);
+        project.importMidiFile (midi);
+
+        // The tracks get the instruments of the restored genre, as after a generation.
+        GenerationResult restored;
+        restored.midiPath = snapshot.midiPath;
+        restored.genre = snapshot.genre;
+        generation->applyResultInstruments (restored);
+        generation->syncTracksToEngine();
+
+        if (workspace != nullptr)
+        {
+            workspace->loadMidiFile (midi);
+            workspace->reloadFromProject();
+        }
+
+        if (project.anyTrackHasTakes())
+            audioEngine.setMidiFile (project.buildMidiSequences());
+
+        currentMidiFilePath = midi.getFullPathName();
+    }
+
+    if (audioExists)
+        audioEngine.loadAudioFile (fileFromBackendPath (snapshot.audioPath));
+
+    const juce::String text ("Reverted regeneration - restored previous MIDI & Master WAV");
+    setLiveMixMode (snapshot.midiSequenceMode, text, false);
+    appState.sendStateChanged();
+
+    if (transportBar != nullptr)
+        transportBar->setStatusMessage (text, successColour);
+
+    if (workspace != nullptr)
+        if (auto* files = workspace->getFilesPanel())
+            files->rescan (true);
+
+    if (mixer != nullptr)
+        mixer->rebuildStrips();
+
+    liveMixSwitchSuppressed = suppressedBefore;
+}
+
+//==============================================================================
+void MainComponent::noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied)
+{
+    // What the next regeneration compares against: this result's files, prompt and genre.
+    if (namesExistingFile (result.midiPath))
+    {
+        lastMidiPath = fileFromBackendPath (result.midiPath).getFullPathName();
+
+        RenderMetadata metadata;
+        readRenderMetadata (fileFromBackendPath (result.midiPath), metadata);
+        lastKey = metadata.key.isNotEmpty() ? metadata.key : result.key;
+        lastMode = metadata.mode;
+    }
+
+    promptAtLastResult = promptPanel != nullptr ? promptPanel->getComposerText().trim() : juce::String();
+    genreIdAtLastResult = generation->getGenreId().trim();
+
+    if (const auto genre = result.genre.trim(); genre.isNotEmpty() && ! genre.equalsIgnoreCase ("auto"))
+        lastGenerationGenre = genre;
+
+    if (! applied.regeneration)
+        return;
+
+    // Read by the panel when it hears that the generation finished, which reaches it later.
+    if (promptPanel != nullptr)
+        promptPanel->setRegenerationNotice ("Regeneration Complete", applied.regenerationMessage, applied.offerRevert);
+
+    if (workspace != nullptr)
+    {
+        workspace->clearArrangementChangeMarks();
+
+        if (auto* arrangement = workspace->getArrangementView())
+        {
+            arrangement->clearRegeneratingBars();
+            arrangement->setRepairedBars (applied.repairedStartBar, applied.repairedEndBar, applied.repairedTracks,
+                                          applied.repairedBarsLabel);
+        }
+    }
+}

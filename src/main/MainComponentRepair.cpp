@@ -1,0 +1,286 @@
+#include "main/MainComponent.h"
+
+#include "backend/RequestId.h"
+#include "ui/arrangement/ArrangementView.h"
+
+// Targeted section repair, critique feedback and the verifier's one-click repair, answered for the
+// prompt panel. The JSON-RPC replies come back on the message thread and are dropped once the
+// window is gone.
+
+namespace
+{
+const juce::Colour workingColour { 0xff007acc };
+const juce::Colour partialColour { 0xffffc107 };
+const juce::Colour failureColour { 0xfff44336 };
+const juce::Colour successColour { 0xff4caf50 };
+constexpr int barsWithoutArrangement = 8;
+constexpr int minimumRepairBars = 4;
+
+/** A reply whose result says "ok": false stored or planned nothing, whether or not it names a reason. */
+bool isRefusal (const JsonRpcResponse& response)
+{
+    return response.ok && response.result.getDynamicObject() != nullptr && response.result.hasProperty ("ok")
+           && ! (bool) response.result["ok"];
+}
+
+/** The reason a reply failed, from its error or its refusal; empty when it names none. */
+juce::String failureTextOf (const JsonRpcResponse& response)
+{
+    if (const auto error = response.errorMessage.trim(); error.isNotEmpty())
+        return error;
+
+    return isRefusal (response) ? response.result["message"].toString().trim() : juce::String();
+}
+
+juce::String projectNameOf (const juce::String& projectFile)
+{
+    // a name that came from a Windows peer still splits at its backslashes
+    const auto name = projectFile.fromLastOccurrenceOf ("\\", false, false);
+    return juce::File::isAbsolutePath (name) ? juce::File (name).getFileNameWithoutExtension()
+                                             : name.upToLastOccurrenceOf (".", false, false);
+}
+} // namespace
+
+bool MainComponent::isRepairBackendConnected() const
+{
+    auto* bridge = backend->getBridge();
+    return bridge != nullptr
+           && (backendConnected || bridge->getConnectionState() == OSCBridge::Connected
+               || bridge->getConnectionState() == OSCBridge::Generating);
+}
+
+JsonRpcClient& MainComponent::repairRpcClient()
+{
+    return repairRpcOverride != nullptr ? *repairRpcOverride : promptPanel->getRpcClient();
+}
+
+void MainComponent::setRepairRpcEndpoint (const juce::String& endpoint)
+{
+    repairRpcOverride = endpoint.isNotEmpty() ? std::make_unique<JsonRpcClient> (endpoint) : nullptr;
+}
+
+void MainComponent::showRepairStatus (const juce::String& text, juce::Colour colour)
+{
+    statusText = text;
+
+    if (transportBar != nullptr)
+        transportBar->setStatusMessage (text, colour);
+}
+
+FeedbackDefaults MainComponent::feedbackDefaults() const
+{
+    FeedbackDefaults defaults;
+    defaults.lastGenerationGenre = lastGenerationGenre;
+    defaults.currentGenreId = currentGenreId;
+    defaults.projectName = projectNameOf (appState.currentFile);
+    defaults.activeThreadId = promptPanel != nullptr ? promptPanel->getActiveThreadId() : juce::String();
+    return defaults;
+}
+
+//==============================================================================
+void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& given)
+{
+    if (promptPanel == nullptr)
+        return;
+
+    auto payload = given;
+    fillFeedbackPayload (payload, feedbackDefaults());
+
+    auto range = repairRangeFromBarPairs (payload.highlightedBarRanges);
+
+    if (range.isEmpty())
+    {
+        auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr;
+
+        if (arrangement != nullptr && workspace->hasArrangementLoopRegion())
+        {
+            const int a = workspace->getArrangementLoopStartBar();
+            const int b = workspace->getArrangementLoopEndBar();
+            range.lo = juce::jlimit (0, maxRepairBar, juce::jmin (a, b));
+            range.hi = juce::jmax (juce::jmin (juce::jmax (a, b), maxRepairBar), range.lo + 1);
+        }
+        else if (arrangement != nullptr)
+        {
+            range = { 0, juce::jmax (arrangement->computeSongLengthBars(), minimumRepairBars) };
+        }
+        else if (workspace != nullptr)
+        {
+            range = { 0, barsWithoutArrangement };
+        }
+        else
+        {
+            range = { 0, juce::jmax (appState.getBars(), minimumRepairBars) };
+        }
+
+        // the backend always hears of at least one range
+        payload.highlightedBarRanges.push_back ({ range.lo + 1, range.hi });
+    }
+
+    const auto text = targetedRepairStatusText (range, payload.highlightedSections, payload.highlightedTracks);
+    showRepairStatus (text, workingColour);
+    promptPanel->noteTargetedRegeneration ("Targeted Section Repair", text);
+
+    if (workspace != nullptr)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->setRegeneratingBars (range.lo, range.hi, payload.highlightedTracks, true);
+
+    repaint();
+
+    PendingRepair pending { payload, range };
+    repairRpcClient().repairHighlighted (payload, {}, appState.getMidiPath(), promptPanel->getSelectedProviderId(),
+                                         [weakThis = juce::WeakReference<MainComponent> (this), pending] (const JsonRpcResponse& r)
+                                         {
+                                             // a refused call answers at once, inside this one: the
+                                             // post keeps the same order for every reply
+                                             juce::MessageManager::callAsync ([weakThis, pending, r]
+                                                                              {
+                                                                                  if (auto* self = weakThis.get())
+                                                                                      self->handleHighlightedRepairReply (pending, r);
+                                                                              });
+                                         });
+}
+
+void MainComponent::handleHighlightedRepairReply (const PendingRepair& pending, const JsonRpcResponse& response)
+{
+    const auto& payload = pending.payload;
+    const bool connected = isRepairBackendConnected();
+
+    if (response.ok && response.result.getDynamicObject() != nullptr && ! isRefusal (response))
+    {
+        const auto plan = readRepairReply (response.result, payload, pending.range);
+
+        if (! plan.actions.empty())
+            agentActionsRequested (plan.actions, "Repair Highlighted Sections");
+
+        if (connected && ! plan.range.isEmpty())
+        {
+            requestTargetedRegeneration (plan.range.lo, plan.range.hi, plan.tracks, plan.notes,
+                                         payload.highlightedSections);
+            return;
+        }
+
+        clearArrangementSectionHighlight();
+        clearRegeneratingBars();
+        const auto summary = plan.summary.isNotEmpty()
+                                 ? plan.summary
+                                 : "Saved critique & applied " + juce::String ((int) plan.actions.size())
+                                       + " repair actions (connect backend to regenerate audio)";
+        showRepairStatus (summary, partialColour);
+        promptPanel->setStatus ("Repair", summary);
+        repaint();
+        return;
+    }
+
+    if (connected && ! pending.range.isEmpty())
+    {
+        requestTargetedRegeneration (pending.range.lo, pending.range.hi, payload.highlightedTracks,
+                                     payload.opinionMarkdown, payload.highlightedSections);
+        return;
+    }
+
+    clearArrangementSectionHighlight();
+    clearRegeneratingBars();
+    auto error = failureTextOf (response);
+
+    if (error.isEmpty())
+        error = "Backend disconnected - connect backend to run targeted regeneration";
+
+    const auto text = "Highlighted repair failed: " + error;
+    showRepairStatus (text, failureColour);
+    promptPanel->noteTargetedRegeneration ("Repair Unavailable", text);
+    repaint();
+}
+
+//==============================================================================
+void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& given)
+{
+    if (promptPanel == nullptr)
+        return;
+
+    auto payload = given;
+    fillFeedbackPayload (payload, feedbackDefaults());
+
+    if (payload.signalType.trim().isEmpty())
+        payload.signalType = payload.binaryLabel < 0 ? "undone" : "manual_edit";
+
+    const auto label = payload.highlightedSections.isEmpty() ? juce::String ("song")
+                                                              : payload.highlightedSections.joinIntoString (", ");
+
+    repairRpcClient().recordFeedback (payload,
+                                      [weakThis = juce::WeakReference<MainComponent> (this), label] (const JsonRpcResponse& r)
+                                      {
+                                          juce::MessageManager::callAsync ([weakThis, label, r]
+                                                                           {
+                                                                               if (auto* self = weakThis.get())
+                                                                                   self->handleCritiqueSaved (label, r);
+                                                                           });
+                                      });
+}
+
+void MainComponent::handleCritiqueSaved (const juce::String& label, const JsonRpcResponse& response)
+{
+    if (response.ok && ! isRefusal (response))
+    {
+        const auto text = "Saved critique for " + label;
+        showRepairStatus (text, successColour);
+        promptPanel->setStatus ("Critique", text);
+    }
+    else
+    {
+        auto error = failureTextOf (response);
+
+        if (error.isEmpty())
+            error = "Backend unavailable for critique persistence";
+
+        showRepairStatus ("Critique save failed: " + error, failureColour);
+        promptPanel->setStatus ("Critique Error", error);
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void MainComponent::dispatchVerifierRepair (const juce::String& reportJson)
+{
+    if (promptPanel == nullptr)
+        return;
+
+    DiagnosticsReport report;
+
+    if (const auto text = reportJson.trim(); text.isNotEmpty())
+        if (const auto parsed = juce::JSON::parse (text); parsed.getDynamicObject() != nullptr)
+            report = parseDiagnosticsReport (parsed);
+
+    const auto prompt = report.makeRepairPrompt();
+
+    if (! backendConnected || backend->getBridge() == nullptr)
+    {
+        setStatusText ("Repair prompt prepared (connect backend to dispatch)");
+        promptPanel->setStatus ("Repair Ready", "Connect backend to run surgical repair");
+        return;
+    }
+
+    const auto& params = appState.getGenerationParams();
+    AgentChatRequest request;
+    request.requestId = makeRequestId();
+    request.threadId = promptPanel->getActiveThreadId();
+    request.projectId = projectNameOf (appState.currentFile);
+    request.providerId = promptPanel->getSelectedProviderId();
+    request.agencyMode = (AgentApprovalMode) promptPanel->getAgencyMode();
+    request.mode = "refine";
+    request.message = prompt.isNotEmpty() ? prompt : juce::String ("Repair failing verifier gates in active arrangement");
+    request.activePrompt = appState.getPrompt();
+    request.genre = report.genreId.isNotEmpty() ? report.genreId : currentGenreId;
+    request.bpm = params.bpm;
+    request.key = params.key;
+    request.bars = appState.getBars();
+    request.numTakes = appState.getNumTakes();
+    request.vocalPocket = promptPanel->isVocalPocketEnabled();
+    request.stream = true;
+    request.sessionContext = promptPanel->getSessionContext();
+
+    statusText = "Dispatching 1-click verifier repair...";
+    promptPanel->setStatus ("Repair", "Sending surgical repair turn...");
+    agentChatRequested (request);
+    repaint();
+}

@@ -1,0 +1,319 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "agent/AgentActionBatch.h"
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "project/Identifiers.h"
+#include "project/Track.h"
+#include "support/FakeOscPeer.h"
+#include "support/TestSupport.h"
+#include "ui/prompt/ChatMessageCard.h"
+#include "util/Json.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+namespace IDs = Project::IDs;
+
+namespace
+{
+AgentAction action (const juce::String& tool, const juce::String& paramsJson, const juce::String& summary = {})
+{
+    AgentAction a;
+    a.toolName = tool;
+    a.summary = summary;
+    a.params = juce::JSON::parse (paramsJson);
+    return a;
+}
+
+/** The whole window with a fake backend that answers pings and records what it is sent. */
+class MainComponentAgentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        engine.prepareToPlay (512, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine,
+                                                  testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
+        window->setSize (1100, 700);
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000));
+        project().getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr).setProperty (IDs::bpm, 90, nullptr);
+        window->applyTempo (90);
+        Project::Track (project().getMixerNode().getChild (1)).setName ("Drums", nullptr);
+        project().getUndoManager().clearUndoHistory();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        testsupport::pumpMessages (20);
+    }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+    juce::ValueTree drums() { return project().getMixerNode().getChild (1); }
+    int projectBpm() { return juce::roundToInt (project().getBpm (0.0)); }
+
+    /** The newest chat card once the reply has reached it. */
+    PromptPanel::ChatMessageCard* replyCard (const juce::String& requestId, const juce::String& json)
+    {
+        const int before = window->getPromptPanel()->getNumChatCards();
+        peer.send ("/agent/reply", json.replace ("RID", requestId));
+
+        if (! runUntil ([&] { return window->getPromptPanel()->getNumChatCards() > before; }, 5000))
+            return nullptr;
+
+        auto* panel = window->getPromptPanel();
+        return panel->getChatCard (panel->getNumChatCards() - 1);
+    }
+
+    /** Clicks arrive through the message loop. */
+    static void click (juce::Button* button)
+    {
+        button->triggerClick();
+        testsupport::pumpMessages (30);
+    }
+
+    static juce::StringArray labels (PromptPanel::ChatMessageCard& card)
+    {
+        juce::StringArray texts;
+
+        for (auto* b : card.getActionButtons())
+            texts.add (b->getButtonText());
+
+        return texts;
+    }
+
+    testsupport::TempFolder temp;
+    int replyPort = testsupport::freeUdpPort();
+    testsupport::FakeOscPeer peer{ replyPort };
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+} // namespace
+
+TEST_F (MainComponentAgentTest, TheStatusLineSaysWhatABatchDid)
+{
+    AgentAction script = action ("sandbox_exec", R"({"script": "draw();", "title": "T"})");
+
+    struct Case
+    {
+        std::vector<AgentAction> actions;
+        const char* status;
+    };
+    const Case cases[] = {
+        { { action ("set_bpm", R"({"bpm": 96})"), action ("set_track_mute", R"({"track": 1, "muted": true})"),
+            action ("set_key", R"({"key": "F minor"})") },
+          "Applied 3 DAW actions (Ctrl+Z to undo)" },
+        { { action ("set_track_solo", R"({"track": 0, "solo": true})") }, "Applied 1 DAW action (Ctrl+Z to undo)" },
+        { { script }, "Dispatched sandbox script -> T" },
+        { { action ("set_mastering_preset", R"({"preset": "Warm"})"), script },
+          "Applied 2 DAW actions (Ctrl+Z to undo) | Mastering: Warm | Sandbox: T" },
+        { { action ("set_bpm", R"({"bpm": 100})"), action ("set_bpm", "{}") }, "DAW actions skipped: set_bpm missing bpm" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        window->setStatusText ("Ready");
+        window->applyAgentActionBatch (c.actions, agentDawActionsUndoName);
+        EXPECT_EQ (window->getStatusText(), c.status);
+        undoLastAgentBatch (project().getUndoManager());
+    }
+
+    // The script went to the studio browser, which says it cannot run it here.
+    EXPECT_EQ (window->getWorkspace()->getViewMode(), 5);
+    EXPECT_EQ (window->getWorkspace()->getStudioBrowser()->getLastSandboxTitle(), "T");
+
+    window->setStatusText ("Ready");
+    window->applyAgentActionBatch ({}, agentDawActionsUndoName);
+    EXPECT_EQ (window->getStatusText(), "Ready") << "an empty batch says nothing";
+}
+
+TEST_F (MainComponentAgentTest, AgentUndoTakesOnlyAnAgentBatchNeverTheUsersEdit)
+{
+    window->applyAgentActionBatch ({ action ("set_track_mute", R"({"track": 1, "muted": true})") }, agentDawActionsUndoName);
+    ASSERT_TRUE (Project::Track (drums()).isMuted());
+
+    auto& undo = project().getUndoManager();
+    undo.beginNewTransaction ("Rename Track");
+    Project::Track (drums()).setName ("My Drums", &undo);
+
+    EXPECT_FALSE (window->undoAgentActions());
+    EXPECT_EQ (window->getStatusText(), "Last edit is not an agent action - use Undo");
+    EXPECT_EQ (Project::Track (drums()).getName(), "My Drums");
+    EXPECT_TRUE (Project::Track (drums()).isMuted());
+
+    undo.undo();
+    EXPECT_TRUE (window->undoAgentActions());
+    EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
+    EXPECT_FALSE (Project::Track (drums()).isMuted());
+}
+
+TEST_F (MainComponentAgentTest, CtrlZOfAnAgentBatchBringsTheEngineBackWithTheProject)
+{
+    const auto slotMuted = [this]
+    {
+        const int channel = drums().getProperty (IDs::midiChannel, 1);
+        auto* slot = engine.getTrackSlot (channel);
+        return slot != nullptr && slot->isMuted();
+    };
+
+    window->applyAgentActionBatch ({ action ("set_bpm", R"({"bpm": 96})"), action ("set_track_mute", R"({"track": 1, "muted": true})") },
+                                   agentDawActionsUndoName);
+    ASSERT_EQ (juce::roundToInt (engine.getBpm()), 96);
+    ASSERT_TRUE (slotMuted());
+
+    window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ (projectBpm(), 90);
+    EXPECT_EQ (appState.getBpm(), 90);
+    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 90);
+    EXPECT_FALSE (slotMuted());
+
+    window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 96) << "a redo of the batch reaches the engine too";
+    EXPECT_TRUE (slotMuted());
+}
+
+TEST_F (MainComponentAgentTest, AChatTurnCarriesWhatItsRequestLeftOpen)
+{
+    appState.setKey ("Am");
+    AgentChatRequest request;
+    request.message = "make it darker";
+    request.sessionContext.attached = true;
+    window->requestAgentChat (request);
+
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/agent/chat") == 1; }));
+    const auto sent = util::parseJson (peer.lastTextOf ("/agent/chat"));
+    EXPECT_EQ ((int) sent["bpm"], appState.getBpm());
+    EXPECT_EQ (sent["request_id"].toString().length(), 32);
+    const auto context = sent["session_context"];
+    EXPECT_EQ ((int) context["bpm"], appState.getBpm());
+    EXPECT_EQ (context["key"].toString(), "Am");
+    EXPECT_EQ (context["daw_state"]["tracks"][1]["name"].toString(), "Drums");
+}
+
+TEST_F (MainComponentAgentTest, AChatTempoOutsideTheRangeChangesOnlyTheGenre)
+{
+    window->applyChatTempoAndGenre (250, "lofi");
+    EXPECT_EQ (appState.getBpm(), 90);
+    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 90);
+    EXPECT_EQ (appState.getGenre(), "lofi");
+
+    window->applyChatTempoAndGenre (120, {});
+    EXPECT_EQ (appState.getBpm(), 120);
+    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 120);
+    EXPECT_EQ (appState.getGenre(), "lofi");
+}
+
+TEST_F (MainComponentAgentTest, SettingsRepliesReachThePromptPanel)
+{
+    auto* panel = window->getPromptPanel();
+    struct Case
+    {
+        const char* address;
+        std::function<juce::String()> kept;
+    };
+    const Case cases[] = {
+        { "/agent/settings_response", [panel] { return panel->getCachedSettingsReplies().settings; } },
+        { "/agent/usage_response", [panel] { return panel->getCachedSettingsReplies().usage; } },
+        { "/agent/memory_response", [panel] { return panel->getCachedSettingsReplies().memories; } },
+        { "/agent/registry_response", [panel] { return panel->getCachedSettingsReplies().registry; } },
+        { "/agent/provider/probe_response", [panel] { return panel->getCachedSettingsReplies().probe; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        const juce::String json = R"({"from": ")" + juce::String (c.address) + R"("})";
+        peer.send (c.address, json);
+        EXPECT_TRUE (runUntil ([&] { return c.kept().contains (c.address); }, 5000)) << c.kept();
+    }
+
+    EXPECT_FALSE (panel->selectProvider ("demo_acp"));
+    peer.send ("/agent/providers_response",
+               R"({"providers": [{"provider_id": "orvane_local", "display_name": "Orvane Local", "available": true},
+                                 {"provider_id": "demo_acp", "display_name": "Demo", "auth_status": "auth_required"}]})");
+    EXPECT_TRUE (runUntil ([&] { return panel->selectProvider ("demo_acp"); }, 5000));
+    EXPECT_EQ (panel->getSelectedProviderId(), "demo_acp");
+}
+
+TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprovalModeSays)
+{
+    const juce::String reply = R"({"request_id": "RID", "status": "ok", "reply_text": "Muting the drums.",
+        "daw_actions": [{"tool_name": "set_track_mute", "summary": "Mute Drums", "params": {"track": 1, "muted": true}}]})";
+    auto* panel = window->getPromptPanel();
+
+    // One click: offered behind the button, with Undo beside it.
+    panel->setAgencyMode (2, false);
+    auto* card = replyCard ("r2", reply);
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->getBodyText().contains ("[DAW Actions: Mute Drums]"));
+    ASSERT_EQ (labels (*card), juce::StringArray ({ "Apply 1 DAW Action", "Undo" }));
+    testsupport::writeSnapshot (*window, "MainComponent_agent_reply_one_click");
+    EXPECT_FALSE (Project::Track (drums()).isMuted());
+    click (card->getActionButtons()[0]);
+    EXPECT_TRUE (Project::Track (drums()).isMuted());
+    EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
+    click (card->getActionButtons()[1]);
+    EXPECT_FALSE (Project::Track (drums()).isMuted());
+    EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
+
+    // Ask: applied after confirmation, and the card then says so.
+    panel->setAgencyMode (1, false);
+    card = replyCard ("r1", reply);
+    ASSERT_NE (card, nullptr);
+    ASSERT_EQ (labels (*card), juce::StringArray ({ "Confirm & Apply (1)" }));
+    juce::Component::SafePointer<PromptPanel::ChatMessageCard> safeCard (card);
+    click (card->getActionButtons()[0]);
+    EXPECT_TRUE (Project::Track (drums()).isMuted());
+    ASSERT_TRUE (runUntil ([&] { return safeCard != nullptr && labels (*safeCard).contains ("Undo"); }, 2000));
+    EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Applied (1)", "Undo" }));
+    click (safeCard->getActionButtons()[1]);
+    EXPECT_FALSE (Project::Track (drums()).isMuted());
+
+    // Auto: applied at once as its own kind of step.
+    panel->setAgencyMode (3, false);
+    card = replyCard ("r3", reply);
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (Project::Track (drums()).isMuted());
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), agentAutoDawActionsUndoName);
+    EXPECT_TRUE (card->getBodyText().endsWith ("[Auto-applied 1 DAW action - Undo available]")) << card->getBodyText();
+    EXPECT_EQ (labels (*card)[0], "Undo Auto");
+    click (card->getActionButtons()[0]);
+    EXPECT_FALSE (Project::Track (drums()).isMuted());
+    EXPECT_FALSE (project().getUndoManager().canUndo());
+}
+
+TEST_F (MainComponentAgentTest, AFailedTurnWithoutTextShowsAnErrorAndAppliesNothing)
+{
+    window->getPromptPanel()->setAgencyMode (3, false);
+    auto* card = replyCard ("f1", R"({"request_id": "RID", "status": "error", "reply_text": "",
+        "daw_actions": [{"tool_name": "set_track_mute", "params": {"track": 1, "muted": true}}]})");
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getBodyText(), "Agent turn failed (error): no reply from backend");
+    EXPECT_TRUE (labels (*card).isEmpty());
+    EXPECT_FALSE (Project::Track (drums()).isMuted());
+    EXPECT_FALSE (project().getUndoManager().canUndo());
+}
+
+TEST_F (MainComponentAgentTest, SignInIsAskedOncePerProviderWithinThreeSeconds)
+{
+    const juce::String reply = R"({"request_id": "RID", "status": "auth_required", "provider_id": "PROVIDER",
+        "reply_text": "Sign in first.", "auth_methods": [{"id": "browser_login"}]})";
+
+    auto* first = replyCard ("s1", reply.replace ("PROVIDER", " Demo_ACP "));
+    ASSERT_NE (first, nullptr);
+    ASSERT_EQ (labels (*first)[0], "Sign In");
+    auto* second = replyCard ("s2", reply.replace ("PROVIDER", "demo_acp"));
+    ASSERT_NE (second, nullptr);
+
+    click (first->getActionButtons()[0]);
+    click (first->getActionButtons()[0]);
+    click (second->getActionButtons()[0]);
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/agent/provider/login") >= 1; }));
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (peer.countOf ("/agent/provider/login"), 1);
+    EXPECT_EQ (util::parseJson (peer.lastTextOf ("/agent/provider/login"))["method_id"].toString(), "browser_login");
+}
