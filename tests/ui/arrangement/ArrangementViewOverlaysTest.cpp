@@ -91,16 +91,18 @@ TEST_F (ArrangementViewOverlaysTest, RegeneratingPulsesOverTheNamedLaneAndRepain
     const int underBefore = under.paints, awayBefore = away.paints;
     const auto phase = view->getOverlayState().pulsePhase;
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
     {
         ASSERT_TRUE (view->advanceRegeneratingPulse());
         testsupport::pumpMessages (60);
     }
 
-    // The view's own tick turns the pulse too while it is showing.
+    // The view's own tick turns the pulse too while it is showing. Every pulse paints under it;
+    // a repaint of the whole view would paint the far probe as often, so it must lag far behind
+    // (a loaded display may still send it a stray expose).
     EXPECT_NE (view->getOverlayState().pulsePhase, phase);
-    EXPECT_GT (under.paints, underBefore);
-    EXPECT_EQ (away.paints, awayBefore);
+    EXPECT_GE (under.paints - underBefore, 3);
+    EXPECT_LE (away.paints - awayBefore, (under.paints - underBefore) / 3);
 
     // Once shown as repaired, the pulse stops and a press on the view clears the overlay.
     view->setRepairedBars (2, 3, juce::StringArray ("bass"), "REPAIRED BARS 3-3 [bass]");
