@@ -1,2 +1,3 @@
 orvane_bench(
-    EngineBench.cpp)
+    EngineBench.cpp
+    NoteRepeatBench.cpp)

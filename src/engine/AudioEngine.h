@@ -10,6 +10,7 @@
 #include "engine/core/LevelMeter.h"
 #include "engine/render/MasterLimiter.h"
 #include "engine/transport/MidiSequencePlayer.h"
+#include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "engine/slots/ExpansionInstrumentIndex.h"
 #include "instruments/BuiltInSynth.h"
@@ -264,7 +265,20 @@ public:
     void setFullLevel (bool on) noexcept { fullLevel.store (on); }
     void setSixteenLevels (bool on, int mode, int sourcePad) noexcept;
     void setPadBank (int bank) noexcept { padBank.store (bank); }
-    void setNoteRepeatHeld (bool held) noexcept { noteRepeatHeld.store (held); }
+    int getPadBank() const noexcept { return padBank.load(); }
+    void setNoteRepeatHeld (bool held) noexcept
+    {
+        noteRepeatHeld.store (held);
+        noteRepeat.setHeld (held);
+    }
+    void setNoteRepeatLatched (bool latched) noexcept
+    {
+        noteRepeatLatched.store (latched);
+        noteRepeat.setLatched (latched);
+    }
+    /** The repeat generator the render plays; the pad deck sets its division, swing and
+        Timing Correct and drains its recorded hits. */
+    MpcNoteRepeat& getNoteRepeat() noexcept { return noteRepeat; }
     /** Any thread; lights or darkens a pad of a connected pad controller. */
     void setControllerPadLit (int pad, float velocity, bool lit);
 
@@ -330,7 +344,11 @@ public:
     PadControllerOutput& getPadControllerOutput() noexcept { return padControllerOutput; }
     void setControllerNoteMode (bool on) noexcept { controllerNoteMode.store (on); }
     void setPadSelectMode (bool on) noexcept { padSelectMode.store (on); }
-    void setTimingCorrectOn (bool on) noexcept { timingCorrectOn.store (on); }
+    void setTimingCorrectOn (bool on) noexcept
+    {
+        timingCorrectOn.store (on);
+        noteRepeat.setTimingCorrect (on);
+    }
     bool isShiftHeld() const noexcept { return shiftHeld.load(); }
     bool isPadMuteMode() const noexcept { return padMuteMode.load(); }
     bool isNoteRepeatLatched() const noexcept { return noteRepeatLatched.load(); }
@@ -561,6 +579,7 @@ private:
 
     std::array<float, 16> padRepeatVelocity;
     std::array<NoteRepeatHold, 16> noteRepeatHolds;
+    MpcNoteRepeat noteRepeat;
     std::atomic<int> padDeckTrack { 0 }, activePadTrack { -1 };
     std::array<std::atomic<juce::uint16>, 16> padMuteMasks {};
     std::atomic<bool> fullLevel { true }, sixteenLevels { false }, noteRepeatHeld { false }, noteRepeatLatched { false };
@@ -663,6 +682,8 @@ private:
     void beginAutoStopFade (int& fadeMode) noexcept;
     void noteWrap() noexcept;
     void renderSpan (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info);
+    /** Audio thread: the slot side of the block's repeat events, under slotListLock. */
+    void dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count);
     std::unique_ptr<IHostedInstrument> createHostedInstrument (const juce::String& pluginId);
     static std::shared_ptr<TrackFxChain> cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain, double rate,
                                                                 int block);

@@ -107,6 +107,8 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     // Pad holds end with the device; the rate index may have come from a knob.
     for (auto& hold : noteRepeatHolds)
         hold.held = false;
+    noteRepeat.releaseAllPads();
+    noteRepeat.reset();
     noteRepeatRateIndex.store (juce::jlimit (0, 9, noteRepeatRateIndex.load()));
 }
 

@@ -173,7 +173,10 @@ void AudioEngine::handleControllerMidi (const juce::MidiMessage& message)
         {
             const bool touched = knobTouched.load();
             if ((noteRepeatHeld.load() || noteRepeatLatched.load()) && (touched || !knobTouchSeen.load()))
+            {
                 noteRepeatRateIndex.store (noteRepeatRateIndexForKnob (value));
+                noteRepeat.setDivision (noteRepeatRateIndex.load());
+            }
 
             postToListeners ([value, touched] (Listener* l) { l->controllerCommand (knobCommand, value, touched); });
         }
@@ -200,7 +203,10 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
     {
         const int pad = deckPadFor (message.getNoteNumber());
         if (juce::isPositiveAndBelow (pad, 16))
+        {
             padRepeatVelocity[(size_t) pad] = clampedPadLevel ((float) message.getAfterTouchValue() / 127.0f);
+            noteRepeat.setPadLevel (pad, padRepeatVelocity[(size_t) pad]);
+        }
         return;
     }
 
@@ -210,6 +216,7 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
         for (size_t pad = 0; pad < 16; ++pad)
             if (noteRepeatHolds[pad].held)
                 padRepeatVelocity[pad] = level;
+        noteRepeat.setHeldPadsLevel (level);
         return;
     }
 
@@ -288,16 +295,16 @@ void AudioEngine::handleControllerButton (const juce::MidiMessage& message)
     {
         if (pressed && shiftHeld.load())
         {
-            noteRepeatLatched.store (!noteRepeatLatched.load());
+            setNoteRepeatLatched (!noteRepeatLatched.load());
         }
         else if (pressed)
         {
-            noteRepeatLatched.store (false);
-            noteRepeatHeld.store (true);
+            setNoteRepeatLatched (false);
+            setNoteRepeatHeld (true);
         }
         else
         {
-            noteRepeatHeld.store (false);
+            setNoteRepeatHeld (false);
         }
     }
 

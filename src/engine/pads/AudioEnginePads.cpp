@@ -134,6 +134,8 @@ void AudioEngine::triggerPad (int pad, float velocity, int track, bool autoRelea
         padRepeatVelocity[(size_t) pad] = juce::jlimit (0.05f, 1.0f, velocity);
         hold.changes.fetch_add (1);
         hold.held = true;
+        noteRepeat.padDown (pad, hold.samplerPad, hold.note, velocity, hasSample, hold.track, hit.tune, hit.decay,
+                            hit.cutoff, hit.fixedVelocity, hold.velocity);
 
         const juce::ScopedLock sl (slotListLock);
         padNotes.samplerPad[(size_t) pad] = hit.samplerPad;
@@ -206,6 +208,7 @@ void AudioEngine::releasePad (int pad, int track)
         return;
 
     noteRepeatHolds[(size_t) pad].held = false;
+    noteRepeat.padUp (pad);
     lightControllerPad (pad, 0.0f, false);
 
     const int fallbackPad = sixteenLevels.load() ? juce::jlimit (0, 15, sixteenLevelsPad.load()) : pad;
@@ -308,6 +311,7 @@ void AudioEngine::setPadMuted (int track, int pad, bool muted)
     {
         padMuteMasks[(size_t) t].fetch_or (bit);
         noteRepeatHolds[(size_t) pad].held = false;
+        noteRepeat.padUp (pad);
         sampler.fadeOutPad (pad);
 
         // The sampler's lock is released before the slot list's: note-on routing nests them the
@@ -355,6 +359,7 @@ void AudioEngine::stopAllPadActivity()
 {
     for (auto& hold : noteRepeatHolds)
         hold.held = false;
+    noteRepeat.releaseAllPads();
 
     {
         const juce::ScopedLock sl (slotListLock);

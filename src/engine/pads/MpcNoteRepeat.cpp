@@ -366,13 +366,34 @@ int MpcNoteRepeat::renderRepeats (const NoteRepeatBlockInfo& info, NoteRepeatEve
             return a.sampleOffset < b.sampleOffset;
         return ! a.noteOn && b.noteOn;
     };
-    for (int i = 1; i < w.count; ++i)
+    const auto insertionSort = [&before] (NoteRepeatEvent* a, int count)
     {
-        const auto e = out[i];
-        int j = i;
-        for (; j > 0 && before (e, out[j - 1]); --j)
-            out[j] = out[j - 1];
-        out[j] = e;
+        for (int i = 1; i < count; ++i)
+        {
+            const auto e = a[i];
+            int j = i;
+            for (; j > 0 && before (e, a[j - 1]); --j)
+                a[j] = a[j - 1];
+            a[j] = e;
+        }
+    };
+    if (w.count <= 32)
+    {
+        insertionSort (out, w.count);
+    }
+    else
+    {
+        // Two sorted halves merged through a stack copy of the first (at most 64 events).
+        const int half = w.count / 2;
+        insertionSort (out, half);
+        insertionSort (out + half, w.count - half);
+        std::array<NoteRepeatEvent, maxEventsPerBlock / 2> left;
+        std::copy (out, out + half, left.begin());
+        int a = 0, b = half, k = 0;
+        while (a < half && b < w.count)
+            out[k++] = before (out[b], left[(size_t) a]) ? out[b++] : left[(size_t) a++];
+        while (a < half)
+            out[k++] = left[(size_t) a++];
     }
 
     lastEndBeats = end;

@@ -145,6 +145,30 @@ void MpcPadSampler::renderBlock (juce::AudioBuffer<float>& buffer, int startSamp
     recountLocked();
 }
 
+double MpcPadSampler::getPadPlaybackSeconds (int pad) const
+{
+    if (pad < 0 || pad >= numPads)
+        return 0.0;
+
+    const juce::ScopedLock sl (lock);
+    const auto& entry = pads[(size_t) pad];
+    if (entry.sample == nullptr || entry.sample->getNumSamples() < 1)
+        return 0.0;
+
+    const auto& s = entry.settings;
+    const auto length = entry.sample->getNumSamples();
+    double frames = 0.0;
+    if (sliceCounts (s))
+        frames = (double) (juce::jlimit ((juce::int64) 0, (juce::int64) length, s.sliceEndSample)
+                           - juce::jlimit ((juce::int64) 0, (juce::int64) length, s.sliceStartSample));
+    else
+        frames = length * (double) (juce::jlimit (0.0f, 1.0f, s.sampleEndFrac) - juce::jlimit (0.0f, 1.0f, s.sampleStartFrac));
+
+    // The same pitch a voice of the pad plays at.
+    const double speed = std::pow (2.0, juce::jlimit (-24.0f, 24.0f, s.tune) / 12.0);
+    return frames > 0.0 ? frames / sampleDataRate / speed : 0.0;
+}
+
 bool MpcPadSampler::startVoiceLocked (int pad, float velocity, float tune, float decayMs, float cutoffHz)
 {
     auto& entry = pads[(size_t) pad];

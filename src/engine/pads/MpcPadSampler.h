@@ -68,6 +68,8 @@ public:
     /** Replaces the pad's settings, keeping its sample; false for a pad outside 0..15. */
     bool setPadSettings (int pad, const MpcPadSettings& settings);
     bool padHasSample (int pad) const;
+    /** Seconds the pad's sample (or slice) lasts at the pitch it plays at; 0 without sample. */
+    double getPadPlaybackSeconds (int pad) const;
     bool hasAnySample() const;
     bool isPadMuted (int pad) const;
     void unmutePad (int pad);

@@ -458,6 +458,29 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
     const bool filePlays = playFile;
 
+    // Stage 6: note repeat. The events live on the stack; the generator writes at most 128.
+    std::array<NoteRepeatEvent, MpcNoteRepeat::maxEventsPerBlock> repeatEvents;
+    int repeatCount = 0;
+    if (sampleRate.load() > 0.0 && n > 0)
+    {
+        const double tempo = bpm.load();
+        const double beatTempo = tempo > 0.0 ? juce::jlimit (30.0, 300.0, tempo) : 120.0;
+        NoteRepeatBlockInfo repeatInfo;
+        repeatInfo.sampleRate = sampleRate.load();
+        repeatInfo.numSamples = n;
+        repeatInfo.synced = playFile || playMidi || (state == 2 && positionHeld.load());
+        repeatInfo.positionSeconds = pos;
+        repeatInfo.positionBeats = juce::jmax (pos, 0.0) * beatTempo / 60.0;
+        repeatInfo.tempoBpm = tempo;
+        repeatInfo.rate = speed;
+        repeatInfo.fullLevel = fullLevel.load();
+        repeatInfo.record = midiRecordMode.load();
+        repeatCount = noteRepeat.renderRepeats (repeatInfo, repeatEvents.data());
+        if (repeatCount > 0 && ! filePlays)
+            dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
+    }
+    const NoteRepeatEvent* const blockEvents = repeatCount > 0 ? repeatEvents.data() : nullptr;
+
     auditionRendered.fill (false);
 
     // Stage 7: send accumulators.
@@ -523,12 +546,12 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             if (! chainActive)
             {
                 if (target != nullptr && n > 0)
-                    slot.renderBlock (*target, targetStart, n, nullptr, 0, sendA, sendB, silenced);
+                    slot.renderBlock (*target, targetStart, n, blockEvents, repeatCount, sendA, sendB, silenced);
             }
             else if (n > 0)
             {
                 chainScratch.clear (0, n);
-                slot.renderBlock (chainScratch, 0, n, nullptr, 0, nullptr, nullptr, silenced);
+                slot.renderBlock (chainScratch, 0, n, blockEvents, repeatCount, nullptr, nullptr, silenced);
                 if (silenced && slot.isSilent() && rangePeak (chainScratch, 0, 0, n) <= 1e-7f)
                     continue;
 
@@ -717,11 +740,50 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         vocalLevel.store (std::sqrt (vocalSum + audioVocal));
     }
 
-    // Stage 10: while the file plays, pad tracks sound from their samplers directly.
+    // Stage 10: while the file plays, pad tracks sound from their samplers directly, each started
+    // or released at its repeat events' offsets.
     if (filePlays && haveOutput)
+    {
         for (size_t i = 0; i < padSamplers.size(); ++i)
-            if (! auditionRendered[i] && padSamplers[i].isSounding())
-                padSamplers[i].renderBlock (*out, start, n);
+        {
+            if (auditionRendered[i])
+                continue;
+
+            auto& sampler = padSamplers[i];
+            const auto ours = [i] (const NoteRepeatEvent& e)
+            { return e.padVoice && (size_t) juce::jlimit (0, 15, e.trackIndex) == i; };
+            int c = 0;
+            bool any = false;
+            for (int k = 0; k < repeatCount; ++k)
+            {
+                const auto& e = repeatEvents[(size_t) k];
+                if (! ours (e))
+                    continue;
+                any = true;
+                if (e.sampleOffset >= c)
+                {
+                    const int until = juce::jmin (e.sampleOffset, n);
+                    if (until > c)
+                        sampler.renderBlock (*out, start + c, until - c);
+                    c = until;
+                }
+                if (e.noteOn)
+                    sampler.triggerPad (e.samplerPad, e.velocity, e.tuneSemitones, e.decayMs, e.cutoffHz);
+                else
+                    sampler.releasePad (e.samplerPad);
+            }
+
+            if (any)
+            {
+                if (c < n)
+                    sampler.renderBlock (*out, start + c, n - c);
+            }
+            else if (sampler.isSounding())
+            {
+                sampler.renderBlock (*out, start, n);
+            }
+        }
+    }
 
     // Stage 11: preview sampler.
     if (haveOutput && previewSampler.isSounding())
@@ -996,6 +1058,53 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         chain.reset();
     slotReaders.fetch_sub (1);
     rendersInProgress.fetch_sub (1);
+}
+} // namespace hxv
+
+//==============================================================================
+namespace hxv
+{
+void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count)
+{
+    const juce::ScopedLock sl (slotListLock);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& e = events[k];
+        const bool deckPad = juce::isPositiveAndBelow (e.deckPad, 16);
+
+        // A hit cuts what its choke rules say, as a hit of the pad itself would.
+        if (e.noteOn)
+            applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
+
+        // Pad voices start inside their slot's render, at their offsets.
+        if (e.padVoice || ! juce::isPositiveAndBelow (e.trackIndex, (int) slots.size()))
+            continue;
+
+        auto& slot = *slots[(size_t) e.trackIndex];
+        const auto p = (size_t) juce::jlimit (0, 15, e.deckPad);
+
+        if (e.noteOn)
+        {
+            slot.noteOn (e.note, e.velocity, e.sampleOffset);
+            if (deckPad)
+            {
+                padNotes.samplerPad[p] = e.samplerPad;
+                padNotes.samplerTrack[p] = e.trackIndex;
+                padNotes.slotTrack[p] = padNotes.chokeTrack[p] = e.trackIndex;
+                padNotes.slotNote[p] = padNotes.chokeNote[p] = e.note;
+                padNotes.chokePad[p] = e.samplerPad;
+                ++padNotes.noteGeneration[p];
+            }
+        }
+        else
+        {
+            slot.noteOff (e.note, e.sampleOffset);
+            // The hit has ended, so a later pad release must not end the same note again.
+            if (deckPad && padNotes.slotTrack[p] == e.trackIndex && padNotes.slotNote[p] == e.note)
+                padNotes.slotTrack[p] = padNotes.slotNote[p] = -1;
+        }
+    }
 }
 } // namespace hxv
 

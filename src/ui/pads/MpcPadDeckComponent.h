@@ -14,7 +14,11 @@ public:
     {
     public:
         virtual ~Listener() = default;
+        /** A pad played in step mode. */
+        virtual void mpcPadStepInput (int /*note*/, int /*velocity*/) {}
         virtual void mpcPadRecordStateChanged (int /*trackIndex*/, bool /*record*/, bool /*overdub*/) {}
+        /** The deck's Timing Correct applied to the recorded notes. */
+        virtual void mpcTimingCorrectRequested (int /*division*/, double /*swing*/) {}
         virtual void mpcStatusMessage (const juce::String& /*text*/) {}
     };
 

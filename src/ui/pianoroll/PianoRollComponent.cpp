@@ -46,18 +46,7 @@ PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine)
     setWantsKeyboardFocus (true);
     setInterceptsMouseClicks (true, true);
 
-    trackSelector.onChange = [this]
-    {
-        const int id = trackSelector.getSelectedId();
-
-        if (id <= 0)
-            return;
-
-        const int track = id == 1 ? -1 : id - 2;
-        setActiveTrack (track);
-        listeners.call ([track] (Listener& l) { l.activeTrackChanged (track); });
-    };
-    addAndMakeVisible (trackSelector);
+    buildToolbar();
 
     for (auto* bar : { &horizontalBar, &verticalBar })
     {
@@ -72,6 +61,7 @@ PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine)
 
 PianoRollComponent::~PianoRollComponent()
 {
+    keyRecordPending = false; // nothing is written into the project while the roll goes away
     endKeyPreview();
     horizontalBar.removeListener (this);
     verticalBar.removeListener (this);
@@ -356,6 +346,7 @@ void PianoRollComponent::setActiveTrack (int track)
         }
     }
 
+    refreshToolbarColours();
     updateScrollBars();
     repaint();
 }
@@ -422,39 +413,13 @@ int PianoRollComponent::slotForTrack (int track) const
     return node.getProperty (IDs::midiChannel);
 }
 
-void PianoRollComponent::rebuildTrackSelector()
-{
-    selectorPending = false;
-    juce::StringArray labels { "All Tracks" };
-
-    for (int i = 0; i < (int) trackColours.size(); ++i)
-    {
-        juce::String name;
-
-        if (project != nullptr)
-            name = project->getTrack (i).getProperty (IDs::name).toString();
-
-        labels.add (name.isNotEmpty() ? name : "Track " + juce::String (i + 1));
-    }
-
-    if (labels != cachedSelectorLabels)
-    {
-        cachedSelectorLabels = labels;
-        trackSelector.clear (juce::dontSendNotification);
-
-        for (int i = 0; i < labels.size(); ++i)
-            trackSelector.addItem (labels[i], i + 1);
-    }
-
-    trackSelector.setSelectedId (activeTrack < 0 ? 1 : activeTrack + 2, juce::dontSendNotification);
-}
-
 void PianoRollComponent::setPadDeckButtonState (bool visible)
 {
     if (padDeckVisible == visible)
         return;
 
     padDeckVisible = visible;
+    refreshToolbarColours();
     listeners.call ([visible] (Listener& l) { l.padDeckToggled (visible); });
     repaint();
 }
@@ -520,22 +485,6 @@ void PianoRollComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTre
         repaint();
 }
 
-void PianoRollComponent::setPadLaneMode (bool padLanes)
-{
-    if (samplePadLanes == padLanes)
-        return;
+void PianoRollComponent::setPadLaneMode (bool padLanes) { setSamplePadLanes (padLanes); }
 
-    samplePadLanes = padLanes;
-    updateScrollBars();
-    repaint();
-}
-
-void PianoRollComponent::setDrumLaneMode (bool drum)
-{
-    if (drumLanes == drum)
-        return;
-
-    drumLanes = drum;
-    updateScrollBars();
-    repaint();
-}
+void PianoRollComponent::setDrumLaneMode (bool drum) { setDrumLanes (drum); }

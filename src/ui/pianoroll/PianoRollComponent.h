@@ -90,6 +90,72 @@ public:
 
     /** The "Pads" toolbar switch: shows or hides the pad deck beside the roll. */
     void setPadDeckButtonState (bool visible);
+
+    //==============================================================================
+    // Toolbar, header strip and docking
+    void setGhostNotesEnabled (bool enabled);
+    bool areGhostNotesEnabled() const noexcept { return ghostNotes; }
+    /** The workspace shows or hides the pad deck itself; no listener call. */
+    void setPadDeckVisible (bool visible);
+    void setStemInspectorDocked (bool docked);
+    bool isStemInspectorDocked() const noexcept { return stemInspectorDocked; }
+    void refreshToolbarColours();
+    /** The header strip's text naming the focus mode, such as "Track Focus - Ghost ON". */
+    juce::String getFocusText() const;
+    juce::TextButton& getGhostButton() noexcept { return ghostButton; }
+    juce::TextButton& getPadsButton() noexcept { return padsButton; }
+    juce::TextButton& getFollowButton() noexcept { return followButton; }
+    juce::TextButton& getFitButton() noexcept { return fitButton; }
+
+    //==============================================================================
+    // Lane modes and labels
+    void setDrumLanes (bool on);
+    void setSamplePadLanes (bool on);
+    /** The General MIDI drum name of a note, or empty. */
+    static juce::String gmDrumName (int note);
+    /** "A01" for pad 0 of bank 0 .. "D16" for pad 15 of bank 3. */
+    static juce::String formatPadLabel (int pad, int bank);
+    juce::String getKeyLabel (int note) const;
+
+    //==============================================================================
+    // Notes entered by the pad deck
+    struct PendingPadNote
+    {
+        int note = 0;
+        double startBeats = 0.0, lengthBeats = 0.0;
+    };
+
+    struct NoteRepeatHit
+    {
+        int note = 36;
+        int velocity = 100;
+        double startBeats = 0.0, lengthBeats = 0.25;
+        juce::uint32 tag = 0; // not read by the roll
+        bool newTransaction = false, advance = false;
+    };
+
+    void addRecordedNote (int note, int velocity, double startBeat, double lengthBeats, bool advance,
+                          const juce::String& name);
+    /** A note at the grid-snapped playhead; a stopped transport moves on by one grid step. */
+    void stepInputNote (int note, int velocity, double lengthBeats);
+    void addNoteRepeatNotes (const std::vector<NoteRepeatHit>& hits, const juce::String& name, bool newTransaction);
+    void setPendingPadNotes (const std::vector<PendingPadNote>& pending);
+    const std::vector<PendingPadNote>& getPendingPadNotes() const noexcept { return pendingPadNotes; }
+    /** Moves the starts of the selected notes (else the active track's) that are off the repeat
+        grid onto it, as one undo step "MPC Timing Correct". */
+    void applyTimingCorrection (int divisionIndex, double swing);
+    double getSnappedPlayheadBeat() const;
+    /** Ends a held key's sound; a key recorded meanwhile is written as "Piano Key Note". */
+    void releaseKeyPreview (bool clearHeld);
+    bool isKeyRecordPending() const noexcept { return keyRecordPending; }
+    /** The length in beats a pending key recording has now. */
+    double getKeyRecordLength() const;
+
+    //==============================================================================
+    // Ruler
+    juce::Rectangle<int> getGridLabelBounds() const;
+    /** The reduced fraction of a bar, such as "3/8"; empty for a position or bar of 0 or less. */
+    static juce::String formatBarFraction (int position, int stepsPerBar);
     bool isPadDeckButtonOn() const noexcept { return padDeckVisible; }
     /** One lane per pad instead of the keyboard, for a pad track. */
     void setPadLaneMode (bool padLanes);
@@ -218,6 +284,14 @@ private:
     void paintKeyboard (juce::Graphics&) const;
     void paintRuler (juce::Graphics&) const;
     void paintPlayhead (juce::Graphics&) const;
+    void paintHeaderStrip (juce::Graphics&) const;
+    void layoutHeader();
+    void buildToolbar();
+    void onTrackSelectorChange();
+    void moveStoppedPlayheadTo (double seconds);
+    void beginKeyRecording (int key, float velocity, int slot);
+    void checkKeyRecording();
+    int writeTrack() const noexcept { return juce::jmax (activeTrack >= 0 ? activeTrack : lastEditTrack, 0); }
 
     hxv::AudioEngine& engine;
     juce::ListenerList<Listener> listeners;
@@ -253,6 +327,14 @@ private:
     bool rebuildPending = false, selectorPending = false, updatingScrollBars = false, applyingDragEcho = false;
     juce::File loadedFile;
     juce::ComboBox trackSelector;
+    juce::TextButton ghostButton { "Ghost" }, padsButton { "16 Pads" }, rowDownButton { "V-" }, rowUpButton { "V+" },
+        zoomOutButton { "-" }, fitButton { "Fit" }, zoomInButton { "+" }, followButton { "Follow" };
+    std::vector<PendingPadNote> pendingPadNotes;
+    bool keyRecordPending = false, recordGated = true, recordTransportWasPlaying = false;
+    int recordNote = 0, recordVelocity = 100, recordPad = -1, recordSlot = -1;
+    double recordStartBeat = 0.0, pressTimeSeconds = 0.0, recordSampleBeats = 0.0;
+    float savedRowScale = 1.0f;
+    bool rowScaleSaved = false;
     juce::StringArray cachedSelectorLabels;
     juce::ScrollBar horizontalBar { false }, verticalBar { true };
 

@@ -297,21 +297,51 @@ void PianoRollComponent::seekTo (double seconds)
 void PianoRollComponent::pianoKeyPressed (int key, float velocity)
 {
     endKeyPreview();
+    int low = 21, high = 108;
+    if (embedded)
+        low = fittedKeyLow, high = fittedKeyHigh;
+    key = juce::jlimit (low, high, key);
+    velocity = juce::jlimit (0.05f, 1.0f, velocity);
+
+    const int track = juce::jmax (activeTrack >= 0 ? activeTrack : lastEditTrack, 0);
+    const int slot = slotForTrack (track);
+    previewSlot = slot;
+    lastEditTrack = track;
     previewKey = key;
-    previewSlot = slotForTrack (activeTrack >= 0 ? activeTrack : lastEditTrack);
-    engine.previewNote (previewSlot, key, velocity, false);
+
+    // A key that maps to a loaded pad plays the pad; anything else is auditioned on the instrument.
+    if (juce::isPositiveAndBelow (slot, 16))
+    {
+        const bool padMode = engine.isTrackPadMode (slot);
+        auto& sampler = engine.getPadSampler (slot);
+        const int pad = sampler.findPadByNote (key);
+        const bool mapped = pad >= 0 && sampler.padHasSample (pad);
+
+        if (! padMode && ! mapped && ! (slot == engine.getActivePadTrack() && sampler.hasAnySample()))
+        {
+            engine.previewNote (slot, key, velocity, false);
+        }
+        else if (! engine.isPadNoteMuted (slot, key))
+        {
+            if (sampler.triggerNote (key, velocity, 0.0f, -1.0f, -1.0f))
+            {
+                if (pad >= 0)
+                    engine.setControllerPadLit (pad, velocity, true);
+            }
+            else if (! padMode)
+            {
+                engine.previewNote (slot, key, velocity, false);
+            }
+        }
+    }
+
+    if (project != nullptr && engine.isRecordingAudio())
+        beginKeyRecording (key, velocity, slot);
+
     repaint();
 }
 
-void PianoRollComponent::endKeyPreview()
-{
-    if (previewKey < 0)
-        return;
-
-    engine.previewNoteOff (previewSlot, previewKey);
-    previewKey = -1;
-    repaint();
-}
+void PianoRollComponent::endKeyPreview() { releaseKeyPreview (true); }
 
 //==============================================================================
 void PianoRollComponent::mouseMove (const juce::MouseEvent& e)

@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -51,8 +52,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
     if (stemInspectorDocked && !embedded)
     {
         g.fillAll (juce::Colour (background));
-        g.setColour (juce::Colour (headerStrip));
-        g.fillRect (0, 0, getWidth(), headerHeight);
+        paintHeaderStrip (g);
         return;
     }
 
@@ -98,8 +98,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
     if (!embedded)
     {
-        g.setColour (juce::Colour (headerStrip));
-        g.fillRect (0, 0, getWidth(), headerHeight);
+        paintHeaderStrip (g);
         g.setColour (juce::Colour (keyColumn));
         g.fillRect (0, getHeight() - barThickness, getKeyboardWidth(), barThickness);
         g.setColour (juce::Colour (headerStrip));
@@ -268,86 +267,179 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
         const int barBottom = (int) (y - 1.0f + row - 2.0f);
         g.fillRect (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h));
     }
-}
 
-void PianoRollComponent::paintKeyboard (juce::Graphics& g) const
-{
-    const int width = getKeyboardWidth();
-    const auto area = getNoteArea();
-    g.setColour (juce::Colour (keyColumn));
-    g.fillRect (0, rulerBottom, width, area.getHeight());
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (0, rulerBottom, width, area.getHeight());
-
-    const float row = getRowHeight();
-    const int count = (int) std::floor (area.getHeight() / row) + 3;
-    g.setFont (juce::Font (juce::jmin (row - 2.0f, 10.0f)));
-
-    for (int key = juce::jmax (21, centreKey - count / 2); key <= juce::jmin (108, centreKey + count / 2 + 1); ++key)
+    // Pad notes the deck is still recording.
+    if (bpm > 0)
     {
-        const float y = keyToY (key);
-        const bool black = isBlackKey (key);
-        g.setColour (black ? juce::Colours::black : juce::Colours::white);
-        g.fillRect (0.0f, y, black ? width * 0.62f : (float) width - 1.0f, row - 0.5f);
-
-        if (key == previewKey)
+        const double spb = 60.0 / bpm;
+        const auto bounds = area.toFloat();
+        for (const auto& p : pendingPadNotes)
         {
-            g.setColour (juce::Colour (playhead));
-            g.fillRect (0.0f, y, (float) width - 1.0f, row - 0.5f);
-        }
-
-        if (key % 12 == 0 && row >= 8.0f)
-        {
-            g.setColour (juce::Colours::black);
-            g.drawText (noteName (key), juce::Rectangle<float> ((float) width - 30.0f, y, 27.0f, row),
-                        juce::Justification::centredRight, false);
+            const float x0 = timeToX (p.startBeats * spb);
+            const float x1 = timeToX ((juce::jmax (p.lengthBeats, 1.0 / 32.0) + p.startBeats) * spb);
+            const juce::Rectangle<float> box (x0, keyToY (p.note) + 1.0f, juce::jmax (x1 - x0, 6.0f), juce::jmax (row - 2.0f, 2.0f));
+            if (! box.intersects (bounds))
+                continue;
+            g.setColour (juce::Colour (0xfff44336).withAlpha ((juce::uint8) 0x8c));
+            g.fillRoundedRectangle (box, 2.5f);
+            g.setColour (juce::Colour (0xffffb74d));
+            g.drawRoundedRectangle (box, 2.5f, 1.4f);
         }
     }
+}
+
+juce::String PianoRollComponent::formatBarFraction (int position, int stepsPerBar)
+{
+    if (position <= 0 || stepsPerBar <= 0)
+        return {};
+
+    int a = position, b = stepsPerBar;
+    while (b != 0)
+        std::tie (a, b) = std::make_tuple (b, a % b);
+    return juce::String (position / a) + "/" + juce::String (stepsPerBar / a);
+}
+
+juce::Rectangle<int> PianoRollComponent::getGridLabelBounds() const
+{
+    if (embedded)
+        return {};
+
+    const auto label = "Grid: 1/" + juce::String (4 * juce::jmax (getGridDivision(), 1));
+    const int tw = (int) std::ceil (juce::Font (11.0f).getStringWidthFloat (label));
+    const int pillW = juce::jmax (tw + 14, 58);
+    const int usable = stemInspectorDocked ? getWidth() : getWidth() - barThickness;
+    const int x = juce::jmax (getKeyboardWidth() + 4, usable - pillW - 4);
+    return { x, 33, juce::jmax (juce::jmin (usable - x - 2, pillW), 0), 18 };
 }
 
 void PianoRollComponent::paintRuler (juce::Graphics& g) const
 {
+    if (embedded)
+        return;
+
     const int keys = getKeyboardWidth();
+    const int right = stemInspectorDocked ? getWidth() : juce::jmax (keys, getWidth() - barThickness);
     g.setColour (juce::Colour (whiteRow).darker (0.1f));
-    g.fillRect (0, headerHeight, getWidth(), rulerBottom - headerHeight);
+    g.fillRect (0, headerHeight, right, rulerBottom - headerHeight);
     g.setColour (juce::Colour (lines));
-    g.drawHorizontalLine (rulerBottom - 1, 0.0f, (float) getWidth());
+    g.fillRect (0, rulerBottom - 1, right, 1);
+
+    const auto pill = getGridLabelBounds();
 
     if (bpm > 0)
     {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (keys, headerHeight, juce::jmax (getNoteArea().getWidth(), 0), rulerBottom - headerHeight);
+        const int d = getGridDivision();
         const double spb = 60.0 / bpm;
-        const auto firstBeat = (juce::int64) juce::jmax (std::floor (scrollSeconds / spb) - 1.0, 0.0);
-        const auto lastBeat = (juce::int64) std::ceil ((scrollSeconds + getVisibleSeconds()) / spb) + 1;
-        g.setFont (juce::Font (11.0f));
+        const int limit = juce::jmax (keys, pill.getX() - 4);
+        const double beatPx = zoom * 100.0 * spb;
+        const bool showBeatNumbers = beatPx >= 65.0;
+        const int stepsPerBar = 4 * d;
+        const double subPx = beatPx / d;
+        const bool showFractions = subPx >= 22.0;
+        const auto first = (juce::int64) juce::jmax (std::floor (juce::jmax (scrollSeconds, 0.0) / spb * d) - stepsPerBar, 0.0);
+        const auto last = (juce::int64) std::ceil ((juce::jmax (right - keys, 1) / (zoom * 100.0) + scrollSeconds) / spb * d)
+                          + stepsPerBar;
 
-        for (auto beat = firstBeat; beat <= lastBeat; ++beat)
+        const juce::Font barFont (13.0f, juce::Font::bold), beatFont (10.0f), fractionFont (9.0f);
+        const auto widest = juce::jmax (barFont.getStringWidthFloat ("99"),
+                                        barFont.getStringWidthFloat (juce::String (last / stepsPerBar + 1)));
+        const int w = juce::jmax ((int) std::ceil (widest) + 10, 32);
+        int k = 32;
+        for (int candidate : { 1, 2, 4, 8, 16, 32 })
+            if (w <= candidate * 4 * beatPx)
+            {
+                k = candidate;
+                break;
+            }
+        const int fractionStep = juce::jmin (juce::jmax (d < 4 ? 1 : d / 2, juce::jmax ((int) std::ceil (20.0 / subPx), 1)),
+                                             stepsPerBar);
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (keys, headerHeight, juce::jmax (limit - keys, 0), rulerBottom - headerHeight);
+        float lastBarNumberEnd = -1.0e9f, lastFractionX = -1.0e9f;
+
+        const auto fraction = [&] (juce::int64 i, float x, int alpha)
         {
-            const float x = timeToX ((double) beat * spb);
-            const bool bar = beat % 4 == 0;
-            g.setColour (juce::Colour (bar ? text : dimText));
-            g.fillRect (x, (float) (bar ? headerHeight + 4 : rulerBottom - 8), 1.0f, (float) (bar ? 20 : 7));
+            if (! showFractions || (i % stepsPerBar) % fractionStep != 0 || (float) limit < x + 36.0f)
+                return;
+            const auto label = formatBarFraction ((int) (i % stepsPerBar), stepsPerBar);
+            if (label.isEmpty() || x < lastFractionX + 26.0f)
+                return;
+            g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) alpha));
+            g.setFont (fractionFont);
+            g.drawText (label, juce::Rectangle<float> (x + 2.0f, (float) headerHeight, 34.0f, 12.0f),
+                        juce::Justification::centredLeft, true);
+            lastFractionX = x;
+        };
 
-            if (bar)
-                g.drawText (juce::String (beat / 4 + 1), juce::Rectangle<float> (x + 3.0f, (float) headerHeight + 2.0f, 40.0f, 14.0f),
-                            juce::Justification::centredLeft, false);
+        for (auto i = first; i <= last; ++i)
+        {
+            const float x = timeToX ((double) i / d * spb);
+            if (x < (float) keys || x > (float) limit)
+                continue;
+
+            if (i % stepsPerBar == 0)
+            {
+                g.setColour (juce::Colour (text));
+                g.fillRect (x, 40.0f, 1.0f, 14.0f);
+                const auto bar = i / stepsPerBar;
+                if (bar % k == 0)
+                {
+                    const auto number = juce::String (bar + 1);
+                    const float tw = barFont.getStringWidthFloat (number);
+                    if (x + 3.0f >= lastBarNumberEnd + 4.0f && x + 3.0f + tw + 4.0f <= (float) limit)
+                    {
+                        g.setColour (juce::Colour (text).withAlpha ((juce::uint8) 0xf2));
+                        g.setFont (barFont);
+                        g.drawText (number, juce::Rectangle<float> (x + 3.0f, (float) headerHeight, tw + 4.0f, 12.0f),
+                                    juce::Justification::centredLeft, false);
+                        lastBarNumberEnd = x + 3.0f + tw + 4.0f;
+                    }
+                }
+            }
+            else if (i % d == 0)
+            {
+                g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) 0x80));
+                g.fillRect (x, 48.0f, 1.0f, 6.0f);
+                if (showBeatNumbers && (float) limit >= x + 18.0f)
+                {
+                    g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) 0xd9));
+                    g.setFont (beatFont);
+                    g.drawText (juce::String ((i / d) % 4 + 1), juce::Rectangle<float> (x + 2.0f, 42.0f, 16.0f, 12.0f),
+                                juce::Justification::centredLeft, true);
+                }
+                else if (! showBeatNumbers)
+                {
+                    fraction (i, x, 0x99);
+                }
+            }
+            else
+            {
+                g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) 0x40));
+                g.fillRect (x, 51.0f, 1.0f, 3.0f);
+                fraction (i, x, 0x80);
+            }
         }
     }
 
-    const auto label = getGridLabel();
-    const juce::Font font (11.0f);
-    const float pillWidth = font.getStringWidthFloat (label) + 12.0f;
-    const juce::Rectangle<float> pill ((float) getWidth() - barThickness - pillWidth - 6.0f, headerHeight + 4.0f, pillWidth, 16.0f);
-    g.setColour (juce::Colour (headerStrip));
-    g.fillRoundedRectangle (pill, 4.0f);
-    g.setColour (juce::Colour (dimText));
-    g.setFont (font);
-    g.drawText (label, pill, juce::Justification::centred, false);
+    if (pill.getWidth() > 24)
+    {
+        g.setColour (juce::Colour (headerStrip));
+        g.fillRoundedRectangle (pill.toFloat(), 3.0f);
+        g.setColour (juce::Colour (lines));
+        g.drawRoundedRectangle (pill.toFloat(), 3.0f, 1.0f);
+        g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) 0xeb));
+        g.setFont (juce::Font (11.0f));
+        g.drawText ("Grid: 1/" + juce::String (4 * juce::jmax (getGridDivision(), 1)), pill, juce::Justification::centred, false);
+    }
 
-    g.setColour (juce::Colour (keyColumn));
+    // Position readout in the ruler's left corner.
+    g.setColour (juce::Colour (0xffe67e22));
     g.fillRect (0, headerHeight, keys, rulerBottom - headerHeight);
+    g.setColour (juce::Colour (text));
+    g.setFont (juce::Font (11.0f));
+    g.drawText (formatBarsBeatsTicks (playheadSeconds), juce::Rectangle<int> (4, headerHeight, keys - 8, rulerBottom - headerHeight),
+                juce::Justification::centred, true);
 }
 
 void PianoRollComponent::paintPlayhead (juce::Graphics& g) const

@@ -381,6 +381,7 @@ void PianoRollComponent::setFollowPlayhead (bool shouldFollow)
 {
     const bool changed = shouldFollow != follow;
     follow = shouldFollow;
+    refreshToolbarColours();
 
     if (changed && follow)
     {
@@ -598,6 +599,7 @@ void PianoRollComponent::resized()
 {
     if (embedded)
     {
+        layoutHeader();
         horizontalBar.setVisible (false);
         verticalBar.setVisible (false);
 
@@ -609,7 +611,7 @@ void PianoRollComponent::resized()
         return;
     }
 
-    trackSelector.setBounds (juce::jmax (getKeyboardWidth(), 64) + 4, 4, 180, 22);
+    layoutHeader();
 
     const bool showBars = !stemInspectorDocked;
     const int keys = getKeyboardWidth();
@@ -648,6 +650,8 @@ void PianoRollComponent::transportStateChanged (int state)
             }
             else
             {
+                if (roll->keyRecordPending)
+                    roll->releaseKeyPreview (true);
                 roll->playheadSeconds = 0.0;
                 roll->followPlayhead (true);
             }
@@ -679,6 +683,8 @@ void PianoRollComponent::timerCallback()
 {
     if (!isShowing())
         return;
+
+    checkKeyRecording();
 
     if (isRunning (engine.getTransportState()))
     {

@@ -1,5 +1,10 @@
 orvane_sources(
     PianoRollComponent.cpp
     PianoRollEditing.cpp
+    PianoRollKeyRecording.cpp
+    PianoRollLabels.cpp
     PianoRollPainting.cpp
+    PianoRollStepInput.cpp
+    PianoRollTimingCorrection.cpp
+    PianoRollTrackSelector.cpp
     PianoRollViewport.cpp)

@@ -267,6 +267,8 @@ private:
 
     // Pad deck
     void mpcPadRecordStateChanged (int trackIndex, bool record, bool overdub) override;
+    void mpcPadStepInput (int note, int velocity) override;
+    void mpcTimingCorrectRequested (int division, double swing) override;
 
     // Arrangement
     void trackSelected (int trackIndex) override;

@@ -104,6 +104,18 @@ void VisualizationPanel::finishRecordingPass()
     listeners.call ([] (Listener& l) { l.engineSyncRequested(); });
 }
 
+void VisualizationPanel::mpcPadStepInput (int note, int velocity)
+{
+    if (pianoRoll != nullptr)
+        pianoRoll->stepInputNote (note, velocity, 0.25);
+}
+
+void VisualizationPanel::mpcTimingCorrectRequested (int division, double swing)
+{
+    if (pianoRoll != nullptr)
+        pianoRoll->applyTimingCorrection (division, swing);
+}
+
 void VisualizationPanel::mpcPadRecordStateChanged (int trackIndex, bool record, bool overdub)
 {
     if (recordTargetSyncing)

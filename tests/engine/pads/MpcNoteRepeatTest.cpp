@@ -218,3 +218,52 @@ TEST_F (RepeatFixture, NothingWithoutSampleRateOrBuffer)
     EXPECT_EQ (render (block (0.0, 0)), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F (RepeatFixture, TempoAndRateAreClampedBeforeTheGridIsPlaced)
+{
+    struct Case { double tempo, rate; int secondHit; };
+    // The second 1/16 hit: 6000 samples at 120 bpm; 300 bpm at most (2400); rate 4 at most.
+    const Case cases[] = { { 0.0, 1.0, 6000 }, { 500.0, 1.0, 2400 }, { 120.0, 8.0, 1500 }, { 120.0, 0.0, 6000 }, { 10.0, 1.0, 24000 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tempo);
+        hxv::MpcNoteRepeat fresh;
+        fresh.setHeld (true);
+        fresh.padDown (0, 0, 36, 0.9f, true, 0, 0.0f, -1.0f, -1.0f, false, 1.0f);
+        auto info = block (0.0, 30000);
+        info.tempoBpm = c.tempo;
+        info.rate = c.rate;
+        const int count = fresh.renderRepeats (info, events.data());
+        std::vector<int> hits;
+        for (int i = 0; i < count; ++i)
+            if (events[(size_t) i].noteOn)
+                hits.push_back (events[(size_t) i].sampleOffset);
+        ASSERT_GE (hits.size(), 2u);
+        EXPECT_EQ (hits[0], 0);
+        EXPECT_EQ (hits[1], c.secondHit);
+    }
+}
+
+TEST_F (RepeatFixture, SwungHitsAndTheirGatesFollowTheSwungGrid)
+{
+    repeat.setHeld (true);
+    repeat.setSwingPercent (75.0);
+    press (0);
+    const int count = render (block (0.0, 24000));
+    std::vector<double> hits;
+    for (int i = 0; i < count; ++i)
+        if (events[(size_t) i].noteOn)
+            hits.push_back (events[(size_t) i].beatPosition);
+    EXPECT_EQ (hits, (std::vector<double> { 0.0, 0.375, 0.5, 0.875 }));
+    // Each gate is 80 % of the distance to the next swung point.
+    for (int i = 0; i < count; ++i)
+    {
+        if (events[(size_t) i].noteOn && events[(size_t) i].beatPosition == 0.375)
+        {
+            EXPECT_DOUBLE_EQ (events[(size_t) i].lengthBeats, 0.125 * 0.8);
+        }
+    }
+}
+} // namespace

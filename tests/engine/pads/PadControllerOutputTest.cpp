@@ -78,3 +78,17 @@ TEST (PadControllerOutputTest, ColoursAndLedStatesFollowTheDeck)
     const auto lit = hxv::brightenPadColour ({ 0, 0, 0 }, 0.0f); // the softest hit still lifts the colour
     EXPECT_EQ (lit, (hxv::PadColour { 79, 79, 71 }));
 }
+
+TEST (PadControllerOutputTest, PadColourMessagesKeepEveryDataByteBelow128)
+{
+    const auto sysEx = hxv::makePadColourSysEx (3, 200, 10, 127);
+    const juce::uint8 expected[] = { 0xf0, 0x47, 0x47, 0x4a, 0x65, 0x00, 0x04, 0x03, 0x7f, 0x0a, 0x7f, 0xf7 };
+    ASSERT_EQ (sysEx.getRawDataSize(), (int) sizeof (expected));
+    for (size_t i = 0; i < sizeof (expected); ++i)
+        EXPECT_EQ (sysEx.getRawData()[i], expected[i]) << i;
+
+    struct Case { hxv::PadColour colour; int value; };
+    const Case cases[] = { { { 0, 0, 0 }, 0 }, { { 96, 10, 10 }, 1 }, { { 10, 97, 10 }, 2 }, { { 1, 0, 0 }, 1 }, { { 0, 0, 255 }, 2 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (hxv::padColourControllerValue (c.colour), c.value) << c.colour.r << " " << c.colour.g << " " << c.colour.b;
+}

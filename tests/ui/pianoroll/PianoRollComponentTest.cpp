@@ -175,7 +175,7 @@ TEST_F (RollTest, ATrackNameChangeRebuildsOnlyTheSelector)
 
     project.getTrack (0).setProperty (IDs::name, "Keys", nullptr);
     roll.flushPendingRebuild();
-    EXPECT_EQ (roll.getTrackSelector().getItemText (1), "Keys");
+    EXPECT_EQ (roll.getTrackSelector().getItemText (0), "1. Keys");
     EXPECT_NE (roll.getHoveredNote(), nullptr); // a rebuild would have cleared it
 
     auto node = roll.getNotes()[0].node;
