@@ -207,6 +207,9 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     renderReportSummary = RenderReport::buildSummary (result);
     arrangementSections = readProjectSections (&result);
 
+    if (workspace != nullptr)
+        workspace->setArrangementHighlightedSections (arrangementSections);
+
     if (applied.regeneration && transportBar != nullptr)
         transportBar->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));
 

@@ -211,6 +211,9 @@ void MainComponent::onProjectLoaded (const juce::File& file)
 
     arrangementSections = readProjectSections (nullptr);
 
+    if (workspace != nullptr)
+        workspace->setArrangementHighlightedSections (arrangementSections);
+
     updateMasterReferenceState (false);
     updateWorkspaceModes();
 
@@ -264,6 +267,11 @@ void MainComponent::onProjectReset()
         workspace->reloadFromProject();
 
     arrangementSections.clear();
+
+    // The ruler falls back to its own plan for the song length.
+    if (workspace != nullptr)
+        workspace->setArrangementHighlightedSections (arrangementSections);
+
     updateWorkspaceModes();
 
     appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());

@@ -176,6 +176,32 @@ TEST_F (MainComponentProjectTest, LoadingFindsTheMasterFileBesideTheProject)
     EXPECT_FALSE (appState.hasUnsavedChanges());
 }
 
+TEST_F (MainComponentProjectTest, TheRulerShowsTheOpenedSongsSectionsAndItsOwnPlanAfterAReset)
+{
+    const auto song = writeSong ("song.mid");
+    appState.getProjectState().importMidiFile (song);
+    appState.setGeneratedFiles (song.getFullPathName(), {});
+    ASSERT_TRUE (appState.saveProject (temp.getChildFile ("sections.hxv")));
+    ASSERT_TRUE (appState.loadProject (temp.getChildFile ("sections.hxv")));
+
+    const auto& sections = component.getArrangementSections();
+    const auto& shown = component.getWorkspace()->getArrangementView()->getSongSections();
+    ASSERT_FALSE (sections.empty());
+    ASSERT_EQ (shown.size(), sections.size());
+
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        SCOPED_TRACE (sections[i].name);
+        EXPECT_EQ (shown[i].name, sections[i].name);
+        EXPECT_EQ (shown[i].startBar, sections[i].startBar);
+        EXPECT_EQ (shown[i].endBar, sections[i].endBar);
+        EXPECT_EQ (shown[i].kind, sections[i].type.toLowerCase());
+    }
+
+    appState.sendProjectCleared();
+    EXPECT_TRUE (component.getWorkspace()->getArrangementView()->getSongSections().empty());
+}
+
 TEST_F (MainComponentProjectTest, LoadingFallsBackToTheAudioBesideTheGeneratedMidi)
 {
     const auto song = writeSong ("song.mid");

@@ -15,6 +15,60 @@ juce::String bracketedNames (const juce::StringArray& names)
 {
     return names.isEmpty() ? juce::String() : " [" + names.joinIntoString (", ") + "]";
 }
+
+// A lane's rows in view pixels, clipped to the lanes area; may be empty.
+juce::Range<float> laneExtent (const ArrangementGeometry& geometry, const OverlayLane& lane)
+{
+    const auto top = (float) geometry.lanesTop();
+    const auto bottom = (float) geometry.lanesBottom();
+    const auto scrollY = (float) geometry.scrollY;
+    const auto laneTop = juce::jmax ((float) lane.bounds.getY() + top - scrollY, top);
+    const auto laneBottom = juce::jmin ((float) lane.bounds.getBottom() + top - scrollY, bottom);
+    return { laneTop, juce::jmax (laneTop, laneBottom) };
+}
+
+/** One span per visible lane of the named tracks, or one over every visible lane without names. */
+std::vector<juce::Range<float>> laneSpans (const ArrangementGeometry& geometry,
+                                           const std::vector<OverlayLane>& lanes,
+                                           const juce::StringArray& trackNames)
+{
+    std::vector<juce::Range<float>> spans;
+
+    if (!trackNames.isEmpty())
+    {
+        for (const auto& lane : lanes)
+        {
+            if (!lane.visible || !trackMatchesRequestedNames (lane.displayName, trackNames))
+                continue;
+
+            if (const auto extent = laneExtent (geometry, lane); extent.getLength() > 0.0f)
+                spans.push_back (extent);
+        }
+
+        return spans;
+    }
+
+    juce::Range<float> all;
+    bool any = false;
+
+    for (const auto& lane : lanes)
+    {
+        if (!lane.visible || lane.bounds.getHeight() <= 0)
+            continue;
+
+        const auto extent = laneExtent (geometry, lane);
+        all = any ? all.getUnionWith (extent) : extent;
+        any = true;
+    }
+
+    if (!any)
+        all = { (float) geometry.lanesTop(), (float) geometry.lanesBottom() };
+
+    if (all.getLength() > 0.0f)
+        spans.push_back (all);
+
+    return spans;
+}
 } // namespace
 
 int ArrangementGeometry::lanesBottom() const noexcept
@@ -54,49 +108,46 @@ std::vector<juce::Rectangle<float>> computeBarOverlayRects (const ArrangementGeo
     const auto x = juce::jmax (x1, left);
     // A far zoomed-out range stays visible.
     const auto w = juce::jmax (juce::jmin (x2, right) - x, 8.0f);
-    const auto scrollY = (float) geometry.scrollY;
 
-    const auto extentOf = [&] (const OverlayLane& lane)
+    for (const auto& span : laneSpans (geometry, lanes, trackNames))
+        rects.emplace_back (x, span.getStart(), w, span.getLength());
+
+    return rects;
+}
+
+std::vector<juce::Rectangle<float>> computeChangeMarkRects (const ArrangementGeometry& geometry,
+                                                            const std::vector<OverlayLane>& lanes,
+                                                            const ArrangementOverlayState& state,
+                                                            int songBars)
+{
+    std::vector<juce::Rectangle<float>> rects;
+    auto ranges = state.markedBarRanges;
+
+    if (ranges.empty())
     {
-        const auto laneTop = juce::jmax ((float) lane.bounds.getY() + top - scrollY, top);
-        const auto laneBottom = juce::jmin ((float) lane.bounds.getBottom() + top - scrollY, bottom);
-        return juce::Range<float> (laneTop, juce::jmax (laneTop, laneBottom));
-    };
+        if (state.markedTrackNames.isEmpty())
+            return rects;
 
-    if (!trackNames.isEmpty())
-    {
-        for (const auto& lane : lanes)
-        {
-            if (!lane.visible || !trackMatchesRequestedNames (lane.displayName, trackNames))
-                continue;
-
-            const auto extent = extentOf (lane);
-
-            if (extent.getLength() > 0.0f)
-                rects.emplace_back (x, extent.getStart(), w, extent.getLength());
-        }
-
-        return rects;
+        ranges.emplace_back (1, juce::jmax (songBars, 4));
     }
 
-    juce::Range<float> all;
-    bool any = false;
+    const auto left = (float) geometry.columnWidth();
+    const auto right = (float) juce::jmax (geometry.columnWidth(), geometry.width);
+    const auto spans = laneSpans (geometry, lanes, state.markedTrackNames);
 
-    for (const auto& lane : lanes)
+    for (const auto& [firstBar, lastBar] : ranges)
     {
-        if (!lane.visible || lane.bounds.getHeight() <= 0)
+        const int first = juce::jmax (firstBar, 1);
+        const int last = juce::jmax (first, lastBar);
+        const auto x1 = juce::jlimit (left, right, (float) geometry.barX (first - 1));
+        const auto x2 = juce::jlimit (left, right, (float) geometry.barX (last));
+
+        if (x1 >= x2)
             continue;
 
-        const auto extent = extentOf (lane);
-        all = any ? all.getUnionWith (extent) : extent;
-        any = true;
+        for (const auto& span : spans)
+            rects.emplace_back (x1, span.getStart(), juce::jmax (x2 - x1, 4.0f), span.getLength());
     }
-
-    if (!any)
-        all = { top, bottom };
-
-    if (all.getLength() > 0.0f)
-        rects.emplace_back (x, all.getStart(), w, all.getLength());
 
     return rects;
 }
@@ -159,6 +210,7 @@ void ArrangementOverlayState::setChangeMarks (const juce::StringArray& labels,
     markLabels = labels;
     markedBarRanges = ranges;
     markedTrackNames = trackNames;
+    pulsePhase = 0.0f;
 
     if (!labels.isEmpty() || !ranges.empty() || !trackNames.isEmpty())
     {
@@ -173,6 +225,20 @@ void ArrangementOverlayState::clearChangeMarks()
     markLabels.clear();
     markedBarRanges.clear();
     markedTrackNames.clear();
+}
+
+bool ArrangementOverlayState::advancePulse()
+{
+    if (!regenerating)
+        return false;
+
+    constexpr float fullTurn = 6.2831855f;
+    pulsePhase += 0.14f;
+
+    if (pulsePhase > fullTurn)
+        pulsePhase -= fullTurn;
+
+    return true;
 }
 
 juce::String ArrangementOverlayState::regeneratingLabel() const

@@ -41,6 +41,15 @@ std::vector<juce::Rectangle<float>> computeBarOverlayRects (const ArrangementGeo
                                                             int endBar,
                                                             const juce::StringArray& trackNames);
 
+struct ArrangementOverlayState;
+
+/** The change marks' rectangles: each marked range (from 1, inclusive) over the lanes of the marked
+    tracks, or over every lane without names; names without ranges mark the whole song. */
+std::vector<juce::Rectangle<float>> computeChangeMarkRects (const ArrangementGeometry& geometry,
+                                                            const std::vector<OverlayLane>& lanes,
+                                                            const ArrangementOverlayState& state,
+                                                            int songBars);
+
 /** The regenerating / repaired / change-mark state the view draws over its lanes and ruler. */
 struct ArrangementOverlayState
 {
@@ -65,6 +74,8 @@ struct ArrangementOverlayState
                          const std::vector<std::pair<int, int>>& ranges,
                          const juce::StringArray& trackNames);
     void clearChangeMarks();
+    /** One tick of the regenerating overlay's pulse; false when it is not shown. */
+    bool advancePulse();
 
     juce::String regeneratingLabel() const;
     juce::String repairedLabel() const;

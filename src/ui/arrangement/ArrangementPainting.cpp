@@ -45,23 +45,7 @@ void paintLabelBox (juce::Graphics& g,
     if (text.isEmpty())
         return;
 
-    const auto column = (float) geometry.columnWidth();
-    const auto lanesTop = (float) geometry.lanesTop();
-    const auto area = lanesArea (geometry);
-    float x0 = column + 12.0f, y0 = lanesTop + 8.0f;
-
-    if (!rects.empty())
-    {
-        x0 = rects.front().getX() + 8.0f;
-        y0 = juce::jmax (rects.front().getY() + 4.0f, lanesTop + 4.0f);
-    }
-
-    const auto width = juce::jmin (juce::jmax ((float) text.length() * widthFactor + 24.0f, 180.0f),
-                                   area.getWidth() - 16.0f);
-    // The left bound wins when the box does not fit.
-    const auto x = juce::jmax (column + 6.0f, juce::jmin (x0, (float) geometry.width - width - 6.0f));
-    const juce::Rectangle<float> box (x, y0, juce::jmax (0.0f, width), 22.0f);
-
+    const auto box = barOverlayLabelBounds (geometry, text, rects, widthFactor);
     g.setColour (fill);
     g.fillRoundedRectangle (box, 5.0f);
     g.setColour (outline);
@@ -78,6 +62,54 @@ juce::Colour pulseColour (float pulse)
     return colour (Colours::midiAccent).interpolatedWith (colour (Colours::amber), pulse);
 }
 } // namespace
+
+juce::Rectangle<float> barOverlayLabelBounds (const ArrangementGeometry& geometry,
+                                              const juce::String& text,
+                                              const std::vector<juce::Rectangle<float>>& rects,
+                                              float widthFactor)
+{
+    const auto column = (float) geometry.columnWidth();
+    const auto lanesTop = (float) geometry.lanesTop();
+    const auto area = lanesArea (geometry);
+    float x0 = column + 12.0f, y0 = lanesTop + 8.0f;
+
+    if (!rects.empty())
+    {
+        x0 = rects.front().getX() + 8.0f;
+        y0 = juce::jmax (rects.front().getY() + 4.0f, lanesTop + 4.0f);
+    }
+
+    const auto width = juce::jmin (juce::jmax ((float) text.length() * widthFactor + 24.0f, 180.0f),
+                                   area.getWidth() - 16.0f);
+    // The left bound wins when the box does not fit.
+    const auto x = juce::jmax (column + 6.0f, juce::jmin (x0, (float) geometry.width - width - 6.0f));
+    return { x, y0, juce::jmax (0.0f, width), 22.0f };
+}
+
+juce::Rectangle<float> rulerRangeBounds (const ArrangementGeometry& geometry, int startBar, int endBar, float minWidth)
+{
+    const int a = juce::jmax (startBar, 0);
+    const int b = juce::jmax (startBar + 1, endBar);
+    const auto x1 = (float) geometry.barX (a), x2 = (float) geometry.barX (b);
+    return { x1, (float) geometry.toolbarHeight + 0.5f, juce::jmax (x2 - x1, minWidth), 14.0f };
+}
+
+juce::Rectangle<int> regeneratingPaintBounds (const ArrangementGeometry& geometry,
+                                              const ArrangementOverlayState& state,
+                                              const std::vector<juce::Rectangle<float>>& rects)
+{
+    if (!state.regenerating)
+        return {};
+
+    auto area = rulerRangeBounds (geometry, state.regeneratingStartBar, state.regeneratingEndBar, 20.0f)
+                    .getUnion (barOverlayLabelBounds (geometry, state.regeneratingLabel(), rects, 7.2f));
+
+    for (const auto& r : rects)
+        area = area.getUnion (r);
+
+    // The outline's stroke reaches just past the rectangles.
+    return area.expanded (2.0f).getSmallestIntegerContainer();
+}
 
 int gridLinesPerBeat (double beatWidthPixels)
 {

@@ -7,6 +7,21 @@
 
 namespace UI
 {
+/** The label box of the regenerating or repaired overlay: over the first rectangle, or at the
+    lanes' top left without one. */
+juce::Rectangle<float> barOverlayLabelBounds (const ArrangementGeometry& geometry,
+                                              const juce::String& text,
+                                              const std::vector<juce::Rectangle<float>>& rects,
+                                              float widthFactor);
+
+/** A bar range's box in the ruler, in view pixels (the ruler starts at the column's edge). */
+juce::Rectangle<float> rulerRangeBounds (const ArrangementGeometry& geometry, int startBar, int endBar, float minWidth);
+
+/** Everything the regenerating overlay paints, so a pulse step repaints only that. */
+juce::Rectangle<int> regeneratingPaintBounds (const ArrangementGeometry& geometry,
+                                              const ArrangementOverlayState& state,
+                                              const std::vector<juce::Rectangle<float>>& rects);
+
 /** Grid lines per beat for a beat this many pixels wide: 4, 2 or 1. */
 int gridLinesPerBeat (double beatWidthPixels);
 

@@ -275,10 +275,17 @@ public:
     /** The song plan the ruler shows; empty shows the default plan for the song length. */
     void setSongSections (const std::vector<SongSection>& sections);
     const std::vector<SongSection>& getSongSections() const noexcept { return songSections; }
-    /** The sections to mark on the ruler. */
+    /** The song's sections; the ruler shows them as its blocks. */
     void setHighlightedSections (const std::vector<ArrangementSection>& sections);
     const std::vector<ArrangementSection>& getHighlightedSections() const noexcept { return highlightedSections; }
     void paintRuler (juce::Graphics&, juce::Rectangle<int> rulerArea);
+    /** One step of the regenerating overlay's pulse for the tick, repainting only what it covers;
+        false when the overlay is not shown. */
+    bool advanceRegeneratingPulse();
+    /** Repaints the strips of the playhead's old place and its current one, not the whole view. */
+    void repaintPlayheadMove (double previousSeconds);
+    /** The change marks' rectangles over the lanes, in view pixels. */
+    std::vector<juce::Rectangle<float>> getChangeMarkRects() const;
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -341,6 +348,8 @@ private:
     void runRegenerate();
     void setAllPlayheads (double seconds);
     double projectTempo() const;
+    /** The lanes as the overlays match and place them. */
+    std::vector<OverlayLane> getOverlayLanes() const;
 
     void selectMidiClipInLanes (const juce::String& clipId);
     int audioTrackAtY (int y) const;

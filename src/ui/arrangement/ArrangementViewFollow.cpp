@@ -8,8 +8,6 @@ namespace UI
 {
 namespace
 {
-constexpr float pulseStep = 0.14f;
-constexpr float fullTurn = 6.2831855f;
 constexpr double stoppedThreshold = 0.01;
 constexpr double runningThreshold = 0.005;
 
@@ -38,17 +36,11 @@ void ArrangementView::timerCallback()
     refreshMonitoringStatus();
     updateTrackMeters();
 
-    if (overlays.regenerating)
-    {
-        overlays.pulsePhase += pulseStep;
-
-        if (overlays.pulsePhase > fullTurn)
-            overlays.pulsePhase -= fullTurn;
-
-        repaint();
-    }
+    advanceRegeneratingPulse();
 
     double position = engine.getCurrentPosition();
+    // The playhead's old and new strips are repainted, not the whole view with every lane.
+    const auto shownBefore = playheadSeconds;
 
     if (! running && ! scrubbing && std::abs (position - playheadSeconds) > stoppedThreshold)
     {
@@ -57,7 +49,7 @@ void ArrangementView::timerCallback()
         if (position <= stoppedThreshold)
             scrollToPlayhead (true);
 
-        repaint();
+        repaintPlayheadMove (shownBefore);
     }
 
     const bool recording = engine.isRecordingAudio();
@@ -84,8 +76,11 @@ void ArrangementView::timerCallback()
     {
         setAllPlayheads (position);
         scrollToPlayhead (position <= stoppedThreshold);
-        repaint();
     }
+
+    // A wrap moves the playhead too.
+    if (playheadSeconds != shownBefore)
+        repaintPlayheadMove (shownBefore);
 }
 
 void ArrangementView::transportStateChanged (int state)

@@ -1,8 +1,11 @@
 #include "ui/arrangement/ArrangementView.h"
 
-#include "ui/Palette.h"
+#include "ui/arrangement/ArrangementOverlayPainting.h"
 #include "ui/arrangement/ArrangementPainting.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+
+// The view's overlays: the regenerating, repaired and change-mark state with its setters, the song
+// sections of the ruler, and everything painted over the track list and the lanes.
 
 namespace UI
 {
@@ -33,22 +36,6 @@ void ArrangementView::clearRepairedBars()
         repaint();
 }
 
-std::vector<juce::Rectangle<float>> ArrangementView::getBarOverlayRects (int startBar,
-                                                                         int endBar,
-                                                                         const juce::StringArray& trackNames) const
-{
-    std::vector<OverlayLane> overlayLanes;
-
-    for (int i = 0; i < lanes.size(); ++i)
-    {
-        const auto* header = trackList.getTrackHeader (i);
-        const auto name = header != nullptr ? header->trackName : "Track " + juce::String (i + 1);
-        overlayLanes.push_back ({ name, lanes[i]->getBounds(), lanes[i]->isVisible() });
-    }
-
-    return computeBarOverlayRects (getGeometry(), overlayLanes, startBar, endBar, trackNames);
-}
-
 void ArrangementView::setChangeMarks (const juce::StringArray& labels,
                                       const std::vector<std::pair<int, int>>& barRanges,
                                       const juce::StringArray& trackNames)
@@ -57,10 +44,25 @@ void ArrangementView::setChangeMarks (const juce::StringArray& labels,
     repaint();
 }
 
-void ArrangementView::clearSectionHighlight()
+bool ArrangementView::advanceRegeneratingPulse()
 {
-    highlightedSections.clear();
-    repaint();
+    if (! overlays.advancePulse())
+        return false;
+
+    // Only what the pulse paints: the lane rectangles, their label and the range in the ruler.
+    const auto rects = getBarOverlayRects (overlays.regeneratingStartBar, overlays.regeneratingEndBar,
+                                           overlays.regeneratingTrackNames);
+    repaint (regeneratingPaintBounds (getGeometry(), overlays, rects).getIntersection (getLocalBounds()));
+    return true;
+}
+
+void ArrangementView::repaintPlayheadMove (double previousSeconds)
+{
+    const auto geometry = getGeometry();
+    const auto area = getLocalBounds();
+
+    for (const auto seconds : { previousSeconds, playheadSeconds })
+        repaint (playheadPaintBounds (geometry, seconds).getIntersection (area));
 }
 
 void ArrangementView::setSongSections (const std::vector<SongSection>& sections)
@@ -72,7 +74,45 @@ void ArrangementView::setSongSections (const std::vector<SongSection>& sections)
 void ArrangementView::setHighlightedSections (const std::vector<ArrangementSection>& sections)
 {
     highlightedSections = sections;
+    songSections.clear();
+
+    for (const auto& section : sections)
+        songSections.push_back ({ section.name, section.startBar, section.endBar, section.type.toLowerCase() });
+
     repaint();
+}
+
+void ArrangementView::clearSectionHighlight()
+{
+    // The ruler keeps the song's sections; only the highlighted ones are let go.
+    highlightedSections.clear();
+    repaint();
+}
+
+std::vector<OverlayLane> ArrangementView::getOverlayLanes() const
+{
+    std::vector<OverlayLane> overlayLanes;
+
+    for (int i = 0; i < lanes.size(); ++i)
+    {
+        const auto* header = trackList.getTrackHeader (i);
+        const auto name = header != nullptr ? header->trackName : "Track " + juce::String (i + 1);
+        overlayLanes.push_back ({ name, lanes[i]->getBounds(), lanes[i]->isVisible() });
+    }
+
+    return overlayLanes;
+}
+
+std::vector<juce::Rectangle<float>> ArrangementView::getBarOverlayRects (int startBar,
+                                                                         int endBar,
+                                                                         const juce::StringArray& trackNames) const
+{
+    return computeBarOverlayRects (getGeometry(), getOverlayLanes(), startBar, endBar, trackNames);
+}
+
+std::vector<juce::Rectangle<float>> ArrangementView::getChangeMarkRects() const
+{
+    return computeChangeMarkRects (getGeometry(), getOverlayLanes(), overlays, computeSongLengthBars());
 }
 
 void ArrangementView::paintRuler (juce::Graphics& g, juce::Rectangle<int> rulerArea)
@@ -89,24 +129,34 @@ void ArrangementView::paintRuler (juce::Graphics& g, juce::Rectangle<int> rulerA
 void ArrangementView::paintOverChildren (juce::Graphics& g)
 {
     const auto geometry = getGeometry();
-    paintBarOverlays (g,
-                      geometry,
-                      overlays,
-                      overlays.regenerating ? getBarOverlayRects (overlays.regeneratingStartBar,
-                                                                  overlays.regeneratingEndBar,
-                                                                  overlays.regeneratingTrackNames)
-                                            : std::vector<juce::Rectangle<float>>(),
-                      overlays.repaired ? getBarOverlayRects (overlays.repairedStartBar,
-                                                              overlays.repairedEndBar,
-                                                              overlays.repairedTrackNames)
-                                        : std::vector<juce::Rectangle<float>>());
+    OverlayScene scene;
+    scene.loopStartBar = loopStartBar;
+    scene.loopEndBar = loopEndBar;
+    scene.loopEnabled = loopEnabled;
+    scene.barRangeActive = barRangeActive;
+    scene.changeMarkRects = getChangeMarkRects();
 
-    const auto x = (float) (geometry.pixelsPerSecond() * playheadSeconds + geometry.columnWidth() - geometry.scrollX);
+    if (overlays.regenerating)
+        scene.regeneratingRects = getBarOverlayRects (overlays.regeneratingStartBar, overlays.regeneratingEndBar,
+                                                      overlays.regeneratingTrackNames);
+    else if (overlays.repaired)
+        scene.repairedRects = getBarOverlayRects (overlays.repairedStartBar, overlays.repairedEndBar,
+                                                  overlays.repairedTrackNames);
 
-    if (x >= (float) geometry.columnWidth() && x <= (float) getWidth())
+    scene.playheadSeconds = playheadSeconds;
+    scene.scrubbing = scrubbing;
+    scene.fileDragOver = fileDragOver;
+
+    if (fileDragOver)
     {
-        g.setColour (juce::Colour (masterReferenceMode ? Palette::warning : 0xff1e90ffu));
-        g.drawLine (x, (float) toolbarHeight, x, (float) geometry.lanesBottom(), 1.5f);
+        // A target outside the lanes falls back to the new-track box.
+        if (juce::isPositiveAndBelow (fileDragAudioTrack, lanes.size()))
+            scene.dropTargetLane = lanes[fileDragAudioTrack]->getBounds();
+
+        scene.dropOverLanes = fileDragPosition.x >= geometry.columnWidth();
+        scene.dropBeat = scene.dropOverLanes ? xToSnappedBeat ((float) fileDragPosition.x) : 0.0;
     }
+
+    paintArrangementOverlays (g, geometry, overlays, scene);
 }
 } // namespace UI

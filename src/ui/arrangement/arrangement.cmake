@@ -1,5 +1,6 @@
 orvane_sources(
     ArrangementFollow.cpp
+    ArrangementOverlayPainting.cpp
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
     ArrangementTrackMenu.cpp

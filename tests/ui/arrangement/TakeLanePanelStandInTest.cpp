@@ -95,6 +95,8 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     testsupport::UserInput::click (window->getWorkspace()->getTakesButton());
     testsupport::pumpMessages (100);
     ASSERT_TRUE (panel->isShowing());
+    EXPECT_TRUE (window->getLocalBounds().contains (panel->getBoundsInParent()));
+    testsupport::writeSnapshot (*window, "MainComponent_1100x700_take_lanes_open");
     testsupport::writeSnapshot (*panel,
                                 "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
                                     + "_stand_in_song");

@@ -265,6 +265,13 @@ TEST_F (TimelineComponentTest, FollowsTheEngineOnlyOncePlaybackStarts)
     EXPECT_TRUE (testsupport::runUntil ([&] { return timeline.getLengthSeconds() > 120.0; }, 3000))
         << timeline.getLengthSeconds();
     EXPECT_NEAR (timeline.getLengthSeconds(), engine.getTotalLength(), 1.0e-9);
+
+    // While it plays the ruler spans the content, and a loop past the content's end is still kept.
+    timeline.setLoopRange (135.0, 150.0);
+    testsupport::pumpMessages (100);
+    EXPECT_DOUBLE_EQ (timeline.getLoopStart(), 135.0);
+    EXPECT_DOUBLE_EQ (timeline.getLoopEnd(), 150.0);
+    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 150.0);
     engine.stop();
 }
 

@@ -1,11 +1,13 @@
 orvane_tests(
     ArrangementFollowTest.cpp
     ArrangementLanesTest.cpp
+    ArrangementOverlayPaintingTest.cpp
     ArrangementOverlaysTest.cpp
     ArrangementPaintingTest.cpp
     ArrangementViewBehaviourTest.cpp
     ArrangementViewSongTest.cpp
     ArrangementViewStripTest.cpp
+    ArrangementViewOverlaysTest.cpp
     ArrangementViewTest.cpp
     ArrangementViewToolbarTest.cpp
     AudioImportQueueTest.cpp
