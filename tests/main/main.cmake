@@ -20,6 +20,7 @@ orvane_tests(
     MainComponentFilesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentTrackInstrumentsTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp

@@ -46,6 +46,7 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     trackList.setInputChannelNamesProvider ([&audioEngine] { return audioEngine.getInputChannelNames(); });
     trackList.addListener (this);
     addAndMakeVisible (trackList);
+    trackOrderRefresh.run = [this] { followProjectTrackOrder(); };
 
     juce::Component::SafePointer<ArrangementView> safeThis (this);
     lanesCanvas.onBackgroundClicked = [safeThis]

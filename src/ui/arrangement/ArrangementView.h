@@ -369,6 +369,16 @@ private:
 
     int countSongLengthBars() const;
 
+    /** Rebinds the headers when their order is no longer the project's, as after an undone move. */
+    void followProjectTrackOrder();
+
+    /** Renumbering runs one "index" change at a time; the headers follow once it has settled. */
+    struct TrackOrderRefresh : public juce::AsyncUpdater
+    {
+        std::function<void()> run;
+        void handleAsyncUpdate() override { run(); }
+    };
+
     hxv::AudioEngine& engine;
     Project::ProjectState* project = nullptr;
     mutable SongLengthCache songLength;
@@ -438,6 +448,7 @@ private:
     SyncedViewport lanesViewport;
     // Last, so it stops (and drops what its worker still finds) before anything it calls back into goes.
     AudioImportQueue importQueue { engine.getFormatManager() };
+    TrackOrderRefresh trackOrderRefresh;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementView)
 };

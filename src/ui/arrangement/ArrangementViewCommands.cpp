@@ -11,6 +11,8 @@
 #include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 
+#include <algorithm>
+
 namespace UI
 {
 // Track list events: the ones that change lanes act here, the rest go to the view's listeners.
@@ -360,6 +362,10 @@ void ArrangementView::valueTreePropertyChanged (juce::ValueTree& tree, const juc
         {
             pushHeaderPropertiesToLanes();
         }
+        else if (property == IDs::index)
+        {
+            trackOrderRefresh.triggerAsyncUpdate();
+        }
         else if (property == IDs::inputTrimDb || property == IDs::hpfMode || property == IDs::phaseInvert
                  || property == IDs::monitorMode)
         {
@@ -397,5 +403,33 @@ void ArrangementView::valueTreePropertyChanged (juce::ValueTree& tree, const juc
     {
         repaint();
     }
+}
+
+void ArrangementView::followProjectTrackOrder()
+{
+    namespace IDs = Project::IDs;
+
+    if (project == nullptr)
+        return;
+
+    std::vector<juce::ValueTree> trees;
+    for (const auto& child : project->getMixerNode())
+        if (child.hasType (IDs::TRACK))
+            trees.push_back (child);
+    std::stable_sort (trees.begin(), trees.end(), TrackListComponent::trackIndexLess);
+
+    bool inOrder = (int) trees.size() == trackList.getNumTracks();
+    for (int i = 0; inOrder && i < (int) trees.size(); ++i)
+        inOrder = trackList.getTrackHeader (i)->trackTree == trees[(size_t) i];
+
+    // The list's own moves bind the headers in the new order already.
+    if (inOrder)
+        return;
+
+    trackList.setProjectState (project);
+    syncLanesWithTracks();
+    pushHeaderPropertiesToLanes();
+    layoutLanes();
+    repaint();
 }
 } // namespace UI

@@ -1,0 +1,185 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/generation/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+/** The real window with a project of named MIDI tracks, its arrangement placed at window size. */
+class MainComponentTrackInstrumentsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        enginetest::prepareHeadless (engine);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1600, 1000);
+
+        auto& project = appState.getProjectState();
+        project.newProject();
+
+        for (const auto* name : { "Bass", "Keys", "Lead", "Pad" })
+            project.addMidiTrack (name, {}, false);
+
+        project.getUndoManager().clearUndoHistory();
+        testsupport::pumpMessages (50);
+    }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+    UI::TrackListComponent& trackList() { return window->getWorkspace()->getArrangementView()->getTrackList(); }
+
+    int positionOf (const juce::String& name)
+    {
+        for (int i = 0; project().getTrack (i).isValid(); ++i)
+            if (project().getTrack (i)[IDs::name].toString() == name)
+                return i;
+        return -1;
+    }
+
+    juce::String projectNames()
+    {
+        juce::StringArray names;
+        for (int i = 0; project().getTrack (i).isValid(); ++i)
+            names.add (project().getTrack (i)[IDs::name].toString());
+        return names.joinIntoString (", ");
+    }
+
+    juce::String headerNames()
+    {
+        juce::StringArray names;
+        for (int i = 0; i < trackList().getNumTracks(); ++i)
+            if (auto* header = trackList().getTrackHeader (i))
+                names.add (header->trackName);
+        return names.joinIntoString (", ");
+    }
+
+    juce::String slotInstrument (int trackIndex)
+    {
+        return engine.getTrackInstrumentId (getTrackMidiChannel (project(), trackIndex));
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+
+constexpr int analogPresetMenuBase = 1001000;
+constexpr int vst3MenuBase = 1002000;
+
+TEST_F (MainComponentTrackInstrumentsTest, AHeaderChoiceReachesTheProjectAndTheTracksSlot)
+{
+    const int keys = positionOf ("Keys");
+    ASSERT_GE (keys, 0);
+    auto* header = trackList().getTrackHeader (keys);
+    ASSERT_NE (header, nullptr);
+    ASSERT_EQ (header->trackName, "Keys");
+
+    const auto presets = hxv::getAnalogSynthPresets();
+    ASSERT_GT (presets.size(), 2);
+    const auto chosen = presets[2].id;
+    ASSERT_NE (slotInstrument (keys), chosen);
+
+    header->handleCatalogMenuResult (analogPresetMenuBase + 2, header->instrumentCatalog);
+    testsupport::pumpMessages (50);
+
+    EXPECT_EQ (project().getTrack (keys)[IDs::instrumentId].toString(), chosen);
+    EXPECT_EQ (slotInstrument (keys), chosen);
+    EXPECT_EQ (header->instrumentId, chosen);
+
+    // The other tracks keep what they play.
+    const int bass = positionOf ("Bass");
+    EXPECT_NE (slotInstrument (bass), chosen);
+    EXPECT_NE (project().getTrack (bass)[IDs::instrumentId].toString(), chosen);
+    testsupport::writeSnapshot (*window, "MainComponentTrackInstruments_choice");
+}
+
+TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReportedAndStaysTheTracksChoice)
+{
+    const auto presets = hxv::getAnalogSynthPresets();
+    ASSERT_GT (presets.size(), 1);
+    const auto playing = presets[1].id;
+
+    struct Case
+    {
+        const char* what;
+        juce::String id;
+        std::function<void (UI::TrackHeaderComponent&, const juce::String&)> choose;
+    };
+
+    const Case cases[] = {
+        { "a VST3 plug-in that is not installed", "vst3:Missing Synth",
+          [] (UI::TrackHeaderComponent& h, const juce::String& id)
+          {
+              h.setVst3Instruments ({ { id, "Missing Synth" } });
+              h.handleCatalogMenuResult (vst3MenuBase, h.instrumentCatalog);
+          } },
+        { "a SoundFont whose file is gone", "sf2:" + temp.getChildFile ("gone.sf2").getFullPathName(),
+          [] (UI::TrackHeaderComponent& h, const juce::String& id) { h.applyInstrumentId (id); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int lead = positionOf ("Lead");
+        auto* header = trackList().getTrackHeader (lead);
+        ASSERT_NE (header, nullptr);
+
+        header->handleCatalogMenuResult (analogPresetMenuBase + 1, header->instrumentCatalog);
+        testsupport::pumpMessages (20);
+        ASSERT_EQ (slotInstrument (lead), playing);
+
+        c.choose (*header, c.id);
+        testsupport::pumpMessages (50);
+
+        EXPECT_EQ (window->getStatusText(), "Instrument unavailable: " + c.id);
+        // The engine keeps the track sounding with a fallback of its own; that fallback must not be
+        // written over the user's choice, which a later load (the plug-in installed) still needs.
+        EXPECT_NE (slotInstrument (lead), c.id);
+        EXPECT_TRUE (slotInstrument (lead).isNotEmpty());
+        EXPECT_EQ (project().getTrack (lead)[IDs::instrumentId].toString(), c.id);
+        EXPECT_EQ (header->instrumentId, c.id);
+    }
+}
+
+TEST_F (MainComponentTrackInstrumentsTest, UndoingAMoveShowsTheProjectsOrderAgain)
+{
+    const auto before = projectNames();
+    ASSERT_EQ (headerNames(), before);
+    ASSERT_TRUE (before.contains ("Bass, Keys, Lead, Pad"));
+
+    trackList().moveTrack (positionOf ("Bass"), positionOf ("Lead"));
+    testsupport::pumpMessages (50);
+    ASSERT_NE (projectNames(), before);
+    EXPECT_EQ (headerNames(), projectNames());
+
+    ASSERT_TRUE (window->keyPressed ({ 'z', juce::ModifierKeys::ctrlModifier, 0 }));
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (projectNames(), before);
+    EXPECT_EQ (headerNames(), projectNames());
+
+    // Redo and a second undo through the manager itself land the same way.
+    ASSERT_TRUE (window->keyPressed ({ 'z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0 }));
+    testsupport::pumpMessages (50);
+    EXPECT_NE (projectNames(), before);
+    EXPECT_EQ (headerNames(), projectNames());
+
+    ASSERT_TRUE (project().getUndoManager().undo());
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (headerNames(), before);
+    testsupport::writeSnapshot (*window, "MainComponentTrackInstruments_undoMove");
+}
+} // namespace
