@@ -307,6 +307,7 @@ public:
     bool keyStateChanged (bool isKeyDown) override;
 
 private:
+    void holdMidiRefreshAndMarkCleanAfterLoad();
     void createPanels();
     void createSidePanels();
     void wireTransportBar();

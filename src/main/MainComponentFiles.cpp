@@ -82,6 +82,23 @@ void MainComponent::filesDropped (const juce::StringArray& files, int, int)
     }
 }
 
+// Loading writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
+void MainComponent::holdMidiRefreshAndMarkCleanAfterLoad()
+{
+    midiRefresh->setHeld (true);
+
+    juce::WeakReference<MainComponent> weakThis (this);
+    juce::MessageManager::callAsync ([weakThis]
+                                     {
+                                         if (auto* self = weakThis.get())
+                                         {
+                                             self->midiRefresh->setHeld (false);
+                                             self->appState.modified = false;
+                                             self->appState.getProjectState().setDirty (false);
+                                         }
+                                     });
+}
+
 void MainComponent::openFile (const juce::File& file)
 {
     ++contentChangeCounter;
@@ -97,18 +114,7 @@ void MainComponent::openFile (const juce::File& file)
     }
 
     const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
-    midiRefresh->setHeld (true);
-
-    juce::WeakReference<MainComponent> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis]
-                                     {
-                                         if (auto* self = weakThis.get())
-                                         {
-                                             self->midiRefresh->setHeld (false);
-                                             self->appState.modified = false;
-                                             self->appState.getProjectState().setDirty (false);
-                                         }
-                                     });
+    holdMidiRefreshAndMarkCleanAfterLoad();
 
     if (kind == FileKind::audio)
         openAudioFile (file);

@@ -190,18 +190,7 @@ void MainComponent::revertLastRegeneration()
     clearRepairedBars();
 
     const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
-    midiRefresh->setHeld (true);
-
-    juce::WeakReference<MainComponent> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis]
-                                     {
-                                         if (auto* self = weakThis.get())
-                                         {
-                                             self->midiRefresh->setHeld (false);
-                                             self->appState.modified = false;
-                                             self->appState.getProjectState().setDirty (false);
-                                         }
-                                     });
+    holdMidiRefreshAndMarkCleanAfterLoad();
 
     generation->setLastPromptAndGenre (snapshot.prompt, snapshot.genre);
     lastKey = snapshot.key;

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
 
 #include "engine/AudioEngine.h"
 #include "main/GenerationSummaryDialog.h"
@@ -17,15 +18,13 @@ using testsupport::runUntil;
 // The whole window with the real stand-in backend: a prompt from the prompt panel becomes a song.
 TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
 {
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
-    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth" });
-    ASSERT_TRUE (backend.start()) << backend.getLog();
-
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    engine.prepareToPlay (512, 44100.0);
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& temp = standIn.temp;
+    auto& backend = standIn.backend;
+    auto& appState = standIn.appState;
+    auto& engine = standIn.engine;
+    auto& window = *standIn.window;
     window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
     temp.getChildFile ("output").createDirectory();
     window.getGeneration().setTaskPollEndpoint (backend.getEndpoint());

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
 
 #include "engine/AudioEngine.h"
 #include "main/generation/GenerationFixtures.h"
@@ -45,15 +46,13 @@ bool waitForStemJob (MainComponent& window)
 // From the workspace's "+ Stem" button to a stem on its own track, against the stand-in.
 TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
 {
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
-    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth" });
-    ASSERT_TRUE (backend.start()) << backend.getLog();
-
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    engine.prepareToPlay (512, 44100.0);
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& temp = standIn.temp;
+    auto& backend = standIn.backend;
+    auto& appState = standIn.appState;
+    auto& engine = standIn.engine;
+    auto& window = *standIn.window;
     window.setSize (1400, 850);
     window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
     window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
@@ -120,15 +119,11 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
 
 TEST (MainComponentStems, ARhythmBedFromASilentProjectFallsBackToPromptOnly)
 {
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
-    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth" });
-    ASSERT_TRUE (backend.start()) << backend.getLog();
-
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    engine.prepareToPlay (512, 44100.0);
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& temp = standIn.temp;
+    auto& backend = standIn.backend;
+    auto& window = *standIn.window;
     window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
     window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();

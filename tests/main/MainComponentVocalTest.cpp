@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
 
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
@@ -25,14 +26,12 @@ juce::var lastOverdubParams (const testsupport::HarmobackProcess& backend)
 // The prompt panel's "Orchestrate Vocal Overdub" against the stand-in, in a project with no takes.
 TEST (MainComponentVocal, AProjectWithoutTakesGetsAVocalReadyPocket)
 {
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
-    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth" });
-    ASSERT_TRUE (backend.start()) << backend.getLog();
-
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& temp = standIn.temp;
+    auto& backend = standIn.backend;
+    auto& appState = standIn.appState;
+    auto& window = *standIn.window;
     window.getGeneration().setOutputFolder (temp.getFolder());
     auto& panel = *window.getPromptPanel();
     panel.getRpcClient().setEndpoint (backend.getEndpoint());
@@ -74,16 +73,14 @@ TEST (MainComponentVocal, AnUnreachableBackendIsAFailure)
 // With a recorded take the backend arranges around it, and its DAW actions land as one undo step.
 TEST (MainComponentVocal, ARecordedTakeIsSentAndTheActionsUndoAsOneStep)
 {
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
     const auto actions = R"([{"tool_name": "set_track_mute", "params": {"track": 0, "muted": true}},
                              {"tool_name": "set_track_mute", "params": {"track": 1, "muted": true}}])";
-    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth", "--overdub-actions", actions });
-    ASSERT_TRUE (backend.start()) << backend.getLog();
-
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    testsupport::StandInWindow standIn ({ "--no-fluidsynth", "--overdub-actions", actions });
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& temp = standIn.temp;
+    auto& backend = standIn.backend;
+    auto& appState = standIn.appState;
+    auto& window = *standIn.window;
     window.getGeneration().setOutputFolder (temp.getFolder());
     auto& panel = *window.getPromptPanel();
     panel.getRpcClient().setEndpoint (backend.getEndpoint());

@@ -111,15 +111,23 @@ juce::var regenerationInstruments (const juce::ValueTree& mixer)
     return paths.isEmpty() ? juce::var() : juce::var (paths);
 }
 
+juce::String regeneratingBarsText (const juce::StringArray& sectionNames,
+                                   const juce::String& fallbackWhat,
+                                   int firstBar,
+                                   int lastBar,
+                                   const juce::StringArray& trackNames)
+{
+    const auto sections = sectionNames.isEmpty() ? fallbackWhat : sectionNames.joinIntoString (", ");
+    const auto tracks = trackNames.isEmpty() ? juce::String (" [All Tracks]")
+                                             : " [" + trackNames.joinIntoString (", ") + "]";
+    return "Regenerating " + sections + " (bars " + juce::String (firstBar) + "-" + juce::String (lastBar) + ")" + tracks;
+}
+
 juce::String regenerationStatusText (RegenerationBars bars,
                                      const juce::StringArray& trackNames,
                                      const juce::StringArray& sectionNames)
 {
-    const auto sections = sectionNames.isEmpty() ? juce::String ("section") : sectionNames.joinIntoString (", ");
-    const auto tracks = trackNames.isEmpty() ? juce::String (" [All Tracks]")
-                                             : " [" + trackNames.joinIntoString (", ") + "]";
-    return "Regenerating " + sections + " (bars " + juce::String (bars.start + 1) + "-" + juce::String (bars.end) + ")"
-           + tracks + "...";
+    return regeneratingBarsText (sectionNames, "section", bars.start + 1, bars.end, trackNames) + "...";
 }
 
 RegenerationRequest buildRegenerationRequest (const RegenerationInputs& inputs)

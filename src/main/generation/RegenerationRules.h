@@ -52,6 +52,13 @@ juce::String chooseRegenerationGenre (const juce::String& genreId,
     instrument), each once whatever its case; void when there are none. */
 juce::var regenerationInstruments (const juce::ValueTree& mixer);
 
+/** "Regenerating <sections or fallback> (bars a-b) [tracks]", without the ending. */
+juce::String regeneratingBarsText (const juce::StringArray& sectionNames,
+                                   const juce::String& fallbackWhat,
+                                   int firstBar,
+                                   int lastBar,
+                                   const juce::StringArray& trackNames);
+
 /** "Regenerating section (bars 5-8) [All Tracks]..." */
 juce::String regenerationStatusText (RegenerationBars bars,
                                      const juce::StringArray& trackNames,

@@ -1,4 +1,5 @@
 #include "main/generation/SectionRepairRules.h"
+#include "main/generation/RegenerationRules.h"
 
 #include <cmath>
 #include <limits>
@@ -57,11 +58,8 @@ juce::String targetedRepairStatusText (RepairBarRange range,
                                        const juce::StringArray& sectionNames,
                                        const juce::StringArray& trackNames)
 {
-    const auto sections = sectionNames.isEmpty() ? juce::String ("selected range") : sectionNames.joinIntoString (", ");
-    const auto tracks = trackNames.isEmpty() ? juce::String (" [All Tracks]")
-                                             : " [" + trackNames.joinIntoString (", ") + "]";
-    return "Regenerating " + sections + " (bars " + juce::String (range.lo + 1) + "-" + juce::String (range.hi) + ")"
-           + tracks + " with your critique...";
+    return regeneratingBarsText (sectionNames, "selected range", range.lo + 1, range.hi, trackNames)
+           + " with your critique...";
 }
 
 void fillFeedbackPayload (PreferenceFeedback& payload, const FeedbackDefaults& defaults)

@@ -497,6 +497,27 @@ juce::StringArray ArrangementView::getTrackNames() const
 }
 
 //==============================================================================
+void ArrangementView::clearLaneClipSelections (bool audio, int exceptTrack)
+{
+    for (int i = 0; i < lanes.size(); ++i)
+    {
+        auto* lane = lanes[i];
+        const bool selected = audio ? lane->getSelectedAudioClip().isNotEmpty()
+                                    : lane->getSelectedMidiClip().isNotEmpty();
+
+        if (i == exceptTrack || ! selected)
+            continue;
+
+        if (audio)
+            lane->setSelectedAudioClip ({});
+        else
+            lane->setSelectedMidiClip ({});
+
+        lane->repaint();
+    }
+}
+
+// One clip is selected in the whole arrangement: choosing one kind drops every clip of the other.
 void ArrangementView::laneAudioClipSelected (int trackIndex, const juce::String& clipId)
 {
     selectedAudioClipId = clipId;
@@ -505,25 +526,10 @@ void ArrangementView::laneAudioClipSelected (int trackIndex, const juce::String&
     {
         selectedMidiClipId.clear();
         selectedMidiClipTrack = -1;
-
-        for (auto* lane : lanes)
-        {
-            if (lane->getSelectedMidiClip().isNotEmpty())
-            {
-                lane->setSelectedMidiClip ({});
-                lane->repaint();
-            }
-        }
+        clearLaneClipSelections (false, -1);
     }
 
-    for (int i = 0; i < lanes.size(); ++i)
-    {
-        if (i != trackIndex && lanes[i]->getSelectedAudioClip().isNotEmpty())
-        {
-            lanes[i]->setSelectedAudioClip ({});
-            lanes[i]->repaint();
-        }
-    }
+    clearLaneClipSelections (true, trackIndex);
 }
 
 void ArrangementView::laneMidiClipSelected (int trackIndex, const juce::String& clipId)
@@ -534,25 +540,10 @@ void ArrangementView::laneMidiClipSelected (int trackIndex, const juce::String& 
     if (clipId.isNotEmpty())
     {
         selectedAudioClipId.clear();
-
-        for (auto* lane : lanes)
-        {
-            if (lane->getSelectedAudioClip().isNotEmpty())
-            {
-                lane->setSelectedAudioClip ({});
-                lane->repaint();
-            }
-        }
+        clearLaneClipSelections (true, -1);
     }
 
-    for (int i = 0; i < lanes.size(); ++i)
-    {
-        if (i != trackIndex && lanes[i]->getSelectedMidiClip().isNotEmpty())
-        {
-            lanes[i]->setSelectedMidiClip ({});
-            lanes[i]->repaint();
-        }
-    }
+    clearLaneClipSelections (false, trackIndex);
 }
 
 bool ArrangementView::deleteSelectedAudioClip()

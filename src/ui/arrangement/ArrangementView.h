@@ -343,6 +343,7 @@ private:
     void placeLaneVisibleArea (TrackLaneContent& lane) const;
     void laneAudioClipSelected (int trackIndex, const juce::String& clipId);
     void laneMidiClipSelected (int trackIndex, const juce::String& clipId);
+    void clearLaneClipSelections (bool audio, int exceptTrack);
     void deleteTrackFromLane (int trackIndex);
     void runExpandAll();
     void runRegenerate();
