@@ -1,6 +1,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "project/TrackTreeLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -91,27 +92,17 @@ protected:
 
     juce::String chainName (const juce::String& bus) const
     {
-        for (const auto& child : state.tree.getChildWithName (IDs::FX_CHAINS))
-            if (child.getProperty (IDs::bus).toString() == bus)
-                return child.getProperty (IDs::displayName).toString();
-        return {};
+        return projecttest::chainName (state.tree, bus);
     }
 
     juce::String instrumentName (int index) const
     {
-        for (const auto& child : state.tree.getChildWithName (IDs::INSTRUMENTS))
-            if ((int) child.getProperty (IDs::index, -1) == index)
-                return child.getProperty (IDs::name).toString();
-        return {};
+        return projecttest::instrumentEntryName (state.tree, index);
     }
 
     std::vector<int> notePitchesOf (int track) const
     {
-        std::vector<int> pitches;
-        for (const auto& note : state.tree.getChildWithName (IDs::NOTES))
-            if ((int) note.getProperty (IDs::c) == track)
-                pitches.push_back (note.getProperty (IDs::n));
-        return pitches;
+        return projecttest::valuesOnTrack (state.tree, IDs::NOTES, track, IDs::n);
     }
 
     Project::ProjectState state;

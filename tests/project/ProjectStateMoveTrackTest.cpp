@@ -1,6 +1,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "project/TrackTreeLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -82,27 +83,17 @@ protected:
 
     juce::String chainName (const juce::String& bus) const
     {
-        for (const auto& child : state.tree.getChildWithName (IDs::FX_CHAINS))
-            if (child.getProperty (IDs::bus).toString() == bus)
-                return child.getProperty (IDs::displayName).toString();
-        return {};
+        return projecttest::chainName (state.tree, bus);
     }
 
     juce::String entryName (int index) const
     {
-        for (const auto& child : state.tree.getChildWithName (IDs::INSTRUMENTS))
-            if ((int) child.getProperty (IDs::index, -1) == index)
-                return child.getProperty (IDs::name).toString();
-        return {};
+        return projecttest::instrumentEntryName (state.tree, index);
     }
 
     std::vector<int> childrenOf (const juce::Identifier& parent, int track, const juce::Identifier& property) const
     {
-        std::vector<int> values;
-        for (const auto& child : state.tree.getChildWithName (parent))
-            if ((int) child.getProperty (IDs::c) == track)
-                values.push_back (child.getProperty (property));
-        return values;
+        return projecttest::valuesOnTrack (state.tree, parent, track, property);
     }
 
     Project::ProjectState state;

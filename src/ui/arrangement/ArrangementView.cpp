@@ -629,19 +629,11 @@ void ArrangementView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& ch
     }
     else if (child.hasType (IDs::AUDIO_CLIP))
     {
-        for (auto* lane : lanes)
-            if (lane->getLaneKind() == TrackLaneContent::audioLane)
-                lane->repaint();
-
-        repaint();
+        repaintLanesAndView (true);
     }
     else if (child.hasType (IDs::MIDI_CLIP) || child.hasType (IDs::MIDI_CLIPS))
     {
-        for (auto* lane : lanes)
-            if (lane->getLaneKind() != TrackLaneContent::audioLane)
-                lane->repaint();
-
-        repaint();
+        repaintLanesAndView (false);
     }
     else if (child.hasType (IDs::NOTE))
     {
@@ -665,11 +657,7 @@ void ArrangementView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& 
         if (child.getProperty (IDs::clipId).toString() == selectedAudioClipId)
             selectedAudioClipId.clear();
 
-        for (auto* lane : lanes)
-            if (lane->getLaneKind() == TrackLaneContent::audioLane)
-                lane->repaint();
-
-        repaint();
+        repaintLanesAndView (true);
     }
     else if (child.hasType (IDs::MIDI_CLIPS)
              || (child.hasType (IDs::MIDI_CLIP) && child.getProperty (IDs::clipId).toString() == selectedMidiClipId))
@@ -680,19 +668,11 @@ void ArrangementView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& 
         for (auto* lane : lanes)
             lane->setSelectedMidiClip ({});
 
-        for (auto* lane : lanes)
-            if (lane->getLaneKind() != TrackLaneContent::audioLane)
-                lane->repaint();
-
-        repaint();
+        repaintLanesAndView (false);
     }
     else if (child.hasType (IDs::MIDI_CLIP))
     {
-        for (auto* lane : lanes)
-            if (lane->getLaneKind() != TrackLaneContent::audioLane)
-                lane->repaint();
-
-        repaint();
+        repaintLanesAndView (false);
     }
     else if (child.hasType (IDs::NOTE))
     {
@@ -745,5 +725,14 @@ void ArrangementView::paint (juce::Graphics& g)
     paintArrangementFrame (g, geometry, caption,
                            [this] (juce::Graphics& rulerGraphics, juce::Rectangle<int> ruler)
                            { paintRuler (rulerGraphics, ruler); });
+}
+
+void ArrangementView::repaintLanesAndView (bool audioLanes)
+{
+    for (auto* lane : lanes)
+        if ((lane->getLaneKind() == TrackLaneContent::audioLane) == audioLanes)
+            lane->repaint();
+
+    repaint();
 }
 } // namespace UI

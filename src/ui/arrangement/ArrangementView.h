@@ -344,6 +344,8 @@ private:
     void laneAudioClipSelected (int trackIndex, const juce::String& clipId);
     void laneMidiClipSelected (int trackIndex, const juce::String& clipId);
     void clearLaneClipSelections (bool audio, int exceptTrack);
+    /** Repaints the audio lanes or the MIDI lanes, then the view. */
+    void repaintLanesAndView (bool audioLanes);
     void deleteTrackFromLane (int trackIndex);
     void runExpandAll();
     void runRegenerate();

@@ -385,19 +385,11 @@ void ArrangementView::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 
     if (tree.hasType (IDs::AUDIO_CLIP))
     {
-        for (auto* lane : lanes)
-            if (lane->getLaneKind() == TrackLaneContent::audioLane)
-                lane->repaint();
-
-        repaint();
+        repaintLanesAndView (true);
     }
     else if (tree.hasType (IDs::MIDI_CLIP) || tree.hasType (IDs::MIDI_CLIPS))
     {
-        for (auto* lane : lanes)
-            if (lane->getLaneKind() != TrackLaneContent::audioLane)
-                lane->repaint();
-
-        repaint();
+        repaintLanesAndView (false);
     }
     else if (tree.hasType (IDs::NOTE))
     {

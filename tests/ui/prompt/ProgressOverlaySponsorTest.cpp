@@ -186,7 +186,7 @@ TEST_F (ProgressOverlayTest, NoEligibleCardAtAllGivesTheCompactPanel)
     EXPECT_FALSE (overlay->getExploreButton().isVisible());
 }
 
-TEST_F (ProgressOverlayTest, ThePointerOnTheCardPausesTheRotationButNotTheViewTime)
+TEST_F (ProgressOverlayTest, ThePointerOnTheCardPausesTheRotationButNotTheViewTimeOnItsOwnDisplay)
 {
     UserInput::showOnDesktop (host);
     start();
@@ -274,7 +274,7 @@ TEST_F (ProgressOverlayTest, AClickOnTheCardOpensItsLinkAndSendsTheRunToTheBackg
     EXPECT_TRUE (recorder.events[0].startsWith ("link https://splice.com/"));
 }
 
-TEST_F (ProgressOverlayTest, ACompletionWithThePointerOnTheCardShowsSongReadyUntilItLeaves)
+TEST_F (ProgressOverlayTest, ACompletionWithThePointerOnTheCardShowsSongReadyUntilItLeavesOnItsOwnDisplay)
 {
     UserInput::showOnDesktop (host);
     start();
@@ -299,7 +299,7 @@ TEST_F (ProgressOverlayTest, ACompletionWithThePointerOnTheCardShowsSongReadyUnt
     EXPECT_EQ (overlay->getState(), State::idle);
 }
 
-TEST_F (ProgressOverlayTest, TheHideButtonShrinksTheRunningPanelAndClosesTheSongReadyView)
+TEST_F (ProgressOverlayTest, TheHideButtonShrinksTheRunningPanelAndClosesTheSongReadyViewOnItsOwnDisplay)
 {
     UserInput::showOnDesktop (host);
     start();
