@@ -292,10 +292,6 @@ class SecretTest(unittest.TestCase):
             b.close()
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class RefusedRpcTest(SharedBackendTest):
     extra = ("--no-fluidsynth", "--refuse-rpc", "rsi/record_feedback", "--refuse-rpc", "rsi/repair_highlighted")
 
@@ -307,3 +303,7 @@ class RefusedRpcTest(SharedBackendTest):
                                  {"ok": False})
         self.assertFalse(os.path.exists(os.path.join(b.home, ".orvane", "standin_feedback.jsonl")))
         self.assertTrue(b.rpc("rsi/list_proposals", {"schema_version": 1})["result"] == {"proposals": []})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -49,14 +49,6 @@ AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::
 AgentApplyOutcome applyAgentActions (AppState& appState, const std::vector<AgentAction>& actions,
                                      const juce::String& undoName);
 
-using AgentDawActionResult = AgentApplyOutcome;
-
-inline AgentDawActionResult applyAgentDawActions (AppState& appState, const std::vector<AgentAction>& actions,
-                                                  const juce::String& undoName)
-{
-    return applyAgentActions (appState, actions, undoName);
-}
-
 /** The undo name of agent batches; an agent undo never takes a step with another name. */
 juce::String agentUndoName (const juce::String& summary);
 bool isAgentUndoName (const juce::String& name);

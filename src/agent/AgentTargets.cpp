@@ -20,9 +20,9 @@ juce::String makeTrackKey (const juce::ValueTree& track)
 {
     if (Project::isAudioTrack (track))
         if (const int id = track.getProperty (IDs::audioTrackId, -1); id > 0)
-            return "audio_track_" + juce::String (id);
+            return Project::makeAudioTrackId (id);
 
-    return "track_" + juce::String ((int) track.getProperty (IDs::index, 0));
+    return Project::makeTrackId ((int) track.getProperty (IDs::index, 0));
 }
 
 bool isAllDigits (const juce::String& text)

@@ -308,6 +308,8 @@ public:
 
 private:
     void holdMidiRefreshAndMarkCleanAfterLoad();
+    /** After the agent changed the project (or its step was undone): chains, notes, slots and views follow. */
+    void followProjectAfterAgentChange (bool fxChanged, bool notesChanged);
     void createPanels();
     void createSidePanels();
     void wireTransportBar();

@@ -107,29 +107,7 @@ void MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actio
     if (outcome.genreChanged && outcome.genre.isNotEmpty())
         followGenre (outcome.genre);
 
-    if (outcome.fxChanged)
-    {
-        if (fxChainPanel != nullptr)
-            fxChainPanel->reloadChainsFromProject();
-
-        generation->getSessionSync().pushFxChainsToEngine();
-        sendWhileConnected ([this] (OSCBridge& bridge)
-                            { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
-    }
-
-    if (outcome.notesChanged)
-    {
-        scheduleEngineMidiRefresh();
-
-        if (workspace != nullptr)
-            workspace->getArrangementView()->repaint();
-    }
-
-    // Mute, solo, volume, pan and width reach the track slots; the views follow the project.
-    generation->syncTracksToEngine();
-
-    if (workspace != nullptr)
-        workspace->reloadFromProject();
+    followProjectAfterAgentChange (outcome.fxChanged, outcome.notesChanged);
 
     if (outcome.sandboxRequested && workspace != nullptr)
     {
@@ -183,21 +161,35 @@ void MainComponent::followProjectAfterAgentUndo()
     if (genre.isNotEmpty())
         followGenre (genre);
 
-    if (fxChainPanel != nullptr)
-        fxChainPanel->reloadChainsFromProject();
+    followProjectAfterAgentChange (true, true);
+    repaint();
+}
 
-    generation->getSessionSync().pushFxChainsToEngine();
-    sendWhileConnected ([&project] (OSCBridge& bridge) { bridge.sendFxChain (util::parseJson (project.fxChainsToJson())); });
-    scheduleEngineMidiRefresh();
+void MainComponent::followProjectAfterAgentChange (bool fxChanged, bool notesChanged)
+{
+    if (fxChanged)
+    {
+        if (fxChainPanel != nullptr)
+            fxChainPanel->reloadChainsFromProject();
+
+        generation->getSessionSync().pushFxChainsToEngine();
+        sendWhileConnected ([this] (OSCBridge& bridge)
+                            { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
+    }
+
+    if (notesChanged)
+    {
+        scheduleEngineMidiRefresh();
+
+        if (workspace != nullptr)
+            workspace->getArrangementView()->repaint();
+    }
+
+    // Mute, solo, volume, pan and width reach the track slots; the views follow the project.
     generation->syncTracksToEngine();
 
     if (workspace != nullptr)
-    {
         workspace->reloadFromProject();
-        workspace->getArrangementView()->repaint();
-    }
-
-    repaint();
 }
 
 void MainComponent::tempoGenreChangeRequested (int bpm, const juce::String& genre)

@@ -5,6 +5,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/RenderMetadata.h"
 #include "main/generation/BackendPaths.h"
+#include "main/generation/RenderReportSummary.h"
 #include "ui/mixer/MixerComponent.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -48,12 +49,6 @@ bool isDecodableAudio (const juce::File& file)
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;
 }
 
-/** A renderer named by a path shows as its file name; any other text as it is. */
-juce::String rendererName (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    return trimmed.containsChar ('/') || trimmed.containsChar ('\\') ? baseNameOf (trimmed) : trimmed;
-}
 } // namespace
 
 void MainComponent::fileOpenRequested (const juce::File& file) { openFile (file); }
@@ -230,7 +225,7 @@ void MainComponent::openMidiFile (const juce::File& file)
 
         if (workspace != nullptr)
             workspace->showLastGeneration ("Backend mastered reference", shownName (juce::File (mastered)),
-                                           rendererName (scratch.rendererPath),
+                                           RenderReport::displayNameFromPathText (scratch.rendererPath),
                                            scratch.orchestralStagePresetResolved,
                                            "Loaded from Files with original mastered WAV & Arrange tracks");
         return;
@@ -241,7 +236,7 @@ void MainComponent::openMidiFile (const juce::File& file)
 
     if (workspace != nullptr)
         workspace->showLastGeneration ("Dry MIDI fallback", shownName (file),
-                                       rendererName (scratch.rendererPath),
+                                       RenderReport::displayNameFromPathText (scratch.rendererPath),
                                        scratch.orchestralStagePresetResolved,
                                        "No sibling mastered WAV found; playing dry MIDI preview");
 }

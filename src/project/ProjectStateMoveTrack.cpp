@@ -153,7 +153,7 @@ bool ProjectState::moveTrack (int fromIndex, int toIndex)
                 track.setProperty (IDs::midiChannel, channel->second, &undoManager);
 
         // A default "Track N" name follows the track's new place, as the header names it.
-        if (track.getProperty (IDs::name).toString().startsWith ("Track "))
+        if (track.getProperty (IDs::name).toString() == "Track " + juce::String (oldIndex + 1))
             track.setProperty (IDs::name, "Track " + juce::String (found->second + 1), &undoManager);
 
         track.setProperty (IDs::index, found->second, &undoManager);

@@ -116,9 +116,8 @@ void ArrangementView::finishDroppedImport (const juce::ValueTree& target, const 
             return;
         }
 
+        // The view hears the new track through the project tree and has its lane by now.
         t = track.getProperty (IDs::index, -1);
-        trackList.setProjectState (project);
-        syncLanesWithTracks();
     }
 
     int imported = 0;
@@ -220,19 +219,15 @@ bool ArrangementView::addImportedClip (int trackIndex, const AudioFileProbe& pro
     if (! clip.isValid())
         return false;
 
-    selectedAudioClipId = clip.getProperty (IDs::clipId).toString();
-    selectedMidiClipId.clear();
-    selectedMidiClipTrack = -1;
-
-    for (auto* lane : lanes)
-        lane->setSelectedMidiClip ({});
+    const auto clipId = clip.getProperty (IDs::clipId).toString();
 
     if (auto* lane = lanes[trackIndex])
     {
-        lane->setSelectedAudioClip (selectedAudioClipId);
+        lane->setSelectedAudioClip (clipId);
         lane->repaint();
     }
 
+    laneAudioClipSelected (trackIndex, clipId);
     repaint();
     return true;
 }

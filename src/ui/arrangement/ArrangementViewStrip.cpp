@@ -1,6 +1,7 @@
 #include "ui/arrangement/ArrangementView.h"
 
 #include "ui/arrangement/ArrangementColours.h"
+#include "ui/arrangement/ArrangementFollow.h"
 
 #include <cmath>
 
@@ -105,14 +106,13 @@ void ArrangementView::refreshBarRangeLabel()
 
 void ArrangementView::syncLoopToEngine (bool seekIntoLoop)
 {
-    if (bpm <= 0)
+    const auto bounds = ArrangementFollow::loopBoundsSeconds (loopStartBar, loopEndBar, bpm);
+
+    if (! bounds.has_value())
         return;
 
-    const double barSeconds = 240.0 / bpm;
-    const int lo = juce::jmin (loopStartBar, loopEndBar);
-    const int hi = juce::jmax (loopStartBar, loopEndBar);
-    const double loopStart = lo * barSeconds;
-    const double loopEnd = juce::jmax (hi, lo + 1) * barSeconds;
+    const double loopStart = bounds->getStart();
+    const double loopEnd = bounds->getEnd();
 
     // One writer for both bounds: start first, and a bad pair clears both, so the audio thread
     // never sees a mixed pair for longer than one block.

@@ -1,4 +1,5 @@
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/pianoroll/PianoRollKeys.h"
 
 #include <cmath>
 
@@ -12,18 +13,9 @@ constexpr juce::uint32 columnFill = 0xff2d2d30, lineColour = 0xff3f3f46, padRow 
 
 juce::Colour at (juce::uint32 argb, int alpha) { return juce::Colour (argb).withAlpha ((juce::uint8) alpha); }
 
-bool isBlackKey (int note)
-{
-    const int pc = ((note % 12) + 12) % 12;
-    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-}
+using UI::PianoRollKeys::isBlackKey;
 
-/** C4 for 60: the pitch class and note / 12 - 1. */
-juce::String noteName (int note)
-{
-    static constexpr const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (names[((note % 12) + 12) % 12]) + juce::String (note / 12 - 1);
-}
+using UI::PianoRollKeys::noteName;
 
 void text (juce::Graphics& g, const juce::String& s, juce::Colour colour, float height, juce::Rectangle<int> box,
            juce::Justification just = juce::Justification::centredLeft, bool ellipsis = true, bool bold = false)

@@ -1,4 +1,5 @@
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/pianoroll/PianoRollKeys.h"
 
 #include "ui/Palette.h"
 
@@ -13,11 +14,7 @@ constexpr juce::uint32 background = Palette::windowBackground, whiteRow = Palett
                        lines = Palette::frameOutline, dimText = Palette::secondaryText, text = Palette::primaryText,
                        playhead = Palette::accent, loopColour = 0xff00bcd4;
 
-bool isBlackKey (int note)
-{
-    const int pc = ((note % 12) + 12) % 12;
-    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-}
+using UI::PianoRollKeys::isBlackKey;
 
 /** A note box with its outline, on whole pixels: two plain rectangles rather than a rounded path
     per note, since a dense view has thousands of notes on screen. */
@@ -40,11 +37,7 @@ void drawNoteBox (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour fi
     g.fillRect (x, y, w, h);
 }
 
-juce::String noteName (int note)
-{
-    static constexpr const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (names[((note % 12) + 12) % 12]) + juce::String (note / 12 - 1);
-}
+using UI::PianoRollKeys::noteName;
 } // namespace
 
 void PianoRollComponent::paint (juce::Graphics& g)
@@ -304,7 +297,7 @@ juce::Rectangle<int> PianoRollComponent::getGridLabelBounds() const
     if (embedded)
         return {};
 
-    const auto label = "Grid: 1/" + juce::String (4 * juce::jmax (getGridDivision(), 1));
+    const auto label = getGridLabel();
     const int tw = (int) std::ceil (juce::Font (11.0f).getStringWidthFloat (label));
     const int pillW = juce::jmax (tw + 14, 58);
     const int usable = stemInspectorDocked ? getWidth() : getWidth() - barThickness;
@@ -430,7 +423,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g) const
         g.drawRoundedRectangle (pill.toFloat(), 3.0f, 1.0f);
         g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) 0xeb));
         g.setFont (juce::Font (11.0f));
-        g.drawText ("Grid: 1/" + juce::String (4 * juce::jmax (getGridDivision(), 1)), pill, juce::Justification::centred, false);
+        g.drawText (getGridLabel(), pill, juce::Justification::centred, false);
     }
 
     // Position readout in the ruler's left corner.

@@ -126,7 +126,7 @@ double PianoRollComponent::snapToDivision (double beats, int division) const
 
 double PianoRollComponent::snapBeatToGrid (double beat) const { return snapToDivision (beat, getGridDivision()); }
 
-juce::String PianoRollComponent::getGridLabel() const { return "Grid: 1/" + juce::String (4 * getGridDivision()); }
+juce::String PianoRollComponent::getGridLabel() const { return "Grid: 1/" + juce::String (4 * juce::jmax (getGridDivision(), 1)); }
 
 juce::String PianoRollComponent::formatBarsBeatsTicks (double seconds) const
 {
