@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "backend/OSCBridge.h"
 #include "backend/PosixProcess.h"
 #include "engine/AudioEngine.h"

@@ -1,6 +1,6 @@
 #include "ReaderInputs.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "backend/AgentReply.h"
 #include "backend/AgentStreamEvent.h"
 #include "backend/AnalysisResult.h"

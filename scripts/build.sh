@@ -10,7 +10,8 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 fi
-jobs="$(nproc)"
+# ORVANE_JOBS caps the compile jobs when several builds share the machine.
+jobs="${ORVANE_JOBS:-$(nproc)}"
 if [ $# -gt 0 ]; then
     for t in "$@"; do cmake --build "$build" --parallel "$jobs" --target "$t"; done
 else

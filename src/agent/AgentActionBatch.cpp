@@ -1,7 +1,7 @@
 #include "agent/AgentActionBatch.h"
 
 #include "agent/AgentActionChecks.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 

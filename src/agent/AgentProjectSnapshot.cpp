@@ -1,7 +1,7 @@
 #include "agent/AgentProjectSnapshot.h"
 
 #include "agent/AgentTargets.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 

@@ -1,7 +1,7 @@
 #include "app/HarmovexApplication.h"
 
 #include "app/AppLookAndFeel.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignal.h"

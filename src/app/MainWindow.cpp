@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/HarmovexApplication.h"
 #include "main/MainComponent.h"
 #include "ui/window/DarkTitleBar.h"

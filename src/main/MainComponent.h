@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "backend/OSCBridge.h"
 #include "main/BackendLink.h"
 #include "main/MainKeyCommands.h"

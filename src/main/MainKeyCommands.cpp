@@ -1,6 +1,6 @@
 #include "main/MainKeyCommands.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "engine/AudioEngine.h"
 #include "ui/arrangement/TimelineComponent.h"
 #include "ui/inspectors/AudioStemInspector.h"

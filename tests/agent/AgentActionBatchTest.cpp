@@ -4,7 +4,7 @@
 #include "project/ProjectState.h"
 #include "project/Track.h"
 #include "project/ProjectTree.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

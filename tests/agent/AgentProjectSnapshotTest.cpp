@@ -1,6 +1,6 @@
 #include "agent/AgentProjectSnapshot.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"

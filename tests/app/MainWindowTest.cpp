@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/HarmovexApplication.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"

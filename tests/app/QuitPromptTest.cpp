@@ -1,5 +1,5 @@
 #include "app/AppLookAndFeel.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "app/HarmovexApplication.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"

@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "backend/OSCBridgeTestSupport.h"
 #include "backend/OscPacket.h"
 #include "instruments/SoundFontSynth.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "backend/GenerationResult.h"
 #include "main/generation/AudioTrackSync.h"
 #include "main/generation/SessionSync.h"

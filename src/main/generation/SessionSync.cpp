@@ -1,6 +1,6 @@
 #include "main/generation/SessionSync.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "engine/AudioEngine.h"
 #include "engine/core/LevelMeter.h"
 #include "engine/tracks/AudioTrackNode.h"

@@ -1,6 +1,6 @@
 #include "ui/prompt/ControlsPanel.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "ui/Palette.h"
 #include "util/LeadingInteger.h"
 

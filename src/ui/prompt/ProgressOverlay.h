@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "ui/prompt/SponsorCard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agent/AgentTurnButtons.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "backend/AgentAction.h"
 #include "backend/AgentChatRequest.h"
 #include "backend/AgentSessionContext.h"

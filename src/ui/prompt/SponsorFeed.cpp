@@ -1,6 +1,6 @@
 #include "ui/prompt/SponsorFeed.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "backend/JsonFields.h"
 #include "util/Json.h"
 

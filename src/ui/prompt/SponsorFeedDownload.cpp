@@ -1,6 +1,6 @@
 #include "ui/prompt/SponsorFeedDownload.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "util/Utf8Text.h"
 
 #include <curl/curl.h>

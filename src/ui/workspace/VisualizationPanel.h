@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "engine/AudioEngine.h"
 #include "ui/FXUnit.h"
 #include "ui/GenreTheme.h"

@@ -1,7 +1,7 @@
 #include "ui/prompt/ControlsPanel.h"
 #include "ui/prompt/ControlsWindow.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "util/Json.h"

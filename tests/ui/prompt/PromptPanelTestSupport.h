@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "support/TestSupport.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "engine/AudioEngine.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/TrackHeaderComponent.h"

@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "project/Identifiers.h"
 
 #include "support/TestSupport.h"

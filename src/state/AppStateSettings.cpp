@@ -1,6 +1,6 @@
-#include "app/AppState.h"
+#include "state/AppState.h"
 
-#include "app/AppSettingsKeys.h"
+#include "state/AppSettingsKeys.h"
 #include "backend/JsonFields.h"
 #include "util/Json.h"
 

@@ -4,9 +4,9 @@
  #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 
-#include "app/AppSettingsKeys.h"
+#include "state/AppSettingsKeys.h"
 #include "project/Identifiers.h"
 #include "util/XmlText.h"
 
