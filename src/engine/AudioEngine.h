@@ -400,7 +400,9 @@ public:
     /** One line for the status bar: transport, test tone, audio file, MIDI events, level, position. */
     juce::String getStatusSummary() const { return getTransportStatusText(); }
     bool isMidiSequenceLoaded() const noexcept { return midiPlayer.isLoaded(); }
-    bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load(); }
+    bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load() || pluginHost.isScanning(); }
+    /** Why the last "vst3:" instrument could not be created; empty after a success. */
+    juce::String getLastHostedInstrumentError() const;
 
     /** Recording count-in length in bars (0..4); the transport bar writes it, recording reads it. */
     std::atomic<int> countInBars { 0 };
@@ -574,6 +576,8 @@ private:
     InstrumentCatalog instrumentCatalog;
     double instrumentCatalogCreated = 0.0;
     PluginHostManager pluginHost;
+    mutable juce::SpinLock hostedInstrumentErrorLock;
+    juce::String lastHostedInstrumentError;
     std::array<MpcPadSampler, 16> padSamplers;
     MpcPadSampler previewSampler;
 

@@ -339,7 +339,7 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
 
                 if (p > d)
                 {
-                    sfzInstrument->renderBlock (view, d, p - d);
+                    sfzInstrument->render (view, d, p - d);
                     d = p;
                 }
 
@@ -350,7 +350,7 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
             }
 
             if (d < n)
-                sfzInstrument->renderBlock (view, d, n - d);
+                sfzInstrument->render (view, d, n - d);
             return;
         }
 
@@ -523,7 +523,7 @@ void TrackInstrumentSlot::silence()
         return;
 
     synth.allNotesOff (0, false);
-    zonedSampler->allNotesOff (0, false);
+    zonedSampler->allNotesOff (false);
 
     if (soundFont != nullptr)
         soundFont->allNotesOff();
