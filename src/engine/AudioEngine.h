@@ -37,6 +37,7 @@
 namespace hxv
 {
 class TrackInstrumentSlot;
+class SfzInstrument;
 
 /** What a pad hit resolves to: the sampler pad, the note and the override values. */
 struct PadHit
@@ -166,6 +167,9 @@ public:
     TrackInstrumentSlot* getTrackSlot (int track) const;
     int getTrackSlotCount() const;
     void ensureTrackSlot (int track, bool padMode);
+    /** Installs an SFZ instrument loaded off the message thread in the track's slot. */
+    bool installTrackSfzInstrument (int track, std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
+                                    const juce::String& instrumentId);
     bool isTrackPadMode (int track) const;
     /** Tracks from 16 on share pad sampler 15; negative tracks get pad sampler 0. */
     MpcPadSampler& getPadSampler (int track) noexcept;

@@ -46,6 +46,7 @@ struct GenerationSummary;
 namespace hxv
 {
 class AudioEngine;
+class SfzInstrument;
 }
 
 namespace UI
@@ -98,7 +99,8 @@ public:
         fxChainDock = 2,
         mixerDock = 4,
         takeLanesDock = 5,
-        controlsWindowId = 6
+        controlsWindowId = 6,
+        scanVst3MenuId = 9
     };
 
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
@@ -322,6 +324,13 @@ private:
     void updateWorkspaceModes();
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
+    // Sample-file and plug-in instruments (MainComponentPlugins.cpp)
+    void loadSfzRequested (int trackIndex) override;
+    void loadSfzFileIntoTrack (int trackIndex, const juce::File& file);
+    void sfzLoaded (int trackIndex, int slot, const juce::String& path, std::unique_ptr<hxv::SfzInstrument> instrument);
+    void scanVst3Requested();
+    void refreshVst3Choices();
+    void openTrackPluginEditor (int trackIndex);
     void createMasterReferenceSwitch();
     /** The live-mix preference and the generation length go into the project before each save. */
     void prepareProjectForSave();

@@ -11,6 +11,7 @@ orvane_sources(
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
+    MainComponentPlugins.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp

@@ -3,6 +3,7 @@ orvane_tests(
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
     MainComponentAgentTest.cpp
+    MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp

@@ -4,6 +4,7 @@
 #include "engine/tracks/TrackNameRules.h"
 #include "instruments/BuiltInSynth.h"
 #include "instruments/IHostedInstrument.h"
+#include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontPlayer.h"
 #include "instruments/Vst3HostedInstrument.h"
 
@@ -382,6 +383,14 @@ std::unique_ptr<IHostedInstrument> AudioEngine::createHostedInstrument (const ju
         juce::Logger::writeToLog (error);
 
     return instrument;
+}
+
+bool AudioEngine::installTrackSfzInstrument (int trackIndex, std::unique_ptr<SfzInstrument> instrument,
+                                             const juce::String& path, const juce::String& instrumentId)
+{
+    auto* slot = getTrackSlot (trackIndex);
+    return slot != nullptr && ! offlineRenderActive.load()
+           && slot->installSfzInstrument (std::move (instrument), path, instrumentId);
 }
 
 juce::String AudioEngine::getLastHostedInstrumentError() const

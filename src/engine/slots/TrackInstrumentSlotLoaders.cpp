@@ -497,11 +497,18 @@ bool TrackInstrumentSlot::loadSfzFile (const juce::String& path, const juce::Str
     }
 
     auto instrument = std::make_unique<SfzInstrument>();
+    instrument->loadFromFile (path);
+    return installSfzInstrument (std::move (instrument), path, id);
+}
 
-    if (! instrument->loadFromFile (path) || ! instrument->isLoaded() || instrument->regionCount() < 1)
+bool TrackInstrumentSlot::installSfzInstrument (std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
+                                                const juce::String& id)
+{
+    if (instrument == nullptr || ! instrument->isLoaded() || instrument->regionCount() < 1)
     {
-        setLoadError (instrument->getLastError().isNotEmpty() ? instrument->getLastError()
-                                                              : "The SFZ file has no region: " + path);
+        setLoadError (instrument != nullptr && instrument->getLastError().isNotEmpty()
+                          ? instrument->getLastError()
+                          : "The SFZ file has no region: " + path);
         return false;
     }
 
