@@ -71,6 +71,10 @@ void SfzVoice::renderInto (juce::AudioBuffer<float>& buffer, int startSample, in
     const auto loopStart = region->loop_start;
     // A loop without length would divide by zero; such a region plays without looping.
     const bool loopUsable = loopEnd > loopStart;
+    const bool loopContinuous = loopUsable && region->loop_mode == "loop_continuous";
+    const bool loopSustain = loopUsable && region->loop_mode == "loop_sustain";
+    const auto loopLength = (double) (loopEnd - loopStart);
+    const auto loopLimit = juce::jmin (loopEnd, playEnd) - 1;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -113,20 +117,18 @@ void SfzVoice::renderInto (juce::AudioBuffer<float>& buffer, int startSample, in
             return;
         }
 
-        const bool loops = loopUsable
-                           && (region->loop_mode == "loop_continuous"
-                               || (region->loop_mode == "loop_sustain" && stage != release));
+        const bool loops = loopContinuous || (loopSustain && stage != release);
         auto index = (int) position;
 
-        if (loops && index >= juce::jmin (loopEnd, playEnd) - 1)
-            position = loopStart + std::fmod (position - loopStart, (double) (loopEnd - loopStart));
+        if (loops && index >= loopLimit)
+            position = loopStart + std::fmod (position - loopStart, loopLength);
         else if (index >= playEnd - 1)
         {
             stop (false);
             return;
         }
 
-        index = (int) std::floor (position);
+        index = position < 0.0 ? (int) std::floor (position) : (int) position;
         const auto fraction = (float) (position - index);
 
         if (index >= 0 && index < sampleLength - 1)
