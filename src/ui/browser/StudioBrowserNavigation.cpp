@@ -268,13 +268,11 @@ void StudioBrowserComponent::setSandboxMode (bool sandbox)
 //==============================================================================
 void StudioBrowserComponent::makePrivateFolder (const juce::File& folder)
 {
-    // Site logins live here: only this user may read them.
+    // Site logins live here: only this user may read them, also when the folders were made before.
     folder.createDirectory();
 
-    for (auto f = folder; f.getFileName() != "Orvane" && f != f.getParentDirectory(); f = f.getParentDirectory())
+    for (const auto& f : { folder.getParentDirectory(), folder })
         chmod (f.getFullPathName().toRawUTF8(), 0700);
-
-    chmod (folder.getParentDirectory().getFullPathName().toRawUTF8(), 0700);
 }
 
 std::unique_ptr<StudioBrowserComponent::IsolatedWebView> StudioBrowserComponent::makeView (const juce::File& profile,

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testsupport::FakeWebView;
 
 namespace
@@ -65,7 +67,12 @@ TEST_F (BrowserFixture, MakesNoWebViewBeforeItIsAttachedAndRebuildsItAfterAMove)
     EXPECT_EQ (view()->loads.joinIntoString ("|"), "https://freesound.org/search?q=kick");
     EXPECT_TRUE (view()->options.dataFolder.getFullPathName().endsWith ("Orvane/WebKit/Web"));
     EXPECT_FALSE (view()->options.nativeIntegration);
-    EXPECT_EQ (view()->options.dataFolder.getParentDirectory().getFullPathName().endsWith ("Orvane/WebKit"), true);
+    for (const auto& folder : { view()->options.dataFolder, view()->options.dataFolder.getParentDirectory() })
+    {
+        struct stat info {};
+        ASSERT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0700u) << folder.getFullPathName();
+    }
 
     browser.openUrl ("splice.com/sounds");
     browser.markOut();
