@@ -163,3 +163,30 @@ TEST (PluginHostScan, EditorWindowsFallBackToTheGenericEditorAndCloseOnce)
     second.reset();
     first.reset();
 }
+
+TEST (PluginHostScan, StoppingDuringAnExaminationCancelsWithoutBlacklistingOrReporting)
+{
+    ScannedHost rig;
+    ASSERT_TRUE (rig.copied);
+    // A helper that never finishes stands for a plug-in that takes long to load.
+    const auto helper = rig.temp.getChildFile ("slow-helper.sh");
+    helper.replaceWithText ("#!/bin/sh\nexec sleep 60\n", false, false, "\n");
+    helper.setExecutePermission (true);
+    rig.host.setScanHelper (helper);
+    rig.crash.replaceWithText ("/plugins/old-crash.vst3\n", false, false, "\n");
+
+    rig.host.startScan ([&rig] (const juce::String& name, float) { rig.progressNames.push_back (name); },
+                        [&rig] (int count) { rig.finishedCount = count; });
+    ASSERT_TRUE (testsupport::runUntil ([&rig] { return ! rig.progressNames.empty(); }, 20000));
+
+    const auto before = juce::Time::getMillisecondCounter();
+    rig.host.stopScan();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 5000u) << "a stop never waits for the plug-in";
+    EXPECT_FALSE (rig.host.isScanning());
+
+    testsupport::pumpMessages (200);
+    EXPECT_EQ (rig.finishedCount, -1) << "a stopped scan reports no result";
+    EXPECT_TRUE (rig.host.getBlacklist().contains ("/plugins/old-crash.vst3"));
+    EXPECT_EQ (rig.host.getBlacklist().size(), 1) << "the file being examined is not blacklisted";
+    EXPECT_TRUE (rig.crash.loadFileAsString().contains ("/plugins/old-crash.vst3")) << "the crash list is kept";
+}
