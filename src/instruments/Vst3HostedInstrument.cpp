@@ -1,5 +1,7 @@
 #include "instruments/Vst3HostedInstrument.h"
 
+#include "instruments/MidiWithinReserve.h"
+
 #include <cmath>
 
 namespace hxv
@@ -11,15 +13,6 @@ inline float safeSample (float value) noexcept
     return std::isfinite (value) ? juce::jlimit (-4.0f, 4.0f, value) : 0.0f;
 }
 
-// MidiBuffer grows its storage when it is full; the audio thread drops an event instead.
-bool addWithinReserve (juce::MidiBuffer& midi, const juce::uint8* bytes, int numBytes, int position, int reserve) noexcept
-{
-    constexpr int headerBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
-    if (midi.data.size() + headerBytes + numBytes > reserve)
-        return false;
-    midi.addEvent (bytes, numBytes, position);
-    return true;
-}
 
 void addRange (juce::MidiBuffer& destination, const juce::MidiBuffer& source, int from, int to, int shift,
                int reserve) noexcept
@@ -29,7 +22,7 @@ void addRange (juce::MidiBuffer& destination, const juce::MidiBuffer& source, in
         const auto event = *it;
         if (event.samplePosition >= to)
             break;
-        addWithinReserve (destination, event.data, event.numBytes, event.samplePosition - shift, reserve);
+        addMidiWithinReserve (destination, event.data, event.numBytes, event.samplePosition - shift, reserve);
     }
 }
 } // namespace
@@ -195,7 +188,7 @@ void Vst3HostedInstrument::processBlock (juce::AudioBuffer<float>& buffer, juce:
             const auto event = *it;
             if (event.samplePosition >= startSample + numSamples)
                 break;
-            addWithinReserve (carriedMidi, event.data, event.numBytes, 0, midiScratchBytes);
+            addMidiWithinReserve (carriedMidi, event.data, event.numBytes, 0, midiScratchBytes);
         }
         return;
     }
@@ -223,7 +216,7 @@ void Vst3HostedInstrument::processBlock (juce::AudioBuffer<float>& buffer, juce:
         if (done == 0)
         {
             for (const auto event : carriedMidi)
-                addWithinReserve (midiScratch, event.data, event.numBytes, 0, midiScratchBytes);
+                addMidiWithinReserve (midiScratch, event.data, event.numBytes, 0, midiScratchBytes);
             carriedMidi.clear();
 
             if (allNotesOff)
@@ -231,7 +224,7 @@ void Vst3HostedInstrument::processBlock (juce::AudioBuffer<float>& buffer, juce:
                     for (const int controller : { 123, 120 })
                     {
                         const auto message = juce::MidiMessage::controllerEvent (channel, controller, 0);
-                        addWithinReserve (midiScratch, message.getRawData(), message.getRawDataSize(), 0,
+                        addMidiWithinReserve (midiScratch, message.getRawData(), message.getRawDataSize(), 0,
                                           midiScratchBytes);
                     }
         }

@@ -145,12 +145,7 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
         c.choose (*header, c.id);
         testsupport::pumpMessages (50);
 
-        EXPECT_TRUE (window->getStatusText().startsWith ("Instrument unavailable: " + c.id)) << window->getStatusText();
-        if (c.id.startsWith ("vst3:"))
-        {
-            EXPECT_TRUE (window->getStatusText().contains ("VST3 plugin not found in known plugin list: "))
-                << "the reason goes with it";
-        }
+        EXPECT_EQ (window->getStatusText(), "Instrument unavailable: " + c.id);
         // The engine keeps the track sounding with a fallback of its own; that fallback must not be
         // written over the user's choice, which a later load (the plug-in installed) still needs.
         EXPECT_NE (slotInstrument (lead), c.id);

@@ -309,12 +309,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
             report.notLoaded.add (name);
 
             if (writeBack)
-            {
                 report.statusText = "Instrument unavailable: " + id;
-
-                if (const auto why = engine.getLastHostedInstrumentError(); hxv::isVst3InstrumentId (id) && why.isNotEmpty())
-                    report.statusText << " (" << why << ")";
-            }
         }
         else if (writeBack)
         {
