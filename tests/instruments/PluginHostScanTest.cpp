@@ -72,7 +72,6 @@ TEST (PluginHostScan, ACrashingPluginIsBlacklistedAndTheInstrumentIsFound)
     EXPECT_EQ (rig.crash.getSize(), 0) << "a finished scan empties the crash list";
 
     juce::String error;
-    const auto crashedId = "vst3:x_00000001";
     juce::PluginDescription crashed;
     crashed.name = "Crashing";
     crashed.pluginFormatName = "VST3";
@@ -82,7 +81,6 @@ TEST (PluginHostScan, ACrashingPluginIsBlacklistedAndTheInstrumentIsFound)
     rig.host.addKnownPlugin (crashed);
     EXPECT_EQ (rig.host.createInstrument ("vst3:crashing_00000001", 48000.0, 256, error), nullptr);
     EXPECT_EQ (error, "VST3 plugin is blacklisted after a previous crash: Crashing");
-    juce::ignoreUnused (crashedId);
 
     // The saved list keeps the blacklist for the next start.
     const auto saved = rig.temp.getChildFile ("vst3_plugins.xml");
