@@ -198,6 +198,7 @@ void MainComponent::createPanels()
     workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
     workspace->addListener (this);
     workspace->onPluginEditorRequested = [this] (int trackIndex) { openTrackPluginEditor (trackIndex); };
+    wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
     chooseStudioFolder();
