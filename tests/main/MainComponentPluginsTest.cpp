@@ -58,6 +58,20 @@ juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
     return nullptr;
 }
 
+// The plug-in's editor is a window of the plug-in's own (embedded through XEmbed), which a component
+// snapshot cannot see; a capture of the whole display can, when ImageMagick's "import" is there.
+void captureDisplay (const juce::String& name)
+{
+    const juce::File import ("/usr/bin/import");
+    if (! import.existsAsFile())
+        return;
+
+    juce::ChildProcess capture;
+    if (capture.start (juce::StringArray { import.getFullPathName(), "-window", "root",
+                                           testsupport::testOutputFolder().getChildFile (name + ".png").getFullPathName() }))
+        capture.waitForProcessToFinish (20000);
+}
+
 hxv::PluginEditorWindow* findEditorWindow()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -158,6 +172,9 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     window->setSize (1920, 1080);
     testsupport::pumpMessages (200);
     testsupport::writeSnapshot (*window, "MainComponentPlugins_vst3_1920x1080");
+    editor->toFront (false);
+    testsupport::pumpMessages (300);
+    captureDisplay ("MainComponentPlugins_vst3_display_1920x1080");
 
     UserInput::click (keys.pluginEditorButton);
     EXPECT_TRUE (testsupport::runUntil ([] { return findEditorWindow() == nullptr; }, 5000)) << "a second click closes it";
