@@ -1,9 +1,6 @@
 #include "ui/FXUnit.h"
 
-namespace
-{
-juce::String newUnitId() { return juce::Uuid().toString().removeCharacters ("-").toLowerCase(); }
-} // namespace
+juce::String makeFxUnitId() { return juce::Uuid().toString().removeCharacters ("-").toLowerCase(); }
 
 juce::var FXUnit::toVar() const
 {
@@ -35,7 +32,7 @@ FXUnit parseProcessorDescriptor (const juce::var& value)
     unit.id = object != nullptr ? value.getProperty ("id", {}).toString() : juce::String();
 
     if (unit.id.isEmpty())
-        unit.id = newUnitId();
+        unit.id = makeFxUnitId();
 
     if (object == nullptr)
         return unit;

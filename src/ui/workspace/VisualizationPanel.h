@@ -215,6 +215,11 @@ public:
     UI::OrvaneSynthInspector* getSynthInspector() const noexcept { return synthInspector.get(); }
     UI::AudioStemInspector* getStemInspector() const noexcept { return stemInspector.get(); }
     UI::TrackDeviceStrip* getDeviceStrip() const noexcept { return deviceStrip.get(); }
+    /** A live effect parameter to the engine target of the chain key, without a rebuild. */
+    void applyFxParameterToEngine (const juce::String& key, const juce::String& unitId, const juce::String& parameterId,
+                                   float value);
+    /** Rebuilds the engine chain of the chain key. */
+    void applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units);
     juce::TextButton& getViewTab (int index) { return tabs[(size_t) juce::jlimit (0, 5, index)]; }
     juce::TextButton& getTakesButton() noexcept { return takesButton; }
     juce::TextButton& getStemButton() noexcept { return stemButton; }
@@ -302,9 +307,6 @@ private:
     // Children's callbacks
     void installChildCallbacks();
     void removeChildCallbacks();
-    void applyFxParameterToEngine (const juce::String& key, const juce::String& unitId, const juce::String& parameterId,
-                                   float value);
-    void applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units);
     void editFxChain (const juce::String& key, const juce::Array<FXUnit>& units);
     void reloadFxChain (const juce::String& key);
     void requestLiveMix();
