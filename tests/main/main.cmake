@@ -18,6 +18,7 @@ orvane_tests(
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
+    MainComponentFxEditorsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp

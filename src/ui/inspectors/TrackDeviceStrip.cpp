@@ -79,9 +79,13 @@ TrackDeviceStrip::TrackDeviceStrip()
 
     rackCanvas->cards = &cards;
     rackCanvas->followingComponent = &addButton;
-    addAndMakeVisible (*rackCanvas);
-    addAndMakeVisible (*busCard);
-    addAndMakeVisible (addButton);
+    rackContent.addAndMakeVisible (*rackCanvas);
+    rackContent.addAndMakeVisible (*busCard);
+    rackContent.addAndMakeVisible (addButton);
+    rackViewport.setViewedComponent (&rackContent, false);
+    rackViewport.setScrollBarsShown (false, true);
+    rackViewport.setScrollBarThickness (6);
+    addAndMakeVisible (rackViewport);
     refreshBusCard();
 }
 
@@ -192,11 +196,21 @@ void TrackDeviceStrip::rebuildCards()
     {
         auto* card = cards.add (std::make_unique<InlineFxCard> (chain.getReference (i), i == selectedIndex));
         connectCard (*card, chain.getReference (i).id);
-        addChildComponent (card);
+        rackContent.addAndMakeVisible (card);
     }
 
     refreshBusCard();
     resized();
+
+    // The selected card, with its knobs, comes into view.
+    if (auto* selected = cards[selectedIndex])
+    {
+        const auto view = rackViewport.getViewArea();
+
+        if (selected->getRight() > view.getRight() || selected->getX() < view.getX())
+            rackViewport.setViewPosition (juce::jmax (0, selected->getRight() + cardGap + 28 - view.getWidth()), 0);
+    }
+
     repaint();
 }
 
@@ -351,12 +365,7 @@ void TrackDeviceStrip::resized()
         targetChooser.setBounds (6, 30, headerWidth - 12, 22);
     }
 
-    rackCanvas->setVisible (!collapsed);
-    busCard->setVisible (!collapsed);
-    addButton.setVisible (!collapsed);
-
-    for (auto* card : cards)
-        card->setVisible (!collapsed);
+    rackViewport.setVisible (!collapsed);
 
     if (!collapsed)
         layoutRow();
@@ -364,21 +373,35 @@ void TrackDeviceStrip::resized()
 
 void TrackDeviceStrip::layoutRow()
 {
-    const auto rack = juce::Rectangle<int> (headerWidth, 4, juce::jmax (0, getWidth() - headerWidth - 4), juce::jmax (0, getHeight() - 8));
-    rackCanvas->setBounds (rack);
+    const auto rack = juce::Rectangle<int> (headerWidth,
+                                            4,
+                                            juce::jmax (0, getWidth() - headerWidth - 4),
+                                            juce::jmax (0, getHeight() - 8));
+    rackViewport.setBounds (rack);
 
-    const int top = rack.getY() + 6, height = juce::jmax (0, rack.getHeight() - 12);
-    busCard->setBounds (rack.getX() + 6, top, 150, height);
+    int rowWidth = 6 + 150 + cardGap;
+
+    for (auto* card : cards)
+        rowWidth += cardWidth (card->getDescriptor(), card->isExpanded()) + cardGap;
+
+    rowWidth += 28 + 6;
+    const bool scrolls = rowWidth > rack.getWidth();
+    const int height = rack.getHeight() - (scrolls ? rackViewport.getScrollBarThickness() : 0);
+    rackContent.setSize (juce::jmax (rowWidth, rack.getWidth()), juce::jmax (0, height));
+    rackCanvas->setBounds (rackContent.getLocalBounds());
+
+    const int top = 6, cardHeight = juce::jmax (0, height - 12);
+    busCard->setBounds (6, top, 150, cardHeight);
     int x = busCard->getRight() + cardGap;
 
-    for (int i = 0; i < cards.size(); ++i)
+    for (auto* card : cards)
     {
-        const int w = cardWidth (cards[i]->getDescriptor(), cards[i]->isExpanded());
-        cards[i]->setBounds (x, top, w, height);
+        const int w = cardWidth (card->getDescriptor(), card->isExpanded());
+        card->setBounds (x, top, w, cardHeight);
         x += w + cardGap;
     }
 
-    addButton.setBounds (x, top + (height - 28) / 2, 28, 28);
+    addButton.setBounds (x, top + (cardHeight - 28) / 2, 28, 28);
     rackCanvas->repaint();
 }
 

@@ -53,6 +53,7 @@ public:
     InlineFxCard* getCard (int index) const noexcept;
     CompactBusCard& getBusCard() noexcept { return *busCard; }
     FxRackCanvas& getRackCanvas() noexcept { return *rackCanvas; }
+    juce::Viewport& getRackViewport() noexcept { return rackViewport; }
     juce::TextButton& getAddButton() noexcept { return addButton; }
     juce::TextButton& getCollapseButton() noexcept { return collapseButton; }
     juce::ComboBox& getTargetChooser() noexcept { return targetChooser; }
@@ -94,6 +95,9 @@ private:
 
     juce::TextButton collapseButton{ "v" }, addButton{ "+" };
     juce::ComboBox targetChooser;
+    // The row scrolls sideways when its cards are wider than the strip.
+    juce::Viewport rackViewport;
+    juce::Component rackContent;
     std::unique_ptr<FxRackCanvas> rackCanvas;
     std::unique_ptr<CompactBusCard> busCard;
     juce::OwnedArray<InlineFxCard> cards;

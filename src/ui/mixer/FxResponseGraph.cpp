@@ -124,6 +124,26 @@ void FxResponseGraph::build (const juce::String& type,
                        juce::Justification::centredLeft });
 }
 
+juce::StringArray FxResponseGraph::getTexts() const
+{
+    juce::StringArray list;
+
+    for (const auto& text : texts)
+        list.add (text.text);
+
+    return list;
+}
+
+juce::Rectangle<float> FxResponseGraph::getDrawnBounds() const
+{
+    juce::Rectangle<float> bounds;
+
+    for (const auto& shape : shapes)
+        bounds = bounds.isEmpty() ? shape.path.getBounds() : bounds.getUnion (shape.path.getBounds());
+
+    return bounds;
+}
+
 void FxResponseGraph::draw (juce::Graphics& g) const
 {
     for (const auto& shape : shapes)

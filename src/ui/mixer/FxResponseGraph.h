@@ -25,6 +25,10 @@ public:
 
     juce::Rectangle<float> getArea() const noexcept { return area; }
     const juce::String& getTitle() const noexcept { return title; }
+    /** The texts drawn over the curves, the title last. */
+    juce::StringArray getTexts() const;
+    /** The bounds of everything drawn, for checking that nothing leaves the area. */
+    juce::Rectangle<float> getDrawnBounds() const;
 
 private:
     struct Shape
