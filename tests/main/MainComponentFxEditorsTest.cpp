@@ -209,10 +209,13 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStrip)
     });
     EXPECT_EQ (undoSteps (project), stepsBefore + 1);
 
-    // One undo takes the edit back out of the project and the strip.
-    project.getUndoManager().undo();
+    // Ctrl+Z takes the edit back out of the project, the strip, the drawer and the engine.
+    UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
     ASSERT_TRUE (runUntil ([&] { return ! strip->getChain()[0].parameters.count ("low_gain")
                                         || strip->getChain()[0].parameters.at ("low_gain") == 0.0f; }))
         << project.fxBusToJson ("master");
+    EXPECT_NE (engineValue (engine.getBusFxChainState ("master"), unitId, "low_gain"), -4.0f);
+    EXPECT_EQ (window.getFxChainPanel()->getChain ("master").size(), 1);
+    EXPECT_EQ (window.getFxChainPanel()->getChain ("master")[0].parameters.count ("low_gain"), 0u);
     testsupport::writeSnapshot (window, "fx_device_strip_master_1100x700");
 }
