@@ -1,6 +1,7 @@
 orvane_sources(
     FXUnit.cpp
     FxAddMenu.cpp
+    FxButtonStyles.cpp
     FxKnobSpecs.cpp
     FxModuleCatalogue.cpp
     FxModuleIcon.cpp

@@ -53,6 +53,8 @@ private:
     void sliderDragEnded (int index);
     void toggleClicked (int index);
     void choiceClicked (int index);
+    /** A button's value: live first, then final. */
+    void reportClick (const juce::String& id, float value);
     juce::Colour moduleColour() const;
 
     FXUnit descriptor;

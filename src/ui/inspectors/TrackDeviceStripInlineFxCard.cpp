@@ -1,3 +1,4 @@
+#include "ui/FxButtonStyles.h"
 #include "ui/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 
@@ -107,24 +108,10 @@ juce::Label* TrackDeviceStrip::InlineFxCard::getValueLabel (int index) const
 
 void TrackDeviceStrip::InlineFxCard::styleRoutingButton()
 {
-    const int routing = getRouting();
-    routingButton.setButtonText (getFxRoutingLabel (routing));
-    routingButton.setColour (juce::TextButton::buttonColourId, routing == 0 ? base.darker (0.12f) : juce::Colour (0x4c26c6da));
-    routingButton.setColour (juce::TextButton::textColourOffId,
-                             colour (routing == 0 ? FxColours::secondaryText : FxColours::routingText));
+    styleFxRoutingButton (routingButton, getRouting(), 0.12f, juce::Colour (0x4c26c6da));
 }
 
-void TrackDeviceStrip::InlineFxCard::styleEnableButton()
-{
-    const bool on = descriptor.enabled;
-    const auto fill = on ? colour (FxColours::enabledGreen).withAlpha ((juce::uint8) 82) : base.darker (0.15f);
-    const auto text = colour (on ? FxColours::enabledGreen : FxColours::dimText);
-    enableButton.setButtonText (on ? "ON" : "BYP");
-    enableButton.setColour (juce::TextButton::buttonColourId, fill);
-    enableButton.setColour (juce::TextButton::buttonOnColourId, fill);
-    enableButton.setColour (juce::TextButton::textColourOffId, text);
-    enableButton.setColour (juce::TextButton::textColourOnId, text);
-}
+void TrackDeviceStrip::InlineFxCard::styleEnableButton() { styleFxEnableButton (enableButton, descriptor.enabled); }
 
 void TrackDeviceStrip::InlineFxCard::styleChoice (juce::TextButton& button, bool on) const
 {
@@ -282,13 +269,7 @@ void TrackDeviceStrip::InlineFxCard::toggleClicked (int index)
     const auto id = spec.parameterId;
     button->setButtonText (formatFxKnobValue (value, spec));
     store (index, value);
-    const juce::Component::SafePointer<InlineFxCard> safeThis (this);
-
-    if (onParameterChanging != nullptr)
-        onParameterChanging (id, value);
-
-    if (safeThis != nullptr && onParameterCommitted != nullptr)
-        onParameterCommitted (id, value);
+    reportClick (id, value);
 }
 
 void TrackDeviceStrip::InlineFxCard::choiceClicked (int index)
@@ -303,6 +284,11 @@ void TrackDeviceStrip::InlineFxCard::choiceClicked (int index)
     button->setButtonText (formatFxKnobValue (value, spec));
     styleChoice (*button, value > 0.0f);
     store (index, value);
+    reportClick (id, value);
+}
+
+void TrackDeviceStrip::InlineFxCard::reportClick (const juce::String& id, float value)
+{
     const juce::Component::SafePointer<InlineFxCard> safeThis (this);
 
     if (onParameterChanging != nullptr)

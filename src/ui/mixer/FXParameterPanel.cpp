@@ -271,12 +271,7 @@ void FXParameterPanel::toggleClicked (int index)
     const auto parameterId = spec.parameterId;
     button->setButtonText (formatFxParameterValue (value, spec));
     store (index, value);
-
-    const juce::Component::SafePointer<FXParameterPanel> safeThis (this);
-    listeners.call ([&] (Listener& l) { l.parameterChanging (unitId, parameterId, value); });
-
-    if (safeThis != nullptr)
-        listeners.call ([&] (Listener& l) { l.parameterCommitted (unitId, parameterId, value); });
+    reportClick (unitId, parameterId, value);
 }
 
 void FXParameterPanel::choiceClicked (int index)
@@ -292,12 +287,16 @@ void FXParameterPanel::choiceClicked (int index)
     button->setButtonText (formatFxParameterValue (next, spec));
     styleChoice (*button, next > 0.0f);
     store (index, next);
+    reportClick (unitId, parameterId, next);
+}
 
+void FXParameterPanel::reportClick (const juce::String& unitId, const juce::String& parameterId, float value)
+{
     const juce::Component::SafePointer<FXParameterPanel> safeThis (this);
-    listeners.call ([&] (Listener& l) { l.parameterChanging (unitId, parameterId, next); });
+    listeners.call ([&] (Listener& l) { l.parameterChanging (unitId, parameterId, value); });
 
     if (safeThis != nullptr)
-        listeners.call ([&] (Listener& l) { l.parameterCommitted (unitId, parameterId, next); });
+        listeners.call ([&] (Listener& l) { l.parameterCommitted (unitId, parameterId, value); });
 }
 
 void FXParameterPanel::rebuildGraph()

@@ -61,6 +61,8 @@ private:
     void knobDragEnded (int index);
     void toggleClicked (int index);
     void choiceClicked (int index);
+    /** A button's value: live first, then final, unless a listener deleted the panel. */
+    void reportClick (const juce::String& unitId, const juce::String& parameterId, float value);
     void styleChoice (juce::TextButton& button, bool on) const;
     juce::Colour accentColour() const;
 

@@ -1,5 +1,6 @@
 #include "ui/mixer/FXUnitComponent.h"
 
+#include "ui/FxButtonStyles.h"
 #include "ui/FxModuleCatalogue.h"
 
 namespace
@@ -64,24 +65,10 @@ FXUnitComponent::~FXUnitComponent() = default;
 
 void FXUnitComponent::styleRoutingButton()
 {
-    const int routing = getRouting();
-    routingButton.setButtonText (getFxRoutingLabel (routing));
-    routingButton.setColour (juce::TextButton::buttonColourId,
-                             routing == 0 ? stripBase.darker (0.1f) : colour (FxColours::routingFill));
-    routingButton.setColour (juce::TextButton::textColourOffId,
-                             colour (routing == 0 ? FxColours::secondaryText : FxColours::routingText));
+    styleFxRoutingButton (routingButton, getRouting(), 0.1f, colour (FxColours::routingFill));
 }
 
-void FXUnitComponent::styleEnableButton()
-{
-    const bool on = descriptor.enabled;
-    enableButton.setButtonText (on ? "ON" : "BYP");
-    const auto fill = on ? colour (FxColours::enabledGreen).withAlpha ((juce::uint8) 82) : stripBase.darker (0.15f);
-    enableButton.setColour (juce::TextButton::buttonColourId, fill);
-    enableButton.setColour (juce::TextButton::buttonOnColourId, fill);
-    enableButton.setColour (juce::TextButton::textColourOffId, colour (on ? FxColours::enabledGreen : FxColours::dimText));
-    enableButton.setColour (juce::TextButton::textColourOnId, colour (on ? FxColours::enabledGreen : FxColours::dimText));
-}
+void FXUnitComponent::styleEnableButton() { styleFxEnableButton (enableButton, descriptor.enabled); }
 
 void FXUnitComponent::setEnabledState (bool enabled)
 {
