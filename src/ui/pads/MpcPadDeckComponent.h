@@ -10,13 +10,40 @@
 class MpcPadDeckComponent : public juce::Component
 {
 public:
+    /** A pad note shown in the piano roll while it is being recorded. */
+    struct PadNoteMark
+    {
+        int note = 36;
+        double startBeat = 0.0, lengthBeats = 0.25;
+    };
+
+    /** One note-repeat hit. */
+    struct RepeatNote
+    {
+        int note = 36, velocity = 100;
+        double startBeat = 0.0, lengthBeats = 0.25;
+        bool startsUndoStep = false, advancesPlayhead = false;
+    };
+
     class Listener
     {
     public:
         virtual ~Listener() = default;
         /** A pad played in step mode. */
         virtual void mpcPadStepInput (int /*note*/, int /*velocity*/) {}
+        /** A played pad or key released while recording. */
+        virtual void mpcPadNoteRecorded (int /*note*/, int /*velocity*/, double /*startBeat*/, double /*lengthBeats*/,
+                                         bool /*advancePlayhead*/)
+        {
+        }
+        virtual void mpcPadNotesRecorded (const juce::Array<PadNoteMark>& /*marks*/) {}
+        virtual double getQuantizedPlayheadBeat() { return -1.0; }
+        virtual double getGridStepBeats() { return 0.25; }
+        virtual void mpcKitLoaded (const juce::String& /*kitName*/, bool /*createNewTrack*/) {}
+        /** The pad channel of the track that took the kit; -1 when none. */
+        virtual int mpcKitLoadedResolveChannel (const juce::String& /*kitName*/, bool /*createNewTrack*/) { return -1; }
         virtual void mpcPadRecordStateChanged (int /*trackIndex*/, bool /*record*/, bool /*overdub*/) {}
+        virtual void mpcNoteRepeatNotesRecorded (const juce::Array<RepeatNote>& /*hits*/, bool /*startNewUndoStep*/) {}
         /** The deck's Timing Correct applied to the recorded notes. */
         virtual void mpcTimingCorrectRequested (int /*division*/, double /*swing*/) {}
         virtual void mpcStatusMessage (const juce::String& /*text*/) {}

@@ -273,7 +273,16 @@ private:
     // Pad deck
     void mpcPadRecordStateChanged (int trackIndex, bool record, bool overdub) override;
     void mpcPadStepInput (int note, int velocity) override;
+    void mpcPadNoteRecorded (int note, int velocity, double startBeat, double lengthBeats, bool advance) override;
+    void mpcPadNotesRecorded (const juce::Array<MpcPadDeckComponent::PadNoteMark>& marks) override;
+    double getQuantizedPlayheadBeat() override;
+    double getGridStepBeats() override;
+    int mpcKitLoadedResolveChannel (const juce::String& kitName, bool createNewTrack) override;
+    void mpcNoteRepeatNotesRecorded (const juce::Array<MpcPadDeckComponent::RepeatNote>& hits, bool startNewUndoStep) override;
     void mpcTimingCorrectRequested (int division, double swing) override;
+    void mpcStatusMessage (const juce::String& text) override;
+    /** The pad channel of a track: its "midiChannel", else its index, within 0..15. */
+    int padChannelOfTrack (int trackIndex) const;
 
     // Arrangement
     void trackSelected (int trackIndex) override;
@@ -291,6 +300,9 @@ private:
 
     // Engine
     void transportStateChanged (int state) override;
+    void controllerCommand (int command, int value, bool pressed) override;
+    void stepSelectedTrack (int direction);
+    void toggleSelectedTrackSolo();
 
     // Project tree
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

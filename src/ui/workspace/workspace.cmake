@@ -3,6 +3,7 @@ orvane_sources(
     VisualizationPanel.cpp
     VisualizationPanelCard.cpp
     VisualizationPanelLayout.cpp
+    VisualizationPanelPads.cpp
     VisualizationPanelRecord.cpp
     VisualizationPanelRouting.cpp
     VisualizationPanelTracks.cpp)

@@ -1,4 +1,5 @@
 orvane_tests(
     GenreThemeTest.cpp
+    VisualizationPanelPadsTest.cpp
     VisualizationPanelRoutingTest.cpp
     VisualizationPanelTest.cpp)
