@@ -100,10 +100,28 @@ public:
     const juce::String& getStatusMessage() const noexcept { return statusText; }
     void notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub);
 
+    /** The pad under a point, or -1. Pad 0 is bottom left, as on the hardware. */
+    int padAt (juce::Point<int> position) const;
+    juce::Rectangle<int> getPadBounds (int pad) const;
+    int getHeldPad() const noexcept { return heldPad; }
+
+    juce::TextButton& getStepButton() noexcept { return stepButton; }
+    juce::TextButton& getRepeatButton() noexcept { return repeatButton; }
+    juce::ComboBox& getDivisionChoice() noexcept { return divisionChoice; }
+    juce::Slider& getSwingSlider() noexcept { return swingSlider; }
+    juce::TextButton& getTimingCorrectButton() noexcept { return timingCorrectButton; }
+
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    [[maybe_unused]] hxv::AudioEngine& engine;
+    void padPressed (int pad, float velocity);
+    void padReleased();
+    void applyRepeatSettings();
+
+    hxv::AudioEngine& engine;
     [[maybe_unused]] Project::ProjectState& project;
     juce::ListenerList<Listener> listeners;
     bool padKeysEnabled = false;
@@ -113,6 +131,11 @@ private:
     bool selectedTrackIsPadTrack = false;
     int projectRefreshes = 0;
     juce::String statusText;
+    int heldPad = -1;
+    juce::TextButton stepButton{ "Step" }, repeatButton{ "Repeat" }, timingCorrectButton{ "Timing Correct" };
+    juce::ComboBox divisionChoice;
+    juce::Slider swingSlider{ juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
+    juce::Rectangle<int> padArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadDeckComponent)
 };

@@ -7,6 +7,8 @@
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackListComponent.h"
 
@@ -138,4 +140,37 @@ TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectA
     pressButton (engine, 67); // Undo
     EXPECT_TRUE (statusBecomes (panel, "MPC Undo"));
     EXPECT_TRUE ((bool) project.getTrack (track)[IDs::solo]);
+}
+
+// The on-screen deck plays with the mouse: in step mode each pad writes a quarter-beat note.
+TEST_F (ControllerPanelTest, TheOnScreenPadsStepInNotesAndSetRepeatAndTimingCorrection)
+{
+    ASSERT_TRUE (initialised);
+    auto& panel = *this->panel;
+    auto& project = appState.getProjectState();
+    testsupport::UserInput::showOnDesktop (panel);
+    pressButton (*engine, 111); // the pad deck, in the piano roll view
+    ASSERT_TRUE (statusBecomes (panel, "MPC Pad Deck: Open"));
+    auto& deck = *panel.getPadDeck();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return deck.isShowing() && deck.getWidth() > 100; }));
+
+    testsupport::UserInput::click (deck.getStepButton());
+    ASSERT_TRUE (deck.getStepButton().getToggleState());
+    const int notesBefore = project.getTree().getChildWithName (IDs::NOTES).getNumChildren();
+    testsupport::UserInput::click (deck, deck.getPadBounds (0).getCentre());
+    const auto notes = project.getTree().getChildWithName (IDs::NOTES);
+    ASSERT_EQ (notes.getNumChildren(), notesBefore + 1);
+    EXPECT_DOUBLE_EQ ((double) notes.getChild (notes.getNumChildren() - 1)[IDs::l], 0.25);
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "MPC Pad Note");
+    EXPECT_EQ (deck.getHeldPad(), -1);
+
+    testsupport::UserInput::click (deck.getRepeatButton());
+    EXPECT_TRUE (engine->isNoteRepeatLatched());
+    deck.getDivisionChoice().setSelectedId (3, juce::sendNotificationSync); // 1/8
+    EXPECT_EQ (engine->getNoteRepeat().getDivision(), 2);
+
+    testsupport::UserInput::click (deck, deck.getPadBounds (5).getCentre());
+    testsupport::UserInput::click (deck.getTimingCorrectButton());
+    EXPECT_TRUE (deck.getStatusMessage().startsWith ("Timing Correct: 1/8"));
+    testsupport::writeSnapshot (panel, "pad_deck_1100x700");
 }
