@@ -21,7 +21,7 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
     {
         applyRepeatSettings();
         engine.setNoteRepeatLatched (repeatButton.getToggleState());
-        setStatusMessage (repeatButton.getToggleState() ? "Note Repeat ON" : "Note Repeat OFF");
+        report (repeatButton.getToggleState() ? "Note Repeat ON" : "Note Repeat OFF");
     };
 
     for (int d = 0; d < 10; ++d)
@@ -44,8 +44,8 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
         const int division = divisionChoice.getSelectedId() - 1;
         const double swing = swingSlider.getValue();
         listeners.call ([=] (Listener& l) { l.mpcTimingCorrectRequested (division, swing); });
-        setStatusMessage ("Timing Correct: " + hxv::repeatDivisionName (division) + " swing "
-                          + juce::String (juce::roundToInt (swing)) + "%");
+        report ("Timing Correct: " + hxv::repeatDivisionName (division) + " swing "
+                + juce::String (juce::roundToInt (swing)) + "%");
     };
 
     for (auto* c : std::initializer_list<juce::Component*>{ &stepButton, &repeatButton, &divisionChoice, &swingSlider,
@@ -121,7 +121,7 @@ void MpcPadDeckComponent::padPressed (int pad, float velocity)
     if (stepButton.getToggleState())
         listeners.call ([&] (Listener& l) { l.mpcPadStepInput (hit.note, midiVelocity); });
 
-    setStatusMessage ("Pad " + juce::String (pad + 1) + " (note " + juce::String (hit.note) + ")");
+    report ("Pad " + juce::String (pad + 1) + " (note " + juce::String (hit.note) + ")");
 }
 
 void MpcPadDeckComponent::padReleased()
@@ -148,6 +148,12 @@ void MpcPadDeckComponent::setStatusMessage (const juce::String& text)
 {
     statusText = text;
     repaint();
+}
+
+void MpcPadDeckComponent::report (const juce::String& text)
+{
+    setStatusMessage (text);
+    listeners.call ([&text] (Listener& l) { l.mpcStatusMessage (text); });
 }
 
 void MpcPadDeckComponent::notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub)

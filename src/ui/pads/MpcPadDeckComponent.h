@@ -120,6 +120,8 @@ private:
     void padPressed (int pad, float velocity);
     void padReleased();
     void applyRepeatSettings();
+    /** Shows a text of the deck's own and hands it to the listeners. */
+    void report (const juce::String& text);
 
     hxv::AudioEngine& engine;
     [[maybe_unused]] Project::ProjectState& project;

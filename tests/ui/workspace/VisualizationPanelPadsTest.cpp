@@ -172,5 +172,6 @@ TEST_F (ControllerPanelTest, TheOnScreenPadsStepInNotesAndSetRepeatAndTimingCorr
     testsupport::UserInput::click (deck, deck.getPadBounds (5).getCentre());
     testsupport::UserInput::click (deck.getTimingCorrectButton());
     EXPECT_TRUE (deck.getStatusMessage().startsWith ("Timing Correct: 1/8"));
+    EXPECT_EQ (panel.getStatusText(), deck.getStatusMessage()) << "the piano roll view shows the deck's texts";
     testsupport::writeSnapshot (panel, "pad_deck_1100x700");
 }
