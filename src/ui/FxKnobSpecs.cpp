@@ -28,22 +28,6 @@ const HelpRow helpRows[] = {
     { "xo1_hz", "Low-to-Mid crossover split frequency (60 to 500 Hz) separating sub/bass from midrange body." },
     { "xo2_hz", "Mid-to-High crossover split frequency (1 to 8 kHz) separating presence from top-end air." },
 };
-
-FxParameterSpec toParameterSpec (const FxKnobSpec& knob)
-{
-    FxParameterSpec spec;
-    spec.label = knob.label;
-    spec.parameterId = knob.parameterId;
-    spec.unitSuffix = knob.unitSuffix;
-    spec.minimum = knob.minimum;
-    spec.maximum = knob.maximum;
-    spec.defaultValue = knob.defaultValue;
-    spec.decimals = knob.decimals;
-    spec.helpText = knob.tooltip;
-    spec.kind = knob.toggle ? FxParameterSpec::toggle : (knob.choice ? FxParameterSpec::choice : FxParameterSpec::knob);
-    spec.choiceNames = knob.choiceNames;
-    return spec;
-}
 } // namespace
 
 juce::Array<FxKnobSpec> buildFxKnobSpecs (const juce::String& moduleType)
@@ -87,5 +71,6 @@ juce::String formatFxKnobValue (float value, const FxKnobSpec& spec)
         && !(spec.parameterId == "xover_hz" && value < 40.0f))
         return juce::String (value / 1000.0f, 1) + "k";
 
-    return formatFxParameterValue (value, toParameterSpec (spec));
+    const int kind = spec.toggle ? FxParameterSpec::toggle : (spec.choice ? FxParameterSpec::choice : FxParameterSpec::knob);
+    return formatFxValueText (value, spec.parameterId, spec.unitSuffix, spec.decimals, kind, spec.choiceNames);
 }

@@ -148,11 +148,14 @@ juce::String formatFxNumber (double value, int decimals)
     return out.str();
 }
 
-juce::String formatFxParameterValue (float value, const FxParameterSpec& spec)
+juce::String formatFxValueText (float value,
+                                const juce::String& parameterId,
+                                const juce::String& unit,
+                                int decimals,
+                                int kind,
+                                const juce::StringArray& names)
 {
-    const auto& names = spec.choiceNames;
-
-    if (spec.kind == FxParameterSpec::toggle)
+    if (kind == FxParameterSpec::toggle)
     {
         if (names.size() >= 2)
             return value < 0.5f ? names[0] : names[1];
@@ -160,12 +163,10 @@ juce::String formatFxParameterValue (float value, const FxParameterSpec& spec)
         return value >= 0.5f ? "ON" : "OFF";
     }
 
-    if (spec.kind == FxParameterSpec::choice && !names.isEmpty())
+    if (kind == FxParameterSpec::choice && !names.isEmpty())
         return names[(int) juce::jlimit (0L, (long) names.size() - 1, roundHalfAway (value))];
 
-    const auto& unit = spec.unitSuffix;
-
-    if (spec.parameterId == "xover_hz" && value < 40.0f)
+    if (parameterId == "xover_hz" && value < 40.0f)
         return "OFF";
 
     if (unit == " Hz" && value >= 1000.0f)
@@ -181,7 +182,12 @@ juce::String formatFxParameterValue (float value, const FxParameterSpec& spec)
         return juce::String (value, 1) + ":1";
 
     if ((unit == " dB" || unit == " dBFS") && value > 0.05f)
-        return "+" + formatFxNumber (value, spec.decimals) + unit;
+        return "+" + formatFxNumber (value, decimals) + unit;
 
-    return formatFxNumber (value, spec.decimals) + unit;
+    return formatFxNumber (value, decimals) + unit;
+}
+
+juce::String formatFxParameterValue (float value, const FxParameterSpec& spec)
+{
+    return formatFxValueText (value, spec.parameterId, spec.unitSuffix, spec.decimals, spec.kind, spec.choiceNames);
 }

@@ -74,6 +74,14 @@ FXUnit createDefaultFxModule (const juce::String& type);
 const std::vector<FxParameterSpec>& getFxParameterSpecs (const juce::String& type);
 
 juce::String formatFxParameterValue (float value, const FxParameterSpec& spec);
+/** The value text rules on their own: a toggle's or choice's names, "OFF" below 40 Hz for
+    "xover_hz", kilohertz, percent, ratio, signed decibels, else the number and its unit. */
+juce::String formatFxValueText (float value,
+                                const juce::String& parameterId,
+                                const juce::String& unit,
+                                int decimals,
+                                int kind,
+                                const juce::StringArray& names);
 
 /** A number with the given decimals; 0 decimals is the classic stream's general notation. */
 juce::String formatFxNumber (double value, int decimals);
