@@ -319,6 +319,11 @@ private:
     // Children's callbacks
     void installChildCallbacks();
     void removeChildCallbacks();
+    void installSynthCallbacks();
+    /** Shows the selected track's default voice in the synth inspector, from its slot and track. */
+    void showDefaultVoiceInInspector();
+    void defaultVoiceWaveformChanged (int track, int itemId);
+    void defaultVoiceParameterChanged (int track, const juce::String& key, float value, bool committed);
     void editFxChain (const juce::String& key, const juce::Array<FXUnit>& units);
     void reloadFxChain (const juce::String& key);
     void requestLiveMix();
@@ -364,7 +369,7 @@ private:
     juce::StringArray trackInstrumentIds;
     juce::Array<bool> padTrackFlags;
     bool padRefreshPending = false, midiClipRefreshPending = false, fxRefreshPending = false;
-    bool padTreeSyncSuppressed = false, fxSyncInProgress = false;
+    bool padTreeSyncSuppressed = false, fxSyncInProgress = false, synthSyncInProgress = false;
     int fxRefreshGeneration = 0;
 
     int shownAudioTrackId = -1;

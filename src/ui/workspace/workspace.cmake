@@ -6,4 +6,5 @@ orvane_sources(
     VisualizationPanelPads.cpp
     VisualizationPanelRecord.cpp
     VisualizationPanelRouting.cpp
+    VisualizationPanelSynth.cpp
     VisualizationPanelTracks.cpp)

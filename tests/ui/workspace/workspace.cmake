@@ -2,4 +2,5 @@ orvane_tests(
     GenreThemeTest.cpp
     VisualizationPanelPadsTest.cpp
     VisualizationPanelRoutingTest.cpp
+    VisualizationPanelSynthTest.cpp
     VisualizationPanelTest.cpp)
