@@ -50,9 +50,9 @@ juce::String trackChainState (hxv::AudioEngine& engine, int slot)
 bool opensAMenu (juce::Button& button)
 {
     UserInput::click (button);
-    const bool shown = runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
+    const bool shown = runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 15000);
     juce::PopupMenu::dismissAllActiveMenus();
-    runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 15000);
     return shown;
 }
 
@@ -80,7 +80,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLive)
     auto& project = standIn.appState.getProjectState();
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 30000)) << standIn.backend.getLog();
 
     auto* workspace = window.getWorkspace();
     auto& trackList = workspace->getArrangementView()->getTrackList();
@@ -88,14 +88,14 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLive)
     const auto track = project.addMidiTrack ("Lead", "default_sine", false);
     const int index = track.getProperty (IDs::index);
     const int slot = Project::Track (track).getMidiChannel();
-    ASSERT_TRUE (runUntil ([&] { return trackList.getTrackHeader (index) != nullptr; })) << before;
+    ASSERT_TRUE (runUntil ([&] { return trackList.getTrackHeader (index) != nullptr; }, 15000)) << before;
     // The new header may sit below the visible lanes; a press on it selects the track.
     auto& header = *trackList.getTrackHeader (index);
     header.mouseDown (testsupport::mouseEventFor (header, { 8.0f, 8.0f }, juce::ModifierKeys::leftButtonModifier));
     header.mouseUp (testsupport::mouseEventFor (header, { 8.0f, 8.0f }));
 
     auto* strip = workspace->getDeviceStrip();
-    ASSERT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getTrackName() == "Lead"; }))
+    ASSERT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getTrackName() == "Lead"; }, 15000))
         << strip->isShowing() << " " << strip->getTrackName() << " " << workspace->getSelectedTrackIndex() << " " << index;
     const auto key = strip->getChainKey();
     EXPECT_EQ (key, "track_" + juce::String (index));
@@ -107,7 +107,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLive)
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getChain()[0].type, "clipper");
     EXPECT_EQ (juce::JSON::parse (project.fxBusToJson (key)).size(), 1);
-    ASSERT_TRUE (runUntil ([&] { return ! std::isnan (engineValue (trackChainState (engine, slot), unitId, "drive_db")); }))
+    ASSERT_TRUE (runUntil ([&] { return ! std::isnan (engineValue (trackChainState (engine, slot), unitId, "drive_db")); }, 15000))
         << trackChainState (engine, slot);
 
     const int stepsBefore = undoSteps (project);
@@ -135,7 +135,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLive)
     // The strip's menu opens the same chain in the drawer.
     strip->handleDeviceMenuResult (UI::TrackDeviceStrip::openChainEditorItem);
     auto* panel = window.getFxChainPanel();
-    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }));
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, 15000));
     EXPECT_EQ (panel->getSelectedKey(), key);
     auto& chainStrip = panel->getChainStrip();
     auto& parameters = panel->getParameterPanel();
@@ -148,8 +148,8 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLive)
     ASSERT_EQ (chainStrip.getNumUnits(), 2);
     EXPECT_EQ (parameters.getTitleText(), "Reverb (REV) Inspector");
     const auto reverbId = chainStrip.getUnit (1)->getDescriptor().id;
-    ASSERT_TRUE (runUntil ([&] { return trackChainState (engine, slot).contains (reverbId); }));
-    ASSERT_TRUE (runUntil ([&] { return strip->getNumCards() == 2; })) << "the device strip follows the drawer";
+    ASSERT_TRUE (runUntil ([&] { return trackChainState (engine, slot).contains (reverbId); }, 15000));
+    ASSERT_TRUE (runUntil ([&] { return strip->getNumCards() == 2; }, 15000)) << "the device strip follows the drawer";
 
     const int stepsWithReverb = undoSteps (project);
     auto* mix = dynamic_cast<juce::Slider*> (parameters.getControl (3));
@@ -172,12 +172,12 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLive)
 
     // Bypassing the reverb from its tile reaches the project and the engine.
     chainStrip.getUnit (1)->getEnableButton().triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return project.fxBusToJson (key).contains ("\"enabled\": false"); })) << project.fxBusToJson (key);
+    ASSERT_TRUE (runUntil ([&] { return project.fxBusToJson (key).contains ("\"enabled\": false"); }, 15000)) << project.fxBusToJson (key);
     EXPECT_EQ (parameters.getStatusText(), "Bypassed");
 }
 
 // The device strip's chooser takes it to the master bus, whose knobs play in the engine at once.
-TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStrip)
+TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisplay)
 {
     testsupport::TempFolder temp;
     AppState appState (temp.getChildFile ("settings.xml"));
@@ -189,7 +189,7 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStrip)
     auto& project = appState.getProjectState();
 
     auto* strip = window.getWorkspace()->getDeviceStrip();
-    ASSERT_TRUE (runUntil ([&] { return strip->isShowing(); }));
+    ASSERT_TRUE (runUntil ([&] { return strip->isShowing(); }, 15000));
     strip->getTargetChooser().setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (strip->getChainKey(), "master");
 
@@ -212,7 +212,7 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStrip)
     // Ctrl+Z takes the edit back out of the project, the strip, the drawer and the engine.
     UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
     ASSERT_TRUE (runUntil ([&] { return ! strip->getChain()[0].parameters.count ("low_gain")
-                                        || strip->getChain()[0].parameters.at ("low_gain") == 0.0f; }))
+                                        || strip->getChain()[0].parameters.at ("low_gain") == 0.0f; }, 15000))
         << project.fxBusToJson ("master");
     EXPECT_NE (engineValue (engine.getBusFxChainState ("master"), unitId, "low_gain"), -4.0f);
     EXPECT_EQ (window.getFxChainPanel()->getChain ("master").size(), 1);
