@@ -209,12 +209,15 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     });
     EXPECT_EQ (undoSteps (project), stepsBefore + 1);
 
-    // Ctrl+Z takes the edit back out of the project, the strip, the drawer and the engine.
+    // Ctrl+Z takes the edit back out of the project, the drawer and the engine; the strip's
+    // refresh after a project change shows the selected track's own chain again.
     UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    ASSERT_TRUE (runUntil ([&] { return ! strip->getChain()[0].parameters.count ("low_gain")
-                                        || strip->getChain()[0].parameters.at ("low_gain") == 0.0f; }, 15000))
+    const auto masterChain = [&] { return parseFxChain (project.fxBusToJson ("master")); };
+    ASSERT_TRUE (runUntil ([&] { return masterChain().size() == 1 && masterChain()[0].parameters.count ("low_gain") == 0; },
+                           15000))
         << project.fxBusToJson ("master");
-    EXPECT_NE (engineValue (engine.getBusFxChainState ("master"), unitId, "low_gain"), -4.0f);
+    ASSERT_TRUE (runUntil ([&] { return engineValue (engine.getBusFxChainState ("master"), unitId, "low_gain") != -4.0f; },
+                           15000));
     EXPECT_EQ (window.getFxChainPanel()->getChain ("master").size(), 1);
     EXPECT_EQ (window.getFxChainPanel()->getChain ("master")[0].parameters.count ("low_gain"), 0u);
     testsupport::writeSnapshot (window, "fx_device_strip_master_1100x700");
