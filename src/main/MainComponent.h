@@ -446,6 +446,9 @@ private:
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
+    void chainEdited (FXChainPanel*, const juce::String& chainKey) override;
+    void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
+                                 const juce::String& parameter, float value) override;
 
     // TakeLanePanel::Listener
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;

@@ -8,6 +8,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 namespace
 {
@@ -271,6 +272,20 @@ void MainComponent::cancelRequested() { generation->cancelRequested(); }
 void MainComponent::analyzeUrlRequested (const juce::String&) {}
 void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
+
+void MainComponent::chainEdited (FXChainPanel* panel, const juce::String& chainKey)
+{
+    workspace->applyFxChainToEngine (chainKey, panel->getChain (chainKey));
+
+    if (backend->isLinkUp())
+        backend->getBridge()->sendFxChain (panel->exportChains());
+}
+
+void MainComponent::moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
+                                            const juce::String& parameter, float value)
+{
+    workspace->applyFxParameterToEngine (chainKey, unitId, parameter, value);
+}
 
 //==============================================================================
 void MainComponent::agentReplyReceived (const AgentReply& reply)

@@ -19,6 +19,7 @@ orvane_tests(
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
+    MainComponentFxEditorsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp
