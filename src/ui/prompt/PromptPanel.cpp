@@ -8,6 +8,7 @@
 
 #include "project/AgentChatRecords.h"
 #include "ui/Palette.h"
+#include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
 
@@ -400,8 +401,13 @@ void PromptPanel::showAnalyzeMenu()
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&analyzeButton),
                         [safeThis = juce::Component::SafePointer<PromptPanel> (this)] (int choice)
                         {
-                            if (safeThis != nullptr && choice == 1)
+                            if (safeThis == nullptr)
+                                return;
+
+                            if (choice == 1)
                                 safeThis->chooseFileToAnalyze();
+                            else if (choice == 2)
+                                safeThis->showAnalyzeUrlDialog();
                         });
 }
 
@@ -551,8 +557,11 @@ void PromptPanel::setAttachSessionContext (bool attach, bool persist)
 void PromptPanel::refreshContextButton()
 {
     const bool attached = sessionContext.attached;
-    contextButton.setButtonText (attached ? "Context: Attached (" + juce::String (appState.getBpm()) + " BPM)"
-                                          : juce::String ("Context: Detached (click to attach)"));
+    auto shown = sessionContext;
+    shown.bpm = appState.getBpm();
+    shown.key = appState.getKey();
+    shown.vocalPocket = vocalPocket;
+    contextButton.setButtonText (describeSessionContext (shown));
     contextButton.setColour (juce::TextButton::buttonColourId,
                              attached ? juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x3d)
                                       : juce::Colour (0xff212122));
@@ -586,11 +595,7 @@ void PromptPanel::mouseDown (const juce::MouseEvent&)
 //==============================================================================
 bool PromptPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    for (const auto& path : files)
-        if (juce::File (path).hasFileExtension ("wav;mp3;flac;aiff;aif;ogg;m4a;mid;midi"))
-            return true;
-
-    return false;
+    return std::any_of (files.begin(), files.end(), [] (const juce::String& path) { return isAnalyzableFileName (path); });
 }
 
 void PromptPanel::fileDragEnter (const juce::StringArray&, int, int)
@@ -612,9 +617,12 @@ void PromptPanel::filesDropped (const juce::StringArray& files, int, int)
 
     for (const auto& path : files)
     {
+        if (! isAnalyzableFileName (path) || ! juce::File::isAbsolutePath (path))
+            continue;
+
         const juce::File file (path);
 
-        if (isInterestedInFileDrag (juce::StringArray (path)) && file.existsAsFile())
+        if (file.existsAsFile())
         {
             listeners.call ([&file] (Listener& l) { l.analyzeFileRequested (file); });
             return;

@@ -9,6 +9,7 @@
 #include "backend/GenrePackProposal.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
+#include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,7 @@ using ProducerFeedbackPayload = PreferenceFeedback;
 struct AgentReply;
 struct AgentStreamEvent;
 struct GenreMix;
+struct GenerationResult;
 struct ScorePlanRequest;
 
 /** The agent sidebar at the window's left edge: the prompt composer and generation options, the
@@ -173,7 +175,27 @@ public:
                                           const juce::String& prompt, const juce::String& firstButtonLabel,
                                           bool store);
     ChatMessageCard& addUserMessageCard (const juce::String& text, bool store);
+    /** Gives a result card its feedback controls, with this song's sections and roles, and wires them. */
     void bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre);
+    /** The sections result cards offer: the song's own, or a default form of the project's length. */
+    std::vector<ChatSongSection> getSongSections() const;
+    juce::StringArray getStemRolesForCards() const;
+    void setHighlightedSections (const std::vector<ChatSongSection>& sections);
+    ProducerFeedbackPayload buildFeedbackPayload (int signal, const juce::String& critique,
+                                                  const juce::StringArray& sections,
+                                                  const std::vector<std::pair<int, int>>& barRanges,
+                                                  const juce::StringArray& roles) const;
+
+    /** Any thread: the verifier report and audio audit of a generation, on its chat card. */
+    void showGenerationAudit (const juce::String& reportJson, const juce::String& auditJson);
+    void presentGenerationAudit (const juce::String& reportJson, const juce::String& auditJson);
+    /** Any thread: a new "Verifier Audit" card for a result that carries a report. */
+    void showGenerationResultAudit (const GenerationResult& result);
+    /** Any thread, always posted: the "Reference Analysis" card with "Generate From Hints". */
+    void postReferenceAnalysisCard (const juce::String& summary, const juce::String& hints);
+    void showReferenceAnalysisCard (const juce::String& summary, const juce::String& hints);
+    void showAnalyzeUrlDialog();
+    juce::AlertWindow* getAnalyzeUrlDialog() const noexcept { return analyzeUrlDialog.getComponent(); }
     /** A proposal card with Approve & Promote, Reject and Rollback; a proposal already shown is updated in place. */
     void showGenrePackProposal (const GenrePackProposal& proposal);
     ChatMessageCard* findProposalCard (const juce::String& proposalId) const;
@@ -279,6 +301,11 @@ private:
     void setComposerControlsEnabled (bool enabled);
     void updateGenerateButton();
     void markThreadsChangedAndSave();
+    ChatMessageCard& addAuditCard (const juce::String& body);
+    void applyRepairPrompt (const DiagnosticsReport& report, const juce::String& reportJson);
+    void sendFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre,
+                       const juce::String& savedText);
+    void sendRepair (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre);
     /** Gives the buttons of a finished agent turn the actions their labels name. */
     void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const juce::String& prompt,
                             const std::array<AgentTurnButton, 3>& buttons);
@@ -357,6 +384,8 @@ private:
     bool fileDragHover = false, generating = false, backendConnected = false, progressSeen = false;
     GenerationProgressInfo lastProgress;
     std::unique_ptr<juce::FileChooser> analyzeChooser;
+    juce::Component::SafePointer<juce::AlertWindow> analyzeUrlDialog;
+    std::vector<ChatSongSection> highlightedSections;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;

@@ -5,6 +5,7 @@
 #include "project/AgentChatRecords.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "util/Json.h"
 
 // The end of an agent turn: its card, and what happens to the DAW actions it proposes under the
 // chosen approval mode (applied at once, offered behind one click, or after confirmation).
@@ -119,6 +120,24 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
                          buttons[0].label, buttons[1].label, buttons[2].label);
     wireAgentTurnCard (*card, reply, prompt, buttons);
 
+    if (reply.hasUsage)
+        card->setUsageLine (reply.usage);
+
+    if (! reply.toolActivities.empty())
+        card->setToolActivities (reply.toolActivities);
+
+    if (reply.hasVerifierDiagnostic)
+    {
+        const auto report = reply.verifierDiagnostic;
+        const auto reportJson = util::toJson (writeDiagnosticsReport (report), true);
+        card->setDiagnostics (report);
+        card->onRepair = [safeThis = juce::Component::SafePointer<PromptPanel> (this), report, reportJson]
+        {
+            if (safeThis != nullptr)
+                safeThis->applyRepairPrompt (report, reportJson);
+        };
+    }
+
     Project::AgentChatMessage message;
     message.role = "agent";
     message.title = card->getHeaderText();
@@ -181,10 +200,20 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
         safeThis->generateFromPrompt (prompt);
     };
 
-    const auto apply = [safeThis, actions]
+    const auto undo = [safeThis]
     {
         if (safeThis != nullptr)
-            safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
+            safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
+    };
+
+    // A reply's actions apply once: afterwards its card offers only their undo.
+    const auto apply = [safeThis, safeCard, actions, undo]
+    {
+        if (safeThis == nullptr || safeCard == nullptr || safeCard->areActionsApplied())
+            return;
+
+        safeCard->markActionsApplied ("Undo", undo);
+        safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
     };
 
     std::function<void()> confirmApply;
@@ -235,11 +264,7 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
             case AgentTurnAction::confirmApply:
                 return confirmApply;
             case AgentTurnAction::undo:
-                return [safeThis]
-                {
-                    if (safeThis != nullptr)
-                        safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
-                };
+                return undo;
             case AgentTurnAction::keepTempo:
                 return [safeThis, offeredBpm, genre]
                 {
