@@ -533,6 +533,8 @@ private:
     FeedbackDefaults feedbackDefaults() const;
     /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
     void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
+    /** The result's song sections, verifier audit and pending genre-pack proposals, for the chat. */
+    void showResultInChat (const GenerationResult& result);
     void clearRegeneratingBars() override;
 
     /** Sends over the bridge only while the backend is connected. */

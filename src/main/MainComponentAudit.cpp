@@ -1,0 +1,38 @@
+#include "main/MainComponent.h"
+
+#include "util/Json.h"
+
+// What the chat learns of an applied result: its song sections for the feedback chips, the
+// verifier's report and audio audit on its card, and the proposals waiting for review.
+
+void MainComponent::showResultInChat (const GenerationResult& result)
+{
+    if (promptPanel == nullptr)
+        return;
+
+    std::vector<ChatSongSection> sections;
+
+    for (const auto& s : arrangementSections)
+        sections.push_back ({ s.name, s.startBar, s.endBar, s.type });
+
+    promptPanel->setHighlightedSections (sections);
+
+    auto report = result.verifierDiagnosticJson.trim();
+
+    if (report.isEmpty() && result.hasVerifierDiagnostic)
+        report = util::toJson (writeDiagnosticsReport (result.verifierDiagnostic), true);
+
+    if (report.isNotEmpty() || result.audioAudit.trim().isNotEmpty())
+    {
+        // After the panel's own "Generation Complete" card, which reaches it through a post too.
+        juce::MessageManager::callAsync ([panel = juce::Component::SafePointer<PromptPanel> (promptPanel.get()), report,
+                                          audit = result.audioAudit]
+                                         {
+                                             if (panel != nullptr)
+                                                 panel->showGenerationAudit (report, audit);
+                                         });
+    }
+
+    if (backendConnected)
+        promptPanel->listRsiProposals ({}, "pending");
+}
