@@ -1,10 +1,12 @@
 orvane_tests(
+    ChatCardLabelsTest.cpp
     ChatMessageCardTest.cpp
     ControlsPanelTest.cpp
     GenreSelectorTest.cpp
     ProgressOverlayTest.cpp
     ProgressOverlaySponsorTest.cpp
     PromptHistoryStoreTest.cpp
+    PromptPanelAuditTest.cpp
     PromptPanelProposalsTest.cpp
     PromptPanelTest.cpp
     PromptTextTest.cpp
