@@ -4,6 +4,7 @@ orvane_tests(
     GenerationSummaryDialogTest.cpp
     MainComponentAgentTest.cpp
     MainComponentAnalysisTest.cpp
+    MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
