@@ -38,6 +38,11 @@ protected:
 
     void TearDown() override
     {
+        // A message box the flow left open would take the mouse from the tests that follow.
+        while (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+
+        testsupport::pumpMessages (20);
         window.reset();
         testsupport::pumpMessages (20);
     }

@@ -554,26 +554,6 @@ void PromptPanel::setAttachSessionContext (bool attach, bool persist)
     refreshContextButton();
 }
 
-void PromptPanel::refreshContextButton()
-{
-    const bool attached = sessionContext.attached;
-    auto shown = sessionContext;
-    shown.bpm = appState.getBpm();
-    shown.key = appState.getKey();
-    shown.vocalPocket = vocalPocket;
-    contextButton.setButtonText (describeSessionContext (shown));
-    contextButton.setColour (juce::TextButton::buttonColourId,
-                             attached ? juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x3d)
-                                      : juce::Colour (0xff212122));
-    contextButton.setColour (juce::TextButton::buttonOnColourId,
-                             juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x47));
-    contextButton.setColour (juce::TextButton::textColourOffId, juce::Colour (Palette::secondaryText));
-    contextButton.setColour (juce::TextButton::textColourOnId, juce::Colour (Palette::primaryText));
-    contextButton.setTooltip (
-        "Toggle auto-attaching session context (BPM, key, tracks, selected clip, active browser URL) to agent turns");
-    contextButton.repaint();
-}
-
 void PromptPanel::openAgentSettings (bool)
 {
     const auto projectId = juce::File::isAbsolutePath (appState.currentFile)

@@ -127,6 +127,12 @@ public:
     const AgentSessionContext& getSessionContext() const noexcept { return sessionContext; }
     void setAttachSessionContext (bool attach, bool persist);
     void refreshContextButton();
+    /** What goes with an agent turn as "session_context", read from the state and the project now. */
+    AgentSessionContext buildSessionContext() const;
+    void setActiveBrowserUrl (const juce::String& address);
+    /** The roles result cards offer, from the project's track names. */
+    void refreshStemRolesFromProject();
+    void setStemRoles (const juce::StringArray& roles);
     void openAgentSettings (bool showFirstTab);
 
     //==============================================================================
@@ -301,6 +307,7 @@ private:
     void setComposerControlsEnabled (bool enabled);
     void updateGenerateButton();
     void markThreadsChangedAndSave();
+    AgentSessionContext buildSessionSnapshot (bool withProjectSnapshot) const;
     ChatMessageCard& addAuditCard (const juce::String& body);
     void applyRepairPrompt (const DiagnosticsReport& report, const juce::String& reportJson);
     void sendFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre,
@@ -386,6 +393,7 @@ private:
     std::unique_ptr<juce::FileChooser> analyzeChooser;
     juce::Component::SafePointer<juce::AlertWindow> analyzeUrlDialog;
     std::vector<ChatSongSection> highlightedSections;
+    juce::StringArray stemRoles;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;

@@ -206,7 +206,8 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
             safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
     };
 
-    // A reply's actions apply once: afterwards its card offers only their undo.
+    // A reply's actions apply once, in either approval mode that asks first: afterwards its card
+    // offers only their undo.
     const auto apply = [safeThis, safeCard, actions, undo]
     {
         if (safeThis == nullptr || safeCard == nullptr || safeCard->areActionsApplied())
@@ -214,34 +215,6 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
 
         safeCard->markActionsApplied ("Undo", undo);
         safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
-    };
-
-    std::function<void()> confirmApply;
-    confirmApply = [safeThis, safeCard, apply, actions, prompt, generate]
-    {
-        apply();
-
-        // The card changes after the click that asked for it has finished.
-        juce::MessageManager::callAsync ([safeThis, safeCard, n = (int) actions.size(), prompt, generate]
-        {
-            if (safeThis == nullptr || safeCard == nullptr)
-                return;
-
-            const auto applied = appliedAgentTurnButtons (n, prompt.isNotEmpty());
-            safeCard->setActionButtons (applied[0].label, applied[1].label, applied[2].label);
-            safeCard->onSecondaryAction = [safeThis]
-            {
-                if (safeThis != nullptr)
-                    safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
-            };
-            safeCard->onTertiaryAction = generate;
-            safeCard->resized();
-
-            if (safeCard->onLayoutChanged)
-                safeCard->onLayoutChanged();
-
-            safeThis->layoutChatCards (false, nullptr);
-        });
     };
 
     const auto actionFor = [&] (AgentTurnAction action) -> std::function<void()>
@@ -260,9 +233,8 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
                     safeThis->composerEditor.grabKeyboardFocus();
                 };
             case AgentTurnAction::applyActions:
-                return apply;
             case AgentTurnAction::confirmApply:
-                return confirmApply;
+                return apply;
             case AgentTurnAction::undo:
                 return undo;
             case AgentTurnAction::keepTempo:

@@ -66,12 +66,6 @@ std::vector<ChatSongSection> PromptPanel::getSongSections() const
     return plan;
 }
 
-juce::StringArray PromptPanel::getStemRolesForCards() const
-{
-    // The card falls back to its default roles for an empty list.
-    return {};
-}
-
 void PromptPanel::setHighlightedSections (const std::vector<ChatSongSection>& sections)
 {
     if (&sections != &highlightedSections)
@@ -92,6 +86,7 @@ void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::St
     CardPointer safeCard (&card);
     const auto capturedGenre = genre.trim();
 
+    refreshStemRolesFromProject();
     card.enableFeedback (getSongSections(), getStemRolesForCards());
 
     card.onLayoutChanged = [safeThis, safeCard]

@@ -23,6 +23,7 @@ orvane_sources(
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
     PromptPanelProposals.cpp
+    PromptPanelSession.cpp
     PromptPanelStatus.cpp
     PromptText.cpp
     SponsorFeed.cpp

@@ -8,6 +8,7 @@ orvane_tests(
     PromptHistoryStoreTest.cpp
     PromptPanelAuditTest.cpp
     PromptPanelProposalsTest.cpp
+    PromptPanelSessionTest.cpp
     PromptPanelTest.cpp
     PromptTextTest.cpp
     SponsorFeedDownloadTest.cpp
