@@ -1,12 +1,6 @@
-#include "main/MainComponent.h"
-#include "main/MainComponentTestSupport.h"
-
 #include "agent/AgentActionBatch.h"
-#include "engine/AudioEngine.h"
 #include "main/GenerationSummaryDialog.h"
-#include "support/FakeOscPeer.h"
-#include "support/HarmobackProcess.h"
-#include "support/TestSupport.h"
+#include "main/StandInWindow.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/prompt/ChatMessageCard.h"
 
@@ -23,17 +17,14 @@ class ChatCardsStandInTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (backend.start()) << backend.getLog();
-        engine.prepareToPlay (512, 44100.0);
-        window = std::make_unique<MainComponent> (
-            appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
         window->setSize (1100, 700);
         output.createDirectory();
         window->getGeneration().setOutputFolder (output);
-        window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
-        window->setRepairRpcEndpoint (backend.getEndpoint());
-        panel().getRpcClient().setEndpoint (backend.getEndpoint());
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+        window->getGeneration().setTaskPollEndpoint (rig.backend.getEndpoint());
+        window->setRepairRpcEndpoint (rig.backend.getEndpoint());
+        panel().getRpcClient().setEndpoint (rig.backend.getEndpoint());
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << rig.backend.getLog();
     }
 
     void TearDown() override
@@ -95,13 +86,12 @@ protected:
         return findCard ("Generation Complete");
     }
 
-    testsupport::TempFolder temp;
-    juce::File output { temp.getChildFile ("output") };
-    const int replyPort = testsupport::freeUdpPort();
-    testsupport::HarmobackProcess backend { replyPort, { "--no-fluidsynth", "--verifier-fault", "groove:Kick drifts off the grid" } };
-    AppState appState { temp.getChildFile ("settings.xml") };
-    hxv::AudioEngine engine;
-    std::unique_ptr<MainComponent> window;
+    testsupport::StandInWindow rig { { "--no-fluidsynth", "--verifier-fault", "groove:Kick drifts off the grid" } };
+    testsupport::HarmobackProcess& backend = rig.backend;
+    AppState& appState = rig.appState;
+    testsupport::TempFolder& temp = rig.temp;
+    std::unique_ptr<MainComponent>& window = rig.window;
+    juce::File output { rig.temp.getChildFile ("output") };
 };
 } // namespace
 

@@ -128,6 +128,7 @@ private:
     void rebuildChips (juce::OwnedArray<juce::TextButton>& chips, const juce::StringArray& texts,
                        const juce::StringArray& tooltips, juce::uint32 onColour, bool sectionStyle);
     void chipClicked();
+    void ratingClicked (int signal);
     void sendPreference (bool repair);
     void setBodyText (const juce::String& text);
     int proposalLineCount() const;

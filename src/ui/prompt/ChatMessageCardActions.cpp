@@ -254,41 +254,11 @@ void PromptPanel::ChatMessageCard::enableFeedback (const std::vector<ChatSongSec
     add (likeButton,
          makeButton ("Like", { Palette::trackBackground, Palette::primaryText, 0xff429845, 0xffffffff }, 0.0,
                      "Like this generation (records positive preference)", true),
-         true,
-         [this]
-         {
-             if (likeButton->getToggleState())
-             {
-                 rating = 1;
-                 dislikeButton->setToggleState (false, juce::dontSendNotification);
-
-                 if (auto changed = onRatingChanged)
-                     changed (1);
-             }
-             else
-             {
-                 rating = 0;
-             }
-         });
+         true, [this] { ratingClicked (1); });
     add (dislikeButton,
          makeButton ("Dislike", { Palette::trackBackground, Palette::primaryText, 0xffd43a2e, 0xffffffff }, 0.0,
                      "Dislike this generation (records negative preference and opens critique)", true),
-         true,
-         [this]
-         {
-             if (dislikeButton->getToggleState())
-             {
-                 rating = -1;
-                 likeButton->setToggleState (false, juce::dontSendNotification);
-
-                 if (auto changed = onRatingChanged)
-                     changed (-1);
-             }
-             else
-             {
-                 rating = 0;
-             }
-         });
+         true, [this] { ratingClicked (-1); });
     add (critiqueButton,
          makeButton ("Critique", { Palette::trackBackground, Palette::primaryText, 0xffd49840, 0xff000000 }, 0.0,
                      "Expand section/track highlight chips and Markdown critique editor", true),
@@ -339,6 +309,25 @@ void PromptPanel::ChatMessageCard::enableFeedback (const std::vector<ChatSongSec
     updateFeedbackVisibility();
     resized();
     repaint();
+}
+
+void PromptPanel::ChatMessageCard::ratingClicked (int signal)
+{
+    auto* clicked = signal > 0 ? likeButton.get() : dislikeButton.get();
+    auto* other = signal > 0 ? dislikeButton.get() : likeButton.get();
+
+    // Switching either off reports nothing; the two are never on together.
+    if (! clicked->getToggleState())
+    {
+        rating = 0;
+        return;
+    }
+
+    rating = signal;
+    other->setToggleState (false, juce::dontSendNotification);
+
+    if (auto changed = onRatingChanged)
+        changed (signal);
 }
 
 void PromptPanel::ChatMessageCard::setTrackRoles (const juce::StringArray& roleNames)

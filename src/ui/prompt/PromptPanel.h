@@ -310,9 +310,9 @@ private:
     AgentSessionContext buildSessionSnapshot (bool withProjectSnapshot) const;
     ChatMessageCard& addAuditCard (const juce::String& body);
     void applyRepairPrompt (const DiagnosticsReport& report, const juce::String& reportJson);
-    void sendFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre,
-                       const juce::String& savedText);
-    void sendRepair (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre);
+    /** A result card's like, dislike, critique or repair, with the card's genre and age, to the window or the backend. */
+    void sendCardFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre, bool repair,
+                           const juce::String& statusText);
     /** Gives the buttons of a finished agent turn the actions their labels name. */
     void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const juce::String& prompt,
                             const std::array<AgentTurnButton, 3>& buttons);

@@ -107,8 +107,9 @@ void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::St
         if (safeThis == nullptr)
             return;
 
-        safeThis->sendFeedback (safeThis->buildFeedbackPayload (signal, {}, {}, {}, {}), safeCard.getComponent(),
-                                capturedGenre, signal > 0 ? "Liked preference saved" : "Disliked preference saved");
+        safeThis->sendCardFeedback (safeThis->buildFeedbackPayload (signal, {}, {}, {}, {}), safeCard.getComponent(),
+                                    capturedGenre, false,
+                                    signal > 0 ? "Liked preference saved" : "Disliked preference saved");
 
         // A dislike asks what to change: the critique area opens.
         if (signal < 0 && safeCard != nullptr && ! safeCard->isFeedbackExpanded())
@@ -121,8 +122,8 @@ void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::St
                                                                  const juce::StringArray& roles)
     {
         if (safeThis != nullptr)
-            safeThis->sendFeedback (safeThis->buildFeedbackPayload (signal, critique, sections, toPairs (ranges), roles),
-                                    safeCard.getComponent(), capturedGenre, "Critique preference saved");
+            safeThis->sendCardFeedback (safeThis->buildFeedbackPayload (signal, critique, sections, toPairs (ranges), roles),
+                                        safeCard.getComponent(), capturedGenre, false, "Critique preference saved");
     };
     card.onSaveAndRepair = [safeThis, safeCard, capturedGenre] (int signal, const juce::String& critique,
                                                                 const juce::StringArray& sections,
@@ -135,7 +136,8 @@ void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::St
         auto payload = safeThis->buildFeedbackPayload (signal == 1 || signal == -1 ? signal : -1, critique, sections,
                                                        toPairs (ranges), roles);
         payload.signalType = "regenerated";
-        safeThis->sendRepair (payload, safeCard.getComponent(), capturedGenre);
+        safeThis->sendCardFeedback (payload, safeCard.getComponent(), capturedGenre, true,
+                                    "Repairing highlighted sections...");
     };
 }
 
@@ -158,35 +160,24 @@ ProducerFeedbackPayload PromptPanel::buildFeedbackPayload (int signal, const juc
     return payload;
 }
 
-void PromptPanel::sendFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre,
-                                const juce::String& savedText)
+void PromptPanel::sendCardFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre,
+                                    bool repair, const juce::String& statusText)
 {
     if (genre.isNotEmpty())
         payload.genreId = genre;
 
     payload.dwellSeconds = card != nullptr ? card->getAgeSeconds() : 0.0;
 
-    if (onPreferenceFeedback)
+    // The window answers through its hooks; without them the backend hears of it directly.
+    if (repair && onRepairHighlightedSections)
+        onRepairHighlightedSections (payload);
+    else if (repair)
+        rpcClient.call ("rsi/repair_highlighted", buildRepairHighlightedParams (payload, {}, {}, {}), {});
+    else if (onPreferenceFeedback)
         onPreferenceFeedback (payload);
     else
         rpcClient.recordFeedback (payload, {});
 
     listeners.call ([&payload] (Listener& l) { l.agentFeedbackSent (payload); });
-    setStatus ("Saved", savedText);
-}
-
-void PromptPanel::sendRepair (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre)
-{
-    if (genre.isNotEmpty())
-        payload.genreId = genre;
-
-    payload.dwellSeconds = card != nullptr ? card->getAgeSeconds() : 0.0;
-
-    if (onRepairHighlightedSections)
-        onRepairHighlightedSections (payload);
-    else
-        rpcClient.call ("rsi/repair_highlighted", buildRepairHighlightedParams (payload, {}, {}, {}), {});
-
-    listeners.call ([&payload] (Listener& l) { l.agentFeedbackSent (payload); });
-    setStatus ("Repairing", "Repairing highlighted sections...");
+    setStatus (repair ? "Repairing" : "Saved", statusText);
 }
