@@ -155,8 +155,20 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
 
 TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndAppliedFindingsReachTheChat)
 {
-    // The stand-in cannot fetch addresses and says so.
-    panel().showAnalyzeUrlDialog();
+    // Analyze -> "Analyze URL..." opens the address dialog; the stand-in cannot fetch addresses and says so.
+    juce::Button* analyze = nullptr;
+
+    for (auto* c : panel().getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getButtonText() == "Analyze")
+            analyze = b;
+
+    click (analyze);
+    ASSERT_TRUE (runUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (runUntil ([&] { return panel().getAnalyzeUrlDialog() != nullptr; }));
     auto* dialog = panel().getAnalyzeUrlDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->getTextEditor ("url")->setText ("  https://example.org/track  ");
