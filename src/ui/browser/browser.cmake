@@ -1,3 +1,8 @@
 orvane_sources(
+    BrowserAddress.cpp
     RecentFilesPanel.cpp
-    StudioBrowserComponent.cpp)
+    StudioBrowserComponent.cpp
+    StudioBrowserMedia.cpp
+    StudioBrowserNavigation.cpp
+    WebKitProcess.cpp
+    WebKitView.cpp)

@@ -1,0 +1,4 @@
+orvane_tests(
+    BrowserAddressTest.cpp
+    StudioBrowserComponentTest.cpp
+    StudioBrowserWebKitTest.cpp)
