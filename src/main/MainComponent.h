@@ -374,6 +374,7 @@ private:
     void cancelRequested() override;
     void analyzeFileRequested (const juce::File& audioFile) override;
     void analyzeUrlRequested (const juce::String& url) override;
+    void activeBrowserPageChanged (bool active, const juce::String& address) override;
     void agentChatRequested (const AgentChatRequest&) override;
     void agentCancelRequested (const juce::String& requestId) override;
     void agentSettingsRequested() override;

@@ -2,8 +2,15 @@
 
 #include "util/Json.h"
 
-// What the chat learns of an applied result: its song sections for the feedback chips, the
-// verifier's report and audio audit on its card, and the proposals waiting for review.
+// What the chat learns from the rest of the window: an applied result's song sections for the
+// feedback chips, its verifier report and audio audit, the proposals waiting for review, and the
+// studio browser page that goes with agent turns.
+
+void MainComponent::activeBrowserPageChanged (bool active, const juce::String& address)
+{
+    if (promptPanel != nullptr)
+        promptPanel->setActiveBrowserUrl (active ? address : juce::String());
+}
 
 void MainComponent::showResultInChat (const GenerationResult& result)
 {

@@ -2,6 +2,7 @@
 #include "main/GenerationSummaryDialog.h"
 #include "main/StandInWindow.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/browser/StudioBrowserComponent.h"
 #include "ui/prompt/ChatMessageCard.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,18 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
     ASSERT_FALSE (card->getActionButtons().isEmpty());
     EXPECT_EQ (card->getActionButtons()[0]->getButtonText(), "Generate From Hints");
     testsupport::writeSnapshot (*window, "chat_reference_analysis_card_1100x700");
+
+    // The studio browser's attached page goes with agent turns, and its Analyze asks for the same analysis.
+    auto* browser = window->getWorkspace()->getStudioBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (browser->getAttachButton().isEnabled());
+    EXPECT_TRUE (browser->getAnalyzeButton().isEnabled());
+    browser->onAttachedUrlChanged (true, "https://example.org/track");
+    EXPECT_EQ (panel().buildSessionContext().activeBrowserUrl, "https://example.org/track");
+    browser->onAttachedUrlChanged (false, {});
+    EXPECT_EQ (panel().buildSessionContext().activeBrowserUrl, "");
+    browser->onAnalyzeReference ("https://example.org/other");
+    EXPECT_EQ (window->getStatusText(), "Analyzing: https://example.org/other");
 }
 
 TEST_F (ChatCardsStandInTest, AnAgentReplysActionsApplyOnceAndTheCardThenOffersOnlyUndo)
