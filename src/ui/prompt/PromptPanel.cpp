@@ -62,10 +62,18 @@ juce::File defaultThreadsFile()
 }
 } // namespace
 
+juce::String& getAgentThreadsFileOverride()
+{
+    static juce::String path;
+    return path;
+}
+
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     : appState (state),
       collapseButton (std::make_unique<CollapseChevronButton>()),
-      threadsFile (threadsFilePath.isNotEmpty() ? threadsFilePath : defaultThreadsFile().getFullPathName()),
+      threadsFile (threadsFilePath.isNotEmpty()                   ? threadsFilePath
+                   : getAgentThreadsFileOverride().isNotEmpty() ? getAgentThreadsFileOverride()
+                                                                : defaultThreadsFile().getFullPathName()),
       resizeHandle (std::make_unique<ComposerResizeHandle>())
 {
     for (const auto& entry : defaultProviders)

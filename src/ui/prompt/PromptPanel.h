@@ -28,6 +28,9 @@ struct GenreMix;
 struct GenerationResult;
 struct ScorePlanRequest;
 
+/** A process-wide threads file that replaces the one in the home folder while it is not empty. Message thread. */
+juce::String& getAgentThreadsFileOverride();
+
 /** The agent sidebar at the window's left edge: the prompt composer and generation options, the
     agent chat and a two-part status line, in a Chat and a Builder mode. It can collapse to a thin
     strip. Message thread only, except setStatus, which any thread may call. */

@@ -112,3 +112,15 @@ TEST_F (PromptPanelTest, ResultCardsOfferTheRolesOfTheProjectsTracks)
     panel->refreshStemRolesFromProject();
     EXPECT_EQ (card.getRoleChips().size(), 4);
 }
+
+TEST_F (PromptPanelTest, AThreadsFileOverrideReplacesTheHomeFoldersFile)
+{
+    const auto home = PromptPanel (appState, {}).getThreadsFile();
+    EXPECT_TRUE (home.endsWith (".orvane/agent_threads.json")) << home;
+
+    const auto other = temp.getChildFile ("elsewhere/threads.json").getFullPathName();
+    getAgentThreadsFileOverride() = other;
+    EXPECT_EQ (PromptPanel (appState, {}).getThreadsFile(), other);
+    EXPECT_EQ (PromptPanel (appState, "/given/path.json").getThreadsFile(), "/given/path.json") << "a path given wins";
+    getAgentThreadsFileOverride() = {};
+}
