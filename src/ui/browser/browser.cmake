@@ -2,7 +2,9 @@ orvane_sources(
     BrowserAddress.cpp
     RecentFilesPanel.cpp
     StudioBrowserComponent.cpp
+    StudioBrowserHandoff.cpp
     StudioBrowserMedia.cpp
     StudioBrowserNavigation.cpp
+    StudioBrowserSandbox.cpp
     WebKitProcess.cpp
     WebKitView.cpp)
