@@ -386,6 +386,7 @@ private:
     void cancelRequested() override;
     void analyzeFileRequested (const juce::File& audioFile) override;
     void analyzeUrlRequested (const juce::String& url) override;
+    void activeBrowserPageChanged (bool active, const juce::String& address) override;
     void agentChatRequested (const AgentChatRequest&) override;
     void agentCancelRequested (const juce::String& requestId) override;
     void agentSettingsRequested() override;
@@ -548,6 +549,8 @@ private:
     FeedbackDefaults feedbackDefaults() const;
     /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
     void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
+    /** The result's song sections, verifier audit and pending genre-pack proposals, for the chat. */
+    void showResultInChat (const GenerationResult& result);
     void clearRegeneratingBars() override;
 
     /** Sends over the bridge only while the backend is connected. */

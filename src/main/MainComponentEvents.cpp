@@ -268,8 +268,7 @@ void MainComponent::generateRequested (const juce::String& prompt) { generation-
 
 void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
-// Reference analysis, opening files and regeneration hook in here with their flows.
-void MainComponent::analyzeUrlRequested (const juce::String&) {}
+// Opening files and regeneration hook in here with their flows.
 void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
 
