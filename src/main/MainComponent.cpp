@@ -228,26 +228,13 @@ void MainComponent::createSidePanels()
 
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);
-    mixer->rebuildStrips();
-    mixer->setEngine (&audioEngine);
-
-    juce::StringArray names;
-
-    for (const auto& track : project.getMixerNode())
-        if (track.hasType (IDs::TRACK))
-            names.add (track.getProperty (IDs::name).toString());
-
-    if (names.isEmpty())
-        for (int i = 1; i <= 4; ++i)
-            names.add ("Track " + juce::String (i));
-
-    mixer->setStripNames (names);
-    mixer->onOpenTrackFxChain = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int track)
+    mixer->setAudioEngine (&audioEngine);
+    mixer->onTrackFxRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int track)
     {
         if (safeThis != nullptr)
             safeThis->showFxChainForTrack (track);
     };
-    mixer->onLiveMixModeRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool liveMix)
+    mixer->onLiveMixToggleRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool liveMix)
     {
         if (safeThis != nullptr)
             safeThis->setLiveMixMode (liveMix, {}, false);

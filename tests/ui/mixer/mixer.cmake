@@ -1,0 +1,6 @@
+orvane_tests(
+    ChannelStripTest.cpp
+    FaderLawTest.cpp
+    LevelMeterTest.cpp
+    MasterChannelStripTest.cpp
+    MixerComponentTest.cpp)
