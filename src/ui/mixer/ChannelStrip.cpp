@@ -141,6 +141,7 @@ ChannelStrip::ChannelStrip (const juce::String& name, Kind stripKind)
     addChildComponent (soloButton);
     addAndMakeVisible (meter);
 
+    setOpaque (true); // paint fills the whole strip, so nothing behind it needs painting
     setStripColour (stripColour);
     updateVolumeDisplay (getVolumeGain());
     updateSendTooltip (0, 0.0f);

@@ -78,6 +78,7 @@ MasterChannelStrip::MasterChannelStrip()
     volumeLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (volumeLabel);
 
+    setOpaque (true);
     updateVolumeDisplay (1.0f);
     updatePeakHoldButton();
 }

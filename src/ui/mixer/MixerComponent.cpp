@@ -79,6 +79,7 @@ MixerComponent::MixerComponent()
     addAndMakeVisible (returnBStrip);
     addAndMakeVisible (masterStrip);
     wireBusStrips();
+    setOpaque (true);
     setMasterReferenceMode (false, true);
 }
 
