@@ -6,6 +6,7 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
+#include "main/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
@@ -255,6 +256,8 @@ public:
     void exportMixWav();
     void exportMasterWav();
     void exportLiveMixWav();
+    /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
+    void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     void syncTracksToEngine();
@@ -330,7 +333,9 @@ private:
     void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
-    void startBounce (const juce::String& name, const juce::File& target);
+    void startWavBounce (WavBounce::Kind kind);
+    void bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode);
+    void reportBounce (const juce::String& text, juce::uint32 colour);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void openAudioFile (const juce::File& file);

@@ -7,6 +7,7 @@ orvane_sources(
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
+    MainComponentBounces.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
@@ -23,5 +24,6 @@ orvane_sources(
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
+    WavBounce.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)
