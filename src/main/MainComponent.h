@@ -259,6 +259,12 @@ public:
     /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
     void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
 
+    /** Loads a WAV as the playback source; tracks, clips and chains stay. */
+    void auditionMasterReference (const juce::File& file);
+    /** The answer of the menu an audio file opened over a session brings up (1 add, 2 add with a
+        copy, 3 audition); 0 is a dismissed menu. */
+    void audioOpenMenuChosen (int choice, const juce::File& file);
+
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     void syncTracksToEngine();
     /** The sample instruments the backend's library offers every track, sorted. */

@@ -1,3 +1,4 @@
 orvane_sources(
     RecentFilesPanel.cpp
+    StudioFileKind.cpp
     StudioBrowserComponent.cpp)
