@@ -1,4 +1,9 @@
 orvane_sources(
+    BrowserAddress.cpp
     RecentFilesPanel.cpp
+    StudioBrowserComponent.cpp
+    StudioBrowserMedia.cpp
+    StudioBrowserNavigation.cpp
     StudioFileKind.cpp
-    StudioBrowserComponent.cpp)
+    WebKitProcess.cpp
+    WebKitView.cpp)

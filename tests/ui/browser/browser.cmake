@@ -1,2 +1,5 @@
 orvane_tests(
+    BrowserAddressTest.cpp
+    StudioBrowserComponentTest.cpp
+    StudioBrowserWebKitTest.cpp
     StudioFileKindTest.cpp)
