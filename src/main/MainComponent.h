@@ -450,6 +450,7 @@ private:
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void renderCompRequested() override;
+    void auditionStopRequested (const juce::String& track) override;
     void exportCompLiveMixRequested() override;
     void exportCompMidiRequested() override;
     void saveCompProjectRequested() override;
@@ -578,6 +579,8 @@ private:
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
     std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
+    bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
+    juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     std::unique_ptr<juce::DocumentWindow> masteringWindow;

@@ -1,8 +1,10 @@
 #include "main/MainComponent.h"
 
+#include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/Palette.h"
+#include "ui/arrangement/GenerationTake.h"
 
 namespace IDs = Project::IDs;
 
@@ -98,9 +100,101 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
         setLiveMixMode (true, {}, false);
 }
 
-void MainComponent::takeAuditionRequested (const juce::String&, const juce::String&, const juce::String&)
+void MainComponent::takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
 {
-    takeLanePanel->setStatus ("Auditioning a take on its own is not available yet.", Palette::colour (Palette::secondaryText));
+    auto& project = appState.getProjectState();
+    const int trackIndex = project.findTrackIndexForTakeFile (track);
+    const int number = parseTakeNumber (takeId);
+    const auto info = juce::Colour (Palette::accent);
+
+    const auto clearMarks = [this]
+    {
+        for (const auto& lane : takeLanePanel->getLanes())
+            lane->clearAudition();
+    };
+
+    // The project's full MIDI is kept once, however many takes are auditioned before a stop.
+    const auto beginAudition = [this, &project]
+    {
+        if (! soloAuditionActive)
+        {
+            savedProjectMidi = project.buildMidiSequences();
+            soloAuditionActive = true;
+        }
+
+        audioEngine.stop();
+        audioEngine.unloadAudioFile();
+    };
+
+    if (trackIndex >= 0 && number > 0 && project.getTakeCount (trackIndex) >= 2)
+    {
+        const auto solo = project.buildTakeMidiFile (trackIndex, number);
+
+        if (solo.getNumTracks() >= 2)
+        {
+            beginAudition();
+            audioEngine.getMidiPlayer().loadMidiFile (solo);
+            updateMasterReferenceState (false);
+            audioEngine.play();
+            takeLanePanel->setStatus ("Auditioning solo take: " + makeTrackDisplayLabel (track) + " (Take "
+                                          + juce::String (number) + ")",
+                                      info);
+            setStatusText (takeLanePanel->getStatusPill().getText());
+            return;
+        }
+    }
+
+    const auto trimmed = midiPath.trim();
+    const juce::File file (trimmed.isNotEmpty() && juce::File::isAbsolutePath (trimmed) ? trimmed : juce::String());
+
+    if (! file.existsAsFile())
+    {
+        clearMarks();
+        takeLanePanel->setStatus ("Take MIDI not found: " + track + " / " + takeId, juce::Colour (Palette::warning));
+        setStatusText (takeLanePanel->getStatusPill().getText());
+        return;
+    }
+
+    beginAudition();
+
+    if (! audioEngine.getMidiPlayer().loadMidiFileFromDisk (file))
+    {
+        clearMarks();
+        takeLanePanel->setStatus ("Failed to load take MIDI: " + file.getFileName(), juce::Colour (Palette::warning));
+        setStatusText (takeLanePanel->getStatusPill().getText());
+        return;
+    }
+
+    audioEngine.applyGmProgramsToTracks (false, false);
+    updateMasterReferenceState (false);
+    audioEngine.play();
+    const auto label = number > 0 ? "Take " + juce::String (number) : takeId;
+    takeLanePanel->setStatus ("Auditioning take: " + makeTrackDisplayLabel (track) + " / " + label, info);
+    setStatusText (takeLanePanel->getStatusPill().getText());
+}
+
+void MainComponent::auditionStopRequested (const juce::String&)
+{
+    audioEngine.stop();
+    auto& project = appState.getProjectState();
+
+    if (soloAuditionActive)
+    {
+        audioEngine.unloadAudioFile();
+        audioEngine.getMidiPlayer().loadMidiFile (savedProjectMidi);
+        soloAuditionActive = false;
+    }
+    else if (project.anyTrackHasTakes())
+    {
+        audioEngine.unloadAudioFile();
+        audioEngine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());
+    }
+
+    for (const auto& lane : takeLanePanel->getLanes())
+        lane->clearAudition();
+
+    takeLanePanel->setStatus ("Audition stopped", juce::Colour (Palette::secondaryText));
+    setStatusText ("Audition stopped");
 }
 
 void MainComponent::renderCompRequested()

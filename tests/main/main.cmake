@@ -20,6 +20,7 @@ orvane_tests(
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
+    MainComponentTakeAuditionTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp
