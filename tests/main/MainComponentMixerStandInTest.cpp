@@ -23,15 +23,11 @@ namespace IDs = Project::IDs;
 /** The RMS of a bounce over all its channels, or -1 when it cannot be read. */
 float rmsOf (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto buffer = testsupport::readAudioFile (file);
 
-    if (reader == nullptr || reader->lengthInSamples <= 0)
+    if (buffer.getNumSamples() == 0)
         return -1.0f;
 
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
     float sum = 0.0f;
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)

@@ -2,6 +2,7 @@
 
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerPalette.h"
+#include "ui/mixer/VolumeFader.h"
 
 #include <cmath>
 
@@ -85,20 +86,8 @@ ChannelStrip::ChannelStrip (const juce::String& name, Kind stripKind)
     for (auto* caption : { &panCaption, &widthCaption, &sendACaption, &sendBCaption })
         addChildComponent (*caption);
 
-    fader.setSliderStyle (juce::Slider::LinearVertical);
-    fader.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    fader.setRange (0.0, 1.0, 0.0);
-    fader.setValue (gainToFaderPosition (aux ? 1.0f : 0.8f), juce::dontSendNotification);
-    fader.setDoubleClickReturnValue (true, 0.75);
-    fader.setColour (juce::Slider::backgroundColourId, colour (buttonBackground));
-    fader.onValueChange = [this]
-    {
-        const float gain = faderPositionToGain ((float) fader.getValue());
-        updateVolumeDisplay (gain);
-
-        if (! updating && onVolumeChanged != nullptr)
-            onVolumeChanged (gain);
-    };
+    setUpVolumeFader (fader, aux ? 1.0f : 0.8f, [this] (float gain) { updateVolumeDisplay (gain); }, updating,
+                      onVolumeChanged);
     addAndMakeVisible (fader);
 
     styleKnob (panKnob, -1.0, 1.0, 0.0, 0xffe67e22);

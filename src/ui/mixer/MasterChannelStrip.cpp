@@ -2,6 +2,7 @@
 
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerPalette.h"
+#include "ui/mixer/VolumeFader.h"
 
 #include <cmath>
 
@@ -51,22 +52,9 @@ MasterChannelStrip::MasterChannelStrip()
     };
     addAndMakeVisible (muteButton);
 
-    fader.setSliderStyle (juce::Slider::LinearVertical);
-    fader.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    fader.setRange (0.0, 1.0, 0.0);
-    fader.setValue (0.75, juce::dontSendNotification);
-    fader.setDoubleClickReturnValue (true, 0.75);
+    setUpVolumeFader (fader, 1.0f, [this] (float gain) { updateVolumeDisplay (gain); }, updating, onVolumeChanged);
     fader.setColour (juce::Slider::thumbColourId, colour (highlight));
     fader.setColour (juce::Slider::trackColourId, colour (highlight).withAlpha ((juce::uint8) 0xd9));
-    fader.setColour (juce::Slider::backgroundColourId, colour (buttonBackground));
-    fader.onValueChange = [this]
-    {
-        const float gain = faderPositionToGain ((float) fader.getValue());
-        updateVolumeDisplay (gain);
-
-        if (! updating && onVolumeChanged != nullptr)
-            onVolumeChanged (gain);
-    };
     addAndMakeVisible (fader);
 
     meter.onReset = [this] { resetPeakHold(); };

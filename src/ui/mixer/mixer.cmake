@@ -4,4 +4,5 @@ orvane_sources(
     FaderLaw.cpp
     LevelMeter.cpp
     MasterChannelStrip.cpp
-    MixerComponent.cpp)
+    MixerComponent.cpp
+    VolumeFader.cpp)
