@@ -451,6 +451,12 @@ private:
     void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void renderCompRequested() override;
     void auditionStopRequested (const juce::String& track) override;
+    void resetCompRequested() override;
+    void playFavoritesRequested() override;
+    /** Puts a take on the track the name finds: the project's own take, else the take's MIDI file
+        (the notes it replaces kept for one reset). False when nothing changed. */
+    bool applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath);
+    void reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport);
     void exportCompLiveMixRequested() override;
     void exportCompMidiRequested() override;
     void saveCompProjectRequested() override;
@@ -581,6 +587,7 @@ private:
     std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
     bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
     juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
+    std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     std::unique_ptr<juce::DocumentWindow> masteringWindow;

@@ -3,6 +3,7 @@
 
 #include "engine/AudioEngine.h"
 #include "main/generation/GenerationFixtures.h"
+#include "project/Identifiers.h"
 #include "ui/arrangement/GenerationTake.h"
 #include "support/TestSupport.h"
 
@@ -101,4 +102,38 @@ TEST_F (MainComponentTakeAuditionTest, MissingOrBrokenTakesSayWhyAndLeaveTheSong
     EXPECT_EQ (pill(), "Failed to load take MIDI: broken_take.mid");
 
     EXPECT_FALSE (window->getTakeLanePanel()->getLanes().front()->getItems()[1]->isAuditioningTake());
+}
+
+TEST_F (MainComponentTakeAuditionTest, ResetGivesBackTheNotesATakeFileReplacedOnce)
+{
+    const auto notes = [this] { return appState.getProjectState().getTree().getChildWithName (Project::IDs::NOTES).getNumChildren(); };
+    const int songNotes = notes();
+    showTakes ({ take ("bass_take_1.mid"), take ("bass_take_2.mid") });
+    auto& panel = *window->getTakeLanePanel();
+    auto& second = *panel.getLanes().front()->getItems()[1];
+
+    // A click on the take comps it: its file's notes replace the track's.
+    second.mouseDown (testsupport::mouseEventFor (second, { second.getWidth() - 4.0f, second.getHeight() / 2.0f }));
+    testsupport::pumpMessages (20);
+    ASSERT_NE (notes(), songNotes);
+
+    panel.getResetButton().triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (window->getStatusText(), "Comp reset to Take 1 across all tracks");
+    EXPECT_EQ (panel.getStatusPill().getText(), "Comp reset to Take 1 across all tracks");
+    EXPECT_EQ (panel.getStatusPill().getColour(), juce::Colour (0xffffc107));
+    EXPECT_EQ (notes(), songNotes);
+
+    // Favourites: the first take of the row (none is liked) is applied and plays.
+    panel.getPickFavoritesButton().triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (window->getStatusText(), "Playing favored mix (1 tracks)");
+    EXPECT_TRUE (engine.isTransportRunning());
+    EXPECT_NE (notes(), songNotes);
+    engine.stop();
+
+    // That take came from a file too, so the reset gives the song back again.
+    panel.getResetButton().triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (notes(), songNotes);
 }
