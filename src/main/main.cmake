@@ -8,6 +8,7 @@ orvane_sources(
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
     MainComponentBounces.cpp
+    MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp

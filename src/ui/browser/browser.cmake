@@ -2,8 +2,10 @@ orvane_sources(
     BrowserAddress.cpp
     RecentFilesPanel.cpp
     StudioBrowserComponent.cpp
+    StudioBrowserHandoff.cpp
     StudioBrowserMedia.cpp
     StudioBrowserNavigation.cpp
+    StudioBrowserSandbox.cpp
     StudioFileKind.cpp
     WebKitProcess.cpp
     WebKitView.cpp)

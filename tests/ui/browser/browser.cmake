@@ -1,5 +1,6 @@
 orvane_tests(
     BrowserAddressTest.cpp
     StudioBrowserComponentTest.cpp
+    StudioBrowserSandboxTest.cpp
     StudioBrowserWebKitTest.cpp
     StudioFileKindTest.cpp)
