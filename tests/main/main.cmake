@@ -7,10 +7,12 @@ orvane_tests(
     MainComponentAnalysisTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentBouncesTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
@@ -21,6 +23,7 @@ orvane_tests(
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
+    MainComponentTakeAuditionTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp
