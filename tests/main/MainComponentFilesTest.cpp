@@ -157,7 +157,15 @@ TEST_F (MainComponentFilesTest, DroppedAndRecentFilesOpenLikeTheOpenDialog)
     EXPECT_EQ (midiTrackCount (appState.getProjectState()), 2);
 
     const auto other = song ("recent.mid");
-    component.getWorkspace()->getFilesPanel()->openFile (other);
+    auto& files = *component.getWorkspace()->getFilesPanel();
+    component.getWorkspace()->setStudioFolder (temp.getFolder());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return files.getNumVisibleEntries() > 0; }, 10000));
+    int row = 0;
+
+    while (files.getVisibleEntry (row).file != other && row < files.getNumVisibleEntries())
+        ++row;
+
+    files.activateRow (row);
     EXPECT_EQ (appState.getMidiPath(), other.getFullPathName());
     EXPECT_TRUE (component.getStatusText().startsWith ("Loaded dry/unmastered MIDI preview/fallback: recent.mid"));
 }

@@ -16,6 +16,9 @@ public:
     static void click (juce::Component& target);
     static void click (juce::Component& target, juce::Point<int> local);
     static void doubleClick (juce::Component& target);
+    static void doubleClick (juce::Component& target, juce::Point<int> local);
+    /** A right-button click at `local`, as for a context menu. */
+    static void rightClick (juce::Component& target, juce::Point<int> local);
     /** Presses in the middle of `target`, moves by `delta` in steps, and releases. */
     static void drag (juce::Component& target, juce::Point<int> delta);
     /** The same from `from`, in the target's own coordinates. */
@@ -29,6 +32,7 @@ public:
 
 private:
     static void mouse (juce::Component& target, juce::Point<int> local, bool down);
-    static void mouseAt (juce::Component& target, juce::Point<float> inPeer, bool down);
+    static void mouseAt (juce::Component& target, juce::Point<float> inPeer, bool down,
+                         juce::ModifierKeys held = juce::ModifierKeys::leftButtonModifier);
 };
 } // namespace testsupport

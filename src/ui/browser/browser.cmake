@@ -1,3 +1,12 @@
 orvane_sources(
+    RecentFilesFileListBox.cpp
+    RecentFilesFolderButton.cpp
     RecentFilesPanel.cpp
-    StudioBrowserComponent.cpp)
+    RecentFilesPanelActions.cpp
+    RecentFilesPanelEntry.cpp
+    RecentFilesPanelFileOps.cpp
+    RecentFilesPanelLayout.cpp
+    RecentFilesPanelScan.cpp
+    StudioBrowserComponent.cpp
+    StudioFileAlerts.cpp
+    StudioFileKinds.cpp)
