@@ -7,6 +7,7 @@ namespace testsupport
 namespace
 {
 juce::int64 eventTime = 0;
+bool pointerFollows = false;
 
 juce::int64 nextEventTime()
 {
@@ -76,6 +77,10 @@ void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool dow
 void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, bool down, juce::ModifierKeys held)
 {
     const auto mods = down ? held : juce::ModifierKeys::noModifiers;
+
+    if (pointerFollows)
+        juce::Desktop::setMousePosition (peerOf (target).localToGlobal (position).roundToInt());
+
     peerOf (target).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                       position,
                                       mods,
@@ -83,6 +88,8 @@ void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, b
                                       juce::MouseInputSource::defaultOrientation,
                                       nextEventTime());
 }
+
+void UserInput::setPointerFollows (bool shouldFollow) noexcept { pointerFollows = shouldFollow; }
 
 void UserInput::click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
 

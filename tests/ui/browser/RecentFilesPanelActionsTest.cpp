@@ -92,8 +92,9 @@ TEST_F (RecentFilesPanelActionsTest, RightClickMenusFollowTheRowKind)
     EXPECT_EQ (withoutChop[6], "Open in MPC Sample Chop Editor... (off)");
 }
 
-TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachTheListeners)
+TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachTheListenersOnItsOwnDisplay)
 {
+    const PointerFollows pointer;
     UserInput::showOnDesktop (panel);
     const int stem = row ("bass_stem.wav");
     UserInput::rightClick (panel.getFileList(), rowCentre (stem));
@@ -145,8 +146,9 @@ TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachThe
     EXPECT_TRUE (requests.calls.isEmpty());
 }
 
-TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMasterMenu)
+TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMasterMenuOnItsOwnDisplay)
 {
+    const PointerFollows pointer;
     UserInput::showOnDesktop (panel);
 
     UserInput::doubleClick (panel.getFileList(), rowCentre (row ("bass_stem.wav")));

@@ -194,11 +194,13 @@ TEST_F (RecentFilesPanelTest, WideNarrowAndSmallLayoutsPlaceTheHeaderAndFilters)
 
     const Case cases[] = { { 1100, true, 182, false }, { 640, true, 182, false }, { 639, false, 182, false },
                            { 500, false, 182, false }, { 499, false, -1, true },  { 380, false, -1, true } };
+    fillStudio();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.width);
         panel.setSize (c.width, 600);
+        testsupport::writeSnapshot (panel, "RecentFilesPanel_width_" + juce::String (c.width));
         const auto search = panel.getSearchEditor().getBounds();
         const auto del = panel.getDeleteButton().getBounds();
         EXPECT_EQ (search.getY() == del.getY(), c.searchBesideButtons);

@@ -59,7 +59,7 @@ inline juce::String messageOf (juce::AlertWindow* alert)
     return alert != nullptr ? alert->getProperties()["message"].toString() : juce::String();
 }
 
-/** Clicks the box's button with that text, as a user would, and waits for the box to go. */
+/** Presses the box's button with that text the way assistive input does, and waits for the box to go. */
 inline bool answer (juce::AlertWindow* alert, const juce::String& buttonText)
 {
     if (alert == nullptr)
@@ -69,7 +69,10 @@ inline bool answer (juce::AlertWindow* alert, const juce::String& buttonText)
         if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == buttonText)
         {
             juce::Component::SafePointer<juce::AlertWindow> safe (alert);
-            testsupport::UserInput::click (*button);
+
+            if (auto* handler = button->getAccessibilityHandler())
+                handler->getActions().invoke (juce::AccessibilityActionType::press);
+
             return testsupport::runUntil ([&safe] { return safe == nullptr; }, 5000);
         }
 
@@ -139,6 +142,13 @@ inline bool chooseMenuItem (const juce::String& text)
 
     return item->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
 }
+
+/** The display's pointer follows the simulated mouse while one lives (tests on a display of their own). */
+struct PointerFollows
+{
+    PointerFollows() { testsupport::UserInput::setPointerFollows (true); }
+    ~PointerFollows() { testsupport::UserInput::setPointerFollows (false); }
+};
 
 /** Points the desktop Trash at a folder of the test for as long as it lives. */
 class ScopedDataHome
