@@ -351,13 +351,13 @@ void MainComponent::agentSidebarToggled (bool)
     repaint();
 }
 
-void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String&)
+void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard& card, const juce::String&)
 {
     if (workspace == nullptr)
         return;
 
     // The workspace raises a floating browser rather than switching its own view.
-    workspace->openUrlInStudioBrowser (url);
+    workspace->openUrlInStudioBrowser (url, card.headline);
     generation->backgroundRequested (true);
 }
 

@@ -1,4 +1,5 @@
 orvane_sources(
+    BrowserAddress.cpp
     RecentFilesFileListBox.cpp
     RecentFilesFolderButton.cpp
     RecentFilesPanel.cpp
@@ -8,5 +9,9 @@ orvane_sources(
     RecentFilesPanelLayout.cpp
     RecentFilesPanelScan.cpp
     StudioBrowserComponent.cpp
+    StudioBrowserMedia.cpp
+    StudioBrowserNavigation.cpp
     StudioFileAlerts.cpp
-    StudioFileKinds.cpp)
+    StudioFileKinds.cpp
+    WebKitProcess.cpp
+    WebKitView.cpp)

@@ -19,6 +19,7 @@ class RecentFilesPanelWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        closeAlerts(); // none left by a test before this one may hold the window
         ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
         window = standIn.window.get();
         window->getGeneration().setOutputFolder (output);

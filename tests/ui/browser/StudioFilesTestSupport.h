@@ -82,14 +82,23 @@ inline bool answer (juce::AlertWindow* alert, const juce::String& buttonText)
 /** Closes every message box left open, so none outlives its test. */
 inline void closeAlerts()
 {
-    auto& desktop = juce::Desktop::getInstance();
+    const auto anyLeft = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        bool found = false;
 
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            alert->exitModalState (0);
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            {
+                alert->exitModalState (0);
+                found = true;
+            }
+
+        return found;
+    };
 
     juce::PopupMenu::dismissAllActiveMenus();
-    testsupport::pumpMessages (50);
+    testsupport::runUntil ([&anyLeft] { return ! anyLeft(); }, 5000);
 }
 
 inline void collectMenuItems (juce::Component& c, juce::Array<juce::Component*>& items)

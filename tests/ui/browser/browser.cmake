@@ -1,8 +1,11 @@
 orvane_tests(
+    BrowserAddressTest.cpp
     RecentFilesPanelActionsTest.cpp
     RecentFilesPanelEntryTest.cpp
     RecentFilesPanelFileOpsTest.cpp
     RecentFilesPanelScanTest.cpp
     RecentFilesPanelTest.cpp
     RecentFilesPanelWindowTest.cpp
+    StudioBrowserComponentTest.cpp
+    StudioBrowserWebKitTest.cpp
     StudioFileKindsTest.cpp)
