@@ -267,7 +267,7 @@ void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
 // Reference analysis, opening files and regeneration hook in here with their flows.
 void MainComponent::analyzeUrlRequested (const juce::String&) {}
-void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
+
 void MainComponent::chainsChanged (FXChainPanel*) {}
 
 //==============================================================================

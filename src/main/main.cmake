@@ -9,6 +9,7 @@ orvane_sources(
     MainComponentAudioImport.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
+    MainComponentMasterAudition.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
     MainComponentProject.cpp

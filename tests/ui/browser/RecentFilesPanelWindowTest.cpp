@@ -165,9 +165,28 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     ASSERT_TRUE (chooseMenuItem ("Add as Audio Track (Keep Project)"));
     ASSERT_TRUE (runUntil ([this] { return window->getStatusText().startsWith ("Imported '"); }, 10000));
 
+    // Its right-click menu auditions it as the master reference; the tracks stay.
+    const auto masterName = files().getVisibleEntry (master).file.getFileName();
+    ASSERT_TRUE (runUntil ([this] { return ! files().isScanRunning(); }));
+
+    if (workspace->getViewMode() != 4)
+        UserInput::click (workspace->getViewTab (4));
+
+    ASSERT_TRUE (runUntil ([&] { return files().isShowing() && rowOf (files(), masterName) >= 0; }));
+    master = rowOf (files(), masterName);
+    const auto tracksBefore = window->getWorkspace()->getArrangementView()->getTrackCount();
+    UserInput::rightClick (files().getFileList(), rowCentre (master));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().contains ("Audition as Master Reference WAV"); }));
+    // Without the pad deck's chop engine the three chop items are there but cannot be chosen.
+    EXPECT_FALSE (shownMenuTexts().contains ("Chop into 16 MPC Pads (Equal 16)"));
+    EXPECT_EQ (shownMenuTexts().size(), 8);
+    ASSERT_TRUE (chooseMenuItem ("Audition as Master Reference WAV"));
+    ASSERT_TRUE (runUntil ([this] { return window->getStatusText().startsWith ("Auditioning Master Reference: "); }));
+    EXPECT_EQ (standIn.engine.getLoadedAudioFilePath(), files().getVisibleEntry (master).file.getFullPathName());
+    EXPECT_EQ (window->getWorkspace()->getArrangementView()->getTrackCount(), tracksBefore);
+
     // "Del" through the window: the file goes to the desktop Trash and leaves the list.
     const int before = files().getAllEntries().size();
-    master = rowOf (files(), files().getVisibleEntry (master).file.getFileName());
     const auto masterFile = files().getVisibleEntry (master).file;
     UserInput::click (files().getFileList(), rowCentre (master));
     ASSERT_TRUE (files().getDeleteButton().isEnabled());
