@@ -234,3 +234,26 @@ TEST_F (RecentFilesPanelTest, FilterButtonsKeepCountsAtZeroOrMore)
     EXPECT_EQ (button.getShortLabel(), "Stems");
     EXPECT_EQ (button.getName(), "Stems & Takes");
 }
+
+TEST_F (RecentFilesPanelTest, AShownPanelFollowsTheDiskOnItsOwnAndAPanelGoneMidScanDropsTheResult)
+{
+    fillStudio();
+    testsupport::UserInput::showOnDesktop (panel);
+
+    // No rescan is asked for: the panel's own timer finds the new file.
+    writeFile (studio.getChildFile ("arrived.wav"));
+    EXPECT_TRUE (runUntil ([this] { return rowOf (panel, "arrived.wav") == 0; }, 15000));
+    panel.removeFromDesktop();
+
+    // A scan of a large folder still running when its panel goes away ends without touching it.
+    for (int i = 0; i < 3000; ++i)
+        studio.getChildFile ("bulk/f" + juce::String (i) + ".wav").create();
+
+    {
+        RecentFilesPanel shortLived (appState, engine);
+        shortLived.setStudioFolder (studio);
+        EXPECT_TRUE (shortLived.isScanRunning());
+    }
+
+    testsupport::pumpMessages (200);
+}
