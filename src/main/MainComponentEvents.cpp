@@ -54,6 +54,8 @@ void MainComponent::timerCallback()
         transportBar->updateRecordState();
     }
 
+    followRecordingForSandbox();
+
     // What the audio thread let go is freed here, never on the audio thread.
     audioEngine.getAudioTrackEngine().collectRetired();
     audioEngine.releaseRetiredFxChains();

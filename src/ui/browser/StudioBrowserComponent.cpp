@@ -240,6 +240,12 @@ juce::String StudioBrowserComponent::currentAddress() const
 //==============================================================================
 void StudioBrowserComponent::setDefaultBookmarks()
 {
+    if (!serverBookmarks.empty())
+    {
+        bookmarks = serverBookmarks;
+        return;
+    }
+
     bookmarks = { { "YouTube", BrowserSites::videoStartPage },
                   { "Splice", BrowserSites::spliceSoundsPage },
                   { "Freesound", BrowserSites::freesoundStartPage },
@@ -311,9 +317,13 @@ void StudioBrowserComponent::refreshModeControls()
     const bool web = !isSandboxMode();
     colourButton (webButton, web ? accentColour : controlColour, web ? 0xffffffff : secondaryTextColour);
 
-    // The page reports isolation through the sandbox bridge; until it does the button stays plain.
-    const juce::String sandboxText = "Sandbox";
-    colourButton (sandboxButton, web ? controlColour : 0xff9b59b6, web ? secondaryTextColour : 0xffffffff);
+    const bool isolated = bridgeConnected && crossOriginIsolated;
+    const juce::String sandboxText = isolated ? "Sandbox [OK]" : "Sandbox";
+
+    if (isolated)
+        colourButton (sandboxButton, web ? 0x3d2ecc71 : 0xff229a55, web ? 0xff57d68d : 0xffffffff);
+    else
+        colourButton (sandboxButton, web ? controlColour : 0xff9b59b6, web ? secondaryTextColour : 0xffffffff);
     const bool sandboxTextChanged = sandboxButton.getButtonText() != sandboxText;
     sandboxButton.setButtonText (sandboxText);
 

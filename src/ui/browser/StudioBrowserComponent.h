@@ -116,12 +116,48 @@ public:
     static juce::String formatMediaTime (double seconds);
     static juce::String mediaProbeScript();
 
-    /** Runs an agent's script on the sandbox page; without the sandbox bridge it says so. */
+    // Sandbox page: configuration, scripts, recording pause and the page's messages.
+    /** The backend's browser configuration; false (and nothing changed) unless it is a JSON object. */
+    bool applyBrowserInfo (const juce::String& json);
+    /** Sends the agent's script to the sandbox page, or queues it; false when it is rejected. */
     bool runSandboxScript (const juce::String& title, const juce::String& script, int timeoutSeconds);
+    void runQueuedSandboxScript();
+    void setRecordingActive (bool recording);
+    /** Every page message, whichever way it came. */
+    void handleSandboxEvent (const juce::String& eventId, const juce::var& payload);
+    void sendSandboxHostCommand (const juce::String& command, const juce::var& payload);
+    void probeSandboxBridge();
+
     const juce::String& getLastSandboxTitle() const noexcept { return lastSandboxTitle; }
-    /** The backend's browser configuration as JSON text. */
-    void applyBrowserInfo (const juce::String& json);
-    const juce::String& getBrowserInfo() const noexcept { return browserInfo; }
+    const juce::String& getSandboxAddress() const noexcept { return sandboxAddress; }
+    const juce::String& getSandboxOrigin() const noexcept { return sandboxOrigin; }
+    const juce::String& getSandboxFolder() const noexcept { return sandboxFolder; }
+    int getSchemaVersion() const noexcept { return schemaVersion; }
+    bool isBridgeConnected() const noexcept { return bridgeConnected; }
+    bool isOutboxInstalled() const noexcept { return outboxInstalled; }
+    bool isPausedForRecording() const noexcept { return pausedForRecording; }
+    bool hasQueuedScript() const noexcept { return queuedScript; }
+    int getPingCount() const noexcept { return pingCount; }
+    const juce::var& getLastReply() const noexcept { return lastReply; }
+    const juce::var& getLastHostCommand() const noexcept { return lastHostCommand; }
+    const juce::File& getLastHandoffFile() const noexcept { return lastHandoffFile; }
+
+    /** The checks a hand-off file must pass; the canonical file, or an empty one with the reason. */
+    static juce::File verifySandboxHandoffFile (const juce::File& sandboxFolder, const juce::String& path,
+                                                const juce::String& kind, juce::String* error);
+    static bool checkHandoffFileContents (const juce::File& file, const juce::String& kind, juce::String* error);
+    static bool canonicalHandoffPath (const juce::File& file, juce::File& canonical);
+    static bool isAllowedHandoffExtension (const juce::String& kind, const juce::String& extension);
+
+    static juce::String sandboxShimScript();
+    static juce::String outboxShimScript();
+    static constexpr const char* probeExpression =
+        "JSON.stringify({hasJuce: !!(window.__JUCE__ && window.__JUCE__.backend), "
+        "hasWebview: !!(window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function'), "
+        "coi: !!window.crossOriginIsolated})";
+    static constexpr const char* drainExpression = "window.__orvaneDrainOutbox ? window.__orvaneDrainOutbox() : '[]'";
+    static constexpr int drainIntervalMs = 150;
+    static constexpr int maxScriptLength = 4000;
 
     std::function<void()> onPopOutRequested;
     std::function<void (const SamplerCaptureSelection&)> onSendToSampler;
@@ -131,6 +167,7 @@ public:
     std::function<void (const juce::String& text, bool isError)> onStatusMessage;
     /** The sandbox page handed over a verified MIDI or WAV file. */
     std::function<void (const juce::File&)> onSandboxMidiHandoff, onSandboxAudioHandoff;
+    std::function<void (const juce::String& eventId, const juce::var& payload)> onSandboxEvent;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -182,6 +219,16 @@ private:
     void createBrowserView();
     void createSandboxView();
     void updateSandboxStatusLabel();
+    void sandboxAddressChanged (const juce::String& address);
+    void sandboxLoadFailed (const juce::String& error);
+    void deliverToPage (const juce::var& object, bool isReply);
+    void drainOutbox();
+    void handleDrainResult (const juce::String& text);
+    void handleHandoff (const juce::String& eventId, const juce::var& payload);
+    void recordCapabilities (const juce::var& payload);
+    void afterReadyOrPing();
+    void report (const juce::String& text, bool isError);
+    void sendRunScript (const juce::String& title, const juce::String& script, int timeoutSeconds);
     void updateBridgeTimer();
     void probeTick();
     void handlePageUrl (const juce::String& address);
@@ -218,8 +265,23 @@ private:
     double inTime = 0.0, outTime = 0.0;
     bool probeInFlight = false;
 
-    juce::String sandboxAddress, sandboxOrigin, currentSandboxAddress, docsAddress;
-    juce::String lastSandboxTitle, browserInfo;
+    // Browser configuration from the backend.
+    int schemaVersion = 1;
+    juce::String docsAddress, sandboxAddress, sandboxOrigin, sandboxFolder;
+    bool unkernelInstalled = false, coopCoepEnabled = false;
+    std::vector<BrowserBookmark> serverBookmarks;
+
+    // Sandbox page and bridge.
+    juce::String currentSandboxAddress, lastSandboxTitle;
+    bool bridgeConnected = false, crossOriginIsolated = false, sharedArrayBuffer = false, jspi = false;
+    int pingCount = 0, hostCommandCounter = 0;
+    juce::var lastReply, lastHostCommand;
+    bool outboxInstalled = false, drainInFlight = false, reloadTried = false;
+    bool pausedForRecording = false;
+    bool queuedScript = false;
+    juce::String queuedTitle, queuedScriptText;
+    int queuedTimeout = 15;
+    juce::File lastHandoffFile;
 
     std::array<juce::TextButton, maxTabs> tabButtons, closeButtons;
     juce::TextButton webButton { "Web" }, sandboxButton { "Sandbox" };

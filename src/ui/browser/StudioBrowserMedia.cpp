@@ -82,7 +82,7 @@ void StudioBrowserComponent::probeTick()
 
         if (result.isString())
             weak->applyMediaProbeResult (result.toString());
-        else if (result.isObject())
+        else if (result.getDynamicObject() != nullptr)
             weak->applyMediaProbeResult (util::toJson (result));
     });
 }
@@ -106,7 +106,7 @@ void StudioBrowserComponent::probeMediaThen (std::function<void()> continuation)
 
         if (ok && result.isString())
             weak->applyMediaProbeResult (result.toString());
-        else if (ok && result.isObject())
+        else if (ok && result.getDynamicObject() != nullptr)
             weak->applyMediaProbeResult (util::toJson (result));
 
         continuation();
@@ -122,7 +122,7 @@ void StudioBrowserComponent::applyMediaProbeResult (const juce::String& text)
 
     const auto parsed = trimmed.startsWithChar ('{') ? util::parseJson (trimmed) : juce::var();
 
-    if (!parsed.isObject())
+    if (parsed.getDynamicObject() == nullptr)
     {
         handlePageUrl (trimmed);
         return;

@@ -1,7 +1,5 @@
 #include "ui/browser/StudioBrowserComponent.h"
 
-#include "util/Json.h"
-
 #include <sys/stat.h>
 
 void StudioBrowserComponent::reportRejected (const juce::String& text)
@@ -315,52 +313,6 @@ void StudioBrowserComponent::createBrowserView()
         browserView->goToURL (currentWebAddress);
 }
 
-void StudioBrowserComponent::createSandboxView()
-{
-    if (sandboxViewCreated)
-        return;
-
-    sandboxViewCreated = true;
-    sandboxView = makeView (sandboxProfileFolder, true);
-    sandboxView->originLocked = true;
-    sandboxView->setAllowedOrigin (sandboxOrigin);
-    juce::WeakReference<StudioBrowserComponent> weak (this);
-    sandboxView->onUrlChanged = [weak] (const juce::String& url)
-    {
-        if (weak == nullptr)
-            return;
-
-        weak->currentSandboxAddress = url;
-
-        if (weak->isSandboxMode() && !weak->addressFieldHasFocus())
-            weak->showInAddressField (url);
-
-        weak->reportAttachedUrl();
-    };
-    sandboxView->onLoadError = [weak] (const juce::String& error)
-    {
-        if (weak == nullptr)
-            return;
-
-        weak->lastError = "Sandbox load error: " + error;
-
-        if (weak->onStatusMessage)
-            weak->onStatusMessage (weak->lastError, true);
-    };
-    sandboxView->onProcessEnded = [weak] (const juce::String& reason)
-    {
-        if (weak != nullptr)
-            weak->handleViewProcessEnded (reason);
-    };
-    addChildComponent (*sandboxView);
-
-    if (currentSandboxAddress.isEmpty() && sandboxAddress.isNotEmpty())
-        currentSandboxAddress = sandboxAddress;
-
-    if (currentSandboxAddress.isNotEmpty())
-        sandboxView->goToURL (currentSandboxAddress);
-}
-
 void StudioBrowserComponent::handleViewProcessEnded (const juce::String& reason)
 {
     // The page is gone but the app is not: say so, and let Reload (or the next attach) make a new
@@ -462,6 +414,8 @@ void StudioBrowserComponent::releaseWebViews()
 {
     stopTimer();
     probeInFlight = false;
+    drainInFlight = reloadTried = outboxInstalled = false;
+    bridgeConnected = false;
 
     for (auto* view : { browserView.get(), sandboxView.get() })
         if (view != nullptr)
@@ -474,66 +428,6 @@ void StudioBrowserComponent::releaseWebViews()
     placeholder.setText ("Reconnecting Studio Browser to window...", juce::dontSendNotification);
     placeholder.setVisible (true);
     repaint();
-}
-
-//==============================================================================
-void StudioBrowserComponent::updateBridgeTimer()
-{
-    // Web mode probes the page's media while the view is on screen; nothing runs otherwise.
-    const bool wanted = attached && isShowing() && !isSandboxMode() && browserView != nullptr;
-
-    if (wanted && !isTimerRunning())
-        startTimer (probeIntervalMs);
-    else if (!wanted && isTimerRunning())
-    {
-        stopTimer();
-        probeInFlight = false;
-    }
-}
-
-void StudioBrowserComponent::timerCallback()
-{
-    if (!isSandboxMode())
-        probeTick();
-}
-
-void StudioBrowserComponent::updateSandboxStatusLabel()
-{
-    juce::String text = "Sandbox Origin (waiting for server) | unkernel-ready";
-
-    if (sandboxOrigin.isNotEmpty())
-        text << " | " << sandboxOrigin;
-
-    sandboxStatus.setColour (juce::Label::textColourId, juce::Colour (0xff9b59b6));
-    sandboxStatus.setText (text, juce::dontSendNotification);
-    sandboxStatus.setTooltip (text);
-}
-
-bool StudioBrowserComponent::runSandboxScript (const juce::String& title, const juce::String&, int)
-{
-    setSandboxMode (true);
-    lastSandboxTitle = title;
-
-    if (onStatusMessage)
-        onStatusMessage ("Sandbox scripts need the WebKitGTK bridge", true);
-
-    return false;
-}
-
-void StudioBrowserComponent::applyBrowserInfo (const juce::String& json)
-{
-    browserInfo = json;
-    const auto info = util::parseJson (json);
-
-    // The backend names its documentation page; only a loopback address stands in for the default.
-    const auto docs = normaliseBrowserAddress (info.getProperty ("docs_url", {}).toString());
-
-    if (docs.isNotEmpty() && isLocalBrowserHost (hostOfBrowserAddress (docs).upToFirstOccurrenceOf (":", false, false)))
-    {
-        docsAddress = docs;
-        setDefaultBookmarks();
-        rebuildBookmarkButtons();
-    }
 }
 
 //==============================================================================

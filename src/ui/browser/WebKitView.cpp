@@ -11,6 +11,19 @@ WebKitView::BackendFactory& backendFactory()
     return factory;
 }
 
+// 128 bits from the system's random source: a page must not be able to guess it.
+juce::String makeMessageToken()
+{
+    juce::uint8 bytes[16] = {};
+    juce::FileInputStream random (juce::File ("/dev/urandom"));
+
+    if (!random.openedOk() || random.read (bytes, (int) sizeof (bytes)) != (int) sizeof (bytes))
+        for (auto& b : bytes)
+            b = (juce::uint8) juce::Random::getSystemRandom().nextInt (256);
+
+    return juce::String::toHexString (bytes, (int) sizeof (bytes), 0);
+}
+
 juce::String locateProgramPath()
 {
     const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("orvane-webview");
@@ -33,16 +46,17 @@ juce::String WebKitView::locateProgram() { return locateProgramPath(); }
 
 void WebKitView::setBackendFactory (BackendFactory factory) { backendFactory() = std::move (factory); }
 
-juce::String WebKitView::bootstrapScript()
+juce::String WebKitView::bootstrapScript (const juce::String& token)
 {
-    // Posts {"eventId", "payload"} text to the host; the host calls emitByBackend for its events.
-    return R"JS((function () {
+    // The token lives only in this closure; frames and scripts that post to the handler directly
+    // do not have it.
+    return "(function (token) {" R"JS(
   if (window.__JUCE__ && window.__JUCE__.backend) return;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvane;
   var listeners = {};
   function post(eventId, payload) {
     if (!handler) return;
-    handler.postMessage(JSON.stringify({ eventId: String(eventId), payload: payload === undefined ? null : payload }));
+    handler.postMessage(JSON.stringify({ token: token, eventId: String(eventId), payload: payload === undefined ? null : payload }));
   }
   var backend = {
     emitEvent: function (eventId, payload) { post(eventId, payload); },
@@ -50,9 +64,9 @@ juce::String WebKitView::bootstrapScript()
       (listeners[eventId] = listeners[eventId] || []).push(fn);
       return [eventId, fn];
     },
-    removeEventListener: function (token) {
-      var list = listeners[token[0]] || [];
-      var i = list.indexOf(token[1]);
+    removeEventListener: function (pair) {
+      var list = listeners[pair[0]] || [];
+      var i = list.indexOf(pair[1]);
       if (i >= 0) list.splice(i, 1);
     },
     emitByBackend: function (eventId, payloadText) {
@@ -64,14 +78,23 @@ juce::String WebKitView::bootstrapScript()
   window.__JUCE__ = { backend: backend };
   window.chrome = window.chrome || {};
   window.chrome.webview = window.chrome.webview || {};
-  window.chrome.webview.postMessage = function (message) { post("message", message); };
-})();)JS";
+  window.chrome.webview.postMessage = function (message) {
+    var m = message;
+    if (typeof m === "string") { try { m = JSON.parse(m); } catch (e) { return; } }
+    if (m && typeof m === "object" && typeof m.eventId === "string") post(m.eventId, m.payload);
+  };
+}))JS" "(" + util::toJson (juce::var (token)) + ");";
 }
 
 WebKitView::WebKitView (const Options& opts) : options (opts)
 {
     if (options.nativeIntegration)
-        options.userScripts.insert (0, bootstrapScript());
+    {
+        if (options.messageToken.isEmpty())
+            options.messageToken = makeMessageToken();
+
+        options.userScripts.insert (0, bootstrapScript (options.messageToken));
+    }
 
     if (backendFactory())
         backend = backendFactory() (*this, options);
@@ -178,6 +201,11 @@ void WebKitView::handleEvaluationResult (int requestId, bool ok, const juce::var
 void WebKitView::handlePageMessage (const juce::String& text)
 {
     const auto message = util::parseJson (text);
+
+    if (!options.nativeIntegration || message.getDynamicObject() == nullptr
+        || message.getProperty ("token", {}).toString() != options.messageToken)
+        return;
+
     const auto eventId = message.getProperty ("eventId", {}).toString();
     const auto found = eventListeners.find (eventId);
 

@@ -18,6 +18,9 @@ public:
         juce::Colour background { 0xff1e1e1e };
         juce::StringArray userScripts; // run in the top frame at document start, in order
         bool nativeIntegration = false; // pages may post messages to the host
+        /** Carried by every post of the top frame's bridge; a post without it is dropped. Made
+            fresh for each view when left empty. */
+        juce::String messageToken;
     };
 
     using EvaluationCallback = std::function<void (bool ok, const juce::var& result)>;
@@ -84,8 +87,8 @@ public:
     void paint (juce::Graphics&) override;
 
     /** The bootstrap script that gives a page window.__JUCE__.backend; added first when native
-        integration is on. */
-    static juce::String bootstrapScript();
+        integration is on. Only the top frame runs it, so only it knows the token. */
+    static juce::String bootstrapScript (const juce::String& token);
 
 private:
     Options options;

@@ -9,8 +9,10 @@ orvane_sources(
     RecentFilesPanelLayout.cpp
     RecentFilesPanelScan.cpp
     StudioBrowserComponent.cpp
+    StudioBrowserHandoff.cpp
     StudioBrowserMedia.cpp
     StudioBrowserNavigation.cpp
+    StudioBrowserSandbox.cpp
     StudioFileAlerts.cpp
     StudioFileKinds.cpp
     WebKitProcess.cpp

@@ -1,6 +1,7 @@
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/browser/WebKitProcess.h"
 
+#include "main/StandInWindow.h"
 #include "support/FakeWebView.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -195,4 +196,59 @@ TEST_F (RealWebView, LoadsALoopbackPageKeepsWindowsInTheViewAndRefusesOtherSchem
     testsupport::UserInput::click (browser.getReloadButton());
     ASSERT_NE (browser.getBrowserView(), nullptr);
     ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (*browser.getBrowserView(), "document.title").toString() == "Second Page"; }, 60000));
+}
+
+TEST_F (RealWebView, TheStandInsSandboxPageConnectsRunsAScriptAndHandsOverAWav)
+{
+    testsupport::StandInWindow stand;
+    ASSERT_TRUE (stand.start());
+    auto& window = *stand.window;
+    window.setSize (1100, 700);
+    testsupport::UserInput::showOnDesktop (window);
+
+    auto* workspace = window.getWorkspace();
+    auto* browser = workspace->getStudioBrowser();
+    juce::StringArray statuses;
+    const auto relay = browser->onStatusMessage;
+    browser->onStatusMessage = [&] (const juce::String& text, bool isError)
+    {
+        statuses.add (text);
+
+        if (relay)
+            relay (text, isError);
+    };
+
+    // The window asks the stand-in for its browser details when the link comes up.
+    ASSERT_TRUE (testsupport::runUntil ([&] { return browser->getSandboxAddress().isNotEmpty(); }, 60000));
+    EXPECT_TRUE (browser->getSandboxAddress().startsWith ("http://127.0.0.1:"));
+
+    testsupport::UserInput::click (workspace->getViewTab (5));
+    testsupport::UserInput::click (browser->getSandboxButton());
+    ASSERT_NE (browser->getSandboxView(), nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return browser->isBridgeConnected(); }, 60000)) << statuses.joinIntoString ("\n");
+    EXPECT_TRUE (statuses.contains ("Sandbox WebKitGTK bridge connected"));
+    EXPECT_FALSE (browser->isOutboxInstalled()) << "the page has the native channel";
+
+    // The page pings; the pong reaches it.
+    evaluate (*browser->getSandboxView(), "OrvaneSandboxBridge.ping(); 'sent'");
+    ASSERT_TRUE (testsupport::runUntil ([&] { return browser->getPingCount() == 1; }, 30000));
+    ASSERT_TRUE (testsupport::runUntil ([&] {
+        return evaluate (*browser->getSandboxView(), "window.__lastPong ? window.__lastPong.message : ''").toString()
+               == "pong (Orvane JUCE WebKitGTK host, ping #1)"; }, 30000));
+    EXPECT_TRUE (browser->getSandboxStatusLabel().getText().contains ("Bridge: Pong #1"));
+
+    // An agent's script runs on the page and hands a WAV back through the checked folder.
+    ASSERT_TRUE (browser->runSandboxScript ("Tone", "console.log(6 * 7); orvane.handoffTone();", 5));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return statuses.contains ("Sandbox AUDIO handoff accepted: tone.wav"); }, 60000))
+        << statuses.joinIntoString ("\n");
+    EXPECT_EQ (evaluate (*browser->getSandboxView(), "window.__lastScriptOutput").toString(), "42");
+    EXPECT_EQ (browser->getLastHandoffFile().getFileName(), "tone.wav");
+
+    const auto shot = testsupport::testOutputFolder().getChildFile ("studio_browser_sandbox_webkit_1100.png");
+    juce::ChildProcess import;
+
+    if (import.start (juce::StringArray { "import", "-window", "root", shot.getFullPathName() }))
+        import.waitForProcessToFinish (30000);
+
+    browser->releaseWebViews();
 }

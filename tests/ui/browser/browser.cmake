@@ -7,5 +7,6 @@ orvane_tests(
     RecentFilesPanelTest.cpp
     RecentFilesPanelWindowTest.cpp
     StudioBrowserComponentTest.cpp
+    StudioBrowserSandboxTest.cpp
     StudioBrowserWebKitTest.cpp
     StudioFileKindsTest.cpp)
