@@ -29,7 +29,7 @@ public:
     /** Types the text, one key press per character, into the component that has the focus. */
     /** While set, the display's own pointer is moved to each event's place as well, for code that
         reads the pointer from the display (menus, hover checks). Only for a test on a display of
-        its own: the pointer is shared by every window on it. */
+        its own (tests named "...MovingThePointer"): the pointer is shared by every window on it. */
     static void setPointerFollows (bool shouldFollow) noexcept;
 
     static void type (juce::Component& anyInWindow, const juce::String& text);

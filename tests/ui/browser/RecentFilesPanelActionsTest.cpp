@@ -92,7 +92,7 @@ TEST_F (RecentFilesPanelActionsTest, RightClickMenusFollowTheRowKind)
     EXPECT_EQ (withoutChop[6], "Open in MPC Sample Chop Editor... (off)");
 }
 
-TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachTheListenersOnItsOwnDisplay)
+TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachTheListenersMovingThePointer)
 {
     const PointerFollows pointer;
     UserInput::showOnDesktop (panel);
@@ -146,7 +146,7 @@ TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachThe
     EXPECT_TRUE (requests.calls.isEmpty());
 }
 
-TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMasterMenuOnItsOwnDisplay)
+TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMasterMenuMovingThePointer)
 {
     const PointerFollows pointer;
     UserInput::showOnDesktop (panel);

@@ -182,7 +182,7 @@ TEST_F (RecentFilesPanelFileOpsTest, RenameKeepsTheFolderAndExtensionAndRefusesW
     EXPECT_FALSE (studio.getChildFile ("escaped.wav").exists());
 }
 
-TEST_F (RecentFilesPanelFileOpsTest, TheRenameDialogRenamesOnReturnAndChangesNothingOnEscapeOrABlankName)
+TEST_F (RecentFilesPanelFileOpsTest, TheRenameDialogRenamesOnReturnAndChangesNothingOnEscapeOrABlankNameOnItsOwnDisplay)
 {
     writeFile (studio.getChildFile ("Take 1.wav"));
     list (1);

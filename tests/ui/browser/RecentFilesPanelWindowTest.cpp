@@ -68,7 +68,7 @@ protected:
 };
 } // namespace
 
-TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedFromThereOnItsOwnDisplay)
+TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedFromThereMovingThePointer)
 {
     const PointerFollows pointer;
     window->getPromptPanel()->getComposerEditor().setText ("trap 140 BPM dark", juce::sendNotification);

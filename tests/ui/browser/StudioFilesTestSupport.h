@@ -156,7 +156,14 @@ inline bool chooseMenuItem (const juce::String& text)
 struct PointerFollows
 {
     PointerFollows() { testsupport::UserInput::setPointerFollows (true); }
-    ~PointerFollows() { testsupport::UserInput::setPointerFollows (false); }
+
+    ~PointerFollows()
+    {
+        testsupport::UserInput::setPointerFollows (false);
+        juce::Desktop::setMousePosition (pointerBefore); // where the tests after this one expect it
+    }
+
+    const juce::Point<int> pointerBefore = juce::Desktop::getMousePosition();
 };
 
 /** Points the desktop Trash at a folder of the test for as long as it lives. */
