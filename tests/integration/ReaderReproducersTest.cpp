@@ -1,9 +1,13 @@
 #include "state/AppState.h"
 #include "backend/OSCBridgeTestSupport.h"
 #include "backend/OscPacket.h"
+#include "dsp/AudioFileChecks.h"
+#include "engine/tracks/AudioTrackEngine.h"
 #include "instruments/SoundFontSynth.h"
 #include "project/ProjectState.h"
 #include "project/Track.h"
+#include "ui/arrangement/AudioImportQueue.h"
+#include "ui/prompt/PromptHistoryStore.h"
 #include "util/Json.h"
 #include "util/Utf8Text.h"
 
@@ -207,6 +211,45 @@ juce::String playSoundFont (const juce::File& file)
     return "played " + segments.joinIntoString (" ");
 }
 
+// The import probe, then the clip decode a project with the file on a track makes.
+juce::String decodeAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    dsp::registerCheckedFormats (formats);
+    const auto peakBefore = peakMemoryKb();
+    const auto probe = UI::probeAudioFile (formats, file);
+
+    hxv::AudioTrackEngine engine;
+    juce::String error;
+    const auto asset = engine.decodeAudioFile (file.getFullPathName(), nullptr, &error);
+    const auto grownKb = peakMemoryKb() - peakBefore;
+
+    if (grownKb > 64 * 1024)
+        return "touched " + juce::String (grownKb / 1024) + " MB";
+
+    return juce::String (probe.ok ? "probed" : "refused by the probe") + " | "
+           + (asset != nullptr ? juce::String ("decoded") : "error: " + error.replace (file.getFullPathName(), "<file>"));
+}
+
+// As at start: the store reads the file, and one it cannot read is kept beside it before any write.
+juce::String loadPromptHistory (const juce::File& file)
+{
+    testsupport::TempFolder temp;
+    const auto history = temp.getChildFile ("prompt_history.json");
+    file.copyFileTo (history);
+    int prompts = 0;
+    {
+        PromptHistoryStore store (history);
+        store.recordPrompt ("after the damage", "Pop", 120, "C", {});
+        prompts = (int) store.getStoredEntries().size();
+    }
+
+    juce::MemoryBlock original, kept;
+    file.loadFileAsData (original);
+    temp.getChildFile ("prompt_history.json.damaged").loadFileAsData (kept);
+    return juce::String (prompts) + " prompts" + (kept == original ? " | damaged file kept whole" : " | damaged file lost");
+}
+
 using Reader = std::function<juce::String (const juce::File&)>;
 } // namespace
 
@@ -233,15 +276,34 @@ TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
         { "settings_invalid_utf8_overread.xml", loadSettings, damagedSettings },
         { "settings_pi_hang.xml", loadSettings, damagedSettings },
         { "settings_pi_hang_app.xml", loadSettings, damagedSettings },
-        { "hxv_invalid_utf8_overread.hxv", openProject, "error: Not an XML project file: unmatched tags | project untouched" },
+        { "hxv_invalid_utf8_overread.hxv", openProject, "error: Not an XML project file: unreadable XML (no element found at line 1) | project untouched" },
         { "xml_pi_hang.hxv", openProject,
-          "error: Not an XML project file: unreadable XML (a processing instruction inside an element) | project untouched" },
+          "error: Not an XML project file: unreadable XML (no element found at line 1) | project untouched" },
         { "xml_pi_after_unclosed_quote.hxv", openProject,
-          "error: Not an XML project file: unreadable XML (a processing instruction inside an element) | project untouched" },
+          "error: Not an XML project file: unreadable XML (not well-formed (invalid token) at line 1) | project untouched" },
+        { "xml_pi_hidden_by_quote_after_tag_name.hxv", openProject,
+          "error: Not an XML project file: unreadable XML (not well-formed (invalid token) at line 1) | project untouched" },
+        { "xml_hex_entity_at_end_overread.hxv", openProject,
+          "error: Not an XML project file: unreadable XML (unclosed token at line 1) | project untouched" },
+        { "xml_hex_entity_at_end_overread.hxv", loadSettings, damagedSettings },
+        { "settings_pi_hidden_by_bad_attribute_app.xml", loadSettings, damagedSettings },
+        { "payload_nul_after_minus_deep_nesting.json", readPayload, "error: Invalid value." },
+        { "payload_nul_after_minus_long_integer.json", readPayload, "error: Invalid value." },
+        { "payload_rewritten_number_gains_exponent.json", readPayload,
+          "error: The document root must not be followed by other values." },
+        { "prompt_history_nul_after_minus_deep_nesting.json", loadPromptHistory, "1 prompts | damaged file kept whole" },
+        { "smf_note_on_key_byte_over_127_heap_write.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
+        { "smf_note_off_key_byte_over_127_overread.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
+        { "smf_smpte_division_negative_shift.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
+        { "audio_flac_header_only_claims_2pow36_frames.flac", decodeAudio,
+          "refused by the probe | error: The audio file's header claims more audio than the file holds: <file>" },
+        { "audio_wav_extensible_channel_mask_bad_enum.wav", decodeAudio,
+          "refused by the probe | error: Not a readable audio file: <file>" },
         { "hxv_track_index_overflow.hxv", openProject, "tracks: 2147483647 Track 2147483647, added Track 2147483647" },
         { "smf_trackname_invalid_utf8.mid", importMidi, "Imported 3 notes from 2 musical tracks | 2 named tracks" },
         { "smf_trackname_negative_size.mid", importMidi, "Imported 5 notes from 3 musical tracks | 3 named tracks" },
-        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 6 notes from 4 musical tracks | 4 named tracks" },
+        // Two of its events carry data bytes above 127, which no MIDI event has; they are left out.
+        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 4 notes from 4 musical tracks | 4 named tracks" },
         { "sf2_pdta_chunk_zero_fill_2gb.sf2", loadSoundFont, "error: The SoundFont file is truncated" },
         // Key 0 holds for the longest hold there is instead of skipping it; the decay, held as long,
         // has nothing to fall to at this font's full sustain.

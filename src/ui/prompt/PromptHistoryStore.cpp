@@ -216,7 +216,13 @@ void PromptHistoryStore::load (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return;
 
-    const auto parsed = util::parseJson (file.loadFileAsString());
+    juce::String error;
+    const auto parsed = util::parseJsonFile (file, &error);
+
+    // The store writes itself back when it changes or goes, so a history it cannot read is kept
+    // beside it first, where the user can still recover it.
+    if (error.isNotEmpty() && file.getSize() > 0)
+        file.copyFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
 
     if (const auto* items = parsed.getArray())
     {

@@ -329,10 +329,5 @@ bool PromptPanel::loadAgentThreadsFile()
     if (! file.existsAsFile())
         return false;
 
-    const auto content = file.loadFileAsString();
-
-    if (content.trim().isEmpty())
-        return false;
-
-    return loadAgentThreads (util::parseJson (content), false);
+    return loadAgentThreads (util::parseJsonFile (file), false);
 }
