@@ -1,7 +1,9 @@
 orvane_sources(
+    DelayedCalls.cpp
     Json.cpp
     LeadingInteger.cpp
     MidiFileReader.cpp
     ReplacementFile.cpp
+    TaskThreads.cpp
     Utf8Text.cpp
     XmlText.cpp)

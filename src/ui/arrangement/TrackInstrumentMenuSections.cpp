@@ -2,6 +2,7 @@
 
 #include "instruments/BuiltInSynthPresets.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+#include "util/TaskThreads.h"
 
 #include <map>
 #include <set>
@@ -201,6 +202,7 @@ struct KitScanState
 {
     std::map<juce::String, juce::StringArray> lastFound;
     std::set<juce::String> running;
+    util::TaskThreads scans;
 };
 
 KitScanState& kitScanState()
@@ -219,7 +221,7 @@ juce::StringArray getUserKitFilesAndRescan (const juce::File& folder)
     // The walk goes down every sub-folder, which can take long on a large or network folder.
     if (state.running.insert (key).second)
     {
-        const bool launched = juce::Thread::launch ([root, key] {
+        const bool launched = state.scans.start ([root, key] {
             auto found = listUserKitFiles (root);
             juce::MessageManager::callAsync ([key, found = std::move (found)] {
                 auto& s = kitScanState();

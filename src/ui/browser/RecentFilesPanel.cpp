@@ -40,7 +40,7 @@ void RecentFilesPanel::rescan (bool force)
 
     // A big folder on a slow disk must not stall the window, so the listing runs on its own thread.
     juce::Component::SafePointer<RecentFilesPanel> safeThis (this);
-    juce::Thread::launch (
+    listing.start (
         [safeThis, folder = studioFolder]
         {
             juce::StringArray names;

@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
+#include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,6 +41,7 @@ private:
     juce::ListenerList<Listener> listeners;
     juce::File studioFolder;
     juce::StringArray fileNames;
+    util::TaskThreads listing; // last, so the listing is joined before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecentFilesPanel)
 };
