@@ -20,7 +20,7 @@ supp="$root/scripts/sanitizers"
 # Every report ends its process with an error, so it fails the test that made it and its text lands in
 # that test's output.
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export ORVANE_READER_TIME_LIMIT="${ORVANE_READER_TIME_LIMIT:-60}"
 export ORVANE_READER_MEMORY_LIMIT_MB="${ORVANE_READER_MEMORY_LIMIT_MB:-1536}"

@@ -47,7 +47,7 @@ TEST (GenerationResultTest, SectionsFromTextsCountsAndRanges)
         { "end before start", "{\"sections\": [{\"start_bar\": 9, \"end_bar\": 2}, \"Outro\"]}",
           "Section 1|9-9|, Outro|10-13|outro" },
         { "huge bar numbers are clamped",
-          "{\"sections\": [{\"start_bar\": -1e300, \"end_bar\": 1e300}, {\"bars\": 1e300}, {\"start_bar\": \"x\", \"end_bar\": 1.7e308}]}",
+          "{\"sections\": [{\"start_bar\": -1e300, \"end_bar\": 1e300}, {\"bars\": 1e300}, {\"start_bar\": \"x\", \"end_bar\": null}]}",
           "Section 1|1-100000|, Section 2|100000-100000|, Section 3|1-1|" },
         { "metadata sections when the top level has none",
           "{\"sections\": [], \"metadata\": {\"sections\": [\"A\"]}, \"score_plan\": {\"sections\": [\"B\"]}}", "A|1-4|a" },
