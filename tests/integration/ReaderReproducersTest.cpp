@@ -4,10 +4,12 @@
 #include "dsp/AudioFileChecks.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "instruments/SoundFontSynth.h"
+#include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
 #include "project/Track.h"
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/PromptPanel.h"
 #include "util/Json.h"
 #include "util/Utf8Text.h"
 
@@ -250,6 +252,25 @@ juce::String loadPromptHistory (const juce::File& file)
     return juce::String (prompts) + " prompts" + (kept == original ? " | damaged file kept whole" : " | damaged file lost");
 }
 
+// The chat panel reads the threads file as it is made, at start; a file it cannot read is kept.
+juce::String loadAgentThreads (const juce::File& file)
+{
+    testsupport::TempFolder temp;
+    const auto threads = temp.getChildFile ("agent_threads.json");
+    file.copyFileTo (threads);
+    int count = 0;
+    {
+        AppState state (temp.getChildFile ("settings.xml"));
+        PromptPanel panel (state, threads.getFullPathName());
+        count = (int) state.getProjectState().listAgentThreads().size();
+    }
+
+    juce::MemoryBlock original, kept;
+    file.loadFileAsData (original);
+    temp.getChildFile ("agent_threads.json.damaged").loadFileAsData (kept);
+    return juce::String (count) + " threads" + (kept == original ? " | damaged file kept whole" : " | damaged file lost");
+}
+
 using Reader = std::function<juce::String (const juce::File&)>;
 } // namespace
 
@@ -292,6 +313,7 @@ TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
         { "payload_rewritten_number_gains_exponent.json", readPayload,
           "error: The document root must not be followed by other values." },
         { "prompt_history_nul_after_minus_deep_nesting.json", loadPromptHistory, "1 prompts | damaged file kept whole" },
+        { "prompt_history_nul_after_minus_deep_nesting.json", loadAgentThreads, "1 threads | damaged file kept whole" },
         { "smf_note_on_key_byte_over_127_heap_write.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
         { "smf_note_off_key_byte_over_127_overread.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
         { "smf_smpte_division_negative_shift.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },

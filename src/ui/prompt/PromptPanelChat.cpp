@@ -329,5 +329,13 @@ bool PromptPanel::loadAgentThreadsFile()
     if (! file.existsAsFile())
         return false;
 
-    return loadAgentThreads (util::parseJsonFile (file), false);
+    juce::String error;
+    const auto json = util::parseJsonFile (file, &error);
+
+    // The threads are written back after every change, so a file that cannot be read is kept beside
+    // it first, where the user can still recover it.
+    if (error.isNotEmpty() && file.getSize() > 0)
+        file.copyFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
+
+    return loadAgentThreads (json, false);
 }
