@@ -22,18 +22,8 @@ for target in orvane_tests orvane_reader_check Orvane; do
     cmake --build "$build" --parallel "$jobs" --target "$target"
 done
 
-export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}"
-export NO_PROXY="$no_proxy"
-export ORVANE_SOUNDFONT_PATH="${ORVANE_SOUNDFONT_PATH:-/usr/share/sounds/sf2/TimGM6mb.sf2}"
 # A report fails the test that raised it; the ALSA and X libraries are not built with the sanitizer,
 # and what is left suppressed is named, with its reason, in tsan.supp.
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/sanitizers/tsan.supp ${TSAN_OPTIONS:-}"
 
-log="$build/tsan-run.log"
-set +e
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --parallel "$test_jobs" --timeout 900 "$@") 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
-set -e
-python3 "$root/scripts/sanitizers/summarize.py" "$log" || true
-exit "$status"
+exec "$root/scripts/sanitizers/run_suite.sh" "$build" tsan-run.log "$test_jobs" "$@"

@@ -77,6 +77,15 @@ juce::String sendDatagram (const juce::File& file)
            + (rig.bridge->isConnected() ? " | still connected" : " | link lost");
 }
 
+// Whether the file a reader could not read was kept whole beside it, where the user can still find it.
+juce::String keptOrLost (const juce::File& original, const juce::File& kept)
+{
+    juce::MemoryBlock originalBytes, keptBytes;
+    original.loadFileAsData (originalBytes);
+    kept.loadFileAsData (keptBytes);
+    return keptBytes == originalBytes ? " | damaged file kept whole" : " | damaged file lost";
+}
+
 juce::String loadSettings (const juce::File& file)
 {
     testsupport::TempFolder temp;
@@ -92,10 +101,7 @@ juce::String loadSettings (const juce::File& file)
             return "settings not at their defaults";
     }
 
-    juce::MemoryBlock original, kept;
-    file.loadFileAsData (original);
-    temp.getChildFile ("settings.xml.damaged").loadFileAsData (kept);
-    return problem + (kept == original ? " | damaged file kept whole" : " | damaged file lost");
+    return problem + keptOrLost (file, temp.getChildFile ("settings.xml.damaged"));
 }
 
 juce::String openProject (const juce::File& file)
@@ -246,10 +252,7 @@ juce::String loadPromptHistory (const juce::File& file)
         prompts = (int) store.getStoredEntries().size();
     }
 
-    juce::MemoryBlock original, kept;
-    file.loadFileAsData (original);
-    temp.getChildFile ("prompt_history.json.damaged").loadFileAsData (kept);
-    return juce::String (prompts) + " prompts" + (kept == original ? " | damaged file kept whole" : " | damaged file lost");
+    return juce::String (prompts) + " prompts" + keptOrLost (file, temp.getChildFile ("prompt_history.json.damaged"));
 }
 
 // The chat panel reads the threads file as it is made, at start; a file it cannot read is kept.
@@ -265,10 +268,7 @@ juce::String loadAgentThreads (const juce::File& file)
         count = (int) state.getProjectState().listAgentThreads().size();
     }
 
-    juce::MemoryBlock original, kept;
-    file.loadFileAsData (original);
-    temp.getChildFile ("agent_threads.json.damaged").loadFileAsData (kept);
-    return juce::String (count) + " threads" + (kept == original ? " | damaged file kept whole" : " | damaged file lost");
+    return juce::String (count) + " threads" + keptOrLost (file, temp.getChildFile ("agent_threads.json.damaged"));
 }
 
 using Reader = std::function<juce::String (const juce::File&)>;
