@@ -217,7 +217,7 @@ TEST (MidiFileReader, ReadsWhatTheFrameworkReadsForOrdinaryFiles)
     {
         SCOPED_TRACE (smpte ? "SMPTE" : "ticks");
         if (smpte)
-            written.setSmpteTimeFormat (25, 40);
+            written.setTicksPerQuarterNote ((short) 0xe728); // 25 frames of 40 subframes, without the framework's shift of a negative number
 
         juce::MemoryOutputStream out;
         ASSERT_TRUE (written.writeTo (out, 1));
