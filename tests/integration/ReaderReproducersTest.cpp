@@ -255,6 +255,37 @@ juce::String loadPromptHistory (const juce::File& file)
     return juce::String (prompts) + " prompts" + keptOrLost (file, temp.getChildFile ("prompt_history.json.damaged"));
 }
 
+// A file every check reads but JUCE's own reader would loop on: the same settings, in JUCE's form.
+juce::String loadSettingsKeepingValues (const juce::File& file)
+{
+    testsupport::TempFolder temp;
+    const auto settings = temp.getChildFile ("settings.xml");
+    file.copyFileTo (settings);
+
+    juce::String outcome;
+    {
+        AppState state (settings);
+        const auto device = state.getSettingsFile().getXmlValue ("audioDeviceState");
+        outcome = state.getSettingsProblem() + " | windowX " + state.getSettingsFile().getValue ("windowX")
+                  + " | device " + (device != nullptr ? device->getAllSubText() : juce::String ("none"));
+    }
+
+    return outcome + keptOrLost (file, temp.getChildFile ("settings.xml.damaged"));
+}
+
+// Numbers of the history that no int holds read as 0.
+juce::String readPromptHistoryNumbers (const juce::File& file)
+{
+    PromptHistoryStore store (file);
+    store.setAutoSave (false);
+    juce::StringArray numbers;
+
+    for (const auto& entry : store.getStoredEntries())
+        numbers.add (juce::String (entry.bpm) + "/" + juce::String (entry.useCount) + "/" + juce::String (entry.timestamp));
+
+    return numbers.joinIntoString (" ");
+}
+
 // The chat panel reads the threads file as it is made, at start; a file it cannot read is kept.
 juce::String loadAgentThreads (const juce::File& file)
 {
@@ -314,6 +345,11 @@ TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
           "error: The document root must not be followed by other values." },
         { "prompt_history_nul_after_minus_deep_nesting.json", loadPromptHistory, "1 prompts | damaged file kept whole" },
         { "prompt_history_nul_after_minus_deep_nesting.json", loadAgentThreads, "1 threads | damaged file kept whole" },
+        { "prompt_history_number_beyond_int.json", readPromptHistoryNumbers, "84/3/1767225600000 0/0/0" },
+        { "settings_pi_inside_a_value_well_formed.xml", loadSettingsKeepingValues,
+          "Settings file was damaged - kept as settings.xml.damaged, starting with the settings it held | windowX 120 | device ab | damaged file kept whole" },
+        { "audio_mp3_intensity_stereo_index.mp3", decodeAudio,
+          "refused by the probe | error: The audio file could not be read: <file>" },
         { "smf_note_on_key_byte_over_127_heap_write.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
         { "smf_note_off_key_byte_over_127_overread.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
         { "smf_smpte_division_negative_shift.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
