@@ -202,8 +202,20 @@ struct KitScanState
 {
     std::map<juce::String, juce::StringArray> lastFound;
     std::set<juce::String> running;
-    util::TaskThreads scans;
 };
+
+/** The scan threads, joined when the framework shuts down and before its message queue goes, so a
+    scan that ends then never posts into a queue being destroyed. */
+struct KitScanThreads : private juce::DeletedAtShutdown
+{
+    ~KitScanThreads() override { clearSingletonInstance(); }
+
+    util::TaskThreads threads;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (KitScanThreads)
+};
+
+JUCE_IMPLEMENT_SINGLETON (KitScanThreads)
 
 KitScanState& kitScanState()
 {
@@ -221,7 +233,7 @@ juce::StringArray getUserKitFilesAndRescan (const juce::File& folder)
     // The walk goes down every sub-folder, which can take long on a large or network folder.
     if (state.running.insert (key).second)
     {
-        const bool launched = state.scans.start ([root, key] {
+        const bool launched = KitScanThreads::getInstance()->threads.start ([root, key] {
             auto found = listUserKitFiles (root);
             juce::MessageManager::callAsync ([key, found = std::move (found)] {
                 auto& s = kitScanState();
