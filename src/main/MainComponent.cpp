@@ -197,6 +197,7 @@ void MainComponent::createPanels()
 
     workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
     workspace->addListener (this);
+    workspace->onPluginEditorRequested = [this] (int trackIndex) { openTrackPluginEditor (trackIndex); };
     wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
@@ -268,6 +269,7 @@ void MainComponent::createSidePanels()
     syncGenreToPromptPanel();
     updateMasterReferenceState (false);
     instrumentBrowser->beginScan (false);
+    refreshVst3Choices();
 }
 
 void MainComponent::chooseStudioFolder()
@@ -602,6 +604,10 @@ void MainComponent::openToolWindow (int panelId)
     else if (panelId == controlsWindowId)
     {
         openControlsWindow();
+    }
+    else if (panelId == scanVst3MenuId)
+    {
+        scanVst3Requested();
     }
 }
 

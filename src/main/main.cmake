@@ -7,11 +7,13 @@ orvane_sources(
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
+    MainComponentAudit.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
+    MainComponentPlugins.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
