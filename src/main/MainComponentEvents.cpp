@@ -268,9 +268,6 @@ void MainComponent::generateRequested (const juce::String& prompt) { generation-
 
 void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
-// Reference analysis, opening files and regeneration hook in here with their flows.
-void MainComponent::analyzeUrlRequested (const juce::String&) {}
-void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
 
 void MainComponent::chainEdited (FXChainPanel* panel, const juce::String& chainKey)

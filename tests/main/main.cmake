@@ -5,11 +5,14 @@ orvane_tests(
     MainComponentAgentTest.cpp
     MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
+    MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentBouncesTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
@@ -20,6 +23,7 @@ orvane_tests(
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
+    MainComponentTakeAuditionTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp
