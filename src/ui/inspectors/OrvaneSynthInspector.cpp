@@ -154,7 +154,11 @@ void OrvaneSynthInspector::resized()
     const int w = juce::jmin (64, row.getWidth() / 7);
 
     for (auto& knob : basicKnobs)
+    {
+        // A narrow dock shrinks the value boxes with the knobs rather than cutting their text.
+        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, juce::jmin (56, w), 14);
         knob->setBounds (row.removeFromLeft (w).withTrimmedTop (12));
+    }
 }
 
 void OrvaneSynthInspector::setTrack (int index, const juce::String& name)
