@@ -118,17 +118,18 @@ struct Window
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 
         peer->performAnyPendingRepaintsNow();
-        for (int tries = 0; host.paints == paintsBefore && tries < 200; ++tries)
+        auto busy = std::chrono::steady_clock::now() - start;
+
+        // While the server still holds the last image the window defers its paint; the time spent
+        // waiting for the server is not this frame's. A step that changes nothing paints nothing.
+        for (int tries = 0; host.paints == paintsBefore && tries < 50; ++tries)
         {
-            // The server still held the last image; the time spent waiting for it is not this frame's.
-            const auto waitStart = std::chrono::steady_clock::now();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-            const auto waited = std::chrono::steady_clock::now() - waitStart;
+            const auto paintStart = std::chrono::steady_clock::now();
             peer->performAnyPendingRepaintsNow();
-            if (host.paints != paintsBefore)
-                return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start - waited).count();
+            busy += std::chrono::steady_clock::now() - paintStart;
         }
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        return std::chrono::duration<double, std::milli> (busy).count();
     }
 
     Host host;
@@ -150,7 +151,7 @@ void report (benchmark::State& state, std::vector<double> frames)
 }
 
 // Scrolls and zooms go forward for half the frames, then back, so the view stays in the song.
-void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<float> at)
+void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<float> at, const juce::String& name)
 {
     std::vector<double> frames;
     frames.reserve (4096);
@@ -162,6 +163,16 @@ void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<
         state.SetIterationTime (ms / 1000.0);
     }
     report (state, frames);
+
+    // ORVANE_BENCH_SNAPSHOTS=<folder> keeps each case's last frame as a PNG, to compare looks.
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("ORVANE_BENCH_SNAPSHOTS", {});
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
+    {
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (window.host.createComponentSnapshot (window.host.getLocalBounds()), out);
+    }
 }
 
 struct ArrangementRig
@@ -205,7 +216,8 @@ void ArrangementFrame (benchmark::State& state)
     ArrangementRig rig (state.range (1) != 0);
     if (state.range (2) != 0)
         rig.view->setZoom (4.0f);
-    runFrames (state, *rig.window, step, rig.overLanes());
+    runFrames (state, *rig.window, step, rig.overLanes(),
+               "arrangement_" + juce::String (state.range (0)) + juce::String (state.range (1)) + juce::String (state.range (2)));
     state.SetLabel ((juce::String (state.range (1) != 0 ? "expanded" : "collapsed")
                     + (state.range (2) != 0 ? " zoomed in" : " whole song")).toStdString());
 }
@@ -240,7 +252,7 @@ struct PianoRollRig
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    juce::Point<float> overNotes() const { return { roll.timeToX (30.0), roll.keyToY (60) }; }
+    juce::Point<float> overNotes() const { return { 960.0f, 600.0f }; } // over the notes, below the ruler
 
     AppLookAndFeel lookAndFeel;
     Project::ProjectState project;
@@ -259,7 +271,8 @@ void PianoRollFrame (benchmark::State& state)
     else
         rig.roll.setHorizontalZoom (1.0f);
     rig.window->frame (Step::repaint, {}, true);
-    runFrames (state, *rig.window, step, rig.overNotes());
+    runFrames (state, *rig.window, step, rig.overNotes(),
+               "pianoroll_" + juce::String (state.range (0)) + juce::String (state.range (1)) + juce::String (state.range (2)));
     state.SetLabel ((juce::String (content == 0 ? "all tracks" : content == 1 ? "one track" : "100k on one track")
                     + (state.range (2) == 0 ? ", whole song" : ", own zoom")).toStdString());
 }
