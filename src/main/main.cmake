@@ -7,6 +7,8 @@ orvane_sources(
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
+    MainComponentAudit.cpp
+    MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
@@ -25,5 +27,6 @@ orvane_sources(
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
+    WavBounce.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)

@@ -5,11 +5,14 @@ orvane_tests(
     MainComponentAgentTest.cpp
     MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
+    MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentBouncesTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
@@ -19,6 +22,8 @@ orvane_tests(
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
+    MainComponentFxEditorsTest.cpp
+    MainComponentTakeAuditionTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp
