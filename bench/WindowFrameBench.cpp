@@ -5,6 +5,7 @@
 #include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "BenchProject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,53 +21,6 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=Frame
 namespace
 {
-namespace IDs = Project::IDs;
-
-constexpr int trackCount = 64, noteCount = 100000;
-
-// Four 16-bar clips on each of 64 tracks; the notes are spread evenly over the tracks, or all on
-// track 0 when onOneTrack.
-void fillProject (Project::ProjectState& project, bool onOneTrack)
-{
-    auto mixer = project.getMixerNode();
-    for (int i = mixer.getNumChildren(); --i >= 0;)
-        if (mixer.getChild (i).hasType (IDs::TRACK))
-            mixer.removeChild (i, nullptr);
-
-    for (int t = 0; t < trackCount; ++t)
-    {
-        juce::ValueTree track (IDs::TRACK);
-        track.setProperty (IDs::index, t, nullptr);
-        track.setProperty (IDs::name, "Track " + juce::String (t + 1), nullptr);
-        track.setProperty (IDs::instrumentId, "default_sine", nullptr);
-        juce::ValueTree clips (IDs::MIDI_CLIPS);
-        for (int c = 0; c < 4; ++c)
-        {
-            juce::ValueTree clip (IDs::MIDI_CLIP);
-            clip.setProperty (IDs::clipId, "t" + juce::String (t) + "c" + juce::String (c), nullptr);
-            clip.setProperty (IDs::name, "Part " + juce::String (c + 1), nullptr);
-            clip.setProperty (IDs::startBeats, c * 64.0, nullptr);
-            clip.setProperty (IDs::endBeats, (c + 1) * 64.0, nullptr);
-            clips.appendChild (clip, nullptr);
-        }
-        track.appendChild (clips, nullptr);
-        mixer.appendChild (track, nullptr);
-    }
-
-    auto notes = project.getTree().getChildWithName (IDs::NOTES);
-    const int perTrack = onOneTrack ? noteCount : noteCount / trackCount;
-    for (int i = 0; i < noteCount; ++i)
-    {
-        const int track = juce::jmin (trackCount - 1, i / perTrack);
-        const int step = i % perTrack;
-        const double beat = (double) step * (256.0 / perTrack);
-        auto note = Project::makeNoteNode (36 + (step * 7) % 48, beat, 0.15, 100, track);
-        note.setProperty (IDs::clipId, "t" + juce::String (track) + "c" + juce::String (juce::jmin (3, (int) (beat / 64.0))), nullptr);
-        notes.appendChild (note, nullptr);
-    }
-    project.getUndoManager().clearUndoHistory();
-}
-
 // The window's content: counts the frames the peer paints, so a step whose paint the window
 // deferred is painted before it is timed.
 struct Host final : juce::Component
@@ -180,7 +134,7 @@ struct ArrangementRig
     explicit ArrangementRig (bool expanded)
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        fillProject (project, false);
+        bench::fillProject (project, false);
         view = std::make_unique<UI::ArrangementView> (engine);
         view->setSize (1920, 1080);
         view->setProjectState (&project);
@@ -237,7 +191,7 @@ struct PianoRollRig
     PianoRollRig (bool onOneTrack, int activeTrack)
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        fillProject (project, onOneTrack);
+        bench::fillProject (project, onOneTrack);
         roll.setSize (1920, 1080);
         roll.setProjectState (&project);
         roll.flushPendingRebuild();
