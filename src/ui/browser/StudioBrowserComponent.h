@@ -231,6 +231,8 @@ private:
     void sendRunScript (const juce::String& title, const juce::String& script, int timeoutSeconds);
     void updateBridgeTimer();
     void probeTick();
+    /** The tab view goes to the current web address, once the browser is attached. */
+    void loadCurrentAddressInView();
     void handlePageUrl (const juce::String& address);
     void handleWebLoadError (const juce::String& error);
     void handleViewProcessEnded (const juce::String& reason);

@@ -22,6 +22,17 @@ void StudioBrowserComponent::showInAddressField (const juce::String& text)
         addressField.setText (text, juce::dontSendNotification);
 }
 
+void StudioBrowserComponent::loadCurrentAddressInView()
+{
+    if (!attached || creationDeferred)
+        return;
+
+    createBrowserView();
+
+    if (browserView != nullptr && currentWebAddress.isNotEmpty())
+        browserView->goToURL (currentWebAddress);
+}
+
 bool StudioBrowserComponent::openUrl (const juce::String& address, const juce::String& title)
 {
     bool accepted = false;
@@ -77,13 +88,7 @@ bool StudioBrowserComponent::openUrl (const juce::String& address, const juce::S
     currentWebAddress = normalised;
     showInAddressField (currentWebAddress);
 
-    if (attached && !creationDeferred)
-    {
-        createBrowserView();
-
-        if (browserView != nullptr)
-            browserView->goToURL (currentWebAddress);
-    }
+    loadCurrentAddressInView();
 
     refreshTabButtons();
     refreshModeControls();
@@ -107,13 +112,7 @@ void StudioBrowserComponent::selectTab (int index)
     currentWebAddress = url;
     showInAddressField (currentWebAddress);
 
-    if (attached && !creationDeferred)
-    {
-        createBrowserView();
-
-        if (browserView != nullptr && url.isNotEmpty())
-            browserView->goToURL (url);
-    }
+    loadCurrentAddressInView();
 
     refreshTabButtons();
     refreshModeControls();
@@ -170,13 +169,7 @@ bool StudioBrowserComponent::navigateTo (const juce::String& text)
     if (!isSandboxMode())
         showInAddressField (currentWebAddress);
 
-    if (attached && !creationDeferred)
-    {
-        createBrowserView();
-
-        if (browserView != nullptr)
-            browserView->goToURL (currentWebAddress);
-    }
+    loadCurrentAddressInView();
 
     reportAttachedUrl();
     return true;
