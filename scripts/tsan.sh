@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the tests with ThreadSanitizer into build-tsan/ and runs the engine, backend and instrument
-# tests there. Extra arguments go to ctest (for example -R AudioEngineTest to run fewer).
+# Builds the tests with ThreadSanitizer into build-tsan/ and runs the engine, backend, instrument and
+# catalogue tests there. Extra arguments go to ctest (for example -R AudioEngineTest to run fewer).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVANE_TSAN_BUILD_DIR:-$root/build-tsan}"
@@ -21,7 +21,7 @@ cmake --build "$build" --parallel "$jobs" --target orvane_tests
 
 # The suites of the engine, backend and instrument test folders, as a ctest name pattern.
 suites="$(grep -rhoE '^(TEST|TEST_F|TEST_P|TYPED_TEST) *\( *[A-Za-z0-9_]+' \
-    "$root/tests/engine" "$root/tests/backend" "$root/tests/instruments" \
+    "$root/tests/engine" "$root/tests/backend" "$root/tests/instruments" "$root/tests/library" \
     | sed -E 's/.*\( *//' | sort -u | paste -sd '|')"
 
 export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}"

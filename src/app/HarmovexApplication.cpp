@@ -8,6 +8,8 @@
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
 
+#include <clocale>
+
 HarmovexApplication::HarmovexApplication() = default;
 HarmovexApplication::~HarmovexApplication() = default;
 
@@ -23,6 +25,10 @@ bool HarmovexApplication::moreThanOneInstanceAllowed()
 
 void HarmovexApplication::initialise (const juce::String& commandLine)
 {
+    // Instrument names are split into words by the C library's letter classes, which know only
+    // ASCII in the "C" locale the process starts in.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
 #if JUCE_LINUX
     singleInstance = std::make_unique<SingleInstance>();
 

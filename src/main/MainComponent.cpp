@@ -11,6 +11,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
@@ -533,6 +534,9 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
 
 void MainComponent::refreshInstrumentChoices()
 {
+    if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
+        arrangement->getTrackList().setExpansionList (catalogueChoiceEntries (audioEngine.getInstrumentCatalog()));
+
     if (expansionBrowser != nullptr)
         expansionBrowser->refreshCatalogView();
 }

@@ -375,6 +375,18 @@ juce::String safeNumberText (juce::String::CharPointerType start, const NumberTo
     return exponent > 0 ? juce::String ("1e999") : juce::String ("0.0"); // JUCE reads 1e999 as infinity
 }
 
+/** A plain integer that JUCE reads into an int64 without overflow (a nanosecond time has 19 digits). */
+bool isWholeInt64 (juce::String::CharPointerType start, const NumberToken& token)
+{
+    const auto digits = juce::String (start, token.end);
+
+    if (digits.length() != token.integerDigits)
+        return false; // a fraction or an exponent
+
+    const auto significant = digits.substring (token.leadingIntegerZeros);
+    return significant.length() < 19 || (significant.length() == 19 && significant.compare ("9223372036854775807") <= 0);
+}
+
 juce::String normaliseLongNumbers (const juce::String& text)
 {
     juce::String result;
@@ -402,7 +414,8 @@ juce::String normaliseLongNumbers (const juce::String& text)
 
         const auto token = scanNumber (p);
 
-        if (token.integerDigits > maxSafeIntegerDigits || token.exponentDigits > maxSafeExponentDigits)
+        if ((token.integerDigits > maxSafeIntegerDigits && ! isWholeInt64 (p, token))
+            || token.exponentDigits > maxSafeExponentDigits)
         {
             result += juce::String (runStart, p) + safeNumberText (p, token);
             runStart = token.end;

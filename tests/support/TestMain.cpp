@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -39,6 +40,8 @@ void isolateUserFolders()
 int main (int argc, char** argv)
 {
     isolateUserFolders();
+    // As the application does at start-up, so that names with letters beyond ASCII split alike.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
