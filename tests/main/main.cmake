@@ -5,6 +5,7 @@ orvane_tests(
     MainComponentAgentTest.cpp
     MainComponentAnalysisTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
