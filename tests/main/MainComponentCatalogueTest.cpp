@@ -185,3 +185,39 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
 
     catalogueFile.deleteFile();
 }
+
+// A damaged catalogue file is refused at start-up with a status the user reads, kept beside the
+// new one that the start-up then saves, and the built-in presets stay on offer.
+TEST (MainComponentCatalogue, AnUnreadableCatalogueFileIsReportedAndKept)
+{
+    testsupport::TempFolder temp;
+    const auto catalogueFile = hxv::getInstrumentCatalogFile();
+    const auto bad = catalogueFile.getSiblingFile ("instrument_catalog.json.bad");
+    ASSERT_TRUE (catalogueFile.getParentDirectory().createDirectory());
+    const juce::String damaged ("{\"items\": [{\"id\": \"sfz:mine\", \"display_na");
+    ASSERT_TRUE (catalogueFile.replaceWithText (damaged));
+
+    const auto pack = temp.getChildFile ("Pack");
+    ASSERT_TRUE (pack.createDirectory());
+    slottest::writeSineWav (pack.getChildFile ("Bass 808.wav"), 55.0, 0.2);
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    appState.setLastInstrumentPath (pack.getFullPathName());
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+
+    EXPECT_TRUE (window.getStatusText().startsWith ("Instrument catalog could not be read")) << window.getStatusText();
+    EXPECT_TRUE (window.getStatusText().contains ("instrument_catalog.json.bad"));
+    EXPECT_EQ (bad.loadFileAsString(), damaged);
+
+    // The presets and the pack the start-up indexed are there, and saved in place of the damaged file.
+    EXPECT_NE (engine.getInstrumentCatalog().findItem ("analog:moog_sub_bass"), nullptr);
+    EXPECT_NE (engine.getInstrumentCatalog().findItem ("sample:" + pack.getChildFile ("Bass 808.wav").getFullPathName()),
+               nullptr);
+    hxv::InstrumentCatalog reread;
+    EXPECT_TRUE (reread.load (catalogueFile));
+    EXPECT_EQ (reread.getItems().size(), 9u);
+
+    catalogueFile.deleteFile();
+    bad.deleteFile();
+}
