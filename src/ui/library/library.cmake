@@ -1,3 +1,7 @@
 orvane_sources(
+    CategoryTabBar.cpp
     ExpansionBrowserPanel.cpp
-    InstrumentBrowserPanel.cpp)
+    InstrumentBrowserPanel.cpp
+    InstrumentCard.cpp
+    InstrumentCardStyle.cpp
+    InstrumentListComponent.cpp)

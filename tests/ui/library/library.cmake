@@ -1,0 +1,3 @@
+orvane_tests(
+    CategoryTabBarTest.cpp
+    InstrumentListComponentTest.cpp)
