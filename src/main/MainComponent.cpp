@@ -545,6 +545,8 @@ void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
 
 void MainComponent::instrumentsLoaded (const juce::String& json)
 {
+    instrumentBrowser->applyScanResult (json);
+
     // Every listed file is looked for on disk, so the listing is read off the message thread.
     std::thread ([json, safeThis = juce::Component::SafePointer<MainComponent> (this)]
                  {
@@ -605,6 +607,10 @@ void MainComponent::openToolWindow (int panelId)
     else if (panelId == controlsWindowId)
     {
         openControlsWindow();
+    }
+    else if (panelId == instrumentLibraryWindowId)
+    {
+        openInstrumentLibraryWindow();
     }
 }
 

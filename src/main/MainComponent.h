@@ -98,7 +98,8 @@ public:
         fxChainDock = 2,
         mixerDock = 4,
         takeLanesDock = 5,
-        controlsWindowId = 6
+        controlsWindowId = 6,
+        instrumentLibraryWindowId = 1
     };
 
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
@@ -368,6 +369,12 @@ private:
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void instrumentsLoaded (const juce::String& json) override;
     void refreshInstrumentChoices();
+
+    // InstrumentBrowserPanel::Listener
+    void instrumentChosen (const SampleLibraryEntry& entry) override;
+    void instrumentScanRequested() override;
+    void instrumentFolderAdded (const juce::File& folder) override;
+    void openInstrumentLibraryWindow();
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;

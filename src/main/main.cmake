@@ -10,6 +10,7 @@ orvane_sources(
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
+    MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp

@@ -28,7 +28,7 @@ juce::String infoLineFor (const SampleLibraryEntry& entry)
     if (entry.key.isNotEmpty())
         parts.add (entry.key);
     if (entry.bpm > 0.0f)
-        parts.add (juce::String (entry.bpm, 0) + " BPM");
+        parts.add (juce::String (juce::roundToInt (entry.bpm)) + " BPM");
     if (entry.duration > 0.0f)
         parts.add (juce::String (entry.duration, 2) + "s");
     return parts.joinIntoString (" | ");

@@ -4,4 +4,5 @@ orvane_sources(
     InstrumentBrowserPanel.cpp
     InstrumentCard.cpp
     InstrumentCardStyle.cpp
-    InstrumentListComponent.cpp)
+    InstrumentListComponent.cpp
+    SamplePreviewPanel.cpp)

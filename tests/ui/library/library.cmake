@@ -1,3 +1,5 @@
 orvane_tests(
     CategoryTabBarTest.cpp
-    InstrumentListComponentTest.cpp)
+    InstrumentBrowserPanelTest.cpp
+    InstrumentListComponentTest.cpp
+    SamplePreviewPanelTest.cpp)
