@@ -270,6 +270,8 @@ public:
     BackendLink& getBackend() noexcept { return *backend; }
     OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
+    InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
+    juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
     TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }

@@ -7,6 +7,7 @@ orvane_tests(
     MainComponentAudioImportTest.cpp
     MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
+    MainComponentInstrumentLibraryTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp
