@@ -198,6 +198,7 @@ void MainComponent::createPanels()
 
     workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
     workspace->addListener (this);
+    wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
     chooseStudioFolder();

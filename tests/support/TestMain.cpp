@@ -1,3 +1,5 @@
+#include "support/FakeWebView.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -44,6 +46,8 @@ int main (int argc, char** argv)
     std::setlocale (LC_CTYPE, "C.UTF-8");
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    // Web views load nothing in tests unless a test asks for the real WebKitGTK program.
+    testsupport::FakeWebView::install();
     const int result = RUN_ALL_TESTS();
 
     if (! isolatedBase.empty())

@@ -1,4 +1,5 @@
 orvane_tests(
+    FakeWebView.cpp
     SmfBytes.cpp
     TestMain.cpp
     TestSupport.cpp
