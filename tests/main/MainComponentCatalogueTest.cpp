@@ -23,23 +23,12 @@ namespace IDs = Project::IDs;
 using testsupport::runUntil;
 using testsupport::UserInput;
 
-/** The menu windows on the desktop, the outermost first. */
-std::vector<juce::Component*> menuWindows()
-{
-    std::vector<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-            windows.push_back (c);
-    return windows;
-}
-
 /** The window with its open menus drawn over it where the display shows them. */
 juce::File writeScreen (juce::Component& window, const juce::String& name)
 {
     auto image = window.createComponentSnapshot (window.getLocalBounds());
     juce::Graphics g (image);
-    for (auto* menu : menuWindows())
+    for (auto* menu : UserInput::openMenuWindows())
         g.drawImageAt (menu->createComponentSnapshot (menu->getLocalBounds()),
                        menu->getScreenX() - window.getScreenX(), menu->getScreenY() - window.getScreenY());
 
@@ -89,7 +78,6 @@ void pressTimes (juce::Component& window, int keyCode, int times)
 {
     for (int i = 0; i < times; ++i)
         UserInput::press (window, juce::KeyPress (keyCode));
-    testsupport::pumpMessages (30);
 }
 } // namespace
 
@@ -142,12 +130,11 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
         SCOPED_TRACE (size.name);
         window.setSize (size.width, size.height);
         UserInput::showOnDesktop (window);
-        testsupport::pumpMessages (100);
 
         auto& tracks = window.getWorkspace()->getArrangementView()->getTrackList();
         auto* header = tracks.getTrackHeader (0);
         ASSERT_NE (header, nullptr);
-        ASSERT_TRUE (header->instrumentCombo.isShowing());
+        ASSERT_TRUE (runUntil ([&] { return header->instrumentCombo.isShowing(); }));
 
         // Back to the default sound, so that the choice below changes what the track plays.
         header->applyInstrumentId ("default_sine");
@@ -156,7 +143,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
         // A click opens the full menu; its type list has the pack's family with the item, which the
         // arrow keys reach from the ticked current choice.
         UserInput::click (header->instrumentCombo);
-        ASSERT_TRUE (runUntil ([] { return menuWindows().size() == 1; }, 10000));
+        ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().size() == 1; }, 10000));
         const auto& root = *header->instrumentCombo.getRootMenu();
         const auto [keysRow, tickedRow] = keyPositions (root, "Keys (");
         ASSERT_GE (keysRow, 0) << "no Keys family among the instrument types";
@@ -167,12 +154,12 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
 
         pressTimes (window, juce::KeyPress::downKey, tickedRow >= 0 ? keysRow - tickedRow : keysRow + 1);
         pressTimes (window, juce::KeyPress::rightKey, 1);
-        ASSERT_TRUE (runUntil ([] { return menuWindows().size() == 2; }, 10000));
+        ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().size() == 2; }, 10000));
         pressTimes (window, juce::KeyPress::downKey, itemRow);
         writeScreen (window, juce::String (size.name) + "_menu");
 
         pressTimes (window, juce::KeyPress::returnKey, 1);
-        ASSERT_TRUE (runUntil ([] { return menuWindows().empty(); }, 10000));
+        ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
 
         // The track plays the sample and the project records the choice.
         const int slot = getTrackMidiChannel (project, 0);

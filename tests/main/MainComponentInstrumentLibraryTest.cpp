@@ -22,14 +22,6 @@ namespace IDs = Project::IDs;
 using testsupport::runUntil;
 using testsupport::UserInput;
 
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-            return c;
-    return nullptr;
-}
 } // namespace
 
 // Tools > Instruments opens the instrument library, which scans the configured folders through the
@@ -57,7 +49,7 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
 
     // Tools, then its first item, "Instruments", with the keys.
     UserInput::click (window.getTransportBar()->toolsButton);
-    ASSERT_TRUE (runUntil ([] { return openMenuWindow() != nullptr; }, 10000));
+    ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 10000));
     UserInput::press (window, juce::KeyPress (juce::KeyPress::downKey));
     UserInput::press (window, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runUntil ([&] { return window.getInstrumentLibraryWindow() != nullptr
@@ -96,7 +88,6 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     for (auto size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
     {
         window.setSize (size.x, size.y);
-        testsupport::pumpMessages (50);
         testsupport::writeSnapshot (window, "InstrumentLibraryChosen_" + juce::String (size.x) + "x" + juce::String (size.y));
     }
 }

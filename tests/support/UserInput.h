@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace testsupport
 {
 /** Input as a user gives it: mouse and key events go in through the window's peer, so they take
@@ -24,6 +26,9 @@ public:
     static void moveTo (juce::Component& target, juce::Point<int> local);
 
     /** Types the text, one key press per character, into the component that has the focus. */
+    /** The pop-up menu windows showing on the desktop, the outermost first. */
+    static std::vector<juce::Component*> openMenuWindows();
+
     static void type (juce::Component& anyInWindow, const juce::String& text);
     static void press (juce::Component& anyInWindow, const juce::KeyPress& key);
 
