@@ -380,6 +380,8 @@ private:
     void instrumentScanRequested() override;
     void instrumentFolderAdded (const juce::File& folder) override;
     void openInstrumentLibraryWindow();
+    /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
+    void syncLibraryGenreFilter();
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;

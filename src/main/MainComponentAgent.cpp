@@ -216,6 +216,7 @@ void MainComponent::applyChatTempoAndGenre (int bpm, const juce::String& genre)
     {
         currentGenreId = genre;
         generation->setGenreId (genre);
+        syncLibraryGenreFilter();
 
         if (genreSelector != nullptr)
             genreSelector->selectGenre (genre);
@@ -226,6 +227,7 @@ void MainComponent::followGenre (const juce::String& genre)
 {
     currentGenreId = genre;
     generation->setGenreId (genre);
+    syncLibraryGenreFilter();
 
     if (genreSelector != nullptr)
         genreSelector->selectGenre (genre);

@@ -97,3 +97,9 @@ void MainComponent::instrumentFolderAdded (const juce::File& folder)
 
     refreshInstrumentChoices();
 }
+
+void MainComponent::syncLibraryGenreFilter()
+{
+    if (instrumentBrowser != nullptr)
+        instrumentBrowser->setGenreFilter (currentGenreId.equalsIgnoreCase ("auto") ? juce::String() : currentGenreId.trim());
+}
