@@ -9,6 +9,7 @@
 #include "main/MainComponent.h"
 
 #include <clocale>
+#include <csignal>
 
 HarmovexApplication::HarmovexApplication() = default;
 HarmovexApplication::~HarmovexApplication() = default;
@@ -30,6 +31,9 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     std::setlocale (LC_CTYPE, "C.UTF-8");
 
 #if JUCE_LINUX
+    // Writes to a child process or socket that went away must fail as values, not end the app.
+    std::signal (SIGPIPE, SIG_IGN);
+
     singleInstance = std::make_unique<SingleInstance>();
 
     if (singleInstance->sendToRunningInstance (commandLine))

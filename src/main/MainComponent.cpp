@@ -198,6 +198,7 @@ void MainComponent::createPanels()
 
     workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
     workspace->addListener (this);
+    workspace->onPluginEditorRequested = [this] (int trackIndex) { openTrackPluginEditor (trackIndex); };
     wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
@@ -269,6 +270,7 @@ void MainComponent::createSidePanels()
     syncGenreToPromptPanel();
     updateMasterReferenceState (false);
     instrumentBrowser->beginScan (false);
+    refreshVst3Choices();
 }
 
 void MainComponent::chooseStudioFolder()
@@ -612,6 +614,10 @@ void MainComponent::openToolWindow (int panelId)
     else if (panelId == instrumentLibraryWindowId)
     {
         openInstrumentLibraryWindow();
+    }
+    else if (panelId == scanVst3MenuId)
+    {
+        scanVst3Requested();
     }
 }
 

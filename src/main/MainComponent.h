@@ -46,6 +46,7 @@ struct GenerationSummary;
 namespace hxv
 {
 class AudioEngine;
+class SfzInstrument;
 }
 
 namespace UI
@@ -99,7 +100,8 @@ public:
         mixerDock = 4,
         takeLanesDock = 5,
         controlsWindowId = 6,
-        instrumentLibraryWindowId = 1
+        instrumentLibraryWindowId = 1,
+        scanVst3MenuId = 9
     };
 
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
@@ -325,6 +327,13 @@ private:
     void updateWorkspaceModes();
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
+    // Sample-file and plug-in instruments (MainComponentPlugins.cpp)
+    void loadSfzRequested (int trackIndex) override;
+    void loadSfzFileIntoTrack (int trackIndex, const juce::File& file);
+    void sfzLoaded (int trackIndex, int slot, const juce::String& path, std::unique_ptr<hxv::SfzInstrument> instrument);
+    void scanVst3Requested();
+    void refreshVst3Choices();
+    void openTrackPluginEditor (int trackIndex);
     void createMasterReferenceSwitch();
     /** The live-mix preference and the generation length go into the project before each save. */
     void prepareProjectForSave();
@@ -388,6 +397,7 @@ private:
     void cancelRequested() override;
     void analyzeFileRequested (const juce::File& audioFile) override;
     void analyzeUrlRequested (const juce::String& url) override;
+    void activeBrowserPageChanged (bool active, const juce::String& address) override;
     void agentChatRequested (const AgentChatRequest&) override;
     void agentCancelRequested (const juce::String& requestId) override;
     void agentSettingsRequested() override;
@@ -448,6 +458,9 @@ private:
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
+    void chainEdited (FXChainPanel*, const juce::String& chainKey) override;
+    void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
+                                 const juce::String& parameter, float value) override;
 
     // TakeLanePanel::Listener
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
@@ -547,6 +560,8 @@ private:
     FeedbackDefaults feedbackDefaults() const;
     /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
     void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
+    /** The result's song sections, verifier audit and pending genre-pack proposals, for the chat. */
+    void showResultInChat (const GenerationResult& result);
     void clearRegeneratingBars() override;
 
     /** Sends over the bridge only while the backend is connected. */

@@ -210,6 +210,8 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     if (workspace != nullptr)
         workspace->setArrangementHighlightedSections (arrangementSections);
 
+    showResultInChat (result);
+
     if (applied.regeneration && transportBar != nullptr)
         transportBar->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));
 

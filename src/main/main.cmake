@@ -7,12 +7,14 @@ orvane_sources(
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
+    MainComponentAudit.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
     MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp
+    MainComponentPlugins.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp

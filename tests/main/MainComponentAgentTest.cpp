@@ -256,7 +256,10 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     click (card->getActionButtons()[0]);
     EXPECT_TRUE (Project::Track (drums()).isMuted());
     EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
-    click (card->getActionButtons()[1]);
+
+    // Applied once, the card offers only the undo.
+    ASSERT_EQ (labels (*card), juce::StringArray ({ "Undo" }));
+    click (card->getActionButtons()[0]);
     EXPECT_FALSE (Project::Track (drums()).isMuted());
     EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
 
@@ -269,8 +272,8 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     click (card->getActionButtons()[0]);
     EXPECT_TRUE (Project::Track (drums()).isMuted());
     ASSERT_TRUE (runUntil ([&] { return safeCard != nullptr && labels (*safeCard).contains ("Undo"); }, 2000));
-    EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Applied (1)", "Undo" }));
-    click (safeCard->getActionButtons()[1]);
+    EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Undo" }));
+    click (safeCard->getActionButtons()[0]);
     EXPECT_FALSE (Project::Track (drums()).isMuted());
 
     // Auto: applied at once as its own kind of step.

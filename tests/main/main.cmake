@@ -3,7 +3,9 @@ orvane_tests(
     EngineMidiRefreshTest.cpp
     GenerationSummaryDialogTest.cpp
     MainComponentAgentTest.cpp
+    MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
+    MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
@@ -20,6 +22,7 @@ orvane_tests(
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
+    MainComponentFxEditorsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp

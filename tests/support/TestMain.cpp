@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -41,6 +42,8 @@ void isolateUserFolders()
 
 int main (int argc, char** argv)
 {
+    // As the application does: a child that went away is an error value, not the end of the run.
+    std::signal (SIGPIPE, SIG_IGN);
     isolateUserFolders();
     // As the application does at start-up, so that names with letters beyond ASCII split alike.
     std::setlocale (LC_CTYPE, "C.UTF-8");

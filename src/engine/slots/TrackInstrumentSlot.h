@@ -197,6 +197,10 @@ public:
     bool loadSharedSoundFont (SoundFontPlayer& shared, int bank, int program, const juce::String& instrumentId);
     bool loadSoundFontFile (const juce::String& path, const juce::String& instrumentId);
     bool loadSfzFile (const juce::String& path, const juce::String& instrumentId);
+    /** Installs an instrument loaded elsewhere (off the message thread); false unless it is loaded
+        and holds a region. */
+    bool installSfzInstrument (std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
+                               const juce::String& instrumentId);
     bool loadBuiltInSynthPreset (const juce::String& presetId);
     bool setHostedInstrument (std::unique_ptr<IHostedInstrument> instrument, const juce::String& instrumentId,
                               const juce::String& stateBase64);

@@ -1,3 +1,7 @@
 orvane_sources(
     FXChainPanel.cpp
+    FXChainStrip.cpp
+    FXParameterPanel.cpp
+    FXUnitComponent.cpp
+    FxResponseGraph.cpp
     MixerComponent.cpp)

@@ -1,0 +1,4 @@
+orvane_tests(
+    FXChainStripTest.cpp
+    FXParameterPanelTest.cpp
+    FxResponseGraphTest.cpp)
