@@ -8,6 +8,7 @@ orvane_sources(
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
     MainComponentAudit.cpp
+    MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
@@ -27,5 +28,6 @@ orvane_sources(
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
+    WavBounce.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)

@@ -7,12 +7,14 @@ orvane_tests(
     MainComponentAnalysisTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentBouncesTest.cpp
     MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
@@ -23,6 +25,7 @@ orvane_tests(
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
+    MainComponentTakeAuditionTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp
