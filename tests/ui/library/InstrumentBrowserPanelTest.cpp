@@ -149,7 +149,8 @@ TEST_F (InstrumentBrowserPanelTest, ResultsFromAManifestFileReplaceTheInlineOnes
     EXPECT_EQ (cardNames (*panel), juce::StringArray ("Keys"));
 }
 
-TEST_F (InstrumentBrowserPanelTest, SearchTabsAndTheGenreFilterChooseTheCards)
+// It types into the search field, so it runs on a display of its own.
+TEST_F (InstrumentBrowserPanelTest, SearchTabsAndTheGenreFilterChooseTheCardsOnItsOwnDisplay)
 {
     panel->applyScanResult (scanResult());
     testsupport::UserInput::showOnDesktop (*panel);
