@@ -8,6 +8,7 @@
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
 
+#include <clocale>
 #include <csignal>
 
 HarmovexApplication::HarmovexApplication() = default;
@@ -25,6 +26,10 @@ bool HarmovexApplication::moreThanOneInstanceAllowed()
 
 void HarmovexApplication::initialise (const juce::String& commandLine)
 {
+    // Instrument names are split into words by the C library's letter classes, which know only
+    // ASCII in the "C" locale the process starts in.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
 #if JUCE_LINUX
     // Writes to a child process or socket that went away must fail as values, not end the app.
     std::signal (SIGPIPE, SIG_IGN);

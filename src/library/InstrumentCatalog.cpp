@@ -1,230 +1,280 @@
 #include "library/InstrumentCatalog.h"
 
-#include "util/Json.h"
-#include "util/Utf8Text.h"
+#include "library/BuiltInCatalogPresets.h"
+#include "library/InstrumentNameWords.h"
 
 #include <algorithm>
 
 namespace hxv
 {
-juce::File getInstrumentCatalogFile()
+/** What readers on other threads see: a copy of the items and their id index. */
+struct InstrumentCatalog::Snapshot
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile (".orvane")
-        .getChildFile ("instrument_catalog.json");
-}
-
-juce::File getInstrumentLibraryDir() { return getInstrumentCatalogFile().getParentDirectory().getChildFile ("library"); }
+    std::vector<InstrumentCatalogItem> items;
+    std::map<juce::String, size_t> index;
+};
 
 namespace
 {
-juce::String sourceTypeForExtension (const juce::String& extension)
+enum class ListMode
 {
-    const auto ext = extension.toLowerCase();
+    all,
+    analog,
+    studio,
+    plugins,
+    family
+};
 
-    if (ext == ".xpm") return "xpm";
-    if (ext == ".sf2") return "sf2";
-    if (ext == ".sfz") return "sfz";
-    if (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac") return "sample";
-    return {};
-}
-
-/** The newest modification time of the folder and anything in it, so an added file counts. */
-juce::int64 folderTime (const juce::File& folder)
+ListMode listModeFor (const juce::String& filter)
 {
-    auto newest = folder.getLastModificationTime().toMilliseconds();
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        newest = std::max (newest, entry.getModificationTime().toMilliseconds());
-
-    return newest;
-}
-
-bool isInside (const juce::String& path, const juce::String& folder)
-{
-    return path.startsWith (folder + juce::File::getSeparatorString());
-}
-} // namespace
-
-juce::Result InstrumentCatalog::load (const juce::File& file)
-{
-    items.clear();
-    sources.clear();
-    idIndex.clear();
-
-    if (!file.existsAsFile())
-        return juce::Result::fail ("Instrument catalogue not found: " + file.getFullPathName());
-
-    juce::String error;
-    const auto text = util::readTextFile (file, util::BadUtf8::replace, &error);
-    const auto root = text.has_value() ? util::parseJson (*text, &error) : juce::var();
-    if (error.isNotEmpty())
-        return juce::Result::fail ("Instrument catalogue is not valid JSON: " + error);
-
-    if (const auto* list = root.getProperty ("items", {}).getArray())
+    const auto f = filter.trim();
+    const auto is = [&f] (std::initializer_list<const char*> names)
     {
-        items.reserve ((size_t) list->size() + 8);
-
-        for (const auto& element : *list)
-        {
-            if (!element.isObject())
-                continue;
-
-            InstrumentCatalogItem item;
-            item.id = element.getProperty ("id", {}).toString();
-            if (item.id.isEmpty())
-                continue;
-
-            item.displayName = element.getProperty ("display_name", item.id).toString();
-            item.family = element.getProperty ("family", "Unknown").toString();
-            item.canonicalRole = element.getProperty ("canonical_role", {}).toString();
-            item.sourceType = element.getProperty ("source_type", {}).toString();
-            item.path = element.getProperty ("path", {}).toString();
-            items.push_back (std::move (item));
-        }
-    }
-
-    if (const auto* list = root.getProperty ("sources", {}).getArray())
-        for (const auto& element : *list)
-            if (const auto folder = element.getProperty ("folder", {}).toString(); folder.isNotEmpty())
-                sources.push_back ({ folder, (juce::int64) element.getProperty ("indexed_time", 0) });
-
-    rebuildIndex();
-    return juce::Result::ok();
-}
-
-juce::Result InstrumentCatalog::save (const juce::File& file) const
-{
-    juce::Array<juce::var> itemList, sourceList;
-
-    for (const auto& item : items)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("id", item.id);
-        o->setProperty ("display_name", item.displayName);
-        o->setProperty ("family", item.family);
-        o->setProperty ("canonical_role", item.canonicalRole);
-        o->setProperty ("source_type", item.sourceType);
-        o->setProperty ("path", item.path);
-        itemList.add (juce::var (o));
-    }
-
-    for (const auto& source : sources)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("folder", source.folder);
-        o->setProperty ("indexed_time", source.indexedTime);
-        sourceList.add (juce::var (o));
-    }
-
-    auto* root = new juce::DynamicObject();
-    root->setProperty ("sources", sourceList);
-    root->setProperty ("items", itemList);
-
-    if (! file.getParentDirectory().createDirectory())
-        return juce::Result::fail ("Cannot create " + file.getParentDirectory().getFullPathName());
-
-    if (! file.replaceWithText (juce::JSON::toString (juce::var (root))))
-        return juce::Result::fail ("Cannot write " + file.getFullPathName());
-
-    return juce::Result::ok();
-}
-
-void InstrumentCatalog::indexSource (InstrumentCatalogSource& source)
-{
-    const juce::File folder (source.folder);
-    items.erase (std::remove_if (items.begin(), items.end(),
-                                 [&] (const InstrumentCatalogItem& item) { return isInside (item.path, source.folder); }),
-                 items.end());
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-    {
-        const auto file = entry.getFile();
-        const auto type = sourceTypeForExtension (file.getFileExtension());
-
-        if (type.isEmpty())
-            continue;
-
-        InstrumentCatalogItem item;
-        item.sourceType = type;
-        item.path = file.getFullPathName();
-        item.id = type + ":" + item.path;
-        item.displayName = file.getFileNameWithoutExtension();
-        items.push_back (std::move (item));
-    }
-
-    source.indexedTime = folderTime (folder);
-    rebuildIndex();
-}
-
-bool InstrumentCatalog::addPackFolder (const juce::File& folder, bool copyIntoLibrary, const juce::File& libraryDir)
-{
-    if (! folder.isDirectory())
+        for (auto* name : names)
+            if (f.equalsIgnoreCase (name))
+                return true;
         return false;
+    };
 
-    auto target = folder;
+    if (f.isEmpty() || is ({ "All" }))
+        return ListMode::all;
+    if (is ({ "Analog", "Orvane Analog" }))
+        return ListMode::analog;
+    if (is ({ "Studio", "Orvane Studio" }))
+        return ListMode::studio;
+    if (is ({ "VST3", "VST3 Plugins", "Plugins" }))
+        return ListMode::plugins;
+    return ListMode::family;
+}
 
-    if (copyIntoLibrary)
-    {
-        target = libraryDir.getChildFile (folder.getFileName());
+bool matchesWords (const InstrumentCatalogItem& item, const juce::StringArray& words)
+{
+    if (words.isEmpty())
+        return true;
 
-        if (! libraryDir.createDirectory() || ! folder.copyDirectoryTo (target))
+    const auto text = juce::StringArray { item.display_name, item.family, item.canonical_role, item.pack_name,
+                                          item.source_type, item.pinned_role, item.tags.joinIntoString (" "), item.id }
+                          .joinIntoString (" ")
+                          .toLowerCase();
+
+    for (const auto& word : words)
+        if (! text.contains (word))
             return false;
-    }
 
-    const auto path = target.getFullPathName();
-
-    for (auto& source : sources)
-    {
-        if (source.folder == path)
-        {
-            indexSource (source);
-            return true;
-        }
-    }
-
-    sources.push_back ({ path, 0 });
-    indexSource (sources.back());
     return true;
 }
 
-int InstrumentCatalog::reindexChangedSources()
+bool listedBefore (const InstrumentCatalogItem& a, const InstrumentCatalogItem& b)
 {
-    int count = 0;
+    if (a.favorite != b.favorite)
+        return a.favorite;
 
-    for (auto& source : sources)
-    {
-        const juce::File folder (source.folder);
+    const bool aPinned = a.pinned_role.isNotEmpty(), bPinned = b.pinned_role.isNotEmpty();
+    if (aPinned != bPinned)
+        return aPinned;
 
-        if (folder.isDirectory() && folderTime (folder) != source.indexedTime)
-        {
-            indexSource (source);
-            ++count;
-        }
-    }
+    using Field = juce::String InstrumentCatalogItem::*;
+    for (const Field field : { &InstrumentCatalogItem::family, &InstrumentCatalogItem::pack_name,
+                               &InstrumentCatalogItem::display_name })
+        if (const int order = (a.*field).compareIgnoreCase (b.*field); order != 0)
+            return order < 0;
 
-    return count;
+    return false;
 }
 
-void InstrumentCatalog::rebuildIndex()
+const InstrumentCatalogItem* findStudioPreset (const juce::String& id)
 {
-    idIndex.clear();
-    for (size_t i = 0; i < items.size(); ++i)
-        idIndex.emplace (items[i].id, i);
-}
-
-const InstrumentCatalogItem* InstrumentCatalog::findItem (const juce::String& instrumentId) const
-{
-    if (const auto it = idIndex.find (instrumentId); it != idIndex.end())
-        return &items[it->second];
-
-    if (instrumentId.isEmpty())
+    if (id.isEmpty())
         return nullptr;
 
-    for (const auto& preset : builtInPresets)
-        if (preset.id.equalsIgnoreCase (instrumentId))
+    for (const auto& preset : getSharedStudioPresets())
+        if (preset.id.equalsIgnoreCase (id))
             return &preset;
 
     return nullptr;
+}
+} // namespace
+
+InstrumentCatalog::InstrumentCatalog()
+{
+    // Built here, so that no reader on another thread is the first to need it.
+    getSharedStudioPresets();
+    resetToBuiltIns();
+    publishSnapshot();
+}
+
+InstrumentCatalog::~InstrumentCatalog() = default;
+
+double InstrumentCatalog::now() { return (double) juce::Time::currentTimeMillis() / 1000.0; }
+
+void InstrumentCatalog::resetToBuiltIns()
+{
+    sources.clear();
+    items.clear();
+    overrides.clear();
+    idIndex.clear();
+    updatedAt = now();
+    addMissingBuiltInPresets();
+}
+
+void InstrumentCatalog::rebuildIdIndex()
+{
+    idIndex.clear();
+
+    // With duplicate ids the later item wins.
+    for (size_t i = 0; i < items.size(); ++i)
+        idIndex[items[i].id] = i;
+}
+
+void InstrumentCatalog::addMissingBuiltInPresets()
+{
+    rebuildIdIndex();
+
+    std::vector<InstrumentCatalogItem> missing;
+    for (auto& preset : getBuiltInAnalogPresets())
+        if (idIndex.find (preset.id) == idIndex.end())
+            missing.push_back (std::move (preset));
+
+    if (missing.empty())
+        return;
+
+    items.insert (items.begin(), std::make_move_iterator (missing.begin()), std::make_move_iterator (missing.end()));
+    rebuildIdIndex();
+}
+
+void InstrumentCatalog::applyUserOverrides()
+{
+    for (auto& item : items)
+    {
+        const auto found = overrides.find (item.id);
+        if (found == overrides.end())
+            continue;
+
+        const auto& edit = found->second;
+        if (edit.display_name.isNotEmpty())
+            item.display_name = edit.display_name;
+        if (edit.family.isNotEmpty())
+            item.family = normaliseFamilyName (edit.family);
+        if (edit.canonical_role.isNotEmpty())
+            item.canonical_role = edit.canonical_role;
+        if (! edit.tags.isEmpty())
+            item.tags = edit.tags;
+
+        item.favorite = edit.favorite;
+        item.pinned_role = edit.pinned_role;
+        item.user_edited = true;
+    }
+}
+
+void InstrumentCatalog::publishSnapshot()
+{
+    auto snapshot = std::make_unique<Snapshot>();
+    snapshot->items = items;
+    snapshot->index = idIndex;
+    published.publish (std::move (snapshot));
+}
+
+const InstrumentCatalogItem* InstrumentCatalog::lookUp (const Snapshot* snapshot, const juce::String& id)
+{
+    if (snapshot != nullptr)
+        if (const auto found = snapshot->index.find (id);
+            found != snapshot->index.end() && found->second < snapshot->items.size())
+            return &snapshot->items[found->second];
+
+    return findStudioPreset (id);
+}
+
+const InstrumentCatalogItem* InstrumentCatalog::findItem (const juce::String& id) const
+{
+    if (const auto found = idIndex.find (id); found != idIndex.end() && found->second < items.size())
+        return &items[found->second];
+
+    return findStudioPreset (id);
+}
+
+std::optional<InstrumentCatalogItem> InstrumentCatalog::findItemCopy (const juce::String& id) const
+{
+    std::optional<InstrumentCatalogItem> copy;
+    readItem (id, [&copy] (const InstrumentCatalogItem& item) { copy = item; });
+    return copy;
+}
+
+std::vector<InstrumentCatalogItem> InstrumentCatalog::listItems (const juce::String& searchText,
+                                                                 const juce::String& familyFilter) const
+{
+    const auto mode = listModeFor (familyFilter);
+    const auto wantedFamily = mode == ListMode::family ? normaliseFamilyName (familyFilter.trim()) : juce::String();
+    const auto words = splitNameWords (searchText);
+
+    std::vector<InstrumentCatalogItem> result;
+    result.reserve (items.size() + 16);
+
+    const auto familyPasses = [&] (const InstrumentCatalogItem& item)
+    { return mode != ListMode::family || item.family.equalsIgnoreCase (wantedFamily); };
+
+    if (mode == ListMode::studio)
+    {
+        for (const auto& preset : getSharedStudioPresets())
+            if (matchesWords (preset, words))
+                result.push_back (preset);
+    }
+    else
+    {
+        for (const auto& item : items)
+        {
+            const bool passes = mode == ListMode::analog    ? item.source_type == "orvane_analog"
+                                : mode == ListMode::plugins ? item.source_type == "vst3"
+                                                            : familyPasses (item);
+            if (passes && matchesWords (item, words))
+                result.push_back (item);
+        }
+
+        // A search also offers the studio presets that no item stands in for.
+        if ((mode == ListMode::all || mode == ListMode::family) && ! words.isEmpty())
+            for (const auto& preset : getSharedStudioPresets())
+                if (idIndex.find (preset.id) == idIndex.end() && familyPasses (preset) && matchesWords (preset, words))
+                    result.push_back (preset);
+    }
+
+    std::stable_sort (result.begin(), result.end(), listedBefore);
+    return result;
+}
+
+void InstrumentCatalog::setUserOverride (const juce::String& id, const juce::String& family, const juce::String& role,
+                                         const juce::String& displayName, const juce::StringArray& tags, bool favorite,
+                                         const juce::String& pinnedRole)
+{
+    if (id.isEmpty())
+        return;
+
+    const auto* current = findItem (id);
+    const auto currentOr = [current] (juce::String InstrumentCatalogItem::*field)
+    { return current != nullptr ? current->*field : juce::String(); };
+
+    InstrumentCatalogUserOverride edit;
+    edit.display_name = displayName.trim().isNotEmpty() ? displayName.trim() : currentOr (&InstrumentCatalogItem::display_name);
+    edit.family = family.trim().isNotEmpty() ? normaliseFamilyName (family) : currentOr (&InstrumentCatalogItem::family);
+    edit.canonical_role = role.trim().isNotEmpty() ? role.trim().toLowerCase()
+                                                   : currentOr (&InstrumentCatalogItem::canonical_role);
+    edit.tags = ! tags.isEmpty() ? tags : (current != nullptr ? current->tags : juce::StringArray());
+    edit.favorite = favorite;
+    edit.pinned_role = pinnedRole.trim().toLowerCase();
+
+    if (edit.pinned_role.isNotEmpty())
+    {
+        for (auto& [otherId, other] : overrides)
+            if (otherId != id && other.pinned_role.equalsIgnoreCase (edit.pinned_role))
+                other.pinned_role.clear();
+
+        for (auto& item : items)
+            if (item.id != id && item.pinned_role.equalsIgnoreCase (edit.pinned_role))
+                item.pinned_role.clear();
+    }
+
+    overrides[id] = std::move (edit);
+    updatedAt = now();
+    applyUserOverrides();
+    rebuildIdIndex();
+    publishSnapshot();
 }
 } // namespace hxv

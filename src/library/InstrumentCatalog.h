@@ -1,70 +1,111 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "library/InstrumentCatalogItem.h"
+#include "util/PublishedSnapshot.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace hxv
 {
-/** One instrument of the catalogue. The source type is written in lower case: "sf2", "sfz",
-    "xpm", "audio", "sample", "vst3", "orvane_analog", "orvane_studio". */
-struct InstrumentCatalogItem
-{
-    juce::String id;
-    juce::String displayName;
-    juce::String family { "Unknown" };
-    juce::String canonicalRole;
-    juce::String sourceType;
-    juce::String path;
-};
-
-/** A pack folder the catalogue indexes, with the folder's time when it was last indexed. */
-struct InstrumentCatalogSource
-{
-    juce::String folder;
-    juce::int64 indexedTime = 0;
-};
-
 /** "instrument_catalog.json" in the ".orvane" folder of the user's home folder. */
 juce::File getInstrumentCatalogFile();
 /** The folder "library" there, where copied packs go. */
 juce::File getInstrumentLibraryDir();
 
-/** The application's one instrument catalogue; owned by the engine. Message thread. */
+/**
+    The application's one list of instruments a track can be given: the eight built-in analog
+    presets (always present, at the front unless the file placed them elsewhere), pack items and
+    plug-ins, with the user's overrides applied. The sixteen studio presets are looked up and
+    listed beside the items but are never among them. Owned by the engine.
+
+    Every operation except findItemCopy and readItem runs on the message thread. Each change ends
+    by publishing an immutable copy of the items and their id index, which those two read from any
+    thread (the audio thread included) without a lock.
+*/
 class InstrumentCatalog
 {
 public:
-    InstrumentCatalog() = default;
+    /** Holds exactly the eight analog presets. */
+    InstrumentCatalog();
+    ~InstrumentCatalog();
 
-    /** Reads the file; a missing or unreadable file leaves the catalogue empty. */
-    juce::Result load (const juce::File& file);
-    /** Writes the sources and items; creates the folder when needed. */
-    juce::Result save (const juce::File& file) const;
+    /** Replaces the whole content with the file's; true when the file parsed to a JSON object.
+        Otherwise only the analog presets remain. An existing file that does not parse is first
+        copied to "<name>.bad" beside it, so the next save does not lose it, and problem (when
+        given) gets a text for the user; a missing file is no problem. */
+    bool load (const juce::File& file, juce::String* problem = nullptr);
+    /** Writes the file through a temporary file swapped in; the old file stays as it was when
+        anything fails. */
+    bool save (const juce::File& file) const;
+
+    /** The item with exactly this id, else the studio preset whose id matches ignoring case, else
+        null. Valid until the next change of the items. */
+    const InstrumentCatalogItem* findItem (const juce::String& id) const;
+
+    /** findItem for any thread, as a copy (which allocates). */
+    std::optional<InstrumentCatalogItem> findItemCopy (const juce::String& id) const;
+
+    /** findItem for any thread without allocating: calls reader with the item while it is safe to
+        read and returns whether there was one. */
+    template <typename Reader>
+    bool readItem (const juce::String& id, Reader&& reader) const
+    {
+        return published.read ([&] (const Snapshot* snapshot)
+                               {
+                                   const auto* item = lookUp (snapshot, id);
+                                   if (item != nullptr)
+                                       reader (*item);
+                                   return item != nullptr;
+                               });
+    }
+
+    /** Copies of the items that contain every word of the search text and pass the filter ("All",
+        "Analog", "Studio", "VST3" or a family), favourites first, then pinned items, then by
+        family, pack and name. */
+    std::vector<InstrumentCatalogItem> listItems (const juce::String& searchText,
+                                                  const juce::String& familyFilter) const;
+
+    /** Records the user's edit of one item and applies it. Empty texts and an empty tag list keep
+        the item's current values; a pinned role is taken from every other item and override. */
+    void setUserOverride (const juce::String& id, const juce::String& family, const juce::String& role,
+                          const juce::String& displayName, const juce::StringArray& tags, bool favorite,
+                          const juce::String& pinnedRole);
+
+    const std::vector<InstrumentCatalogSource>& getSources() const noexcept { return sources; }
+    const std::vector<InstrumentCatalogItem>& getItems() const noexcept { return items; }
+    const std::map<juce::String, InstrumentCatalogUserOverride>& getUserOverrides() const noexcept { return overrides; }
+    /** Seconds since 1970 (UTC) with a millisecond fraction. */
+    double getUpdatedAt() const noexcept { return updatedAt; }
 
     /** Indexes the folder (or its copy in the library folder) as a source, replacing the items it
         had; false when the folder does not exist or the copy fails. */
     bool addPackFolder (const juce::File& folder, bool copyIntoLibrary, const juce::File& libraryDir);
     /** Indexes again every source whose folder changed since; returns how many. */
     int reindexChangedSources();
-    const std::vector<InstrumentCatalogSource>& getSources() const noexcept { return sources; }
-
-    /** Exact id through the id index; else, for a non-empty id, a built-in preset whose id
-        matches ignoring case; else null. Takes no lock. */
-    const InstrumentCatalogItem* findItem (const juce::String& instrumentId) const;
-
-    const std::vector<InstrumentCatalogItem>& getItems() const noexcept { return items; }
-    void addBuiltInPreset (const InstrumentCatalogItem& item) { builtInPresets.push_back (item); }
 
 private:
-    void rebuildIndex();
+    struct Snapshot;
+
+    void rebuildIdIndex();
+    void addMissingBuiltInPresets();
+    void applyUserOverrides();
+    void publishSnapshot();
+    void resetToBuiltIns();
     void indexSource (InstrumentCatalogSource& source);
 
-    std::vector<InstrumentCatalogSource> sources;
+    /** Whole seconds since 1970 plus the milliseconds as a fraction. */
+    static double now();
+    static const InstrumentCatalogItem* lookUp (const Snapshot* snapshot, const juce::String& id);
 
+    std::vector<InstrumentCatalogSource> sources;
     std::vector<InstrumentCatalogItem> items;
-    std::vector<InstrumentCatalogItem> builtInPresets;
+    std::map<juce::String, InstrumentCatalogUserOverride> overrides;
     std::map<juce::String, size_t> idIndex;
+    double updatedAt = 0.0;
+
+    util::PublishedSnapshot<Snapshot> published;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentCatalog)
 };

@@ -1,2 +1,7 @@
 orvane_sources(
-    InstrumentCatalog.cpp)
+    BuiltInCatalogPresets.cpp
+    InstrumentCatalog.cpp
+    InstrumentCatalogFile.cpp
+    InstrumentCatalogPacks.cpp
+    InstrumentClassification.cpp
+    InstrumentNameWords.cpp)

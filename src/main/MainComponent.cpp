@@ -11,6 +11,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
@@ -523,6 +524,9 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
 
 void MainComponent::refreshInstrumentChoices()
 {
+    if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
+        arrangement->getTrackList().setExpansionList (catalogueChoiceEntries (audioEngine.getInstrumentCatalog()));
+
     if (expansionBrowser != nullptr)
         expansionBrowser->refreshCatalogView();
 }
@@ -531,6 +535,8 @@ void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
 
 void MainComponent::instrumentsLoaded (const juce::String& json)
 {
+    instrumentBrowser->applyScanResult (json);
+
     // Every listed file is looked for on disk, so the listing is read off the message thread.
     std::thread ([json, safeThis = juce::Component::SafePointer<MainComponent> (this)]
                  {
@@ -591,6 +597,10 @@ void MainComponent::openToolWindow (int panelId)
     else if (panelId == controlsWindowId)
     {
         openControlsWindow();
+    }
+    else if (panelId == instrumentLibraryWindowId)
+    {
+        openInstrumentLibraryWindow();
     }
     else if (panelId == scanVst3MenuId)
     {

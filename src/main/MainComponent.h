@@ -102,6 +102,7 @@ public:
         mixerDock = 4,
         takeLanesDock = 5,
         controlsWindowId = 6,
+        instrumentLibraryWindowId = 1,
         scanVst3MenuId = 9
     };
 
@@ -281,6 +282,8 @@ public:
     BackendLink& getBackend() noexcept { return *backend; }
     OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
+    InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
+    juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
     TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
@@ -392,6 +395,14 @@ private:
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void instrumentsLoaded (const juce::String& json) override;
     void refreshInstrumentChoices();
+
+    // InstrumentBrowserPanel::Listener
+    void instrumentChosen (const SampleLibraryEntry& entry) override;
+    void instrumentScanRequested() override;
+    void instrumentFolderAdded (const juce::File& folder) override;
+    void openInstrumentLibraryWindow();
+    /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
+    void syncLibraryGenreFilter();
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;

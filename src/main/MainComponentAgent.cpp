@@ -218,6 +218,7 @@ void MainComponent::applyChatTempoAndGenre (int bpm, const juce::String& genre)
     {
         currentGenreId = genre;
         generation->setGenreId (genre);
+        syncLibraryGenreFilter();
 
         if (genreSelector != nullptr)
             genreSelector->selectGenre (genre);
@@ -228,6 +229,7 @@ void MainComponent::followGenre (const juce::String& genre)
 {
     currentGenreId = genre;
     generation->setGenreId (genre);
+    syncLibraryGenreFilter();
 
     if (genreSelector != nullptr)
         genreSelector->selectGenre (genre);

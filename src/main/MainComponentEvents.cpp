@@ -395,6 +395,7 @@ void MainComponent::genreChanged (const juce::String& genreId, const GenrePackIn
 {
     currentGenreId = genreId;
     generation->setGenreId (genreId);
+    syncLibraryGenreFilter();
     const bool concrete = genreId.isNotEmpty() && ! genreId.equalsIgnoreCase ("auto");
     promptPanel->setGenreContext (genreId, concrete ? pack.displayName : juce::String(), concrete ? pack.defaultBpm : 0);
     repaint();
@@ -409,6 +410,7 @@ void MainComponent::genresReceived (const juce::String& json)
     genreSelector->loadCatalogueFromResponse (json);
     currentGenreId = genreSelector->getCurrentGenreId();
     generation->setGenreId (currentGenreId);
+    syncLibraryGenreFilter();
 }
 
 void MainComponent::tempoChanged (int bpm)

@@ -13,6 +13,7 @@ orvane_sources(
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
+    MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp
     MainComponentPlugins.cpp
     MainComponentProject.cpp

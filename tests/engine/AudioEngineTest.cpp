@@ -76,7 +76,7 @@ TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
     EXPECT_EQ (engine.getTransportState(), 0);
     EXPECT_FALSE (engine.isInitialised());
     EXPECT_NE (engine.getDeviceManager(), nullptr);
-    EXPECT_TRUE (engine.getInstrumentCatalog().getItems().empty()); // no catalogue file in the test home
+    EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 8u); // no catalogue file in the test home: the analog presets
 }
 
 TEST (AudioEngineTest, WithoutAUsableDeviceInitialiseFailsAndShutdownIsSafe)

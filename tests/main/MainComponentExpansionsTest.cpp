@@ -53,7 +53,7 @@ TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSa
         EXPECT_EQ (window.getStatusText(), "Loaded 2 expansion instruments");
         EXPECT_EQ (presetCount (engine), 2);
         ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
-        EXPECT_EQ (engine.getInstrumentCatalog().getSources()[0].folder, expansions.getFullPathName());
+        EXPECT_EQ (engine.getInstrumentCatalog().getSources()[0].root_path, expansions.getFullPathName());
         EXPECT_TRUE (catalogueFile.existsAsFile());
     }
 
@@ -64,7 +64,7 @@ TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSa
 
         EXPECT_NE (window.getStatusText(), "Loaded 2 expansion instruments");
         ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
-        EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 2u); // the two programs, not the text file
+        EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 10u); // the analog presets and the two programs, not the text file
         EXPECT_TRUE (runUntil ([&] { return presetCount (engine) == 2; }, 5000));
         ASSERT_NE (window.getCatalogueLoader(), nullptr);
         EXPECT_TRUE (runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 5000));

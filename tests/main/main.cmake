@@ -8,7 +8,9 @@ orvane_tests(
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentBouncesTest.cpp
+    MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
+    MainComponentInstrumentLibraryTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,8 @@ int main (int argc, char** argv)
     // As the application does: a child that went away is an error value, not the end of the run.
     std::signal (SIGPIPE, SIG_IGN);
     isolateUserFolders();
+    // As the application does at start-up, so that names with letters beyond ASCII split alike.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     // Web views load nothing in tests unless a test asks for the real WebKitGTK program.

@@ -189,6 +189,16 @@ void UserInput::drag (juce::Component& target, juce::Point<int> from, juce::Poin
     pumpMessages (30);
 }
 
+std::vector<juce::Component*> UserInput::openMenuWindows()
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+            windows.push_back (c);
+    return windows;
+}
+
 void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 {
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)

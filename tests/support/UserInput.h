@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace testsupport
 {
 /** Input as a user gives it: mouse and key events go in through the window's peer, so they take
@@ -26,12 +28,15 @@ public:
     /** Moves the pointer, no button held, to `local` in the target's coordinates. */
     static void moveTo (juce::Component& target, juce::Point<int> local);
 
-    /** Types the text, one key press per character, into the component that has the focus. */
+    /** The pop-up menu windows showing on the desktop, the outermost first. */
+    static std::vector<juce::Component*> openMenuWindows();
+
     /** While set, the display's own pointer is moved to each event's place as well, for code that
         reads the pointer from the display (menus, hover checks). Only for a test on a display of
         its own (tests named "...MovingThePointer"): the pointer is shared by every window on it. */
     static void setPointerFollows (bool shouldFollow) noexcept;
 
+    /** Types the text, one key press per character, into the component that has the focus. */
     static void type (juce::Component& anyInWindow, const juce::String& text);
     static void press (juce::Component& anyInWindow, const juce::KeyPress& key);
 

@@ -1,6 +1,7 @@
 orvane_tests(
     JsonTest.cpp
     MidiFileReaderTest.cpp
+    PublishedSnapshotTest.cpp
     PythonJson.cpp
     Utf8TextTest.cpp
     XmlTextTest.cpp)

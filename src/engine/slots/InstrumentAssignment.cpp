@@ -166,8 +166,10 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
         return true;
     }
 
-    // What the fallbacks work from.
-    const auto* item = instrumentCatalog.findItem (id);
+    // What the fallbacks work from. A copy, since instrument loads may run off the message thread
+    // while the catalogue changes there.
+    const auto catalogueItem = instrumentCatalog.findItemCopy (id);
+    const auto* item = catalogueItem.has_value() ? &*catalogueItem : nullptr;
     const auto trackName = slot->getTrackName().trim();
     const bool genericName = isGenericTrackName (trackName);
     const auto trimmedRole = roleHint.trim();
@@ -175,12 +177,12 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
     auto hint = trimmedRole;
     if (hint.isEmpty() && item != nullptr)
     {
-        if (! isUnknownWord (item->canonicalRole))
-            hint = item->canonicalRole;
+        if (! isUnknownWord (item->canonical_role))
+            hint = item->canonical_role;
         else if (! isUnknownWord (item->family))
             hint = item->family;
-        else if (item->displayName.isNotEmpty())
-            hint = item->displayName;
+        else if (item->display_name.isNotEmpty())
+            hint = item->display_name;
     }
     if (hint.isEmpty() && ! genericName)
         hint = trackName;
@@ -189,8 +191,8 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
 
     const bool drums = trackIndex == 9 || isDrumName (roleHint) || isDrumName (id)
                        || (item != nullptr
-                           && (item->family.equalsIgnoreCase ("Drums") || isDrumName (item->canonicalRole)
-                               || isDrumName (item->displayName)))
+                           && (item->family.equalsIgnoreCase ("Drums") || isDrumName (item->canonical_role)
+                               || isDrumName (item->display_name)))
                        || (! genericName && isDrumName (trackName));
 
     const auto lower = id.toLowerCase();
@@ -285,19 +287,19 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
                 if (slot->loadZonedPreset (*preset, formatManager, id))
                     return true;
         }
-        else if (item->sourceType == "orvane_analog" || item->sourceType == "orvane_studio")
+        else if (item->source_type == "orvane_analog" || item->source_type == "orvane_studio")
         {
             if (slot->loadBuiltInSynthPreset (item->id))
                 return true;
         }
-        else if (item->sourceType == "vst3")
+        else if (item->source_type == "vst3")
         {
             if (createHosted (item->id))
                 return true;
         }
         else if (namesExistingFile (item->path))
         {
-            const auto& type = item->sourceType;
+            const auto& type = item->source_type;
             if (type == "sfz" && slot->loadSfzFile (item->path, id))
                 return true;
             if (type == "sf2" && slot->loadSoundFontFile (item->path, id))
@@ -320,7 +322,7 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
     if (preset.isEmpty() && trimmedRole.isNotEmpty())
         preset = suggestBuiltInPreset (trimmedRole, genre);
     if (preset.isEmpty() && item != nullptr)
-        preset = suggestBuiltInPreset (item->displayName + " " + item->family, genre);
+        preset = suggestBuiltInPreset (item->display_name + " " + item->family, genre);
     if (preset.isEmpty() && ! genericName)
         preset = suggestBuiltInPreset (trackName, genre);
     if (preset.isEmpty() && drums)

@@ -8,7 +8,12 @@ EngineCatalogueServices::EngineCatalogueServices (hxv::AudioEngine& e, std::func
 {
 }
 
-void EngineCatalogueServices::loadCatalogue() { engine.getInstrumentCatalog().load (hxv::getInstrumentCatalogFile()); }
+juce::String EngineCatalogueServices::loadCatalogue()
+{
+    juce::String problem;
+    engine.getInstrumentCatalog().load (hxv::getInstrumentCatalogFile(), &problem);
+    return problem;
+}
 
 void EngineCatalogueServices::loadKnownPlugins() { engine.getPluginHost().loadKnownPluginList (hxv::getKnownPluginsFile()); }
 
@@ -17,8 +22,8 @@ juce::Array<juce::File> EngineCatalogueServices::getSourceFolders()
     juce::Array<juce::File> folders;
 
     for (const auto& source : engine.getInstrumentCatalog().getSources())
-        if (juce::File::isAbsolutePath (source.folder))
-            folders.add (juce::File (source.folder));
+        if (juce::File::isAbsolutePath (source.root_path))
+            folders.add (juce::File (source.root_path));
 
     return folders;
 }
@@ -32,8 +37,8 @@ void EngineCatalogueServices::addPackFolder (const juce::File& folder)
 
 void EngineCatalogueServices::saveCatalogue()
 {
-    if (const auto saved = engine.getInstrumentCatalog().save (hxv::getInstrumentCatalogFile()); saved.failed())
-        juce::Logger::writeToLog (saved.getErrorMessage());
+    if (const auto file = hxv::getInstrumentCatalogFile(); ! engine.getInstrumentCatalog().save (file))
+        juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
 }
 
 int EngineCatalogueServices::scanExpansionsFolder (const juce::File& folder) { return engine.scanExpansionsFolder (folder); }

@@ -16,7 +16,7 @@ public:
     EngineCatalogueServices (hxv::AudioEngine& engine, std::function<juce::String()> lastInstrumentPath,
                              std::function<void()> refreshChoices);
 
-    void loadCatalogue() override;
+    juce::String loadCatalogue() override;
     void loadKnownPlugins() override;
     void syncPluginInstrumentsToCatalogue() override {}
     juce::Array<juce::File> getSourceFolders() override;

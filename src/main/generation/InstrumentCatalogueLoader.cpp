@@ -58,7 +58,7 @@ juce::String InstrumentCatalogueLoader::loadOnce()
         return {};
 
     loaded = true;
-    services.loadCatalogue();
+    const auto catalogueProblem = services.loadCatalogue();
     services.loadKnownPlugins();
     services.syncPluginInstrumentsToCatalogue();
 
@@ -83,7 +83,7 @@ juce::String InstrumentCatalogueLoader::loadOnce()
         }
 
         services.refreshInstrumentChoices();
-        return status;
+        return catalogueProblem.isNotEmpty() ? catalogueProblem : status;
     }
 
     if (services.reindexChangedSources() > 0)
@@ -100,7 +100,7 @@ juce::String InstrumentCatalogueLoader::loadOnce()
     if (! folders.isEmpty() && services.countExpansionPresets() == 0)
         startScan (std::move (folders));
 
-    return status;
+    return catalogueProblem.isNotEmpty() ? catalogueProblem : status;
 }
 
 void InstrumentCatalogueLoader::startScan (juce::Array<juce::File> folders)

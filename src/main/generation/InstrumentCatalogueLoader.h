@@ -24,7 +24,8 @@ public:
     {
     public:
         virtual ~Services() = default;
-        virtual void loadCatalogue() = 0;
+        /** Returns what the user should know about a catalogue file that could not be read. */
+        virtual juce::String loadCatalogue() = 0;
         virtual void loadKnownPlugins() = 0;
         virtual void syncPluginInstrumentsToCatalogue() = 0;
         virtual juce::Array<juce::File> getSourceFolders() = 0;

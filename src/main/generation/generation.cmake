@@ -2,6 +2,7 @@ orvane_sources(
     ArrangementSections.cpp
     AudioTrackSync.cpp
     BackendPaths.cpp
+    CatalogueChoiceEntries.cpp
     EngineCatalogueServices.cpp
     GenerationLog.cpp
     GenerationRequestRules.cpp

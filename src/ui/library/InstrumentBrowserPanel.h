@@ -1,40 +1,101 @@
 #pragma once
 
+#include "backend/SampleLibraryEntry.h"
+#include "ui/library/CategoryTabBar.h"
+#include "ui/library/InstrumentListComponent.h"
+#include "ui/library/SamplePreviewPanel.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The instrument library: the catalogue's instruments by role with a preview, shown in its own
-    tool window. Message thread only. */
-class InstrumentBrowserPanel : public juce::Component
+#include <map>
+#include <vector>
+
+/**
+    The instrument library: what the backend's last library scan found, by category tab or by a
+    search across all of them, with a preview of the entry clicked; a double click chooses it. The
+    panel shows the scan (progress, time-out, result) that its listener runs. Message thread only.
+*/
+class InstrumentBrowserPanel : public juce::Component,
+                               private CategoryTabBar::Listener,
+                               private InstrumentListComponent::Listener,
+                               private juce::Timer
 {
 public:
     class Listener
     {
     public:
         virtual ~Listener() = default;
+        /** A card was double-clicked. */
+        virtual void instrumentChosen (const SampleLibraryEntry& entry) = 0;
+        /** The listener now asks the backend for a scan and reports back. */
+        virtual void instrumentScanRequested() {}
+        /** An existing folder the user picked with "Add Folder...". */
+        virtual void instrumentFolderAdded (const juce::File&) {}
     };
 
     explicit InstrumentBrowserPanel (juce::AudioDeviceManager* deviceManager);
+    ~InstrumentBrowserPanel() override;
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Starts the scan display; `force` restarts a running one. */
+    /** Starts the scan display and asks the listeners for a scan; `force` restarts a running one. */
     void beginScan (bool force);
-    bool isScanning() const noexcept { return scanning; }
-    /** Progress of a running scan; the percent is kept within 0..1. */
-    void onScanProgress (float percent, const juce::String& message);
+    /** A progress report of the running scan: 0..1, other values keep the last. */
+    void onScanProgress (float progress, const juce::String& message);
+    /** The backend's scan result as JSON text; ends the scan. */
+    void applyScanResult (const juce::String& json);
+    /** Ends the scan with an error; an empty message shows the default text. */
     void onScanFailed (const juce::String& message);
-    const juce::String& getScanText() const noexcept { return scanText; }
+    void setGenreFilter (const juce::String& genreId);
+    void refreshList();
+
+    bool isScanning() const noexcept { return scanning; }
+    bool isLibraryEmpty() const noexcept { return instrumentsByCategory.empty(); }
+
+    juce::String getStatusText() const { return statusLine.getText(); }
+    juce::Colour getStatusColour() const { return statusLine.findColour (juce::Label::textColourId); }
+    const juce::String& getCurrentCategory() const noexcept { return currentCategory; }
+    juce::TextEditor& getSearchField() noexcept { return searchField; }
+    juce::TextButton& getScanButton() noexcept { return scanButton; }
+    juce::TextButton& getAddFolderButton() noexcept { return addFolderButton; }
+    CategoryTabBar& getCategoryTabs() noexcept { return categoryTabs; }
+    InstrumentListComponent& getInstrumentList() noexcept { return instrumentList; }
+    SamplePreviewPanel& getPreview() noexcept { return preview; }
+
+    /** What the folder chooser's completion does with the folder the user picked. */
+    void folderChosen (const juce::File& folder);
 
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
-    [[maybe_unused]] juce::AudioDeviceManager* deviceManager;
+    void timerCallback() override;
+    void categorySelected (const juce::String& categoryId) override;
+    void instrumentSelected (const SampleLibraryEntry&) override;
+    void instrumentActivated (const SampleLibraryEntry&) override;
+
+    void setStatus (const juce::String& text, juce::Colour colour);
+    void repaintProgressStrip();
+    void chooseFolder();
+    std::vector<SampleLibraryEntry> search() const;
+
+    juce::Label title, searchLabel, statusLine, hint;
+    juce::TextEditor searchField;
+    juce::TextButton addFolderButton { "Add Folder..." }, scanButton { "Scan" };
+    CategoryTabBar categoryTabs;
+    InstrumentListComponent instrumentList;
+    SamplePreviewPanel preview;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    juce::Array<CategoryInfo> categories;
+    std::map<juce::String, std::vector<SampleLibraryEntry>> instrumentsByCategory;
+    juce::String currentCategory { "drums" }, searchText, genreFilter;
+    bool scanning = false, progressReceived = false;
+    float phase = 0.0f, progress = -1.0f;
+    juce::int64 scanStart = 0, lastProgress = 0;
     juce::ListenerList<Listener> listeners;
-    bool scanning = false;
-    float scanProgress = 0.0f;
-    juce::String scanText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentBrowserPanel)
 };

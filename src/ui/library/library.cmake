@@ -1,3 +1,8 @@
 orvane_sources(
+    CategoryTabBar.cpp
     ExpansionBrowserPanel.cpp
-    InstrumentBrowserPanel.cpp)
+    InstrumentBrowserPanel.cpp
+    InstrumentCard.cpp
+    InstrumentCardStyle.cpp
+    InstrumentListComponent.cpp
+    SamplePreviewPanel.cpp)

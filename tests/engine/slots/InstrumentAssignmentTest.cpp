@@ -85,9 +85,11 @@ TEST (InstrumentAssignmentTest, EveryIdFormResolves)
         { "sf2:" + font.getFullPathName(), 8, InstrumentKind::soundFont, "sf2:" + font.getFullPathName() },
         { "sample:" + wav.getFullPathName(), 10, InstrumentKind::synthVoices, "sample:" + wav.getFullPathName() },
         { "analog:moog_sub_bass", 11, InstrumentKind::builtInSynth, "analog:moog_sub_bass" },
+        { "sfz:" + sfz.getFullPathName(), 12, InstrumentKind::sfz, "sfz:" + sfz.getFullPathName() },
         // Forms whose load cannot succeed here fall through to a sounding instrument: a hint that
         // names an instrument picks a built-in preset, anything else General MIDI.
-        { "sfz:" + sfz.getFullPathName(), 12, InstrumentKind::builtInSynth, "studio:gm_808_drum_kit" },
+        { "sfz:" + temp.getChildFile ("missing.sfz").getFullPathName(), 9, InstrumentKind::builtInSynth,
+          "studio:gm_808_drum_kit" },
         { "sf2:" + temp.getFolder().getFullPathName(), 13, InstrumentKind::soundFont, {} },
         { "vst3:com.example.NoSuchSynth", 14, InstrumentKind::soundFont, {} },
         { "zzqx_nothing_known", 15, InstrumentKind::soundFont, "gm_program:0" },

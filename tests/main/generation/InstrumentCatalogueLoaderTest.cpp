@@ -12,7 +12,7 @@ namespace
 /** Records what the start-up asks for; scans can be held until released. */
 struct FakeServices : InstrumentCatalogueLoader::Services
 {
-    void loadCatalogue() override { calls.add ("load"); }
+    juce::String loadCatalogue() override { calls.add ("load"); return loadProblem; }
     void loadKnownPlugins() override { calls.add ("plugins"); }
     void syncPluginInstrumentsToCatalogue() override { calls.add ("sync"); }
     juce::Array<juce::File> getSourceFolders() override { return sources; }
@@ -35,6 +35,7 @@ struct FakeServices : InstrumentCatalogueLoader::Services
     juce::StringArray getLastInstrumentFolders() override { return lastFolders; }
     juce::File getExecutableFolder() override { return executableFolder; }
 
+    juce::String loadProblem;
     juce::StringArray calls, lastFolders;
     juce::StringArray scanned; // written by the scan thread, read after it was joined
     juce::Array<juce::File> sources;
@@ -84,6 +85,21 @@ TEST (InstrumentCatalogueLoader, AFirstStartWithNoFolderShowsNoCount)
     EXPECT_TRUE (services.scanned.isEmpty());
     EXPECT_EQ (services.calls.joinIntoString (","), "load,plugins,sync");
     EXPECT_EQ (services.refreshes.load(), 1);
+}
+
+TEST (InstrumentCatalogueLoader, AnUnreadableCatalogueFileIsReportedOverTheExpansionCount)
+{
+    testsupport::TempFolder temp;
+    ASSERT_TRUE (temp.getChildFile ("expansions").createDirectory());
+
+    FakeServices services;
+    services.lastFolders = { temp.getChildFile ("expansions").getFullPathName() };
+    services.presetsPerFolder = 3;
+    services.loadProblem = "Instrument catalog could not be read";
+    InstrumentCatalogueLoader loader (services);
+
+    EXPECT_EQ (loader.loadOnce(), "Instrument catalog could not be read");
+    EXPECT_EQ (services.calls.joinIntoString (","), "load,plugins,sync,add expansions,save");
 }
 
 TEST (InstrumentCatalogueLoader, KnownSourcesAreScannedInTheBackgroundThenTheChoicesRefresh)

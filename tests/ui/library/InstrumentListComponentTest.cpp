@@ -1,0 +1,136 @@
+#include "ui/library/InstrumentListComponent.h"
+
+#include "app/AppLookAndFeel.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/library/InstrumentCardStyle.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+SampleLibraryEntry entry (const juce::String& name, const juce::String& category, const juce::String& path)
+{
+    SampleLibraryEntry e;
+    e.id = name.toLowerCase();
+    e.displayName = name;
+    e.name = name;
+    e.category = category;
+    e.absolutePath = path;
+    e.path = path;
+    e.fileName = juce::File::createFileWithoutCheckingPath (path).getFileName();
+    return e;
+}
+
+struct Recorder : InstrumentListComponent::Listener
+{
+    void instrumentSelected (const SampleLibraryEntry& e) override { calls.add ("selected:" + e.displayName); }
+    void instrumentActivated (const SampleLibraryEntry& e) override { calls.add ("activated:" + e.displayName); }
+    juce::StringArray calls;
+};
+} // namespace
+
+TEST (InstrumentCardStyle, BadgesColoursAndNamesFollowTheEntry)
+{
+    const struct
+    {
+        const char* path;
+        const char* absolutePath;
+        const char* fileName;
+        const char* badge;
+    } badges[] = {
+        { "Expansions/Soul/instruments/a.wav", "", "a.wav", "Expansion" },
+        { "", "/home/u/instruments/a.wav", "a.wav", "Library" },
+        { "", "/home/u/samples/a.wav", "a.wav", "Local" },
+        { "", "", "a.wav", "Sample" },
+        { "", "", "", "" },
+    };
+
+    for (const auto& b : badges)
+    {
+        SCOPED_TRACE (juce::String (b.path) + b.absolutePath + b.fileName);
+        SampleLibraryEntry e;
+        e.path = b.path;
+        e.absolutePath = b.absolutePath;
+        e.fileName = b.fileName;
+        EXPECT_EQ (sourceBadgeFor (e), b.badge);
+    }
+
+    const struct
+    {
+        const char* id;
+        juce::uint32 colour;
+        const char* name;
+    } categories[] = {
+        { "drums", 0xffff6b6b, "Drums" }, { "FX ", 0xfff48fb1, "FX" },     { "synths", 0xffb388ff, "Synth" },
+        { "Piano", 0xffffd166, "Piano" }, { "", 0xff8a8f98, "Other" },     { "ethiopian", 0xff2ecc71, "Ethiopian" },
+        { "world music", 0xff8a8f98, "World music" },
+    };
+
+    for (const auto& c : categories)
+    {
+        SCOPED_TRACE (c.id);
+        EXPECT_EQ (categoryColourFor (c.id).getARGB(), c.colour);
+        EXPECT_EQ (categoryDisplayNameFor (c.id), c.name);
+    }
+}
+
+TEST (InstrumentListComponent, CardsSelectOnAClickChooseOnADoubleClickAndTheStarStaysQuiet)
+{
+    AppLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        InstrumentListComponent list;
+        list.setSize (840, 400);
+        Recorder recorder;
+        list.addListener (&recorder);
+
+        auto keys = entry ("Dusty Rhodes", "keys", "/home/u/instruments/Dusty Rhodes.wav");
+        keys.subcategory = "rhodes";
+        keys.key = "C min";
+        keys.bpm = 90.0f;
+        keys.duration = 2.5f;
+        keys.tags = { "lofi", "warm" };
+        keys.favorite = true;
+        keys.name = "dusty_rhodes_01";
+        auto drums = entry ("Boom Kick", "drums", "/home/u/Expansions/Street/Boom Kick.wav");
+        auto bare = entry ("", "FX ", "");
+        bare.fileName = "riser.wav";
+        list.setItems ({ keys, drums, bare });
+
+        ASSERT_EQ (list.getNumCards(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (list.getCard (i)->getBounds(), juce::Rectangle<int> (0, 78 * i, 830, 74)) << i;
+
+        EXPECT_EQ (list.getCard (0)->getTooltip(),
+                   "Dusty Rhodes\nSource badge: Library\nOriginal name: dusty_rhodes_01\n"
+                   "Path: /home/u/instruments/Dusty Rhodes.wav\n"
+                   "Manual browse selection only - no smart fallback is implied here.");
+        EXPECT_TRUE (list.getCard (2)->getTooltip().startsWith ("\nSource badge: Sample\n"));
+        EXPECT_EQ (list.getCard (0)->getStar().findColour (juce::TextButton::textColourOffId).getARGB(), 0xffffc107u);
+        EXPECT_EQ (list.getCard (1)->getStar().findColour (juce::TextButton::textColourOffId).getARGB(), 0xffa6a6b2u);
+
+        testsupport::UserInput::showOnDesktop (list);
+        testsupport::UserInput::click (*list.getCard (1));
+        testsupport::UserInput::click (*list.getCard (0));
+        testsupport::UserInput::click (*list.getCard (0), { 40, 20 }); // again, away from the first click
+        EXPECT_EQ (recorder.calls.joinIntoString (","), "selected:Boom Kick,selected:Dusty Rhodes,selected:Dusty Rhodes");
+        EXPECT_EQ (list.getSelectedCard(), list.getCard (0));
+        EXPECT_FALSE (list.getCard (1)->isSelected());
+
+        recorder.calls.clear();
+        testsupport::UserInput::click (list.getCard (1)->getStar());
+        EXPECT_TRUE (recorder.calls.isEmpty());
+
+        testsupport::UserInput::doubleClick (*list.getCard (1));
+        EXPECT_EQ (recorder.calls.joinIntoString (","), "selected:Boom Kick,selected:Boom Kick,activated:Boom Kick");
+        testsupport::writeSnapshot (list, "InstrumentList_cards");
+
+        list.setItems ({});
+        EXPECT_EQ (list.getSelectedCard(), nullptr);
+        list.setEmptyText (juce::String::repeatedString ("No instruments are loaded yet. ", 8));
+        testsupport::writeSnapshot (list, "InstrumentList_empty");
+        list.removeListener (&recorder);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

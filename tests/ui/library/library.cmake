@@ -1,0 +1,5 @@
+orvane_tests(
+    CategoryTabBarTest.cpp
+    InstrumentBrowserPanelTest.cpp
+    InstrumentListComponentTest.cpp
+    SamplePreviewPanelTest.cpp)
