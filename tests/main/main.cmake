@@ -8,6 +8,7 @@ orvane_tests(
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
+    MainComponentFirstUseTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp

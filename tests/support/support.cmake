@@ -1,4 +1,5 @@
 orvane_tests(
+    FileDialogAnswer.cpp
     SmfBytes.cpp
     TestMain.cpp
     TestSupport.cpp

@@ -1,0 +1,205 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/generation/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "support/FileDialogAnswer.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/transport/TransportComponent.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::pumpMessages;
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+/** The real window at 1100x700 on the display, with a project of two MIDI tracks that play one
+    after the other: "Bass" in the first two seconds, "Keys" in the next two. */
+class MainComponentFirstUseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        enginetest::prepareHeadless (engine, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        UserInput::showOnDesktop (*window);
+
+        auto& project = appState.getProjectState();
+        project.newProject();
+        pumpMessages (50);
+
+        // The window's first two tracks, renamed, play; the other two stay empty.
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE (project.getTrack (i).isValid());
+            project.getTrack (i).setProperty (IDs::name, i == 0 ? "Bass" : "Keys", nullptr);
+        }
+        appState.setBpm (120);
+
+        for (int beat = 0; beat < 4; ++beat)
+        {
+            project.addNote (48, beat, 0.9, 110, indexOf ("Bass"));
+            project.addNote (72, 4.0 + beat, 0.9, 110, indexOf ("Keys"));
+        }
+
+        project.getUndoManager().clearUndoHistory();
+        window->refreshEngineMidiIfPending();
+        window->syncTracksToEngine();
+        pumpMessages (100);
+    }
+
+    void TearDown() override { window = nullptr; }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+    UI::TrackListComponent& trackList() { return window->getWorkspace()->getArrangementView()->getTrackList(); }
+
+    int indexOf (const juce::String& name)
+    {
+        for (int i = 0; project().getTrack (i).isValid(); ++i)
+            if (project().getTrack (i)[IDs::name].toString() == name)
+                return i;
+        return -1;
+    }
+
+    UI::TrackHeaderComponent& header (const juce::String& name)
+    {
+        for (int i = 0; i < trackList().getNumTracks(); ++i)
+            if (auto* h = trackList().getTrackHeader (i); h != nullptr && h->trackName == name)
+                return *h;
+        ADD_FAILURE() << "no header " << name;
+        return *trackList().getTrackHeader (0);
+    }
+
+    /** Save/Export, "Export Live Mix WAV...", the file typed into the save dialog; the bounce read back. */
+    juce::AudioBuffer<float> exportLiveMix (const juce::String& name)
+    {
+        auto* transport = window->getTransportBar();
+        const auto target = temp.getChildFile (name + ".wav");
+        bool offered = false;
+
+        for (juce::PopupMenu::MenuItemIterator it (transport->buildSaveExportMenu()); it.next();)
+            if (it.getItem().itemID == 5)
+                offered = it.getItem().isEnabled;
+
+        EXPECT_TRUE (offered);
+        transport->handleSaveExportMenuResult (5);
+        EXPECT_TRUE (testsupport::answerFileDialog (target));
+        EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported 24-bit Live Mix WAV"); }, 60000))
+            << window->getStatusText();
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+        juce::AudioBuffer<float> audio;
+
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "no WAV at " << target.getFullPathName();
+            return audio;
+        }
+
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        return audio;
+    }
+
+    /** Levels in dB of the bass's and the keys' stretch of an export, per channel. */
+    struct Levels
+    {
+        float bassLeft, bassRight, keysLeft, keysRight;
+    };
+
+    static Levels levelsOf (const juce::AudioBuffer<float>& audio)
+    {
+        const auto db = [&audio] (int channel, double from, double to)
+        {
+            const int start = (int) (from * 44100.0), end = juce::jmin (audio.getNumSamples(), (int) (to * 44100.0));
+            double sum = 0.0;
+            for (int i = start; i < end; ++i)
+                sum += audio.getSample (channel, i) * audio.getSample (channel, i);
+            return juce::Decibels::gainToDecibels ((float) std::sqrt (sum / juce::jmax (1, end - start)), -120.0f);
+        };
+
+        if (audio.getNumChannels() < 2)
+            return { -120.0f, -120.0f, -120.0f, -120.0f };
+
+        return { db (0, 0.1, 1.7), db (1, 0.1, 1.7), db (0, 2.3, 3.7), db (1, 2.3, 3.7) };
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+
+constexpr float silent = -55.0f, heard = -40.0f;
+
+// Each header control is heard in the exported Live Mix at once, and Ctrl+Z takes back exactly it.
+TEST_F (MainComponentFirstUseTest, HeaderMixControlsReachTheExportAndUndoOneStepEach)
+{
+    const auto before = levelsOf (exportLiveMix ("before"));
+    ASSERT_GT (before.bassLeft, heard);
+    ASSERT_GT (before.keysLeft, heard);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (UI::TrackHeaderComponent&)> act;
+        std::function<void (const Levels&)> check;
+        juce::String undoName;
+    };
+
+    const Case cases[] = {
+        { "mute", [] (UI::TrackHeaderComponent& h) { UserInput::click (h.muteButton); },
+          [] (const Levels& l) { EXPECT_LT (l.bassLeft, silent); EXPECT_GT (l.keysLeft, heard); }, "Toggle Mute" },
+        { "solo", [] (UI::TrackHeaderComponent& h) { UserInput::click (h.soloButton); },
+          [] (const Levels& l) { EXPECT_GT (l.bassLeft, heard); EXPECT_LT (l.keysLeft, silent); }, "Toggle Solo" },
+        { "fader down", [] (UI::TrackHeaderComponent& h)
+          { UserInput::drag (h.volumeSlider, { h.volumeSlider.getWidth() - 4, h.volumeSlider.getHeight() / 2 }, { -400, 0 }); },
+          [] (const Levels& l) { EXPECT_LT (l.bassLeft, silent); EXPECT_GT (l.keysLeft, heard); }, {} },
+        { "pan hard left", [] (UI::TrackHeaderComponent& h) { UserInput::drag (h.panSlider, { -200, 200 }); },
+          [] (const Levels& l)
+          {
+              EXPECT_LT (l.bassRight, l.bassLeft - 20.0f);
+              EXPECT_NEAR (l.keysRight, l.keysLeft, 1.0f);
+          }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& bass = header ("Bass");
+        c.act (bass);
+        pumpMessages (50);
+        if (c.undoName.isNotEmpty())
+        {
+            EXPECT_EQ (project().getUndoManager().getUndoDescription(), c.undoName);
+        }
+
+        c.check (levelsOf (exportLiveMix (juce::String (c.what).replace (" ", "_"))));
+
+        // One Ctrl+Z takes back this edit and nothing older: the export sounds as before again.
+        UserInput::press (*window, { 'z', juce::ModifierKeys::ctrlModifier, 0 });
+        pumpMessages (50);
+        EXPECT_FALSE (project().getUndoManager().canUndo());
+        EXPECT_FALSE (bass.muted);
+        EXPECT_FALSE (bass.soloed);
+        const auto after = levelsOf (exportLiveMix (juce::String (c.what).replace (" ", "_") + "_undone"));
+        EXPECT_NEAR (after.bassLeft, before.bassLeft, 1.0f);
+        EXPECT_NEAR (after.bassRight, before.bassRight, 1.0f);
+        EXPECT_NEAR (after.keysLeft, before.keysLeft, 1.0f);
+    }
+    testsupport::writeSnapshot (*window, "FirstUse_header");
+}
+} // namespace
