@@ -181,16 +181,16 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
         safeThis->generateFromPrompt (prompt);
     };
 
-    const auto apply = [safeThis, actions]
+    // A reply's actions apply at most once: the card then shows them as applied and offers Undo,
+    // however often the old button is clicked before it goes.
+    const auto applied = std::make_shared<bool> (false);
+    const auto apply = [safeThis, safeCard, actions, applied, prompt, generate]
     {
-        if (safeThis != nullptr)
-            safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
-    };
+        if (safeThis == nullptr || *applied)
+            return;
 
-    std::function<void()> confirmApply;
-    confirmApply = [safeThis, safeCard, apply, actions, prompt, generate]
-    {
-        apply();
+        *applied = true;
+        safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
 
         // The card changes after the click that asked for it has finished.
         juce::MessageManager::callAsync ([safeThis, safeCard, n = (int) actions.size(), prompt, generate]
@@ -198,14 +198,22 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
             if (safeThis == nullptr || safeCard == nullptr)
                 return;
 
-            const auto applied = appliedAgentTurnButtons (n, prompt.isNotEmpty());
-            safeCard->setActionButtons (applied[0].label, applied[1].label, applied[2].label);
+            const auto labels = appliedAgentTurnButtons (n, prompt.isNotEmpty());
+            safeCard->setActionButtons (labels[0].label, labels[1].label, labels[2].label);
+            safeCard->onPrimaryAction = nullptr;
             safeCard->onSecondaryAction = [safeThis]
             {
                 if (safeThis != nullptr)
                     safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
             };
             safeCard->onTertiaryAction = generate;
+
+            if (auto* shown = safeCard->getActionButtons()[0])
+            {
+                shown->setEnabled (false);
+                shown->setTooltip ("These actions were applied; Undo takes them back");
+            }
+
             safeCard->resized();
 
             if (safeCard->onLayoutChanged)
@@ -231,9 +239,8 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
                     safeThis->composerEditor.grabKeyboardFocus();
                 };
             case AgentTurnAction::applyActions:
-                return apply;
             case AgentTurnAction::confirmApply:
-                return confirmApply;
+                return apply;
             case AgentTurnAction::undo:
                 return [safeThis]
                 {
