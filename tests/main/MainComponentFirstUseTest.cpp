@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "support/FileDialogAnswer.h"
@@ -201,5 +202,51 @@ TEST_F (MainComponentFirstUseTest, HeaderMixControlsReachTheExportAndUndoOneStep
         EXPECT_NEAR (after.keysLeft, before.keysLeft, 1.0f);
     }
     testsupport::writeSnapshot (*window, "FirstUse_header");
+}
+} // namespace
+
+namespace
+{
+// Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.
+TEST (MainComponentFirstUseOnItsOwnDisplay, CancellingAGenerationShowsTheCancelNotAReconnect)
+{
+    testsupport::StandInWindow rig ({ "--no-fluidsynth", "--delay", "4" });
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    auto& window = *rig.window;
+    const auto output = rig.temp.getChildFile ("output");
+    output.createDirectory();
+    window.getGeneration().setOutputFolder (output);
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 20000)) << rig.backend.getLog();
+
+    auto& panel = *window.getPromptPanel();
+    UserInput::click (panel.getComposerEditor());
+    UserInput::type (window, "slow ambient pad");
+    UserInput::click (panel.getGenerateButton());
+    ASSERT_TRUE (runUntil ([&] { return rig.appState.isGenerating() && panel.getCancelButton().isShowing(); }, 20000));
+
+    panel.getCancelButton().triggerClick();
+    juce::StringArray seen;
+    const auto read = [&]
+    {
+        const auto line = panel.getStatusText() + " | " + panel.getStatusDetail();
+        if (! seen.contains (line))
+            seen.add (line);
+    };
+
+    // Until the backend has confirmed the cancel, and a while after.
+    ASSERT_TRUE (runUntil ([&] { read(); return ! rig.appState.isGenerating() && window.getOscBridge() != nullptr
+                                               && window.getOscBridge()->getConnectionState() == OSCBridge::Connected; },
+                           30000))
+        << seen.joinIntoString ("\n");
+    runUntil ([&] { read(); return false; }, 1500);
+
+    EXPECT_EQ (panel.getStatusText(), "Status: Error") << seen.joinIntoString ("\n");
+    EXPECT_EQ (panel.getStatusDetail(), "Cancelled by user");
+    EXPECT_TRUE (window.isBackendConnected());
+    for (const auto& line : seen)
+        EXPECT_FALSE (line.contains ("Ready") || line.contains ("Offline")) << seen.joinIntoString ("\n");
+    testsupport::writeSnapshot (window, "FirstUse_cancelled");
 }
 } // namespace
