@@ -7,6 +7,7 @@
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "support/FileDialogAnswer.h"
+#include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -207,6 +208,55 @@ TEST_F (MainComponentFirstUseTest, HeaderMixControlsReachTheExportAndUndoOneStep
 
 namespace
 {
+// A right-click on a lane, on the empty canvas and on a header opens their menus, and each
+// choice acts on the project.
+TEST_F (MainComponentFirstUseTest, RightClicksOpenTheTrackMenusAndTheirChoicesAct)
+{
+    auto& arrangement = *window->getWorkspace()->getArrangementView();
+    const int bass = indexOf ("Bass");
+    auto* lane = arrangement.getLaneComponent (bass);
+    ASSERT_NE (lane, nullptr);
+    ASSERT_TRUE (lane->isShowing());
+
+    // The lane, right of its clip, where the viewport shows it.
+    auto& viewport = arrangement.getLanesViewport();
+    const auto laneCentre = viewport.getLocalPoint (lane, lane->getLocalBounds().getCentre());
+    UserInput::rightClick (*lane, lane->getLocalPoint (&viewport, juce::Point<int> (viewport.getMaximumVisibleWidth() - 30,
+                                                                                     laneCentre.y)));
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    const auto laneItems = testsupport::shownMenuItems();
+    testsupport::writeSnapshotWithMenus (*window, "FirstUse_track_menu");
+    for (const auto* item : { "Focus: Bass", "Expand Inline Piano Roll", "Open in Full Piano Roll", "Duplicate Track",
+                              "Delete Track", "Zoom to Fit" })
+        EXPECT_TRUE (laneItems.contains (item)) << item << " in " << laneItems.joinIntoString (", ");
+    EXPECT_TRUE (laneItems.joinIntoString ("|").contains ("Regenerate Track (Bars ")) << laneItems.joinIntoString (", ");
+    EXPECT_TRUE (laneItems.joinIntoString ("|").contains ("Regenerate All Tracks (Bars "));
+    ASSERT_TRUE (testsupport::chooseShownMenuItem ("Focus: Bass"));
+    EXPECT_TRUE (runUntil ([&] { return arrangement.getFocusedTrack() == bass; }));
+
+    // The empty canvas below the lanes leads out of the focus view.
+    auto& canvas = arrangement.getLanesCanvas();
+    const auto below = canvas.getLocalPoint (&viewport, juce::Point<int> (200, viewport.getMaximumVisibleHeight() - 6));
+    UserInput::rightClick (canvas, below);
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    EXPECT_TRUE (testsupport::shownMenuItems().contains ("Exit Focus View")) << testsupport::shownMenuItems().joinIntoString (", ");
+    ASSERT_TRUE (testsupport::chooseShownMenuItem ("Exit Focus View"));
+    EXPECT_TRUE (runUntil ([&] { return arrangement.getFocusedTrack() == -1; }));
+    // The lane that was focused is a lane of clips again, as its header says.
+    EXPECT_FALSE (lane->isExpanded());
+    testsupport::writeSnapshot (*window, "FirstUse_focus_exited");
+
+    // The header's own menu duplicates the track as one undo step.
+    const int before = trackList().getNumTracks();
+    auto& h = header ("Bass");
+    UserInput::rightClick (h, { h.getWidth() / 2, h.getHeight() - 8 });
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    testsupport::writeSnapshotWithMenus (*window, "FirstUse_header_menu");
+    ASSERT_TRUE (testsupport::chooseShownMenuItem ("Duplicate Track")) << testsupport::shownMenuItems().joinIntoString (", ");
+    EXPECT_TRUE (runUntil ([&] { return trackList().getNumTracks() == before + 1; }));
+    testsupport::dismissShownMenus();
+}
+
 // Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.
 TEST (MainComponentFirstUseOnItsOwnDisplay, CancellingAGenerationShowsTheCancelNotAReconnect)
 {

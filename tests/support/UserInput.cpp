@@ -73,9 +73,9 @@ void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool dow
     mouseAt (target, inPeer (target, local), down);
 }
 
-void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, bool down)
+void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, bool down, juce::ModifierKeys button)
 {
-    const auto mods = down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::noModifiers;
+    const auto mods = down ? button : juce::ModifierKeys::noModifiers;
     peerOf (target).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                       position,
                                       mods,
@@ -94,6 +94,16 @@ void UserInput::click (juce::Component& target, juce::Point<int> local)
     mouse (target, local, false);
     pumpMessages (30);
     ensureFocused (target);
+}
+
+void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
+{
+    ensureFocused (target);
+    const auto at = inPeer (target, local);
+    mouseAt (target, at, false);
+    mouseAt (target, at, true, juce::ModifierKeys::rightButtonModifier);
+    mouseAt (target, at, false);
+    pumpMessages (30);
 }
 
 void UserInput::doubleClick (juce::Component& target)

@@ -16,6 +16,8 @@ public:
     static void click (juce::Component& target);
     static void click (juce::Component& target, juce::Point<int> local);
     static void doubleClick (juce::Component& target);
+    /** A right-button press and release at `local`, in the target's own coordinates. */
+    static void rightClick (juce::Component& target, juce::Point<int> local);
     /** Presses in the middle of `target`, moves by `delta` in steps, and releases. */
     static void drag (juce::Component& target, juce::Point<int> delta);
     /** The same from `from`, in the target's own coordinates. */
@@ -29,6 +31,7 @@ public:
 
 private:
     static void mouse (juce::Component& target, juce::Point<int> local, bool down);
-    static void mouseAt (juce::Component& target, juce::Point<float> inPeer, bool down);
+    static void mouseAt (juce::Component& target, juce::Point<float> inPeer, bool down,
+                         juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
 };
 } // namespace testsupport

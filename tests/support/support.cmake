@@ -1,5 +1,6 @@
 orvane_tests(
     FileDialogAnswer.cpp
+    ShownMenus.cpp
     SmfBytes.cpp
     TestMain.cpp
     TestSupport.cpp
