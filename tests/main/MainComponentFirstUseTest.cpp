@@ -257,6 +257,37 @@ TEST_F (MainComponentFirstUseTest, RightClicksOpenTheTrackMenusAndTheirChoicesAc
     testsupport::dismissShownMenus();
 }
 
+// With no output folder chosen, a generated song lands in the user's music folder under "Orvane",
+// never beside the program.
+TEST (MainComponentFirstUseOnItsOwnDisplay, ASongIsWrittenToTheUsersOwnFolder)
+{
+    testsupport::TempFolder home;
+    home.getChildFile ("Music").createDirectory();
+    home.getChildFile (".config").createDirectory();
+    home.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    const testsupport::ScopedHome scoped (home.getFolder());
+
+    testsupport::StandInWindow rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    auto& window = *rig.window;
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 20000)) << rig.backend.getLog();
+
+    auto& panel = *window.getPromptPanel();
+    UserInput::click (panel.getComposerEditor());
+    UserInput::type (window, "bright pop 120 bpm");
+    UserInput::click (panel.getGenerateButton());
+    ASSERT_TRUE (runUntil ([&] { return panel.getStatusText() == "Status: Complete"; }, 60000))
+        << panel.getStatusText() << " " << panel.getStatusDetail() << "\n" << rig.backend.getLog();
+
+    const auto songs = home.getChildFile ("Music/Orvane");
+    EXPECT_EQ (songs.findChildFiles (juce::File::findFiles, true, "*.mid").size(), 1) << songs.getFullPathName();
+    const auto programFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    EXPECT_FALSE (programFolder.getParentDirectory().getChildFile ("output").isDirectory());
+    EXPECT_FALSE (programFolder.getChildFile ("output").isDirectory());
+}
+
 // Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.
 TEST (MainComponentFirstUseOnItsOwnDisplay, CancellingAGenerationShowsTheCancelNotAReconnect)
 {

@@ -49,6 +49,25 @@ juce::File writeSnapshot (juce::Component& component, const juce::String& name)
     return file;
 }
 
+ScopedHome::ScopedHome (const juce::File& home)
+{
+    if (const char* old = ::getenv ("HOME"))
+    {
+        previous = old;
+        hadHome = true;
+    }
+
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedHome::~ScopedHome()
+{
+    if (hadHome)
+        ::setenv ("HOME", previous.toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+}
+
 TempFolder::TempFolder()
 {
     // mkdtemp, not a "nonexistent" name: two processes could both pick the same free name.

@@ -31,6 +31,20 @@ inline juce::MouseEvent mouseEventFor (juce::Component& target, juce::Point<floa
 bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::MidiMessageSequence*> tracks,
                     int ticksPerQuarterNote = 480);
 
+/** Points HOME at a folder of the test's own while it lives (and so the user's music folder, and
+    the home of a backend started meanwhile), so no real folder of the user is touched. */
+class ScopedHome
+{
+public:
+    explicit ScopedHome (const juce::File& home);
+    ~ScopedHome();
+
+private:
+    juce::String previous;
+    bool hadHome = false;
+    JUCE_DECLARE_NON_COPYABLE (ScopedHome)
+};
+
 /** A fresh folder that is deleted with the object. */
 class TempFolder
 {

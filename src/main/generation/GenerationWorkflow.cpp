@@ -48,7 +48,7 @@ juce::int64 GenerationWorkflow::now() const
 
 juce::File GenerationWorkflow::outputFolder() const
 {
-    return outputFolderOverride != juce::File() ? outputFolderOverride : findBackendOutputFolder();
+    return outputFolderOverride != juce::File() ? outputFolderOverride : appState.getOutputFolder();
 }
 
 void GenerationWorkflow::setStatus (const juce::String& text)
@@ -137,6 +137,7 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
         lastConcreteGenreId = trimmedGenre;
 
     const auto folder = outputFolder();
+    folder.createDirectory();
     request.outputDir = folder.getFullPathName();
     appendGenerateLogLine (folder, request.requestId, prompt);
 
