@@ -296,6 +296,7 @@ void MainComponent::wireTransportBar()
 
     transportBar->isToolWindowOpen = [safeThis] (int panelId)
     { return safeThis != nullptr && safeThis->isToolPanelShowing (panelId); };
+    transportBar->isToolWindowAvailable = [] (int panelId) { return canOpenToolWindow (panelId); };
     transportBar->onExportMasterWav = [safeThis]
     {
         if (safeThis != nullptr)
@@ -602,6 +603,11 @@ void MainComponent::openToolWindow (int panelId)
     {
         openControlsWindow();
     }
+}
+
+bool MainComponent::canOpenToolWindow (int panelId)
+{
+    return panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock || panelId == controlsWindowId;
 }
 
 void MainComponent::openControlsWindow()

@@ -147,6 +147,20 @@ protected:
 
 constexpr float silent = -55.0f, heard = -40.0f;
 
+juce::Button* findButton (juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        if (auto* found = findButton (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+
 // Each header control is heard in the exported Live Mix at once, and Ctrl+Z takes back exactly it.
 TEST_F (MainComponentFirstUseTest, HeaderMixControlsReachTheExportAndUndoOneStepEach)
 {
@@ -286,6 +300,71 @@ TEST (MainComponentFirstUseOnItsOwnDisplay, ASongIsWrittenToTheUsersOwnFolder)
     const auto programFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     EXPECT_FALSE (programFolder.getParentDirectory().getChildFile ("output").isDirectory());
     EXPECT_FALSE (programFolder.getChildFile ("output").isDirectory());
+}
+
+// Controls whose flows this build does not have are disabled and say so; the menus offer their
+// entries disabled, and what is built still opens.
+TEST_F (MainComponentFirstUseTest, ControlsWithoutTheirFlowsAreDisabledAndSaySo)
+{
+    auto& panel = *window->getPromptPanel();
+
+    for (const auto* text : { "History", "Settings" })
+    {
+        SCOPED_TRACE (text);
+        auto* button = findButton (panel, text);
+        ASSERT_NE (button, nullptr);
+        EXPECT_FALSE (button->isEnabled());
+        EXPECT_TRUE (button->getTooltip().contains ("not available yet")) << button->getTooltip();
+    }
+
+    struct MenuCase
+    {
+        const char* what;
+        std::function<void()> open;
+        juce::StringArray disabled;
+        juce::String choice; // an enabled entry that is chosen, or empty
+    };
+
+    auto& transport = *window->getTransportBar();
+    auto& bass = header ("Bass");
+    const MenuCase menus[] = {
+        { "Tools", [&] { UserInput::click (transport.toolsButton); },
+          { "Instruments", "Expansions", "Mastering Suite", "Spectrum / Tonal Balance", "Scan VST3 Plugins..." }, "Mixer" },
+        { "Analyze", [&] { UserInput::click (*findButton (panel, "Analyze")); }, { "Analyze URL..." }, {} },
+        { "instrument picker", [&] { UserInput::click (bass.instrumentCombo); },
+          { "Load SF2/SoundFont...", "Load SFZ Instrument..." }, {} },
+    };
+
+    for (const auto& m : menus)
+    {
+        SCOPED_TRACE (m.what);
+        m.open();
+        ASSERT_TRUE (testsupport::waitForShownMenu());
+        const auto items = testsupport::shownMenuItems();
+        testsupport::writeSnapshotWithMenus (*window, juce::String ("FirstUse_menu_") + m.what);
+
+        for (const auto& entry : m.disabled)
+        {
+            EXPECT_TRUE (items.contains (entry)) << entry << " in " << items.joinIntoString (", ");
+            EXPECT_FALSE (testsupport::chooseShownMenuItem (entry)) << entry;
+        }
+
+        if (m.choice.isNotEmpty())
+        {
+            EXPECT_TRUE (testsupport::chooseShownMenuItem (m.choice));
+        }
+
+        testsupport::dismissShownMenus();
+    }
+
+    EXPECT_TRUE (window->isToolPanelShowing (MainComponent::mixerDock));
+
+    // The plug-in editor button shows on a track asked for a plug-in, which this build cannot host.
+    bass.applyInstrumentId ("vst3:Missing Synth");
+    pumpMessages (50);
+    EXPECT_TRUE (bass.pluginEditorButton.isVisible());
+    EXPECT_FALSE (bass.pluginEditorButton.isEnabled());
+    EXPECT_TRUE (bass.pluginEditorButton.getTooltip().contains ("not available yet"));
 }
 
 // Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.

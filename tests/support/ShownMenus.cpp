@@ -6,17 +6,27 @@ namespace testsupport
 {
 namespace
 {
-/** The menu items of the desktop's windows: components whose accessibility role is a menu item. */
-void collectItems (juce::Component& root, juce::Array<juce::Component*>& items)
+/** A popup menu's window holds its items as direct children with a title; the enabled ones have
+    the menu-item role, the disabled ones and section headers none. */
+bool isMenuWindow (juce::Component& window)
 {
-    for (auto* child : root.getChildren())
-    {
-        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isShowing()
+    for (auto* child : window.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr
             && handler->getRole() == juce::AccessibilityRole::menuItem)
-            items.add (child);
+            return true;
 
-        collectItems (*child, items);
-    }
+    return false;
+}
+
+void collectItems (juce::Component& window, juce::Array<juce::Component*>& items)
+{
+    if (! isMenuWindow (window))
+        return;
+
+    for (auto* child : window.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isShowing()
+            && handler->getTitle().isNotEmpty())
+            items.add (child);
 }
 
 juce::Array<juce::Component*> shownItems()

@@ -144,8 +144,9 @@ void TrackHeaderComponent::rebuildInstrumentMenu (bool full)
         addCatalogCategoryMenus (*menu, *instrumentCatalog, id);
         menu->addSeparator();
         menu->addSectionHeader ("External Instruments");
-        menu->addItem (1000000, "Load SF2/SoundFont...");
-        menu->addItem (1000001, "Load SFZ Instrument...");
+        // Loading a font or an SFZ file from disk is not available yet.
+        menu->addItem (1000000, "Load SF2/SoundFont...", false);
+        menu->addItem (1000001, "Load SFZ Instrument...", false);
     }
 
     if (id.isNotEmpty())

@@ -10,6 +10,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
+#include "ui/window/NotAvailableYet.h"
 
 // Construction, the controls and what their clicks do, the agent header and destruction.
 
@@ -175,6 +176,7 @@ void PromptPanel::createHeader()
     styleButton (settingsButton, Palette::trackBackground,
                  "Agent settings: providers and sign-in, neural stems, skills, tools, usage and privacy, memory");
     settingsButton.onClick = [this] { openAgentSettings (false); };
+    UI::markNotAvailableYet (settingsButton, "Agent settings");
     threadsButton.onClick = [this]
     {
         juce::PopupMenu menu;
@@ -317,6 +319,7 @@ void PromptPanel::createActions()
                  "Analyze a reference audio file or URL to extract BPM, key, and prompt hints");
     analyzeButton.onClick = [this] { showAnalyzeMenu(); };
     styleButton (historyButton, Palette::trackBackground, "Show recent prompts (favorites and history)");
+    UI::markNotAvailableYet (historyButton, "Prompt history");
 
     for (auto* b : { &askButton, &generateButton, &cancelButton, &analyzeButton, &historyButton })
         addAndMakeVisible (*b);
@@ -394,7 +397,7 @@ void PromptPanel::showAnalyzeMenu()
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Analyze Local File...");
-    menu.addItem (2, "Analyze URL...");
+    menu.addItem (2, "Analyze URL...", false); // not available yet
     menu.addSeparator();
     menu.addItem (3, "Tip: Drag & drop audio anywhere on this panel", false);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&analyzeButton),
