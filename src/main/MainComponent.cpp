@@ -572,6 +572,22 @@ void MainComponent::closePluginEditorWindows() { pluginEditorWindows.clear(); }
 void MainComponent::showGenerationSummary (const GenerationSummary& summary)
 {
     summaryDialog = std::make_unique<GenerationSummaryDialog> (summary, this);
+
+    // The song came from the composer; typing after the summary closes goes back there, never
+    // into the window's single-key shortcuts.
+    summaryDialog->onClosed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (safeThis == nullptr || safeThis->promptPanel == nullptr)
+            return;
+
+        if (auto& composer = safeThis->promptPanel->getComposerEditor(); composer.isShowing() && composer.isEnabled())
+        {
+            if (auto* top = safeThis->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
+                top->toFront (true);
+
+            composer.grabKeyboardFocus();
+        }
+    };
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
+#include "main/GenerationSummaryDialog.h"
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "support/FileDialogAnswer.h"
@@ -365,6 +366,33 @@ TEST_F (MainComponentFirstUseTest, ControlsWithoutTheirFlowsAreDisabledAndSaySo)
     EXPECT_TRUE (bass.pluginEditorButton.isVisible());
     EXPECT_FALSE (bass.pluginEditorButton.isEnabled());
     EXPECT_TRUE (bass.pluginEditorButton.getTooltip().contains ("not available yet"));
+}
+
+// Words typed after the generation summary closes go back into the composer, never into the
+// window's single-key shortcuts ("l" Loop, "r" Record).
+TEST_F (MainComponentFirstUseTest, TypingAfterTheSummaryClosesGoesBackIntoTheComposer)
+{
+    auto& panel = *window->getPromptPanel();
+    auto& transport = *window->getTransportBar();
+    UserInput::click (panel.getComposerEditor());
+    UserInput::type (*window, "lofi");
+    ASSERT_EQ (panel.getComposerText(), "lofi");
+
+    window->showGenerationSummary ({});
+    auto* summary = window->getGenerationSummaryDialog();
+    ASSERT_NE (summary, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
+    auto* close = findButton (*summary, "Close");
+    ASSERT_NE (close, nullptr);
+    UserInput::click (*close);
+    ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }, 5000));
+    pumpMessages (200);
+
+    UserInput::type (*window, " rl");
+    EXPECT_EQ (panel.getComposerText(), "lofi rl");
+    EXPECT_FALSE (transport.loopButton.getToggleState());
+    EXPECT_FALSE (transport.recordButton.getToggleState());
+    EXPECT_FALSE (engine.isRecordingAudio());
 }
 
 // Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.
