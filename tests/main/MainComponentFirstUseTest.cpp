@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "app/AppLookAndFeel.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
@@ -14,7 +15,9 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +396,53 @@ TEST_F (MainComponentFirstUseTest, TypingAfterTheSummaryClosesGoesBackIntoTheCom
     EXPECT_FALSE (transport.loopButton.getToggleState());
     EXPECT_FALSE (transport.recordButton.getToggleState());
     EXPECT_FALSE (engine.isRecordingAudio());
+}
+
+/** The texts of the showing text buttons under root that the look-and-feel would cut short. */
+juce::StringArray cutButtonTexts (juce::Component& root)
+{
+    juce::StringArray cut;
+
+    for (auto* child : root.getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isShowing() && b->getWidth() > 0)
+        {
+            auto font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
+
+            if (const auto* size = b->getProperties().getVarPointer (AppLookAndFeel::fontSizeProperty); size != nullptr
+                && (double) *size > 4.0)
+                font.setHeight ((float) (double) *size);
+
+            // The text area is the button less four pixels on each side.
+            if (font.getStringWidthFloat (b->getButtonText()) > (float) (b->getWidth() - 8))
+                cut.add (b->getButtonText() + " (" + juce::String (b->getWidth()) + " px)");
+        }
+
+        cut.addArray (cutButtonTexts (*child));
+    }
+
+    return cut;
+}
+
+// At 1100x700 the header of an audio track and the piano roll's header show their labels whole.
+TEST_F (MainComponentFirstUseTest, ButtonLabelsFitAtTheSmallWindowSize)
+{
+    project().addAudioTrack ("Vocal", false);
+    pumpMessages (100);
+    auto& vocal = header ("Vocal");
+    trackList().getViewport().setViewPosition (0, vocal.getBoundsInParent().getY());
+    pumpMessages (50);
+    ASSERT_TRUE (vocal.importAudioButton.isShowing());
+    EXPECT_EQ (cutButtonTexts (vocal).joinIntoString (", "), "");
+    testsupport::writeSnapshot (*window, "FirstUse_audio_header");
+
+    auto* workspace = window->getWorkspace();
+    UserInput::click (*findButton (*workspace, "Piano Roll"));
+    auto* roll = workspace->getPianoRoll();
+    ASSERT_NE (roll, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return roll->isShowing(); }));
+    EXPECT_EQ (cutButtonTexts (*roll).joinIntoString (", "), "");
+    testsupport::writeSnapshot (*window, "FirstUse_piano_roll");
 }
 
 // Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.
