@@ -18,6 +18,7 @@ class AgentService:
         self.home = home
         self.log = log
         self.rsi_status = rsi_status
+        self.browser_info = browser_info  # the service hands over its web pages' details
         self.lock = threading.RLock()
         base = default_settings(home)
         saved = store.get("agent_settings") or {}
@@ -140,7 +141,7 @@ class AgentService:
             "/agent/provider/key_set": lambda: self._key_set(req),
             "/agent/provider/key_delete": lambda: self._key_delete(req),
             "/agent/providers": lambda: self.send("/agent/providers_response", self.providers()),
-            "/agent/browser/info": lambda: self.send("/agent/browser/info_response", browser_info()),
+            "/agent/browser/info": lambda: self.send("/agent/browser/info_response", self.browser_info()),
             "/agent/chat": lambda: self.start_chat(req),
             "/agent/cancel": lambda: self._cancel(req),
         }.get(address)

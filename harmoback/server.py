@@ -17,6 +17,7 @@ from .rpc import RpcError, make_server
 from .state import StateStore
 from .stems import StemService
 from .transport import PortInUse, Transport
+from .webpages import WebPages
 
 
 def parse_args(argv):
@@ -28,6 +29,8 @@ def parse_args(argv):
     p.add_argument("--reply-port", type=int, default=int(env("HARMOBACK_REPLY_PORT", 9001)),
                    help="UDP port of the application on 127.0.0.1")
     p.add_argument("--http-port", type=int, default=int(env("HARMOBACK_HTTP_PORT", 8765)), help="JSON-RPC port")
+    p.add_argument("--web-port", type=int, default=int(env("HARMOBACK_WEB_PORT", 18421)),
+                   help="port of the documentation and sandbox pages (0 picks a free one)")
     p.add_argument("--home", default=env("HARMOBACK_HOME", os.path.expanduser("~")),
                    help="folder that holds .orvane (default: the user's home)")
     p.add_argument("--verbose", action="store_true")
@@ -77,6 +80,8 @@ class Service:
         self.rsi = self.store.get("rsi_versions") or {"active_version": "standin-e4b-1",
                                                       "previous_stable_version": "none"}
         self.agent = AgentService(self.transport.send, self.store, self.home, self.rsi_status, self.log)
+        self.pages = WebPages(args.web_port, self.home, self.log)
+        self.agent.browser_info = self.pages.browser_info
         self.stems = StemService(self.store, self.home, args.simulate_local_gpu)
         self.expansions = library.Expansions(self.store)
         self.controls = {}
@@ -99,12 +104,14 @@ class Service:
     def run(self):
         self.transport.start(self.on_message)
         self.http_thread.start()
+        self.pages.start()
         self.log("listening on udp 127.0.0.1:%d, replies to 127.0.0.1:%d, json-rpc http://127.0.0.1:%d/"
                  % (self.transport.port, self.args.reply_port, self.args.http_port))
         while not self.stop.wait(0.1):
             pass
         self.log("shutting down")
         self.transport.stop()
+        self.pages.stop()
         threading.Thread(target=self.http.shutdown, daemon=True).start()
         time.sleep(0.05)  # let the reply thread flush what is queued
 

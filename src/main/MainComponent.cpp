@@ -197,6 +197,7 @@ void MainComponent::createPanels()
 
     workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
     workspace->addListener (this);
+    wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
     chooseStudioFolder();

@@ -337,6 +337,9 @@ private:
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void openAudioFile (const juce::File& file);
     void openMidiFile (const juce::File& file);
+    /** The studio browser's sandbox hand-offs and its pause while audio records. */
+    void wireStudioBrowser();
+    void followRecordingForSandbox();
     void finishFileOpen (const juce::File& file, bool audioFile);
     void applyOpenedTempo (int bpm);
 

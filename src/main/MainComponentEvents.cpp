@@ -55,6 +55,8 @@ void MainComponent::timerCallback()
         transportBar->updateRecordState();
     }
 
+    followRecordingForSandbox();
+
     // What the audio thread let go is freed here, never on the audio thread.
     audioEngine.getAudioTrackEngine().collectRetired();
     audioEngine.releaseRetiredFxChains();
@@ -360,13 +362,13 @@ void MainComponent::agentSidebarToggled (bool)
     repaint();
 }
 
-void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String&)
+void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard& card, const juce::String&)
 {
     if (workspace == nullptr)
         return;
 
     // The workspace raises a floating browser rather than switching its own view.
-    workspace->openUrlInStudioBrowser (url);
+    workspace->openUrlInStudioBrowser (url, card.headline);
     generation->backgroundRequested (true);
 }
 

@@ -7,6 +7,7 @@ orvane_sources(
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
+    MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp

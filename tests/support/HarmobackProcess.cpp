@@ -120,6 +120,7 @@ bool HarmobackProcess::launch()
                                         "--port", juce::String (oscPort),
                                         "--reply-port", juce::String (replyPort),
                                         "--http-port", juce::String (httpPort),
+                                        "--web-port", "0",
                                         "--home", home.getFullPathName(), "--verbose" };
     auto allArguments = arguments;
     allArguments.addArray (hooks);

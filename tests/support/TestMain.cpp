@@ -1,3 +1,5 @@
+#include "support/FakeWebView.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -41,6 +43,8 @@ int main (int argc, char** argv)
     isolateUserFolders();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    // Web views load nothing in tests unless a test asks for the real WebKitGTK program.
+    testsupport::FakeWebView::install();
     const int result = RUN_ALL_TESTS();
 
     if (! isolatedBase.empty())

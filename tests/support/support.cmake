@@ -1,4 +1,5 @@
 orvane_tests(
+    FakeWebView.cpp
     FileDialogAnswer.cpp
     ShownMenus.cpp
     SmfBytes.cpp

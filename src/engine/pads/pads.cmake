@@ -3,4 +3,5 @@ orvane_sources(
     MpcPadSampler.cpp
     MpcNoteRepeat.cpp
     MpcPadSettings.cpp
-    PadControllerMapping.cpp)
+    PadControllerMapping.cpp
+    UrlStartTime.cpp)

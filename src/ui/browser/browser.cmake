@@ -1,3 +1,10 @@
 orvane_sources(
+    BrowserAddress.cpp
     RecentFilesPanel.cpp
-    StudioBrowserComponent.cpp)
+    StudioBrowserComponent.cpp
+    StudioBrowserHandoff.cpp
+    StudioBrowserMedia.cpp
+    StudioBrowserNavigation.cpp
+    StudioBrowserSandbox.cpp
+    WebKitProcess.cpp
+    WebKitView.cpp)

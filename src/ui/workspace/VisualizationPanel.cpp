@@ -113,16 +113,28 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     addChildComponent (*filesPanel);
 
     studioBrowser = std::make_unique<StudioBrowserComponent>();
-    studioBrowser->onPopOut = [this]
+    studioBrowser->onPopOutRequested = [this]
     { listeners.call ([] (Listener& l) { l.studioBrowserPopOutRequested(); }); };
-    studioBrowser->onAnalyzeUrl = [this] (const juce::String& url)
+    studioBrowser->onAnalyzeReference = [this] (const juce::String& url)
     { listeners.call ([&url] (Listener& l) { l.analyzeUrlRequested (url); }); };
-    studioBrowser->onActivePageChanged = [this] (bool active, const juce::String& url)
+    studioBrowser->onAttachedUrlChanged = [this] (bool active, const juce::String& url)
     { listeners.call ([active, &url] (Listener& l) { l.activeBrowserPageChanged (active, url); }); };
-    studioBrowser->onReferencePage = [this] (const juce::String& url, const juce::String& title)
-    { listeners.call ([&url, &title] (Listener& l) { l.referencePageOpened (url, title); }); };
+    studioBrowser->onAskAgent = [this] (const juce::String& url, const juce::String& question)
+    { listeners.call ([&url, &question] (Listener& l) { l.referencePageOpened (url, question); }); };
     studioBrowser->onStatusMessage = [this] (const juce::String& text, bool isError)
     { listeners.call ([&text, isError] (Listener& l) { l.statusMessage (text, isError); }); };
+
+    // What the window does with these is not built yet; they stay off rather than do nothing.
+    for (auto [button, tooltip] : { std::pair<juce::Button*, const char*> { &studioBrowser->getPopOutButton(), "The floating Studio Browser window is not available yet" },
+                                    { &studioBrowser->getAnalyzeButton(), "Reference analysis of a web page is not available yet" },
+                                    { &studioBrowser->getAttachButton(), "The agent's session context is not available yet" },
+                                    { &studioBrowser->getAskAgentButton(), "Handing a page to the agent is not available yet" },
+                                    { &studioBrowser->getSendToSamplerButton(), "The Live Sampler is not available yet" } })
+    {
+        button->setEnabled (false);
+        button->setTooltip (tooltip);
+    }
+
     addChildComponent (*studioBrowser);
     addChildComponent (browserPlaceholder);
 
@@ -208,10 +220,10 @@ VisualizationPanel::~VisualizationPanel()
     arrangement->onPluginEditorToggled = nullptr;
     arrangement->onSynthControlsToggled = nullptr;
     spectrum->onPopOutRequested = nullptr;
-    studioBrowser->onPopOut = nullptr;
-    studioBrowser->onAnalyzeUrl = nullptr;
-    studioBrowser->onActivePageChanged = nullptr;
-    studioBrowser->onReferencePage = nullptr;
+    studioBrowser->onPopOutRequested = nullptr;
+    studioBrowser->onAnalyzeReference = nullptr;
+    studioBrowser->onAttachedUrlChanged = nullptr;
+    studioBrowser->onAskAgent = nullptr;
     studioBrowser->onStatusMessage = nullptr;
 
     engine.removeListener (this);
@@ -578,17 +590,15 @@ void VisualizationPanel::statusMessage (const juce::String& text, bool isError)
     listeners.call ([&text, isError] (Listener& l) { l.statusMessage (text, isError); });
 }
 
-bool VisualizationPanel::openUrlInStudioBrowser (const juce::String& text)
+bool VisualizationPanel::openUrlInStudioBrowser (const juce::String& text, const juce::String& title)
 {
-    const auto normalised = normaliseBrowserAddress (text);
-
-    if (!normalised.valid || normalised.address.isEmpty())
+    if (normaliseBrowserAddress (text).isEmpty())
         return false;
 
     if (studioBrowser->isSandboxMode())
         studioBrowser->setSandboxMode (false);
 
-    if (!studioBrowser->openUrl (normalised.address, false))
+    if (!studioBrowser->openUrl (text, title))
         return false;
 
     if (browserFloating)

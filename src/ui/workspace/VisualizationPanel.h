@@ -162,7 +162,7 @@ public:
     bool isTrackRecordActive() const noexcept { return trackRecordActive; }
 
     /** Opens an address in the studio browser and brings it forward; false when it is no web address. */
-    bool openUrlInStudioBrowser (const juce::String& text);
+    bool openUrlInStudioBrowser (const juce::String& text, const juce::String& title = {});
 
     void setSpectrumFloating (bool floating);
     void setStudioBrowserFloating (bool floating);

@@ -4,4 +4,5 @@ orvane_tests(
     NoteRepeatRenderTest.cpp
     MpcPadSamplerTest.cpp
     MpcPadSettingsTest.cpp
-    PadControllerOutputTest.cpp)
+    PadControllerOutputTest.cpp
+    UrlStartTimeTest.cpp)

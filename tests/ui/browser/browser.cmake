@@ -1,0 +1,5 @@
+orvane_tests(
+    BrowserAddressTest.cpp
+    StudioBrowserComponentTest.cpp
+    StudioBrowserSandboxTest.cpp
+    StudioBrowserWebKitTest.cpp)
