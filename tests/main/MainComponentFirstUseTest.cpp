@@ -31,7 +31,7 @@ namespace IDs = Project::IDs;
 
 /** The real window at 1100x700 on the display, with a project of two MIDI tracks that play one
     after the other: "Bass" in the first two seconds, "Keys" in the next two. */
-class MainComponentFirstUseTest : public ::testing::Test
+class MainComponentFirstUseOnItsOwnDisplay : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -151,22 +151,9 @@ protected:
 
 constexpr float silent = -55.0f, heard = -40.0f;
 
-juce::Button* findButton (juce::Component& root, const juce::String& text)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
-            return button;
-
-        if (auto* found = findButton (*child, text))
-            return found;
-    }
-
-    return nullptr;
-}
 
 // Each header control is heard in the exported Live Mix at once, and Ctrl+Z takes back exactly it.
-TEST_F (MainComponentFirstUseTest, HeaderMixControlsReachTheExportAndUndoOneStepEach)
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, HeaderMixControlsReachTheExportAndUndoOneStepEach)
 {
     const auto before = levelsOf (exportLiveMix ("before"));
     ASSERT_GT (before.bassLeft, heard);
@@ -228,7 +215,7 @@ namespace
 {
 // A right-click on a lane, on the empty canvas and on a header opens their menus, and each
 // choice acts on the project.
-TEST_F (MainComponentFirstUseTest, RightClicksOpenTheTrackMenusAndTheirChoicesAct)
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, RightClicksOpenTheTrackMenusAndTheirChoicesAct)
 {
     auto& arrangement = *window->getWorkspace()->getArrangementView();
     const int bass = indexOf ("Bass");
@@ -275,9 +262,27 @@ TEST_F (MainComponentFirstUseTest, RightClicksOpenTheTrackMenusAndTheirChoicesAc
     testsupport::dismissShownMenus();
 }
 
+/** The stand-in's window at 1100x700 on the display, once the link is up: the prompt typed into
+    the composer key by key and Generate clicked. */
+::testing::AssertionResult typeAndGenerate (testsupport::StandInWindow& rig, const juce::String& prompt)
+{
+    auto& window = *rig.window;
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+
+    if (! runUntil ([&] { return window.isBackendConnected(); }, 20000))
+        return ::testing::AssertionFailure() << "no backend link\n" << rig.backend.getLog();
+
+    auto& panel = *window.getPromptPanel();
+    UserInput::click (panel.getComposerEditor());
+    UserInput::type (window, prompt);
+    UserInput::click (panel.getGenerateButton());
+    return ::testing::AssertionSuccess();
+}
+
 // With no output folder chosen, a generated song lands in the user's music folder under "Orvane",
 // never beside the program.
-TEST (MainComponentFirstUseOnItsOwnDisplay, ASongIsWrittenToTheUsersOwnFolder)
+TEST (MainComponentFirstUseStandInOnItsOwnDisplay, ASongIsWrittenToTheUsersOwnFolder)
 {
     testsupport::TempFolder home;
     home.getChildFile ("Music").createDirectory();
@@ -287,15 +292,8 @@ TEST (MainComponentFirstUseOnItsOwnDisplay, ASongIsWrittenToTheUsersOwnFolder)
 
     testsupport::StandInWindow rig;
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
-    auto& window = *rig.window;
-    window.setSize (1100, 700);
-    UserInput::showOnDesktop (window);
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 20000)) << rig.backend.getLog();
-
-    auto& panel = *window.getPromptPanel();
-    UserInput::click (panel.getComposerEditor());
-    UserInput::type (window, "bright pop 120 bpm");
-    UserInput::click (panel.getGenerateButton());
+    ASSERT_TRUE (typeAndGenerate (rig, "bright pop 120 bpm"));
+    auto& panel = *rig.window->getPromptPanel();
     ASSERT_TRUE (runUntil ([&] { return panel.getStatusText() == "Status: Complete"; }, 60000))
         << panel.getStatusText() << " " << panel.getStatusDetail() << "\n" << rig.backend.getLog();
 
@@ -308,14 +306,14 @@ TEST (MainComponentFirstUseOnItsOwnDisplay, ASongIsWrittenToTheUsersOwnFolder)
 
 // Controls whose flows this build does not have are disabled and say so; the menus offer their
 // entries disabled, and what is built still opens.
-TEST_F (MainComponentFirstUseTest, ControlsWithoutTheirFlowsAreDisabledAndSaySo)
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabledAndSaySo)
 {
     auto& panel = *window->getPromptPanel();
 
     for (const auto* text : { "History", "Settings" })
     {
         SCOPED_TRACE (text);
-        auto* button = findButton (panel, text);
+        auto* button = testsupport::findButtonByText (panel, text);
         ASSERT_NE (button, nullptr);
         EXPECT_FALSE (button->isEnabled());
         EXPECT_TRUE (button->getTooltip().contains ("not available yet")) << button->getTooltip();
@@ -334,7 +332,7 @@ TEST_F (MainComponentFirstUseTest, ControlsWithoutTheirFlowsAreDisabledAndSaySo)
     const MenuCase menus[] = {
         { "Tools", [&] { UserInput::click (transport.toolsButton); },
           { "Instruments", "Expansions", "Mastering Suite", "Spectrum / Tonal Balance", "Scan VST3 Plugins..." }, "Mixer" },
-        { "Analyze", [&] { UserInput::click (*findButton (panel, "Analyze")); }, { "Analyze URL..." }, {} },
+        { "Analyze", [&] { UserInput::click (*testsupport::findButtonByText (panel, "Analyze")); }, { "Analyze URL..." }, {} },
         { "instrument picker", [&] { UserInput::click (bass.instrumentCombo); },
           { "Load SF2/SoundFont...", "Load SFZ Instrument..." }, {} },
     };
@@ -373,7 +371,7 @@ TEST_F (MainComponentFirstUseTest, ControlsWithoutTheirFlowsAreDisabledAndSaySo)
 
 // Words typed after the generation summary closes go back into the composer, never into the
 // window's single-key shortcuts ("l" Loop, "r" Record).
-TEST_F (MainComponentFirstUseTest, TypingAfterTheSummaryClosesGoesBackIntoTheComposer)
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBackIntoTheComposer)
 {
     auto& panel = *window->getPromptPanel();
     auto& transport = *window->getTransportBar();
@@ -385,7 +383,7 @@ TEST_F (MainComponentFirstUseTest, TypingAfterTheSummaryClosesGoesBackIntoTheCom
     auto* summary = window->getGenerationSummaryDialog();
     ASSERT_NE (summary, nullptr);
     ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
-    auto* close = findButton (*summary, "Close");
+    auto* close = testsupport::findButtonByText (*summary, "Close");
     ASSERT_NE (close, nullptr);
     UserInput::click (*close);
     ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }, 5000));
@@ -425,7 +423,7 @@ juce::StringArray cutButtonTexts (juce::Component& root)
 }
 
 // At 1100x700 the header of an audio track and the piano roll's header show their labels whole.
-TEST_F (MainComponentFirstUseTest, ButtonLabelsFitAtTheSmallWindowSize)
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSize)
 {
     project().addAudioTrack ("Vocal", false);
     pumpMessages (100);
@@ -437,7 +435,7 @@ TEST_F (MainComponentFirstUseTest, ButtonLabelsFitAtTheSmallWindowSize)
     testsupport::writeSnapshot (*window, "FirstUse_audio_header");
 
     auto* workspace = window->getWorkspace();
-    UserInput::click (*findButton (*workspace, "Piano Roll"));
+    UserInput::click (*testsupport::findButtonByText (*workspace, "Piano Roll"));
     auto* roll = workspace->getPianoRoll();
     ASSERT_NE (roll, nullptr);
     ASSERT_TRUE (runUntil ([&] { return roll->isShowing(); }));
@@ -446,7 +444,7 @@ TEST_F (MainComponentFirstUseTest, ButtonLabelsFitAtTheSmallWindowSize)
 }
 
 // Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.
-TEST (MainComponentFirstUseOnItsOwnDisplay, CancellingAGenerationShowsTheCancelNotAReconnect)
+TEST (MainComponentFirstUseStandInOnItsOwnDisplay, CancellingAGenerationShowsTheCancelNotAReconnect)
 {
     testsupport::StandInWindow rig ({ "--no-fluidsynth", "--delay", "4" });
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
@@ -454,14 +452,8 @@ TEST (MainComponentFirstUseOnItsOwnDisplay, CancellingAGenerationShowsTheCancelN
     const auto output = rig.temp.getChildFile ("output");
     output.createDirectory();
     window.getGeneration().setOutputFolder (output);
-    window.setSize (1100, 700);
-    UserInput::showOnDesktop (window);
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 20000)) << rig.backend.getLog();
-
+    ASSERT_TRUE (typeAndGenerate (rig, "slow ambient pad"));
     auto& panel = *window.getPromptPanel();
-    UserInput::click (panel.getComposerEditor());
-    UserInput::type (window, "slow ambient pad");
-    UserInput::click (panel.getGenerateButton());
     ASSERT_TRUE (runUntil ([&] { return rig.appState.isGenerating() && panel.getCancelButton().isShowing(); }, 20000));
 
     panel.getCancelButton().triggerClick();

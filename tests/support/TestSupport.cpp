@@ -49,6 +49,20 @@ juce::File writeSnapshot (juce::Component& component, const juce::String& name)
     return file;
 }
 
+juce::Button* findButtonByText (juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        if (auto* found = findButtonByText (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+
 ScopedHome::ScopedHome (const juce::File& home)
 {
     if (const char* old = ::getenv ("HOME"))

@@ -16,6 +16,9 @@ void pumpMessages (int milliseconds = 50);
 /** Writes the component's image as a PNG into the build's test output folder; returns the file. */
 juce::File writeSnapshot (juce::Component& component, const juce::String& name);
 
+/** The first button under root (depth first) whose text is `text`; null when there is none. */
+juce::Button* findButtonByText (juce::Component& root, const juce::String& text);
+
 /** The folder of the build where tests leave files for people to look at. */
 juce::File testOutputFolder();
 

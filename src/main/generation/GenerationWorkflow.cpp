@@ -190,8 +190,8 @@ void GenerationWorkflow::backgroundRequested (bool always)
 //==============================================================================
 bool GenerationWorkflow::ensureBackendConnected (const juce::String& actionName)
 {
-    if (bridge != nullptr
-        && (bridge->getConnectionState() == OSCBridge::Connected || bridge->getConnectionState() == OSCBridge::Generating))
+    // Up means Connected, Generating or a cancel on its way.
+    if (bridge != nullptr && bridge->isConnected())
         return true;
 
     const auto t = now();
