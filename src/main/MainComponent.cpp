@@ -578,16 +578,23 @@ void MainComponent::showGenerationSummary (const GenerationSummary& summary)
     // into the window's single-key shortcuts.
     summaryDialog->onClosed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
     {
-        if (safeThis == nullptr || safeThis->promptPanel == nullptr)
-            return;
-
-        if (auto& composer = safeThis->promptPanel->getComposerEditor(); composer.isShowing() && composer.isEnabled())
+        const auto giveBack = [safeThis]
         {
-            if (auto* top = safeThis->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
-                top->toFront (true);
+            if (safeThis == nullptr || safeThis->promptPanel == nullptr)
+                return;
 
-            composer.grabKeyboardFocus();
-        }
+            if (auto& composer = safeThis->promptPanel->getComposerEditor(); composer.isShowing() && composer.isEnabled())
+            {
+                if (auto* top = safeThis->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
+                    top->toFront (true);
+
+                composer.grabKeyboardFocus();
+            }
+        };
+
+        // Once now, and once more after the display has moved its focus back from the dialog.
+        giveBack();
+        juce::MessageManager::callAsync (giveBack);
     };
 }
 

@@ -361,6 +361,11 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
 
     EXPECT_TRUE (window->isToolPanelShowing (MainComponent::mixerDock));
 
+    // Takes, the same menu's choice, docks the take panel in the mixer's place.
+    transport.handleToolsMenuResult (MainComponent::takeLanesDock);
+    EXPECT_TRUE (runUntil ([&] { return window->isToolPanelShowing (MainComponent::takeLanesDock); }));
+    testsupport::writeSnapshot (*window, "FirstUse_take_panel");
+
     // The plug-in editor button shows on a track asked for a plug-in, which this build cannot host.
     bass.applyInstrumentId ("vst3:Missing Synth");
     pumpMessages (50);
@@ -387,7 +392,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
     ASSERT_NE (close, nullptr);
     UserInput::click (*close);
     ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }, 5000));
-    pumpMessages (200);
+    EXPECT_TRUE (runUntil ([&] { return panel.getComposerEditor().hasKeyboardFocus (false); }, 10000));
 
     UserInput::type (*window, " rl");
     EXPECT_EQ (panel.getComposerText(), "lofi rl");
