@@ -15,3 +15,12 @@ add_custom_command(TARGET Orvane POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/harmoback $<TARGET_FILE_DIR:Orvane>/harmoback
     COMMAND ${CMAKE_COMMAND} -E rm -rf $<TARGET_FILE_DIR:Orvane>/harmoback/__pycache__
     VERBATIM)
+
+# The VST3 scan examines each plug-in file in this helper, which lives beside the executable.
+add_executable(orvane-vst3-scan ${CMAKE_SOURCE_DIR}/src/app/Vst3ScanMain.cpp)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/Vst3ScanMain.cpp PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+target_link_libraries(orvane-vst3-scan PRIVATE orvane_core)
+add_dependencies(Orvane orvane-vst3-scan)
+add_custom_command(TARGET Orvane POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:orvane-vst3-scan> $<TARGET_FILE_DIR:Orvane>/
+    VERBATIM)

@@ -18,7 +18,7 @@ class Hooks:
     """Test hooks that bend timing and failures so the application's watchdogs can be exercised."""
 
     def __init__(self, delay=0.0, fail_generate="", use_fluidsynth=True, fail_result="", schema_warning=False,
-                 status_without_result=False):
+                 status_without_result=False, verifier_faults=()):
         self.delay = delay
         self.fail_code, self.fail_message = _code_and_message(fail_generate)
         self.use_fluidsynth = use_fluidsynth
@@ -26,6 +26,8 @@ class Hooks:
         self.result_fail_code, self.result_fail_message = _code_and_message(fail_result)
         self.schema_warning = schema_warning
         self.status_without_result = status_without_result
+        # "GATE:MESSAGE" faults every verifier report carries, failing its hard gate
+        self.verifier_faults = [f.partition(":") for f in verifier_faults if f]
 
 
 def _code_and_message(spec):
@@ -296,6 +298,10 @@ class Generator:
                 offload.run(render.render_plain_stem, render.plain_song(solo), stem_path, should_stop=task.cancel.is_set)
                 stems.append(stem_path)
         diag = verifier.verify(song, design, audio_path)
+        for gate, _, message in self.hooks.verifier_faults:
+            diag["faults"].append({"gate_id": gate, "severity": "error", "message": message or gate, "bar_indices": [1]})
+            diag["repair_hints"].append(message or gate)
+            diag["hard_gate_passed"] = False
         named_font = render.find_soundfont(as_text(req.get("soundfont") or options.get("soundfont")))
         result = results.build_result(task, design, song, sections, midi_path, audio_path, renderer, stages, stems, diag,
                                       as_text(req.get("planner_provider")), named_font)

@@ -92,6 +92,8 @@ def build_result(task, design, song, sections, midi_path, audio_path, renderer, 
         "duration": round(duration, 3), "samples_generated": int(round(duration * render.SAMPLE_RATE)),
         "instruments_used": instruments_used(song, soundfont), "instrument_patches": instrument_patches(song),
         "verifier_diagnostic": diag, "takes": [], "error_code": 0, "error_message": "",
+        "audio_audit": {"passed": diag["hard_gate_passed"], "genre_match_score": diag["composite_reward"],
+                        "issue_count": len(diag["faults"]), "correction_count": 0},
     }
 
 

@@ -63,6 +63,9 @@ def parse_args(argv):
     p.add_argument("--refuse-rpc", action="append", metavar="METHOD",
                    default=[m for m in env("HARMOBACK_REFUSE_RPC", "").split(",") if m],
                    help="answer that JSON-RPC method with {\"ok\": false} and no message (repeatable)")
+    p.add_argument("--verifier-fault", action="append", metavar="GATE:MESSAGE",
+                   default=[f for f in env("HARMOBACK_VERIFIER_FAULT", "").split(",") if f],
+                   help="a fault every verifier report carries, failing its hard gate (repeatable)")
     return p.parse_args(argv)
 
 
@@ -75,7 +78,7 @@ class Service:
         self.transport = Transport(args.port, args.reply_port, self.log, args.drop, args.chunk_agent,
                                    args.no_pong_after_ack, args.no_ack, args.silent_after_ack)
         hooks = Hooks(args.delay, args.fail_generate, not args.no_fluidsynth, args.fail_result, args.schema_warning,
-                      args.status_without_result)
+                      args.status_without_result, args.verifier_fault)
         self.generator = Generator(self.transport.send, self.home, hooks, self.log)
         self.rsi = self.store.get("rsi_versions") or {"active_version": "standin-e4b-1",
                                                       "previous_stable_version": "none"}

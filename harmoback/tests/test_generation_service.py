@@ -333,6 +333,7 @@ class HookTest(unittest.TestCase):
             ("failed result", ("--fail-result", "507:Renderer ran out of memory")),
             ("schema warning", ("--schema-warning",)),
             ("finished tasks without a result", ("--status-without-result", "--drop", "/complete")),
+            ("forced verifier fault", ("--verifier-fault", "groove:Kick drifts off the grid")),
         ]
         for name, hooks in cases:
             with self.subTest(name):
@@ -362,6 +363,14 @@ class HookTest(unittest.TestCase):
                         self.assertEqual(b.since(start, "/error"), [])
                         status = b.rpc("get_status", {"task_id": task})["result"]
                         self.assertEqual((status["status"], status["result"]["success"]), ("failed", False))
+                    elif name == "forced verifier fault":
+                        done = b.wait_for("/complete", timeout=20, start=start).json
+                        diag = done["verifier_diagnostic"]
+                        self.assertFalse(diag["hard_gate_passed"])
+                        self.assertIn({"gate_id": "groove", "severity": "error", "message": "Kick drifts off the grid",
+                                       "bar_indices": [1]}, diag["faults"])
+                        audit = done["audio_audit"]
+                        self.assertEqual((audit["passed"], audit["issue_count"]), (False, len(diag["faults"])))
                     elif name == "schema warning":
                         warn = b.wait_for("/status", lambda m: m.json.get("status") == "schema_version_warning",
                                           timeout=5, start=start).json

@@ -4,4 +4,5 @@ orvane_sources(
     AgentProjectSnapshot.cpp
     AgentTargets.cpp
     AgentTurnButtons.cpp
+    StemRoles.cpp
     AppStateAgentSync.cpp)

@@ -37,6 +37,7 @@
 namespace hxv
 {
 class TrackInstrumentSlot;
+class SfzInstrument;
 
 /** What a pad hit resolves to: the sampler pad, the note and the override values. */
 struct PadHit
@@ -166,6 +167,9 @@ public:
     TrackInstrumentSlot* getTrackSlot (int track) const;
     int getTrackSlotCount() const;
     void ensureTrackSlot (int track, bool padMode);
+    /** Installs an SFZ instrument loaded off the message thread in the track's slot. */
+    bool installTrackSfzInstrument (int track, std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
+                                    const juce::String& instrumentId);
     bool isTrackPadMode (int track) const;
     /** Tracks from 16 on share pad sampler 15; negative tracks get pad sampler 0. */
     MpcPadSampler& getPadSampler (int track) noexcept;
@@ -240,6 +244,7 @@ public:
     void setMasterGain (float gain) noexcept { masterGain.store (gain); }
     float getMasterGain() const noexcept { return masterGain.load(); }
     void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
+    bool isMasterMuted() const noexcept { return masterMuted.load(); }
 
     //==============================================================================
     PadHit resolvePadHit (int pad, float velocity, int track) const;
@@ -400,7 +405,9 @@ public:
     /** One line for the status bar: transport, test tone, audio file, MIDI events, level, position. */
     juce::String getStatusSummary() const { return getTransportStatusText(); }
     bool isMidiSequenceLoaded() const noexcept { return midiPlayer.isLoaded(); }
-    bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load(); }
+    bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load() || pluginHost.isScanning(); }
+    /** Why the last "vst3:" instrument could not be created; empty after a success. */
+    juce::String getLastHostedInstrumentError() const;
 
     /** Recording count-in length in bars (0..4); the transport bar writes it, recording reads it. */
     std::atomic<int> countInBars { 0 };
@@ -574,6 +581,8 @@ private:
     InstrumentCatalog instrumentCatalog;
     double instrumentCatalogCreated = 0.0;
     PluginHostManager pluginHost;
+    mutable juce::SpinLock hostedInstrumentErrorLock;
+    juce::String lastHostedInstrumentError;
     std::array<MpcPadSampler, 16> padSamplers;
     MpcPadSampler previewSampler;
 

@@ -2,6 +2,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace juce
+{
+class AudioPluginInstance;
+}
+
 namespace hxv
 {
 /** A hosted plug-in instrument owned by a track slot; deleting it releases the plug-in.
@@ -12,17 +17,22 @@ class IHostedInstrument
 public:
     virtual ~IHostedInstrument() = default;
 
+    virtual juce::String getIdentifier() const = 0;
+    virtual juce::String getName() const = 0;
+    virtual juce::String getFormatName() const = 0;
     virtual void prepareToPlay (double sampleRate, int blockSize) = 0;
     virtual void reset() = 0;
     /** True while the following blocks are rendered offline. */
     virtual void setNonRealtime (bool isNonRealtime) = 0;
+    /** Adds the instrument's output for the range to what the buffer holds. */
     virtual void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int startSample,
                                int numSamples) = 0;
     virtual juce::String getStateBase64() = 0;
     /** Whether the instrument accepted the state. */
     virtual bool setStateBase64 (const juce::String& state) = 0;
-    virtual juce::String getIdentifier() const = 0;
-    virtual juce::String getName() const = 0;
+    virtual bool hasEditor() = 0;
+    /** The wrapped plug-in, null when there is none. */
+    virtual juce::AudioPluginInstance* getPluginInstance() = 0;
     /** A silent block with controllers 123 and 120 on all 16 channels, now or after the next prepare. */
     virtual void sendAllNotesOff() = 0;
 };

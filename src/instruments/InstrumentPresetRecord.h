@@ -13,6 +13,7 @@ struct InstrumentSampleZone
     int rootNote = 60;
     int lowNote = 0, highNote = 127;
     int lowVelocity = 1, highVelocity = 127;
+    juce::String name {};
 };
 
 /** A copyable record of one library or expansion instrument preset. The engine creates, copies and
@@ -31,6 +32,8 @@ struct InstrumentPresetRecord
 
     bool isDrumKit = false;
     bool oneShot = false;
+    /** Pitch follows the played note; off plays every note at the sample's own pitch. */
+    bool keyTracking = true;
 
     float attackSeconds = 0.001f;
     float decaySeconds = 0.1f;

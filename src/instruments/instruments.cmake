@@ -12,8 +12,13 @@ orvane_sources(
     EnsembleVoiceModel.cpp
     FmTineVoiceModel.cpp
     PluckVoiceModel.cpp
+    PluginEditorWindow.cpp
     PluginHostManager.cpp
+    PluginHostScan.cpp
     SfzInstrument.cpp
+    SfzParser.cpp
     SynthChorus.cpp
     SynthLadder.cpp
+    Vst3HostedInstrument.cpp
+    Vst3ScanChild.cpp
     ZonedSamplerInstrument.cpp)

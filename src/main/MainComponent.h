@@ -6,6 +6,7 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
+#include "main/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
@@ -46,6 +47,7 @@ struct GenerationSummary;
 namespace hxv
 {
 class AudioEngine;
+class SfzInstrument;
 }
 
 namespace UI
@@ -98,7 +100,8 @@ public:
         fxChainDock = 2,
         mixerDock = 4,
         takeLanesDock = 5,
-        controlsWindowId = 6
+        controlsWindowId = 6,
+        scanVst3MenuId = 9
     };
 
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
@@ -257,6 +260,14 @@ public:
     void exportMixWav();
     void exportMasterWav();
     void exportLiveMixWav();
+    /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
+    void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
+
+    /** Loads a WAV as the playback source; tracks, clips and chains stay. */
+    void auditionMasterReference (const juce::File& file);
+    /** The answer of the menu an audio file opened over a session brings up (1 add, 2 add with a
+        copy, 3 audition); 0 is a dismissed menu. */
+    void audioOpenMenuChosen (int choice, const juce::File& file);
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     void syncTracksToEngine();
@@ -324,6 +335,13 @@ private:
     void updateWorkspaceModes();
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
+    // Sample-file and plug-in instruments (MainComponentPlugins.cpp)
+    void loadSfzRequested (int trackIndex) override;
+    void loadSfzFileIntoTrack (int trackIndex, const juce::File& file);
+    void sfzLoaded (int trackIndex, int slot, const juce::String& path, std::unique_ptr<hxv::SfzInstrument> instrument);
+    void scanVst3Requested();
+    void refreshVst3Choices();
+    void openTrackPluginEditor (int trackIndex);
     void createMasterReferenceSwitch();
     /** The live-mix preference and the generation length go into the project before each save. */
     void prepareProjectForSave();
@@ -332,7 +350,9 @@ private:
     void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
-    void startBounce (const juce::String& name, const juce::File& target);
+    void startWavBounce (WavBounce::Kind kind);
+    void bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode);
+    void reportBounce (const juce::String& text, juce::uint32 colour);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void openAudioFile (const juce::File& file);
@@ -379,6 +399,7 @@ private:
     void cancelRequested() override;
     void analyzeFileRequested (const juce::File& audioFile) override;
     void analyzeUrlRequested (const juce::String& url) override;
+    void activeBrowserPageChanged (bool active, const juce::String& address) override;
     void agentChatRequested (const AgentChatRequest&) override;
     void agentCancelRequested (const juce::String& requestId) override;
     void agentSettingsRequested() override;
@@ -439,11 +460,21 @@ private:
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
+    void chainEdited (FXChainPanel*, const juce::String& chainKey) override;
+    void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
+                                 const juce::String& parameter, float value) override;
 
     // TakeLanePanel::Listener
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void renderCompRequested() override;
+    void auditionStopRequested (const juce::String& track) override;
+    void resetCompRequested() override;
+    void playFavoritesRequested() override;
+    /** Puts a take on the track the name finds: the project's own take, else the take's MIDI file
+        (the notes it replaces kept for one reset). False when nothing changed. */
+    bool applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath);
+    void reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport);
     void exportCompLiveMixRequested() override;
     void exportCompMidiRequested() override;
     void saveCompProjectRequested() override;
@@ -538,6 +569,8 @@ private:
     FeedbackDefaults feedbackDefaults() const;
     /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
     void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
+    /** The result's song sections, verifier audit and pending genre-pack proposals, for the chat. */
+    void showResultInChat (const GenerationResult& result);
     void clearRegeneratingBars() override;
 
     /** Sends over the bridge only while the backend is connected. */
@@ -572,6 +605,9 @@ private:
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
     std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
+    bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
+    juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
+    std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     std::unique_ptr<juce::DocumentWindow> masteringWindow;

@@ -143,6 +143,8 @@ void MainComponent::undoStepMoved (const juce::String& stepName)
 {
     if (isAgentUndoName (stepName))
         followProjectAfterAgentUndo();
+    else if (stepName == "Update FX Chain")
+        followProjectAfterAgentChange (true, false); // the chains play and show what the project holds again
 }
 
 void MainComponent::followProjectAfterAgentUndo()

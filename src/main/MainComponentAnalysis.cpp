@@ -19,6 +19,21 @@ void MainComponent::analyzeFileRequested (const juce::File& audioFile) { startRe
 // The workspace's files panel asks here; it is a prompt-side analysis that ends in the dialog.
 void MainComponent::referenceAnalyzeRequested (const juce::File& audioFile) { startReferenceAnalysis (audioFile); }
 
+void MainComponent::analyzeUrlRequested (const juce::String& url)
+{
+    analysisFromMastering = false;
+
+    if (url.trim().isEmpty() || ! generation->ensureBackendConnected ("Analyze URL"))
+        return;
+
+    statusText = "Analyzing: " + url.trim();
+
+    if (auto* bridge = backend->getBridge())
+        bridge->analyzeReferenceUrl (url.trim());
+
+    repaint();
+}
+
 void MainComponent::startReferenceAnalysis (const juce::File& audioFile)
 {
     analysisFromMastering = false;

@@ -9,6 +9,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 namespace
 {
@@ -276,10 +277,21 @@ void MainComponent::generateRequested (const juce::String& prompt) { generation-
 
 void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
-// Reference analysis, opening files and regeneration hook in here with their flows.
-void MainComponent::analyzeUrlRequested (const juce::String&) {}
-void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
+
+void MainComponent::chainEdited (FXChainPanel* panel, const juce::String& chainKey)
+{
+    workspace->applyFxChainToEngine (chainKey, panel->getChain (chainKey));
+
+    if (backend->isLinkUp())
+        backend->getBridge()->sendFxChain (panel->exportChains());
+}
+
+void MainComponent::moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
+                                            const juce::String& parameter, float value)
+{
+    workspace->applyFxParameterToEngine (chainKey, unitId, parameter, value);
+}
 
 //==============================================================================
 void MainComponent::agentReplyReceived (const AgentReply& reply)

@@ -44,7 +44,10 @@ struct PanelChains : SessionSync::LiveChains
 
     bool anyUnitEnabled() override
     {
-        if (auto* chains = panel.exportChains().getDynamicObject())
+        // Held here: the object must outlive the walk over its properties.
+        const auto exported = panel.exportChains();
+
+        if (auto* chains = exported.getDynamicObject())
             for (const auto& chain : chains->getProperties())
                 if (auto* units = chain.value.getArray())
                     for (const auto& unit : *units)
@@ -209,6 +212,8 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
 
     if (workspace != nullptr)
         workspace->setArrangementHighlightedSections (arrangementSections);
+
+    showResultInChat (result);
 
     if (applied.regeneration && transportBar != nullptr)
         transportBar->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));

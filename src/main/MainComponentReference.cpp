@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "main/generation/ReferenceAnalysis.h"
 #include "project/Identifiers.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/mixer/MixerComponent.h"
@@ -84,8 +85,13 @@ void MainComponent::applyAnalysisResult (const AnalysisResult& analysis)
     if (analysis.estimatedGenre.isNotEmpty() && analysis.genreConfidence >= 0.6f && genreSelector != nullptr)
         genreSelector->selectGenre (analysis.estimatedGenre.toLowerCase().replace (" ", "_"));
 
-    if (promptPanel != nullptr && analysis.promptHints.isNotEmpty())
-        promptPanel->appendToComposer (analysis.promptHints);
+    if (promptPanel != nullptr)
+    {
+        if (analysis.promptHints.isNotEmpty())
+            promptPanel->appendToComposer (analysis.promptHints);
+
+        promptPanel->postReferenceAnalysisCard (buildReferenceSummary (analysis), analysis.promptHints);
+    }
 
     auto root = appState.getProjectState().getTree();
     auto last = root.getChildWithName (IDs::LastAnalysis);

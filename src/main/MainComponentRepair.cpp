@@ -277,7 +277,7 @@ void MainComponent::dispatchVerifierRepair (const juce::String& reportJson)
     request.numTakes = appState.getNumTakes();
     request.vocalPocket = promptPanel->isVocalPocketEnabled();
     request.stream = true;
-    request.sessionContext = promptPanel->getSessionContext();
+    request.sessionContext = promptPanel->buildSessionContext();
 
     statusText = "Dispatching 1-click verifier repair...";
     promptPanel->setStatus ("Repair", "Sending surgical repair turn...");

@@ -46,6 +46,9 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
         return;
     }
 
+    // An editor must not outlive the plug-in it shows.
+    pluginEditorWindows.erase (trackIndex);
+
     // The header has stored its choice already; the sync loads every track's choice by its id's
     // kind and leaves a slot that already plays its id alone.
     track.setProperty (IDs::instrumentId, instrumentId.isNotEmpty() ? instrumentId : juce::String ("default_sine"), nullptr);

@@ -7,11 +7,14 @@ orvane_sources(
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
+    MainComponentAudit.cpp
+    MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
     MainComponentGeneration.cpp
     MainComponentLayout.cpp
+    MainComponentPlugins.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
@@ -24,5 +27,6 @@ orvane_sources(
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
+    WavBounce.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)

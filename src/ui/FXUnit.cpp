@@ -1,9 +1,27 @@
 #include "ui/FXUnit.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
 namespace
 {
-juce::String newUnitId() { return juce::Uuid().toString().removeCharacters ("-").toLowerCase(); }
+/** The double nearest the float's shortest decimal form, so JSON text reads 0.3, not
+    0.30000001192092896; it reads back as the same float. */
+double shortestDecimal (float value)
+{
+    char text[32] = {};
+    const auto result = std::to_chars (text, text + sizeof (text) - 1, value);
+
+    if (result.ec != std::errc())
+        return (double) value;
+
+    *result.ptr = '\0';
+    return std::strtod (text, nullptr);
+}
 } // namespace
+
+juce::String makeFxUnitId() { return juce::Uuid().toString().removeCharacters ("-").toLowerCase(); }
 
 juce::var FXUnit::toVar() const
 {
@@ -21,7 +39,7 @@ juce::var FXUnit::toVar() const
     auto* values = new juce::DynamicObject();
 
     for (const auto& [name, value] : parameters)
-        values->setProperty (name, value);
+        values->setProperty (name, std::isfinite (value) ? shortestDecimal (value) : 0.0);
 
     object->setProperty ("parameters", juce::var (values));
     return juce::var (object);
@@ -35,7 +53,7 @@ FXUnit parseProcessorDescriptor (const juce::var& value)
     unit.id = object != nullptr ? value.getProperty ("id", {}).toString() : juce::String();
 
     if (unit.id.isEmpty())
-        unit.id = newUnitId();
+        unit.id = makeFxUnitId();
 
     if (object == nullptr)
         return unit;

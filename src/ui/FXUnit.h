@@ -25,4 +25,7 @@ FXUnit parseProcessorDescriptor (const juce::var& value);
 /** Each element of a JSON array text, in order; an empty chain for anything else. */
 juce::Array<FXUnit> parseFxChain (const juce::String& jsonText);
 
+/** 32 lower-case hexadecimal digits of a fresh random UUID. */
+juce::String makeFxUnitId();
+
 juce::var chainToVar (const juce::Array<FXUnit>& chain);

@@ -1,3 +1,9 @@
 orvane_sources(
     FXUnit.cpp
+    FxAddMenu.cpp
+    FxButtonStyles.cpp
+    FxKnobSpecs.cpp
+    FxModuleCatalogue.cpp
+    FxModuleIcon.cpp
+    FxParameterSets.cpp
     GenreTheme.cpp)

@@ -2,4 +2,5 @@ orvane_tests(
     AgentActionBatchTest.cpp
     AgentProjectSnapshotTest.cpp
     AgentTargetsTest.cpp
-    AgentTurnButtonsTest.cpp)
+    AgentTurnButtonsTest.cpp
+    StemRolesTest.cpp)

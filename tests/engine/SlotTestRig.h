@@ -76,6 +76,9 @@ struct FakeHostedInstrument : hxv::IHostedInstrument
     }
     juce::String getIdentifier() const override { return "vst3:fake"; }
     juce::String getName() const override { return "Fake Synth"; }
+    juce::String getFormatName() const override { return "VST3"; }
+    bool hasEditor() override { return false; }
+    juce::AudioPluginInstance* getPluginInstance() override { return nullptr; }
     void sendAllNotesOff() override { ++log->allNotesOffCount; }
 
     std::shared_ptr<Log> log;

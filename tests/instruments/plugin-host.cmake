@@ -1,1 +1,4 @@
-orvane_tests(PluginHostManagerTest.cpp)
+orvane_tests(
+    PluginHostManagerTest.cpp
+    PluginHostScanTest.cpp
+    TestPlugins.cpp)

@@ -257,7 +257,10 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     click (card->getActionButtons()[0]);
     EXPECT_TRUE (Project::Track (drums()).isMuted());
     EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
-    click (card->getActionButtons()[1]);
+
+    // Applied once, the card offers only the undo.
+    ASSERT_EQ (labels (*card), juce::StringArray ({ "Undo" }));
+    click (card->getActionButtons()[0]);
     EXPECT_FALSE (Project::Track (drums()).isMuted());
     EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
 
@@ -270,8 +273,8 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     click (card->getActionButtons()[0]);
     EXPECT_TRUE (Project::Track (drums()).isMuted());
     ASSERT_TRUE (runUntil ([&] { return safeCard != nullptr && labels (*safeCard).contains ("Undo"); }, 2000));
-    EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Applied (1)", "Undo" }));
-    click (safeCard->getActionButtons()[1]);
+    EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Undo" }));
+    click (safeCard->getActionButtons()[0]);
     EXPECT_FALSE (Project::Track (drums()).isMuted());
 
     // Auto: applied at once as its own kind of step.
@@ -287,8 +290,8 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     EXPECT_FALSE (project().getUndoManager().canUndo());
 }
 
-// Clicked twice in a row, clicked again after a Save, a reply's +3 dB is applied once; the card then
-// shows it as applied and offers only Undo.
+// Clicked twice in a row, a reply's +3 dB is applied once; the card then offers only Undo, and a
+// Save brings no Apply back.
 TEST_F (MainComponentAgentTest, AReplysActionsApplyOnceAndTheCardThenOffersOnlyUndo)
 {
     const juce::String reply = R"({"request_id": "RID", "status": "ok", "reply_text": "Louder drums.",
@@ -318,10 +321,8 @@ TEST_F (MainComponentAgentTest, AReplysActionsApplyOnceAndTheCardThenOffersOnlyU
         auto* apply = card->getActionButtons()[0];
         apply->triggerClick();
         apply->triggerClick();
-        ASSERT_TRUE (runUntil ([&] { return safeCard != nullptr && labels (*safeCard)[0] == "Applied (1)"; }, 5000));
+        ASSERT_TRUE (runUntil ([&] { return safeCard != nullptr && labels (*safeCard) == juce::StringArray ({ "Undo" }); }, 5000));
         EXPECT_NEAR (volume(), 3.0f, 0.05f);
-        EXPECT_FALSE (safeCard->getActionButtons()[0]->isEnabled());
-        EXPECT_EQ (labels (*safeCard)[1], "Undo");
 
         bool saved = false;
         window->saveProject (true, false, [&saved] (bool ok) { saved = ok; });
@@ -329,13 +330,12 @@ TEST_F (MainComponentAgentTest, AReplysActionsApplyOnceAndTheCardThenOffersOnlyU
         ASSERT_TRUE (runUntil ([&] { return saved; }, 10000));
         testsupport::pumpMessages (50);
         ASSERT_NE (safeCard, nullptr);
-        EXPECT_EQ (labels (*safeCard)[0], "Applied (1)");
-        // A save is no edit: the agent's step is still the one Undo takes back.
+        // A save is no edit: the card still offers only Undo, and the agent's step is what it takes back.
+        EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Undo" }));
         EXPECT_EQ (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
-        click (safeCard->getActionButtons()[0]);
         EXPECT_NEAR (volume(), 3.0f, 0.05f);
 
-        click (safeCard->getActionButtons()[1]);
+        click (safeCard->getActionButtons()[0]);
         EXPECT_NEAR (volume(), 0.0f, 0.05f);
         EXPECT_FALSE (project().getUndoManager().canUndo());
     }

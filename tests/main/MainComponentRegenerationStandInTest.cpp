@@ -61,10 +61,15 @@ protected:
 
     UI::ArrangementView& arrangement() const { return *window->getWorkspace()->getArrangementView(); }
 
-    PromptPanel::ChatMessageCard* lastCard() const
+    PromptPanel::ChatMessageCard* cardTitled (const juce::String& header) const
     {
         auto* panel = window->getPromptPanel();
-        return panel->getNumChatCards() > 0 ? panel->getChatCard (panel->getNumChatCards() - 1) : nullptr;
+
+        for (int i = panel->getNumChatCards(); --i >= 0;)
+            if (panel->getChatCard (i)->getHeaderText() == header)
+                return panel->getChatCard (i);
+
+        return nullptr;
     }
 
     juce::String storedFeedback() const
@@ -114,8 +119,9 @@ TEST_F (RegenerationStandInTest, RegeneratedTrackCanBeRevertedToThePreviousFiles
     EXPECT_NE (appState.getMidiPath(), firstMidi);
     EXPECT_TRUE (window->getStatusText().startsWith ("Regenerated section loaded: ")) << window->getStatusText();
 
-    ASSERT_TRUE (runUntil ([&] { return lastCard() != nullptr && lastCard()->getHeaderText() == "Regeneration Complete"; }));
-    auto* revert = lastCard()->getRevertButton();
+    // The regenerated song's verifier audit may follow on a card of its own.
+    ASSERT_TRUE (runUntil ([&] { return cardTitled ("Regeneration Complete") != nullptr; }));
+    auto* revert = cardTitled ("Regeneration Complete")->getRevertButton();
     ASSERT_NE (revert, nullptr);
     testsupport::writeSnapshot (*window, "main_component_regenerated_bass");
 

@@ -48,6 +48,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedHome)
 };
 
+/** The whole of an audio file; an empty buffer when it cannot be read or holds nothing. */
+juce::AudioBuffer<float> readAudioFile (const juce::File& file);
+
 /** A fresh folder that is deleted with the object. */
 class TempFolder
 {

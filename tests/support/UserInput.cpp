@@ -91,9 +91,13 @@ void UserInput::click (juce::Component& target, juce::Point<int> local)
     ensureFocused (target);
     mouse (target, local, false); // the pointer arrives first
     mouse (target, local, true);
+    // A click may close the window it lands in (a dialog's Open button), which deletes the target.
+    juce::Component::SafePointer<juce::Component> stillThere (&target);
     mouse (target, local, false);
     pumpMessages (30);
-    ensureFocused (target);
+
+    if (stillThere != nullptr)
+        ensureFocused (*stillThere);
 }
 
 void UserInput::rightClick (juce::Component& target, juce::Point<int> local)

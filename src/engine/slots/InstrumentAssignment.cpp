@@ -4,7 +4,9 @@
 #include "engine/tracks/TrackNameRules.h"
 #include "instruments/BuiltInSynth.h"
 #include "instruments/IHostedInstrument.h"
+#include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontPlayer.h"
+#include "instruments/Vst3HostedInstrument.h"
 
 namespace hxv
 {
@@ -364,10 +366,37 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
     return slot->loadBuiltInSynthPreset ("analog:lofi_warm_keys");
 }
 
-// No VST3 host is built into this engine yet, so a plug-in id always takes the fallbacks.
-std::unique_ptr<IHostedInstrument> AudioEngine::createHostedInstrument (const juce::String&)
+// Instantiation runs on the calling thread: VST3 plug-ins expect to be created on the message thread.
+std::unique_ptr<IHostedInstrument> AudioEngine::createHostedInstrument (const juce::String& pluginId)
 {
-    return {};
+    const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const auto block = getBlockSize() > 0 ? getBlockSize() : 512;
+    juce::String error;
+    auto instrument = pluginHost.createInstrument (pluginId, rate, block, error);
+
+    {
+        const juce::SpinLock::ScopedLockType sl (hostedInstrumentErrorLock);
+        lastHostedInstrumentError = error;
+    }
+
+    if (error.isNotEmpty())
+        juce::Logger::writeToLog (error);
+
+    return instrument;
+}
+
+bool AudioEngine::installTrackSfzInstrument (int trackIndex, std::unique_ptr<SfzInstrument> instrument,
+                                             const juce::String& path, const juce::String& instrumentId)
+{
+    auto* slot = getTrackSlot (trackIndex);
+    return slot != nullptr && ! offlineRenderActive.load()
+           && slot->installSfzInstrument (std::move (instrument), path, instrumentId);
+}
+
+juce::String AudioEngine::getLastHostedInstrumentError() const
+{
+    const juce::SpinLock::ScopedLockType sl (hostedInstrumentErrorLock);
+    return lastHostedInstrumentError;
 }
 
 //==============================================================================

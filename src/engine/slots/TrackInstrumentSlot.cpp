@@ -72,7 +72,7 @@ int rootNoteFromFileName (const juce::String& name)
 TrackInstrumentSlot::TrackInstrumentSlot (int index, const juce::String& name, juce::AudioFormatManager& formats)
     : trackIndex (index), trackName (name), formatManager (&formats)
 {
-    zonedSampler = std::make_unique<ZonedSamplerInstrument> (8);
+    zonedSampler = std::make_unique<ZonedSamplerInstrument>();
 
     for (auto& m : macros)
         m.store (0.5f);
@@ -130,7 +130,7 @@ void TrackInstrumentSlot::prepareToPlay (double newSampleRate, int newBlockSize)
         workBuffer.setSize (2, wanted);
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    zonedSampler->setCurrentPlaybackSampleRate (sampleRate);
+    zonedSampler->setSampleRate (sampleRate);
 
     if (soundFont != nullptr)
         soundFont->prepareToPlay (sampleRate, blockSize);
@@ -139,7 +139,7 @@ void TrackInstrumentSlot::prepareToPlay (double newSampleRate, int newBlockSize)
     if (hostedInstrument != nullptr)
         hostedInstrument->prepareToPlay (sampleRate, blockSize);
     if (sfzInstrument != nullptr && newSampleRate > 0.0)
-        sfzInstrument->playbackRate = newSampleRate;
+        sfzInstrument->setSampleRate (newSampleRate);
 
     rampResetRequested = true;
 }

@@ -197,6 +197,10 @@ public:
     bool loadSharedSoundFont (SoundFontPlayer& shared, int bank, int program, const juce::String& instrumentId);
     bool loadSoundFontFile (const juce::String& path, const juce::String& instrumentId);
     bool loadSfzFile (const juce::String& path, const juce::String& instrumentId);
+    /** Installs an instrument loaded elsewhere (off the message thread); false unless it is loaded
+        and holds a region. */
+    bool installSfzInstrument (std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
+                               const juce::String& instrumentId);
     bool loadBuiltInSynthPreset (const juce::String& presetId);
     bool setHostedInstrument (std::unique_ptr<IHostedInstrument> instrument, const juce::String& instrumentId,
                               const juce::String& stateBase64);
@@ -276,12 +280,14 @@ private:
     std::atomic<bool> muted { false };
     std::atomic<bool> soloed { false };
     std::atomic<bool> vocal { false };
-    float sendALevel = 0.0f, sendBLevel = 0.0f;
+    // Written by the mixer, read by the render and the meters: single relaxed stores.
+    std::atomic<float> sendALevel { 0.0f }, sendBLevel { 0.0f };
     GainRamp muteRamp, leftRamp, rightRamp, sendARamp, sendBRamp;
     double rampSampleRate = 0.0;
     bool rampsReady = false;
     std::atomic<bool> rampResetRequested { true };
-    float meanRms = 0.0f, peak = 0.0f, rmsLeft = 0.0f, rmsRight = 0.0f, peakLeft = 0.0f, peakRight = 0.0f;
+    std::atomic<float> meanRms { 0.0f }, peak { 0.0f }, rmsLeft { 0.0f }, rmsRight { 0.0f }, peakLeft { 0.0f },
+        peakRight { 0.0f };
     std::atomic<bool> metering { true };
 
     // Control-event ring: writers serialise on controlEventLock, write the entry, then publish the

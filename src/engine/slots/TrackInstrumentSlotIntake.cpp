@@ -262,7 +262,7 @@ void TrackInstrumentSlot::allNotesOff (bool allowTailOff)
     resetMidiState();
 
     synth.allNotesOff (0, allowTailOff);
-    zonedSampler->allNotesOff (0, allowTailOff);
+    zonedSampler->allNotesOff (allowTailOff);
 
     if (soundFont != nullptr)
         soundFont->allNotesOff();

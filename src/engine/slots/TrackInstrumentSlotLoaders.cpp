@@ -79,7 +79,7 @@ void TrackInstrumentSlot::quiet (const QuietOptions& options, std::unique_ptr<IH
     if (! options.deleteSynthVoicesInstead)
         synth.allNotesOff (0, false);
 
-    zonedSampler->allNotesOff (0, false);
+    zonedSampler->allNotesOff (false);
 
     if (options.clearZoned)
         zonedSampler->clear();
@@ -288,12 +288,12 @@ void TrackInstrumentSlot::setPadMode (bool on)
 bool TrackInstrumentSlot::loadZonedPreset (const InstrumentPresetRecord& record, juce::AudioFormatManager& formats,
                                            const juce::String& id)
 {
-    auto instrument = std::make_unique<ZonedSamplerInstrument> (8);
+    auto instrument = std::make_unique<ZonedSamplerInstrument>();
 
     if (! instrument->loadPreset (record, formats) || ! instrument->isLoaded() || instrument->getNumSounds() < 1)
     {
-        setLoadError (instrument->getErrorText().isNotEmpty() ? instrument->getErrorText()
-                                                              : "The preset loaded no sample zone: " + record.id);
+        setLoadError ("The preset loaded no sample zone: "
+                      + (record.displayName.isNotEmpty() ? record.displayName : record.id));
         return false;
     }
 
@@ -302,7 +302,7 @@ bool TrackInstrumentSlot::loadZonedPreset (const InstrumentPresetRecord& record,
         const juce::ScopedLock sl (slotLock);
 
         if (sampleRate > 0.0)
-            instrument->setCurrentPlaybackSampleRate (sampleRate);
+            instrument->setSampleRate (sampleRate);
 
         QuietOptions options;
         options.synthStop = QuietOptions::SynthStop::allSoundOffAndResetControllers;
@@ -497,11 +497,18 @@ bool TrackInstrumentSlot::loadSfzFile (const juce::String& path, const juce::Str
     }
 
     auto instrument = std::make_unique<SfzInstrument>();
+    instrument->loadFromFile (path);
+    return installSfzInstrument (std::move (instrument), path, id);
+}
 
-    if (! instrument->parse (path) || ! instrument->loadSamples() || instrument->getNumRegions() < 1)
+bool TrackInstrumentSlot::installSfzInstrument (std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
+                                                const juce::String& id)
+{
+    if (instrument == nullptr || ! instrument->isLoaded() || instrument->regionCount() < 1)
     {
-        setLoadError (instrument->getErrorText().isNotEmpty() ? instrument->getErrorText()
-                                                              : "The SFZ file has no region: " + path);
+        setLoadError (instrument != nullptr && instrument->getLastError().isNotEmpty()
+                          ? instrument->getLastError()
+                          : "The SFZ file has no region: " + path);
         return false;
     }
 
@@ -511,7 +518,7 @@ bool TrackInstrumentSlot::loadSfzFile (const juce::String& path, const juce::Str
         const juce::ScopedLock sl (slotLock);
 
         if (sampleRate > 0.0)
-            instrument->playbackRate = sampleRate;
+            instrument->setSampleRate (sampleRate);
 
         QuietOptions options;
         options.synthStop = QuietOptions::SynthStop::allSoundOffAndResetControllers;

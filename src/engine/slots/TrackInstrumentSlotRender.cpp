@@ -1,6 +1,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "instruments/IHostedInstrument.h"
+#include "instruments/MidiWithinReserve.h"
 #include "instruments/NoteRepeatEvent.h"
 #include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontPlayer.h"
@@ -41,12 +42,9 @@ juce::MidiMessage controlToMidi (const ControlEvent& event)
     }
 }
 
-/** Adds the event only while the buffer's reserve holds it, so the render never grows a MIDI
-    buffer; each event costs its bytes plus a 4-byte position and a 2-byte size. */
 void addWithinReserve (juce::MidiBuffer& midi, const juce::uint8* bytes, int numBytes, int position)
 {
-    if (midi.data.size() + numBytes + 6 <= TrackInstrumentSlot::renderMidiReserve)
-        midi.addEvent (bytes, numBytes, position);
+    addMidiWithinReserve (midi, bytes, numBytes, position, TrackInstrumentSlot::renderMidiReserve);
 }
 
 void addWithinReserve (juce::MidiBuffer& midi, const juce::MidiMessage& message, int position)
@@ -339,7 +337,7 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
 
                 if (p > d)
                 {
-                    sfzInstrument->renderBlock (view, d, p - d);
+                    sfzInstrument->render (view, d, p - d);
                     d = p;
                 }
 
@@ -350,7 +348,7 @@ void TrackInstrumentSlot::renderInstrument (juce::AudioBuffer<float>& view, int 
             }
 
             if (d < n)
-                sfzInstrument->renderBlock (view, d, n - d);
+                sfzInstrument->render (view, d, n - d);
             return;
         }
 
@@ -523,7 +521,7 @@ void TrackInstrumentSlot::silence()
         return;
 
     synth.allNotesOff (0, false);
-    zonedSampler->allNotesOff (0, false);
+    zonedSampler->allNotesOff (false);
 
     if (soundFont != nullptr)
         soundFont->allNotesOff();
@@ -572,7 +570,7 @@ void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer,
     if (n < 1 || buffer.getNumChannels() < 1)
         return;
 
-    auto measure = [&buffer, n] (int channel, float& rms, float& channelPeak)
+    const auto measure = [&buffer, n] (int channel, float& rms, float& channelPeak)
     {
         if (buffer.hasBeenCleared())
         {
@@ -585,20 +583,20 @@ void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer,
         channelPeak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
     };
 
-    measure (0, rmsLeft, peakLeft);
+    float leftRms = 0.0f, leftPeak = 0.0f;
+    measure (0, leftRms, leftPeak);
+    float rightRms = leftRms, rightPeak = leftPeak;
 
     if (buffer.getNumChannels() > 1)
-    {
-        measure (1, rmsRight, peakRight);
-    }
-    else
-    {
-        rmsRight = rmsLeft;
-        peakRight = peakLeft;
-    }
+        measure (1, rightRms, rightPeak);
 
-    meanRms = (rmsLeft + rmsRight) * 0.5f;
-    peak = juce::jmax (peakLeft, peakRight);
+    // The meters read these from the message thread.
+    rmsLeft.store (leftRms, std::memory_order_relaxed);
+    rmsRight.store (rightRms, std::memory_order_relaxed);
+    peakLeft.store (leftPeak, std::memory_order_relaxed);
+    peakRight.store (rightPeak, std::memory_order_relaxed);
+    meanRms.store ((leftRms + rightRms) * 0.5f, std::memory_order_relaxed);
+    peak.store (juce::jmax (leftPeak, rightPeak), std::memory_order_relaxed);
 }
 
 void TrackInstrumentSlot::addSends (const juce::AudioBuffer<float>& block, int n, juce::AudioBuffer<float>* sendA,

@@ -264,6 +264,11 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
                 if (auto* s = slotFor (engine, slot))
                     s->setSynthDeepParamsJson (deep);
         }
+        else if (hxv::isVst3InstrumentId (id) && engine.getTrackInstrumentId (slot) == id
+                 && engine.getTrackHostedInstrument (slot) != nullptr)
+        {
+            // Already hosting it: a new instance would lose what the user set in the plug-in since.
+        }
         else if (hxv::isVst3InstrumentId (id))
         {
             const bool assigned = engine.assignInstrument (slot, id, name, genre);

@@ -72,7 +72,7 @@ juce::String TrackHeaderComponent::getInstrumentDisplayText() const
         return instrumentCatalog->entries[(size_t) index].displayName;
     if (id.isNotEmpty() && id != "default_sine")
     {
-        if (id.startsWith ("sample:"))
+        if (id.startsWith ("sample:") || id.startsWithIgnoreCase ("sfz:"))
         {
             const auto base = juce::File::createFileWithoutCheckingPath (id.fromFirstOccurrenceOf (":", false, false))
                                   .getFileNameWithoutExtension();

@@ -2,4 +2,6 @@ orvane_sources(
     AudioStemInspector.cpp
     OrvaneSynthInspector.cpp
     StemStudioPopOutContent.cpp
-    TrackDeviceStrip.cpp)
+    TrackDeviceStrip.cpp
+    TrackDeviceStripInlineFxCard.cpp
+    TrackDeviceStripRack.cpp)

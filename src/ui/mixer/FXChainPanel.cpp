@@ -17,7 +17,20 @@ bool isTrackKey (const juce::String& key)
 }
 } // namespace
 
-FXChainPanel::~FXChainPanel() = default;
+FXChainPanel::FXChainPanel()
+{
+    strip.addListener (this);
+    parameterPanel.addListener (this);
+    addAndMakeVisible (strip);
+    addAndMakeVisible (parameterPanel);
+    showSelectedChain();
+}
+
+FXChainPanel::~FXChainPanel()
+{
+    strip.removeListener (this);
+    parameterPanel.removeListener (this);
+}
 
 void FXChainPanel::setProjectState (Project::ProjectState* state) { project = state; }
 
@@ -46,6 +59,7 @@ void FXChainPanel::reloadChainsFromProject()
     }
 
     refreshTargets();
+    showSelectedChain();
 }
 
 juce::var FXChainPanel::exportChains() const
@@ -67,6 +81,10 @@ juce::Array<FXUnit> FXChainPanel::getChain (const juce::String& key) const
 void FXChainPanel::setChainForKey (const juce::String& key, const juce::Array<FXUnit>& units)
 {
     chains[key] = units;
+
+    if (key == selectedKey)
+        showSelectedChain();
+
     repaint();
 
     if (!suppressNotifications)
@@ -75,8 +93,71 @@ void FXChainPanel::setChainForKey (const juce::String& key, const juce::Array<FX
 
 void FXChainPanel::selectTarget (const juce::String& key)
 {
+    if (selectedKey == key)
+        return;
+
     selectedKey = key;
+    showSelectedChain();
     repaint();
+}
+
+void FXChainPanel::showSelectedChain()
+{
+    const auto keep = parameterPanel.isShowingModule() ? parameterPanel.getShownModule().id : juce::String();
+    strip.setTitle (selectedKey);
+    strip.setUnits (getChain (selectedKey));
+
+    if (!strip.selectUnitById (keep))
+        strip.selectFirstUnit();
+}
+
+void FXChainPanel::storeEditedChain()
+{
+    const auto units = strip.getDescriptors();
+    chains[selectedKey] = units;
+
+    if (project != nullptr)
+        project->setFxChainFromJson (selectedKey, juce::JSON::toString (chainToVar (units), true));
+
+    listeners.call ([this] (Listener& l) { l.chainEdited (this, selectedKey); });
+}
+
+void FXChainPanel::chainEdited (FXChainStrip*)
+{
+    storeEditedChain();
+
+    if (auto* selected = strip.getSelectedUnit())
+        parameterPanel.setModuleActive (selected->getDescriptor().enabled);
+}
+
+void FXChainPanel::unitSelected (FXChainStrip*, FXUnitComponent* unit)
+{
+    if (unit != nullptr)
+        parameterPanel.showModule (unit->getDescriptor());
+    else
+        parameterPanel.clearModule();
+}
+
+void FXChainPanel::parameterChanging (const juce::String& unitId, const juce::String& parameterId, float value)
+{
+    // Live values go to the engine alone; the project records the value once it is committed.
+    strip.setUnitParameter (unitId, parameterId, value);
+    listeners.call ([&] (Listener& l) { l.moduleParameterChanged (selectedKey, unitId, parameterId, value); });
+}
+
+void FXChainPanel::parameterCommitted (const juce::String& unitId, const juce::String& parameterId, float value)
+{
+    strip.setUnitParameter (unitId, parameterId, value);
+    storeEditedChain();
+}
+
+void FXChainPanel::resized()
+{
+    auto area = getLocalBounds().reduced (8, 0);
+    area.removeFromTop (30);
+    strip.setBounds (area.removeFromTop (juce::jmin (110, area.getHeight())));
+    area.removeFromTop (juce::jmin (6, area.getHeight()));
+    parameterPanel.setBounds (area.withTrimmedBottom (juce::jmin (6, area.getHeight())));
 }
 
 void FXChainPanel::refreshTargets() { repaint(); }
@@ -86,31 +167,5 @@ void FXChainPanel::paint (juce::Graphics& g)
     g.fillAll (Palette::colour (Palette::panelBackground));
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText ("FX Chain - " + selectedKey,
-                10,
-                6,
-                getWidth() - 20,
-                20,
-                juce::Justification::centredLeft,
-                true);
-
-    const auto chain = getChain (selectedKey);
-    g.setFont (12.0f);
-
-    for (int i = 0; i < chain.size(); ++i)
-    {
-        const auto cell = juce::Rectangle<int> (10 + i * 128, 34, 120, 60);
-        g.setColour (Palette::colour (chain[i].enabled ? Palette::buttonFace : Palette::trackBackground));
-        g.fillRoundedRectangle (cell.toFloat(), 4.0f);
-        g.setColour (Palette::colour (Palette::primaryText));
-        g.drawText (chain[i].displayName, cell.reduced (6), juce::Justification::centred, true);
-    }
-
-    if (chain.isEmpty())
-    {
-        g.setColour (Palette::colour (Palette::secondaryText));
-        g.drawText ("No effects on this chain",
-                    getLocalBounds().withTrimmedTop (28),
-                    juce::Justification::centred);
-    }
+    g.drawText ("FX Chain - " + selectedKey, 10, 6, getWidth() - 20, 20, juce::Justification::centredLeft, true);
 }

@@ -2,6 +2,8 @@
 
 #include "project/ProjectState.h"
 #include "ui/FXUnit.h"
+#include "ui/mixer/FXChainStrip.h"
+#include "ui/mixer/FXParameterPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +11,7 @@
 
 /** The effect chain editor's working copy of every chain of the open project: the four buses and
     one chain per MIDI and audio track, by chain key. Message thread only. */
-class FXChainPanel : public juce::Component
+class FXChainPanel : public juce::Component, private FXChainStrip::Listener, private FXParameterPanel::Listener
 {
 public:
     class Listener
@@ -18,6 +20,8 @@ public:
         virtual ~Listener() = default;
         /** Some chain changed; read what is needed with exportChains. */
         virtual void chainsChanged (FXChainPanel*) = 0;
+        /** The user edited a chain in the panel; it is in the project already. */
+        virtual void chainEdited (FXChainPanel*, const juce::String& chainKey) = 0;
         virtual void popOutRequested (bool /*popOut*/) {}
         virtual void moduleParameterChanged (const juce::String& /*chainKey*/,
                                              const juce::String& /*unitId*/,
@@ -27,7 +31,7 @@ public:
         }
     };
 
-    FXChainPanel() = default;
+    FXChainPanel();
     ~FXChainPanel() override;
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -45,14 +49,28 @@ public:
     const juce::String& getSelectedKey() const noexcept { return selectedKey; }
     void refreshTargets();
 
+    FXChainStrip& getChainStrip() noexcept { return strip; }
+    FXParameterPanel& getParameterPanel() noexcept { return parameterPanel; }
+
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
+    void chainEdited (FXChainStrip*) override;
+    void unitSelected (FXChainStrip*, FXUnitComponent*) override;
+    void parameterCommitted (const juce::String& unitId, const juce::String& parameterId, float value) override;
+    void parameterChanging (const juce::String& unitId, const juce::String& parameterId, float value) override;
+    /** Shows the selected chain in the strip, keeping the selected unit when it is still there. */
+    void showSelectedChain();
+    void storeEditedChain();
+
     Project::ProjectState* project = nullptr;
     juce::ListenerList<Listener> listeners;
     std::map<juce::String, juce::Array<FXUnit>> chains;
     juce::String selectedKey{ "master" };
     bool suppressNotifications = false;
+    FXChainStrip strip;
+    FXParameterPanel parameterPanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXChainPanel)
 };

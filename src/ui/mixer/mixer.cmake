@@ -1,3 +1,12 @@
 orvane_sources(
+    ChannelStrip.cpp
     FXChainPanel.cpp
-    MixerComponent.cpp)
+    FaderLaw.cpp
+    FXChainStrip.cpp
+    FXParameterPanel.cpp
+    FxResponseGraph.cpp
+    FXUnitComponent.cpp
+    LevelMeter.cpp
+    MasterChannelStrip.cpp
+    MixerComponent.cpp
+    VolumeFader.cpp)

@@ -6,12 +6,132 @@
 
 #include "ui/pads/MpcPadDeckComponent.h"
 
+#include "engine/pads/MpcNoteRepeat.h"
 #include "ui/Palette.h"
 
 MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project::ProjectState& projectState)
     : engine (audioEngine)
     , project (projectState)
 {
+    stepButton.setClickingTogglesState (true);
+    stepButton.setTooltip ("Step input: each pad writes a note at the playhead and moves it one grid step on.");
+    repeatButton.setClickingTogglesState (true);
+    repeatButton.setTooltip ("Note repeat: held pads repeat at the chosen division and swing.");
+    repeatButton.onClick = [this]
+    {
+        applyRepeatSettings();
+        engine.setNoteRepeatLatched (repeatButton.getToggleState());
+        report (repeatButton.getToggleState() ? "Note Repeat ON" : "Note Repeat OFF");
+    };
+
+    for (int d = 0; d < 10; ++d)
+        divisionChoice.addItem (hxv::repeatDivisionName (d), d + 1);
+
+    divisionChoice.setSelectedId (5, juce::dontSendNotification); // 1/16
+    divisionChoice.setTooltip ("The grid of note repeat and timing correction.");
+    divisionChoice.onChange = [this] { applyRepeatSettings(); };
+
+    swingSlider.setRange (50.0, 75.0, 1.0);
+    swingSlider.setValue (50.0, juce::dontSendNotification);
+    swingSlider.setTextValueSuffix ("%");
+    swingSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 44, 20);
+    swingSlider.setTooltip ("Swing of note repeat and timing correction (50% is straight).");
+    swingSlider.onValueChange = [this] { applyRepeatSettings(); };
+
+    timingCorrectButton.setTooltip ("Moves the track's notes onto the chosen grid with the chosen swing.");
+    timingCorrectButton.onClick = [this]
+    {
+        const int division = divisionChoice.getSelectedId() - 1;
+        const double swing = swingSlider.getValue();
+        listeners.call ([=] (Listener& l) { l.mpcTimingCorrectRequested (division, swing); });
+        report ("Timing Correct: " + hxv::repeatDivisionName (division) + " swing "
+                + juce::String (juce::roundToInt (swing)) + "%");
+    };
+
+    for (auto* c : std::initializer_list<juce::Component*>{ &stepButton, &repeatButton, &divisionChoice, &swingSlider,
+                                                            &timingCorrectButton })
+        addAndMakeVisible (c);
+}
+
+void MpcPadDeckComponent::applyRepeatSettings()
+{
+    auto& repeat = engine.getNoteRepeat();
+    repeat.setDivision (divisionChoice.getSelectedId() - 1);
+    repeat.setSwingPercent (swingSlider.getValue());
+}
+
+void MpcPadDeckComponent::resized()
+{
+    auto area = getLocalBounds().reduced (8);
+    auto row = area.removeFromTop (24);
+    stepButton.setBounds (row.removeFromLeft (52));
+    row.removeFromLeft (4);
+    repeatButton.setBounds (row.removeFromLeft (62));
+    row.removeFromLeft (4);
+    divisionChoice.setBounds (row.removeFromLeft (76));
+    area.removeFromTop (4);
+    row = area.removeFromTop (24);
+    timingCorrectButton.setBounds (row.removeFromRight (juce::jmin (110, row.getWidth() / 2)));
+    row.removeFromRight (4);
+    swingSlider.setBounds (row);
+    area.removeFromTop (6);
+    area.removeFromBottom (18); // the status line
+    const int size = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()) / 4);
+    padArea = juce::Rectangle<int> (size * 4, size * 4).withCentre (area.getCentre());
+}
+
+juce::Rectangle<int> MpcPadDeckComponent::getPadBounds (int pad) const
+{
+    const int size = padArea.getWidth() / 4;
+    return { padArea.getX() + (pad % 4) * size, padArea.getY() + (3 - pad / 4) * size, size, size };
+}
+
+int MpcPadDeckComponent::padAt (juce::Point<int> position) const
+{
+    for (int pad = 0; pad < 16; ++pad)
+        if (getPadBounds (pad).reduced (3).contains (position))
+            return pad;
+
+    return -1;
+}
+
+void MpcPadDeckComponent::mouseDown (const juce::MouseEvent& e)
+{
+    const int pad = padAt (e.getPosition());
+
+    if (pad < 0 || !e.mods.isLeftButtonDown())
+        return;
+
+    // Harder towards the top of the pad, as a finger lands.
+    const auto cell = getPadBounds (pad);
+    const float velocity = juce::jlimit (0.3f, 1.0f, 1.0f - 0.7f * (float) (e.y - cell.getY()) / (float) juce::jmax (1, cell.getHeight()));
+    padPressed (pad, velocity);
+}
+
+void MpcPadDeckComponent::mouseUp (const juce::MouseEvent&) { padReleased(); }
+
+void MpcPadDeckComponent::padPressed (int pad, float velocity)
+{
+    padReleased();
+    heldPad = pad;
+    const auto hit = engine.resolvePadHit (pad, velocity, boundChannel);
+    engine.triggerPad (pad, velocity, boundChannel, false);
+    const int midiVelocity = juce::jlimit (1, 127, juce::roundToInt (velocity * 127.0f));
+
+    if (stepButton.getToggleState())
+        listeners.call ([&] (Listener& l) { l.mpcPadStepInput (hit.note, midiVelocity); });
+
+    report ("Pad " + juce::String (pad + 1) + " (note " + juce::String (hit.note) + ")");
+}
+
+void MpcPadDeckComponent::padReleased()
+{
+    if (heldPad < 0)
+        return;
+
+    engine.releasePad (heldPad, boundChannel);
+    heldPad = -1;
+    repaint();
 }
 
 void MpcPadDeckComponent::setRecordMode (bool record, bool overdubOnly, const juce::String& text)
@@ -28,6 +148,12 @@ void MpcPadDeckComponent::setStatusMessage (const juce::String& text)
 {
     statusText = text;
     repaint();
+}
+
+void MpcPadDeckComponent::report (const juce::String& text)
+{
+    setStatusMessage (text);
+    listeners.call ([&text] (Listener& l) { l.mpcStatusMessage (text); });
 }
 
 void MpcPadDeckComponent::notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub)
@@ -57,17 +183,10 @@ void MpcPadDeckComponent::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, true);
     }
 
-    const auto area = getLocalBounds().reduced (8);
-    const auto size = juce::jmin (area.getWidth(), area.getHeight()) / 4;
-
     for (int pad = 0; pad < 16; ++pad)
     {
-        const auto cell = juce::Rectangle<int> (area.getX() + (pad % 4) * size,
-                                                area.getY() + (3 - pad / 4) * size,
-                                                size,
-                                                size)
-                              .reduced (3);
-        g.setColour (Palette::colour (Palette::buttonFace));
+        const auto cell = getPadBounds (pad).reduced (3);
+        g.setColour (Palette::colour (pad == heldPad ? Palette::accent : Palette::buttonFace));
         g.fillRoundedRectangle (cell.toFloat(), 4.0f);
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (11.0f);

@@ -10,13 +10,40 @@
 class MpcPadDeckComponent : public juce::Component
 {
 public:
+    /** A pad note shown in the piano roll while it is being recorded. */
+    struct PadNoteMark
+    {
+        int note = 36;
+        double startBeat = 0.0, lengthBeats = 0.25;
+    };
+
+    /** One note-repeat hit. */
+    struct RepeatNote
+    {
+        int note = 36, velocity = 100;
+        double startBeat = 0.0, lengthBeats = 0.25;
+        bool startsUndoStep = false, advancesPlayhead = false;
+    };
+
     class Listener
     {
     public:
         virtual ~Listener() = default;
         /** A pad played in step mode. */
         virtual void mpcPadStepInput (int /*note*/, int /*velocity*/) {}
+        /** A played pad or key released while recording. */
+        virtual void mpcPadNoteRecorded (int /*note*/, int /*velocity*/, double /*startBeat*/, double /*lengthBeats*/,
+                                         bool /*advancePlayhead*/)
+        {
+        }
+        virtual void mpcPadNotesRecorded (const juce::Array<PadNoteMark>& /*marks*/) {}
+        virtual double getQuantizedPlayheadBeat() { return -1.0; }
+        virtual double getGridStepBeats() { return 0.25; }
+        virtual void mpcKitLoaded (const juce::String& /*kitName*/, bool /*createNewTrack*/) {}
+        /** The pad channel of the track that took the kit; -1 when none. */
+        virtual int mpcKitLoadedResolveChannel (const juce::String& /*kitName*/, bool /*createNewTrack*/) { return -1; }
         virtual void mpcPadRecordStateChanged (int /*trackIndex*/, bool /*record*/, bool /*overdub*/) {}
+        virtual void mpcNoteRepeatNotesRecorded (const juce::Array<RepeatNote>& /*hits*/, bool /*startNewUndoStep*/) {}
         /** The deck's Timing Correct applied to the recorded notes. */
         virtual void mpcTimingCorrectRequested (int /*division*/, double /*swing*/) {}
         virtual void mpcStatusMessage (const juce::String& /*text*/) {}
@@ -73,10 +100,30 @@ public:
     const juce::String& getStatusMessage() const noexcept { return statusText; }
     void notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub);
 
+    /** The pad under a point, or -1. Pad 0 is bottom left, as on the hardware. */
+    int padAt (juce::Point<int> position) const;
+    juce::Rectangle<int> getPadBounds (int pad) const;
+    int getHeldPad() const noexcept { return heldPad; }
+
+    juce::TextButton& getStepButton() noexcept { return stepButton; }
+    juce::TextButton& getRepeatButton() noexcept { return repeatButton; }
+    juce::ComboBox& getDivisionChoice() noexcept { return divisionChoice; }
+    juce::Slider& getSwingSlider() noexcept { return swingSlider; }
+    juce::TextButton& getTimingCorrectButton() noexcept { return timingCorrectButton; }
+
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    [[maybe_unused]] hxv::AudioEngine& engine;
+    void padPressed (int pad, float velocity);
+    void padReleased();
+    void applyRepeatSettings();
+    /** Shows a text of the deck's own and hands it to the listeners. */
+    void report (const juce::String& text);
+
+    hxv::AudioEngine& engine;
     [[maybe_unused]] Project::ProjectState& project;
     juce::ListenerList<Listener> listeners;
     bool padKeysEnabled = false;
@@ -86,6 +133,11 @@ private:
     bool selectedTrackIsPadTrack = false;
     int projectRefreshes = 0;
     juce::String statusText;
+    int heldPad = -1;
+    juce::TextButton stepButton{ "Step" }, repeatButton{ "Repeat" }, timingCorrectButton{ "Timing Correct" };
+    juce::ComboBox divisionChoice;
+    juce::Slider swingSlider{ juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
+    juce::Rectangle<int> padArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadDeckComponent)
 };

@@ -8,6 +8,7 @@
 
 #include "project/AgentChatRecords.h"
 #include "ui/Palette.h"
+#include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
 #include "ui/window/NotAvailableYet.h"
@@ -62,10 +63,18 @@ juce::File defaultThreadsFile()
 }
 } // namespace
 
+juce::String& getAgentThreadsFileOverride()
+{
+    static juce::String path;
+    return path;
+}
+
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     : appState (state),
       collapseButton (std::make_unique<CollapseChevronButton>()),
-      threadsFile (threadsFilePath.isNotEmpty() ? threadsFilePath : defaultThreadsFile().getFullPathName()),
+      threadsFile (threadsFilePath.isNotEmpty()                   ? threadsFilePath
+                   : getAgentThreadsFileOverride().isNotEmpty() ? getAgentThreadsFileOverride()
+                                                                : defaultThreadsFile().getFullPathName()),
       resizeHandle (std::make_unique<ComposerResizeHandle>())
 {
     for (const auto& entry : defaultProviders)
@@ -403,8 +412,13 @@ void PromptPanel::showAnalyzeMenu()
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&analyzeButton),
                         [safeThis = juce::Component::SafePointer<PromptPanel> (this)] (int choice)
                         {
-                            if (safeThis != nullptr && choice == 1)
+                            if (safeThis == nullptr)
+                                return;
+
+                            if (choice == 1)
                                 safeThis->chooseFileToAnalyze();
+                            else if (choice == 2)
+                                safeThis->showAnalyzeUrlDialog();
                         });
 }
 
@@ -551,23 +565,6 @@ void PromptPanel::setAttachSessionContext (bool attach, bool persist)
     refreshContextButton();
 }
 
-void PromptPanel::refreshContextButton()
-{
-    const bool attached = sessionContext.attached;
-    contextButton.setButtonText (attached ? "Context: Attached (" + juce::String (appState.getBpm()) + " BPM)"
-                                          : juce::String ("Context: Detached (click to attach)"));
-    contextButton.setColour (juce::TextButton::buttonColourId,
-                             attached ? juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x3d)
-                                      : juce::Colour (0xff212122));
-    contextButton.setColour (juce::TextButton::buttonOnColourId,
-                             juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x47));
-    contextButton.setColour (juce::TextButton::textColourOffId, juce::Colour (Palette::secondaryText));
-    contextButton.setColour (juce::TextButton::textColourOnId, juce::Colour (Palette::primaryText));
-    contextButton.setTooltip (
-        "Toggle auto-attaching session context (BPM, key, tracks, selected clip, active browser URL) to agent turns");
-    contextButton.repaint();
-}
-
 void PromptPanel::openAgentSettings (bool)
 {
     const auto projectId = juce::File::isAbsolutePath (appState.currentFile)
@@ -589,11 +586,7 @@ void PromptPanel::mouseDown (const juce::MouseEvent&)
 //==============================================================================
 bool PromptPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    for (const auto& path : files)
-        if (juce::File (path).hasFileExtension ("wav;mp3;flac;aiff;aif;ogg;m4a;mid;midi"))
-            return true;
-
-    return false;
+    return std::any_of (files.begin(), files.end(), [] (const juce::String& path) { return isAnalyzableFileName (path); });
 }
 
 void PromptPanel::fileDragEnter (const juce::StringArray&, int, int)
@@ -615,9 +608,12 @@ void PromptPanel::filesDropped (const juce::StringArray& files, int, int)
 
     for (const auto& path : files)
     {
+        if (! isAnalyzableFileName (path) || ! juce::File::isAbsolutePath (path))
+            continue;
+
         const juce::File file (path);
 
-        if (isInterestedInFileDrag (juce::StringArray (path)) && file.existsAsFile())
+        if (file.existsAsFile())
         {
             listeners.call ([&file] (Listener& l) { l.analyzeFileRequested (file); });
             return;

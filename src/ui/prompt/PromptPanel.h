@@ -9,6 +9,7 @@
 #include "backend/GenrePackProposal.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
+#include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +25,11 @@ using ProducerFeedbackPayload = PreferenceFeedback;
 struct AgentReply;
 struct AgentStreamEvent;
 struct GenreMix;
+struct GenerationResult;
 struct ScorePlanRequest;
+
+/** A process-wide threads file that replaces the one in the home folder while it is not empty. Message thread. */
+juce::String& getAgentThreadsFileOverride();
 
 /** The agent sidebar at the window's left edge: the prompt composer and generation options, the
     agent chat and a two-part status line, in a Chat and a Builder mode. It can collapse to a thin
@@ -125,6 +130,12 @@ public:
     const AgentSessionContext& getSessionContext() const noexcept { return sessionContext; }
     void setAttachSessionContext (bool attach, bool persist);
     void refreshContextButton();
+    /** What goes with an agent turn as "session_context", read from the state and the project now. */
+    AgentSessionContext buildSessionContext() const;
+    void setActiveBrowserUrl (const juce::String& address);
+    /** The roles result cards offer, from the project's track names. */
+    void refreshStemRolesFromProject();
+    void setStemRoles (const juce::StringArray& roles);
     void openAgentSettings (bool showFirstTab);
 
     //==============================================================================
@@ -173,7 +184,27 @@ public:
                                           const juce::String& prompt, const juce::String& firstButtonLabel,
                                           bool store);
     ChatMessageCard& addUserMessageCard (const juce::String& text, bool store);
+    /** Gives a result card its feedback controls, with this song's sections and roles, and wires them. */
     void bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre);
+    /** The sections result cards offer: the song's own, or a default form of the project's length. */
+    std::vector<ChatSongSection> getSongSections() const;
+    juce::StringArray getStemRolesForCards() const;
+    void setHighlightedSections (const std::vector<ChatSongSection>& sections);
+    ProducerFeedbackPayload buildFeedbackPayload (int signal, const juce::String& critique,
+                                                  const juce::StringArray& sections,
+                                                  const std::vector<std::pair<int, int>>& barRanges,
+                                                  const juce::StringArray& roles) const;
+
+    /** Any thread: the verifier report and audio audit of a generation, on its chat card. */
+    void showGenerationAudit (const juce::String& reportJson, const juce::String& auditJson);
+    void presentGenerationAudit (const juce::String& reportJson, const juce::String& auditJson);
+    /** Any thread: a new "Verifier Audit" card for a result that carries a report. */
+    void showGenerationResultAudit (const GenerationResult& result);
+    /** Any thread, always posted: the "Reference Analysis" card with "Generate From Hints". */
+    void postReferenceAnalysisCard (const juce::String& summary, const juce::String& hints);
+    void showReferenceAnalysisCard (const juce::String& summary, const juce::String& hints);
+    void showAnalyzeUrlDialog();
+    juce::AlertWindow* getAnalyzeUrlDialog() const noexcept { return analyzeUrlDialog.getComponent(); }
     /** A proposal card with Approve & Promote, Reject and Rollback; a proposal already shown is updated in place. */
     void showGenrePackProposal (const GenrePackProposal& proposal);
     ChatMessageCard* findProposalCard (const juce::String& proposalId) const;
@@ -279,6 +310,12 @@ private:
     void setComposerControlsEnabled (bool enabled);
     void updateGenerateButton();
     void markThreadsChangedAndSave();
+    AgentSessionContext buildSessionSnapshot (bool withProjectSnapshot) const;
+    ChatMessageCard& addAuditCard (const juce::String& body);
+    void applyRepairPrompt (const DiagnosticsReport& report, const juce::String& reportJson);
+    /** A result card's like, dislike, critique or repair, with the card's genre and age, to the window or the backend. */
+    void sendCardFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre, bool repair,
+                           const juce::String& statusText);
     /** Gives the buttons of a finished agent turn the actions their labels name. */
     void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const juce::String& prompt,
                             const std::array<AgentTurnButton, 3>& buttons);
@@ -357,6 +394,9 @@ private:
     bool fileDragHover = false, generating = false, backendConnected = false, progressSeen = false;
     GenerationProgressInfo lastProgress;
     std::unique_ptr<juce::FileChooser> analyzeChooser;
+    juce::Component::SafePointer<juce::AlertWindow> analyzeUrlDialog;
+    std::vector<ChatSongSection> highlightedSections;
+    juce::StringArray stemRoles;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;

@@ -5,6 +5,7 @@
 #include "project/AgentChatRecords.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "util/Json.h"
 
 // The end of an agent turn: its card, and what happens to the DAW actions it proposes under the
 // chosen approval mode (applied at once, offered behind one click, or after confirmation).
@@ -119,6 +120,24 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
                          buttons[0].label, buttons[1].label, buttons[2].label);
     wireAgentTurnCard (*card, reply, prompt, buttons);
 
+    if (reply.hasUsage)
+        card->setUsageLine (reply.usage);
+
+    if (! reply.toolActivities.empty())
+        card->setToolActivities (reply.toolActivities);
+
+    if (reply.hasVerifierDiagnostic)
+    {
+        const auto report = reply.verifierDiagnostic;
+        const auto reportJson = util::toJson (writeDiagnosticsReport (report), true);
+        card->setDiagnostics (report);
+        card->onRepair = [safeThis = juce::Component::SafePointer<PromptPanel> (this), report, reportJson]
+        {
+            if (safeThis != nullptr)
+                safeThis->applyRepairPrompt (report, reportJson);
+        };
+    }
+
     Project::AgentChatMessage message;
     message.role = "agent";
     message.title = card->getHeaderText();
@@ -181,46 +200,21 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
         safeThis->generateFromPrompt (prompt);
     };
 
-    // A reply's actions apply at most once: the card then shows them as applied and offers Undo,
-    // however often the old button is clicked before it goes.
-    const auto applied = std::make_shared<bool> (false);
-    const auto apply = [safeThis, safeCard, actions, applied, prompt, generate]
+    const auto undo = [safeThis]
     {
-        if (safeThis == nullptr || *applied)
+        if (safeThis != nullptr)
+            safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
+    };
+
+    // A reply's actions apply once, in either approval mode that asks first: afterwards its card
+    // offers only their undo.
+    const auto apply = [safeThis, safeCard, actions, undo]
+    {
+        if (safeThis == nullptr || safeCard == nullptr || safeCard->areActionsApplied())
             return;
 
-        *applied = true;
+        safeCard->markActionsApplied ("Undo", undo);
         safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
-
-        // The card changes after the click that asked for it has finished.
-        juce::MessageManager::callAsync ([safeThis, safeCard, n = (int) actions.size(), prompt, generate]
-        {
-            if (safeThis == nullptr || safeCard == nullptr)
-                return;
-
-            const auto labels = appliedAgentTurnButtons (n, prompt.isNotEmpty());
-            safeCard->setActionButtons (labels[0].label, labels[1].label, labels[2].label);
-            safeCard->onPrimaryAction = nullptr;
-            safeCard->onSecondaryAction = [safeThis]
-            {
-                if (safeThis != nullptr)
-                    safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
-            };
-            safeCard->onTertiaryAction = generate;
-
-            if (auto* shown = safeCard->getActionButtons()[0])
-            {
-                shown->setEnabled (false);
-                shown->setTooltip ("These actions were applied; Undo takes them back");
-            }
-
-            safeCard->resized();
-
-            if (safeCard->onLayoutChanged)
-                safeCard->onLayoutChanged();
-
-            safeThis->layoutChatCards (false, nullptr);
-        });
     };
 
     const auto actionFor = [&] (AgentTurnAction action) -> std::function<void()>
@@ -242,11 +236,7 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
             case AgentTurnAction::confirmApply:
                 return apply;
             case AgentTurnAction::undo:
-                return [safeThis]
-                {
-                    if (safeThis != nullptr)
-                        safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
-                };
+                return undo;
             case AgentTurnAction::keepTempo:
                 return [safeThis, offeredBpm, genre]
                 {

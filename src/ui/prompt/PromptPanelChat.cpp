@@ -84,17 +84,6 @@ PromptPanel::ChatMessageCard& PromptPanel::addUserMessageCard (const juce::Strin
     return *card;
 }
 
-void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::String&)
-{
-    // The section and role chips come with the card's feedback controls; the layout follows it now.
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
-    card.onLayoutChanged = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->layoutChatCards (false, nullptr);
-    };
-}
-
 void PromptPanel::runAgentTurnAsync (const AgentReply& reply)
 {
     onMessageThread ([reply] (PromptPanel& self) { self.handleAgentReply (reply); }, false);
@@ -107,17 +96,44 @@ void PromptPanel::handleAgentStreamEventAsync (const AgentStreamEvent& event)
 
 void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
 {
-    if (event.kind != "text" || event.delta.isEmpty())
-        return;
-
     for (auto* card : chatCards)
     {
-        if (card->getRequestId() == event.requestId && card->isStreamingTurn())
+        if (card->getRequestId() != event.requestId || ! card->isStreamingTurn())
+            continue;
+
+        if (event.kind == "text")
         {
+            if (event.delta.isEmpty())
+                return;
+
             card->appendStreamText (event.delta);
-            layoutChatCards (false, card);
+        }
+        else if (event.hasUsage)
+        {
+            card->setUsageLine (event.usage);
+        }
+        else if (event.hasToolActivity)
+        {
+            // A tool call's later updates replace its first entry.
+            auto activities = card->getToolActivities();
+            const auto& update = event.toolActivity;
+            auto same = std::find_if (activities.begin(), activities.end(), [&update] (const AgentToolActivity& a)
+                                      { return update.toolCallId.isNotEmpty() && a.toolCallId == update.toolCallId; });
+
+            if (same != activities.end())
+                *same = update;
+            else
+                activities.push_back (update);
+
+            card->setToolActivities (activities);
+        }
+        else
+        {
             return;
         }
+
+        layoutChatCards (false, card);
+        return;
     }
 }
 
@@ -146,6 +162,16 @@ void PromptPanel::restoreAgentChatState()
                     safeThis->generateFromPrompt (prompt);
             };
         }
+
+        if (! message.toolActivities.empty())
+            card->setToolActivities (message.toolActivities);
+
+        LlmUsage usage;
+        usage.inputTokens = message.inputTokens;
+        usage.outputTokens = message.outputTokens;
+        usage.totalTokens = message.totalTokens;
+        usage.estimated = message.tokensEstimated;
+        card->setUsageLine (usage);
 
         chatContent.addAndMakeVisible (card);
     }

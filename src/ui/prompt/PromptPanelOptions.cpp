@@ -354,7 +354,7 @@ void PromptPanel::sendAgentMessage()
     request.explicitDuration = length.explicitLength;
     request.vocalPocket = vocalPocket;
     request.numTakes = appState.getNumTakes();
-    request.sessionContext = sessionContext;
+    request.sessionContext = buildSessionContext();
 
     // The history value must outlive the pointer into it.
     const auto history = appState.getProjectState().buildAgentHistory (activeThreadId);

@@ -6,8 +6,6 @@
 
 namespace
 {
-bool isPending (const juce::String& status) { return status == "pending" || status == "proposed"; }
-
 struct Decision
 {
     const char* method;
@@ -81,15 +79,8 @@ void PromptPanel::setProposalOnCard (ChatMessageCard& card, const GenrePackPropo
         if (entry.first == &card)
             entry.second = proposal;
 
-    card.updateContent ("GenrePack Proposal: " + proposal.genreId + " " + proposal.baseVersion + " -> "
-                            + proposal.proposedVersion,
-                        proposal.summary.isNotEmpty() ? proposal.summary : juce::String ("(no summary)"),
-                        "Status: " + proposal.status, "Approve & Promote", "Reject", "Rollback");
-
-    const bool pending = isPending (proposal.status);
-    const auto buttons = card.getActionButtons();
-    buttons[0]->setEnabled (pending);
-    buttons[1]->setEnabled (pending);
+    // The card shows the title, evidence, changes and the review buttons the status allows.
+    card.setGenrePackProposal (proposal);
 
     juce::Component::SafePointer<PromptPanel> safeThis (this);
     juce::Component::SafePointer<ChatMessageCard> safeCard (&card);

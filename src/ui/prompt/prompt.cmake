@@ -1,5 +1,9 @@
 orvane_sources(
+    ChatCardLabels.cpp
+    ChatCardText.cpp
     ChatMessageCard.cpp
+    ChatMessageCardActions.cpp
+    ChatMessageCardPaint.cpp
     ControlsPanel.cpp
     ControlsWindow.cpp
     GenreMixPopover.cpp
@@ -12,11 +16,14 @@ orvane_sources(
     PromptPanel.cpp
     PromptPanelAgentReplies.cpp
     PromptPanelAgentTurn.cpp
+    PromptPanelAudit.cpp
     PromptPanelChat.cpp
     PromptPanelControls.cpp
+    PromptPanelFeedback.cpp
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
     PromptPanelProposals.cpp
+    PromptPanelSession.cpp
     PromptPanelStatus.cpp
     PromptText.cpp
     SponsorFeed.cpp

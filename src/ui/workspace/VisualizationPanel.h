@@ -215,6 +215,11 @@ public:
     UI::OrvaneSynthInspector* getSynthInspector() const noexcept { return synthInspector.get(); }
     UI::AudioStemInspector* getStemInspector() const noexcept { return stemInspector.get(); }
     UI::TrackDeviceStrip* getDeviceStrip() const noexcept { return deviceStrip.get(); }
+    /** A live effect parameter to the engine target of the chain key, without a rebuild. */
+    void applyFxParameterToEngine (const juce::String& key, const juce::String& unitId, const juce::String& parameterId,
+                                   float value);
+    /** Rebuilds the engine chain of the chain key. */
+    void applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units);
     juce::TextButton& getViewTab (int index) { return tabs[(size_t) juce::jlimit (0, 5, index)]; }
     juce::TextButton& getTakesButton() noexcept { return takesButton; }
     juce::TextButton& getStemButton() noexcept { return stemButton; }
@@ -268,7 +273,16 @@ private:
     // Pad deck
     void mpcPadRecordStateChanged (int trackIndex, bool record, bool overdub) override;
     void mpcPadStepInput (int note, int velocity) override;
+    void mpcPadNoteRecorded (int note, int velocity, double startBeat, double lengthBeats, bool advance) override;
+    void mpcPadNotesRecorded (const juce::Array<MpcPadDeckComponent::PadNoteMark>& marks) override;
+    double getQuantizedPlayheadBeat() override;
+    double getGridStepBeats() override;
+    int mpcKitLoadedResolveChannel (const juce::String& kitName, bool createNewTrack) override;
+    void mpcNoteRepeatNotesRecorded (const juce::Array<MpcPadDeckComponent::RepeatNote>& hits, bool startNewUndoStep) override;
     void mpcTimingCorrectRequested (int division, double swing) override;
+    void mpcStatusMessage (const juce::String& text) override;
+    /** The pad channel of a track: its "midiChannel", else its index, within 0..15. */
+    int padChannelOfTrack (int trackIndex) const;
 
     // Arrangement
     void trackSelected (int trackIndex) override;
@@ -286,6 +300,9 @@ private:
 
     // Engine
     void transportStateChanged (int state) override;
+    void controllerCommand (int command, int value, bool pressed) override;
+    void stepSelectedTrack (int direction);
+    void toggleSelectedTrackSolo();
 
     // Project tree
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -302,9 +319,11 @@ private:
     // Children's callbacks
     void installChildCallbacks();
     void removeChildCallbacks();
-    void applyFxParameterToEngine (const juce::String& key, const juce::String& unitId, const juce::String& parameterId,
-                                   float value);
-    void applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units);
+    void installSynthCallbacks();
+    /** Shows the selected track's default voice in the synth inspector, from its slot and track. */
+    void showDefaultVoiceInInspector();
+    void defaultVoiceWaveformChanged (int track, int itemId);
+    void defaultVoiceParameterChanged (int track, const juce::String& key, float value, bool committed);
     void editFxChain (const juce::String& key, const juce::Array<FXUnit>& units);
     void reloadFxChain (const juce::String& key);
     void requestLiveMix();
@@ -350,7 +369,7 @@ private:
     juce::StringArray trackInstrumentIds;
     juce::Array<bool> padTrackFlags;
     bool padRefreshPending = false, midiClipRefreshPending = false, fxRefreshPending = false;
-    bool padTreeSyncSuppressed = false, fxSyncInProgress = false;
+    bool padTreeSyncSuppressed = false, fxSyncInProgress = false, synthSyncInProgress = false;
     int fxRefreshGeneration = 0;
 
     int shownAudioTrackId = -1;

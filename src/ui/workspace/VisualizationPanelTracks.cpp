@@ -70,6 +70,7 @@ void VisualizationPanel::installChildCallbacks()
     synthInspector->onPreviewNoteOn = [this] (int track, int note, bool triad, bool hold)
     { previewSynthNote (track, note, triad, hold); };
     synthInspector->onPreviewNoteOff = [this] (int track) { endSynthPreview (track); };
+    installSynthCallbacks();
 
     deviceStrip->onParameterChanged =
         [this] (const juce::String& key, const juce::String& unitId, const juce::String& parameterId, float value)
@@ -100,6 +101,9 @@ void VisualizationPanel::removeChildCallbacks()
     synthInspector->onLiveMixRequested = nullptr;
     synthInspector->onPreviewNoteOn = nullptr;
     synthInspector->onPreviewNoteOff = nullptr;
+    synthInspector->onWaveformChanged = nullptr;
+    synthInspector->onDefaultParamChanging = nullptr;
+    synthInspector->onDefaultParamChanged = nullptr;
     deviceStrip->onParameterChanged = nullptr;
     deviceStrip->onChainEdited = nullptr;
     deviceStrip->onChainKeySelected = nullptr;
@@ -346,7 +350,10 @@ void VisualizationPanel::trackSelected (int trackIndex)
 void VisualizationPanel::refreshSelectedTrackPanels()
 {
     if (synthInspector != nullptr && selectedTrack >= 0)
+    {
         synthInspector->setTrack (selectedTrack, arrangement->getTrackNames()[selectedTrack]);
+        showDefaultVoiceInInspector();
+    }
 
     refreshStemInspector();
     refreshDeviceStripHeader();

@@ -3,6 +3,8 @@ orvane_sources(
     VisualizationPanel.cpp
     VisualizationPanelCard.cpp
     VisualizationPanelLayout.cpp
+    VisualizationPanelPads.cpp
     VisualizationPanelRecord.cpp
     VisualizationPanelRouting.cpp
+    VisualizationPanelSynth.cpp
     VisualizationPanelTracks.cpp)

@@ -1,5 +1,7 @@
 #include "ui/prompt/ChatMessageCard.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using Card = PromptPanel::ChatMessageCard;
@@ -65,4 +67,315 @@ TEST (ChatMessageCard, RevertWorksOnceUntilOfferedAgain)
     card.setRevertAction ([&reverts] { reverts += 10; });
     EXPECT_TRUE (revert->isEnabled());
     EXPECT_EQ (revert->getButtonText(), "Revert");
+}
+
+namespace
+{
+struct Calls
+{
+    juce::Array<int> ratings;
+    int layouts = 0, repairs = 0, highlights = 0;
+    juce::String critique;
+    int savedRating = 99;
+    juce::StringArray sections, roles;
+    Card::BarRanges ranges;
+
+    void attach (Card& card)
+    {
+        card.onRatingChanged = [this] (int r) { ratings.add (r); };
+        card.onLayoutChanged = [this] { ++layouts; };
+        card.onRepair = [this] { ++repairs; };
+        card.onHighlightChanged = [this] (const juce::StringArray& s, const Card::BarRanges& r, const juce::StringArray& t)
+        {
+            ++highlights;
+            sections = s;
+            ranges = r;
+            roles = t;
+        };
+        card.onSavePreference = [this] (int rating, const juce::String& text, const juce::StringArray& s,
+                                        const Card::BarRanges& r, const juce::StringArray& t)
+        {
+            savedRating = rating;
+            critique = text;
+            sections = s;
+            ranges = r;
+            roles = t;
+        };
+    }
+};
+
+std::vector<ChatSongSection> twoSections() { return { { "Intro", 1, 4, "intro" }, { "Drop", 9, 16, "chorus" } }; }
+
+DiagnosticsReport diagnostics (bool passed, int faults)
+{
+    DiagnosticsReport r;
+    r.hardGatePassed = passed;
+    r.compositeReward = 0.7;
+
+    for (int i = 0; i < faults; ++i)
+        r.faults.push_back ({});
+
+    return r;
+}
+
+juce::StringArray texts (const juce::OwnedArray<juce::TextButton>& buttons)
+{
+    juce::StringArray list;
+
+    for (auto* b : buttons)
+        list.add (b->getButtonText());
+
+    return list;
+}
+} // namespace
+
+TEST (ChatMessageCard, LikeAndDislikeExcludeEachOtherAndReportOnlyWhenSwitchedOn)
+{
+    Card card (2, "Generation Complete", "done", {}, {}, {}, {});
+    Calls calls;
+    calls.attach (card);
+    card.enableFeedback (twoSections(), {});
+
+    // Like then Dislike: two reports, Dislike on.
+    card.getLikeButton()->triggerClick();
+    testsupport::pumpMessages (20);
+    card.getDislikeButton()->triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (calls.ratings, juce::Array<int> ({ 1, -1 }));
+    EXPECT_EQ (card.getRating(), -1);
+    EXPECT_FALSE (card.getLikeButton()->getToggleState());
+    EXPECT_TRUE (card.getDislikeButton()->getToggleState());
+    EXPECT_FALSE (card.isFeedbackExpanded()) << "the card leaves opening the critique to the panel";
+
+    // Like twice: back to none, one report.
+    Card other (2, "Generation Complete", "done", {}, {}, {}, {});
+    Calls otherCalls;
+    otherCalls.attach (other);
+    other.enableFeedback ({}, {});
+    other.getLikeButton()->triggerClick();
+    testsupport::pumpMessages (20);
+    other.getLikeButton()->triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (other.getRating(), 0);
+    EXPECT_EQ (otherCalls.ratings, juce::Array<int> ({ 1 }));
+}
+
+TEST (ChatMessageCard, TheCritiqueAreaOpensWithChipsAndSavesWhatIsSelected)
+{
+    Card card (2, "Generation Complete", "done", {}, {}, {}, {});
+    Calls calls;
+    calls.attach (card);
+    card.enableFeedback (twoSections(), { " ", "" });
+    card.setSize (360, card.computeMetrics (360).totalHeight);
+
+    EXPECT_EQ (texts (card.getRoleChips()), juce::StringArray ({ "Drums", "Bass", "Keys", "Lead" }));
+    EXPECT_EQ (texts (card.getSectionChips()), juce::StringArray ({ "Intro", "Drop" }));
+    EXPECT_FALSE (card.getSectionChips()[0]->isVisible());
+    EXPECT_FALSE (card.getCritiqueEditor()->isVisible());
+
+    const int closed = card.computeMetrics (360).totalHeight;
+    const int layoutsBefore = calls.layouts;
+    card.getCritiqueButton()->triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_TRUE (card.isFeedbackExpanded());
+    EXPECT_EQ (calls.layouts, layoutsBefore + 1);
+    EXPECT_GT (card.computeMetrics (360).totalHeight, closed + 50);
+    card.setSize (360, card.computeMetrics (360).totalHeight);
+
+    for (juce::Component* c : { (juce::Component*) card.getSectionChips()[1], (juce::Component*) card.getRoleChips()[1],
+                                (juce::Component*) card.getCritiqueEditor(), (juce::Component*) card.getSaveAndRepairButton() })
+    {
+        EXPECT_TRUE (c->isVisible());
+        EXPECT_TRUE (card.getLocalBounds().contains (c->getBounds())) << c->getBounds().toString();
+    }
+
+    // Every control sits inside the card and none covers another.
+    juce::Array<juce::Rectangle<int>> placed;
+
+    for (auto* c : card.getChildren())
+    {
+        if (! c->isVisible())
+            continue;
+
+        for (const auto& r : placed)
+            EXPECT_FALSE (r.intersects (c->getBounds())) << r.toString() << " / " << c->getBounds().toString();
+
+        placed.add (c->getBounds());
+    }
+
+    card.getSectionChips()[1]->triggerClick();
+    card.getRoleChips()[1]->triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (calls.highlights, 2);
+    EXPECT_EQ (calls.sections, juce::StringArray ("Drop"));
+    ASSERT_EQ (calls.ranges.size(), 1u);
+    EXPECT_EQ (calls.ranges[0], juce::Range<int> (9, 16));
+    EXPECT_EQ (calls.roles, juce::StringArray ("Bass"));
+
+    // A blank editor sends an empty critique with the rating and the chips.
+    card.getCritiqueEditor()->setText ("   ");
+    card.getSavePreferenceButton()->triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (calls.savedRating, 0);
+    EXPECT_EQ (calls.critique, "");
+    EXPECT_EQ (calls.sections, juce::StringArray ("Drop"));
+    EXPECT_EQ (calls.roles, juce::StringArray ("Bass"));
+
+    // A rebuild keeps the selection by text; a renamed section loses it.
+    card.setSongSections ({ { "Intro", 1, 4, {} }, { "Drop", 9, 16, {} }, { "Drop", 9, 16, {} }, { " ", 1, 2, {} } });
+    EXPECT_EQ (card.getSongSections().size(), 2u) << "blank and repeated sections are dropped";
+    EXPECT_TRUE (card.getSectionChips()[1]->getToggleState());
+    card.setSongSections ({ { "Intro", 1, 4, {} }, { "Drop 2", 9, 16, {} } });
+    EXPECT_FALSE (card.getSectionChips()[1]->getToggleState());
+    card.setTrackRoles ({ "Bass", " Bass ", "Vox" });
+    EXPECT_EQ (texts (card.getRoleChips()), juce::StringArray ({ "Bass", "Vox" }));
+    EXPECT_TRUE (card.getRoleChips()[0]->getToggleState());
+
+    testsupport::writeSnapshot (card, "chat_card_critique_open");
+}
+
+TEST (ChatMessageCard, RepairIsOfferedOnlyWhileThereIsSomethingToRepair)
+{
+    struct Case
+    {
+        bool passed;
+        int faults;
+        bool repair;
+        const char* badgeStart;
+    };
+    const Case cases[] = {
+        { true, 2, true, "[Genre Warn | Score " },
+        { false, 0, true, "[Gate Fail | Score " },
+        { true, 0, false, "[Genre OK | Score " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.badgeStart);
+        Card card (2, "Verifier Audit", "Generation audit", {}, {}, {}, {});
+        Calls calls;
+        calls.attach (card);
+        card.setDiagnostics (diagnostics (c.passed, c.faults));
+        card.setSize (360, card.computeMetrics (360).totalHeight);
+        EXPECT_TRUE (card.getGateBadgeText().startsWith (c.badgeStart)) << card.getGateBadgeText();
+        ASSERT_EQ (card.getRepairButton() != nullptr, c.repair);
+
+        if (c.repair)
+        {
+            EXPECT_TRUE (card.getLocalBounds().contains (card.getRepairButton()->getBounds()));
+            card.getRepairButton()->triggerClick();
+            testsupport::pumpMessages (20);
+            EXPECT_EQ (calls.repairs, 1);
+        }
+    }
+
+    // A report that later passes takes the button away again.
+    Card card (2, "Verifier Audit", {}, {}, {}, {}, {});
+    card.setDiagnostics (diagnostics (true, 1));
+    ASSERT_NE (card.getRepairButton(), nullptr);
+    card.setDiagnostics (diagnostics (true, 0));
+    EXPECT_EQ (card.getRepairButton(), nullptr);
+}
+
+TEST (ChatMessageCard, TheLinesUnderTheBodyReserveTheirBands)
+{
+    const juce::String body ("a reply\nof three\nlines"); // taller than the smallest card
+    Card plain (1, "Agent", body, {}, {}, {}, {});
+    const int base = plain.computeMetrics (300).totalHeight;
+
+    Card audited (1, "Agent", body, {}, {}, {}, {});
+    audited.setAuditLine ("  Audio Audit: Pass  ");
+    EXPECT_EQ (audited.getAuditLine(), "Audio Audit: Pass");
+    EXPECT_EQ (audited.computeMetrics (300).totalHeight, base + 15);
+
+    LlmUsage usage;
+    usage.totalTokens = 5;
+    audited.setUsageLine (usage);
+    EXPECT_EQ (audited.computeMetrics (300).totalHeight, base + 15 + 17);
+
+    Card badged (1, "Agent", body, {}, {}, {}, {});
+    auto report = diagnostics (true, 0);
+    badged.setDiagnostics (report);
+    EXPECT_EQ (badged.computeMetrics (300).totalHeight, base + 24);
+    report.repairHints.add ("more swing");
+    badged.setDiagnostics (report);
+    EXPECT_EQ (badged.computeMetrics (300).totalHeight, base + 39);
+
+    // Nine changes size the box for eight lines.
+    const auto withChanges = [] (int n)
+    {
+        GenrePackProposal p;
+        p.status = "approved";
+
+        for (int i = 0; i < n; ++i)
+            p.fieldChanges.push_back (GenrePackFieldChange::fromVar ("change " + juce::String (i)));
+
+        return p;
+    };
+    Card eight (4, {}, {}, {}, {}, {}, {}), nine (4, {}, {}, {}, {}, {}, {}), one (4, {}, {}, {}, {}, {}, {});
+    eight.setGenrePackProposal (withChanges (8));
+    nine.setGenrePackProposal (withChanges (9));
+    one.setGenrePackProposal (withChanges (1));
+    EXPECT_EQ (nine.computeMetrics (300).totalHeight, eight.computeMetrics (300).totalHeight);
+    EXPECT_EQ (eight.computeMetrics (300).totalHeight, one.computeMetrics (300).totalHeight + 7 * 15);
+
+    // A decided proposal keeps only Rollback.
+    const auto buttons = nine.getActionButtons();
+    ASSERT_EQ (buttons.size(), 3);
+    EXPECT_FALSE (buttons[0]->isEnabled());
+    EXPECT_FALSE (buttons[1]->isEnabled());
+    EXPECT_TRUE (buttons[2]->isEnabled());
+    EXPECT_TRUE (nine.getBodyText().startsWith ("0 signals | Status: approved"));
+}
+
+TEST (ChatMessageCard, ToolActivitiesFoldBehindTheirToggle)
+{
+    Card card (1, "Agent", "reply", {}, {}, {}, "req");
+    Calls calls;
+    calls.attach (card);
+    AgentToolActivity read, failed;
+    read.title = "Read project";
+    read.elapsedMs = 12;
+    failed.title = "Write file";
+    failed.status = "denied";
+    card.setToolActivities ({ read });
+    ASSERT_NE (card.getToolActivityToggle(), nullptr);
+    EXPECT_EQ (card.getToolActivityToggle()->getButtonText(), "> 1 tool activity");
+
+    card.setToolActivities ({ read, failed });
+    const int folded = card.computeMetrics (300).totalHeight;
+    card.getToolActivityToggle()->triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (card.getToolActivityToggle()->getButtonText(), "v 2 tool activities");
+    EXPECT_EQ (card.computeMetrics (300).totalHeight, folded + 6 + 2 * 19);
+    EXPECT_EQ (calls.layouts, 1);
+}
+
+TEST (ChatMessageCard, AppliedActionsLeaveOnlyTheirUndo)
+{
+    Card card (1, "Agent", "reply", {}, "Apply 2 DAW Actions", "Undo", {});
+    int applies = 0, undos = 0;
+    card.onPrimaryAction = [&] { ++applies; card.markActionsApplied ("Undo", [&undos] { ++undos; }); };
+    card.setSize (300, card.computeMetrics (300).totalHeight);
+
+    auto* apply = card.getActionButtons()[0];
+    apply->triggerClick();
+    apply->triggerClick();   // a second click before the card has changed
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (applies, 1);
+
+    // Whatever labels come later, the card keeps only Undo.
+    card.updateContent ({}, {}, {}, "Apply 2 DAW Actions", "Undo", "Generate This");
+    card.setActionButtons ("Apply 2 DAW Actions", {}, {});
+    const auto buttons = card.getActionButtons();
+    ASSERT_EQ (buttons.size(), 1);
+    EXPECT_EQ (buttons[0]->getButtonText(), "Undo");
+    buttons[0]->triggerClick();
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (undos, 1);
+    EXPECT_EQ (applies, 1);
+
+    Card none (2, "Note", {}, {}, {}, {}, {});
+    none.setActionButtons ({}, {}, {});
+    EXPECT_TRUE (none.getActionButtons().isEmpty());
 }

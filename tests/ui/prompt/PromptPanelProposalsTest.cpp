@@ -79,7 +79,9 @@ TEST_F (PromptPanelTest, AProposalCardShowsTheDecisionAtOnceAndKeepsOnlyRollback
     buttons[0]->triggerClick();
     testsupport::pumpMessages (50);
 
-    EXPECT_EQ (card->getDetailText(), "Status: approved");
+    EXPECT_EQ (card->getProposal().status, "approved");
+    EXPECT_EQ (card->getBodyText(), "0 signals | Status: approved\nWarmer keys");
+    EXPECT_EQ (card->getHeaderText(), "GenrePack Proposal: lofi");
     buttons = card->getActionButtons();
     EXPECT_FALSE (buttons[0]->isEnabled());
     EXPECT_FALSE (buttons[1]->isEnabled());

@@ -1,11 +1,14 @@
 orvane_tests(
+    ChatCardLabelsTest.cpp
     ChatMessageCardTest.cpp
     ControlsPanelTest.cpp
     GenreSelectorTest.cpp
     ProgressOverlayTest.cpp
     ProgressOverlaySponsorTest.cpp
     PromptHistoryStoreTest.cpp
+    PromptPanelAuditTest.cpp
     PromptPanelProposalsTest.cpp
+    PromptPanelSessionTest.cpp
     PromptPanelTest.cpp
     PromptTextTest.cpp
     SponsorFeedDownloadTest.cpp

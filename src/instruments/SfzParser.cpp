@@ -1,0 +1,448 @@
+#include "instruments/SfzParser.h"
+
+#include <climits>
+#include <string>
+
+namespace hxv::SfzParser
+{
+namespace
+{
+using Text = std::u32string;
+constexpr auto npos = Text::npos;
+
+Text toText (const juce::String& s)
+{
+    Text out;
+    out.reserve ((size_t) s.length());
+    for (auto p = s.getCharPointer(); ! p.isEmpty();)
+        out.push_back ((char32_t) p.getAndAdvance());
+    return out;
+}
+
+juce::String toString (const Text& text, size_t start, size_t end)
+{
+    juce::String out;
+    out.preallocateBytes ((end - start) * 2);
+    for (auto i = start; i < end && i < text.size(); ++i)
+        out += (juce::juce_wchar) text[i];
+    return out;
+}
+
+bool isBlank (char32_t c) { return juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) c); }
+
+// Optional sign and digits from the start, stopping at the first other character; 0 without digits.
+int cInteger (const juce::String& value)
+{
+    auto p = value.getCharPointer();
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+
+    long long result = 0;
+
+    while (*p >= '0' && *p <= '9')
+    {
+        result = result * 10 + (p.getAndAdvance() - '0');
+        if (result > (long long) INT_MAX + 1)
+            result = (long long) INT_MAX + 1;
+    }
+
+    if (negative)
+        result = -result;
+
+    return (int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, result);
+}
+
+float decimal (const juce::String& value)
+{
+    const auto v = value.getFloatValue();
+    return std::isfinite (v) ? v : 0.0f;
+}
+
+juce::String withSlashes (const juce::String& path) { return path.replaceCharacter ('\\', '/'); }
+
+struct Tokeniser
+{
+    explicit Tokeniser (SfzDefinition& d) : definition (d) {}
+
+    SfzDefinition& definition;
+    HeaderKind kind = HeaderKind::none;
+    bool groupOpen = false;
+    bool regionPending = false;
+    SfzGroup group;
+    SfzRegion region;
+
+    void finishRegion()
+    {
+        if (! regionPending)
+            return;
+
+        region.resolvedPath = resolveSamplePath (region, definition.folder, definition.default_path);
+        group.regions.push_back (region);
+        regionPending = false;
+    }
+
+    void closeGroup()
+    {
+        if (groupOpen && ! group.regions.empty())
+            definition.groups.push_back (std::move (group));
+
+        group = SfzGroup();
+    }
+
+    void header (const juce::String& name)
+    {
+        finishRegion();
+
+        if (name == "global" || name == "control")
+        {
+            closeGroup();
+            groupOpen = false;
+            kind = name == "global" ? HeaderKind::global : HeaderKind::control;
+        }
+        else if (name == "group")
+        {
+            closeGroup();
+            groupOpen = true;
+            kind = HeaderKind::group;
+        }
+        else if (name == "region")
+        {
+            if (! groupOpen)
+            {
+                group = SfzGroup();
+                groupOpen = true;
+            }
+
+            region = SfzRegion();
+            region.lokey = group.lokey;
+            region.hikey = group.hikey;
+            region.lovel = group.lovel;
+            region.hivel = group.hivel;
+            region.pitch_keycenter = group.pitch_keycenter;
+            region.volume = group.volume;
+            region.pan = group.pan;
+            region.ampeg_attack = group.ampeg_attack;
+            region.ampeg_decay = group.ampeg_decay;
+            region.ampeg_sustain = group.ampeg_sustain;
+            region.ampeg_release = group.ampeg_release;
+            region.group = group.group;
+            region.off_by = group.off_by;
+            region.trigger = group.trigger;
+            regionPending = true;
+            kind = HeaderKind::region;
+        }
+        else if (name == "curve" || name == "effect" || name == "master" || name == "midi")
+        {
+            kind = HeaderKind::none;
+        }
+    }
+
+    void finish()
+    {
+        finishRegion();
+        closeGroup();
+    }
+};
+
+// Removes "//" and "/* */" comments, trims every line and joins the lines with one blank each.
+Text cleanText (const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addTokens (text, "\n", {});
+    bool inBlock = false;
+    juce::String joined;
+
+    for (auto line : lines)
+    {
+        if (const auto slashes = line.indexOf ("//"); slashes >= 0)
+            line = line.substring (0, slashes);
+
+        for (;;)
+        {
+            if (inBlock)
+            {
+                const auto close = line.indexOf ("*/");
+                if (close < 0)
+                {
+                    line.clear();
+                    break;
+                }
+                line = line.substring (close + 2);
+                inBlock = false;
+            }
+            else
+            {
+                const auto open = line.indexOf ("/*");
+                if (open < 0)
+                    break;
+                const auto close = line.indexOf (open + 2, "*/");
+                if (close >= 0)
+                {
+                    line = line.substring (0, open) + line.substring (close + 2);
+                }
+                else
+                {
+                    line = line.substring (0, open);
+                    inBlock = true;
+                    break;
+                }
+            }
+        }
+
+        line = line.trim();
+        if (line.isNotEmpty())
+            joined << line << " ";
+    }
+
+    return toText (joined);
+}
+} // namespace
+
+bool parseFile (juce::String& error, const juce::File& file, SfzDefinition& definition)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    {
+        error = "SFZ file not found: " + file.getFullPathName();
+        return false;
+    }
+
+    const auto text = file.loadFileAsString();
+
+    if (text.isEmpty())
+    {
+        error = "SFZ file is empty or unreadable";
+        return false;
+    }
+
+    definition.file = file;
+    definition.folder = file.getParentDirectory();
+    return parseText (error, text, definition.folder, definition);
+}
+
+bool parseText (juce::String& error, const juce::String& source, const juce::File& folder, SfzDefinition& definition)
+{
+    definition.groups.clear();
+    definition.default_path.clear();
+    definition.globalVolume = 0.0f;
+    definition.folder = folder;
+
+    const auto text = cleanText (source);
+    const auto length = text.size();
+    Tokeniser state (definition);
+    size_t cursor = 0;
+
+    auto nextBlankOrEnd = [&] (size_t from, bool alsoAngle)
+    {
+        auto i = from;
+        while (i < length && ! isBlank (text[i]) && ! (alsoAngle && text[i] == U'<'))
+            ++i;
+        return i;
+    };
+
+    while (cursor < length)
+    {
+        while (cursor < length && isBlank (text[cursor]))
+            ++cursor;
+
+        if (cursor >= length)
+            break;
+
+        if (text[cursor] == U'<')
+        {
+            const auto close = text.find (U'>', cursor);
+            if (close == npos)
+            {
+                error = "Unterminated header at position " + juce::String ((juce::int64) cursor);
+                return false;
+            }
+
+            state.header (toString (text, cursor + 1, close).toLowerCase().trim());
+            cursor = close + 1;
+            continue;
+        }
+
+        const auto equals = text.find (U'=', cursor);
+        if (equals == npos)
+        {
+            cursor = nextBlankOrEnd (cursor, false);
+            continue;
+        }
+
+        const auto name = toString (text, cursor, equals).trim().toLowerCase();
+        cursor = equals + 1;
+        size_t end = length;
+
+        if (name == "sample" || name == "default_path")
+        {
+            // These values may hold blanks: they run up to the next header or the word before the next "=".
+            const auto lt = text.find (U'<', cursor);
+            const auto eq = text.find (U'=', cursor);
+
+            if (lt != npos && (eq == npos || lt < eq))
+            {
+                end = lt;
+            }
+            else if (eq != npos)
+            {
+                end = length;
+                for (auto k = eq - 1; k > cursor; --k)
+                    if (isBlank (text[k - 1]))
+                    {
+                        end = k;
+                        break;
+                    }
+            }
+        }
+        else
+        {
+            end = nextBlankOrEnd (cursor, true);
+        }
+
+        const auto value = toString (text, cursor, end).trim();
+        cursor = end;
+        applyOpcode (name, value, definition, state.group, state.region, state.kind);
+    }
+
+    state.finish();
+    return true;
+}
+
+void applyOpcode (const juce::String& name, const juce::String& value, SfzDefinition& definition, SfzGroup& group,
+                  SfzRegion& region, HeaderKind kind)
+{
+    const bool inRegion = kind == HeaderKind::region;
+    const bool inGroup = kind == HeaderKind::group;
+
+    if (name == "default_path")
+    {
+        auto path = withSlashes (value);
+        if (! path.endsWithChar ('/'))
+            path << "/";
+        definition.default_path = path;
+        return;
+    }
+
+    if (name == "volume" && kind == HeaderKind::global)
+    {
+        definition.globalVolume = decimal (value);
+        return;
+    }
+
+    if (! inRegion && ! inGroup)
+        return;
+
+    // Opcodes that a group hands down, and that a region may set for itself.
+    auto both = [&] (auto regionField, auto groupField, auto converted)
+    {
+        if (inRegion)
+            region.*regionField = converted;
+        else
+            group.*groupField = converted;
+    };
+
+    if (name == "lokey")
+        both (&SfzRegion::lokey, &SfzGroup::lokey, parseNoteNumber (value));
+    else if (name == "hikey")
+        both (&SfzRegion::hikey, &SfzGroup::hikey, parseNoteNumber (value));
+    else if (name == "key")
+    {
+        const auto note = parseNoteNumber (value);
+        both (&SfzRegion::lokey, &SfzGroup::lokey, note);
+        both (&SfzRegion::hikey, &SfzGroup::hikey, note);
+        both (&SfzRegion::pitch_keycenter, &SfzGroup::pitch_keycenter, note);
+    }
+    else if (name == "pitch_keycenter")
+        both (&SfzRegion::pitch_keycenter, &SfzGroup::pitch_keycenter, parseNoteNumber (value));
+    else if (name == "lovel")
+        both (&SfzRegion::lovel, &SfzGroup::lovel, cInteger (value));
+    else if (name == "hivel")
+        both (&SfzRegion::hivel, &SfzGroup::hivel, cInteger (value));
+    else if (name == "volume")
+        both (&SfzRegion::volume, &SfzGroup::volume, decimal (value));
+    else if (name == "pan")
+        both (&SfzRegion::pan, &SfzGroup::pan, decimal (value));
+    else if (name == "ampeg_attack")
+        both (&SfzRegion::ampeg_attack, &SfzGroup::ampeg_attack, decimal (value));
+    else if (name == "ampeg_decay")
+        both (&SfzRegion::ampeg_decay, &SfzGroup::ampeg_decay, decimal (value));
+    else if (name == "ampeg_sustain")
+        both (&SfzRegion::ampeg_sustain, &SfzGroup::ampeg_sustain, decimal (value));
+    else if (name == "ampeg_release")
+        both (&SfzRegion::ampeg_release, &SfzGroup::ampeg_release, decimal (value));
+    else if (name == "group")
+        both (&SfzRegion::group, &SfzGroup::group, cInteger (value));
+    else if (name == "off_by")
+        both (&SfzRegion::off_by, &SfzGroup::off_by, cInteger (value));
+    else if (name == "trigger")
+        both (&SfzRegion::trigger, &SfzGroup::trigger, value.toLowerCase());
+    else if (! inRegion)
+        return; // the rest only applies to a region
+    else if (name == "sample")
+        region.sample = value;
+    else if (name == "tune")
+        region.tune = decimal (value);
+    else if (name == "transpose")
+        region.transpose = cInteger (value);
+    else if (name == "pitch_keytrack")
+        region.pitch_keytrack = cInteger (value);
+    else if (name == "loop_mode")
+        region.loop_mode = value.toLowerCase();
+    else if (name == "loop_start")
+        region.loop_start = cInteger (value);
+    else if (name == "loop_end")
+        region.loop_end = cInteger (value);
+    else if (name == "offset")
+        region.offset = cInteger (value);
+    else if (name == "end")
+        region.end = cInteger (value);
+}
+
+int parseNoteNumber (const juce::String& text)
+{
+    const auto value = text.toLowerCase().trim();
+
+    if (value.containsOnly ("0123456789-"))
+        return cInteger (value);
+
+    const auto first = value[0];
+
+    if (first >= 'a' && first <= 'g')
+    {
+        static constexpr int bases[] = { 9, 11, 0, 2, 4, 5, 7 }; // a..g
+        auto note = bases[first - 'a'];
+        int octaveStart = 1;
+
+        if (value.length() > 1)
+        {
+            const auto second = value[1];
+            if (second == '#' || second == 's')
+                ++note, octaveStart = 2;
+            else if (second == 'b')
+                --note, octaveStart = 2;
+        }
+
+        const auto octave = (long long) cInteger (value.substring (octaveStart));
+        return (int) juce::jlimit (0LL, 127LL, note + 12 * octave + 12);
+    }
+
+    return cInteger (value);
+}
+
+juce::String resolveSamplePath (const SfzRegion& region, const juce::File& folder, const juce::String& defaultPath)
+{
+    if (region.sample.isEmpty())
+        return {};
+
+    auto path = withSlashes (region.sample);
+
+    if (defaultPath.isNotEmpty() && ! juce::File::isAbsolutePath (path))
+        path = defaultPath + path;
+
+    if (juce::File::isAbsolutePath (path))
+        return path;
+
+    return folder.getChildFile (path).getFullPathName();
+}
+} // namespace hxv::SfzParser

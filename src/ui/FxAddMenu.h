@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The categorised "+ Add FX" menu: one item per module type under four headings. */
+juce::PopupMenu createFxAddMenu();
+
+/** The module type of an item of that menu, or empty for any other id. */
+juce::String fxModuleTypeForAddMenuId (int menuId);

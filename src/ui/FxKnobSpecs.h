@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One parameter knob of a module type as the inline effect cards show it. */
+struct FxKnobSpec
+{
+    juce::String label;
+    juce::String parameterId;
+    juce::String unitSuffix;
+    float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
+    int decimals = 0;
+    juce::String tooltip;
+    bool toggle = false;
+    bool choice = false;
+    juce::StringArray choiceNames;
+};
+
+/** The knobs of a module type in display order; empty for a type without knobs. */
+juce::Array<FxKnobSpec> buildFxKnobSpecs (const juce::String& moduleType);
+
+/** The help text of the shared parameter table for the key (exact, case-sensitive), or the
+    fallback when the key is empty or not in the table. */
+juce::String findParameterHelpText (const juce::String& key, const juce::String& fallback);
+
+/** The text a card shows under a knob for the value. */
+juce::String formatFxKnobValue (float value, const FxKnobSpec& spec);

@@ -1,0 +1,221 @@
+#include "ui/workspace/VisualizationPanel.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+enum ControllerCommands
+{
+    undoCommand = 13,
+    trackCommand = 17,
+    muteCommand = 19,
+    browseCommand = 20,
+    mainCommand = 21,
+    locateCommand = 22,
+    padDeckCommand = 24,
+    jogCommand = 25
+};
+
+bool isRunning (int transportState) noexcept { return transportState == 1 || transportState == 2; }
+} // namespace
+
+//==============================================================================
+void VisualizationPanel::mpcPadNoteRecorded (int note, int velocity, double startBeat, double lengthBeats, bool advance)
+{
+    if (pianoRoll != nullptr)
+        pianoRoll->addRecordedNote (note, velocity, startBeat, lengthBeats, advance, "MPC Pad Note");
+}
+
+void VisualizationPanel::mpcPadNotesRecorded (const juce::Array<MpcPadDeckComponent::PadNoteMark>&)
+{
+    // The roll draws no overlay of notes being recorded yet; the notes land when they are released.
+}
+
+double VisualizationPanel::getQuantizedPlayheadBeat()
+{
+    return pianoRoll != nullptr ? pianoRoll->getSnappedPlayheadBeat() : -1.0;
+}
+
+double VisualizationPanel::getGridStepBeats()
+{
+    if (pianoRoll == nullptr)
+        return 0.25;
+
+    const int division = pianoRoll->getGridDivision();
+    return 1.0 / (division < 2 ? 1 : division);
+}
+
+int VisualizationPanel::mpcKitLoadedResolveChannel (const juce::String& kitName, bool createNewTrack)
+{
+    mpcKitLoaded (kitName, createNewTrack);
+    const int track = pianoRoll != nullptr && pianoRoll->getActiveTrack() >= 0 ? pianoRoll->getActiveTrack()
+                                                                                : juce::jmax (0, selectedTrack);
+    return padChannelOfTrack (track);
+}
+
+int VisualizationPanel::padChannelOfTrack (int trackIndex) const
+{
+    const auto tree = appState.getProjectState().getTrack (trackIndex);
+    const int channel = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : trackIndex;
+    return juce::jlimit (0, 15, channel);
+}
+
+void VisualizationPanel::mpcNoteRepeatNotesRecorded (const juce::Array<MpcPadDeckComponent::RepeatNote>& hits,
+                                                     bool startNewUndoStep)
+{
+    if (pianoRoll == nullptr)
+        return;
+
+    std::vector<PianoRollComponent::NoteRepeatHit> converted;
+
+    for (const auto& hit : hits)
+    {
+        PianoRollComponent::NoteRepeatHit note;
+        note.note = hit.note;
+        note.velocity = hit.velocity;
+        note.startBeats = hit.startBeat;
+        note.lengthBeats = hit.lengthBeats;
+        note.newTransaction = hit.startsUndoStep;
+        note.advance = hit.advancesPlayhead;
+        converted.push_back (note);
+    }
+
+    pianoRoll->addNoteRepeatNotes (converted, "MPC Note Repeat", startNewUndoStep);
+}
+
+void VisualizationPanel::mpcStatusMessage (const juce::String& text)
+{
+    if (viewMode == 1)
+        statusLabel.setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+void VisualizationPanel::controllerCommand (int command, int value, bool pressed)
+{
+    if (!pressed)
+        return;
+
+    const bool shift = engine.isShiftHeld();
+    const auto show = [this] (const juce::String& text) { statusLabel.setText (text, juce::dontSendNotification); };
+
+    switch (command)
+    {
+        case undoCommand:
+        {
+            auto& undo = appState.getProjectState().getUndoManager();
+            shift ? undo.redo() : undo.undo();
+            show (shift ? "MPC Redo" : "MPC Undo");
+            break;
+        }
+        case trackCommand: stepSelectedTrack (shift ? -1 : 1); break;
+        case muteCommand:
+            if (!shift)
+                show (engine.isPadMuteMode() ? "MPC Pad Mute Mode: ON (tap pads to mute/unmute)" : "MPC Pad Mute Mode: OFF");
+            else if (value != 0)
+                show ("MPC Shift+Pad Mute: All Pads Unmuted");
+            else
+                toggleSelectedTrackSolo();
+            break;
+        case browseCommand:
+            if (!shift)
+            {
+                setViewMode (4);
+                show ("MPC Browse: Files");
+            }
+            break;
+        case mainCommand:
+            setViewMode (viewMode != 1 ? 1 : 0);
+            show (viewMode == 1 ? "MPC Main: Piano Roll" : "MPC Main: Arrange View");
+            break;
+        case locateCommand: show ("MPC Locate: 0.00s"); break;
+        case padDeckCommand:
+            if (shift)
+            {
+                isRunning (engine.getTransportState()) ? engine.pause() : engine.play();
+                show (isRunning (engine.getTransportState()) ? "MPC Play" : "MPC Pause");
+            }
+            else
+            {
+                if (viewMode != 1)
+                    setViewMode (1);
+
+                const bool wasShown = padDeckShown;
+
+                if (pianoRoll != nullptr)
+                    pianoRoll->setPadDeckVisible (!wasShown);
+
+                padDeckToggled (!wasShown);
+                show (wasShown ? "MPC Pad Deck: Hidden" : "MPC Pad Deck: Open");
+            }
+            break;
+        case jogCommand:
+        {
+            double position = engine.getCurrentPosition() + 0.5 * value;
+            const double length = engine.getTotalLength();
+            position = length > 0.0 ? juce::jlimit (0.0, length, position) : juce::jmax (0.0, position);
+            engine.setPosition (position, true);
+            show ("MPC Jog: " + juce::String (position, 2) + "s");
+            break;
+        }
+        default: break;
+    }
+}
+
+void VisualizationPanel::stepSelectedTrack (int direction)
+{
+    if (arrangement == nullptr)
+        return;
+
+    auto& list = arrangement->getTrackList();
+    const int n = list.getNumTracks();
+
+    if (n <= 0)
+        return;
+
+    const int current = juce::jlimit (0, n - 1, selectedTrack);
+    const int next = (current + direction + n) % n;
+    list.selectTrack (next);
+    trackSelected (next);
+    statusLabel.setText ("MPC Track: " + juce::String (next + 1) + "/" + juce::String (n), juce::dontSendNotification);
+}
+
+void VisualizationPanel::toggleSelectedTrackSolo()
+{
+    if (arrangement == nullptr)
+        return;
+
+    const int n = arrangement->getTrackList().getNumTracks();
+
+    if (n <= 0)
+        return;
+
+    auto& project = appState.getProjectState();
+    const int index = juce::jlimit (0, n - 1, selectedTrack);
+    const auto tree = project.getTrack (index);
+    const bool wasSoloed = (bool) tree.getProperty (IDs::solo, false);
+    project.setTrackSolo (index, !wasSoloed);
+
+    // Heard at once, before the project's own sync reaches the engine.
+    if (Project::isAudioTrack (tree))
+    {
+        if (const int id = tree[IDs::audioTrackId]; id > 0)
+            engine.getAudioTrackEngine().setTrackSolo (id, !wasSoloed);
+    }
+    else
+    {
+        const int slot = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : index;
+
+        if (auto* instrumentSlot = engine.getTrackSlot (slot))
+            instrumentSlot->setSolo (!wasSoloed);
+    }
+
+    statusLabel.setText ("MPC Track " + juce::String (index + 1) + (wasSoloed ? " Solo OFF" : " Solo ON"),
+                         juce::dontSendNotification);
+}

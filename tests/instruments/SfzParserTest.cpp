@@ -1,0 +1,150 @@
+#include "instruments/SfzParser.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace hxv;
+
+namespace
+{
+SfzDefinition parse (const juce::String& text, juce::String* errorOut = nullptr, bool* okOut = nullptr)
+{
+    SfzDefinition definition;
+    juce::String error;
+    const auto ok = SfzParser::parseText (error, text, juce::File ("/sfz/folder"), definition);
+    if (errorOut != nullptr)
+        *errorOut = error;
+    if (okOut != nullptr)
+        *okOut = ok;
+    return definition;
+}
+
+std::vector<SfzRegion> regionsOf (const SfzDefinition& definition)
+{
+    std::vector<SfzRegion> all;
+    for (const auto& group : definition.groups)
+        all.insert (all.end(), group.regions.begin(), group.regions.end());
+    return all;
+}
+} // namespace
+
+TEST (SfzParser, NoteNamesAndNumbers)
+{
+    struct Case { const char* text; int note; };
+    const Case cases[] = { { "c4", 60 },  { "a4", 69 }, { "c#4", 61 }, { "cs4", 61 }, { "db4", 61 }, { "bb3", 58 },
+                           { "c-1", 0 },  { "g9", 127 }, { "c", 12 },  { "A4", 69 }, { " e2 ", 40 }, { "c12", 127 },
+                           { "cb-1", 0 }, { "200", 200 }, { "-5", -5 }, { "", 0 },   { "x7", 0 },  { "60abc", 60 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SfzParser::parseNoteNumber (c.text), c.note) << c.text;
+}
+
+TEST (SfzParser, ValuesHeadersAndComments)
+{
+    {
+        const auto regions = regionsOf (parse ("<region> sample=Piano C4.wav lokey=c4 hikey=c4"));
+        ASSERT_EQ (regions.size(), 1u);
+        EXPECT_EQ (regions[0].sample, "Piano C4.wav") << "a sample value keeps its blanks";
+        EXPECT_EQ (regions[0].resolvedPath, "/sfz/folder/Piano C4.wav");
+        EXPECT_EQ (regions[0].lokey, 60);
+        EXPECT_EQ (regions[0].hikey, 60);
+    }
+    {
+        const auto regions = regionsOf (parse ("sample=lost.wav <region>sample=kick.wav<region>sample=snare.wav"));
+        ASSERT_EQ (regions.size(), 2u) << "a sample before the first header is dropped";
+        EXPECT_EQ (regions[0].sample, "kick.wav");
+        EXPECT_EQ (regions[1].sample, "snare.wav");
+    }
+    {
+        const auto regions = regionsOf (parse ("<region> lokey = 60 hivel=90\n"));
+        ASSERT_EQ (regions.size(), 1u);
+        EXPECT_EQ (regions[0].lokey, 0) << "the value ends at the first blank after the '='";
+    }
+    {
+        const auto regions = regionsOf (parse ("<region> lokey=36 // bass hikey=50\n"
+                                               "hikey=40 /* from here\n hivel=10 \n still */ lovel=5\n"
+                                               "<Region> LoKey=60 trigger=Release\n< region > sample=x.wav"));
+        ASSERT_EQ (regions.size(), 3u);
+        EXPECT_EQ (regions[0].lokey, 36);
+        EXPECT_EQ (regions[0].hikey, 40) << "a line comment ends at the line's end";
+        EXPECT_EQ (regions[0].hivel, 127) << "a block comment runs across lines";
+        EXPECT_EQ (regions[0].lovel, 5);
+        EXPECT_EQ (regions[1].lokey, 60) << "headers and opcode names ignore case";
+        EXPECT_EQ (regions[1].trigger, "release");
+        EXPECT_EQ (regions[2].sample, "x.wav");
+    }
+    {
+        bool ok = false;
+        const auto definition = parse ("// only comments\n/* and a block */\n   \n", nullptr, &ok);
+        EXPECT_TRUE (ok);
+        EXPECT_TRUE (definition.groups.empty());
+    }
+}
+
+TEST (SfzParser, GroupsHandTheirValuesToRegions)
+{
+    const auto definition = parse ("<group> key=c3 tune=50 transpose=3 loop_mode=loop_continuous offset=9 volume=-6\n"
+                                   "<region> sample=a.wav\n"
+                                   "<master> <region> sample=b.wav\n"
+                                   "<group> lokey=10 <foo> hikey=20 <region> sample=c.wav <foo> lovel=99\n"
+                                   "<group> <global> volume=-3 <region> sample=d.wav\n"
+                                   "<group> hivel=5");
+    ASSERT_EQ (definition.groups.size(), 3u) << "a group without regions leaves no trace";
+    const auto regions = regionsOf (definition);
+    ASSERT_EQ (regions.size(), 4u);
+
+    EXPECT_EQ (regions[0].lokey, 48);
+    EXPECT_EQ (regions[0].hikey, 48);
+    EXPECT_EQ (regions[0].pitch_keycenter, 48);
+    EXPECT_FLOAT_EQ (regions[0].volume, -6.0f);
+    EXPECT_FLOAT_EQ (regions[0].tune, 0.0f) << "tune, transpose, loops and offset are region-only";
+    EXPECT_EQ (regions[0].transpose, 0);
+    EXPECT_EQ (regions[0].loop_mode, "no_loop");
+    EXPECT_EQ (regions[0].offset, 0);
+
+    EXPECT_EQ (regions[1].lokey, 48) << "a region after <master> still inherits from the open group";
+
+    EXPECT_EQ (regions[2].lokey, 10);
+    EXPECT_EQ (regions[2].hikey, 20) << "an unknown header leaves the kind at group";
+    EXPECT_EQ (regions[2].lovel, 0) << "opcodes after an unknown header that follows a region are lost";
+
+    EXPECT_EQ (regions[3].lokey, 0) << "a region after <global> inherits nothing";
+    EXPECT_FLOAT_EQ (definition.globalVolume, -3.0f);
+}
+
+TEST (SfzParser, SamplePathsAndErrors)
+{
+    {
+        const auto regions = regionsOf (parse ("<control> default_path=Samples\\Piano <region> sample=c4.wav "
+                                               "<region> sample=/abs/d4.wav <region> sample=..\\up.wav"));
+        ASSERT_EQ (regions.size(), 3u);
+        EXPECT_EQ (regions[0].resolvedPath, "/sfz/folder/Samples/Piano/c4.wav");
+        EXPECT_EQ (regions[1].resolvedPath, "/abs/d4.wav") << "an absolute sample ignores default_path";
+        EXPECT_EQ (regions[2].resolvedPath, "/sfz/folder/Samples/up.wav");
+    }
+    {
+        juce::String error;
+        bool ok = true;
+        const auto definition = parse ("<region> sample=a.wav <group> <region sample=x.wav", &error, &ok);
+        EXPECT_FALSE (ok);
+        EXPECT_EQ (error, "Unterminated header at position 30");
+        EXPECT_EQ (regionsOf (definition).size(), 1u) << "groups added before the error stay";
+    }
+
+    testsupport::TempFolder temp;
+    SfzDefinition definition;
+    juce::String error;
+    EXPECT_FALSE (SfzParser::parseFile (error, temp.getChildFile ("none.sfz"), definition));
+    EXPECT_EQ (error, "SFZ file not found: " + temp.getChildFile ("none.sfz").getFullPathName());
+
+    const auto empty = temp.getChildFile ("empty.sfz");
+    empty.create();
+    EXPECT_FALSE (SfzParser::parseFile (error, empty, definition));
+    EXPECT_EQ (error, "SFZ file is empty or unreadable");
+
+    const auto keys = temp.getChildFile ("Keys.sfz");
+    keys.replaceWithText ("<region> sample=Piano C4.wav\r\n");
+    ASSERT_TRUE (SfzParser::parseFile (error, keys, definition));
+    ASSERT_EQ (regionsOf (definition).size(), 1u);
+    EXPECT_EQ (regionsOf (definition)[0].resolvedPath, temp.getChildFile ("Piano C4.wav").getFullPathName());
+}

@@ -1,0 +1,6 @@
+orvane_tests(
+    SampleFiles.cpp
+    SfzParserTest.cpp
+    SfzInstrumentTest.cpp
+    ZonedSamplerInstrumentTest.cpp
+    Vst3HostedInstrumentTest.cpp)

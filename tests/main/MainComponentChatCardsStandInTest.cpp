@@ -1,0 +1,253 @@
+#include "agent/AgentActionBatch.h"
+#include "main/GenerationSummaryDialog.h"
+#include "main/StandInWindow.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/browser/StudioBrowserComponent.h"
+#include "ui/prompt/ChatMessageCard.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+using Card = PromptPanel::ChatMessageCard;
+
+namespace
+{
+/** The whole window against the stand-in, whose verifier reports one fault in every song. */
+class ChatCardsStandInTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+        window->setSize (1100, 700);
+        output.createDirectory();
+        window->getGeneration().setOutputFolder (output);
+        window->getGeneration().setTaskPollEndpoint (rig.backend.getEndpoint());
+        window->setRepairRpcEndpoint (rig.backend.getEndpoint());
+        panel().getRpcClient().setEndpoint (rig.backend.getEndpoint());
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << rig.backend.getLog();
+    }
+
+    void TearDown() override
+    {
+        // A message box the flow left open would take the mouse from the tests that follow.
+        while (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+
+        testsupport::pumpMessages (20);
+        window.reset();
+        testsupport::pumpMessages (20);
+    }
+
+    PromptPanel& panel() const { return *window->getPromptPanel(); }
+    UI::ArrangementView& arrangement() const { return *window->getWorkspace()->getArrangementView(); }
+    Card* lastCard() const { return panel().getNumChatCards() > 0 ? panel().getChatCard (panel().getNumChatCards() - 1) : nullptr; }
+
+    Card* findCard (const juce::String& headerStart) const
+    {
+        for (int i = panel().getNumChatCards(); --i >= 0;)
+            if (panel().getChatCard (i)->getHeaderText().startsWith (headerStart))
+                return panel().getChatCard (i);
+
+        return nullptr;
+    }
+
+    juce::String storedFeedback() const
+    {
+        return backend.getHome().getChildFile (".orvane/standin_feedback.jsonl").loadFileAsString();
+    }
+
+    /** A click on a button the user can see in the window. */
+    void click (juce::Button* button) const
+    {
+        ASSERT_NE (button, nullptr);
+        ASSERT_TRUE (window->isParentOf (button));
+
+        for (auto* c = (juce::Component*) button; c != window.get(); c = c->getParentComponent())
+            ASSERT_TRUE (c->isVisible()) << button->getButtonText() << " is hidden";
+
+        button->triggerClick();
+        testsupport::pumpMessages (30);
+    }
+
+    /** Generates a song and waits until its card carries the verifier's report. */
+    Card* generateSong()
+    {
+        panel().getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
+        click (&panel().getGenerateButton());
+
+        if (! runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+            return nullptr;
+
+        if (! runUntil ([&] { auto* c = findCard ("Generation Complete"); return c != nullptr && c->hasDiagnosticsReport(); },
+                        10000))
+            return nullptr;
+
+        window->getGenerationSummaryDialog()->setVisible (false);
+        return findCard ("Generation Complete");
+    }
+
+    testsupport::StandInWindow rig { { "--no-fluidsynth", "--verifier-fault", "groove:Kick drifts off the grid" } };
+    testsupport::HarmobackProcess& backend = rig.backend;
+    AppState& appState = rig.appState;
+    testsupport::TempFolder& temp = rig.temp;
+    std::unique_ptr<MainComponent>& window = rig.window;
+    juce::File output { rig.temp.getChildFile ("output") };
+};
+} // namespace
+
+TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
+{
+    auto* card = generateSong();
+    ASSERT_NE (card, nullptr) << backend.getLog();
+
+    EXPECT_TRUE (card->getGateBadgeText().startsWith ("[Gate Fail | Score ")) << card->getGateBadgeText();
+    EXPECT_EQ (card->getDiagnosticsSummary().upToFirstOccurrenceOf (" (+", false, false), "groove: Kick drifts off the grid")
+        << card->getDiagnosticsSummary();
+    EXPECT_TRUE (card->getAuditLine().startsWith ("Audio Audit: Warn | Match ")) << card->getAuditLine();
+    ASSERT_NE (card->getRepairButton(), nullptr);
+    EXPECT_TRUE (card->getRepairButton()->isVisible() && card->getLocalBounds().contains (card->getRepairButton()->getBounds()));
+    ASSERT_FALSE (card->getSongSections().empty());
+    EXPECT_EQ (card->getSongSections().front().name, window->getArrangementSections().front().name)
+        << "the chips name the song's own sections";
+
+    panel().getChatViewport().setViewPosition (0, card->getY());
+    testsupport::writeSnapshot (*window, "chat_cards_audit_1100x700");
+
+    // A like is stored by the backend.
+    click (card->getLikeButton());
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Saved critique for song"; }, 10000))
+        << window->getStatusText();
+    EXPECT_TRUE (storedFeedback().contains ("\"binary_label\": 1")) << storedFeedback();
+
+    // A dislike opens the critique; a chip marks its bars over the arrangement.
+    click (card->getDislikeButton());
+    ASSERT_TRUE (card->isFeedbackExpanded());
+    auto* chip = card->getSectionChips()[0];
+    click (chip);
+    EXPECT_FALSE (arrangement().getChangeMarkRects().empty()) << "the highlighted section is marked";
+
+    window->setSize (1920, 1080);
+    panel().layoutChatCards (false, card);
+    testsupport::pumpMessages (50);
+    testsupport::writeSnapshot (*window, "chat_cards_critique_1920x1080");
+    window->setSize (1100, 700);
+
+    // Save & Repair MIDI regenerates the highlighted section with the critique.
+    card->getCritiqueEditor()->setText ("tighter kick");
+    click (card->getSaveAndRepairButton());
+    const auto& section = card->getSongSections().front();
+    ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
+    EXPECT_EQ (window->getGeneration().getRegeneration().pendingStartBar, section.startBar - 1);
+    EXPECT_TRUE (window->getGeneration().getRegeneration().isRepair);
+    ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && findCard ("Regeneration Complete") != nullptr; }, 60000))
+        << backend.getLog();
+
+    // One-click repair of the verifier's faults: the instruction goes to the composer and out as an agent turn.
+    const int before = panel().getNumChatCards();
+    click (card->getRepairButton());
+    EXPECT_TRUE (panel().getComposerText().startsWith ("Repair lofi arrangement: fix ")) << panel().getComposerText();
+    EXPECT_EQ (window->getStatusText(), "Dispatching 1-click verifier repair...");
+    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() > before && ! lastCard()->isStreamingTurn()
+                                        && lastCard()->getRole() == 1; },
+                           20000))
+        << backend.getLog();
+}
+
+TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndAppliedFindingsReachTheChat)
+{
+    // Analyze -> "Analyze URL..." opens the address dialog; the stand-in cannot fetch addresses and says so.
+    juce::Button* analyze = nullptr;
+
+    for (auto* c : panel().getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getButtonText() == "Analyze")
+            analyze = b;
+
+    click (analyze);
+    ASSERT_TRUE (runUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (runUntil ([&] { return panel().getAnalyzeUrlDialog() != nullptr; }));
+    auto* dialog = panel().getAnalyzeUrlDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("url")->setText ("  https://example.org/track  ");
+    testsupport::writeSnapshot (*dialog, "chat_analyze_url_dialog");
+    static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (runUntil ([&] { return panel().getAnalyzeUrlDialog() == nullptr; }));
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; }, 10000)) << window->getStatusText();
+
+    // A dropped WAV is analysed, and applying the findings adds the reference card.
+    const auto wav = temp.getChildFile ("ref.wav");
+    {
+        juce::AudioBuffer<float> tone (1, 44100 * 2);
+
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, (i % 22050) < 2000 ? 0.8f * std::sin ((float) i * 0.3f) : 0.0f);
+
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::FileOutputStream (wav), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    const juce::StringArray dropped { temp.getChildFile ("beats.wav").getFullPathName(), wav.getFullPathName() };
+    ASSERT_TRUE (panel().isInterestedInFileDrag (dropped));
+    panel().filesDropped (dropped, 20, 200);
+    ASSERT_TRUE (runUntil ([&] { return window->getAnalyzeResultDialog() != nullptr; }, 20000)) << backend.getLog();
+
+    const int before = panel().getNumChatCards();
+    static_cast<juce::Component*> (window->getAnalyzeResultDialog())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() > before; }, 5000));
+    auto* card = lastCard();
+    EXPECT_EQ (card->getHeaderText(), "Reference Analysis");
+    EXPECT_TRUE (card->getBodyText().startsWith ("BPM ")) << card->getBodyText();
+    ASSERT_FALSE (card->getActionButtons().isEmpty());
+    EXPECT_EQ (card->getActionButtons()[0]->getButtonText(), "Generate From Hints");
+    testsupport::writeSnapshot (*window, "chat_reference_analysis_card_1100x700");
+
+    // The studio browser's attached page goes with agent turns, and its Analyze asks for the same analysis.
+    auto* browser = window->getWorkspace()->getStudioBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (browser->getAttachButton().isEnabled());
+    EXPECT_TRUE (browser->getAnalyzeButton().isEnabled());
+    browser->onAttachedUrlChanged (true, "https://example.org/track");
+    EXPECT_EQ (panel().buildSessionContext().activeBrowserUrl, "https://example.org/track");
+    browser->onAttachedUrlChanged (false, {});
+    EXPECT_EQ (panel().buildSessionContext().activeBrowserUrl, "");
+    browser->onAnalyzeReference ("https://example.org/other");
+    EXPECT_EQ (window->getStatusText(), "Analyzing: https://example.org/other");
+}
+
+TEST_F (ChatCardsStandInTest, AnAgentReplysActionsApplyOnceAndTheCardThenOffersOnlyUndo)
+{
+    panel().setAgencyMode (2, false);
+    panel().getComposerEditor().setText ("set the tempo to 96", juce::sendNotification);
+    panel().sendAgentMessage();
+    ASSERT_TRUE (runUntil ([&] { auto* c = lastCard(); return c != nullptr && c->getRole() == 1 && ! c->isStreamingTurn(); },
+                           20000))
+        << backend.getLog();
+
+    auto* card = lastCard();
+    auto buttons = card->getActionButtons();
+    ASSERT_FALSE (buttons.isEmpty());
+    ASSERT_TRUE (buttons[0]->getButtonText().startsWith ("Apply ")) << buttons[0]->getButtonText();
+
+    auto& undo = appState.getProjectState().getUndoManager();
+    buttons[0]->triggerClick();
+    buttons[0]->triggerClick();   // pressed twice before the card changed
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (appState.getBpm(), 96);
+    EXPECT_EQ (undo.getUndoDescription(), agentDawActionsUndoName);
+
+    buttons = card->getActionButtons();
+    ASSERT_EQ (buttons.size(), 1);
+    EXPECT_EQ (buttons[0]->getButtonText(), "Undo");
+
+    // Undo takes the batch back once; the first undo after it finds no second copy of the batch.
+    click (buttons[0]);
+    EXPECT_NE (undo.getUndoDescription(), agentDawActionsUndoName) << "one Apply made one step";
+    EXPECT_EQ (card->getActionButtons().size(), 1);
+}

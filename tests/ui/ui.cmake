@@ -1,0 +1,3 @@
+orvane_tests(
+    FXUnitTest.cpp
+    FxModuleCatalogueTest.cpp)

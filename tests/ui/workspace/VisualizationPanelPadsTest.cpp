@@ -1,0 +1,177 @@
+#include "ui/workspace/VisualizationPanel.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/InputTestDevices.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "state/AppState.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackListComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+const juce::String controllerPort ("MPC One MIDI");
+
+/** The workspace on an engine that takes a pad controller's MIDI, with three tracks added. */
+class ControllerPanelTest : public ::testing::Test
+{
+protected:
+    ControllerPanelTest()
+    {
+        engine = std::make_unique<hxv::AudioEngine> (
+            [cfg = config] (juce::AudioDeviceManager& manager)
+            { manager.addAudioDeviceType (std::make_unique<testsupport::InputTestDeviceType> (cfg)); });
+        initialised = engine->initialise().isEmpty();
+        panel = std::make_unique<VisualizationPanel> (appState, *engine);
+        panel->setSize (1100, 700);
+
+        auto& project = appState.getProjectState();
+        firstMidi = project.getMixerNode().getNumChildren();
+        project.addMidiTrack ("Drums", "default_sine", false);
+        project.addMidiTrack ("Bass", "default_sine", false);
+        project.addAudioTrack ("Vocal", true);
+        testsupport::runUntil ([this] { return panel->getArrangementView()->getTrackCount() == firstMidi + 3; });
+    }
+
+    ~ControllerPanelTest() override { panel.reset(); }
+
+    testsupport::TempFolder temp;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    std::shared_ptr<testsupport::InputDeviceConfig> config = std::make_shared<testsupport::InputDeviceConfig>();
+    std::unique_ptr<hxv::AudioEngine> engine;
+    std::unique_ptr<VisualizationPanel> panel;
+    bool initialised = false;
+    int firstMidi = 0;
+};
+
+void pressButton (hxv::AudioEngine& engine, int note)
+{
+    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, note));
+}
+
+bool statusBecomes (VisualizationPanel& panel, const juce::String& text)
+{
+    return testsupport::runUntil ([&] { return panel.getStatusText() == text; }, 3000);
+}
+} // namespace
+
+// The hardware pad controller's buttons, as the engine reports them, move the workspace.
+TEST_F (ControllerPanelTest, ControllerButtonsSwitchViewsTracksAndTheTransport)
+{
+    ASSERT_TRUE (initialised);
+    auto& engine = *this->engine;
+    auto& panel = *this->panel;
+    const int n = panel.getArrangementView()->getTrackList().getNumTracks();
+    ASSERT_GT (n, 1);
+    panel.getArrangementView()->getTrackList().selectTrack (n - 1);
+    ASSERT_EQ (panel.getSelectedTrackIndex(), n - 1);
+
+    pressButton (engine, 13); // Track
+    EXPECT_TRUE (statusBecomes (panel, "MPC Track: 1/" + juce::String (n))) << panel.getStatusText();
+    EXPECT_EQ (panel.getSelectedTrackIndex(), 0);
+
+    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100)); // Shift
+    pressButton (engine, 13);
+    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, 49));
+    EXPECT_TRUE (statusBecomes (panel, "MPC Track: " + juce::String (n) + "/" + juce::String (n)));
+
+    pressButton (engine, 52); // Main
+    EXPECT_TRUE (statusBecomes (panel, "MPC Main: Piano Roll"));
+    EXPECT_EQ (panel.getViewMode(), 1);
+    pressButton (engine, 52);
+    EXPECT_TRUE (statusBecomes (panel, "MPC Main: Arrange View"));
+    EXPECT_EQ (panel.getViewMode(), 0);
+
+    pressButton (engine, 50); // Browse
+    EXPECT_TRUE (statusBecomes (panel, "MPC Browse: Files"));
+    EXPECT_EQ (panel.getViewMode(), 4);
+
+    pressButton (engine, 111); // Pad deck
+    EXPECT_TRUE (statusBecomes (panel, "MPC Pad Deck: Open"));
+    EXPECT_EQ (panel.getViewMode(), 1);
+    EXPECT_TRUE (panel.isPadDeckShowing());
+    pressButton (engine, 111);
+    EXPECT_TRUE (statusBecomes (panel, "MPC Pad Deck: Hidden"));
+
+    pressButton (engine, 4); // Mute: the engine toggles its pad mute mode
+    EXPECT_TRUE (statusBecomes (panel, "MPC Pad Mute Mode: ON (tap pads to mute/unmute)"));
+    pressButton (engine, 4);
+    EXPECT_TRUE (statusBecomes (panel, "MPC Pad Mute Mode: OFF"));
+
+    // Jog: half a second a step, never before the start.
+    engine.setPosition (1.0, true);
+    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::controllerEvent (1, 100, 125)); // -3
+    EXPECT_TRUE (statusBecomes (panel, "MPC Jog: 0.00s")) << panel.getStatusText();
+}
+
+TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectAndEngine)
+{
+    ASSERT_TRUE (initialised);
+    auto& engine = *this->engine;
+    auto& panel = *this->panel;
+    auto& project = appState.getProjectState();
+    const int track = firstMidi + 1;
+    const auto tree = project.getTrack (track);
+    const int slot = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : track;
+    auto* instrumentSlot = engine.getTrackSlot (slot);
+    ASSERT_NE (instrumentSlot, nullptr);
+    project.setTrackSolo (track, true);
+    instrumentSlot->setSolo (true);
+    panel.getArrangementView()->getTrackList().selectTrack (track);
+
+    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100));
+    pressButton (engine, 4); // no pad muted: value 0
+    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, 49));
+
+    EXPECT_TRUE (statusBecomes (panel, "MPC Track " + juce::String (track + 1) + " Solo OFF")) << panel.getStatusText();
+    EXPECT_FALSE ((bool) project.getTrack (track)[IDs::solo]);
+    EXPECT_FALSE (instrumentSlot->isSoloed());
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Toggle Solo");
+
+    pressButton (engine, 67); // Undo
+    EXPECT_TRUE (statusBecomes (panel, "MPC Undo"));
+    EXPECT_TRUE ((bool) project.getTrack (track)[IDs::solo]);
+}
+
+// The on-screen deck plays with the mouse: in step mode each pad writes a quarter-beat note.
+TEST_F (ControllerPanelTest, TheOnScreenPadsStepInNotesAndSetRepeatAndTimingCorrection)
+{
+    ASSERT_TRUE (initialised);
+    auto& panel = *this->panel;
+    auto& project = appState.getProjectState();
+    testsupport::UserInput::showOnDesktop (panel);
+    pressButton (*engine, 111); // the pad deck, in the piano roll view
+    ASSERT_TRUE (statusBecomes (panel, "MPC Pad Deck: Open"));
+    auto& deck = *panel.getPadDeck();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return deck.isShowing() && deck.getWidth() > 100; }));
+
+    testsupport::UserInput::click (deck.getStepButton());
+    ASSERT_TRUE (deck.getStepButton().getToggleState());
+    const int notesBefore = project.getTree().getChildWithName (IDs::NOTES).getNumChildren();
+    testsupport::UserInput::click (deck, deck.getPadBounds (0).getCentre());
+    const auto notes = project.getTree().getChildWithName (IDs::NOTES);
+    ASSERT_EQ (notes.getNumChildren(), notesBefore + 1);
+    EXPECT_DOUBLE_EQ ((double) notes.getChild (notes.getNumChildren() - 1)[IDs::l], 0.25);
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "MPC Pad Note");
+    EXPECT_EQ (deck.getHeldPad(), -1);
+
+    testsupport::UserInput::click (deck.getRepeatButton());
+    EXPECT_TRUE (engine->isNoteRepeatLatched());
+    deck.getDivisionChoice().setSelectedId (3, juce::sendNotificationSync); // 1/8
+    EXPECT_EQ (engine->getNoteRepeat().getDivision(), 2);
+
+    testsupport::UserInput::click (deck, deck.getPadBounds (5).getCentre());
+    testsupport::UserInput::click (deck.getTimingCorrectButton());
+    EXPECT_TRUE (deck.getStatusMessage().startsWith ("Timing Correct: 1/8"));
+    EXPECT_EQ (panel.getStatusText(), deck.getStatusMessage()) << "the piano roll view shows the deck's texts";
+    testsupport::writeSnapshot (panel, "pad_deck_1100x700");
+}
