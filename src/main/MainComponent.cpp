@@ -624,7 +624,8 @@ void MainComponent::openToolWindow (int panelId)
 
 bool MainComponent::canOpenToolWindow (int panelId)
 {
-    return panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock || panelId == controlsWindowId;
+    return panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock || panelId == controlsWindowId
+           || panelId == scanVst3MenuId;
 }
 
 void MainComponent::openControlsWindow()

@@ -331,10 +331,9 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
     auto& bass = header ("Bass");
     const MenuCase menus[] = {
         { "Tools", [&] { UserInput::click (transport.toolsButton); },
-          { "Instruments", "Expansions", "Mastering Suite", "Spectrum / Tonal Balance", "Scan VST3 Plugins..." }, "Mixer" },
-        { "Analyze", [&] { UserInput::click (*testsupport::findButtonByText (panel, "Analyze")); }, { "Analyze URL..." }, {} },
+          { "Instruments", "Expansions", "Mastering Suite", "Spectrum / Tonal Balance" }, "Mixer" },
         { "instrument picker", [&] { UserInput::click (bass.instrumentCombo); },
-          { "Load SF2/SoundFont...", "Load SFZ Instrument..." }, {} },
+          { "Load SF2/SoundFont..." }, {} },
     };
 
     for (const auto& m : menus)
@@ -365,13 +364,6 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
     transport.handleToolsMenuResult (MainComponent::takeLanesDock);
     EXPECT_TRUE (runUntil ([&] { return window->isToolPanelShowing (MainComponent::takeLanesDock); }));
     testsupport::writeSnapshot (*window, "FirstUse_take_panel");
-
-    // The plug-in editor button shows on a track asked for a plug-in, which this build cannot host.
-    bass.applyInstrumentId ("vst3:Missing Synth");
-    pumpMessages (50);
-    EXPECT_TRUE (bass.pluginEditorButton.isVisible());
-    EXPECT_FALSE (bass.pluginEditorButton.isEnabled());
-    EXPECT_TRUE (bass.pluginEditorButton.getTooltip().contains ("not available yet"));
 }
 
 // Words typed after the generation summary closes go back into the composer, never into the

@@ -8,7 +8,6 @@
 
 #include "instruments/BuiltInSynthPresets.h"
 #include "project/Identifiers.h"
-#include "ui/window/NotAvailableYet.h"
 
 namespace UI
 {
@@ -58,7 +57,6 @@ void styleCombo (juce::ComboBox& c, juce::Colour outline, juce::Colour focus)
 void TrackHeaderComponent::styleChildren()
 {
     styleButton (pluginEditorButton, atAlpha (0xff00d4aa, 0x47), 0xff18f0c8, "Open/Close Plugin Editor");
-    markNotAvailableYet (pluginEditorButton, "The plug-in editor");
     styleButton (synthControlsButton, atAlpha (0xffffb74d, 0x47), 0xffffb74d, "Open/Close Studio Synth Controls");
     styleButton (vocalFxButton, juce::Colour (0x527b1fa2), 0xffe1bee7, "Open Live Vocal FX Insert Chain for this Audio Track");
     // A point smaller than the other buttons', so "+ Audio" fits its narrow slot whole.
@@ -339,7 +337,7 @@ juce::PopupMenu TrackHeaderComponent::buildContextMenu() const
     menu.addItem (4, "Move Track Down");
     menu.addItem (5, "Open in Full Piano Roll");
     if (instrumentId.startsWith ("vst3:"))
-        menu.addItem (13, "Open/Close Plugin Editor", false); // not available yet
+        menu.addItem (13, "Open/Close Plugin Editor");
     if (hxv::isBuiltInSynthPresetId (instrumentId))
         menu.addItem (14, "Open/Close Studio Synth Controls");
     menu.addSeparator();

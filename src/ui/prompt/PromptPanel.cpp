@@ -406,7 +406,7 @@ void PromptPanel::showAnalyzeMenu()
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Analyze Local File...");
-    menu.addItem (2, "Analyze URL...", false); // not available yet
+    menu.addItem (2, "Analyze URL...");
     menu.addSeparator();
     menu.addItem (3, "Tip: Drag & drop audio anywhere on this panel", false);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&analyzeButton),
