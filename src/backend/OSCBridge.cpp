@@ -105,7 +105,8 @@ void OSCBridge::setConnectionState (ConnectionState newState)
 
     const bool wasConnected = connected;
     state = newState;
-    connected = (newState == Connected || newState == Generating);
+    // A cancel on its way leaves the link up: its status, not a lost link, is what the user sees.
+    connected = (newState == Connected || newState == Generating || newState == Cancelling);
 
     notify ([newState] (Listener& l) { l.connectionStateChanged (newState); });
 
@@ -208,6 +209,19 @@ void OSCBridge::timerCallback()
             break;
 
         case Cancelling:
+            // The owner's reconnect no longer ends a cancel, so a backend that never answers it
+            // drops the link by the silence rule, as a generation's does.
+            if (t - lastActivityMs > timings.silenceTimeoutMs)
+            {
+                setConnectionState (Disconnected);
+                reconnectPending = true;
+            }
+            else if (t - lastPingMs > timings.pingIntervalMs)
+            {
+                sendPing();
+            }
+            break;
+
         case Error:
             break;
     }

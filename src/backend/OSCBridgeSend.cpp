@@ -76,7 +76,10 @@ bool OSCBridge::sendRegenerate (const RegenerationRequest& request)
 
 bool OSCBridge::cancelGeneration (const juce::String& payload)
 {
-    setConnectionState (Cancelling);
+    // Only a link that is up has a cancel on its way; a down one stays down.
+    if (connected)
+        setConnectionState (Cancelling);
+
     return sendJson ("/cancel", payload);
 }
 

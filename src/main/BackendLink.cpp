@@ -47,7 +47,7 @@ bool BackendLink::tick (OSCBridge::Listener* listener, juce::int64 nowMs)
 
     const auto state = bridge->getConnectionState();
 
-    if (state != OSCBridge::Connected && state != OSCBridge::Generating
+    if (state != OSCBridge::Connected && state != OSCBridge::Generating && state != OSCBridge::Cancelling
         && nowMs - lastBridgeConnectAttemptMs >= settings.reconnectIntervalMs)
     {
         lastBridgeConnectAttemptMs = nowMs;
@@ -63,7 +63,7 @@ bool BackendLink::isLinkUp() const noexcept
         return false;
 
     const auto state = bridge->getConnectionState();
-    return state == OSCBridge::Connected || state == OSCBridge::Generating;
+    return state == OSCBridge::Connected || state == OSCBridge::Generating || state == OSCBridge::Cancelling;
 }
 
 void BackendLink::shutdown()

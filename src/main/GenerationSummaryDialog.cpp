@@ -217,4 +217,7 @@ void GenerationSummaryDialog::closeButtonPressed()
         exitModalState (0);
     else
         setVisible (false);
+
+    if (onClosed != nullptr)
+        onClosed();
 }

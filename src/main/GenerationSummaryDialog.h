@@ -51,6 +51,9 @@ public:
 
     void closeButtonPressed() override;
 
+    /** Runs once the dialog has gone, so the window can give the keyboard back where it was. */
+    std::function<void()> onClosed;
+
     /** The details text: a line for each part present, then the note on the banner. */
     static juce::String buildDetailsText (const GenerationSummary& summary);
 

@@ -287,6 +287,7 @@ void MainComponent::wireTransportBar()
 
     transportBar->isToolWindowOpen = [safeThis] (int panelId)
     { return safeThis != nullptr && safeThis->isToolPanelShowing (panelId); };
+    transportBar->isToolWindowAvailable = [] (int panelId) { return canOpenToolWindow (panelId); };
     transportBar->onExportMasterWav = [safeThis]
     {
         if (safeThis != nullptr)
@@ -567,6 +568,29 @@ void MainComponent::closePluginEditorWindows() { pluginEditorWindows.clear(); }
 void MainComponent::showGenerationSummary (const GenerationSummary& summary)
 {
     summaryDialog = std::make_unique<GenerationSummaryDialog> (summary, this);
+
+    // The song came from the composer; typing after the summary closes goes back there, never
+    // into the window's single-key shortcuts.
+    summaryDialog->onClosed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        const auto giveBack = [safeThis]
+        {
+            if (safeThis == nullptr || safeThis->promptPanel == nullptr)
+                return;
+
+            if (auto& composer = safeThis->promptPanel->getComposerEditor(); composer.isShowing() && composer.isEnabled())
+            {
+                if (auto* top = safeThis->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
+                    top->toFront (true);
+
+                composer.grabKeyboardFocus();
+            }
+        };
+
+        // Once now, and once more after the display has moved its focus back from the dialog.
+        giveBack();
+        juce::MessageManager::callAsync (giveBack);
+    };
 }
 
 //==============================================================================
@@ -606,6 +630,12 @@ void MainComponent::openToolWindow (int panelId)
     {
         scanVst3Requested();
     }
+}
+
+bool MainComponent::canOpenToolWindow (int panelId)
+{
+    return panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock || panelId == controlsWindowId
+           || panelId == scanVst3MenuId || panelId == instrumentLibraryWindowId;
 }
 
 void MainComponent::openControlsWindow()

@@ -183,6 +183,8 @@ public:
     void hideDockedPanels();
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
+    /** The Tools entries this window opens; the others are offered disabled. */
+    static bool canOpenToolWindow (int panelId);
     /** Makes the "Generation Controls" window on first use and presents it. */
     void openControlsWindow();
     ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "main/EngineMidiRefresh.h"
+#include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -113,8 +114,16 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
         generation->syncAudioTracks();
 }
 
-void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    // A MIDI track's mix, from the header, the mixer, the agent or an undo, is heard at once and in
+    // every bounce.
+    if (tree.hasType (IDs::TRACK) && ! isAudioTrack (tree) && isTrackMixProperty (property))
+    {
+        pushMidiTrackMix (appState.getProjectState(), audioEngine, tree);
+        return;
+    }
+
     // A changed audio track or clip (volume, pan, mute, trims, clip edits) reaches the audio-track
     // engine as an appeared one does; the sync is cheap and writes the engine's own copy only.
     if (isAudioTrack (tree))

@@ -86,7 +86,12 @@ public:
     /** Non-empty when the settings file was damaged at start and the defaults are in use; says so. */
     const juce::String& getSettingsProblem() const noexcept { return settingsProblem; }
 
+    /** Where songs, exports and takes go: the output folder the user chose, else the user's own
+        song folder (getDefaultSongFolder). */
     juce::File getOutputFolder() const;
+    /** "Orvane" in the user's music folder (XDG_MUSIC_DIR), or in the home folder when there is
+        no music folder; never beside the program, which may be a build tree. */
+    static juce::File getDefaultSongFolder();
     juce::String getLastOutputPath() const;
     juce::StringArray getRecentFiles() const;
     void addRecentFile (const juce::File& file);

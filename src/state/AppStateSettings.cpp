@@ -72,27 +72,14 @@ juce::File AppState::getOutputFolder() const
         && juce::File (lastOutputPath).isDirectory())
         return juce::File (lastOutputPath);
 
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    return getDefaultSongFolder();
+}
 
-    for (int i = 0; i < 6; ++i)
-    {
-        if (! folder.isDirectory())
-            break;
-
-        auto output = folder.getChildFile ("output");
-
-        if (output.isDirectory())
-            return output;
-
-        auto parent = folder.getParentDirectory();
-
-        if (parent == folder)
-            break;
-
-        folder = parent;
-    }
-
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+juce::File AppState::getDefaultSongFolder()
+{
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto base = music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return base.getChildFile ("Orvane");
 }
 
 juce::String AppState::getLastOutputPath() const

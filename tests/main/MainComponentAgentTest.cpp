@@ -7,6 +7,7 @@
 #include "project/Identifiers.h"
 #include "project/Track.h"
 #include "support/FakeOscPeer.h"
+#include "support/FileDialogAnswer.h"
 #include "support/TestSupport.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
@@ -287,6 +288,58 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     click (card->getActionButtons()[0]);
     EXPECT_FALSE (Project::Track (drums()).isMuted());
     EXPECT_FALSE (project().getUndoManager().canUndo());
+}
+
+// Clicked twice in a row, a reply's +3 dB is applied once; the card then offers only Undo, and a
+// Save brings no Apply back.
+TEST_F (MainComponentAgentTest, AReplysActionsApplyOnceAndTheCardThenOffersOnlyUndo)
+{
+    const juce::String reply = R"({"request_id": "RID", "status": "ok", "reply_text": "Louder drums.",
+        "daw_actions": [{"tool_name": "set_track_volume", "summary": "Drums +3 dB", "params": {"track": 1, "delta_db": 3}}]})";
+    const auto volume = [this] { return juce::Decibels::gainToDecibels ((float) (double) drums()[IDs::volume]); };
+    auto* panel = window->getPromptPanel();
+    // The window's parameters and the project's agree, so a save has nothing of them to record.
+    appState.setBpm (90);
+
+    struct Case
+    {
+        int mode;
+        const char* offered;
+    };
+
+    for (const auto& c : { Case { 2, "Apply 1 DAW Action" }, Case { 1, "Confirm & Apply (1)" } })
+    {
+        SCOPED_TRACE (c.offered);
+        panel->setAgencyMode (c.mode, false);
+        drums().setProperty (IDs::volume, 1.0, nullptr);
+        project().getUndoManager().clearUndoHistory();
+        auto* card = replyCard ("once" + juce::String (c.mode), reply);
+        ASSERT_NE (card, nullptr);
+        juce::Component::SafePointer<PromptPanel::ChatMessageCard> safeCard (card);
+        ASSERT_EQ (labels (*card)[0], c.offered);
+
+        auto* apply = card->getActionButtons()[0];
+        apply->triggerClick();
+        apply->triggerClick();
+        ASSERT_TRUE (runUntil ([&] { return safeCard != nullptr && labels (*safeCard) == juce::StringArray ({ "Undo" }); }, 5000));
+        EXPECT_NEAR (volume(), 3.0f, 0.05f);
+
+        bool saved = false;
+        window->saveProject (true, false, [&saved] (bool ok) { saved = ok; });
+        ASSERT_TRUE (testsupport::answerFileDialog (temp.getChildFile ("once" + juce::String (c.mode) + ".hxv")));
+        ASSERT_TRUE (runUntil ([&] { return saved; }, 10000));
+        testsupport::pumpMessages (50);
+        ASSERT_NE (safeCard, nullptr);
+        // A save is no edit: the card still offers only Undo, and the agent's step is what it takes back.
+        EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Undo" }));
+        EXPECT_EQ (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
+        EXPECT_NEAR (volume(), 3.0f, 0.05f);
+
+        click (safeCard->getActionButtons()[0]);
+        EXPECT_NEAR (volume(), 0.0f, 0.05f);
+        EXPECT_FALSE (project().getUndoManager().canUndo());
+    }
+    testsupport::writeSnapshot (*window, "MainComponent_agent_applied_once");
 }
 
 TEST_F (MainComponentAgentTest, AFailedTurnWithoutTextShowsAnErrorAndAppliesNothing)

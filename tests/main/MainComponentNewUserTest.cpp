@@ -19,19 +19,6 @@ using testsupport::UserInput;
 
 namespace
 {
-juce::Button* findButton (juce::Component& root, const juce::String& text)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
-            return button;
-
-        if (auto* found = findButton (*child, text))
-            return found;
-    }
-
-    return nullptr;
-}
 
 float rmsDb (const juce::AudioBuffer<float>& audio)
 {
@@ -202,7 +189,7 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     if (auto* summary = window.getGenerationSummaryDialog())
         summary->setVisible (false);
 
-    auto* play = findButton (*window.getTransportBar(), "Play");
+    auto* play = testsupport::findButtonByText (*window.getTransportBar(), "Play");
     ASSERT_NE (play, nullptr);
     UserInput::click (*play);
     EXPECT_EQ (engine.getTransportState(), 2);

@@ -156,9 +156,10 @@ TEST_F (MainComponentRegenerationTest, RangesCritiquesAndOverridesReachTheReques
             EXPECT_EQ (request["prompt"].toString(), "warm lofi");
         }
 
-        // A cancel drops the link until the next pong.
+        // A cancel on its way keeps the link up; the next request goes out while it waits.
         window->getGeneration().cancelRequested();
-        ASSERT_TRUE (runUntil ([&] { return window->getOscBridge()->getConnectionState() == OSCBridge::Connected; }));
+        ASSERT_EQ (window->getOscBridge()->getConnectionState(), OSCBridge::Cancelling);
+        ASSERT_TRUE (window->isBackendConnected());
     }
 
     EXPECT_TRUE (window->getNextRegenerateOverrides().isVoid());

@@ -99,6 +99,8 @@ TEST_F (MainComponentTrackInstrumentsTest, AHeaderChoiceReachesTheProjectAndTheT
     EXPECT_EQ (project().getTrack (keys)[IDs::instrumentId].toString(), chosen);
     EXPECT_EQ (slotInstrument (keys), chosen);
     EXPECT_EQ (header->instrumentId, chosen);
+    // A preset that plays is not reported as missing.
+    EXPECT_FALSE (window->getStatusText().contains ("unavailable")) << window->getStatusText();
 
     // The other tracks keep what they play.
     const int bass = positionOf ("Bass");

@@ -13,6 +13,7 @@ orvane_tests(
     MainComponentInstrumentLibraryTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
+    MainComponentFirstUseTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp

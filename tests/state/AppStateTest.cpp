@@ -462,20 +462,29 @@ TEST_F (AppStateTest, ProjectContentAndTempoMismatch)
 
 TEST_F (AppStateTest, OutputFolder)
 {
-    // The test binary has no "output" folder near it, so the documents folder is used.
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    const auto exeFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    bool outputNearProgram = false;
-    for (auto folder = exeFolder; ! outputNearProgram; folder = folder.getParentDirectory())
+    struct Case
     {
-        outputNearProgram = folder.getChildFile ("output").isDirectory();
-        if (folder.getParentDirectory() == folder)
-            break;
-    }
+        const char* what;
+        bool musicFolder;
+        const char* expected; // under the home folder
+    };
 
-    if (! outputNearProgram)
+    for (const auto& c : { Case { "a music folder", true, "Songs/Orvane" }, Case { "no music folder", false, "Orvane" } })
     {
-        EXPECT_EQ (state->getOutputFolder(), documents);
+        SCOPED_TRACE (c.what);
+        const auto home = temp.getChildFile (juce::String ("home_") + (c.musicFolder ? "music" : "plain"));
+        home.getChildFile (".config").createDirectory();
+
+        if (c.musicFolder)
+        {
+            home.getChildFile ("Songs").createDirectory();
+            home.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"$HOME/Songs\"\n");
+        }
+
+        const testsupport::ScopedHome scoped (home);
+        EXPECT_EQ (state->getOutputFolder().getFullPathName(), home.getChildFile (c.expected).getFullPathName());
+        EXPECT_FALSE (state->getOutputFolder().isAChildOf (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                               .getParentDirectory().getParentDirectory()));
     }
 
     const auto chosen = temp.getChildFile ("renders");

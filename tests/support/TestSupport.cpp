@@ -51,6 +51,39 @@ juce::File writeSnapshot (juce::Component& component, const juce::String& name)
     return file;
 }
 
+juce::Button* findButtonByText (juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        if (auto* found = findButtonByText (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+
+ScopedHome::ScopedHome (const juce::File& home)
+{
+    if (const char* old = ::getenv ("HOME"))
+    {
+        previous = old;
+        hadHome = true;
+    }
+
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedHome::~ScopedHome()
+{
+    if (hadHome)
+        ::setenv ("HOME", previous.toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+}
+
 TempFolder::TempFolder()
 {
     // mkdtemp, not a "nonexistent" name: two processes could both pick the same free name.

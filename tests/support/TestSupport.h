@@ -16,6 +16,9 @@ void pumpMessages (int milliseconds = 50);
 /** Writes the component's image as a PNG into the build's test output folder; returns the file. */
 juce::File writeSnapshot (juce::Component& component, const juce::String& name);
 
+/** The first button under root (depth first) whose text is `text`; null when there is none. */
+juce::Button* findButtonByText (juce::Component& root, const juce::String& text);
+
 /** The folder of the build where tests leave files for people to look at. */
 juce::File testOutputFolder();
 
@@ -30,6 +33,20 @@ inline juce::MouseEvent mouseEventFor (juce::Component& target, juce::Point<floa
 /** Writes the tracks as a standard MIDI file, replacing the file; false when it cannot be written. */
 bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::MidiMessageSequence*> tracks,
                     int ticksPerQuarterNote = 480);
+
+/** Points HOME at a folder of the test's own while it lives (and so the user's music folder, and
+    the home of a backend started meanwhile), so no real folder of the user is touched. */
+class ScopedHome
+{
+public:
+    explicit ScopedHome (const juce::File& home);
+    ~ScopedHome();
+
+private:
+    juce::String previous;
+    bool hadHome = false;
+    JUCE_DECLARE_NON_COPYABLE (ScopedHome)
+};
 
 /** The whole of an audio file; an empty buffer when it cannot be read or holds nothing. */
 juce::AudioBuffer<float> readAudioFile (const juce::File& file);

@@ -1,5 +1,7 @@
 orvane_tests(
     FakeWebView.cpp
+    FileDialogAnswer.cpp
+    ShownMenus.cpp
     SmfBytes.cpp
     TestMain.cpp
     TestSupport.cpp

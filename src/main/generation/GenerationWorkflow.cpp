@@ -48,7 +48,7 @@ juce::int64 GenerationWorkflow::now() const
 
 juce::File GenerationWorkflow::outputFolder() const
 {
-    return outputFolderOverride != juce::File() ? outputFolderOverride : findBackendOutputFolder();
+    return outputFolderOverride != juce::File() ? outputFolderOverride : appState.getOutputFolder();
 }
 
 void GenerationWorkflow::setStatus (const juce::String& text)
@@ -137,6 +137,7 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
         lastConcreteGenreId = trimmedGenre;
 
     const auto folder = outputFolder();
+    folder.createDirectory();
     request.outputDir = folder.getFullPathName();
     appendGenerateLogLine (folder, request.requestId, prompt);
 
@@ -189,8 +190,8 @@ void GenerationWorkflow::backgroundRequested (bool always)
 //==============================================================================
 bool GenerationWorkflow::ensureBackendConnected (const juce::String& actionName)
 {
-    if (bridge != nullptr
-        && (bridge->getConnectionState() == OSCBridge::Connected || bridge->getConnectionState() == OSCBridge::Generating))
+    // Up means Connected, Generating or a cancel on its way.
+    if (bridge != nullptr && bridge->isConnected())
         return true;
 
     const auto t = now();

@@ -164,6 +164,34 @@ void pushDefaultVoiceSettings (const Project::ProjectState& project, hxv::AudioE
             s->setDefaultVoiceParameter (i, (float) (double) track.getProperty (*settings[i].first, settings[i].second));
 }
 
+bool isTrackMixProperty (const juce::Identifier& property)
+{
+    return property == IDs::volume || property == IDs::pan || property == IDs::mute || property == IDs::solo
+           || property == IDs::sendA || property == IDs::sendB;
+}
+
+void pushMidiTrackMix (const Project::ProjectState& project, hxv::AudioEngine& engine, const juce::ValueTree& node)
+{
+    if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node))
+        return;
+
+    const int slot = getTrackMidiChannel (project, node.getProperty (IDs::index, 0));
+
+    if (slot < 0 || slot > highestTrackSlot)
+        return;
+
+    if (auto* s = slotFor (engine, slot))
+    {
+        const Project::Track track (node);
+        s->setVolume (juce::jlimit (0.0f, maxSlotVolume, finiteOr (node.getProperty (IDs::volume, 0.8), 0.8f)));
+        s->setPan (juce::jlimit (-1.0f, 1.0f, finiteOr (node.getProperty (IDs::pan, 0.0), 0.0f)));
+        s->setMute (track.isMuted());
+        s->setSolo (track.isSoloed());
+        s->setSendALevel (juce::jlimit (0.0f, 1.0f, finiteOr (node.getProperty (IDs::sendA, 0.0), 0.0f)));
+        s->setSendBLevel (juce::jlimit (0.0f, 1.0f, finiteOr (node.getProperty (IDs::sendB, 0.0), 0.0f)));
+    }
+}
+
 TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
                                         const juce::String& genre)
 {
@@ -223,8 +251,9 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
         }
         else if (hxv::isBuiltInSynthPresetId (id))
         {
-            loaded = slotPlaysRequestedInstrument (engine.assignInstrument (slot, id, name, genre), id,
-                                                   engine.getTrackInstrumentId (slot));
+            // The slot's id is read only after the assignment has set it.
+            const bool assigned = engine.assignInstrument (slot, id, name, genre);
+            loaded = slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (slot));
 
             if (project.hasSynthMacroValues (index))
                 for (int macro = 0; macro < Project::numSynthMacros; ++macro)
@@ -318,20 +347,10 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
                 juce::ValueTree (node).setProperty (IDs::instrumentId, slotId, nullptr);
         }
 
-        if (auto* s = slotFor (engine, slot))
-        {
-            const Project::Track track (node);
+        if (auto* s = slotFor (engine, slot); s != nullptr && name.isNotEmpty())
+            s->setTrackName (name);
 
-            if (name.isNotEmpty())
-                s->setTrackName (name);
-
-            s->setVolume (juce::jlimit (0.0f, maxSlotVolume, finiteOr (node.getProperty (IDs::volume, 0.8), 0.8f)));
-            s->setPan (juce::jlimit (-1.0f, 1.0f, finiteOr (node.getProperty (IDs::pan, 0.0), 0.0f)));
-            s->setMute (track.isMuted());
-            s->setSolo (track.isSoloed());
-            s->setSendALevel (juce::jlimit (0.0f, 1.0f, finiteOr (node.getProperty (IDs::sendA, 0.0), 0.0f)));
-            s->setSendBLevel (juce::jlimit (0.0f, 1.0f, finiteOr (node.getProperty (IDs::sendB, 0.0), 0.0f)));
-        }
+        pushMidiTrackMix (project, engine, node);
     }
 
     return report;

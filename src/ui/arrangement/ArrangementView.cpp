@@ -29,10 +29,13 @@ void ArrangementView::LanesCanvasComponent::paint (juce::Graphics& g)
                            audioSectionY, sectionHeaderHeight);
 }
 
-void ArrangementView::LanesCanvasComponent::mouseDown (const juce::MouseEvent&)
+void ArrangementView::LanesCanvasComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (onBackgroundClicked != nullptr)
         onBackgroundClicked();
+
+    if (e.mods.isPopupMenu() && onMenuRequested != nullptr)
+        onMenuRequested (e);
 }
 
 //==============================================================================
@@ -53,6 +56,11 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     {
         if (safeThis != nullptr)
             safeThis->clearRepairedBars();
+    };
+    lanesCanvas.onMenuRequested = [safeThis] (const juce::MouseEvent& e)
+    {
+        if (safeThis != nullptr)
+            safeThis->showTrackContextMenu (e);
     };
 
     lanesViewport.setViewedComponent (&lanesCanvas, false);
@@ -335,6 +343,11 @@ void ArrangementView::wireLane (TrackLaneContent& lane)
     {
         if (safeThis != nullptr)
             safeThis->setZoom (newZoom);
+    };
+    lane.onLaneMenuRequested = [safeThis] (const juce::MouseEvent& e)
+    {
+        if (safeThis != nullptr)
+            safeThis->showTrackContextMenu (e);
     };
     lane.onTrackSelected = [safeThis] (int index)
     {

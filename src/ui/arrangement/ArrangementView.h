@@ -93,6 +93,8 @@ public:
         std::vector<TrackListComponent::RowLayout::Row> rows;
         int sectionHeaderHeight = 18;
         std::function<void()> onBackgroundClicked;
+        /** A right-click on the canvas outside every lane. */
+        std::function<void (const juce::MouseEvent&)> onMenuRequested;
 
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;

@@ -164,6 +164,8 @@ void ArrangementView::setFocusedTrack (int trackIndex)
     if (trackIndex >= 0)
         trackList.selectTrack (trackIndex);
 
+    // The focus view expands its lane; the lane it leaves takes its header's state back.
+    pushHeaderPropertiesToLanes();
     layoutLanes();
     repaint();
 }
@@ -174,6 +176,7 @@ void ArrangementView::exitFocusView()
         return;
 
     focusedTrackIndex = -1;
+    pushHeaderPropertiesToLanes();
     layoutLanes();
     repaint();
 }

@@ -109,8 +109,7 @@ TrackHeaderComponent::TrackHeaderComponent (int index) : trackIndex (index), tra
     volumeSlider.onValueChange = [this] {
         const float gain = faderPositionToGain ((float) volumeSlider.getValue());
         updateVolumeTooltip();
-        if (trackTree.isValid())
-            trackTree.setProperty (IDs::volume, gain, nullptr);
+        reportMixChange (IDs::volume, gain);
     };
     addAndMakeVisible (volumeSlider);
 
@@ -120,11 +119,18 @@ TrackHeaderComponent::TrackHeaderComponent (int index) : trackIndex (index), tra
     panSlider.setScrollWheelEnabled (false);
     panSlider.setValue (0.0, juce::dontSendNotification);
     panSlider.setDoubleClickReturnValue (true, 0.0);
-    panSlider.onValueChange = [this] {
-        if (trackTree.isValid())
-            trackTree.setProperty (IDs::pan, (float) panSlider.getValue(), nullptr);
-    };
+    panSlider.onValueChange = [this] { reportMixChange (IDs::pan, (float) panSlider.getValue()); };
     addAndMakeVisible (panSlider);
+
+    // One drag is one mix gesture; a reset or key step without a drag is one on its own.
+    for (auto* slider : { &volumeSlider, &panSlider })
+    {
+        slider->onDragStart = [this] {
+            mixSliderDragging = true;
+            listeners.call ([this] (Listener& l) { l.mixGestureStarted (this); });
+        };
+        slider->onDragEnd = [this] { mixSliderDragging = false; };
+    }
 
     volumeSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xff007acc));
     volumeSlider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff1e90ff));
@@ -152,6 +158,21 @@ void TrackHeaderComponent::updateVolumeTooltip()
     if (! fadersDimmed)
         volumeSlider.setTooltip ("Track Volume (" + formatGainAsDecibels (faderPositionToGain ((float) volumeSlider.getValue()))
                                  + ", double-click for 0.0 dB)");
+}
+
+void TrackHeaderComponent::reportMixChange (const juce::Identifier& property, float value)
+{
+    if (! mixSliderDragging)
+        listeners.call ([this] (Listener& l) { l.mixGestureStarted (this); });
+
+    if (property == IDs::volume)
+        listeners.call ([this, value] (Listener& l) { l.volumeChanged (this, value); });
+    else
+        listeners.call ([this, value] (Listener& l) { l.panChanged (this, value); });
+
+    // A header on its own, with no project behind its listener, keeps the node in step itself.
+    if (trackTree.isValid() && (double) trackTree.getProperty (property, -100.0) != (double) value)
+        trackTree.setProperty (property, value, nullptr);
 }
 
 void TrackHeaderComponent::setTrackTree (juce::ValueTree tree)

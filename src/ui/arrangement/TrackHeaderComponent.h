@@ -18,8 +18,10 @@ struct Vst3InstrumentChoice
 };
 
 /** The header row of one track: badge, name, buttons, instrument picker or audio input, fader, pan,
-    meter and take chips. Writes mix and input settings straight to the track node; everything else it
-    reports through its Listener. Message thread only. */
+    meter and take chips. Reports mute, solo, fader and pan to its Listener, which writes them through
+    the project (a header with no listener that does writes them to the node itself); writes input
+    settings straight to the track node; everything else it reports through its Listener. Message
+    thread only. */
 class TrackHeaderComponent : public juce::Component, private juce::ValueTree::Listener
 {
 public:
@@ -49,6 +51,10 @@ public:
         virtual void overdubToggled (TrackHeaderComponent*, bool) {}
         virtual void muteToggled (TrackHeaderComponent*, bool) {}
         virtual void soloToggled (TrackHeaderComponent*, bool) {}
+        /** A fader or pan gesture begins: a drag, a double-click reset or a key step. */
+        virtual void mixGestureStarted (TrackHeaderComponent*) {}
+        virtual void volumeChanged (TrackHeaderComponent*, float /*gain*/) {}
+        virtual void panChanged (TrackHeaderComponent*, float /*pan*/) {}
         virtual void nameEdited (TrackHeaderComponent*, const juce::String&) {}
         virtual void deleteRequested (TrackHeaderComponent*) {}
         virtual void instrumentSelected (TrackHeaderComponent*, const juce::String&) {}
@@ -142,6 +148,7 @@ public:
     float meterLevel = 0.0f, meterPeak = 0.0f;
     bool dragging = false;
     int dragLastScreenY = 0;
+    bool mixSliderDragging = false;
     juce::ValueTree trackTree;
     juce::String instrumentId, mpcKitName, mpcKitPath;
     std::function<juce::StringArray()> inputChannelNamesProvider;
@@ -178,6 +185,8 @@ private:
 
     void styleChildren();
     void updateVolumeTooltip();
+    /** Tells the listeners of a fader or pan move, then writes the node if none of them did. */
+    void reportMixChange (const juce::Identifier& property, float value);
     void updateInputMonitorButton();
     void updatePluginEditorButton();
     void updateSynthControlsButton();

@@ -59,6 +59,8 @@ void TrackHeaderComponent::styleChildren()
     styleButton (pluginEditorButton, atAlpha (0xff00d4aa, 0x47), 0xff18f0c8, "Open/Close Plugin Editor");
     styleButton (synthControlsButton, atAlpha (0xffffb74d, 0x47), 0xffffb74d, "Open/Close Studio Synth Controls");
     styleButton (vocalFxButton, juce::Colour (0x527b1fa2), 0xffe1bee7, "Open Live Vocal FX Insert Chain for this Audio Track");
+    // A point smaller than the other buttons', so "+ Audio" fits its narrow slot whole.
+    importAudioButton.getProperties().set ("fontSize", 12.0);
     styleButton (importAudioButton, juce::Colour (0x3d2196f3), 0xff90caf9,
                  "Import Audio File... (.wav, .aif, .aiff, .flac, .mp3, .ogg)");
     styleButton (expandButton, juce::Colour (0xff2d2d30), 0xffe6e6ec, {});

@@ -68,6 +68,8 @@ public:
 
     std::function<void (float zoom)> onZoomChangeRequested;
     std::function<void (int trackIndex)> onTrackSelected;
+    /** A right-click on a MIDI lane off its clips: the arrangement's track menu. */
+    std::function<void (const juce::MouseEvent&)> onLaneMenuRequested;
     std::function<void (int trackIndex)> onExpandToggleRequested;
     std::function<void (int trackIndex, const juce::String& clipId)> onAudioClipSelected;
     std::function<void (int trackIndex, const juce::String& clipId)> onMidiClipSelected;

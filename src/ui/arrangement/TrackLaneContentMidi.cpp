@@ -314,6 +314,10 @@ void TrackLaneContent::midiMouseDown (const juce::MouseEvent& e)
             selectMidiClipAndNotify (hit.clip.clipId);
             showMidiClipMenu (hit.clip);
         }
+        else if (onLaneMenuRequested != nullptr)
+        {
+            onLaneMenuRequested (e);
+        }
         return;
     }
 

@@ -487,6 +487,38 @@ void TrackListComponent::relay (TrackHeaderComponent* header, const std::functio
         listeners.call ([&call, index] (Listener& l) { call (l, index); });
 }
 
+// The header's mix controls go through the project's own setters, so the engine, the mixer and
+// undo all see them: mute and solo are steps of their own, a fader or pan gesture is one step.
+void TrackListComponent::muteToggled (TrackHeaderComponent* header, bool on)
+{
+    if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
+        project->setTrackMute (projectIndexAt (index), on);
+}
+
+void TrackListComponent::soloToggled (TrackHeaderComponent* header, bool on)
+{
+    if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
+        project->setTrackSolo (projectIndexAt (index), on);
+}
+
+void TrackListComponent::mixGestureStarted (TrackHeaderComponent* header)
+{
+    if (indexOfHeader (header) >= 0 && project != nullptr)
+        project->getUndoManager().beginNewTransaction();
+}
+
+void TrackListComponent::volumeChanged (TrackHeaderComponent* header, float gain)
+{
+    if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
+        project->setTrackVolume (projectIndexAt (index), gain);
+}
+
+void TrackListComponent::panChanged (TrackHeaderComponent* header, float pan)
+{
+    if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
+        project->setTrackPan (projectIndexAt (index), pan);
+}
+
 void TrackListComponent::recordArmToggled (TrackHeaderComponent* header, bool armed)
 {
     relay (header, [armed] (Listener& l, int i) { l.recordArmToggled (i, armed); });

@@ -138,6 +138,11 @@ private:
     void expandToggled (TrackHeaderComponent*, bool) override;
     void recordArmToggled (TrackHeaderComponent*, bool) override;
     void overdubToggled (TrackHeaderComponent*, bool) override;
+    void muteToggled (TrackHeaderComponent*, bool) override;
+    void soloToggled (TrackHeaderComponent*, bool) override;
+    void mixGestureStarted (TrackHeaderComponent*) override;
+    void volumeChanged (TrackHeaderComponent*, float) override;
+    void panChanged (TrackHeaderComponent*, float) override;
     void deleteRequested (TrackHeaderComponent*) override;
     void instrumentSelected (TrackHeaderComponent*, const juce::String&) override;
     void loadSoundFontRequested (TrackHeaderComponent*) override;

@@ -84,6 +84,10 @@ void PianoRollComponent::buildToolbar()
     rowDownButton.setConnectedEdges (juce::Button::ConnectedOnRight);
     rowUpButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
 
+    // The look-and-feel's text size, a point smaller, so "V-" and "V+" fit their 24 pixels whole.
+    for (auto* b : { &rowDownButton, &rowUpButton })
+        b->getProperties().set ("fontSize", 11.5);
+
     ghostButton.onClick = [this]
     {
         const bool on = ghostButton.getToggleState();

@@ -11,6 +11,7 @@
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
+#include "ui/window/NotAvailableYet.h"
 
 // Construction, the controls and what their clicks do, the agent header and destruction.
 
@@ -184,6 +185,7 @@ void PromptPanel::createHeader()
     styleButton (settingsButton, Palette::trackBackground,
                  "Agent settings: providers and sign-in, neural stems, skills, tools, usage and privacy, memory");
     settingsButton.onClick = [this] { openAgentSettings (false); };
+    UI::markNotAvailableYet (settingsButton, "Agent settings");
     threadsButton.onClick = [this]
     {
         juce::PopupMenu menu;
@@ -326,6 +328,7 @@ void PromptPanel::createActions()
                  "Analyze a reference audio file or URL to extract BPM, key, and prompt hints");
     analyzeButton.onClick = [this] { showAnalyzeMenu(); };
     styleButton (historyButton, Palette::trackBackground, "Show recent prompts (favorites and history)");
+    UI::markNotAvailableYet (historyButton, "Prompt history");
 
     for (auto* b : { &askButton, &generateButton, &cancelButton, &analyzeButton, &historyButton })
         addAndMakeVisible (*b);

@@ -116,6 +116,8 @@ public:
     static juce::String formatTime (double seconds);
 
     std::function<void()> onExportMasterWav;
+    /** Whether the window can open the Tools entry with this id; none set means every one. */
+    std::function<bool (int)> isToolWindowAvailable;
     std::function<void()> onExportLiveMixWav;
     std::function<bool (int)> isToolWindowOpen;
     /** Opens the audio settings window; installed by the owner, which owns that dialog. */

@@ -115,17 +115,19 @@ void TransportComponent::handleSaveExportMenuResult (int id)
 juce::PopupMenu TransportComponent::buildToolsMenu() const
 {
     const auto ticked = [this] (int id) { return isToolWindowOpen != nullptr && isToolWindowOpen (id); };
+    // An entry whose window this build cannot open yet is shown disabled rather than doing nothing.
+    const auto available = [this] (int id) { return isToolWindowAvailable == nullptr || isToolWindowAvailable (id); };
     juce::PopupMenu menu;
     const char* const names[] = { "Instruments", "FX Chain", "Expansions", "Mixer", "Takes", "Controls" };
 
     for (int i = 0; i < 6; ++i)
-        menu.addItem (i + 1, names[i], true, ticked (i + 1));
+        menu.addItem (i + 1, names[i], available (i + 1), ticked (i + 1));
 
     menu.addSeparator();
-    menu.addItem (7, "Mastering Suite", true, ticked (7));
-    menu.addItem (8, "Spectrum / Tonal Balance", true, ticked (8));
+    menu.addItem (7, "Mastering Suite", available (7), ticked (7));
+    menu.addItem (8, "Spectrum / Tonal Balance", available (8), ticked (8));
     menu.addSeparator();
-    menu.addItem (9, "Scan VST3 Plugins...", !engine.isVst3ScanRunning(), false);
+    menu.addItem (9, "Scan VST3 Plugins...", available (9) && !engine.isVst3ScanRunning(), false);
     return menu;
 }
 

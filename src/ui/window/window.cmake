@@ -1,3 +1,4 @@
 orvane_sources(
     DarkTitleBar.cpp
-    DragHandle.cpp)
+    DragHandle.cpp
+    NotAvailableYet.cpp)

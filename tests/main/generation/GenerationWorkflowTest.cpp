@@ -190,7 +190,8 @@ TEST_F (GenerationWorkflowTest, CancelResetsTheStateWhetherOrNotAGenerationRuns)
     ASSERT_TRUE (runUntil ([&] { return rig.peer->countOf ("/cancel") == 1; }));
     EXPECT_EQ (rig.peer->lastTextOf ("/cancel"), "");
 
-    // Cancelling looks like a lost link until the owner's reconnect hears a pong.
+    // A cancel on its way keeps the link up; a reconnect still leads back to Connected.
+    EXPECT_TRUE (rig.bridge->isConnected());
     ASSERT_TRUE (rig.bridge->connect());
     ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connected; }));
 

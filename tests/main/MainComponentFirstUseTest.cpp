@@ -1,0 +1,479 @@
+#include "main/MainComponent.h"
+
+#include "app/AppLookAndFeel.h"
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
+#include "main/GenerationSummaryDialog.h"
+#include "main/generation/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "support/FileDialogAnswer.h"
+#include "support/ShownMenus.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::pumpMessages;
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+/** The real window at 1100x700 on the display, with a project of two MIDI tracks that play one
+    after the other: "Bass" in the first two seconds, "Keys" in the next two. */
+class MainComponentFirstUseOnItsOwnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        enginetest::prepareHeadless (engine, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        UserInput::showOnDesktop (*window);
+
+        auto& project = appState.getProjectState();
+        project.newProject();
+        pumpMessages (50);
+
+        // The window's first two tracks, renamed, play; the other two stay empty.
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE (project.getTrack (i).isValid());
+            project.getTrack (i).setProperty (IDs::name, i == 0 ? "Bass" : "Keys", nullptr);
+        }
+        appState.setBpm (120);
+
+        for (int beat = 0; beat < 4; ++beat)
+        {
+            project.addNote (48, beat, 0.9, 110, indexOf ("Bass"));
+            project.addNote (72, 4.0 + beat, 0.9, 110, indexOf ("Keys"));
+        }
+
+        project.getUndoManager().clearUndoHistory();
+        window->refreshEngineMidiIfPending();
+        window->syncTracksToEngine();
+        pumpMessages (100);
+    }
+
+    void TearDown() override { window = nullptr; }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+    UI::TrackListComponent& trackList() { return window->getWorkspace()->getArrangementView()->getTrackList(); }
+
+    int indexOf (const juce::String& name)
+    {
+        for (int i = 0; project().getTrack (i).isValid(); ++i)
+            if (project().getTrack (i)[IDs::name].toString() == name)
+                return i;
+        return -1;
+    }
+
+    UI::TrackHeaderComponent& header (const juce::String& name)
+    {
+        for (int i = 0; i < trackList().getNumTracks(); ++i)
+            if (auto* h = trackList().getTrackHeader (i); h != nullptr && h->trackName == name)
+                return *h;
+        ADD_FAILURE() << "no header " << name;
+        return *trackList().getTrackHeader (0);
+    }
+
+    /** Save/Export, "Export Live Mix WAV...", the file typed into the save dialog; the bounce read back. */
+    juce::AudioBuffer<float> exportLiveMix (const juce::String& name)
+    {
+        auto* transport = window->getTransportBar();
+        const auto target = temp.getChildFile (name + ".wav");
+        bool offered = false;
+
+        for (juce::PopupMenu::MenuItemIterator it (transport->buildSaveExportMenu()); it.next();)
+            if (it.getItem().itemID == 5)
+                offered = it.getItem().isEnabled;
+
+        EXPECT_TRUE (offered);
+        transport->handleSaveExportMenuResult (5);
+        EXPECT_TRUE (testsupport::answerFileDialog (target));
+        EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported 24-bit Live Mix WAV"); }, 60000))
+            << window->getStatusText();
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+        juce::AudioBuffer<float> audio;
+
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "no WAV at " << target.getFullPathName();
+            return audio;
+        }
+
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        return audio;
+    }
+
+    /** Levels in dB of the bass's and the keys' stretch of an export, per channel. */
+    struct Levels
+    {
+        float bassLeft, bassRight, keysLeft, keysRight;
+    };
+
+    static Levels levelsOf (const juce::AudioBuffer<float>& audio)
+    {
+        const auto db = [&audio] (int channel, double from, double to)
+        {
+            const int start = (int) (from * 44100.0), end = juce::jmin (audio.getNumSamples(), (int) (to * 44100.0));
+            double sum = 0.0;
+            for (int i = start; i < end; ++i)
+                sum += audio.getSample (channel, i) * audio.getSample (channel, i);
+            return juce::Decibels::gainToDecibels ((float) std::sqrt (sum / juce::jmax (1, end - start)), -120.0f);
+        };
+
+        if (audio.getNumChannels() < 2)
+            return { -120.0f, -120.0f, -120.0f, -120.0f };
+
+        return { db (0, 0.1, 1.7), db (1, 0.1, 1.7), db (0, 2.3, 3.7), db (1, 2.3, 3.7) };
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+
+constexpr float silent = -55.0f, heard = -40.0f;
+
+
+// Each header control is heard in the exported Live Mix at once, and Ctrl+Z takes back exactly it.
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, HeaderMixControlsReachTheExportAndUndoOneStepEach)
+{
+    const auto before = levelsOf (exportLiveMix ("before"));
+    ASSERT_GT (before.bassLeft, heard);
+    ASSERT_GT (before.keysLeft, heard);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (UI::TrackHeaderComponent&)> act;
+        std::function<void (const Levels&)> check;
+        juce::String undoName;
+    };
+
+    const Case cases[] = {
+        { "mute", [] (UI::TrackHeaderComponent& h) { UserInput::click (h.muteButton); },
+          [] (const Levels& l) { EXPECT_LT (l.bassLeft, silent); EXPECT_GT (l.keysLeft, heard); }, "Toggle Mute" },
+        { "solo", [] (UI::TrackHeaderComponent& h) { UserInput::click (h.soloButton); },
+          [] (const Levels& l) { EXPECT_GT (l.bassLeft, heard); EXPECT_LT (l.keysLeft, silent); }, "Toggle Solo" },
+        { "fader down", [] (UI::TrackHeaderComponent& h)
+          { UserInput::drag (h.volumeSlider, { h.volumeSlider.getWidth() - 4, h.volumeSlider.getHeight() / 2 }, { -400, 0 }); },
+          [] (const Levels& l) { EXPECT_LT (l.bassLeft, silent); EXPECT_GT (l.keysLeft, heard); }, {} },
+        { "pan hard left", [] (UI::TrackHeaderComponent& h) { UserInput::drag (h.panSlider, { -200, 200 }); },
+          [] (const Levels& l)
+          {
+              EXPECT_LT (l.bassRight, l.bassLeft - 20.0f);
+              EXPECT_NEAR (l.keysRight, l.keysLeft, 1.0f);
+          }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& bass = header ("Bass");
+        c.act (bass);
+        pumpMessages (50);
+        if (c.undoName.isNotEmpty())
+        {
+            EXPECT_EQ (project().getUndoManager().getUndoDescription(), c.undoName);
+        }
+
+        c.check (levelsOf (exportLiveMix (juce::String (c.what).replace (" ", "_"))));
+
+        // One Ctrl+Z takes back this edit and nothing older: the export sounds as before again.
+        UserInput::press (*window, { 'z', juce::ModifierKeys::ctrlModifier, 0 });
+        pumpMessages (50);
+        EXPECT_FALSE (project().getUndoManager().canUndo());
+        EXPECT_FALSE (bass.muted);
+        EXPECT_FALSE (bass.soloed);
+        const auto after = levelsOf (exportLiveMix (juce::String (c.what).replace (" ", "_") + "_undone"));
+        EXPECT_NEAR (after.bassLeft, before.bassLeft, 1.0f);
+        EXPECT_NEAR (after.bassRight, before.bassRight, 1.0f);
+        EXPECT_NEAR (after.keysLeft, before.keysLeft, 1.0f);
+    }
+    testsupport::writeSnapshot (*window, "FirstUse_header");
+}
+} // namespace
+
+namespace
+{
+// A right-click on a lane, on the empty canvas and on a header opens their menus, and each
+// choice acts on the project.
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, RightClicksOpenTheTrackMenusAndTheirChoicesAct)
+{
+    auto& arrangement = *window->getWorkspace()->getArrangementView();
+    const int bass = indexOf ("Bass");
+    auto* lane = arrangement.getLaneComponent (bass);
+    ASSERT_NE (lane, nullptr);
+    ASSERT_TRUE (lane->isShowing());
+
+    // The lane, right of its clip, where the viewport shows it.
+    auto& viewport = arrangement.getLanesViewport();
+    const auto laneCentre = viewport.getLocalPoint (lane, lane->getLocalBounds().getCentre());
+    UserInput::rightClick (*lane, lane->getLocalPoint (&viewport, juce::Point<int> (viewport.getMaximumVisibleWidth() - 30,
+                                                                                     laneCentre.y)));
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    const auto laneItems = testsupport::shownMenuItems();
+    testsupport::writeSnapshotWithMenus (*window, "FirstUse_track_menu");
+    for (const auto* item : { "Focus: Bass", "Expand Inline Piano Roll", "Open in Full Piano Roll", "Duplicate Track",
+                              "Delete Track", "Zoom to Fit" })
+        EXPECT_TRUE (laneItems.contains (item)) << item << " in " << laneItems.joinIntoString (", ");
+    EXPECT_TRUE (laneItems.joinIntoString ("|").contains ("Regenerate Track (Bars ")) << laneItems.joinIntoString (", ");
+    EXPECT_TRUE (laneItems.joinIntoString ("|").contains ("Regenerate All Tracks (Bars "));
+    ASSERT_TRUE (testsupport::chooseShownMenuItem ("Focus: Bass"));
+    EXPECT_TRUE (runUntil ([&] { return arrangement.getFocusedTrack() == bass; }));
+
+    // The empty canvas below the lanes leads out of the focus view.
+    auto& canvas = arrangement.getLanesCanvas();
+    const auto below = canvas.getLocalPoint (&viewport, juce::Point<int> (200, viewport.getMaximumVisibleHeight() - 6));
+    UserInput::rightClick (canvas, below);
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    EXPECT_TRUE (testsupport::shownMenuItems().contains ("Exit Focus View")) << testsupport::shownMenuItems().joinIntoString (", ");
+    ASSERT_TRUE (testsupport::chooseShownMenuItem ("Exit Focus View"));
+    EXPECT_TRUE (runUntil ([&] { return arrangement.getFocusedTrack() == -1; }));
+    // The lane that was focused is a lane of clips again, as its header says.
+    EXPECT_FALSE (lane->isExpanded());
+    testsupport::writeSnapshot (*window, "FirstUse_focus_exited");
+
+    // The header's own menu duplicates the track as one undo step.
+    const int before = trackList().getNumTracks();
+    auto& h = header ("Bass");
+    UserInput::rightClick (h, { h.getWidth() / 2, h.getHeight() - 8 });
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    testsupport::writeSnapshotWithMenus (*window, "FirstUse_header_menu");
+    ASSERT_TRUE (testsupport::chooseShownMenuItem ("Duplicate Track")) << testsupport::shownMenuItems().joinIntoString (", ");
+    EXPECT_TRUE (runUntil ([&] { return trackList().getNumTracks() == before + 1; }));
+    testsupport::dismissShownMenus();
+}
+
+/** The stand-in's window at 1100x700 on the display, once the link is up: the prompt typed into
+    the composer key by key and Generate clicked. */
+::testing::AssertionResult typeAndGenerate (testsupport::StandInWindow& rig, const juce::String& prompt)
+{
+    auto& window = *rig.window;
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+
+    if (! runUntil ([&] { return window.isBackendConnected(); }, 20000))
+        return ::testing::AssertionFailure() << "no backend link\n" << rig.backend.getLog();
+
+    auto& panel = *window.getPromptPanel();
+    UserInput::click (panel.getComposerEditor());
+    UserInput::type (window, prompt);
+    UserInput::click (panel.getGenerateButton());
+    return ::testing::AssertionSuccess();
+}
+
+// With no output folder chosen, a generated song lands in the user's music folder under "Orvane",
+// never beside the program.
+TEST (MainComponentFirstUseStandInOnItsOwnDisplay, ASongIsWrittenToTheUsersOwnFolder)
+{
+    testsupport::TempFolder home;
+    home.getChildFile ("Music").createDirectory();
+    home.getChildFile (".config").createDirectory();
+    home.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    const testsupport::ScopedHome scoped (home.getFolder());
+
+    testsupport::StandInWindow rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    ASSERT_TRUE (typeAndGenerate (rig, "bright pop 120 bpm"));
+    auto& panel = *rig.window->getPromptPanel();
+    ASSERT_TRUE (runUntil ([&] { return panel.getStatusText() == "Status: Complete"; }, 60000))
+        << panel.getStatusText() << " " << panel.getStatusDetail() << "\n" << rig.backend.getLog();
+
+    const auto songs = home.getChildFile ("Music/Orvane");
+    EXPECT_EQ (songs.findChildFiles (juce::File::findFiles, true, "*.mid").size(), 1) << songs.getFullPathName();
+    const auto programFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    EXPECT_FALSE (programFolder.getParentDirectory().getChildFile ("output").isDirectory());
+    EXPECT_FALSE (programFolder.getChildFile ("output").isDirectory());
+}
+
+// Controls whose flows this build does not have are disabled and say so; the menus offer their
+// entries disabled, and what is built still opens.
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabledAndSaySo)
+{
+    auto& panel = *window->getPromptPanel();
+
+    for (const auto* text : { "History", "Settings" })
+    {
+        SCOPED_TRACE (text);
+        auto* button = testsupport::findButtonByText (panel, text);
+        ASSERT_NE (button, nullptr);
+        EXPECT_FALSE (button->isEnabled());
+        EXPECT_TRUE (button->getTooltip().contains ("not available yet")) << button->getTooltip();
+    }
+
+    struct MenuCase
+    {
+        const char* what;
+        std::function<void()> open;
+        juce::StringArray disabled;
+        juce::String choice; // an enabled entry that is chosen, or empty
+    };
+
+    auto& transport = *window->getTransportBar();
+    auto& bass = header ("Bass");
+    const MenuCase menus[] = {
+        { "Tools", [&] { UserInput::click (transport.toolsButton); },
+          { "Expansions", "Mastering Suite", "Spectrum / Tonal Balance" }, "Mixer" },
+        { "instrument picker", [&] { UserInput::click (bass.instrumentCombo); },
+          { "Load SF2/SoundFont..." }, {} },
+    };
+
+    for (const auto& m : menus)
+    {
+        SCOPED_TRACE (m.what);
+        m.open();
+        ASSERT_TRUE (testsupport::waitForShownMenu());
+        const auto items = testsupport::shownMenuItems();
+        testsupport::writeSnapshotWithMenus (*window, juce::String ("FirstUse_menu_") + m.what);
+
+        for (const auto& entry : m.disabled)
+        {
+            EXPECT_TRUE (items.contains (entry)) << entry << " in " << items.joinIntoString (", ");
+            EXPECT_FALSE (testsupport::chooseShownMenuItem (entry)) << entry;
+        }
+
+        if (m.choice.isNotEmpty())
+        {
+            EXPECT_TRUE (testsupport::chooseShownMenuItem (m.choice));
+        }
+
+        testsupport::dismissShownMenus();
+    }
+
+    EXPECT_TRUE (window->isToolPanelShowing (MainComponent::mixerDock));
+
+    // Takes, the same menu's choice, docks the take panel in the mixer's place.
+    transport.handleToolsMenuResult (MainComponent::takeLanesDock);
+    EXPECT_TRUE (runUntil ([&] { return window->isToolPanelShowing (MainComponent::takeLanesDock); }));
+    testsupport::writeSnapshot (*window, "FirstUse_take_panel");
+}
+
+// Words typed after the generation summary closes go back into the composer, never into the
+// window's single-key shortcuts ("l" Loop, "r" Record).
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBackIntoTheComposer)
+{
+    auto& panel = *window->getPromptPanel();
+    auto& transport = *window->getTransportBar();
+    UserInput::click (panel.getComposerEditor());
+    UserInput::type (*window, "lofi");
+    ASSERT_EQ (panel.getComposerText(), "lofi");
+
+    window->showGenerationSummary ({});
+    auto* summary = window->getGenerationSummaryDialog();
+    ASSERT_NE (summary, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
+    auto* close = testsupport::findButtonByText (*summary, "Close");
+    ASSERT_NE (close, nullptr);
+    UserInput::click (*close);
+    ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }, 5000));
+    EXPECT_TRUE (runUntil ([&] { return panel.getComposerEditor().hasKeyboardFocus (false); }, 10000));
+
+    UserInput::type (*window, " rl");
+    EXPECT_EQ (panel.getComposerText(), "lofi rl");
+    EXPECT_FALSE (transport.loopButton.getToggleState());
+    EXPECT_FALSE (transport.recordButton.getToggleState());
+    EXPECT_FALSE (engine.isRecordingAudio());
+}
+
+/** The texts of the showing text buttons under root that the look-and-feel would cut short. */
+juce::StringArray cutButtonTexts (juce::Component& root)
+{
+    juce::StringArray cut;
+
+    for (auto* child : root.getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isShowing() && b->getWidth() > 0)
+        {
+            auto font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
+
+            if (const auto* size = b->getProperties().getVarPointer (AppLookAndFeel::fontSizeProperty); size != nullptr
+                && (double) *size > 4.0)
+                font.setHeight ((float) (double) *size);
+
+            // The text area is the button less four pixels on each side.
+            if (font.getStringWidthFloat (b->getButtonText()) > (float) (b->getWidth() - 8))
+                cut.add (b->getButtonText() + " (" + juce::String (b->getWidth()) + " px)");
+        }
+
+        cut.addArray (cutButtonTexts (*child));
+    }
+
+    return cut;
+}
+
+// At 1100x700 the header of an audio track and the piano roll's header show their labels whole.
+TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSize)
+{
+    project().addAudioTrack ("Vocal", false);
+    pumpMessages (100);
+    auto& vocal = header ("Vocal");
+    trackList().getViewport().setViewPosition (0, vocal.getBoundsInParent().getY());
+    pumpMessages (50);
+    ASSERT_TRUE (vocal.importAudioButton.isShowing());
+    EXPECT_EQ (cutButtonTexts (vocal).joinIntoString (", "), "");
+    testsupport::writeSnapshot (*window, "FirstUse_audio_header");
+
+    auto* workspace = window->getWorkspace();
+    UserInput::click (*testsupport::findButtonByText (*workspace, "Piano Roll"));
+    auto* roll = workspace->getPianoRoll();
+    ASSERT_NE (roll, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return roll->isShowing(); }));
+    EXPECT_EQ (cutButtonTexts (*roll).joinIntoString (", "), "");
+    testsupport::writeSnapshot (*window, "FirstUse_piano_roll");
+}
+
+// Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.
+TEST (MainComponentFirstUseStandInOnItsOwnDisplay, CancellingAGenerationShowsTheCancelNotAReconnect)
+{
+    testsupport::StandInWindow rig ({ "--no-fluidsynth", "--delay", "4" });
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    auto& window = *rig.window;
+    const auto output = rig.temp.getChildFile ("output");
+    output.createDirectory();
+    window.getGeneration().setOutputFolder (output);
+    ASSERT_TRUE (typeAndGenerate (rig, "slow ambient pad"));
+    auto& panel = *window.getPromptPanel();
+    ASSERT_TRUE (runUntil ([&] { return rig.appState.isGenerating() && panel.getCancelButton().isShowing(); }, 20000));
+
+    panel.getCancelButton().triggerClick();
+    juce::StringArray seen;
+    const auto read = [&]
+    {
+        const auto line = panel.getStatusText() + " | " + panel.getStatusDetail();
+        if (! seen.contains (line))
+            seen.add (line);
+    };
+
+    // Until the backend has confirmed the cancel, and a while after.
+    ASSERT_TRUE (runUntil ([&] { read(); return ! rig.appState.isGenerating() && window.getOscBridge() != nullptr
+                                               && window.getOscBridge()->getConnectionState() == OSCBridge::Connected; },
+                           30000))
+        << seen.joinIntoString ("\n");
+    runUntil ([&] { read(); return false; }, 1500);
+
+    EXPECT_EQ (panel.getStatusText(), "Status: Error") << seen.joinIntoString ("\n");
+    EXPECT_EQ (panel.getStatusDetail(), "Cancelled by user");
+    EXPECT_TRUE (window.isBackendConnected());
+    for (const auto& line : seen)
+        EXPECT_FALSE (line.contains ("Ready") || line.contains ("Offline")) << seen.joinIntoString ("\n");
+    testsupport::writeSnapshot (window, "FirstUse_cancelled");
+}
+} // namespace

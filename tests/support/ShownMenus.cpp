@@ -1,0 +1,117 @@
+#include "support/ShownMenus.h"
+
+#include "support/TestSupport.h"
+
+namespace testsupport
+{
+namespace
+{
+/** A popup menu's window holds its items as direct children with a title; the enabled ones have
+    the menu-item role, the disabled ones and section headers none. */
+bool isMenuWindow (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr
+            && handler->getRole() == juce::AccessibilityRole::menuItem)
+            return true;
+
+    return false;
+}
+
+void collectItems (juce::Component& window, juce::Array<juce::Component*>& items)
+{
+    if (! isMenuWindow (window))
+        return;
+
+    for (auto* child : window.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isShowing()
+            && handler->getTitle().isNotEmpty())
+            items.add (child);
+}
+
+juce::Array<juce::Component*> shownItems()
+{
+    juce::Array<juce::Component*> items;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+            collectItems (*window, items);
+
+    return items;
+}
+} // namespace
+
+juce::StringArray shownMenuItems()
+{
+    juce::StringArray texts;
+
+    for (auto* item : shownItems())
+        texts.add (item->getAccessibilityHandler()->getTitle());
+
+    return texts;
+}
+
+bool waitForShownMenu (int timeoutMs)
+{
+    return runUntil ([] { return ! shownItems().isEmpty(); }, timeoutMs);
+}
+
+bool chooseShownMenuItem (const juce::String& text)
+{
+    for (auto* item : shownItems())
+    {
+        auto* handler = item->getAccessibilityHandler();
+
+        if (handler->getTitle() == text
+            && handler->getActions().invoke (juce::AccessibilityActionType::press))
+        {
+            pumpMessages (50);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+juce::File writeSnapshotWithMenus (juce::Component& window, const juce::String& name)
+{
+    auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    {
+        juce::Graphics g (image);
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* menu = desktop.getComponent (i);
+            juce::Array<juce::Component*> items;
+
+            if (menu == nullptr || menu == &window || ! menu->isShowing())
+                continue;
+
+            collectItems (*menu, items);
+
+            if (items.isEmpty())
+                continue;
+
+            const auto at = menu->getScreenPosition() - window.getScreenPosition();
+            g.drawImageAt (menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f), at.x, at.y);
+        }
+    }
+
+    auto file = testOutputFolder().getChildFile (juce::File::createLegalFileName (name) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+
+    return file;
+}
+
+void dismissShownMenus()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    runUntil ([] { return shownItems().isEmpty(); }, 5000);
+}
+} // namespace testsupport

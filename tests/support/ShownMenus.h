@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testsupport
+{
+/** The texts of the items of the popup menus on the screen, in order; empty when none shows. */
+juce::StringArray shownMenuItems();
+
+/** Waits until a popup menu shows, with a generous bound; false when none came. */
+bool waitForShownMenu (int timeoutMs = 10000);
+
+/** Picks the shown item with this text as a user would (its own press action, which closes the
+    menu and hands the result to the menu's owner); false when no such item is enabled. */
+bool chooseShownMenuItem (const juce::String& text);
+
+/** Writes the window with the shown popup menus drawn over it where they are on the screen, as a
+    PNG in the test output folder. */
+juce::File writeSnapshotWithMenus (juce::Component& window, const juce::String& name);
+
+/** Closes every popup menu without a choice and waits for them to go. */
+void dismissShownMenus();
+} // namespace testsupport
