@@ -5,6 +5,7 @@ orvane_tests(
     MainComponentAgentTest.cpp
     MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
+    MainComponentAgentStartersTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentGenerationTest.cpp
