@@ -90,6 +90,31 @@ void AppLookAndFeel::drawButtonBackground (juce::Graphics& g,
     g.drawRoundedRectangle (area, buttonCorner, 1.0f);
 }
 
+void AppLookAndFeel::drawToggleButton (juce::Graphics& g,
+                                       juce::ToggleButton& button,
+                                       bool shouldDrawButtonAsHighlighted,
+                                       bool shouldDrawButtonAsDown)
+{
+    if (! button.isColourSpecified (juce::TextButton::buttonColourId))
+    {
+        LookAndFeel_V4::drawToggleButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        return;
+    }
+
+    const bool on = button.getToggleState();
+    const auto face = button.findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+    drawButtonBackground (g, button, face, shouldDrawButtonAsHighlighted && ! on, shouldDrawButtonAsDown);
+
+    auto textColour = on ? button.findColour (juce::TextButton::textColourOnId) : colour (Palette::secondaryText);
+
+    if (! button.isEnabled())
+        textColour = colour (Palette::disabledText);
+
+    g.setColour (textColour);
+    g.setFont (juce::Font (juce::jmin (13.0f, 0.7f * (float) button.getHeight()), juce::Font::bold));
+    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
+}
+
 void AppLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     auto font = getTextButtonFont (button, button.getHeight());

@@ -24,6 +24,13 @@ public:
                          bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
 
+    /** A toggle given a text-button face colour (the mixer's M and S) is drawn as a button that
+        lights in its on colour; any other keeps the tick box. */
+    void drawToggleButton (juce::Graphics&,
+                           juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 

@@ -8,6 +8,8 @@
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
 
+#include <csignal>
+
 HarmovexApplication::HarmovexApplication() = default;
 HarmovexApplication::~HarmovexApplication() = default;
 
@@ -24,6 +26,9 @@ bool HarmovexApplication::moreThanOneInstanceAllowed()
 void HarmovexApplication::initialise (const juce::String& commandLine)
 {
 #if JUCE_LINUX
+    // Writes to a child process or socket that went away must fail as values, not end the app.
+    std::signal (SIGPIPE, SIG_IGN);
+
     singleInstance = std::make_unique<SingleInstance>();
 
     if (singleInstance->sendToRunningInstance (commandLine))

@@ -244,6 +244,7 @@ public:
     void setMasterGain (float gain) noexcept { masterGain.store (gain); }
     float getMasterGain() const noexcept { return masterGain.load(); }
     void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
+    bool isMasterMuted() const noexcept { return masterMuted.load(); }
 
     //==============================================================================
     PadHit resolvePadHit (int pad, float velocity, int track) const;

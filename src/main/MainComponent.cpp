@@ -230,26 +230,13 @@ void MainComponent::createSidePanels()
 
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);
-    mixer->rebuildStrips();
-    mixer->setEngine (&audioEngine);
-
-    juce::StringArray names;
-
-    for (const auto& track : project.getMixerNode())
-        if (track.hasType (IDs::TRACK))
-            names.add (track.getProperty (IDs::name).toString());
-
-    if (names.isEmpty())
-        for (int i = 1; i <= 4; ++i)
-            names.add ("Track " + juce::String (i));
-
-    mixer->setStripNames (names);
-    mixer->onOpenTrackFxChain = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int track)
+    mixer->setAudioEngine (&audioEngine);
+    mixer->onTrackFxRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int track)
     {
         if (safeThis != nullptr)
             safeThis->showFxChainForTrack (track);
     };
-    mixer->onLiveMixModeRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool liveMix)
+    mixer->onLiveMixToggleRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool liveMix)
     {
         if (safeThis != nullptr)
             safeThis->setLiveMixMode (liveMix, {}, false);
@@ -645,69 +632,3 @@ bool MainComponent::isToolPanelShowing (int panelId) const
 }
 
 //==============================================================================
-void MainComponent::exportMixWav()
-{
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-    exports->chooseTarget (ExportCommands::Kind::mixWav, appState.getOutputFolder().getChildFile ("orvane_mix.wav"),
-                           [safeThis] (const juce::File& file)
-                           {
-                               if (safeThis != nullptr)
-                                   safeThis->startBounce ("Mix", file);
-                           });
-}
-
-void MainComponent::exportMasterWav()
-{
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-    exports->chooseTarget (ExportCommands::Kind::masterWav,
-                           appState.getOutputFolder().getChildFile ("orvane_master.wav"),
-                           [safeThis] (const juce::File& file)
-                           {
-                               if (safeThis != nullptr)
-                                   safeThis->startBounce ("Master", file);
-                           });
-}
-
-void MainComponent::exportLiveMixWav()
-{
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-    exports->chooseTarget (ExportCommands::Kind::liveMixWav,
-                           appState.getOutputFolder().getChildFile ("orvane_live_mix.wav"),
-                           [safeThis] (const juce::File& file)
-                           {
-                               if (safeThis != nullptr)
-                                   safeThis->startBounce ("Live Mix", file);
-                           });
-}
-
-void MainComponent::startBounce (const juce::String& name, const juce::File& target)
-{
-    const auto rate = audioEngine.getSampleRate() > 0.0 ? audioEngine.getSampleRate() : 44100.0;
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-
-    const bool started = exports->startBounce (target, rate,
-                                               [safeThis, name] (const juce::File& file, bool ok)
-                                               {
-                                                   if (safeThis == nullptr)
-                                                       return;
-
-                                                   if (name == "Live Mix")
-                                                       safeThis->liveMixExportRunning = false;
-
-                                                   safeThis->setStatusText (
-                                                       (ok ? "Exported 24-bit " + name + " WAV: "
-                                                           : "Failed to export " + name + " WAV: ")
-                                                       + file.getFullPathName());
-                                               });
-
-    if (! started)
-    {
-        setStatusText ("Failed to export " + name + " WAV: another export is still running");
-        return;
-    }
-
-    if (name == "Live Mix")
-        liveMixExportRunning = true;
-
-    setStatusText ("Bouncing 24-bit " + name + " WAV: " + target.getFileName());
-}

@@ -6,6 +6,7 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
+#include "main/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
@@ -257,6 +258,14 @@ public:
     void exportMixWav();
     void exportMasterWav();
     void exportLiveMixWav();
+    /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
+    void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
+
+    /** Loads a WAV as the playback source; tracks, clips and chains stay. */
+    void auditionMasterReference (const juce::File& file);
+    /** The answer of the menu an audio file opened over a session brings up (1 add, 2 add with a
+        copy, 3 audition); 0 is a dismissed menu. */
+    void audioOpenMenuChosen (int choice, const juce::File& file);
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     void syncTracksToEngine();
@@ -339,7 +348,9 @@ private:
     void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
-    void startBounce (const juce::String& name, const juce::File& target);
+    void startWavBounce (WavBounce::Kind kind);
+    void bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode);
+    void reportBounce (const juce::String& text, juce::uint32 colour);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void openAudioFile (const juce::File& file);
@@ -455,6 +466,13 @@ private:
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void renderCompRequested() override;
+    void auditionStopRequested (const juce::String& track) override;
+    void resetCompRequested() override;
+    void playFavoritesRequested() override;
+    /** Puts a take on the track the name finds: the project's own take, else the take's MIDI file
+        (the notes it replaces kept for one reset). False when nothing changed. */
+    bool applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath);
+    void reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport);
     void exportCompLiveMixRequested() override;
     void exportCompMidiRequested() override;
     void saveCompProjectRequested() override;
@@ -585,6 +603,9 @@ private:
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
     std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
+    bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
+    juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
+    std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     std::unique_ptr<juce::DocumentWindow> masteringWindow;

@@ -68,7 +68,7 @@ void MainComponent::finishAudioTrackImport (const UI::AudioFileProbe& probe, boo
         return;
     }
 
-    const auto imports = findBackendOutputFolder().getChildFile ("imports");
+    const auto imports = generation->getOutputFolder().getChildFile ("imports");
     const juce::File target (copyAudioIntoImports (file.getFullPathName(), imports, copyIntoImports));
 
     if (target.getFullPathName().isEmpty() || ! target.existsAsFile())

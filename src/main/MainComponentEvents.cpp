@@ -268,8 +268,6 @@ void MainComponent::generateRequested (const juce::String& prompt) { generation-
 
 void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
-// Opening files and regeneration hook in here with their flows.
-void MainComponent::masterReferenceAuditionRequested (const juce::File&) {}
 void MainComponent::chainsChanged (FXChainPanel*) {}
 
 void MainComponent::chainEdited (FXChainPanel* panel, const juce::String& chainKey)

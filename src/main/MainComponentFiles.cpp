@@ -6,6 +6,8 @@
 #include "main/RenderMetadata.h"
 #include "main/generation/BackendPaths.h"
 #include "main/generation/RenderReportSummary.h"
+#include "ui/Palette.h"
+#include "ui/browser/StudioFileKind.h"
 #include "ui/mixer/MixerComponent.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -55,11 +57,80 @@ void MainComponent::fileOpenRequested (const juce::File& file) { openFile (file)
 
 void MainComponent::openFileRequested (const juce::File& file)
 {
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    if (kindOf (file) == FileKind::audio)
+    {
+        // Over a session the user chooses; otherwise what the file is decides.
+        if (generation->getSessionSync().hasSessionContentToKeep())
+        {
+            juce::PopupMenu menu;
+            menu.addItem (1, "Add as Audio Track (Keep Current Project)");
+            menu.addItem (2, "Add as Audio Track & Copy to Imports Folder");
+            menu.addSeparator();
+            menu.addItem (3, "Audition as Master Reference WAV (Keep Tracks)");
+            auto options = transportBar != nullptr ? juce::PopupMenu::Options().withTargetComponent (transportBar.get())
+                                                   : juce::PopupMenu::Options();
+            menu.showMenuAsync (options,
+                                [weakThis = juce::WeakReference<MainComponent> (this), file] (int choice)
+                                {
+                                    if (auto* self = weakThis.get())
+                                        self->audioOpenMenuChosen (choice, file);
+                                });
+        }
+        else if (classifyStudioFile (file, generation->getOutputFolder()) == 2)
+        {
+            auditionMasterReference (file);
+        }
+        else
+        {
+            importAudioFileAsTrack (file, false, false);
+        }
+
+        return;
+    }
+
     // The files panel fills the editors itself before it tells us; the Open dialog does not.
     if (kindOf (file) == FileKind::midi && workspace != nullptr)
         workspace->loadMidiFile (file);
 
     openFile (file);
+}
+
+void MainComponent::audioOpenMenuChosen (int choice, const juce::File& file)
+{
+    if (choice == 1 || choice == 2)
+        importAudioFileAsTrack (file, false, choice == 2);
+    else if (choice == 3)
+        auditionMasterReference (file);
+}
+
+void MainComponent::masterReferenceAuditionRequested (const juce::File& file) { auditionMasterReference (file); }
+
+void MainComponent::auditionMasterReference (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    if (isDecodableAudio (file) && audioEngine.loadAudioFile (file))
+    {
+        appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
+        updateMasterReferenceState (false);
+        setStatusText ("Auditioning Master Reference: " + file.getFileName());
+        transportBar->setStatusMessage (statusText, juce::Colour (0xff2196f3));
+
+        if (workspace != nullptr)
+            workspace->showLastGeneration ("Master Reference", file.getFileName(), {}, {},
+                                           "Auditioning Master Reference WAV (tracks & FX preserved)");
+    }
+    else
+    {
+        setStatusText ("Failed to load Master Reference: " + file.getFileName());
+        transportBar->setStatusMessage (statusText, juce::Colour (Palette::error));
+    }
+
+    repaint();
 }
 
 bool MainComponent::isInterestedInFileDrag (const juce::StringArray& files) { return ! files.isEmpty(); }

@@ -44,7 +44,10 @@ struct PanelChains : SessionSync::LiveChains
 
     bool anyUnitEnabled() override
     {
-        if (auto* chains = panel.exportChains().getDynamicObject())
+        // Held here: the object must outlive the walk over its properties.
+        const auto exported = panel.exportChains();
+
+        if (auto* chains = exported.getDynamicObject())
             for (const auto& chain : chains->getProperties())
                 if (auto* units = chain.value.getArray())
                     for (const auto& unit : *units)

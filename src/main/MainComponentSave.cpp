@@ -98,12 +98,15 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen,
         return;
     }
 
-    const auto target = hasProjectExtension (chosen)
-                            ? chosen
-                            : chosen.getSiblingFile (chosen.getFileName() + defaultExtension);
+    // Any other extension gives way to the default one.
+    const auto target = hasProjectExtension (chosen) ? chosen : chosen.withFileExtension (defaultExtension);
     prepareProjectForSave();
     const bool saved = appState.saveProject (target);
     setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
+
+    if (saved && workspace != nullptr)
+        if (auto* files = workspace->getFilesPanel())
+            files->rescan (true);
 
     if (onDone)
         onDone (saved);

@@ -1,8 +1,11 @@
 #include "main/MainComponent.h"
 
+#include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 #include "ui/Palette.h"
+#include "ui/arrangement/GenerationTake.h"
 
 namespace IDs = Project::IDs;
 
@@ -77,15 +80,7 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
         return;
     }
 
-    const juce::File takeFile (juce::File::isAbsolutePath (midiPath) ? midiPath : juce::String());
-    bool applied = false;
-
-    if (takeFile.existsAsFile())
-        applied = project.applyTakeComp (trackIndex, takeFile);
-    else if (project.getTakeCount (trackIndex) > 0)
-        applied = project.switchTrackTake (trackIndex, parseTakeNumber (takeId));
-
-    if (!applied)
+    if (! applyTakeToTrack (track, takeId, midiPath))
     {
         refuse ("Comp failed: " + takeId + " could not be applied to " + track + ".");
         return;
@@ -98,9 +93,232 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
         setLiveMixMode (true, {}, false);
 }
 
-void MainComponent::takeAuditionRequested (const juce::String&, const juce::String&, const juce::String&)
+bool MainComponent::applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
 {
-    takeLanePanel->setStatus ("Auditioning a take on its own is not available yet.", Palette::colour (Palette::secondaryText));
+    auto& project = appState.getProjectState();
+    const int trackIndex = project.findTrackIndexForTakeFile (track);
+
+    if (trackIndex < 0)
+        return false;
+
+    const juce::File takeFile (juce::File::isAbsolutePath (midiPath) ? midiPath : juce::String());
+
+    if (takeFile.existsAsFile())
+    {
+        if (takeSnapshots.find (trackIndex) == takeSnapshots.end())
+            takeSnapshots[trackIndex] = project.snapshotTrackNotes (trackIndex);
+
+        return project.applyTakeComp (trackIndex, takeFile);
+    }
+
+    return project.getTakeCount (trackIndex) > 0 && project.switchTrackTake (trackIndex, parseTakeNumber (takeId));
+}
+
+void MainComponent::reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport)
+{
+    setStatusText (text);
+    takeLanePanel->setStatus (text, juce::Colour (colour));
+
+    if (onTransport && transportBar != nullptr)
+        transportBar->setStatusMessage (text, juce::Colour (colour));
+}
+
+namespace
+{
+juce::String paddedTakeId (int number) { return "take_" + juce::String (number).paddedLeft ('0', 3); }
+} // namespace
+
+void MainComponent::resetCompRequested()
+{
+    auto& project = appState.getProjectState();
+    auto* bridge = getOscBridge();
+    juce::StringArray reset;
+
+    for (const auto& node : project.getMixerNode())
+    {
+        const int index = node.getProperty (IDs::index, -1);
+
+        if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node) || index < 0 || project.getTakeCount (index) < 2)
+            continue;
+
+        project.switchTrackTake (index, 1);
+        auto base = project.getTakeBaseName (index);
+
+        if (base.isEmpty())
+            base = node.getProperty (IDs::name).toString().trim();
+
+        auto id = project.getTakeId (index, 1);
+
+        if (id.isEmpty())
+            id = paddedTakeId (1);
+
+        if (base.isNotEmpty())
+        {
+            takeLanePanel->setActiveTake (base, id);
+
+            if (bridge != nullptr)
+                bridge->selectTake (base, id);
+
+            reset.add (base.toLowerCase());
+        }
+    }
+
+    // Tracks a take file was applied to get their own notes back, once.
+    for (const auto& [index, snapshot] : takeSnapshots)
+        if (project.getTakeCount (index) < 2)
+            project.revertTakeComp (index, snapshot);
+
+    takeSnapshots.clear();
+
+    if (bridge != nullptr)
+        for (const auto& [track, take] : takeLanePanel->getCompSelection())
+            if (! reset.contains (track.toLowerCase()))
+                bridge->selectTake (track, take);
+
+    compedTakes = takeLanePanel->getCompSelection();
+
+    if (soloAuditionActive)
+    {
+        audioEngine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());
+        soloAuditionActive = false;
+    }
+
+    refreshEngineMidiIfPending();
+    reportTakeStatus ("Comp reset to Take 1 across all tracks", Palette::warning, true);
+}
+
+void MainComponent::playFavoritesRequested()
+{
+    auto* bridge = getOscBridge();
+    int count = 0;
+
+    // The panel has made each row's favourite its active take.
+    for (const auto& [track, take] : takeLanePanel->getCompSelection())
+    {
+        const auto path = takeLanePanel->getTakeMidiPath (track, take);
+
+        if (applyTakeToTrack (track, take, path))
+        {
+            ++count;
+            compedTakes[track] = take;
+        }
+
+        if (bridge != nullptr)
+            bridge->selectTake (track, take);
+    }
+
+    if (soloAuditionActive)
+    {
+        audioEngine.getMidiPlayer().loadMidiFile (appState.getProjectState().buildMidiSequences());
+        soloAuditionActive = false;
+    }
+
+    refreshEngineMidiIfPending();
+
+    if (! audioEngine.isMidiSequenceMode() && audioEngine.isAudioFileLoaded())
+        setLiveMixMode (true, {}, false);
+
+    if (! audioEngine.isTransportRunning())
+        audioEngine.play();
+
+    reportTakeStatus ("Playing favored mix (" + juce::String (count) + " tracks)", Palette::success, true);
+}
+
+void MainComponent::takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
+{
+    auto& project = appState.getProjectState();
+    const int trackIndex = project.findTrackIndexForTakeFile (track);
+    const int number = parseTakeNumber (takeId);
+    const auto info = juce::Colour (Palette::accent);
+
+    const auto clearMarks = [this]
+    {
+        for (const auto& lane : takeLanePanel->getLanes())
+            lane->clearAudition();
+    };
+
+    // The project's full MIDI is kept once, however many takes are auditioned before a stop.
+    const auto beginAudition = [this, &project]
+    {
+        if (! soloAuditionActive)
+        {
+            savedProjectMidi = project.buildMidiSequences();
+            soloAuditionActive = true;
+        }
+
+        audioEngine.stop();
+        audioEngine.unloadAudioFile();
+    };
+
+    if (trackIndex >= 0 && number > 0 && project.getTakeCount (trackIndex) >= 2)
+    {
+        const auto solo = project.buildTakeMidiFile (trackIndex, number);
+
+        if (solo.getNumTracks() >= 2)
+        {
+            beginAudition();
+            audioEngine.getMidiPlayer().loadMidiFile (solo);
+            updateMasterReferenceState (false);
+            audioEngine.play();
+            takeLanePanel->setStatus ("Auditioning solo take: " + makeTrackDisplayLabel (track) + " (Take "
+                                          + juce::String (number) + ")",
+                                      info);
+            setStatusText (takeLanePanel->getStatusPill().getText());
+            return;
+        }
+    }
+
+    const auto trimmed = midiPath.trim();
+    const juce::File file (trimmed.isNotEmpty() && juce::File::isAbsolutePath (trimmed) ? trimmed : juce::String());
+
+    if (! file.existsAsFile())
+    {
+        clearMarks();
+        takeLanePanel->setStatus ("Take MIDI not found: " + track + " / " + takeId, juce::Colour (Palette::warning));
+        setStatusText (takeLanePanel->getStatusPill().getText());
+        return;
+    }
+
+    beginAudition();
+
+    if (! audioEngine.getMidiPlayer().loadMidiFileFromDisk (file))
+    {
+        clearMarks();
+        takeLanePanel->setStatus ("Failed to load take MIDI: " + file.getFileName(), juce::Colour (Palette::warning));
+        setStatusText (takeLanePanel->getStatusPill().getText());
+        return;
+    }
+
+    audioEngine.applyGmProgramsToTracks (false, false);
+    updateMasterReferenceState (false);
+    audioEngine.play();
+    const auto label = number > 0 ? "Take " + juce::String (number) : takeId;
+    takeLanePanel->setStatus ("Auditioning take: " + makeTrackDisplayLabel (track) + " / " + label, info);
+    setStatusText (takeLanePanel->getStatusPill().getText());
+}
+
+void MainComponent::auditionStopRequested (const juce::String&)
+{
+    audioEngine.stop();
+    auto& project = appState.getProjectState();
+
+    if (soloAuditionActive)
+    {
+        audioEngine.unloadAudioFile();
+        audioEngine.getMidiPlayer().loadMidiFile (savedProjectMidi);
+        soloAuditionActive = false;
+    }
+    else if (project.anyTrackHasTakes())
+    {
+        audioEngine.unloadAudioFile();
+        audioEngine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());
+    }
+
+    for (const auto& lane : takeLanePanel->getLanes())
+        lane->clearAudition();
+
+    takeLanePanel->setStatus ("Audition stopped", juce::Colour (Palette::secondaryText));
+    setStatusText ("Audition stopped");
 }
 
 void MainComponent::renderCompRequested()

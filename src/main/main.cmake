@@ -8,6 +8,7 @@ orvane_sources(
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
     MainComponentAudit.cpp
+    MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
@@ -26,5 +27,6 @@ orvane_sources(
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
+    WavBounce.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)

@@ -26,6 +26,8 @@ class MainComponentFilesTest : public ::testing::Test
 protected:
     // The Open dialog's completion, as the transport bar hands it on.
     void open (const juce::File& file) { component.getTransportBar()->handleOpenDialogResult (file); }
+    // The studio files panel hands its files to the window's file-open handler as they are.
+    void openFromFilesPanel (const juce::File& file) { component.getWorkspace()->getFilesPanel()->openFile (file); }
 
     juce::File song (const juce::String& name, double bpm = 100.0)
     {
@@ -94,7 +96,7 @@ TEST_F (MainComponentFilesTest, MidiOpensWithItsMasteredAudioOrFallsBackToTheDry
     testsupport::writeSnapshot (component, "main_open_dry_midi");
 }
 
-TEST_F (MainComponentFilesTest, AudioFileTakesTempoFromItsMidiTwinOnlyInRange)
+TEST_F (MainComponentFilesTest, AudioFileFromTheFilesPanelTakesTempoFromItsMidiTwinOnlyInRange)
 {
     struct Case
     {
@@ -114,7 +116,7 @@ TEST_F (MainComponentFilesTest, AudioFileTakesTempoFromItsMidiTwinOnlyInRange)
                               + juce::String (c.reportTempo) + "}}");
         const auto audio = testsupport::writeSineWav (temp.getChildFile (name + ".WAV"), 0.3f, 1.0);
 
-        open (audio);
+        openFromFilesPanel (audio);
 
         EXPECT_EQ (component.getStatusText(), "Loaded audio file/reference: " + name + ".WAV");
         EXPECT_EQ (appState.getMidiPath(), midi.getFullPathName());
@@ -128,11 +130,11 @@ TEST_F (MainComponentFilesTest, AudioFileTakesTempoFromItsMidiTwinOnlyInRange)
 TEST_F (MainComponentFilesTest, UndecodableAudioAndOtherFilesSayWhatHappened)
 {
     const auto good = testsupport::writeSineWav (temp.getChildFile ("good.wav"), 0.3f, 1.0);
-    open (good);
+    openFromFilesPanel (good);
     const auto broken = temp.getChildFile ("broken.wav");
     broken.replaceWithText ("not audio");
 
-    open (broken);
+    openFromFilesPanel (broken);
     EXPECT_EQ (component.getStatusText(), "Failed to load audio file: broken.wav");
     EXPECT_EQ (engine.getLoadedAudioFilePath(), good.getFullPathName()) << "the previous content keeps playing";
 
@@ -160,4 +162,65 @@ TEST_F (MainComponentFilesTest, DroppedAndRecentFilesOpenLikeTheOpenDialog)
     component.getWorkspace()->getFilesPanel()->openFile (other);
     EXPECT_EQ (appState.getMidiPath(), other.getFullPathName());
     EXPECT_TRUE (component.getStatusText().startsWith ("Loaded dry/unmastered MIDI preview/fallback: recent.mid"));
+}
+
+TEST_F (MainComponentFilesTest, AnAudioFileOpenedOnAnEmptySessionIsImportedUnlessItIsARenderedMix)
+{
+    const auto drums = testsupport::writeSineWav (temp.getChildFile ("drums.wav"), 0.3f, 0.5);
+    open (drums);
+    ASSERT_TRUE (testsupport::runUntil (
+        [this] { return component.getStatusText() == "Imported 'drums.wav' onto new Audio Track (project preserved)"; },
+        20000)) << component.getStatusText();
+    EXPECT_FALSE (engine.isAudioFileLoaded());
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no question on an empty session";
+
+    // Missing files and folders are ignored.
+    open (temp.getChildFile ("gone.wav"));
+    open (temp.getFolder());
+    EXPECT_EQ (component.getStatusText(), "Imported 'drums.wav' onto new Audio Track (project preserved)");
+}
+
+TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAndLaterFilesAsk)
+{
+    component.getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    const auto master = testsupport::writeSineWav (temp.getChildFile ("beat_master.wav"), 0.3f, 0.5);
+    open (master);
+    EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: beat_master.wav");
+    EXPECT_EQ (engine.getLoadedAudioFilePath(), master.getFullPathName());
+    EXPECT_FALSE (engine.isMidiSequenceMode());
+    EXPECT_FALSE (appState.getProjectState().getPreferLiveMix());
+
+    // Now there is a session: the file brings up the keep / import / audition menu.
+    const auto vocal = testsupport::writeSineWav (temp.getChildFile ("vocal.wav"), 0.3f, 0.5);
+    open (vocal);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: beat_master.wav");
+
+    component.audioOpenMenuChosen (0, vocal); // dismissed
+    EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: beat_master.wav");
+
+    component.audioOpenMenuChosen (2, vocal);
+    ASSERT_TRUE (testsupport::runUntil (
+        [this] { return component.getStatusText() == "Imported 'vocal.wav' onto new Audio Track (project preserved)"; },
+        20000)) << component.getStatusText();
+    EXPECT_EQ (engine.getLoadedAudioFilePath(), master.getFullPathName()) << "the reference stays";
+    bool copied = false;
+
+    for (const auto& track : appState.getProjectState().getMixerNode())
+        for (const auto& clips : track)
+            for (const auto& clip : clips)
+                if (clip.hasType (Project::IDs::AUDIO_CLIP))
+                    copied = copied || juce::File (clip.getProperty (Project::IDs::path).toString()).getParentDirectory().getFileName() == "imports";
+
+    EXPECT_TRUE (copied) << "choice 2 copies into the imports folder";
+    EXPECT_TRUE (temp.getChildFile ("output/imports/vocal.wav").existsAsFile());
+
+    component.audioOpenMenuChosen (3, vocal);
+    EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: vocal.wav");
+    EXPECT_EQ (engine.getLoadedAudioFilePath(), vocal.getFullPathName());
+
+    const auto broken = temp.getChildFile ("broken_master.wav");
+    ASSERT_TRUE (broken.replaceWithText ("not audio"));
+    component.auditionMasterReference (broken);
+    EXPECT_EQ (component.getStatusText(), "Failed to load Master Reference: broken_master.wav");
 }

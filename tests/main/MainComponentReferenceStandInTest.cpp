@@ -17,16 +17,8 @@ namespace
 /** The peak of a WAV file, or -1 when it cannot be read. */
 float peakOf (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || reader->lengthInSamples <= 0)
-        return -1.0f;
-
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer.getMagnitude (0, buffer.getNumSamples());
+    const auto buffer = testsupport::readAudioFile (file);
+    return buffer.getNumSamples() > 0 ? buffer.getMagnitude (0, buffer.getNumSamples()) : -1.0f;
 }
 } // namespace
 

@@ -150,9 +150,14 @@ TEST_F (MainComponentTest, SaveDialogResult)
           "Saved: take.hxv" },
         { "other extension",
           temp.getChildFile ("take.txt"),
-          temp.getChildFile ("take.txt.hxv"),
+          temp.getChildFile ("take.hxv"),
           true,
-          "Saved: take.txt.hxv" },
+          "Saved: take.hxv" },
+        { "midi extension",
+          temp.getChildFile ("notes.mid"),
+          temp.getChildFile ("notes.mid"),
+          true,
+          "Saved: notes.mid" },
         { "project extension",
           temp.getChildFile ("mix.hxv"),
           temp.getChildFile ("mix.hxv"),
@@ -178,7 +183,13 @@ TEST_F (MainComponentTest, SaveDialogResult)
         EXPECT_EQ (calls, 1);
         EXPECT_EQ (outcome, c.saved);
         EXPECT_EQ (component.getStatusText(), c.status);
-        if (c.saved)
+        if (c.saved && c.written.hasFileExtension (".mid"))
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (c.written.loadFileAsData (bytes));
+            EXPECT_TRUE (bytes.toString().startsWith ("MThd"));
+        }
+        else if (c.saved)
         {
             EXPECT_TRUE (c.written.existsAsFile());
             EXPECT_EQ (appState.currentFile, c.written.getFullPathName());

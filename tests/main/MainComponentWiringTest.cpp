@@ -74,15 +74,15 @@ TEST_F (MainComponentWiringTest, TheTransportAsksWhichToolPanelsAreOpen)
     EXPECT_FALSE (isOpen (2));
     EXPECT_FALSE (isOpen (9));
 
-    // The mixer's strip double-click opens the FX chain of that track in the drawer.
-    window->getMixer()->onOpenTrackFxChain (2);
+    // The FX button of a mixer strip opens the FX chain of that track in the drawer.
+    window->getMixer()->onTrackFxRequested (2);
     EXPECT_TRUE (isOpen (2));
     EXPECT_EQ (window->getFxChainPanel()->getSelectedKey(), "track_2");
 }
 
 TEST_F (MainComponentWiringTest, CallbacksOfAWindowThatIsGoneDoNothing)
 {
-    auto liveMix = window->getMixer()->onLiveMixModeRequested;
+    auto liveMix = window->getMixer()->onLiveMixToggleRequested;
     auto stemSettings = window->getWorkspace()->onOpenNeuralStemSettings;
     auto generating = window->getPromptPanel()->isGenerationRunning;
     auto isOpen = window->getTransportBar()->isToolWindowOpen;

@@ -8,10 +8,12 @@ orvane_tests(
     MainComponentAgentStartersTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentBouncesTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
@@ -22,6 +24,7 @@ orvane_tests(
     MainComponentStemsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
+    MainComponentTakeAuditionTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -40,6 +41,8 @@ void isolateUserFolders()
 
 int main (int argc, char** argv)
 {
+    // As the application does: a child that went away is an error value, not the end of the run.
+    std::signal (SIGPIPE, SIG_IGN);
     isolateUserFolders();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;

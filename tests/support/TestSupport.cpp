@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -87,5 +89,18 @@ bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::Mi
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && midi.writeTo (out);
+}
+juce::AudioBuffer<float> readAudioFile (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        return {};
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
 }
 } // namespace testsupport

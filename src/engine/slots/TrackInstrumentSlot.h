@@ -280,12 +280,14 @@ private:
     std::atomic<bool> muted { false };
     std::atomic<bool> soloed { false };
     std::atomic<bool> vocal { false };
-    float sendALevel = 0.0f, sendBLevel = 0.0f;
+    // Written by the mixer, read by the render and the meters: single relaxed stores.
+    std::atomic<float> sendALevel { 0.0f }, sendBLevel { 0.0f };
     GainRamp muteRamp, leftRamp, rightRamp, sendARamp, sendBRamp;
     double rampSampleRate = 0.0;
     bool rampsReady = false;
     std::atomic<bool> rampResetRequested { true };
-    float meanRms = 0.0f, peak = 0.0f, rmsLeft = 0.0f, rmsRight = 0.0f, peakLeft = 0.0f, peakRight = 0.0f;
+    std::atomic<float> meanRms { 0.0f }, peak { 0.0f }, rmsLeft { 0.0f }, rmsRight { 0.0f }, peakLeft { 0.0f },
+        peakRight { 0.0f };
     std::atomic<bool> metering { true };
 
     // Control-event ring: writers serialise on controlEventLock, write the entry, then publish the

@@ -570,7 +570,7 @@ void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer,
     if (n < 1 || buffer.getNumChannels() < 1)
         return;
 
-    auto measure = [&buffer, n] (int channel, float& rms, float& channelPeak)
+    const auto measure = [&buffer, n] (int channel, float& rms, float& channelPeak)
     {
         if (buffer.hasBeenCleared())
         {
@@ -583,20 +583,20 @@ void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer,
         channelPeak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
     };
 
-    measure (0, rmsLeft, peakLeft);
+    float leftRms = 0.0f, leftPeak = 0.0f;
+    measure (0, leftRms, leftPeak);
+    float rightRms = leftRms, rightPeak = leftPeak;
 
     if (buffer.getNumChannels() > 1)
-    {
-        measure (1, rmsRight, peakRight);
-    }
-    else
-    {
-        rmsRight = rmsLeft;
-        peakRight = peakLeft;
-    }
+        measure (1, rightRms, rightPeak);
 
-    meanRms = (rmsLeft + rmsRight) * 0.5f;
-    peak = juce::jmax (peakLeft, peakRight);
+    // The meters read these from the message thread.
+    rmsLeft.store (leftRms, std::memory_order_relaxed);
+    rmsRight.store (rightRms, std::memory_order_relaxed);
+    peakLeft.store (leftPeak, std::memory_order_relaxed);
+    peakRight.store (rightPeak, std::memory_order_relaxed);
+    meanRms.store ((leftRms + rightRms) * 0.5f, std::memory_order_relaxed);
+    peak.store (juce::jmax (leftPeak, rightPeak), std::memory_order_relaxed);
 }
 
 void TrackInstrumentSlot::addSends (const juce::AudioBuffer<float>& block, int n, juce::AudioBuffer<float>* sendA,

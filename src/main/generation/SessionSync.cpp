@@ -162,7 +162,8 @@ bool SessionSync::masterExportNeedsBounce (const juce::String& masterReferencePa
 {
     auto& project = appState.getProjectState();
 
-    if (project.getPreferLiveMix())
+    // The live mix plays, so the mastered file is not what the user hears.
+    if (project.getPreferLiveMix() || engine.isMidiSequenceMode())
         return true;
 
     if (masterReferencePath.isEmpty() || ! fileFromBackendPath (masterReferencePath).existsAsFile())
@@ -174,5 +175,6 @@ bool SessionSync::masterExportNeedsBounce (const juce::String& masterReferencePa
     if (liveChains != nullptr && liveChains->anyUnitEnabled())
         return true;
 
-    return engine.getBusFxChainState ("master").length() > 2 || project.fxBusToJson ("master").length() > 2;
+    return engine.getBusFxChainState ("master").trim().length() > 2
+           || project.fxBusToJson ("master").trim().length() > 2;
 }

@@ -9,7 +9,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/SynthMacros.h"
-#include "ui/arrangement/TrackFaderLaw.h"
+#include "ui/mixer/FaderLaw.h"
 
 #include <cmath>
 

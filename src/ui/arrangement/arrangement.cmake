@@ -22,7 +22,6 @@ orvane_sources(
     TakeLaneItem.cpp
     TakeLanePanel.cpp
     TimelineComponent.cpp
-    TrackFaderLaw.cpp
     TrackHeaderComponent.cpp
     TrackHeaderInstrumentPicker.cpp
     TrackHeaderInstrumentSearch.cpp

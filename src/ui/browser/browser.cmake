@@ -6,5 +6,6 @@ orvane_sources(
     StudioBrowserMedia.cpp
     StudioBrowserNavigation.cpp
     StudioBrowserSandbox.cpp
+    StudioFileKind.cpp
     WebKitProcess.cpp
     WebKitView.cpp)

@@ -1,133 +1,773 @@
 #include "ui/mixer/MixerComponent.h"
 
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
-#include "ui/Palette.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "ui/mixer/FaderLaw.h"
+#include "ui/mixer/MixerPalette.h"
+
+#include <algorithm>
 
 namespace UI
 {
-MixerComponent::~MixerComponent() { setProjectState (nullptr); }
-
-void MixerComponent::setProjectState (Project::ProjectState* state)
+namespace
 {
-    if (project == state)
-        return;
+namespace IDs = Project::IDs;
+using namespace MixerPalette;
 
-    if (project != nullptr)
-        project->removeListener (this);
+constexpr int headerHeight = 26;
+constexpr int trackStripWidth = 90;
+constexpr int returnStripWidth = 74;
+constexpr int masterStripWidth = 108;
+constexpr int meterPeriodMs = 33;
+constexpr float meterStepSeconds = 1.0f / 30.0f;
 
-    project = state;
+float clampGain (float gain) { return std::isfinite (gain) ? juce::jlimit (0.0f, maxFaderGain, gain) : 0.0f; }
+float clampUnit (float value) { return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f; }
+float clampPan (float value) { return std::isfinite (value) ? juce::jlimit (-1.0f, 1.0f, value) : 0.0f; }
 
-    if (project != nullptr)
-        project->addListener (this);
+float floatProperty (const juce::ValueTree& node, const juce::Identifier& id, float fallback)
+{
+    return node.hasProperty (id) ? (float) (double) node.getProperty (id) : fallback;
 }
 
-void MixerComponent::setEngine (hxv::AudioEngine* newEngine)
+int slotNumberOf (const juce::ValueTree& track, int fallback)
+{
+    return track.hasProperty (IDs::midiChannel) ? (int) track.getProperty (IDs::midiChannel)
+                                                : (int) track.getProperty (IDs::index, fallback);
+}
+
+int audioTrackIdOf (const juce::ValueTree& track) { return (int) track.getProperty (IDs::audioTrackId, -1); }
+
+bool isMixerProperty (const juce::Identifier& id)
+{
+    return id == IDs::returnALevel || id == IDs::returnAMuted || id == IDs::returnBLevel || id == IDs::returnBMuted
+           || id == IDs::masterVolume || id == IDs::masterMuted;
+}
+
+bool isEngineTrackProperty (const juce::Identifier& id)
+{
+    return id == IDs::volume || id == IDs::pan || id == IDs::mute || id == IDs::solo || id == IDs::sendA
+           || id == IDs::sendB;
+}
+} // namespace
+
+MixerComponent::MixerComponent()
+{
+    titleLabel.setFont (juce::Font (11.5f));
+    titleLabel.setColour (juce::Label::textColourId, colour (secondaryText));
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    titleLabel.setMinimumHorizontalScale (0.75f);
+    addAndMakeVisible (titleLabel);
+
+    modeButton.setWantsKeyboardFocus (false);
+    modeButton.setClickingTogglesState (false);
+    modeButton.setColour (juce::TextButton::buttonColourId, colour (buttonBackground));
+    modeButton.setColour (juce::TextButton::buttonOnColourId, colour (selection));
+    modeButton.setColour (juce::TextButton::textColourOffId, colour (highlight));
+    modeButton.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    modeButton.onClick = [this] { modeButtonClicked(); };
+    addAndMakeVisible (modeButton);
+
+    viewport.setViewedComponent (&stripHolder, false);
+    viewport.setScrollBarsShown (true, true, false, false);
+    addAndMakeVisible (viewport);
+
+    addAndMakeVisible (returnAStrip);
+    addAndMakeVisible (returnBStrip);
+    addAndMakeVisible (masterStrip);
+    wireBusStrips();
+    setOpaque (true);
+    setMasterReferenceMode (false, true);
+}
+
+MixerComponent::~MixerComponent()
+{
+    stopTimer();
+    setProjectState (nullptr);
+}
+
+void MixerComponent::setProjectState (Project::ProjectState* newProject)
+{
+    if (project != nullptr)
+    {
+        project->removeListener (this);
+        project->getTree().removeListener (this);
+    }
+
+    project = newProject;
+
+    if (project != nullptr)
+        project->addListener (this); // also attaches to the tree, and to every tree a load swaps in
+
+    rebuildStrips();
+}
+
+void MixerComponent::setAudioEngine (hxv::AudioEngine* newEngine)
 {
     engine = newEngine;
 
-    if (engine != nullptr)
-    {
-        setMasterReferenceMode (engine->usesAudioFileSource(), engine->isAudioFileLoaded());
-        startTimer (33);
-    }
-    else
+    if (engine == nullptr)
     {
         stopTimer();
+        return;
     }
+
+    if (project != nullptr)
+    {
+        syncBusesToEngine();
+        syncSendsToEngine();
+    }
+
+    updateBusStrips();
+    const auto mode = readEngineMode();
+    setMasterReferenceMode (mode.masterActive, mode.available);
+    startTimer (meterPeriodMs);
 }
 
-void MixerComponent::rebuildStrips()
+ChannelStrip* MixerComponent::getStrip (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) trackStrips.size()) ? trackStrips[(size_t) index].get() : nullptr;
+}
+
+juce::StringArray MixerComponent::getStripNames() const
 {
     juce::StringArray names;
 
+    for (const auto& strip : trackStrips)
+        names.add (strip->getNameLabel().getText());
+
+    return names;
+}
+
+//==============================================================================
+void MixerComponent::rebuildStrips()
+{
+    if (project == nullptr)
+        return;
+
+    std::vector<juce::ValueTree> tracks;
+
+    for (const auto& child : project->getMixerNode())
+        if (child.hasType (IDs::TRACK))
+            tracks.push_back (child);
+
+    std::stable_sort (tracks.begin(), tracks.end(), [] (const juce::ValueTree& a, const juce::ValueTree& b)
+                      { return (int) a.getProperty (IDs::index) < (int) b.getProperty (IDs::index); });
+
+    juce::StringArray names;
+
+    for (const auto& track : tracks)
+        names.add (track.getProperty (IDs::name).toString());
+
+    createStrips (names);
+    syncBusesToEngine();
+    syncSendsToEngine();
+}
+
+void MixerComponent::createStrips (const juce::StringArray& names)
+{
+    trackStrips.clear();
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        auto strip = std::make_unique<ChannelStrip> (names[i], ChannelStrip::Kind::track);
+        stripHolder.addAndMakeVisible (*strip);
+        wireTrackStrip (*strip, i);
+        trackStrips.push_back (std::move (strip));
+
+        if (project != nullptr)
+            updateStripFromTrack (i);
+        else if (masterReferenceActive)
+            trackStrips.back()->setReferenceDimmed (true);
+    }
+
+    if (selectedIndex >= (int) trackStrips.size())
+        selectedIndex = 0;
+
+    if (! trackStrips.empty())
+        selectStrip (selectedIndex);
+
+    updateBusStrips();
+    resized();
+}
+
+void MixerComponent::selectStrip (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) trackStrips.size()))
+        return;
+
+    selectedIndex = index;
+
+    for (size_t i = 0; i < trackStrips.size(); ++i)
+        trackStrips[i]->setSelected ((int) i == index);
+
+    if (onStripSelected != nullptr)
+        onStripSelected (index);
+}
+
+void MixerComponent::wireTrackStrip (ChannelStrip& strip, int index)
+{
+    strip.onClicked = [this, index] (const juce::MouseEvent&) { selectStrip (index); };
+    strip.onFxClicked = [this, index]
+    {
+        selectStrip (index);
+
+        if (onTrackFxRequested != nullptr)
+            onTrackFxRequested (index);
+    };
+
+    const auto push = [this, index]
+    {
+        if (project != nullptr)
+            pushTrackToEngine (project->getTrack (index));
+    };
+
+    strip.onVolumeChanged = [this, index, push] (float gain)
+    {
+        if (project == nullptr)
+            return;
+
+        project->setTrackVolume (index, clampGain (gain));
+        push();
+    };
+    strip.onSendChanged = [this, index, push] (int send, float value)
+    {
+        if (project == nullptr || (send != 0 && send != 1))
+            return;
+
+        project->setTrackSend (index, send, clampUnit (value));
+        push();
+    };
+
+    auto& pan = strip.getPanKnob();
+    pan.onValueChange = [this, index, push, &pan]
+    {
+        if (project != nullptr)
+            project->setTrackPan (index, (float) pan.getValue());
+        push();
+    };
+
+    auto& width = strip.getWidthKnob();
+    width.onValueChange = [this, index, &width]
+    {
+        if (project != nullptr)
+            project->setTrackStereoWidth (index, (float) width.getValue());
+    };
+
+    auto& mute = strip.getMuteButton();
+    mute.onClick = [this, index, push, &mute]
+    {
+        if (project != nullptr)
+            project->setTrackMute (index, mute.getToggleState());
+        push();
+    };
+
+    auto& solo = strip.getSoloButton();
+    solo.onClick = [this, index, push, &solo]
+    {
+        if (project != nullptr)
+            project->setTrackSolo (index, solo.getToggleState());
+        push();
+    };
+
+    mute.setClickingTogglesState (true);
+    solo.setClickingTogglesState (true);
+}
+
+void MixerComponent::wireBusStrips()
+{
+    returnAStrip.setStripColour (colour (live));
+    returnBStrip.setStripColour (colour (highlight));
+
+    for (int send = 0; send < 2; ++send)
+    {
+        auto& strip = getReturnStrip (send);
+        strip.onVolumeChanged = [this, send] (float gain)
+        {
+            if (project != nullptr)
+                project->setAuxReturnLevel (send, gain);
+            if (engine != nullptr)
+                engine->setSendReturnGain (send, clampGain (gain));
+        };
+
+        auto& mute = strip.getMuteButton();
+        mute.setClickingTogglesState (true);
+        mute.onClick = [this, send, &mute]
+        {
+            if (project != nullptr)
+                project->setAuxReturnMuted (send, mute.getToggleState());
+            if (engine != nullptr)
+                engine->setSendReturnMuted (send, mute.getToggleState());
+        };
+    }
+
+    masterStrip.getMuteButton().setClickingTogglesState (true);
+    masterStrip.onVolumeChanged = [this] (float gain)
+    {
+        gain = clampGain (gain);
+
+        if (project != nullptr)
+            project->setMasterVolume (gain);
+        if (engine != nullptr)
+            engine->setMasterGain (gain);
+    };
+    masterStrip.onMuteChanged = [this] (bool muted)
+    {
+        if (project != nullptr)
+            project->setMasterMuted (muted);
+        if (engine != nullptr)
+            engine->setMasterMuted (muted);
+    };
+}
+
+//==============================================================================
+void MixerComponent::updateStripFromTrack (int index)
+{
+    auto* strip = getStrip (index);
+
+    if (project == nullptr || strip == nullptr)
+        return;
+
+    const auto track = project->getTrack (index);
+
+    if (! track.isValid())
+        return;
+
+    strip->setVolumeGain (floatProperty (track, IDs::volume, 0.8f));
+    strip->getPanKnob().setValue (floatProperty (track, IDs::pan, 0.0f), juce::dontSendNotification);
+    strip->getWidthKnob().setValue (floatProperty (track, IDs::stereoWidth, 1.0f), juce::dontSendNotification);
+    strip->setSendLevel (0, floatProperty (track, IDs::sendA, 0.0f));
+    strip->setSendLevel (1, floatProperty (track, IDs::sendB, 0.0f));
+    strip->getMuteButton().setToggleState ((bool) track.getProperty (IDs::mute, false), juce::dontSendNotification);
+    strip->getSoloButton().setToggleState ((bool) track.getProperty (IDs::solo, false), juce::dontSendNotification);
+    strip->setName (track.getProperty (IDs::name).toString());
+
+    const bool audio = Project::isAudioTrack (track);
+    strip->setAudioTrackMode (audio);
+
+    if (audio)
+    {
+        strip->setSubtitle ({});
+    }
+    else
+    {
+        auto subtitle = track.getProperty (IDs::midiInstrumentName).toString();
+
+        if (subtitle.isEmpty() && track.getProperty (IDs::instrumentId).toString() == "mpc_pads")
+            subtitle = "Sample Pads";
+
+        strip->setSubtitle (subtitle);
+    }
+
+    strip->setReferenceDimmed (! audio && masterReferenceActive);
+}
+
+void MixerComponent::updateBusStrips()
+{
+    float levels[2] = { 1.0f, 1.0f };
+    bool muted[2] = { false, false };
+    float master = 1.0f;
+    bool masterMuted = false;
+
     if (project != nullptr)
-        for (const auto& track : project->getMixerNode())
-            if (track.hasType (Project::IDs::TRACK))
-                names.add (track.getProperty (Project::IDs::name).toString());
+    {
+        for (int send = 0; send < 2; ++send)
+        {
+            levels[send] = project->getAuxReturnLevel (send);
+            muted[send] = project->isAuxReturnMuted (send);
+        }
 
-    setStripNames (names);
+        master = project->getMasterVolume();
+        masterMuted = project->isMasterMuted();
+    }
+    else if (engine != nullptr)
+    {
+        for (int send = 0; send < 2; ++send)
+        {
+            levels[send] = engine->getSendReturnGain (send);
+            muted[send] = engine->isSendReturnMuted (send);
+        }
+
+        master = engine->getMasterGain();
+        masterMuted = engine->isMasterMuted();
+    }
+    else
+    {
+        return;
+    }
+
+    for (int send = 0; send < 2; ++send)
+    {
+        getReturnStrip (send).setVolumeGain (levels[send]);
+        getReturnStrip (send).getMuteButton().setToggleState (muted[send], juce::dontSendNotification);
+    }
+
+    masterStrip.setVolumeGain (master);
+    masterStrip.setMuted (masterMuted);
 }
 
-void MixerComponent::setStripNames (const juce::StringArray& names)
+//==============================================================================
+void MixerComponent::pushTrackToEngine (const juce::ValueTree& track)
 {
-    stripNames = names;
+    if (engine == nullptr || ! track.isValid())
+        return;
+
+    const float volume = floatProperty (track, IDs::volume, 0.8f);
+    const float pan = floatProperty (track, IDs::pan, 0.0f);
+    const bool mute = track.getProperty (IDs::mute, false);
+    const bool solo = track.getProperty (IDs::solo, false);
+    const float sendA = floatProperty (track, IDs::sendA, 0.0f);
+    const float sendB = floatProperty (track, IDs::sendB, 0.0f);
+
+    if (Project::isAudioTrack (track))
+    {
+        const int id = audioTrackIdOf (track);
+
+        if (id <= 0)
+            return;
+
+        auto& tracks = engine->getAudioTrackEngine();
+        tracks.setTrackGain (id, volume);
+        tracks.setTrackPan (id, pan);
+        tracks.setTrackMute (id, mute);
+        tracks.setTrackSolo (id, solo);
+        tracks.setTrackSend (id, 0, sendA);
+        tracks.setTrackSend (id, 1, clampUnit (sendB));
+        return;
+    }
+
+    if (auto* slot = engine->getTrackSlot (slotNumberOf (track, 0)))
+    {
+        slot->setVolume (clampGain (volume));
+        slot->setPan (clampPan (pan));
+        slot->setMute (mute);
+        slot->setSolo (solo);
+        slot->setSendALevel (clampUnit (sendA));
+        slot->setSendBLevel (clampUnit (sendB));
+    }
+}
+
+void MixerComponent::syncBusesToEngine()
+{
+    if (project == nullptr || engine == nullptr)
+        return;
+
+    for (int send = 0; send < 2; ++send)
+    {
+        engine->setSendReturnGain (send, clampGain (project->getAuxReturnLevel (send)));
+        engine->setSendReturnMuted (send, project->isAuxReturnMuted (send));
+    }
+
+    engine->setMasterGain (clampGain (project->getMasterVolume()));
+    engine->setMasterMuted (project->isMasterMuted());
+}
+
+void MixerComponent::syncSendsToEngine()
+{
+    if (project == nullptr || engine == nullptr)
+        return;
+
+    for (const auto& track : project->getMixerNode())
+    {
+        if (! track.hasType (IDs::TRACK))
+            continue;
+
+        const float sendA = clampUnit (floatProperty (track, IDs::sendA, 0.0f));
+        const float sendB = clampUnit (floatProperty (track, IDs::sendB, 0.0f));
+
+        if (Project::isAudioTrack (track) && audioTrackIdOf (track) > 0)
+        {
+            engine->getAudioTrackEngine().setTrackSend (audioTrackIdOf (track), 0, sendA);
+            engine->getAudioTrackEngine().setTrackSend (audioTrackIdOf (track), 1, sendB);
+        }
+        else
+        {
+            const int slot = slotNumberOf (track, 0);
+            engine->setTrackSend (slot, 0, sendA);
+            engine->setTrackSend (slot, 1, sendB);
+        }
+    }
+}
+
+//==============================================================================
+MixerComponent::EngineMode MixerComponent::readEngineMode() const
+{
+    if (engine == nullptr)
+        return {};
+
+    const bool master = engine->isAudioFileLoaded();
+    const bool sequence = engine->isMidiSequenceLoaded();
+    return { master && ! (engine->isMidiSequenceMode() && sequence), master && sequence };
+}
+
+void MixerComponent::setMasterReferenceMode (bool masterActive, bool referenceAvailable)
+{
+    masterReferenceActive = masterActive;
+    modeButton.setEnabled (referenceAvailable);
+    modeButton.setToggleState (! masterActive, juce::dontSendNotification);
+
+    if (masterActive)
+    {
+        modeButton.setButtonText ("Master WAV (Ref)");
+        modeButton.setTooltip ("Master WAV reference active - MIDI track faders & Aux sends are bypassed. Click to "
+                               "switch to Live Mix or move any MIDI fader/send.");
+        titleLabel.setText ("Master WAV reference active - move any MIDI fader/send or click Live Mix for per-track "
+                            "mixing",
+                            juce::dontSendNotification);
+        titleLabel.setColour (juce::Label::textColourId, colour (highlight));
+        titleLabel.setTooltip ("Master WAV reference is playing. Audio Tracks, Aux Returns & Master stay live; move "
+                               "any MIDI fader/send or click Live Mix for per-track mixing.");
+    }
+    else
+    {
+        modeButton.setButtonText ("Live Mix");
+        modeButton.setTooltip ("Live Mix active - real-time per-track faders, stereo meters, Aux Sends & Master. "
+                               "Click to A/B Master WAV reference.");
+        titleLabel.setText ("Live Mix active - real-time per-track faders, stereo meters, Aux Sends & Master",
+                            juce::dontSendNotification);
+        titleLabel.setColour (juce::Label::textColourId, colour (secondaryText));
+        titleLabel.setTooltip ("All track faders (-inf..+12 dB), Aux Send A/B Reverb & Delay buses, Audio Track FX "
+                               "inserts, and Master bus run live and print to Export Mix WAV.");
+    }
+
+    for (auto& strip : trackStrips)
+        strip->setReferenceDimmed (masterActive && ! strip->isAudioTrackMode());
+
     repaint();
 }
 
-void MixerComponent::setMasterReferenceMode (bool masterActive, bool canSwitch)
+void MixerComponent::modeButtonClicked()
 {
-    masterReference = masterActive;
-    canSwitchReference = canSwitch;
-    repaint();
+    bool liveMixRequested = masterReferenceActive;
+
+    if (engine != nullptr)
+    {
+        if (! engine->isAudioFileLoaded() || ! engine->isMidiSequenceLoaded())
+            return;
+
+        liveMixRequested = ! engine->isMidiSequenceMode();
+    }
+
+    if (onLiveMixToggleRequested != nullptr)
+    {
+        onLiveMixToggleRequested (liveMixRequested);
+        return;
+    }
+
+    if (engine != nullptr)
+    {
+        engine->setMidiSequenceMode (liveMixRequested);
+        setMasterReferenceMode (! liveMixRequested, readEngineMode().available);
+    }
+}
+
+//==============================================================================
+void MixerComponent::timerCallback()
+{
+    if (engine != nullptr && isShowing())
+        updateMeters (meterStepSeconds);
+}
+
+void MixerComponent::updateMeters (float seconds)
+{
+    if (engine == nullptr)
+        return;
+
+    const auto mode = readEngineMode();
+
+    if (mode.masterActive != masterReferenceActive || modeButton.isEnabled() != mode.available)
+        setMasterReferenceMode (mode.masterActive, mode.available);
+
+    bool anySolo = engine->getAudioTrackEngine().anySolo();
+
+    for (int i = 0, n = engine->getTrackSlotCount(); i < n && ! anySolo; ++i)
+        if (auto* slot = engine->getTrackSlot (i))
+            anySolo = slot->isSoloed();
+
+    for (size_t i = 0; i < trackStrips.size(); ++i)
+        feedTrackMeter (*trackStrips[i], (int) i, anySolo, seconds);
+
+    const hxv::StereoMeter* returns[] = { &engine->getSendAMeters(), &engine->getSendBMeters() };
+
+    for (int send = 0; send < 2; ++send)
+    {
+        const auto& m = *returns[send];
+        auto& strip = getReturnStrip (send);
+        strip.setMeterLevels (m.rmsLeft.load (std::memory_order_relaxed), m.rmsRight.load (std::memory_order_relaxed),
+                              m.peakLeft.load (std::memory_order_relaxed), m.peakRight.load (std::memory_order_relaxed));
+        strip.tickMeter (seconds);
+    }
+
+    const auto& master = engine->getMasterMeters();
+    masterStrip.setMeterLevels (master.rmsLeft.load (std::memory_order_relaxed),
+                                master.rmsRight.load (std::memory_order_relaxed),
+                                master.peakLeft.load (std::memory_order_relaxed),
+                                master.peakRight.load (std::memory_order_relaxed));
+    masterStrip.tickMeter (seconds);
+}
+
+void MixerComponent::feedTrackMeter (ChannelStrip& strip, int position, bool anySolo, float seconds)
+{
+    float levels[4] = {}; // left level, right level, left peak, right peak
+    const auto track = project != nullptr ? project->getTrack (position) : juce::ValueTree();
+
+    if (track.isValid() && Project::isAudioTrack (track))
+    {
+        if (const int id = audioTrackIdOf (track); id >= 1)
+        {
+            using M = hxv::AudioTrackMeters;
+            auto& tracks = engine->getAudioTrackEngine();
+            const auto meters = tracks.getTrackMeters (id);
+            hxv::AudioTrackState state;
+            const bool live = tracks.getTrackState (id, state) && (state.armed || state.monitorMode != 0);
+            const int output[4] = { M::outputRmsLeft, M::outputRmsRight, M::outputPeakLeft, M::outputPeakRight };
+            const int input[4] = { M::inputRmsLeft, M::inputRmsRight, M::inputPeakLeft, M::inputPeakRight };
+
+            for (int k = 0; k < 4; ++k)
+                levels[k] = live ? juce::jmax (meters[input[k]], meters[output[k]]) : meters[output[k]];
+        }
+    }
+    else if (! masterReferenceActive)
+    {
+        const int number = track.isValid() ? slotNumberOf (track, position) : position;
+
+        if (auto* slot = engine->getTrackSlot (number); slot != nullptr && (! anySolo || slot->isSoloed()))
+        {
+            levels[0] = slot->getRmsLeft();
+            levels[1] = slot->getRmsRight();
+            levels[2] = slot->getPeakLeft();
+            levels[3] = slot->getPeakRight();
+        }
+    }
+
+    strip.setMeterLevels (levels[0], levels[1], levels[2], levels[3]);
+    strip.tickMeter (seconds);
+}
+
+//==============================================================================
+void MixerComponent::onMessageThread (std::function<void (MixerComponent&)> work)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        work (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<MixerComponent> (this), work = std::move (work)]
+                                     {
+                                         if (auto* mixer = weak.get())
+                                             work (*mixer);
+                                     });
+}
+
+void MixerComponent::scheduleRebuild()
+{
+    if (project == nullptr || rebuildPending)
+        return;
+
+    rebuildPending = true;
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<MixerComponent> (this)]
+                                     {
+                                         if (auto* mixer = weak.get())
+                                         {
+                                             mixer->rebuildPending = false;
+                                             mixer->rebuildStrips();
+                                         }
+                                     });
+}
+
+void MixerComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (node.hasType (IDs::MIXER))
+    {
+        if (property == IDs::mixerRevision)
+        {
+            syncBusesToEngine();
+            syncSendsToEngine();
+
+            if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+                updateBusStrips();
+
+            scheduleRebuild();
+        }
+        else if (isMixerProperty (property))
+        {
+            onMessageThread ([] (MixerComponent& mixer)
+                             {
+                                 mixer.syncBusesToEngine();
+                                 mixer.updateBusStrips();
+                             });
+        }
+    }
+    else if (node.hasType (IDs::TRACK))
+    {
+        if (isEngineTrackProperty (property))
+            pushTrackToEngine (node);
+
+        const int index = node.getProperty (IDs::index, -1);
+        onMessageThread ([index] (MixerComponent& mixer) { mixer.updateStripFromTrack (index); });
+    }
 }
 
 void MixerComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
-    if (child.hasType (Project::IDs::TRACK))
-        rebuildStrips();
+    if (child.hasType (IDs::TRACK) || child.hasType (IDs::MIXER))
+        scheduleRebuild();
 }
 
 void MixerComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
-    if (child.hasType (Project::IDs::TRACK))
-        rebuildStrips();
+    if (child.hasType (IDs::TRACK))
+        scheduleRebuild();
 }
 
-void MixerComponent::mouseDoubleClick (const juce::MouseEvent& e)
+//==============================================================================
+void MixerComponent::resized()
 {
-    const int strip = e.x / stripWidth;
+    const int w = getWidth(), h = getHeight();
+    const int buttonWidth = juce::jmin (juce::jlimit (92, 126, (w - 16) / 4), w - 16);
+    modeButton.setBounds (w - 8 - juce::jmax (0, buttonWidth), 3, juce::jmax (0, buttonWidth), 20);
+    titleLabel.setBounds (8, 3, juce::jmax (0, modeButton.getX() - 8 - 8), 20);
 
-    if (strip >= 0 && strip < stripNames.size() && onOpenTrackFxChain != nullptr)
-        onOpenTrackFxChain (strip);
+    auto body = juce::Rectangle<int> (0, headerHeight + 4, w, juce::jmax (0, h - headerHeight - 4));
+    const auto take = [&body] (int width) { return body.removeFromRight (juce::jmin (width, body.getWidth())); };
+    masterStrip.setBounds (take (masterStripWidth));
+    take (4);
+    returnBStrip.setBounds (take (returnStripWidth));
+    returnAStrip.setBounds (take (returnStripWidth));
+    take (4);
+    viewport.setBounds (body);
+
+    const int holderWidth = (int) trackStrips.size() * trackStripWidth;
+    const int scrollRoom = holderWidth > viewport.getWidth() ? 12 : 0;
+    const int holderHeight = juce::jmax (250, viewport.getHeight() - scrollRoom);
+    stripHolder.setSize (holderWidth, holderHeight);
+
+    for (size_t i = 0; i < trackStrips.size(); ++i)
+        trackStrips[i]->setBounds ((int) i * trackStripWidth, 0, trackStripWidth, holderHeight);
 }
 
 void MixerComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (Palette::colour (Palette::panelBackground));
+    g.fillAll (colour (windowBackground));
+    g.setColour (colour (panelBackground));
+    g.fillRect (0, 0, getWidth(), headerHeight);
+    g.setColour (colour (outline));
+    g.fillRect (0, headerHeight, getWidth(), 1);
 
-    juce::StringArray all (stripNames);
-    all.addArray ({ "Return A", "Return B", "Master" });
-    const float masterLevel = engine != nullptr ? engine->getMasterLevel() : 0.0f;
-
-    for (int i = 0; i < all.size(); ++i)
+    if (! returnAStrip.getBounds().isEmpty())
     {
-        const bool isMaster = i == all.size() - 1;
-        const bool dimmed = masterReference && i < stripNames.size();
-        const auto strip = juce::Rectangle<int> (i * stripWidth, 0, stripWidth, getHeight()).reduced (3);
-
-        g.setColour (Palette::colour (isMaster ? Palette::buttonFace : Palette::trackBackground)
-                         .withAlpha (dimmed ? 0.5f : 1.0f));
-        g.fillRoundedRectangle (strip.toFloat(), 4.0f);
-
-        g.setColour (Palette::colour (dimmed ? Palette::disabledText : Palette::primaryText));
-        g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.drawText (all[i],
-                    strip.getX() + 4,
-                    strip.getBottom() - 22,
-                    strip.getWidth() - 8,
-                    18,
-                    juce::Justification::centred,
-                    true);
-
-        const auto meter = juce::Rectangle<int> (strip.getCentreX() - 5,
-                                                 strip.getY() + 10,
-                                                 10,
-                                                 juce::jmax (0, strip.getHeight() - 40));
-        g.setColour (juce::Colour (0xff111112));
-        g.fillRect (meter);
-
-        const auto level = isMaster ? juce::jlimit (0.0f, 1.0f, masterLevel) : 0.0f;
-        g.setColour (Palette::colour (Palette::success));
-        g.fillRect (meter.withTrimmedTop ((int) ((1.0f - level) * meter.getHeight())));
+        g.setColour (colour (outline).brighter (0.2f));
+        g.fillRect (returnAStrip.getX() - 2, headerHeight, 1, getHeight() - headerHeight);
     }
 
-    if (canSwitchReference)
+    if (! masterStrip.getBounds().isEmpty())
     {
-        g.setColour (Palette::colour (masterReference ? Palette::warning : Palette::success));
-        g.setFont (11.0f);
-        g.drawText (masterReference ? "Master WAV (Ref)" : "Live Mix",
-                    getLocalBounds().removeFromTop (18).reduced (6, 0),
-                    juce::Justification::centredRight);
+        g.setColour (colour (outline).brighter (0.3f));
+        g.fillRect (masterStrip.getX() - 2, headerHeight, 1, getHeight() - headerHeight);
     }
 }
 } // namespace UI

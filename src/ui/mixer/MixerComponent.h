@@ -1,54 +1,110 @@
 #pragma once
 
-#include "engine/AudioEngine.h"
-#include "project/ProjectState.h"
+#include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/MasterChannelStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+namespace hxv
+{
+class AudioEngine;
+}
+
+namespace Project
+{
+class ProjectState;
+}
 
 namespace UI
 {
-/** The mixer: one channel strip per project track, the two aux returns and the master, with
-    meters while an engine is attached. Message thread only. */
-class MixerComponent : public juce::Component, private juce::ValueTree::Listener, private juce::Timer
+/** The mixer panel: one strip per project track in a scrolling row, the two aux returns and the
+    master. Every edit goes to the project (undoable) and straight to the engine so it is heard at
+    once; the meters read the engine's lock-free levels thirty times a second. Message thread only;
+    tree changes from other threads are posted to it. */
+class MixerComponent : public juce::Component, private juce::Timer, private juce::ValueTree::Listener
 {
 public:
-    MixerComponent() = default;
+    MixerComponent();
     ~MixerComponent() override;
 
-    void setProjectState (Project::ProjectState* state);
+    std::function<void (int trackIndex)> onStripSelected;
+    std::function<void (int trackIndex)> onTrackFxRequested;
+    /** When empty the mixer switches the engine itself. */
+    std::function<void (bool liveMix)> onLiveMixToggleRequested;
+
+    void setProjectState (Project::ProjectState* project);
     /** Null stops the meters. */
-    void setEngine (hxv::AudioEngine* engine);
+    void setAudioEngine (hxv::AudioEngine* engine);
 
-    /** One strip per TRACK of the project's mixer, then the returns and the master. */
     void rebuildStrips();
-    /** Replaces the channel strips by one strip per name. */
-    void setStripNames (const juce::StringArray& names);
-    const juce::StringArray& getStripNames() const noexcept { return stripNames; }
+    /** One track strip per name, wired to track indices 0, 1, 2 ... */
+    void createStrips (const juce::StringArray& names);
+    void setMasterReferenceMode (bool masterActive, bool referenceAvailable);
+    void selectStrip (int index);
+    void updateStripFromTrack (int index);
+    void updateBusStrips();
+    void pushTrackToEngine (const juce::ValueTree& track);
+    void syncBusesToEngine();
+    void syncSendsToEngine();
+    void updateMeters (float seconds);
 
-    /** Between "Live Mix" and "Master WAV (Ref)"; the MIDI strips dim while the reference plays. */
-    void setMasterReferenceMode (bool masterActive, bool canSwitch);
-    bool isMasterReferenceMode() const noexcept { return masterReference; }
-
-    std::function<void (int trackIndex)> onOpenTrackFxChain;
-    std::function<void (bool liveMix)> onLiveMixModeRequested;
+    bool isMasterReferenceMode() const noexcept { return masterReferenceActive; }
+    int getSelectedIndex() const noexcept { return selectedIndex; }
+    int getStripCount() const noexcept { return (int) trackStrips.size(); }
+    ChannelStrip* getStrip (int index) const;
+    juce::StringArray getStripNames() const;
+    ChannelStrip& getReturnStrip (int send) noexcept { return send == 0 ? returnAStrip : returnBStrip; }
+    MasterChannelStrip& getMasterStrip() noexcept { return masterStrip; }
+    juce::TextButton& getModeButton() noexcept { return modeButton; }
+    juce::Label& getTitleLabel() noexcept { return titleLabel; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+    juce::Component& getStripHolder() noexcept { return stripHolder; }
+    bool isRebuildPending() const noexcept { return rebuildPending; }
 
     void paint (juce::Graphics&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void resized() override;
 
 private:
-    static constexpr int stripWidth = 84;
+    struct EngineMode
+    {
+        bool masterActive = false, available = true;
+    };
 
-    void timerCallback() override { repaint(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int) override;
+    void timerCallback() override;
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
 
+    void wireTrackStrip (ChannelStrip& strip, int index);
+    void wireBusStrips();
+    void modeButtonClicked();
+    EngineMode readEngineMode() const;
+    void scheduleRebuild();
+    /** Runs now on the message thread, else posted to it under a weak reference. */
+    void onMessageThread (std::function<void (MixerComponent&)> work);
+    void feedTrackMeter (ChannelStrip& strip, int position, bool anySolo, float seconds);
+
+    juce::Label titleLabel;
+    juce::TextButton modeButton;
+    bool masterReferenceActive = false;
+    std::vector<std::unique_ptr<ChannelStrip>> trackStrips;
+    juce::Viewport viewport;
+    juce::Component stripHolder;
+    ChannelStrip returnAStrip { "RET A: REV", ChannelStrip::Kind::auxReturn };
+    ChannelStrip returnBStrip { "RET B: DLY", ChannelStrip::Kind::auxReturn };
+    MasterChannelStrip masterStrip;
     Project::ProjectState* project = nullptr;
     hxv::AudioEngine* engine = nullptr;
-    juce::StringArray stripNames;
-    bool masterReference = false, canSwitchReference = false;
+    int selectedIndex = 0;
+    bool rebuildPending = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MixerComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerComponent)
 };
 } // namespace UI

@@ -1,7 +1,12 @@
 orvane_sources(
+    ChannelStrip.cpp
     FXChainPanel.cpp
+    FaderLaw.cpp
     FXChainStrip.cpp
     FXParameterPanel.cpp
-    FXUnitComponent.cpp
     FxResponseGraph.cpp
-    MixerComponent.cpp)
+    FXUnitComponent.cpp
+    LevelMeter.cpp
+    MasterChannelStrip.cpp
+    MixerComponent.cpp
+    VolumeFader.cpp)

@@ -1,6 +1,6 @@
 #include "TrackHeaderTestSupport.h"
 
-#include "ui/arrangement/TrackFaderLaw.h"
+#include "ui/mixer/FaderLaw.h"
 
 namespace headertest
 {

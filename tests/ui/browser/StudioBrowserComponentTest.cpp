@@ -130,7 +130,7 @@ TEST_F (BrowserFixture, TabsKeepTheFirstReuseOpenAddressesAndShortenLongTitles)
     EXPECT_EQ (browser.getHeaderHeight (1100), 62);
 }
 
-TEST_F (BrowserFixture, RejectedAddressesLoadNothingAndSayWhy)
+TEST_F (BrowserFixture, RejectedAddressesLoadNothingAndSayWhyOnItsOwnDisplay)
 {
     attachOnDesktop();
     const auto loadsBefore = view()->loads.size();

@@ -2,4 +2,5 @@ orvane_tests(
     BrowserAddressTest.cpp
     StudioBrowserComponentTest.cpp
     StudioBrowserSandboxTest.cpp
-    StudioBrowserWebKitTest.cpp)
+    StudioBrowserWebKitTest.cpp
+    StudioFileKindTest.cpp)

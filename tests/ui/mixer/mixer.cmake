@@ -1,4 +1,9 @@
 orvane_tests(
+    ChannelStripTest.cpp
+    FaderLawTest.cpp
     FXChainStripTest.cpp
     FXParameterPanelTest.cpp
-    FxResponseGraphTest.cpp)
+    FxResponseGraphTest.cpp
+    LevelMeterTest.cpp
+    MasterChannelStripTest.cpp
+    MixerComponentTest.cpp)

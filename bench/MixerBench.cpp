@@ -1,0 +1,145 @@
+#include "app/AppLookAndFeel.h"
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "ui/mixer/MixerComponent.h"
+
+#include <benchmark/benchmark.h>
+
+// The mixer at 1920 x 1080 over 64 tracks. A frame is one meter refresh from the engine and the
+// repaint it causes, which is the meters' areas (every meter moving, as in a playing song); it must
+// stay under 4 ms. A paint of the whole panel (after a resize or an expose) is measured beside it.
+// Run under a display: xvfb-run -a build/orvane_bench --benchmark_filter=Mixer
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr int trackCount = 64;
+
+struct Rig
+{
+    Rig()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        engine.prepareToPlay (512, 44100.0);
+        auto node = project.getMixerNode();
+
+        for (int i = node.getNumChildren(); --i >= 0;)
+            if (node.getChild (i).hasType (IDs::TRACK))
+                node.removeChild (i, nullptr);
+
+        for (int t = 0; t < trackCount; ++t)
+        {
+            juce::ValueTree track (IDs::TRACK);
+            track.setProperty (IDs::index, t, nullptr);
+            track.setProperty (IDs::midiChannel, t, nullptr);
+            track.setProperty (IDs::name, "Track " + juce::String (t + 1), nullptr);
+            track.setProperty (IDs::midiInstrumentName, "Piano", nullptr);
+            node.appendChild (track, nullptr);
+
+            if (engine.getTrackSlotCount() <= t)
+                engine.addTrackSlot ("Track " + juce::String (t + 1));
+        }
+
+        mixer.setProjectState (&project);
+        mixer.setAudioEngine (&engine);
+        mixer.setSize (1920, 1080);
+        signal.setSize (2, 256);
+    }
+
+    ~Rig()
+    {
+        mixer.setAudioEngine (nullptr);
+        mixer.setProjectState (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** New readings on every slot, as a playing song gives them. */
+    void play (int frame)
+    {
+        for (int t = 0; t < trackCount; ++t)
+        {
+            const float level = 0.1f + 0.8f * (float) ((frame * 7 + t * 13) % 100) / 100.0f;
+            signal.clear();
+
+            for (int i = 0; i < 256; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    signal.setSample (ch, i, i % 2 == 0 ? level : -level);
+
+            engine.getTrackSlot (t)->measureLevels (signal, 256);
+        }
+    }
+
+    /** The meters' areas in the mixer's coordinates, clipped to what the viewport shows, as the
+        window's peer would collect them from their repaint calls. */
+    juce::RectangleList<int> meterAreas()
+    {
+        juce::RectangleList<int> areas;
+        const auto shown = mixer.getViewport().getBounds();
+
+        for (int i = 0; i < mixer.getStripCount(); ++i)
+        {
+            auto& meter = mixer.getStrip (i)->getMeter();
+            areas.add (mixer.getLocalArea (&meter, meter.getLocalBounds()).getIntersection (shown));
+        }
+
+        for (juce::Component* meter : { (juce::Component*) &mixer.getReturnStrip (0).getMeter(),
+                                        (juce::Component*) &mixer.getReturnStrip (1).getMeter(),
+                                        (juce::Component*) &mixer.getMasterStrip().getMeter() })
+            areas.add (mixer.getLocalArea (meter, meter->getLocalBounds()));
+
+        return areas;
+    }
+
+    void frame (const juce::RectangleList<int>& areas)
+    {
+        mixer.updateMeters (1.0f / 30.0f);
+        juce::Graphics g (image);
+        g.reduceClipRegion (areas);
+        mixer.paintEntireComponent (g, true);
+    }
+
+    void fullPaint()
+    {
+        juce::Graphics g (image);
+        mixer.paintEntireComponent (g, true);
+    }
+
+    AppLookAndFeel lookAndFeel;
+    Project::ProjectState project;
+    hxv::AudioEngine engine;
+    UI::MixerComponent mixer;
+    juce::AudioBuffer<float> signal;
+    juce::Image image { juce::Image::RGB, 1920, 1080, true };
+};
+
+void MixerMeterFrame64Tracks (benchmark::State& state)
+{
+    Rig rig;
+    int frame = 0;
+    rig.fullPaint();
+    const auto areas = rig.meterAreas();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.play (++frame);
+        state.ResumeTiming();
+        rig.frame (areas);
+    }
+
+    state.counters["strips"] = rig.mixer.getStripCount();
+}
+BENCHMARK (MixerMeterFrame64Tracks)->Unit (benchmark::kMillisecond);
+
+void MixerFullPaint64Tracks (benchmark::State& state)
+{
+    Rig rig;
+    rig.fullPaint();
+
+    for (auto _ : state)
+        rig.fullPaint();
+}
+BENCHMARK (MixerFullPaint64Tracks)->Unit (benchmark::kMillisecond);
+} // namespace

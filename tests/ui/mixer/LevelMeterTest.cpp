@@ -1,0 +1,112 @@
+#include "ui/mixer/LevelMeter.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+
+TEST (LevelMeter, AFullScalePeakLightsOnlyItsSideUntilAClick)
+{
+    UI::LevelMeter meter;
+    meter.setSize (18, 200);
+    int resets = 0;
+    meter.onReset = [&resets] { ++resets; };
+
+    meter.setLevels (0.5f, 0.5f, 1.0f, 0.2f);
+    EXPECT_TRUE (meter.isClipped (0));
+    EXPECT_FALSE (meter.isClipped (1));
+    EXPECT_FLOAT_EQ (meter.getPeakHold (0), 1.0f);
+    EXPECT_FLOAT_EQ (meter.getPeakHold (1), 0.5f);
+
+    // The lamp stays lit while the peak line itself falls after its hold.
+    for (int i = 0; i < 90; ++i)
+        meter.tick (1.0f / 30.0f);
+
+    EXPECT_TRUE (meter.isClipped (0));
+    EXPECT_LT (meter.getPeakHold (0), 1.0f);
+
+    const auto image = meter.createComponentSnapshot (meter.getLocalBounds());
+    EXPECT_GT (image.getPixelAt (4, 3).getRed(), 200);   // left lamp lit
+    EXPECT_LT (image.getPixelAt (14, 3).getRed(), 100);  // right lamp dark
+
+    // A click always ends in one reset call, whether or not something was held.
+    meter.mouseDown (testsupport::mouseEventFor (meter, { 5.0f, 5.0f }));
+    EXPECT_FALSE (meter.isAnyClipped());
+    EXPECT_EQ (meter.getPeakHold (0), 0.0f);
+    EXPECT_EQ (resets, 1);
+    meter.mouseDown (testsupport::mouseEventFor (meter, { 5.0f, 5.0f }));
+    EXPECT_EQ (resets, 2);
+    meter.resetPeakAndClip(); // nothing held: no call
+    EXPECT_EQ (resets, 2);
+}
+
+TEST (LevelMeter, DecayIsTwentyDecibelsPerSecondWithStepsCutToAQuarter)
+{
+    UI::LevelMeter meter;
+    meter.setLevels (0.5f, 0.5f, 0.0f, 0.0f);
+    meter.setLevels (0.0f, 0.0f, 0.0f, 0.0f);
+    meter.tick (2.0f);
+    EXPECT_NEAR (meter.getDisplayedLevel (0), 0.28117f, 1.0e-4f);
+
+    // A held peak stays 1.5 s, then falls at 20 dB/s, never below the displayed level. Quarter
+    // seconds add up exactly.
+    UI::LevelMeter held;
+    held.setLevels (0.0f, 0.0f, 0.9f, 0.9f);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        held.tick (0.25f);
+        EXPECT_FLOAT_EQ (held.getPeakHold (0), 0.9f) << i;
+    }
+
+    held.tick (0.25f);
+    held.tick (0.25f);
+    EXPECT_NEAR (held.getPeakHold (0), 0.9f * std::pow (10.0f, -10.0f / 20.0f), 1.0e-5f);
+
+    held.setLevels (0.3f, 0.3f, 0.0f, 0.0f);
+
+    for (int i = 0; i < 60; ++i)
+        held.tick (1.0f / 30.0f);
+
+    EXPECT_NEAR (held.getPeakHold (0), 0.3f, 1.0e-6f);
+}
+
+TEST (LevelMeter, SilenceAndBadInputLeaveNothingAndTinyMetersDrawNothing)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    UI::LevelMeter meter;
+    meter.setBounds (0, 0, 18, 200);
+
+    struct Case
+    {
+        float l, r, pl, pr;
+    };
+
+    const Case cases[] = { { 0.0004f, 0.0004f, 0.0004f, 0.0f },
+                           { nan, -1.0f, std::numeric_limits<float>::infinity(), nan } };
+
+    for (const auto& c : cases)
+    {
+        meter.setLevels (c.l, c.r, c.pl, c.pr);
+        meter.tick (nan);
+        meter.tick (-1.0f);
+        meter.tick (1.0f / 30.0f);
+        EXPECT_EQ (meter.getPeakHold (0), 0.0f);
+        EXPECT_EQ (meter.getPeakHold (1), 0.0f);
+        EXPECT_FALSE (meter.isAnyClipped());
+        EXPECT_EQ (meter.getDisplayedLevel (1), 0.0f);
+    }
+
+    EXPECT_EQ (meter.getDisplayedLevel (0), 0.0f);
+
+    // Too narrow or too short to draw: the snapshot stays transparent.
+    meter.setBounds (0, 0, 3, 200);
+    meter.setLevels (1.0f, 1.0f, 1.0f, 1.0f);
+    const auto tiny = meter.createComponentSnapshot (meter.getLocalBounds());
+    EXPECT_EQ (tiny.getPixelAt (1, 100).getAlpha(), 0);
+    meter.setBounds (0, 0, 18, 9);
+    const auto flat = meter.createComponentSnapshot (meter.getLocalBounds());
+    EXPECT_EQ (flat.getPixelAt (9, 4).getAlpha(), 0);
+}
