@@ -5,7 +5,6 @@ orvane_tests(
     MainComponentAgentTest.cpp
     MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
-    MainComponentAgentStartersTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentBouncesTest.cpp

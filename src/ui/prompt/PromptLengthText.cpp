@@ -102,30 +102,41 @@ double clockSeconds (const std::string& s)
     return 0.0;
 }
 
-double unitSeconds (const std::string& s)
+/** Finds the next run of digits from `i` that no letter, digit, '.', '/' (or, with
+    `colonGlues`, ':') stands right before; false when there is none. */
+bool nextFreeNumber (const std::string& s, size_t& i, size_t& start, size_t& end, bool colonGlues)
 {
-    size_t i = 0;
-
-    while (i < s.size())
+    for (; i < s.size(); ++i)
     {
         if (! isDigit (s[i]))
-        {
-            ++i;
             continue;
-        }
 
-        const size_t start = i;
-        size_t end = i;
+        start = i;
+        end = i;
 
         while (end < s.size() && isDigit (s[end]))
             ++end;
 
-        if (start > 0 && (isLetterOrDigit (s[start - 1]) || s[start - 1] == '.' || s[start - 1] == '/' || s[start - 1] == ':'))
+        const char before = start > 0 ? s[start - 1] : ' ';
+
+        if (isLetterOrDigit (before) || before == '.' || before == '/' || (colonGlues && before == ':'))
         {
-            i = end;
+            i = end - 1;
             continue;
         }
 
+        return true;
+    }
+
+    return false;
+}
+
+double unitSeconds (const std::string& s)
+{
+    size_t i = 0, start = 0, end = 0;
+
+    while (nextFreeNumber (s, i, start, end, true))
+    {
         if (end + 1 < s.size() && s[end] == '.' && isDigit (s[end + 1]))
         {
             ++end;
@@ -229,28 +240,10 @@ int detectPromptBpm (const juce::String& text, int fallback)
 int parseExplicitBars (const juce::String& text)
 {
     const std::string s = text.toLowerCase().toStdString();
-    size_t i = 0;
+    size_t i = 0, start = 0, end = 0;
 
-    while (i < s.size())
+    while (nextFreeNumber (s, i, start, end, false))
     {
-        if (! isDigit (s[i]))
-        {
-            ++i;
-            continue;
-        }
-
-        const size_t start = i;
-        size_t end = i;
-
-        while (end < s.size() && isDigit (s[end]))
-            ++end;
-
-        if (start > 0 && (isLetterOrDigit (s[start - 1]) || s[start - 1] == '.' || s[start - 1] == '/'))
-        {
-            i = end;
-            continue;
-        }
-
         const size_t wordStart = skipSeparators (s, end, nullptr);
         const size_t wordEnd = letterRunEnd (s, wordStart);
         const auto word = s.substr (wordStart, wordEnd - wordStart);
