@@ -20,6 +20,8 @@ class ChatCardsStandInTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test starts with an empty conversation, not the one the test before left in the home folder.
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvane/agent_threads.json").deleteFile();
         ASSERT_TRUE (rig.start()) << rig.backend.getLog();
         window->setSize (1100, 700);
         output.createDirectory();
