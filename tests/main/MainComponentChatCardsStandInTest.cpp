@@ -265,7 +265,7 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
             return false;
 
         window->getGenerationSummaryDialog()->setVisible (false);
-        return runUntil ([&] { return ! appState.isGenerating(); }, 10000);
+        return runUntil ([&] { return ! appState.isGenerating() && ! panel().isGenerating(); }, 20000);
     };
     const auto countCards = [this] (int role)
     {
@@ -321,8 +321,7 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     testsupport::UserInput::type (*window, "chill lofi, make it 2 minutes long");
     ASSERT_EQ (panel().getComposerText(), "chill lofi, make it 2 minutes long");
     testsupport::UserInput::click (panel().getGenerateButton());
-    testsupport::pumpMessages (30);
-    EXPECT_EQ (appState.getBars(), expected);
+    EXPECT_TRUE (runUntil ([&] { return appState.getBars() == expected; }, 10000)) << appState.getBars();
     EXPECT_EQ ((int) panel().getBarsSlider().getValue(), expected);
     EXPECT_EQ ((double) panel().buildGenerationOptions()["duration_seconds"], 120.0);
     ASSERT_TRUE (waitForSong()) << backend.getLog();
@@ -330,8 +329,7 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     testsupport::UserInput::click (panel().getComposerEditor());
     testsupport::UserInput::type (*window, "a 16-bar loop");
     testsupport::UserInput::click (panel().getGenerateButton());
-    testsupport::pumpMessages (30);
-    EXPECT_EQ (appState.getBars(), 16);
+    EXPECT_TRUE (runUntil ([&] { return appState.getBars() == 16; }, 10000)) << appState.getBars();
     panel().getChatViewport().setViewPosition (0, 0);
     testsupport::writeSnapshot (*window, "agent_length_words_1100x700");
     ASSERT_TRUE (waitForSong()) << backend.getLog();
