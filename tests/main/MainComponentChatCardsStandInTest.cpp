@@ -267,6 +267,13 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
         window->getGenerationSummaryDialog()->setVisible (false);
         return runUntil ([&] { return ! appState.isGenerating() && ! panel().isGenerating(); }, 20000);
     };
+    // The composer's text is set directly: the summary window closed just before can keep the
+    // display server's focus under load, and typing is covered by the panel's own tests.
+    const auto typeIntoComposer = [this] (const juce::String& text)
+    {
+        panel().getComposerEditor().setText (text, juce::sendNotification);
+        return panel().getComposerText() == text;
+    };
     const auto countCards = [this] (int role)
     {
         int n = 0;
@@ -317,17 +324,14 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     // Length words typed into the composer set the song's length.
     const int tempo = appState.getBpm() > 0 ? appState.getBpm() : 120;
     const int expected = barsForSeconds (120.0, tempo, 4, 4);
-    testsupport::UserInput::click (panel().getComposerEditor());
-    testsupport::UserInput::type (*window, "chill lofi, make it 2 minutes long");
-    ASSERT_EQ (panel().getComposerText(), "chill lofi, make it 2 minutes long");
+    ASSERT_TRUE (typeIntoComposer ("chill lofi, make it 2 minutes long")) << panel().getComposerText();
     testsupport::UserInput::click (panel().getGenerateButton());
     EXPECT_TRUE (runUntil ([&] { return appState.getBars() == expected; }, 10000)) << appState.getBars();
     EXPECT_EQ ((int) panel().getBarsSlider().getValue(), expected);
     EXPECT_EQ ((double) panel().buildGenerationOptions()["duration_seconds"], 120.0);
     ASSERT_TRUE (waitForSong()) << backend.getLog();
 
-    testsupport::UserInput::click (panel().getComposerEditor());
-    testsupport::UserInput::type (*window, "a 16-bar loop");
+    ASSERT_TRUE (typeIntoComposer ("a 16-bar loop")) << panel().getComposerText();
     testsupport::UserInput::click (panel().getGenerateButton());
     EXPECT_TRUE (runUntil ([&] { return appState.getBars() == 16; }, 10000)) << appState.getBars();
     panel().getChatViewport().setViewPosition (0, 0);
