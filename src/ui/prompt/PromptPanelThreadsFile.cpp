@@ -307,18 +307,14 @@ bool PromptPanel::loadAgentThreadsFile()
     if (! file.existsAsFile())
         return false;
 
-    const auto content = file.loadFileAsString();
+    juce::String error;
+    const auto json = util::parseJsonFile (file, &error);
 
-    if (content.trim().isEmpty())
-        return false;
-
-    const auto json = util::parseJson (content);
-
-    if (json.getDynamicObject() == nullptr)
+    if (json.getDynamicObject() == nullptr && file.getSize() > 0 && error.isNotEmpty())
     {
-        // A damaged file is kept for the user under another name; the chat starts empty.
-        auto aside = file.getSiblingFile (file.getFileName() + ".damaged-"
-                                          + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
+        // The threads are written back after every change: a file that cannot be read is set aside
+        // first, where the user can still recover it, and the chat starts empty.
+        auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
 
         if (aside.exists())
             aside = aside.getNonexistentSibling (false);

@@ -96,8 +96,8 @@ TEST_F (PromptPanelTest, ADamagedThreadsFileIsSetAsideAndTheChatStartsEmpty)
     makePanel();
 
     EXPECT_EQ (panel->getStatusText(), "Status: Threads file damaged");
-    EXPECT_TRUE (panel->getStatusDetail().startsWith ("Set aside as agent_threads.json.damaged-")) << panel->getStatusDetail();
-    const auto aside = threadsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.damaged-*");
+    EXPECT_TRUE (panel->getStatusDetail().startsWith ("Set aside as agent_threads.json.damaged")) << panel->getStatusDetail();
+    const auto aside = threadsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.damaged*");
     ASSERT_EQ (aside.size(), 1);
     EXPECT_EQ (aside[0].loadFileAsString(), "{\"threads\": [ {\"thread_id\": ") << "nothing of it is lost";
     ASSERT_EQ (panel->getNumChatCards(), 1);
