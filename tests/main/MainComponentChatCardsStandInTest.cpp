@@ -1,6 +1,8 @@
 #include "agent/AgentActionBatch.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/StandInWindow.h"
+#include "support/UserInput.h"
+#include "ui/prompt/PromptText.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/prompt/ChatMessageCard.h"
@@ -18,6 +20,8 @@ class ChatCardsStandInTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test starts with an empty conversation, not the one the test before left in the home folder.
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvane/agent_threads.json").deleteFile();
         ASSERT_TRUE (rig.start()) << rig.backend.getLog();
         window->setSize (1100, 700);
         output.createDirectory();
@@ -250,4 +254,87 @@ TEST_F (ChatCardsStandInTest, AnAgentReplysActionsApplyOnceAndTheCardThenOffersO
     click (buttons[0]);
     EXPECT_NE (undo.getUndoDescription(), agentDawActionsUndoName) << "one Apply made one step";
     EXPECT_EQ (card->getActionButtons().size(), 1);
+}
+
+TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLength)
+{
+    testsupport::UserInput::showOnDesktop (*window);
+    const auto waitForSong = [this]
+    {
+        if (! runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+            return false;
+
+        window->getGenerationSummaryDialog()->setVisible (false);
+        return runUntil ([&] { return ! appState.isGenerating() && ! panel().isGenerating(); }, 20000);
+    };
+    // The composer's text is set directly: the summary window closed just before can keep the
+    // display server's focus under load, and typing is covered by the panel's own tests.
+    const auto typeIntoComposer = [this] (const juce::String& text)
+    {
+        panel().getComposerEditor().setText (text, juce::sendNotification);
+        return panel().getComposerText() == text;
+    };
+    const auto countCards = [this] (int role)
+    {
+        int n = 0;
+
+        for (int i = 0; i < panel().getNumChatCards(); ++i)
+            n += panel().getChatCard (i)->getRole() == role ? 1 : 0;
+
+        return n;
+    };
+
+    ASSERT_EQ (panel().getNumChatCards(), 1);
+    auto* starter = panel().getChatCard (0);
+    EXPECT_EQ (starter->getRole(), 3);
+    EXPECT_EQ (starter->getHeaderText(), "Orvane Producer Agent");
+    EXPECT_EQ (starter->getBodyText(), "Ask for ideas, refine tracks, or drop reference audio.");
+
+    auto& buttons = starter->getSuggestionButtons();
+    ASSERT_EQ (buttons.size(), 3);
+    const char* labels[] = { "Ethiopian Jazz (104 BPM)", "West Coast G-Funk (92 BPM)", "Dark Atmospheric Trap (140 BPM)" };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (buttons[i]->getButtonText(), labels[i]);
+        EXPECT_TRUE (starter->getLocalBounds().contains (buttons[i]->getBounds())) << labels[i];
+    }
+
+    testsupport::writeSnapshot (*window, "agent_starters_1100x700");
+    window->setSize (1920, 1080);
+    testsupport::pumpMessages (50);
+    testsupport::writeSnapshot (*window, "agent_starters_1920x1080");
+    window->setSize (1100, 700);
+    testsupport::pumpMessages (50);
+
+    // A starter starts a song, not an agent turn.
+    testsupport::UserInput::click (*buttons[0]);
+    testsupport::pumpMessages (30);
+    ASSERT_TRUE (runUntil ([&] { return appState.isGenerating() || window->getGenerationSummaryDialog() != nullptr; }, 20000));
+    EXPECT_EQ (countCards (1), 0) << "no agent turn was sent";
+    EXPECT_TRUE (appState.getPrompt().startsWith ("ethiopian tezeta jazz groove")) << appState.getPrompt();
+    ASSERT_TRUE (waitForSong()) << backend.getLog();
+
+    // The conversation is mirrored to the home folder.
+    const auto threads = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                             .getChildFile (".orvane/agent_threads.json");
+    ASSERT_TRUE (threads.existsAsFile());
+    EXPECT_TRUE (threads.loadFileAsString().contains ("Generate: ethiopian tezeta jazz groove"));
+
+    // Length words typed into the composer set the song's length.
+    const int tempo = appState.getBpm() > 0 ? appState.getBpm() : 120;
+    const int expected = barsForSeconds (120.0, tempo, 4, 4);
+    ASSERT_TRUE (typeIntoComposer ("chill lofi, make it 2 minutes long")) << panel().getComposerText();
+    testsupport::UserInput::click (panel().getGenerateButton());
+    EXPECT_TRUE (runUntil ([&] { return appState.getBars() == expected; }, 10000)) << appState.getBars();
+    EXPECT_EQ ((int) panel().getBarsSlider().getValue(), expected);
+    EXPECT_EQ ((double) panel().buildGenerationOptions()["duration_seconds"], 120.0);
+    ASSERT_TRUE (waitForSong()) << backend.getLog();
+
+    ASSERT_TRUE (typeIntoComposer ("a 16-bar loop")) << panel().getComposerText();
+    testsupport::UserInput::click (panel().getGenerateButton());
+    EXPECT_TRUE (runUntil ([&] { return appState.getBars() == 16; }, 10000)) << appState.getBars();
+    panel().getChatViewport().setViewPosition (0, 0);
+    testsupport::writeSnapshot (*window, "agent_length_words_1100x700");
+    ASSERT_TRUE (waitForSong()) << backend.getLog();
 }

@@ -127,8 +127,8 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     backendConnected = appState.backendConnected;
     rpcClient.networkEnabled = backendConnected;
 
-    if (appState.getProjectState().listAgentThreads().empty())
-        loadAgentThreadsFile();
+    // The file holds the conversations of the last session; it replaces those of the project open now.
+    loadAgentThreadsFile();
 
     restoreAgentChatState();
     appState.addListener (this);
@@ -370,8 +370,8 @@ void PromptPanel::addQuickTag (const juce::String& tag)
 void PromptPanel::barsSliderChanged()
 {
     const int bars = juce::jlimit (4, 256, (int) barsSlider.getValue());
-    explicitLength = true;
-    durationSeconds = 0.0;
+    durationPresetActive = true;
+    durationPresetSeconds = 0.0;
     appState.setBars (bars);
     setBarsValue (bars);
     storeDurationPreset (bars, 0.0);

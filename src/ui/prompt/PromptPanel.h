@@ -184,6 +184,12 @@ public:
                                           const juce::String& prompt, const juce::String& firstButtonLabel,
                                           bool store);
     ChatMessageCard& addUserMessageCard (const juce::String& text, bool store);
+    /** The card an empty conversation shows, with three example prompts that start a generation. */
+    ChatMessageCard& showStarterPrompts();
+    /** True when a neural-stem request with this key may start now; refuses a repeat within 1.5 s. */
+    bool acceptNeuralStemRequest (juce::int64 requestKey);
+    /** Puts the thread's stored length choice (else the chat's) back into the duration box. */
+    void restoreThreadDurationPreset (const juce::String& threadId);
     /** Gives a result card its feedback controls, with this song's sections and roles, and wires them. */
     void bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre);
     /** The sections result cards offer: the song's own, or a default form of the project's length. */
@@ -222,6 +228,10 @@ public:
     void handleAgentReply (const AgentReply& reply);
     void handleAgentStreamEvent (const AgentStreamEvent& event);
     void restoreAgentChatState();
+    /** The whole conversation store as the threads file holds it. */
+    juce::var agentThreadsToJson() const;
+    juce::String agentThreadsToJsonText() const;
+    /** Writes the threads file through a temporary file renamed over it; false when nothing was written. */
     bool saveAgentThreads();
     bool loadAgentThreads (const juce::var& json, bool restore);
     bool loadAgentThreadsFile();
@@ -265,8 +275,8 @@ public:
     CollapseChevronButton& getCollapseButton() noexcept { return *collapseButton; }
     int getComposerHeight() const noexcept { return composerHeight; }
     void setComposerHeight (int height);
-    bool isExplicitLength() const noexcept { return explicitLength; }
-    double getDurationSeconds() const noexcept { return durationSeconds; }
+    bool isExplicitLength() const noexcept { return durationPresetActive; }
+    double getDurationSeconds() const noexcept { return durationPresetSeconds; }
 
     std::function<void (const juce::StringArray&, const std::vector<std::pair<int, int>>&, const juce::StringArray&)>
         onHighlightMarksChanged;
@@ -276,6 +286,7 @@ public:
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
+    std::function<bool()> isStemGenerationRunning;
     std::function<void()> onGenrePacksChanged;
     std::function<void()> onVocalOverdubRequested;
     std::function<void (const juce::String&)> onRepairRequested;
@@ -360,8 +371,8 @@ private:
     AgentSessionContext sessionContext;
     juce::String threadsFile;
     bool threadsDirty = false, threadsSaveSuppressed = false;
-    bool explicitLength = false;
-    double durationSeconds = 0.0;
+    bool durationPresetActive = false;
+    double durationPresetSeconds = 0.0;
     double requestSeconds = 0.0;
     bool requestSecondsExplicit = false;
     juce::String genreId, genreLabel;
@@ -397,6 +408,7 @@ private:
     juce::Component::SafePointer<juce::AlertWindow> analyzeUrlDialog;
     std::vector<ChatSongSection> highlightedSections;
     juce::StringArray stemRoles;
+    std::map<juce::int64, juce::int64> neuralStemAcceptedMs;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;

@@ -11,6 +11,7 @@
 #include "backend/ScorePlanRequest.h"
 #include "project/AgentChatRecords.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/PromptLengthText.h"
 #include "ui/prompt/PromptText.h"
 
 #include <cmath>
@@ -21,18 +22,6 @@
 namespace
 {
 constexpr int autoPresetId = 1000;
-
-double secondsOfDurationPreset (int id)
-{
-    switch (id)
-    {
-        case 1060: return 60.0;
-        case 1120: return 120.0;
-        case 1180: return 180.0;
-        case 1240: return 240.0;
-        default: return 0.0;
-    }
-}
 
 bool isAppTempo (int bpm) noexcept { return bpm >= 40 && bpm <= 240; }
 } // namespace
@@ -75,9 +64,9 @@ juce::String PromptPanel::composeAutoPrompt() const
 
     juce::String length;
 
-    if (explicitLength && durationSeconds > 0.0)
-        length = juce::String (juce::jmax (1, (int) std::round (durationSeconds / 60.0))) + " minute";
-    else if (explicitLength && appState.getBars() > 0)
+    if (durationPresetActive && durationPresetSeconds > 0.0)
+        length = juce::String (juce::jmax (1, (int) std::round (durationPresetSeconds / 60.0))) + " minute";
+    else if (durationPresetActive && appState.getBars() > 0)
         length = juce::String (appState.getBars()) + " bar";
 
     juce::String genre;
@@ -174,19 +163,19 @@ void PromptPanel::applyDurationPreset (int presetId, bool store)
 
     if (presetId == autoPresetId)
     {
-        explicitLength = false;
-        durationSeconds = 0.0;
+        durationPresetActive = false;
+        durationPresetSeconds = 0.0;
 
         if (store)
             storeDurationPreset (autoPresetId, 0.0);
     }
     else if (const double seconds = secondsOfDurationPreset (presetId); seconds > 0.0)
     {
-        explicitLength = true;
-        durationSeconds = seconds;
+        durationPresetActive = true;
+        durationPresetSeconds = seconds;
         const int tempo = appState.getBpm() > 0 ? appState.getBpm() : 120;
         const auto signature = inferTimeSignature (composerEditor.getText(), appState.getGenre());
-        const int bars = barsForDuration (seconds, tempo, signature.first, signature.second);
+        const int bars = barsForSeconds (seconds, tempo, signature.first, signature.second);
         appState.setBars (bars);
         barsSlider.setValue (bars, juce::dontSendNotification);
 
@@ -195,8 +184,8 @@ void PromptPanel::applyDurationPreset (int presetId, bool store)
     }
     else
     {
-        explicitLength = true;
-        durationSeconds = 0.0;
+        durationPresetActive = true;
+        durationPresetSeconds = 0.0;
         const int bars = juce::jlimit (4, 256, presetId);
         appState.setBars (bars);
         barsSlider.setValue (bars, juce::dontSendNotification);
@@ -226,19 +215,36 @@ PromptPanel::PromptLength PromptPanel::resolvePromptLength (const juce::String& 
 {
     PromptLength length;
     const int stateBars = juce::jlimit (4, 256, appState.getBars());
+    // A tempo in the prompt only changes how a duration turns into bars, never the project.
+    const int tempo = detectPromptBpm (prompt, appState.getBpm() > 0 ? appState.getBpm() : 120);
+    const auto signature = inferTimeSignature (prompt, appState.getGenre());
 
-    if (explicitLength && durationSeconds > 0.0)
+    const auto fromSeconds = [&] (double seconds)
     {
-        const auto signature = inferTimeSignature (prompt, appState.getGenre());
-        const int tempo = appState.getBpm() > 0 ? appState.getBpm() : 120;
-        length.seconds = durationSeconds;
-        length.bars = barsForDuration (durationSeconds, tempo, signature.first, signature.second);
+        length.seconds = seconds;
+        length.bars = barsForSeconds (seconds, tempo, signature.first, signature.second);
         length.explicitLength = true;
+    };
+
+    if (durationPresetActive)
+    {
+        // A preset governs: the prompt's own length words are not read.
+        if (durationPresetSeconds > 0.0)
+            fromSeconds (durationPresetSeconds);
+        else
+            length = { stateBars, 0.0, true };
+    }
+    else if (const double seconds = parseExplicitSeconds (prompt); seconds > 0.0)
+    {
+        fromSeconds (seconds);
+    }
+    else if (const int bars = parseExplicitBars (prompt); bars > 0)
+    {
+        length = { bars, 0.0, true };
     }
     else
     {
-        length.bars = stateBars;
-        length.explicitLength = explicitLength;
+        length = { stateBars, 0.0, false };
     }
 
     return length;

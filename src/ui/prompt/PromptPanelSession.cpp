@@ -60,7 +60,7 @@ AgentSessionContext PromptPanel::buildSessionSnapshot (bool withProjectSnapshot)
     context.genre = appState.getGenre().trim();
     context.bars = appState.getBars();
     context.numTakes = appState.getNumTakes();
-    context.durationSeconds = durationSeconds > 0.0 ? durationSeconds : requestSeconds;
+    context.durationSeconds = durationPresetSeconds > 0.0 ? durationPresetSeconds : requestSeconds;
     context.vocalPocket = vocalPocket;
 
     if (! readTrackNames (appState.getProjectState(), context.tracks))

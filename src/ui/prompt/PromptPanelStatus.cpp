@@ -146,10 +146,10 @@ void PromptPanel::handleStateChanged() { refreshContextButton(); }
 
 void PromptPanel::bpmChanged (int bpm)
 {
-    if (explicitLength && durationSeconds > 0.0 && bpm >= 40 && bpm <= 240)
+    if (durationPresetActive && durationPresetSeconds > 0.0 && bpm >= 40 && bpm <= 240)
     {
         const auto signature = inferTimeSignature (composerEditor.getText(), appState.getGenre());
-        const int bars = barsForDuration (durationSeconds, bpm, signature.first, signature.second);
+        const int bars = barsForSeconds (durationPresetSeconds, bpm, signature.first, signature.second);
 
         if (bars != appState.getBars())
         {

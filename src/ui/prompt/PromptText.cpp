@@ -108,7 +108,7 @@ TimeSignature inferTimeSignature (const juce::String& prompt, const juce::String
     return { 4, 4 };
 }
 
-int barsForDuration (double seconds, double bpm, int numerator, int denominator)
+int barsForSeconds (double seconds, double bpm, int numerator, int denominator)
 {
     if (! (seconds > 0.0) || ! (bpm > 0.0) || numerator <= 0 || denominator <= 0)
         return 8;

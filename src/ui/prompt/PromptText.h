@@ -17,7 +17,7 @@ TimeSignature inferTimeSignature (const juce::String& prompt, const juce::String
 
 /** The bar count closest to `seconds` in whole groups of four bars, 4..256; 8 when any argument
     is not positive. */
-int barsForDuration (double seconds, double bpm, int numerator, int denominator);
+int barsForSeconds (double seconds, double bpm, int numerator, int denominator);
 
 /** The text on one line with runs of blanks made one, cut to `limit` (at least 8) characters with
     "..." when longer. */

@@ -24,7 +24,11 @@ orvane_sources(
     PromptPanelOptions.cpp
     PromptPanelProposals.cpp
     PromptPanelSession.cpp
+    PromptPanelStarter.cpp
     PromptPanelStatus.cpp
+    PromptPanelThreadsFile.cpp
+    PromptLengthText.cpp
     PromptText.cpp
+    StemRefineRequest.cpp
     SponsorFeed.cpp
     SponsorFeedDownload.cpp)

@@ -60,7 +60,7 @@ TEST (PromptText, BarsForADurationRoundToGroupsOfFour)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.seconds) + " s at " + juce::String (c.bpm));
-        EXPECT_EQ (barsForDuration (c.seconds, c.bpm, c.numerator, c.denominator), c.expected);
+        EXPECT_EQ (barsForSeconds (c.seconds, c.bpm, c.numerator, c.denominator), c.expected);
     }
 }
 

@@ -6,10 +6,13 @@ orvane_tests(
     ProgressOverlayTest.cpp
     ProgressOverlaySponsorTest.cpp
     PromptHistoryStoreTest.cpp
+    PromptLengthTextTest.cpp
     PromptPanelAuditTest.cpp
     PromptPanelProposalsTest.cpp
     PromptPanelSessionTest.cpp
     PromptPanelTest.cpp
+    PromptPanelThreadsFileTest.cpp
     PromptTextTest.cpp
     SponsorFeedDownloadTest.cpp
-    SponsorFeedTest.cpp)
+    SponsorFeedTest.cpp
+    StemRefineRequestTest.cpp)

@@ -1,0 +1,329 @@
+#include "ui/prompt/PromptPanel.h"
+
+#include "project/AgentChatRecords.h"
+#include "project/Identifiers.h"
+#include "ui/prompt/PromptText.h"
+#include "util/Json.h"
+
+// The threads file in the home folder that mirrors the project's conversations, so that they
+// survive a restart without a saved project.
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+juce::String text (const juce::var& object, const char* key) { return object.getProperty (key, {}).toString(); }
+
+juce::String nowText() { return juce::Time::getCurrentTime().toISO8601 (true); }
+
+juce::var parsedList (const juce::String& json)
+{
+    auto parsed = util::parseJson (json);
+    return parsed.isArray() ? parsed : juce::var (juce::Array<juce::var>());
+}
+
+juce::var messageToVar (const Project::AgentChatMessage& m)
+{
+    auto* message = new juce::DynamicObject();
+    message->setProperty ("message_id", m.id);
+    message->setProperty ("role", m.role);
+    message->setProperty ("header", m.title);
+    message->setProperty ("text", m.body);
+    message->setProperty ("body", m.body);
+
+    if (const auto prompt = stripMemoryTags (m.suggestedPrompt); prompt.isNotEmpty())
+        message->setProperty ("suggested_prompt", prompt);
+
+    if (m.providerId.isNotEmpty())
+        message->setProperty ("provider_id", m.providerId);
+
+    if (m.updatedAt.isNotEmpty())
+        message->setProperty ("timestamp", m.updatedAt);
+
+    if (m.inputTokens > 0 || m.outputTokens > 0 || m.totalTokens > 0)
+    {
+        message->setProperty ("input_tokens", m.inputTokens);
+        message->setProperty ("output_tokens", m.outputTokens);
+        message->setProperty ("total_tokens", m.totalTokens);
+        message->setProperty ("tokens_estimated", m.tokensEstimated);
+    }
+
+    if (! m.toolActivities.empty())
+        message->setProperty ("tool_activities", parsedList (Project::toolActivitiesToJson (m.toolActivities)));
+
+    if (! m.actionCards.empty())
+        message->setProperty ("action_cards", parsedList (Project::actionCardsToJson (m.actionCards)));
+
+    if (! m.dawActions.empty())
+        message->setProperty ("daw_actions", parsedList (Project::dawActionsToJson (m.dawActions)));
+
+    return juce::var (message);
+}
+
+juce::ValueTree messageFromVar (const juce::var& m, const juce::String& threadTime)
+{
+    juce::ValueTree node (IDs::AGENT_MESSAGE);
+    const auto id = text (m, "message_id");
+    const auto role = text (m, "role");
+    const auto body = text (m, "body");
+    node.setProperty (IDs::id, id.isNotEmpty() ? id : juce::Uuid().toString(), nullptr);
+    node.setProperty (IDs::role, role.isNotEmpty() ? role : juce::String ("agent"), nullptr);
+    node.setProperty (IDs::title, text (m, "header"), nullptr);
+    node.setProperty (IDs::body, body.isNotEmpty() ? body : text (m, "text"), nullptr);
+
+    if (const auto prompt = stripMemoryTags (text (m, "suggested_prompt")); prompt.isNotEmpty())
+        node.setProperty (IDs::suggestedPrompt, prompt, nullptr);
+
+    if (const auto provider = text (m, "provider_id"); provider.isNotEmpty())
+        node.setProperty (IDs::providerId, provider, nullptr);
+
+    const auto stamp = text (m, "timestamp");
+    node.setProperty (IDs::updatedAt, stamp.isNotEmpty() ? stamp : threadTime, nullptr);
+
+    const int input = m.getProperty ("input_tokens", 0);
+    const int output = m.getProperty ("output_tokens", 0);
+    const int total = m.getProperty ("total_tokens", 0);
+
+    if (input > 0 || output > 0 || total > 0)
+    {
+        node.setProperty (IDs::inputTokens, input, nullptr);
+        node.setProperty (IDs::outputTokens, output, nullptr);
+        node.setProperty (IDs::totalTokens, total, nullptr);
+        node.setProperty (IDs::tokensEstimated, (bool) m.getProperty ("tokens_estimated", false), nullptr);
+    }
+
+    const std::pair<const char*, juce::Identifier> lists[] = { { "tool_activities", IDs::toolActivitiesJson },
+                                                               { "action_cards", IDs::actionCardsJson },
+                                                               { "daw_actions", IDs::dawActionsJson } };
+
+    for (const auto& [key, property] : lists)
+        if (const auto* list = m[key].getArray(); list != nullptr && ! list->isEmpty())
+            node.setProperty (property, util::toJson (m[key], true), nullptr);
+
+    return node;
+}
+} // namespace
+
+juce::var PromptPanel::agentThreadsToJson() const
+{
+    auto& project = appState.getProjectState();
+    const auto chat = project.findAgentChatNode();
+    auto active = project.getStoredActiveAgentThreadId();
+
+    if (chat.isValid() && chat.hasProperty (IDs::activeThreadId) && chat[IDs::activeThreadId].toString().isEmpty())
+        active = activeThreadId;
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("schema_version", 1);
+    root->setProperty ("active_thread_id", active);
+    root->setProperty ("agency_mode", approvalModeToText (project.getAgencyMode()));
+    root->setProperty ("attach_session_context", project.getAttachContext());
+    root->setProperty ("duration_preset_id", durationBox.getSelectedId());
+
+    if (durationPresetSeconds > 0.0)
+        root->setProperty ("duration_seconds", durationPresetSeconds);
+
+    root->setProperty ("updated_at", nowText());
+
+    juce::Array<juce::var> threads;
+
+    for (const auto& info : project.listAgentThreads())
+    {
+        auto* thread = new juce::DynamicObject();
+        thread->setProperty ("thread_id", info.threadId);
+        thread->setProperty ("title", info.title);
+        thread->setProperty ("provider_id", info.providerId);
+        thread->setProperty ("agency_mode", approvalModeToText (info.agencyMode));
+        thread->setProperty ("created_at", info.updatedAt);
+        thread->setProperty ("updated_at", info.updatedAt);
+
+        const auto node = chat.getChildWithProperty (IDs::threadId, info.threadId);
+        int presetId = node.getProperty (IDs::durationPresetId, 0);
+        double seconds = node.getProperty (IDs::durationSeconds, 0.0);
+
+        // The thread on screen without a choice of its own has the box's.
+        if (presetId < 1 && info.threadId == active)
+        {
+            presetId = durationBox.getSelectedId();
+            seconds = durationPresetSeconds;
+        }
+
+        if (presetId >= 1)
+            thread->setProperty ("duration_preset_id", presetId);
+
+        if (seconds > 0.0)
+            thread->setProperty ("duration_seconds", seconds);
+
+        juce::Array<juce::var> messages;
+
+        for (const auto& m : project.getAgentMessages (info.threadId))
+            messages.add (messageToVar (m));
+
+        thread->setProperty ("messages", messages);
+        threads.add (juce::var (thread));
+    }
+
+    root->setProperty ("threads", threads);
+    return juce::var (root);
+}
+
+juce::String PromptPanel::agentThreadsToJsonText() const { return util::toJson (agentThreadsToJson(), true); }
+
+bool PromptPanel::saveAgentThreads()
+{
+    if (threadsFile.isEmpty() || ! juce::File::isAbsolutePath (threadsFile))
+        return false;
+
+    const juce::File file (threadsFile);
+
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    const auto json = agentThreadsToJsonText();
+    const auto temp = file.getSiblingFile (file.getFileName() + ".tmp." + juce::Uuid().toString().substring (0, 8));
+
+    bool written = false;
+    {
+        juce::TemporaryFile scratch (temp);
+
+        if (auto out = scratch.getFile().createOutputStream (16384))
+        {
+            written = out->writeText (json, false, false, nullptr);
+            out->flush();
+            written = written && out->getStatus().wasOk();
+        }
+
+        written = written && scratch.overwriteTargetFileWithTemporary();
+    }
+
+    // One rename over the old file, so that a failure leaves the old file whole.
+    if (written && temp.replaceFileIn (file))
+        return true;
+
+    temp.deleteFile();
+    return false;
+}
+
+bool PromptPanel::loadAgentThreads (const juce::var& json, bool restore)
+{
+    const auto* threads = json["threads"].getArray();
+
+    if (json.getDynamicObject() == nullptr || threads == nullptr || threads->isEmpty())
+        return false;
+
+    auto& project = appState.getProjectState();
+    auto chat = project.getAgentChatNode();
+    chat.removeAllChildren (nullptr);
+
+    const auto* rootObject = json.getDynamicObject();
+    const auto rootMode = text (json, "agency_mode");
+
+    if (rootMode.isNotEmpty())
+        chat.setProperty (IDs::agencyMode, rootMode, nullptr);
+
+    if (rootObject->hasProperty ("attach_session_context"))
+        chat.setProperty (IDs::attachContext, (bool) json["attach_session_context"], nullptr);
+
+    if (const int preset = json.getProperty ("duration_preset_id", 0); preset > 0)
+        chat.setProperty (IDs::durationPresetId, preset, nullptr);
+
+    if (const double seconds = json.getProperty ("duration_seconds", 0.0); seconds > 0.0)
+        chat.setProperty (IDs::durationSeconds, seconds, nullptr);
+
+    juce::String firstId, activeId;
+    const auto wantedActive = text (json, "active_thread_id");
+
+    for (const auto& thread : *threads)
+    {
+        if (thread.getDynamicObject() == nullptr)
+            continue;
+
+        auto id = text (thread, "thread_id").trim();
+
+        if (id.isEmpty())
+            id = "thread_" + juce::Uuid().toString().substring (0, 8);
+
+        const auto title = text (thread, "title");
+        const auto provider = text (thread, "provider_id");
+        const auto mode = text (thread, "agency_mode");
+        auto time = text (thread, "updated_at");
+
+        if (time.isEmpty())
+            time = text (thread, "created_at");
+
+        if (time.isEmpty())
+            time = nowText();
+
+        juce::ValueTree node (IDs::AGENT_THREAD);
+        node.setProperty (IDs::threadId, id, nullptr);
+        node.setProperty (IDs::title, title.isNotEmpty() ? title : juce::String ("Session Thread"), nullptr);
+        node.setProperty (IDs::providerId, provider.isNotEmpty() ? provider : juce::String ("orvane_local"), nullptr);
+        node.setProperty (IDs::agencyMode,
+                          mode.isNotEmpty()       ? mode
+                          : rootMode.isNotEmpty() ? rootMode
+                                                  : juce::String ("one_click"),
+                          nullptr);
+        node.setProperty (IDs::updatedAt, time, nullptr);
+
+        if (const int preset = thread.getProperty ("duration_preset_id", 0); preset > 0)
+            node.setProperty (IDs::durationPresetId, preset, nullptr);
+
+        if (const double seconds = thread.getProperty ("duration_seconds", 0.0); seconds > 0.0)
+            node.setProperty (IDs::durationSeconds, seconds, nullptr);
+
+        if (const auto* messages = thread["messages"].getArray())
+            for (const auto& m : *messages)
+                if (m.getDynamicObject() != nullptr)
+                    node.appendChild (messageFromVar (m, time), nullptr);
+
+        chat.appendChild (node, nullptr);
+
+        if (firstId.isEmpty())
+            firstId = id;
+
+        if (wantedActive.isNotEmpty() && id == wantedActive)
+            activeId = id;
+    }
+
+    if (firstId.isEmpty())
+        return false;
+
+    project.setActiveAgentThreadId (activeId.isNotEmpty() ? activeId : firstId);
+    activeThreadId = project.getStoredActiveAgentThreadId();
+
+    if (restore)
+        restoreAgentChatState();
+
+    return true;
+}
+
+bool PromptPanel::loadAgentThreadsFile()
+{
+    if (threadsFile.isEmpty() || ! juce::File::isAbsolutePath (threadsFile))
+        return false;
+
+    const juce::File file (threadsFile);
+
+    if (! file.existsAsFile())
+        return false;
+
+    juce::String error;
+    const auto json = util::parseJsonFile (file, &error);
+
+    if (json.getDynamicObject() == nullptr && file.getSize() > 0 && error.isNotEmpty())
+    {
+        // The threads are written back after every change: a file that cannot be read is set aside
+        // first, where the user can still recover it, and the chat starts empty.
+        auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
+
+        if (aside.exists())
+            aside = aside.getNonexistentSibling (false);
+
+        const bool moved = file.moveFileTo (aside);
+        setStatus ("Threads file damaged",
+                   moved ? "Set aside as " + aside.getFileName() : "Could not read " + file.getFileName());
+        return false;
+    }
+
+    return loadAgentThreads (json, false);
+}
