@@ -28,7 +28,7 @@ foreach(list_file IN LISTS ORVANE_TEST_LISTS)
 endforeach()
 
 gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-QuitPathTest.*:*OnItsOwnDisplay*"
+    TEST_FILTER "-QuitPathTest.*:*OnItsOwnDisplay*:*MovingThePointer"
     PROPERTIES TIMEOUT 300)
 
 # The quit test types into the real application's window through the display's input focus, which
@@ -41,6 +41,12 @@ set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 add_test(NAME tests_on_their_own_display
     COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*OnItsOwnDisplay*)
 set_tests_properties(tests_on_their_own_display PROPERTIES TIMEOUT 300)
+
+# Tests that move the display's own pointer (for menus, which read it from the display) get a
+# display of their own too, apart from the tests above that rest the pointer on a card.
+add_test(NAME tests_moving_the_pointer
+    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
+set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 300)
 
 # The stand-in backend's own tests.
 add_test(NAME harmoback_tests

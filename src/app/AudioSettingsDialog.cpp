@@ -288,7 +288,7 @@ juce::String AudioSettingsDialog::describeDevice (const hxv::CaptureDeviceInfo& 
     if (device.isDefault)
         text << " (Default)";
 
-    if (device.handsFree)
+    if (device.isBluetooth)
         text << " [BT]";
 
     return text;

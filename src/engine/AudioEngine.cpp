@@ -222,6 +222,6 @@ std::optional<InstrumentPresetRecord> AudioEngine::findExpansionPreset (const ju
 juce::String AudioEngine::getInputStatusText() const
 {
     const juce::ScopedLock sl (inputTextLock);
-    return inputNotice.isNotEmpty() ? inputNotice : separateInput.getStatusText();
+    return inputNotice.isNotEmpty() ? inputNotice : separateInput.getLastError();
 }
 } // namespace hxv

@@ -7,7 +7,7 @@
 #include "main/generation/BackendPaths.h"
 #include "main/generation/RenderReportSummary.h"
 #include "ui/Palette.h"
-#include "ui/browser/StudioFileKind.h"
+#include "ui/browser/StudioFileKinds.h"
 #include "ui/mixer/MixerComponent.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

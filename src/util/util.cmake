@@ -1,4 +1,6 @@
 orvane_sources(
+    DesktopTrash.cpp
+    FileManagerLauncher.cpp
     Json.cpp
     LeadingInteger.cpp
     MidiFileReader.cpp

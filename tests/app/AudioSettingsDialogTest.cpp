@@ -134,7 +134,7 @@ TEST (AudioSettingsDialogTest, DeviceEntriesAndRatesReadAsTheUserSeesThem)
     headset.sampleRate = 44100.0;
     headset.numChannels = 2;
     headset.isDefault = true;
-    headset.handsFree = true;
+    headset.isBluetooth = true;
     EXPECT_EQ (AudioSettingsDialog::describeDevice (headset),
                "Headset (Bluetooth) [ALSA, 44.1 kHz, 2 ch] (Default) [BT]");
 

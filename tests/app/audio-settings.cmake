@@ -1,2 +1,3 @@
 orvane_tests(
+    AudioSettingsCaptureTest.cpp
     AudioSettingsDialogTest.cpp)

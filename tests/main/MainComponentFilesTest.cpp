@@ -5,6 +5,7 @@
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
 #include "support/TestSupport.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,9 @@ class MainComponentFilesTest : public ::testing::Test
 protected:
     // The Open dialog's completion, as the transport bar hands it on.
     void open (const juce::File& file) { component.getTransportBar()->handleOpenDialogResult (file); }
-    // The studio files panel hands its files to the window's file-open handler as they are.
-    void openFromFilesPanel (const juce::File& file) { component.getWorkspace()->getFilesPanel()->openFile (file); }
+    // What the workspace hands the window when its files panel opens a file (a song's audio render
+    // is not listed there, so the test hands it over as the panel would).
+    void openFromFilesPanel (const juce::File& file) { ((VisualizationPanel::Listener&) component).fileOpenRequested (file); }
 
     juce::File song (const juce::String& name, double bpm = 100.0)
     {
@@ -159,7 +161,15 @@ TEST_F (MainComponentFilesTest, DroppedAndRecentFilesOpenLikeTheOpenDialog)
     EXPECT_EQ (midiTrackCount (appState.getProjectState()), 2);
 
     const auto other = song ("recent.mid");
-    component.getWorkspace()->getFilesPanel()->openFile (other);
+    auto& files = *component.getWorkspace()->getFilesPanel();
+    component.getWorkspace()->setStudioFolder (temp.getFolder());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return files.getNumVisibleEntries() > 0; }, 10000));
+    int row = 0;
+
+    while (files.getVisibleEntry (row).file != other && row < files.getNumVisibleEntries())
+        ++row;
+
+    files.activateRow (row);
     EXPECT_EQ (appState.getMidiPath(), other.getFullPathName());
     EXPECT_TRUE (component.getStatusText().startsWith ("Loaded dry/unmastered MIDI preview/fallback: recent.mid"));
 }

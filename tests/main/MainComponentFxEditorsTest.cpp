@@ -71,7 +71,7 @@ int undoSteps (Project::ProjectState& project) { return project.getUndoManager()
 
 // From a track's device strip and the FX Chain drawer: units are added, edited live in the
 // engine while a knob is held, and each release is one undo step.
-TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLive)
+TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnItsOwnDisplay)
 {
     testsupport::StandInWindow standIn;
     ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();

@@ -7,6 +7,7 @@ namespace testsupport
 namespace
 {
 juce::int64 eventTime = 0;
+bool pointerFollows = false;
 
 juce::int64 nextEventTime()
 {
@@ -73,9 +74,13 @@ void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool dow
     mouseAt (target, inPeer (target, local), down);
 }
 
-void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, bool down)
+void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, bool down, juce::ModifierKeys held)
 {
-    const auto mods = down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::noModifiers;
+    const auto mods = down ? held : juce::ModifierKeys::noModifiers;
+
+    if (pointerFollows)
+        juce::Desktop::setMousePosition (peerOf (target).localToGlobal (position).roundToInt());
+
     peerOf (target).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                       position,
                                       mods,
@@ -83,6 +88,8 @@ void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, b
                                       juce::MouseInputSource::defaultOrientation,
                                       nextEventTime());
 }
+
+void UserInput::setPointerFollows (bool shouldFollow) noexcept { pointerFollows = shouldFollow; }
 
 void UserInput::click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
 
@@ -100,9 +107,20 @@ void UserInput::click (juce::Component& target, juce::Point<int> local)
         ensureFocused (*stillThere);
 }
 
-void UserInput::doubleClick (juce::Component& target)
+void UserInput::doubleClick (juce::Component& target) { doubleClick (target, target.getLocalBounds().getCentre()); }
+
+void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 {
-    const auto centre = target.getLocalBounds().getCentre();
+    ensureFocused (target);
+    const auto at = inPeer (target, local);
+    mouseAt (target, at, false);
+    mouseAt (target, at, true, juce::ModifierKeys::rightButtonModifier);
+    mouseAt (target, at, false);
+    pumpMessages (30);
+}
+
+void UserInput::doubleClick (juce::Component& target, juce::Point<int> centre)
+{
     mouse (target, centre, false);
 
     for (int i = 0; i < 2; ++i)

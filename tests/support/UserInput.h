@@ -16,6 +16,9 @@ public:
     static void click (juce::Component& target);
     static void click (juce::Component& target, juce::Point<int> local);
     static void doubleClick (juce::Component& target);
+    static void doubleClick (juce::Component& target, juce::Point<int> local);
+    /** A right-button click at `local`, as for a context menu. */
+    static void rightClick (juce::Component& target, juce::Point<int> local);
     /** Presses in the middle of `target`, moves by `delta` in steps, and releases. */
     static void drag (juce::Component& target, juce::Point<int> delta);
     /** The same from `from`, in the target's own coordinates. */
@@ -24,11 +27,17 @@ public:
     static void moveTo (juce::Component& target, juce::Point<int> local);
 
     /** Types the text, one key press per character, into the component that has the focus. */
+    /** While set, the display's own pointer is moved to each event's place as well, for code that
+        reads the pointer from the display (menus, hover checks). Only for a test on a display of
+        its own (tests named "...MovingThePointer"): the pointer is shared by every window on it. */
+    static void setPointerFollows (bool shouldFollow) noexcept;
+
     static void type (juce::Component& anyInWindow, const juce::String& text);
     static void press (juce::Component& anyInWindow, const juce::KeyPress& key);
 
 private:
     static void mouse (juce::Component& target, juce::Point<int> local, bool down);
-    static void mouseAt (juce::Component& target, juce::Point<float> inPeer, bool down);
+    static void mouseAt (juce::Component& target, juce::Point<float> inPeer, bool down,
+                         juce::ModifierKeys held = juce::ModifierKeys::leftButtonModifier);
 };
 } // namespace testsupport

@@ -47,7 +47,7 @@ bool saysDeviceIsGone (const juce::String& error)
     same chip as the output never give a second input. */
 bool skipSeparateEntry (const CaptureDeviceInfo& entry)
 {
-    return entry.handsFree || (entry.fromAsioRegistry && entry.name.toLowerCase().contains ("realtek"));
+    return entry.isBluetooth || (entry.isAsio && entry.name.toLowerCase().contains ("realtek"));
 }
 
 juce::String idOrName (const CaptureDeviceInfo& entry) { return entry.id.isNotEmpty() ? entry.id : entry.name; }
@@ -263,7 +263,7 @@ juce::String AudioEngine::setIndependentInputDevice (const juce::String& deviceI
     if (id.isEmpty())
     {
         separateInput.stop();
-        separateInput.setStatusText ({});
+        separateInput.clearLastError();
         {
             const juce::ScopedLock sl (inputTextLock);
             separateInputDeviceId.clear();
@@ -335,7 +335,7 @@ juce::String AudioEngine::trySeparateDevices (bool registryOnly, juce::String& l
 {
     for (const auto& entry : listSeparateInputDevices())
     {
-        if (skipSeparateEntry (entry) || (registryOnly && !entry.fromAsioRegistry))
+        if (skipSeparateEntry (entry) || (registryOnly && !entry.isAsio))
             continue;
 
         const auto error = trySeparateInputDevice (idOrName (entry));
@@ -535,7 +535,7 @@ juce::String AudioEngine::enableAudioInput (int numInputChannels, bool clearCool
     if (opened && deviceManager->getCurrentAudioDevice() != nullptr)
     {
         readDeviceFigures();
-        separateInput.setStatusText ({});
+        separateInput.clearLastError();
         setInputNotice ({});
         return {};
     }
@@ -560,7 +560,7 @@ juce::String AudioEngine::enableAudioInput (int numInputChannels, bool clearCool
 
     for (const auto& entry : listSeparateInputDevices())
     {
-        if (!entry.fromAsioRegistry || skipSeparateEntry (entry))
+        if (!entry.isAsio || skipSeparateEntry (entry))
             continue;
 
         const auto error = trySeparateInputDevice (idOrName (entry));

@@ -1,6 +1,9 @@
 orvane_sources(
+    AlsaCapture.cpp
+    AsioCapture.cpp
     AudioEngineInput.cpp
     AudioEngineMidiInput.cpp
+    CaptureDeviceList.cpp
     IndependentAudioInput.cpp
     InputCooldowns.cpp
     InputProbe.cpp)

@@ -1,11 +1,19 @@
 orvane_sources(
     BrowserAddress.cpp
+    RecentFilesFileListBox.cpp
+    RecentFilesFolderButton.cpp
     RecentFilesPanel.cpp
+    RecentFilesPanelActions.cpp
+    RecentFilesPanelEntry.cpp
+    RecentFilesPanelFileOps.cpp
+    RecentFilesPanelLayout.cpp
+    RecentFilesPanelScan.cpp
     StudioBrowserComponent.cpp
     StudioBrowserHandoff.cpp
     StudioBrowserMedia.cpp
     StudioBrowserNavigation.cpp
     StudioBrowserSandbox.cpp
-    StudioFileKind.cpp
+    StudioFileAlerts.cpp
+    StudioFileKinds.cpp
     WebKitProcess.cpp
     WebKitView.cpp)

@@ -110,6 +110,8 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
 
     filesPanel = std::make_unique<RecentFilesPanel> (appState, engine);
     filesPanel->addListener (this);
+    // The pad deck has no chop engine yet, so the files panel's chop controls stay disabled.
+    filesPanel->setChopToPadsAvailable (false);
     addChildComponent (*filesPanel);
 
     studioBrowser = std::make_unique<StudioBrowserComponent>();
@@ -533,12 +535,12 @@ void VisualizationPanel::referenceAnalyzeRequested (const juce::File& file)
     listeners.call ([&file] (Listener& l) { l.referenceAnalyzeRequested (file); });
 }
 
-void VisualizationPanel::audioTrackAddRequested (const juce::File& file, bool atPlayhead, bool copyIntoImports)
+void VisualizationPanel::audioImportRequested (const juce::File& file, bool atPlayhead, bool copyIntoImports)
 {
     listeners.call ([&] (Listener& l) { l.audioImportRequested (file, atPlayhead, copyIntoImports); });
 }
 
-void VisualizationPanel::masterAuditionRequested (const juce::File& file)
+void VisualizationPanel::masterReferenceAuditionRequested (const juce::File& file)
 {
     listeners.call ([&file] (Listener& l) { l.masterReferenceAuditionRequested (file); });
 }

@@ -263,8 +263,8 @@ private:
     // Files panel
     void fileOpenRequested (const juce::File& file) override;
     void referenceAnalyzeRequested (const juce::File& file) override;
-    void audioTrackAddRequested (const juce::File& file, bool atPlayhead, bool copyIntoImports) override;
-    void masterAuditionRequested (const juce::File& file) override;
+    void audioImportRequested (const juce::File& file, bool atPlayhead, bool copyIntoImports) override;
+    void masterReferenceAuditionRequested (const juce::File& file) override;
 
     // Piano roll
     void noteHovered (int note, int velocity, int trackIndex) override;

@@ -1,3 +1,6 @@
 orvane_tests(
+    AsioCaptureTest.cpp
     AudioEngineInputTest.cpp
-    AudioEngineMidiInputTest.cpp)
+    AudioEngineMidiInputTest.cpp
+    CaptureDeviceListTest.cpp
+    IndependentAudioInputTest.cpp)

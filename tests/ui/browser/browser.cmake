@@ -1,6 +1,12 @@
 orvane_tests(
     BrowserAddressTest.cpp
+    RecentFilesPanelActionsTest.cpp
+    RecentFilesPanelEntryTest.cpp
+    RecentFilesPanelFileOpsTest.cpp
+    RecentFilesPanelScanTest.cpp
+    RecentFilesPanelTest.cpp
+    RecentFilesPanelWindowTest.cpp
     StudioBrowserComponentTest.cpp
     StudioBrowserSandboxTest.cpp
     StudioBrowserWebKitTest.cpp
-    StudioFileKindTest.cpp)
+    StudioFileKindsTest.cpp)

@@ -240,10 +240,12 @@ TEST_F (VisualizationPanelTest, TempoTakesButtonAndStudioFolder)
 
     const auto folder = temp.getChildFile ("studio");
     folder.createDirectory();
+    const auto before = panel.getFilesPanel()->getStudioFolder();
     panel.setStudioFolder (temp.getChildFile ("missing"));
-    EXPECT_EQ (panel.getFilesPanel()->getStudioFolder(), temp.getChildFile ("missing"));
+    EXPECT_EQ (panel.getFilesPanel()->getStudioFolder(), before);
     EXPECT_EQ (panel.getSpectrumView()->getTargetCurveFolder(), juce::File());
     panel.setStudioFolder (folder);
+    EXPECT_EQ (panel.getFilesPanel()->getStudioFolder(), folder);
     EXPECT_EQ (panel.getSpectrumView()->getTargetCurveFolder(), folder.getChildFile ("tonal_curves"));
 }
 
@@ -359,16 +361,23 @@ TEST_F (VisualizationPanelTest, FilesPanelArrangementAndBrowserEventsReachTheMai
     seq.addEvent (juce::MidiMessage::noteOff (1, 60), 480);
     const auto song = temp.getChildFile ("Song.MID");
     ASSERT_TRUE (testsupport::writeMidiFile (song, { &seq }));
+    const auto other = temp.getChildFile ("Other.hxv");
+    ASSERT_TRUE (other.replaceWithText ("<PROJECT/>"));
+    ASSERT_TRUE (other.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
 
+    // Opened from the files panel's list, newest first: the song, then the project.
+    auto& files = *panel.getFilesPanel();
+    panel.setStudioFolder (temp.getFolder());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return files.getNumVisibleEntries() == 2; }, 10000));
     panel.setViewMode (4);
-    panel.getFilesPanel()->openFile (song);
+    files.activateRow (0);
     EXPECT_EQ (panel.getPianoRoll()->getLoadedMidiFile(), song);
     EXPECT_EQ (panel.getViewMode(), 0);
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "1 Song.MID");
 
     recorder.calls.clear();
     panel.setViewMode (4);
-    panel.getFilesPanel()->openFile (temp.getChildFile ("Other.hxv"));
+    files.activateRow (1);
     EXPECT_EQ (panel.getViewMode(), 4);
     EXPECT_EQ (panel.getPianoRoll()->getLoadedMidiFile(), song);
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "1 Other.hxv");

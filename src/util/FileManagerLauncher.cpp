@@ -1,0 +1,100 @@
+#include "util/FileManagerLauncher.h"
+
+namespace util
+{
+namespace
+{
+juce::CriticalSection runnerLock;
+ScopedFileManagerRunner::Runner testRunner;
+
+/** Runs the program to its end; true when it started and exited with 0 within the time. */
+bool runToEnd (const juce::StringArray& arguments, int timeoutMs)
+{
+    {
+        const juce::ScopedLock sl (runnerLock);
+
+        if (testRunner != nullptr)
+            return testRunner (arguments);
+    }
+
+    juce::ChildProcess process;
+
+    if (! process.start (arguments, 0))
+        return false;
+
+    if (! process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        return false;
+    }
+
+    return process.getExitCode() == 0;
+}
+
+void openFolderNow (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+
+    if (runToEnd ({ "xdg-open", path }, 30000) || runToEnd ({ "gio", "open", path }, 30000))
+        return;
+
+    juce::Logger::writeToLog ("No file manager could be started for " + path);
+}
+} // namespace
+
+ScopedFileManagerRunner::ScopedFileManagerRunner (Runner runner)
+{
+    const juce::ScopedLock sl (runnerLock);
+    previous = std::exchange (testRunner, std::move (runner));
+}
+
+ScopedFileManagerRunner::~ScopedFileManagerRunner()
+{
+    const juce::ScopedLock sl (runnerLock);
+    testRunner = std::move (previous);
+}
+
+juce::String percentEncodePath (const juce::String& path)
+{
+    juce::String out;
+    const auto utf8 = path.toRawUTF8();
+
+    for (size_t i = 0; utf8[i] != 0; ++i)
+    {
+        const auto c = (unsigned char) utf8[i];
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+                           || c == '.' || c == '_' || c == '~' || c == '/';
+
+        if (plain)
+            out << (char) c;
+        else
+            out << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+
+    return out;
+}
+
+juce::String fileUriFor (const juce::File& file) { return "file://" + percentEncodePath (file.getFullPathName()); }
+
+void revealInFileManager (const juce::File& file)
+{
+    const auto uri = fileUriFor (file);
+    const auto folder = file.getParentDirectory();
+
+    juce::Thread::launch (
+        [uri, folder]
+        {
+            const juce::StringArray call { "gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
+                                           "--object-path", "/org/freedesktop/FileManager1", "--method",
+                                           "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", "" };
+
+            if (! runToEnd (call, 3000))
+                openFolderNow (folder);
+        });
+}
+
+void openFolderInFileManager (const juce::File& folder)
+{
+    juce::Thread::launch ([folder] { openFolderNow (folder); });
+}
+} // namespace util

@@ -1,0 +1,201 @@
+#include "main/GenerationSummaryDialog.h"
+#include "main/StandInWindow.h"
+#include "ui/browser/RecentFilesFileListBox.h"
+#include "ui/browser/RecentFilesFolderButton.h"
+#include "ui/browser/StudioFilesTestSupport.h"
+#include "ui/workspace/VisualizationPanel.h"
+#include "util/DesktopTrash.h"
+#include "util/FileManagerLauncher.h"
+
+using namespace studiofilestest;
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+/** The whole window against the stand-in: a generated song is listed in the Files view and used from there. */
+class RecentFilesPanelWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        closeAlerts(); // none left by a test before this one may hold the window
+        ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+        window = standIn.window.get();
+        window->getGeneration().setOutputFolder (output);
+        output.createDirectory();
+        window->getGeneration().setTaskPollEndpoint (standIn.backend.getEndpoint());
+        window->setSize (1100, 700);
+        UserInput::showOnDesktop (*window);
+        ASSERT_TRUE (runUntil ([this] { return window->isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+    }
+
+    void TearDown() override
+    {
+        closeAlerts();
+
+        if (window != nullptr)
+            window->removeFromDesktop();
+
+        standIn.window.reset();
+        testsupport::pumpMessages (20);
+    }
+
+    RecentFilesPanel& files() { return *window->getWorkspace()->getFilesPanel(); }
+
+    static bool pressButtonIn (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+                return button->getAccessibilityHandler() != nullptr
+                       && button->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
+
+            if (pressButtonIn (*child, text))
+                return true;
+        }
+
+        return false;
+    }
+
+    juce::Point<int> rowCentre (int row) { return files().getFileList().getRowPosition (row, true).getCentre(); }
+
+    testsupport::StandInWindow standIn;
+    MainComponent* window = nullptr;
+    juce::File output = standIn.temp.getChildFile ("output");
+    ScopedDataHome dataHome { standIn.temp.getChildFile ("data") };
+    util::ScopedFileManagerRunner noFileManager { [] (const juce::StringArray&) { return true; } };
+};
+} // namespace
+
+TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedFromThereMovingThePointer)
+{
+    const PointerFollows pointer;
+    window->getPromptPanel()->getComposerEditor().setText ("trap 140 BPM dark", juce::sendNotification);
+    window->getPromptPanel()->generateFromPrompt ({});
+    ASSERT_TRUE (runUntil ([this] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+        << standIn.backend.getLog();
+
+    // The summary is closed first, as a user would, so it covers nothing.
+    juce::Component::SafePointer<juce::Component> summary (window->getGenerationSummaryDialog());
+    ASSERT_TRUE (pressButtonIn (*summary, "Close"));
+    ASSERT_TRUE (runUntil ([&] { return summary == nullptr || ! summary->isVisible(); }));
+
+    auto* workspace = window->getWorkspace();
+    UserInput::click (workspace->getViewTab (4));
+    ASSERT_TRUE (runUntil ([&] { return workspace->getViewMode() == 4 && files().isShowing(); }));
+    ASSERT_EQ (files().getStudioFolder(), output);
+
+    // The song, its master render and nothing private; the preview render beside the song is hidden.
+    ASSERT_TRUE (runUntil ([this] { return ! files().isScanRunning() && files().getKindCount (generatedSongs) >= 1
+                                           && files().getKindCount (exportsAndMasters) >= 1; }, 10000));
+    int song = -1;
+
+    for (int i = 0; i < files().getNumVisibleEntries(); ++i)
+        if (files().getVisibleEntry (i).isMidi)
+            song = i;
+
+    ASSERT_GE (song, 0);
+    const auto songEntry = files().getVisibleEntry (song);
+    EXPECT_TRUE (songEntry.hasGenreMatchScore || songEntry.prompt.isNotEmpty() || songEntry.bpm > 0);
+    EXPECT_EQ (files().getFilterButton (allFiles).getCount(), files().getAllEntries().size());
+
+    for (const auto& size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
+    {
+        window->setSize (size.x, size.y);
+        testsupport::pumpMessages (50);
+        EXPECT_TRUE (workspace->getLocalBounds().contains (files().getBounds()));
+        EXPECT_GE (files().getSidebarDividerX(), 1);
+        testsupport::writeSnapshot (*window, "StudioFiles_window_" + juce::String (size.x) + "x" + juce::String (size.y));
+    }
+
+    window->setSize (1100, 700);
+    testsupport::pumpMessages (50);
+
+    // Typed into the search field: "master" finds the master render through its badge.
+    UserInput::click (files().getSearchEditor());
+    UserInput::type (files().getSearchEditor(), "master");
+    ASSERT_TRUE (runUntil ([this] { return files().getSearchText() == "master"; }));
+
+    for (int i = 0; i < files().getNumVisibleEntries(); ++i)
+        EXPECT_EQ (files().getVisibleEntry (i).kind, (int) exportsAndMasters);
+
+    testsupport::writeSnapshot (*window, "StudioFiles_window_search_master");
+    files().getSearchEditor().selectAll();
+    UserInput::press (files().getSearchEditor(), juce::KeyPress (juce::KeyPress::backspaceKey));
+    ASSERT_TRUE (runUntil ([this] { return files().getSearchText().isEmpty(); }));
+
+    // The filter buttons, as a user clicks them.
+    UserInput::click (files().getFilterButton (generatedSongs));
+    ASSERT_TRUE (runUntil ([this] { return files().getFilter() == generatedSongs; }));
+    EXPECT_EQ (files().getNumVisibleEntries(), files().getKindCount (generatedSongs));
+    UserInput::click (files().getFilterButton (allFiles));
+    ASSERT_TRUE (runUntil ([this] { return files().getFilter() == allFiles; }));
+
+    // Right-click on the song: its menu; "Load Song" opens it in the arrangement.
+    song = rowOf (files(), songEntry.file.getFileName());
+    UserInput::rightClick (files().getFileList(), rowCentre (song));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().contains ("Load Song"); }));
+    EXPECT_EQ (shownMenuTexts(), juce::StringArray ({ "Load Song", "Export to WAV...", "Reveal in File Manager",
+                                                      "Export MIDI to...", "Rename...", "Delete", "Delete ALL Files..." }));
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != window && dynamic_cast<juce::AlertWindow*> (c) == nullptr
+                                                && c->getName() == "menu")
+            testsupport::writeSnapshot (*c, "StudioFiles_song_menu");
+
+    ASSERT_TRUE (chooseMenuItem ("Load Song"));
+    ASSERT_TRUE (runUntil ([&] { return workspace->getViewMode() == 0; }));
+    EXPECT_EQ (standIn.appState.getMidiPath(), songEntry.file.getFullPathName());
+
+    // Back in the Files view, the master render: double-click offers its two choices.
+    UserInput::click (workspace->getViewTab (4));
+    ASSERT_TRUE (runUntil ([&] { return workspace->getViewMode() == 4; }));
+    int master = -1;
+
+    for (int i = 0; i < files().getNumVisibleEntries(); ++i)
+        if (files().getVisibleEntry (i).kind == exportsAndMasters && files().getVisibleEntry (i).isAudio)
+            master = i;
+
+    ASSERT_GE (master, 0);
+    UserInput::doubleClick (files().getFileList(), rowCentre (master));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 2; }));
+    ASSERT_TRUE (chooseMenuItem ("Add as Audio Track (Keep Project)"));
+    ASSERT_TRUE (runUntil ([this] { return window->getStatusText().startsWith ("Imported '"); }, 10000));
+
+    // Its right-click menu auditions it as the master reference; the tracks stay.
+    const auto masterName = files().getVisibleEntry (master).file.getFileName();
+    ASSERT_TRUE (runUntil ([this] { return ! files().isScanRunning(); }));
+
+    if (workspace->getViewMode() != 4)
+        UserInput::click (workspace->getViewTab (4));
+
+    ASSERT_TRUE (runUntil ([&] { return files().isShowing() && rowOf (files(), masterName) >= 0; }));
+    master = rowOf (files(), masterName);
+    const auto tracksBefore = window->getWorkspace()->getArrangementView()->getTrackCount();
+    UserInput::rightClick (files().getFileList(), rowCentre (master));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().contains ("Audition as Master Reference WAV"); }));
+    // Without the pad deck's chop engine the three chop items are there but cannot be chosen.
+    EXPECT_FALSE (shownMenuTexts().contains ("Chop into 16 MPC Pads (Equal 16)"));
+    EXPECT_EQ (shownMenuTexts().size(), 8);
+    ASSERT_TRUE (chooseMenuItem ("Audition as Master Reference WAV"));
+    ASSERT_TRUE (runUntil ([this] { return window->getStatusText().startsWith ("Auditioning Master Reference: "); }));
+    EXPECT_EQ (standIn.engine.getLoadedAudioFilePath(), files().getVisibleEntry (master).file.getFullPathName());
+    EXPECT_EQ (window->getWorkspace()->getArrangementView()->getTrackCount(), tracksBefore);
+
+    // "Del" through the window: the file goes to the desktop Trash and leaves the list.
+    const int before = files().getAllEntries().size();
+    const auto masterFile = files().getVisibleEntry (master).file;
+    UserInput::click (files().getFileList(), rowCentre (master));
+    ASSERT_TRUE (files().getDeleteButton().isEnabled());
+    UserInput::click (files().getDeleteButton());
+    auto* question = waitForAlert ("Delete File");
+    ASSERT_NE (question, nullptr);
+    testsupport::writeSnapshot (*question, "StudioFiles_delete_question");
+    ASSERT_TRUE (answer (question, "Delete"));
+    ASSERT_TRUE (runUntil ([&] { return ! files().isScanRunning() && files().getAllEntries().size() == before - 1; }, 10000));
+    EXPECT_FALSE (masterFile.exists());
+    EXPECT_TRUE (util::homeTrashFolder().getChildFile ("files").getChildFile (masterFile.getFileName()).existsAsFile());
+}
