@@ -8,6 +8,8 @@
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/FxModuleCatalogue.h"
+#include "ui/prompt/GenreSelector.h"
 #include "ui/window/FloatingToolWindow.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +153,42 @@ TEST (MainComponentFxChain, AMidiMixerEditDuringTheReferenceSwitchesToLiveMix)
     EXPECT_EQ (engine.getTrackSlot (16)->getTrackName(), "Track 17");
     EXPECT_EQ (engine.getTrackSlot (20)->getTrackName(), "Track 21");
     EXPECT_FLOAT_EQ (engine.getTrackSlot (20)->getVolume(), 0.7f);
+}
+
+// Choosing a genre in the selector: its bus chains, the middle of its tempo range and the status.
+TEST (MainComponentFxChain, ChoosingAGenreSetsItsBusChainsAndTempo)
+{
+    testsupport::TempFolder temp;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    engine.prepareToPlay (512, 44100.0);
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    auto* panel = window.getFxChainPanel();
+    panel->setChainForKey ("track_0", { createDefaultFxModule ("eq") });
+
+    auto& selector = *window.getGenreSelector();
+    selector.loadCatalogueFromResponse (
+        R"({"genres": [{"id": "lofi", "display_name": "Lo-Fi", "bpm_range": [85, 100]}, {"id": "house", "display_name": "House"}]})");
+    auto& combo = selector.getGenreCombo();
+    int lofiItem = 0;
+
+    for (int i = 0; i < combo.getNumItems(); ++i)
+        if (combo.getItemText (i) == "Lo-Fi")
+            lofiItem = combo.getItemId (i);
+
+    ASSERT_NE (lofiItem, 0);
+    combo.setSelectedId (lofiItem, juce::sendNotificationSync);
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Genre: Lo-Fi"; }, 15000)) << window.getStatusText();
+    EXPECT_EQ (appState.getBpm(), 92);
+    EXPECT_EQ (appState.getGenre(), "lofi");
+    juce::StringArray master;
+
+    for (const auto& unit : panel->getChain ("master"))
+        master.add (unit.displayName);
+
+    EXPECT_EQ (master, juce::StringArray ({ "EQ", "Sat", "Comp" }));
+    EXPECT_EQ (parseFxChain (appState.getProjectState().fxBusToJson ("melodic")).size(), 3);
+    EXPECT_EQ (panel->getChain ("track_0").size(), 1);
 }
