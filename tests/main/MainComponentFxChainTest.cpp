@@ -44,6 +44,21 @@ bool writeSineWav (const juce::File& file)
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
     return writer != nullptr && writer->writeFromAudioSampleBuffer (sine, 0, sine.getNumSamples());
 }
+struct PreparedEngine : hxv::AudioEngine
+{
+    PreparedEngine() { prepareToPlay (512, 44100.0); }
+};
+
+/** The window with no backend, at the small size. */
+struct OfflineWindow
+{
+    OfflineWindow() { window.setSize (1100, 700); }
+
+    testsupport::TempFolder temp;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    PreparedEngine engine;
+    MainComponent window{ appState, engine, testsupport::offlineBackend (temp.getFolder()) };
+};
 } // namespace
 
 // The drawer's chain editor: a preset reaches the engine, the status line and the backend; the
@@ -117,12 +132,8 @@ TEST (MainComponentFxChain, WhileDisconnectedAChainEditPlaysButNothingIsSent)
 // audio-track edits and renames never do.
 TEST (MainComponentFxChain, AMidiMixerEditDuringTheReferenceSwitchesToLiveMix)
 {
-    testsupport::TempFolder temp;
-    AppState appState{ temp.getChildFile ("settings.xml") };
-    hxv::AudioEngine engine;
-    engine.prepareToPlay (512, 44100.0);
-    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-    window.setSize (1100, 700);
+    OfflineWindow offline;
+    auto& [temp, appState, engine, window] = offline;
     auto& project = appState.getProjectState();
 
     juce::MidiMessageSequence notes;
@@ -158,12 +169,8 @@ TEST (MainComponentFxChain, AMidiMixerEditDuringTheReferenceSwitchesToLiveMix)
 // Choosing a genre in the selector: its bus chains, the middle of its tempo range and the status.
 TEST (MainComponentFxChain, ChoosingAGenreSetsItsBusChainsAndTempo)
 {
-    testsupport::TempFolder temp;
-    AppState appState{ temp.getChildFile ("settings.xml") };
-    hxv::AudioEngine engine;
-    engine.prepareToPlay (512, 44100.0);
-    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-    window.setSize (1100, 700);
+    OfflineWindow offline;
+    auto& [temp, appState, engine, window] = offline;
     UserInput::showOnDesktop (window);
     auto* panel = window.getFxChainPanel();
     panel->setChainForKey ("track_0", { createDefaultFxModule ("eq") });
