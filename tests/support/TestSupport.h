@@ -31,6 +31,9 @@ inline juce::MouseEvent mouseEventFor (juce::Component& target, juce::Point<floa
 bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::MidiMessageSequence*> tracks,
                     int ticksPerQuarterNote = 480);
 
+/** The property names of a JSON object, in order; empty for anything else. */
+juce::StringArray keysOf (const juce::var& object);
+
 /** The whole of an audio file; an empty buffer when it cannot be read or holds nothing. */
 juce::AudioBuffer<float> readAudioFile (const juce::File& file);
 

@@ -22,17 +22,6 @@ struct CountingListener : FXChainPanel::Listener
     juce::Array<bool> popRequests;
 };
 
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-
-    if (auto* o = object.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-
-    return keys;
-}
-
 juce::StringArray namesOf (const juce::Array<FXUnit>& chain)
 {
     juce::StringArray names;
@@ -83,9 +72,9 @@ protected:
 TEST_F (FXChainPanelTest, ExportHoldsTheBusesAlwaysAndTrackChainsByKeyText)
 {
     const auto fresh = juce::JSON::parse (panel.exportChains());
-    EXPECT_EQ (keysOf (fresh), juce::StringArray ({ "master", "drums", "bass", "melodic" }));
+    EXPECT_EQ (testsupport::keysOf (fresh), juce::StringArray ({ "master", "drums", "bass", "melodic" }));
 
-    for (const auto& key : keysOf (fresh))
+    for (const auto& key : testsupport::keysOf (fresh))
         EXPECT_EQ (fresh[key.toRawUTF8()].size(), 0) << key;
 
     panel.setChainForKey ("track_2", { createDefaultFxModule ("eq") });
@@ -93,8 +82,8 @@ TEST_F (FXChainPanelTest, ExportHoldsTheBusesAlwaysAndTrackChainsByKeyText)
     panel.setChainForKey ("track_4", {});
     panel.setChainForKey (" audio_track_3 ", { createDefaultFxModule ("delay") });
     const auto full = juce::JSON::parse (panel.exportChains());
-    EXPECT_EQ (keysOf (full), juce::StringArray ({ "master", "drums", "bass", "melodic", "tracks", "audio_tracks" }));
-    EXPECT_EQ (keysOf (full["tracks"]), juce::StringArray ({ "10", "2" })) << "an empty chain is left out";
+    EXPECT_EQ (testsupport::keysOf (full), juce::StringArray ({ "master", "drums", "bass", "melodic", "tracks", "audio_tracks" }));
+    EXPECT_EQ (testsupport::keysOf (full["tracks"]), juce::StringArray ({ "10", "2" })) << "an empty chain is left out";
     EXPECT_EQ (full["audio_tracks"]["3"][0]["type"].toString(), "delay");
     EXPECT_EQ (listener.changes, 0) << "setting from outside tells nobody";
 }
