@@ -4,6 +4,7 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "BenchProject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,61 +16,12 @@ namespace
 {
 namespace IDs = Project::IDs;
 
-constexpr int trackCount = 64, noteCount = 100000;
-
-void fillProject (Project::ProjectState& project)
-{
-    auto mixer = project.getMixerNode();
-
-    for (int i = mixer.getNumChildren(); --i >= 0;)
-        if (mixer.getChild (i).hasType (IDs::TRACK))
-            mixer.removeChild (i, nullptr);
-
-    for (int t = 0; t < trackCount; ++t)
-    {
-        juce::ValueTree track (IDs::TRACK);
-        track.setProperty (IDs::index, t, nullptr);
-        track.setProperty (IDs::name, "Track " + juce::String (t + 1), nullptr);
-        track.setProperty (IDs::instrumentId, "default_sine", nullptr);
-
-        // Four 16-bar clips a track.
-        juce::ValueTree clips (IDs::MIDI_CLIPS);
-
-        for (int c = 0; c < 4; ++c)
-        {
-            juce::ValueTree clip (IDs::MIDI_CLIP);
-            clip.setProperty (IDs::clipId, "t" + juce::String (t) + "c" + juce::String (c), nullptr);
-            clip.setProperty (IDs::name, "Part " + juce::String (c + 1), nullptr);
-            clip.setProperty (IDs::startBeats, c * 64.0, nullptr);
-            clip.setProperty (IDs::endBeats, (c + 1) * 64.0, nullptr);
-            clips.appendChild (clip, nullptr);
-        }
-
-        track.appendChild (clips, nullptr);
-        mixer.appendChild (track, nullptr);
-    }
-
-    auto notes = project.getTree().getChildWithName (IDs::NOTES);
-    const int perTrack = noteCount / trackCount;
-
-    for (int i = 0; i < noteCount; ++i)
-    {
-        const int track = juce::jmin (trackCount - 1, i / perTrack);
-        const int step = i % perTrack;
-        auto note = Project::makeNoteNode (36 + (step * 7) % 48, (step % 1536) * (256.0 / 1536.0), 0.15, 100, track);
-        note.setProperty (IDs::clipId, "t" + juce::String (track) + "c" + juce::String ((step % 1536) / 384), nullptr);
-        notes.appendChild (note, nullptr);
-    }
-
-    project.getUndoManager().clearUndoHistory();
-}
-
 struct Rig
 {
     Rig()
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        fillProject (project);
+        bench::fillProject (project, false);
         view = std::make_unique<UI::ArrangementView> (engine);
         view->setSize (1920, 1080);
         view->setProjectState (&project);

@@ -1,2 +1,3 @@
 orvane_bench(
-    ArrangementBench.cpp)
+    ArrangementBench.cpp
+    BenchProject.cpp)

@@ -22,6 +22,7 @@ target_link_libraries(orvane_core
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::ORVANE_CODECS
+        PkgConfig::ORVANE_PARSERS
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
         juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)

@@ -6,7 +6,10 @@ set(ORVANE_FUZZ_TARGETS
     "project_file:projectFile"
     "settings_file:settingsFile"
     "midi_import:midiImport"
-    "soundfont:soundFont")
+    "soundfont:soundFont"
+    "audio_clip:audioClip"
+    "prompt_history:promptHistory"
+    "agent_threads:agentThreads")
 
 add_library(orvane_fuzz_inputs STATIC
     ${CMAKE_SOURCE_DIR}/fuzz/ReaderInputs.cpp

@@ -9,16 +9,24 @@
 #include "backend/GenerationResult.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/OSCBridge.h"
+#include "dsp/AudioFileChecks.h"
+#include "engine/tracks/AudioTrackEngine.h"
+#include "engine/tracks/AudioTrackNode.h"
 #include "instruments/SoundFontReader.h"
 #include "instruments/SoundFontSynth.h"
+#include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
 #include "support/FakeOscPeer.h"
+#include "ui/arrangement/AudioImportQueue.h"
+#include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/PromptPanel.h"
 #include "util/Json.h"
 #include "util/Utf8Text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -43,6 +51,9 @@ const std::vector<Prefix>& prefixes()
         { "smf_", { Reader::midiImport } },
         { "sf2_", { Reader::soundFont } },
         { "xml_", { Reader::projectFile, Reader::settingsFile } },
+        { "audio_", { Reader::audioClip } },
+        { "prompt_history_", { Reader::promptHistory, Reader::agentThreads } },
+        { "agent_threads_", { Reader::agentThreads } },
     };
     return table;
 }
@@ -220,6 +231,73 @@ Outcome feedSoundFont (const void* data, size_t size)
     hxv::freeSoundFont (std::move (font));
     return outcome;
 }
+
+//==============================================================================
+// The extension picks JUCE's reader, so the bytes go under the one their start names.
+const char* audioExtensionFor (const void* data, size_t size)
+{
+    const auto startsWith = [&] (const char* magic)
+    { return size >= 4 && std::memcmp (data, magic, 4) == 0; };
+
+    if (startsWith ("fLaC"))
+        return ".flac";
+    if (startsWith ("OggS"))
+        return ".ogg";
+    if (startsWith ("FORM"))
+        return ".aiff";
+    if (startsWith ("ID3\x03") || startsWith ("ID3\x04") || (size >= 2 && ((const uint8_t*) data)[0] == 0xff))
+        return ".mp3";
+    return ".wav";
+}
+
+hxv::AudioTrackEngine* clipDecoder = nullptr;
+
+// What an audio file from outside meets: the import probe (a drop or Import), then the clip decode of
+// a project that names it.
+Outcome feedAudioClip (const void* data, size_t size)
+{
+    const auto file = writeScratchFile (juce::String ("input") + audioExtensionFor (data, size), data, size);
+
+    if (clipDecoder == nullptr)
+        clipDecoder = new hxv::AudioTrackEngine();
+
+    juce::AudioFormatManager formats;
+    dsp::registerCheckedFormats (formats);
+    const auto probe = UI::probeAudioFile (formats, file);
+
+    juce::String error;
+    const auto asset = clipDecoder->decodeAudioFile (file.getFullPathName(), nullptr, &error);
+    file.deleteFile();
+    return { juce::String (probe.ok ? "probed" : "refused by the probe") + "; "
+             + (asset != nullptr ? "decoded " + juce::String (asset->lengthSamples) + " frames" : "not decoded: " + error) };
+}
+
+juce::File writeFileAlone (const juce::String& folderName, const juce::String& name, const void* data, size_t size)
+{
+    const auto folder = scratch.getChildFile (folderName);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name);
+    file.replaceWithData (data, size);
+    return file;
+}
+
+Outcome feedPromptHistory (const void* data, size_t size)
+{
+    const auto file = writeFileAlone ("history-check", "prompt_history.json", data, size);
+    PromptHistoryStore store (file);
+    store.setAutoSave (false);
+    return { "read " + juce::String ((int) store.getStoredEntries().size()) + " prompts" };
+}
+
+// The chat panel reads the threads file when it is made, as at start.
+Outcome feedAgentThreads (const void* data, size_t size)
+{
+    const auto file = writeFileAlone ("threads-check", "agent_threads.json", data, size);
+    AppState appState (file.getSiblingFile ("settings.xml"));
+    PromptPanel panel (appState, file.getFullPathName());
+    return { "read " + juce::String ((int) appState.getProjectState().listAgentThreads().size()) + " threads" };
+}
 } // namespace
 
 //==============================================================================
@@ -233,6 +311,9 @@ const char* nameOf (Reader reader)
         case Reader::settingsFile: return "settings file";
         case Reader::midiImport: return "MIDI import";
         case Reader::soundFont: return "SoundFont";
+        case Reader::audioClip: return "audio clip";
+        case Reader::promptHistory: return "prompt history";
+        case Reader::agentThreads: return "agent threads";
     }
 
     return "?";
@@ -280,6 +361,8 @@ void shutdown()
 {
     delete oscRig;
     oscRig = nullptr;
+    delete clipDecoder;
+    clipDecoder = nullptr;
 
     if (scratch.getFileName() == "scratch")
         scratch.getParentDirectory().deleteRecursively();
@@ -300,6 +383,9 @@ Outcome feed (Reader reader, const void* data, size_t size)
         case Reader::settingsFile: return feedSettingsFile (data, size);
         case Reader::midiImport: return feedMidiImport (data, size);
         case Reader::soundFont: return feedSoundFont (data, size);
+        case Reader::audioClip: return feedAudioClip (data, size);
+        case Reader::promptHistory: return feedPromptHistory (data, size);
+        case Reader::agentThreads: return feedAgentThreads (data, size);
     }
 
     return {};

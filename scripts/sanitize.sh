@@ -20,19 +20,8 @@ supp="$root/scripts/sanitizers"
 # Every report ends its process with an error, so it fails the test that made it and its text lands in
 # that test's output.
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export ORVANE_READER_TIME_LIMIT="${ORVANE_READER_TIME_LIMIT:-60}"
 export ORVANE_READER_MEMORY_LIMIT_MB="${ORVANE_READER_MEMORY_LIMIT_MB:-1536}"
-export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}"
-export NO_PROXY="$no_proxy"
-export ORVANE_SOUNDFONT_PATH="${ORVANE_SOUNDFONT_PATH:-/usr/share/sounds/sf2/TimGM6mb.sf2}"
-
-log="$build/sanitizer-run.log"
-set +e
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --parallel "${ORVANE_TEST_JOBS:-8}" --timeout 900 "$@") 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
-set -e
-python3 "$root/scripts/sanitizers/summarize.py" "$log" || true
-exit "$status"
+exec "$root/scripts/sanitizers/run_suite.sh" "$build" sanitizer-run.log "${ORVANE_TEST_JOBS:-8}" "$@"

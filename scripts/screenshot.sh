@@ -2,6 +2,8 @@
 # Starts the built application under a virtual display with fresh settings, waits until its window
 # is up and the backend it starts has answered, and saves a PNG of the window.
 #   scripts/screenshot.sh [output.png] [screen WIDTHxHEIGHT]
+# ORVANE_SCREENSHOT_HOME, when set, names a folder copied into the fresh home first (to start the
+# application on given settings or history files, damaged ones included).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVANE_BUILD_DIR:-$root/build}"
@@ -17,6 +19,9 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
+if [ -n "${ORVANE_SCREENSHOT_HOME:-}" ]; then
+    cp -r "$ORVANE_SCREENSHOT_HOME/." "$work/home/"
+fi
 
 cat > "$work/inside.sh" <<'INNER'
 #!/usr/bin/env bash

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the tests with ThreadSanitizer into build-tsan/ and runs the engine, backend and instrument
-# tests there. Extra arguments go to ctest (for example -R AudioEngineTest to run fewer).
+# Builds the tests and the reader checks with ThreadSanitizer into build-tsan/ and runs the whole test
+# suite there. Extra arguments go to ctest (for example -R AudioEngineTest to run fewer).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVANE_TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="${ORVANE_BUILD_JOBS:-8}"
+test_jobs="${ORVANE_TEST_JOBS:-$jobs}"
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export CCACHE_NOHASHDIR=true
@@ -17,19 +18,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
 fi
-cmake --build "$build" --parallel "$jobs" --target orvane_tests
+for target in orvane_tests orvane_reader_check Orvane; do
+    cmake --build "$build" --parallel "$jobs" --target "$target"
+done
 
-# The suites of the engine, backend and instrument test folders, as a ctest name pattern.
-suites="$(grep -rhoE '^(TEST|TEST_F|TEST_P|TYPED_TEST) *\( *[A-Za-z0-9_]+' \
-    "$root/tests/engine" "$root/tests/backend" "$root/tests/instruments" \
-    | sed -E 's/.*\( *//' | sort -u | paste -sd '|')"
+# A report fails the test that raised it; the ALSA and X libraries are not built with the sanitizer,
+# and what is left suppressed is named, with its reason, in tsan.supp.
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/sanitizers/tsan.supp ${TSAN_OPTIONS:-}"
 
-export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}"
-export NO_PROXY="$no_proxy"
-export ORVANE_SOUNDFONT_PATH="${ORVANE_SOUNDFONT_PATH:-/usr/share/sounds/sf2/TimGM6mb.sf2}"
-# A report fails the test that raised it; the ALSA and X libraries are not built with the sanitizer.
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-
-cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --parallel "$jobs" -R "^(.*/)?($suites)\\." "$@"
+exec "$root/scripts/sanitizers/run_suite.sh" "$build" tsan-run.log "$test_jobs" "$@"

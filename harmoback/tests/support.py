@@ -73,7 +73,7 @@ class Backend:
         self.log_file = open(self.log_path, "wb")
         args = list(command or [sys.executable, "-X", "utf8", "-m", "harmoback.server", "--gateway"])
         args += ["--port", str(self.port), "--reply-port", str(self.reply_port), "--http-port", str(self.http_port),
-                 "--home", self.home, "--verbose"] + list(extra)
+                 "--web-port", "0", "--home", self.home, "--verbose"] + list(extra)
         env = dict(os.environ, PYTHONUNBUFFERED="1")
         self.proc = subprocess.Popen(args, cwd=cwd, stdout=self.log_file, stderr=subprocess.STDOUT, env=env)
         if not self._wait_ready():

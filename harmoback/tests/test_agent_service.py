@@ -305,7 +305,9 @@ class SettingsTest(AgentTestBase):
         self.assertEqual({e["driver_kind"] for e in entries}, {"acp_stdio", "byok_http"})
         self.assertTrue(all(e["installed"] is False for e in entries))
         info = b.request("/agent/browser/info", "{}", "/agent/browser/info_response").json
-        self.assertEqual(info["docs_url"], "http://127.0.0.1:18421/docs")
+        # The pages are served on a port of the test's own, named in every address.
+        self.assertRegex(info["docs_url"], r"^http://127\.0\.0\.1:\d+/docs$")
+        self.assertEqual(info["sandbox_url"], info["sandbox_origin"] + "/sandbox")
 
 
 class ChunkedAgentTest(AgentTestBase):

@@ -9,16 +9,18 @@ import sys
 STATUS = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+)")
 ASAN = re.compile(r"ERROR: AddressSanitizer: (attempting [\w-]+|[\w-]+)")
 FUZZER = re.compile(r"ERROR: libFuzzer: ([\w-]+)")
+TSAN = re.compile(r"WARNING: ThreadSanitizer: (.+?)(?: \(pid=\d+\))?$")
 LSAN = re.compile(r"(Direct|Indirect) leak of \d+ byte")
 UBSAN = re.compile(r"^(\S+:\d+:\d+): runtime error: (.*)$")
 FRAME = re.compile(r"^\s*#\d+ 0x[0-9a-f]+ in (.+?) (/\S+?)(?::\d+(?::\d+)?)?$")
 FRAME_AT = re.compile(r"^\s*#\d+ 0x[0-9a-f]+ in (.+?) (/\S+:\d+)")
+TSAN_FRAME = re.compile(r"^\s*#\d+ (.+?) (/\S+?:\d+)(?::\d+)?(?: \(.*\))?$")
 OWN = ("/src/", "/tests/", "/fuzz/", "/bench/")
 JUCE = "/juce/modules/"
 
 
 def where(frame_line):
-    match = FRAME_AT.match(frame_line) or FRAME.match(frame_line)
+    match = FRAME_AT.match(frame_line) or FRAME.match(frame_line) or TSAN_FRAME.match(frame_line)
     return (match.group(1), match.group(2)) if match else None
 
 
@@ -58,7 +60,11 @@ def parse(lines, source="?"):
         asan = ASAN.search(line)
         lsan = LSAN.search(line)
         fuzzer = FUZZER.search(line)
-        if ubsan:
+        tsan = TSAN.search(line)
+        if tsan:
+            current = Report("tsan: " + tsan.group(1)[:90], source)
+            reports.append(current)
+        elif ubsan:
             current = Report("ubsan: " + ubsan.group(2)[:90], source, ubsan.group(1))
             reports.append(current)
         elif asan:

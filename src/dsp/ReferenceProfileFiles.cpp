@@ -1,5 +1,6 @@
 #include "dsp/ReferenceProfileFiles.h"
 
+#include "dsp/AudioFileChecks.h"
 #include "dsp/TonalBalanceAnalyser.h"
 #include "util/Json.h"
 #include "util/Utf8Text.h"
@@ -104,7 +105,7 @@ bool profileFromAudioFile (const juce::File& file, const juce::String& name, Ref
         return fail ("Audio file does not exist.");
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    dsp::registerCheckedFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return fail ("Unsupported or unreadable audio format.");

@@ -1,4 +1,5 @@
 orvane_sources(
+    AudioFileChecks.cpp
     DynamicEq.cpp
     DynamicEqDesign.cpp
     TonalBalanceAnalyser.cpp

@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 
+#include "dsp/AudioFileChecks.h"
 #include "engine/core/DeviceTeardown.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 
@@ -22,7 +23,7 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
     if (deviceTypeSource)
         deviceTypeSource (*deviceManager);
 
-    formatManager.registerBasicFormats();
+    dsp::registerCheckedFormats (formatManager);
     masterLimiter.prepare (44100.0, 2048);
 
     for (auto* buffer : { &mixScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,

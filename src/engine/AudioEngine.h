@@ -21,6 +21,7 @@
 #include "engine/render/BedRenderResult.h" // transport and renders
 #include "engine/slots/DefaultSoundFont.h" // transport and renders
 #include "instruments/IHostedInstrument.h" // transport and renders
+#include "util/DelayedCalls.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -743,6 +744,9 @@ private:
     DefaultSoundFont defaultSoundFont;
     AutoStopTrigger autoStopTrigger { *this };
     // end of transport and renders
+
+    // Last, so the calls still pending are cancelled before anything they would touch goes.
+    util::DelayedCalls delayedCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

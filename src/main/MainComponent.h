@@ -30,6 +30,7 @@
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -673,6 +674,9 @@ private:
     // Layout results, kept for painting and hit tests.
     int margin = 4;
     juce::Rectangle<int> statusArea, workspaceBounds, sidebarBounds, bottomPanelBounds, statusStripBounds;
+
+    // Joined as the members go, after stemJobsAlive has told the stem workers to stop.
+    util::TaskThreads stemThreads;
 
     /** Read by stem job workers, which must not touch a weak reference off the message thread;
         cleared as the members go. */

@@ -1,5 +1,7 @@
 #include "main/MainComponent.h"
 
+#include "dsp/AudioFileChecks.h"
+#include "util/XmlText.h"
 #include "backend/GenerationResult.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
@@ -47,7 +49,7 @@ juce::String shownName (const juce::File& file)
 bool isDecodableAudio (const juce::File& file)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    dsp::registerCheckedFormats (formats);
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;
 }
 
@@ -173,7 +175,9 @@ void MainComponent::openFile (const juce::File& file)
     if (kind == FileKind::project)
     {
         // A loaded project is announced by the application state itself.
-        if (! appState.loadProject (file))
+        if (file.getSize() > util::largestXmlFile)
+            setStatusText ("Failed to open project: " + shownName (file) + " is " + util::tooLargeText (util::largestXmlFile));
+        else if (! appState.loadProject (file))
             setStatusText ("Failed to open project: " + shownName (file));
 
         return;

@@ -206,7 +206,7 @@ void MainComponent::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiR
     job->targetTrack = request.targetTrackIndex;
     job->targetClip = request.targetClipIndex;
 
-    juce::Thread::launch ([job]
+    stemThreads.start ([job]
     {
         StemServerWait wait;
         wait.ownerAlive = [alive = job->alive] { return alive->load(); };

@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/TakeNames.h"
+#include "util/MidiFileReader.h"
 #include "util/Json.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -443,9 +444,8 @@ juce::ValueTree ProjectState::snapshotTrackNotes (int trackIndex) const
 bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile)
 {
     juce::MidiFile midi;
-    juce::FileInputStream in (takeMidiFile);
 
-    if (!in.openedOk() || !midi.readFrom (in))
+    if (util::readMidiFile (takeMidiFile, midi).isNotEmpty())
     {
         statusText = "FAILED to read take MIDI";
         return false;

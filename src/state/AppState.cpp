@@ -45,15 +45,26 @@ juce::String setAsideDamagedSettings (juce::File& settingsFile)
         return {};
 
     juce::String error;
-    const auto xml = util::parseXmlFile (settingsFile, util::BadUtf8::refuse, error);
-
-    if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
-        return {};
-
+    const auto text = util::readTextFile (settingsFile, util::BadUtf8::refuse, &error, util::largestXmlFile);
+    const auto xml = text.has_value() ? util::parseXml (*text, error) : nullptr;
     const auto kept = settingsFile.getSiblingFile (settingsFile.getFileName() + ".damaged");
 
-    if (settingsFile.moveFileTo (kept))
+    if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
+    {
+        // JUCE's reader, which PropertiesFile uses, is only trusted with what JUCE's writer makes. A
+        // file in any other form is kept aside and replaced by the same settings in that form.
+        const auto canonical = xml->toString();
+
+        if (*text == canonical)
+            return {};
+
+        if (settingsFile.copyFileTo (kept) && settingsFile.replaceWithText (canonical, false, false, nullptr))
+            return "Settings file was damaged - kept as " + kept.getFileName() + ", starting with the settings it held";
+    }
+    else if (settingsFile.moveFileTo (kept))
+    {
         return "Settings file was damaged - kept as " + kept.getFileName() + ", starting with default settings";
+    }
 
     settingsFile = juce::File();
     return "Settings file is damaged and could not be set aside - default settings are used and not saved";

@@ -6,6 +6,7 @@
 #include "util/Json.h"
 #include "util/ReplacementFile.h"
 #include "util/Utf8Text.h"
+#include "util/XmlText.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -53,7 +54,7 @@ void AppState::resetGenerationParams()
 
 bool AppState::loadProject (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > util::largestXmlFile)
         return false;
 
     juce::String error;

@@ -2,9 +2,15 @@
 
 #include "util/Utf8Text.h"
 
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace util
 {
@@ -151,274 +157,174 @@ void write (juce::MemoryOutputStream& out, const juce::var& v, int indent, bool 
     }
 }
 
-bool isHighSurrogate (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; }
-bool isLowSurrogate (juce::juce_wchar c)  { return c >= 0xdc00 && c <= 0xdfff; }
+// Deeper than any file or payload of ours; juce::var trees are copied and freed recursively.
+constexpr int maxNestingDepth = 512;
 
-// Reads "\uXXXX" at p (p points at the backslash); returns -1 when it is not one.
-int readUnicodeEscape (juce::String::CharPointerType p)
+bool isDigitChar (char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The value a number's text stands for when it lies beyond a double: the rough decimal exponent of its
+// first significant digit says whether it over- or underflows.
+double outOfRangeValue (const char* text, size_t length)
 {
-    if (*p != '\\' || *(p + 1) != 'u')
-        return -1;
+    const auto* p = text;
+    const auto* const end = text + length;
+    const bool negative = (p < end && *p == '-');
+    if (negative)
+        ++p;
 
-    int value = 0;
+    juce::int64 integerDigits = 0, leadingFractionZeros = 0, exponent = 0;
+    bool significant = false;
 
-    for (int i = 2; i < 6; ++i)
+    for (; p < end && isDigitChar (*p); ++p)
+        if (*p != '0' || integerDigits > 0)
+            ++integerDigits;
+
+    significant = integerDigits > 0;
+
+    if (p < end && *p == '.')
+        for (++p; p < end && isDigitChar (*p); ++p)
+        {
+            if (! significant && *p == '0')
+                ++leadingFractionZeros;
+            else
+                significant = true;
+        }
+
+    const auto magnitude = integerDigits > 0 ? integerDigits : -leadingFractionZeros;
+
+    if (p < end && (*p == 'e' || *p == 'E'))
     {
-        auto digit = juce::CharacterFunctions::getHexDigitValue (*(p + i));
+        ++p;
+        const bool minus = (p < end && *p == '-');
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
 
-        if (digit < 0)
-            return -1;
+        for (; p < end && isDigitChar (*p); ++p)
+            exponent = std::min<juce::int64> (exponent * 10 + (*p - '0'), (juce::int64) 1 << 40);
 
-        value = value * 16 + digit;
+        if (minus)
+            exponent = -exponent;
     }
+
+    const bool overflows = significant && magnitude + exponent > 0;
+    const double value = overflows ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -value : value;
+}
+
+juce::var numberFromText (const char* text, size_t length)
+{
+    const auto* end = text + length;
+
+    if (std::find_if (text, end, [] (char c) { return c == '.' || c == 'e' || c == 'E'; }) == end)
+    {
+        juce::int64 integer = 0;
+
+        if (std::from_chars (text, end, integer).ec == std::errc())
+        {
+            if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
+                return (int) integer;
+
+            return integer;
+        }
+    }
+
+    // from_chars ignores the C locale, which GTK may have switched to a decimal comma.
+    double value = 0.0;
+    const auto read = std::from_chars (text, end, value);
+
+    if (read.ec == std::errc::result_out_of_range)
+        return outOfRangeValue (text, length);
 
     return value;
 }
 
-// JUCE's parser turns each \uXXXX of a surrogate pair into its own (invalid) character,
-// so pairs inside strings are joined into the raw character before parsing.
-juce::String joinSurrogatePairs (const juce::String& text)
+juce::String textOf (const char* text, size_t length)
 {
-    if (! text.contains ("\\u"))
-        return text;
+    // A "\u0000" ends the text, as a juce::String must; an escaped lone surrogate is not UTF-8.
+    length = (size_t) (std::find (text, text + length, '\0') - text);
 
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8());
-    bool inString = false;
+    if (length == 0)
+        return {};
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        auto c = *p;
+    if (isValidUtf8 (text, length))
+        return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + length));
 
-        if (! inString)
-        {
-            inString = (c == '"');
-            result += c;
-            ++p;
-            continue;
-        }
-
-        if (c == '"')
-        {
-            inString = false;
-            result += c;
-            ++p;
-            continue;
-        }
-
-        if (c != '\\')
-        {
-            result += c;
-            ++p;
-            continue;
-        }
-
-        auto high = readUnicodeEscape (p);
-
-        if (high >= 0 && isHighSurrogate ((juce::juce_wchar) high))
-        {
-            auto low = readUnicodeEscape (p + 6);
-
-            if (low >= 0 && isLowSurrogate ((juce::juce_wchar) low))
-            {
-                result += (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
-                p += 12;
-                continue;
-            }
-        }
-
-        // any other escape is copied whole, so an escaped quote or backslash stays escaped
-        result += c;
-        ++p;
-
-        if (! p.isEmpty())
-        {
-            result += *p;
-            ++p;
-        }
-    }
-
-    return result;
+    return textFromBytes (text, length, BadUtf8::replace).value_or (juce::String());
 }
-// JUCE's parser recurses once per level, so a hostile text of deeply nested brackets would
-// overflow the stack; anything nested deeper than any payload of ours is refused up front.
-constexpr int maxNestingDepth = 512;
 
-bool isNestedTooDeeply (const juce::String& text)
+/** Builds the var from RapidJSON's events; the parser itself keeps no tree and no recursion. */
+struct VarBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, VarBuilder>
 {
-    int depth = 0;
-    bool inString = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    struct Open
     {
-        auto c = *p;
+        juce::var container;
+        juce::Identifier key;
+    };
 
-        if (inString)
-        {
-            if (c == '\\')
-            {
-                if ((p + 1).isEmpty())
-                    break;
+    std::vector<Open> open;
+    juce::var root;
+    juce::String refusal;
 
-                ++p;
-            }
-            else if (c == '"')
-            {
-                inString = false;
-            }
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNestingDepth)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
-}
-// JUCE's parser gathers the integer digits of a number in an int64, and its double reader gathers
-// exponent digits in an int, both without an overflow check. A number with more integer digits or
-// exponent digits than those can hold is rewritten, before JUCE sees it, as the shortest text of
-// the double it stands for.
-constexpr int maxSafeIntegerDigits = 18;
-constexpr int maxSafeExponentDigits = 4; // beyond 9999 every finite mantissa over- or underflows
-
-bool isDigitChar (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
-
-struct NumberToken
-{
-    explicit NumberToken (juce::String::CharPointerType start) : end (start) {}
-
-    juce::String::CharPointerType end;
-    int integerDigits = 0, leadingIntegerZeros = 0, leadingFractionZeros = 0, exponentDigits = 0;
-    bool negativeExponent = false;
-    juce::int64 exponentValue = 0;
-};
-
-NumberToken scanNumber (juce::String::CharPointerType p)
-{
-    NumberToken token (p);
-    bool significantSeen = false;
-
-    for (; isDigitChar (*p); ++p)
+    bool add (juce::var value)
     {
-        ++token.integerDigits;
+        if (open.empty())
+        {
+            root = std::move (value);
+            return true;
+        }
 
-        if (*p == '0' && ! significantSeen)
-            ++token.leadingIntegerZeros;
+        auto& top = open.back();
+
+        if (auto* object = top.container.getDynamicObject())
+            object->setProperty (top.key, std::move (value));
         else
-            significantSeen = true;
+            top.container.append (std::move (value));
+
+        return true;
     }
 
-    if (*p == '.')
+    bool startContainer (juce::var container)
     {
-        for (++p; isDigitChar (*p); ++p)
+        if ((int) open.size() >= maxNestingDepth)
         {
-            if (*p == '0' && ! significantSeen)
-                ++token.leadingFractionZeros;
-            else
-                significantSeen = true;
+            refusal = "JSON nested too deeply";
+            return false;
         }
+
+        open.push_back ({ std::move (container), {} });
+        return true;
     }
 
-    if (*p == 'e' || *p == 'E')
+    bool endContainer()
     {
-        auto afterE = p + 1;
-
-        if (*afterE == '+' || *afterE == '-')
-        {
-            token.negativeExponent = (*afterE == '-');
-            ++afterE;
-        }
-
-        if (isDigitChar (*afterE))
-        {
-            for (p = afterE; isDigitChar (*p); ++p)
-            {
-                if (token.exponentDigits > 0 || *p != '0')
-                {
-                    ++token.exponentDigits;
-
-                    if (token.exponentDigits <= maxSafeExponentDigits + 1)
-                        token.exponentValue = token.exponentValue * 10 + (*p - '0');
-                }
-            }
-        }
+        auto finished = std::move (open.back().container);
+        open.pop_back();
+        return add (std::move (finished));
     }
 
-    token.end = p;
-    return token;
-}
+    bool Null() { return add ({}); }
+    bool Bool (bool b) { return add (b); }
+    bool RawNumber (const char* text, rapidjson::SizeType length, bool) { return add (numberFromText (text, length)); }
+    bool String (const char* text, rapidjson::SizeType length, bool) { return add (textOf (text, length)); }
+    bool StartObject() { return startContainer (new juce::DynamicObject()); }
+    bool EndObject (rapidjson::SizeType) { return endContainer(); }
+    bool StartArray() { return startContainer (juce::Array<juce::var>()); }
+    bool EndArray (rapidjson::SizeType) { return endContainer(); }
 
-juce::String safeNumberText (juce::String::CharPointerType start, const NumberToken& token)
-{
-    const auto text = juce::String (start, token.end).toStdString();
-    double value = 0.0;
-    const auto read = std::from_chars (text.data(), text.data() + text.size(), value);
-
-    if (read.ec == std::errc())
-        return formatJsonDouble (value);
-
-    // Out of range: the rough decimal exponent of the first significant digit tells which way.
-    const auto exponent = (token.negativeExponent ? -token.exponentValue : token.exponentValue)
-                          + (token.integerDigits > token.leadingIntegerZeros
-                                 ? (juce::int64) (token.integerDigits - token.leadingIntegerZeros)
-                                 : -(juce::int64) token.leadingFractionZeros);
-    return exponent > 0 ? juce::String ("1e999") : juce::String ("0.0"); // JUCE reads 1e999 as infinity
-}
-
-juce::String normaliseLongNumbers (const juce::String& text)
-{
-    juce::String result;
-    bool changed = false;
-    bool inString = false;
-    juce::juce_wchar previous = 0;
-    auto runStart = text.getCharPointer();
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty())
+    bool Key (const char* text, rapidjson::SizeType length, bool)
     {
-        auto c = *p;
+        const auto key = textOf (text, length);
 
-        if (inString || c == '"' || ! isDigitChar (c) || isDigitChar (previous) || previous == '.')
+        if (key.isEmpty())
         {
-            if (inString && c == '\\' && ! (p + 1).isEmpty())
-                ++p;
-            else if (c == '"')
-                inString = ! inString;
-
-            previous = *p;
-            ++p;
-            continue;
+            refusal = "Invalid property name";
+            return false;
         }
 
-        const auto token = scanNumber (p);
-
-        if (token.integerDigits > maxSafeIntegerDigits || token.exponentDigits > maxSafeExponentDigits)
-        {
-            result += juce::String (runStart, p) + safeNumberText (p, token);
-            runStart = token.end;
-            changed = true;
-        }
-
-        p = token.end;
-        previous = '0';
+        open.back().key = juce::Identifier (key);
+        return true;
     }
-
-    if (! changed)
-        return text;
-
-    result += juce::String (runStart, p);
-    return result;
-}
+};
 } // namespace
 
 juce::String formatJsonDouble (double value)
@@ -457,7 +363,7 @@ juce::String toJson (const juce::var& value, bool allOnOneLine)
 
 juce::var parseJson (const juce::String& text, juce::String* error)
 {
-    // A String built from unchecked bytes would let JUCE's character pointer run past its end.
+    // A String built from unchecked bytes would let a character pointer run past its end.
     if (! isValidUtf8 (text))
     {
         if (error != nullptr)
@@ -466,34 +372,42 @@ juce::var parseJson (const juce::String& text, juce::String* error)
         return {};
     }
 
-    if (isNestedTooDeeply (text))
+    // Iterative, so nesting costs heap rather than stack; numbers come as text and are converted here.
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag
+                               | rapidjson::kParseValidateEncodingFlag;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream (text.toRawUTF8());
+    VarBuilder builder;
+    const auto result = reader.Parse<flags> (stream, builder);
+
+    if (result.IsError())
     {
         if (error != nullptr)
-            *error = "JSON nested too deeply";
+            *error = builder.refusal.isNotEmpty() ? builder.refusal
+                                                  : juce::String (rapidjson::GetParseError_En (result.Code()));
 
         return {};
     }
 
-    auto source = normaliseLongNumbers (joinSurrogatePairs (text));
-    auto trimmed = source.trimStart();
-    juce::var result;
+    if (error != nullptr)
+        error->clear();
 
-    if (trimmed.startsWithChar ('{') || trimmed.startsWithChar ('['))
+    return builder.root;
+}
+
+juce::var parseJsonFile (const juce::File& file, juce::String* error)
+{
+    juce::String readError;
+    const auto text = readTextFile (file, BadUtf8::replace, &readError, largestTextFile);
+
+    if (! text.has_value())
     {
-        auto parsed = juce::JSON::parse (source, result);
-
         if (error != nullptr)
-            *error = parsed.wasOk() ? juce::String() : parsed.getErrorMessage();
+            *error = readError;
 
-        return parsed.wasOk() ? result : juce::var();
+        return {};
     }
 
-    result = juce::JSON::fromString (source);
-
-    if (error != nullptr)
-        *error = (result.isVoid() && trimmed.trimEnd() != "null") ? juce::String ("Not valid JSON")
-                                                                  : juce::String();
-
-    return result;
+    return parseJson (*text, error);
 }
 } // namespace util

@@ -18,10 +18,15 @@ namespace util
     The multi-line form indents by two spaces and ends lines with "\r\n", as JUCE does. */
 juce::String toJson (const juce::var& value, bool allOnOneLine = true);
 
-/** Parses JSON text (an object, array or any single value).
+/** Parses JSON text (an object, array or any single value) with RapidJSON, which keeps nesting off the
+    stack and checks every number's range; nesting deeper than 512 levels is refused.
     Returns void on failure and, when error is given, sets it to the parser's message
     (empty on success). */
 juce::var parseJson (const juce::String& text, juce::String* error = nullptr);
+
+/** Reads a JSON file of at most 64 MiB (bad UTF-8 bytes read as U+FFFD) and parses it; void on failure,
+    with error set to why. */
+juce::var parseJsonFile (const juce::File& file, juce::String* error = nullptr);
 
 /** The shortest text (15 to 17 significant digits) that reads back as the same finite double. */
 juce::String formatJsonDouble (double value);

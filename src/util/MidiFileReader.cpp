@@ -8,7 +8,9 @@ namespace util
 {
 namespace
 {
-constexpr juce::int64 largestFile = 200 * 1024 * 1024;
+// A real song is a few hundred kilobytes; far above that the file is damaged or hostile, and reading it
+// would take gigabytes of events.
+constexpr juce::int64 largestFile = 16 * 1024 * 1024;
 
 uint32_t readU32 (const uint8_t* p) noexcept
 {
@@ -73,6 +75,21 @@ std::vector<juce::MidiMessage> orderWithinTicks (std::vector<juce::MidiMessage> 
     return ordered;
 }
 
+bool hasValidDataBytes (const juce::MidiMessage& message) noexcept
+{
+    const auto* raw = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    if (size < 1 || raw[0] >= 0xf0)
+        return true;
+
+    for (int i = 1; i < size; ++i)
+        if (raw[i] > 0x7f)
+            return false;
+
+    return true;
+}
+
 /** One track's events with running status, as the framework reads them. */
 juce::MidiMessageSequence readTrack (const uint8_t* data, int size)
 {
@@ -104,6 +121,10 @@ juce::MidiMessageSequence readTrack (const uint8_t* data, int size)
         const auto status = *message.getRawData();
         if ((status & 0xf0) != 0xf0)
             lastStatus = status;
+
+        // A data byte with its top bit set is not MIDI; such a note would index past every per-key table.
+        if (! hasValidDataBytes (message))
+            continue;
 
         events.push_back (std::move (message));
     }
@@ -149,10 +170,9 @@ juce::String readFromMemory (const uint8_t* data, size_t size, juce::MidiFile& r
         return "a format-0 file must hold one track, this one declares " + juce::String (declaredTracks);
 
     juce::MidiFile file;
-    if (timeFormat < 0)
-        file.setSmpteTimeFormat (-(timeFormat >> 8), timeFormat & 0xff);
-    else
-        file.setTicksPerQuarterNote (timeFormat);
+    // Stores the header's division as it is, SMPTE or ticks; the framework's SMPTE setter would rebuild
+    // the same value by shifting a negative number.
+    file.setTicksPerQuarterNote (timeFormat);
 
     for (int track = 0; track < declaredTracks;)
     {
@@ -189,12 +209,12 @@ juce::String readMidiFile (juce::InputStream& in, juce::MidiFile& result)
 
     const auto total = in.getTotalLength();
     if (total > largestFile)
-        return "larger than 200 MiB";
+        return "larger than 16 MiB";
 
     juce::MemoryBlock data;
     in.readIntoMemoryBlock (data, largestFile + 1);
     if ((juce::int64) data.getSize() > largestFile)
-        return "larger than 200 MiB";
+        return "larger than 16 MiB";
 
     return readFromMemory (static_cast<const uint8_t*> (data.getData()), data.getSize(), result);
 }

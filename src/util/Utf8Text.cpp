@@ -140,14 +140,41 @@ std::optional<juce::String> textFromBytes (const void* data, size_t numBytes, Ba
     return std::nullopt;
 }
 
-std::optional<juce::String> readTextFile (const juce::File& file, BadUtf8 policy, juce::String* error)
+juce::String tooLargeText (juce::int64 limitBytes)
+{
+    return "larger than " + juce::String (limitBytes / (1024 * 1024)) + " MiB";
+}
+
+std::optional<juce::String> readTextFile (const juce::File& file, BadUtf8 policy, juce::String* error,
+                                          juce::int64 maxBytes)
 {
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    // The size is checked before anything is read; a file that grows meanwhile is cut at the limit and refused.
+    if (file.existsAsFile() && file.getSize() > maxBytes)
+    {
+        if (error != nullptr)
+            *error = "Could not read " + file.getFullPathName() + ": " + tooLargeText (maxBytes);
+
+        return std::nullopt;
+    }
+
+    juce::FileInputStream in (file);
+
+    if (! file.existsAsFile() || ! in.openedOk())
     {
         if (error != nullptr)
             *error = "Could not read " + file.getFullPathName();
+
+        return std::nullopt;
+    }
+
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
+
+    if ((juce::int64) bytes.getSize() > maxBytes)
+    {
+        if (error != nullptr)
+            *error = "Could not read " + file.getFullPathName() + ": " + tooLargeText (maxBytes);
 
         return std::nullopt;
     }

@@ -29,6 +29,14 @@ bool isValidUtf8 (const juce::String& text) noexcept;
     byte-order mark is dropped. Empty only when the policy is refuse and the bytes are bad. */
 std::optional<juce::String> textFromBytes (const void* data, size_t numBytes, BadUtf8 policy);
 
-/** Reads a whole file as text. Empty, with error set, when it cannot be read or its bytes are refused. */
-std::optional<juce::String> readTextFile (const juce::File& file, BadUtf8 policy, juce::String* error = nullptr);
+/** Files of text above this size are refused unless the reader names its own limit. */
+constexpr juce::int64 largestTextFile = (juce::int64) 64 * 1024 * 1024;
+
+/** "larger than 64 MiB" and the like: why a file over a reader's limit was refused. */
+juce::String tooLargeText (juce::int64 limitBytes);
+
+/** Reads a whole file as text. Empty, with error set, when it cannot be read, is larger than
+    maxBytes or its bytes are refused. */
+std::optional<juce::String> readTextFile (const juce::File& file, BadUtf8 policy, juce::String* error = nullptr,
+                                          juce::int64 maxBytes = largestTextFile);
 } // namespace util

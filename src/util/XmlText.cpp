@@ -1,141 +1,201 @@
 #include "util/XmlText.h"
 
-#include <cstring>
+#include <expat.h>
+
+#include <vector>
 
 namespace util
 {
 namespace
 {
-bool startsWith (const char* p, const char* end, const char* token) noexcept
+// Far deeper than any file of ours; JUCE frees and converts element trees recursively.
+constexpr int maxDepth = 256;
+
+// JUCE writes control characters as "&#1;" and the like, which XML 1.0 (and so expat) refuses. Before
+// parsing, such references become noncharacters U+FDD0 + n, which the builder turns back.
+constexpr juce::juce_wchar controlStandIn = 0xfdd0;
+
+bool isRefusedControl (juce::int64 c) noexcept { return c > 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+juce::String withControlStandIns (const juce::String& text, bool& changed)
 {
-    const auto length = std::strlen (token);
-    return (size_t) (end - p) >= length && std::memcmp (p, token, length) == 0;
-}
+    changed = false;
 
-const char* find (const char* p, const char* end, const char* token) noexcept
-{
-    for (; p < end; ++p)
-        if (startsWith (p, end, token))
-            return p;
+    if (! text.contains ("&#"))
+        return text;
 
-    return nullptr;
-}
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+    auto p = text.getCharPointer();
+    auto runStart = p;
 
-// The first '>' of a start tag outside quoted attribute values; null when a '<' comes first or none follows.
-const char* endOfStartTag (const char* p, const char* end, bool& strayOpen) noexcept
-{
-    char quote = 0;
-
-    for (++p; p < end; ++p)
+    while (! p.isEmpty())
     {
-        if (quote != 0)
-        {
-            if (*p == quote)
-                quote = 0;
-        }
-        else if (*p == '"' || *p == '\'')
-        {
-            quote = *p;
-        }
-        else if (*p == '>')
-        {
-            return p;
-        }
-        else if (*p == '<')
-        {
-            strayOpen = true;
-            return nullptr;
-        }
-    }
-
-    return nullptr;
-}
-} // namespace
-
-juce::String findXmlHazard (const juce::String& text)
-{
-    // Walks the markup as JUCE's reader will: the prolog, then elements by depth until the root closes.
-    const char* p = text.toRawUTF8();
-    const char* const end = p + text.getNumBytesAsUTF8();
-    int depth = 0;
-
-    while (p < end)
-    {
-        if (*p != '<')
+        if (*p != '&' || *(p + 1) != '#')
         {
             ++p;
             continue;
         }
 
-        const bool comment = startsWith (p, end, "<!--");
+        auto q = p + 2;
+        const bool hex = (*q == 'x');
+        if (hex)
+            ++q;
 
-        if (comment || (depth > 0 && startsWith (p, end, "<![CDATA[")))
+        juce::int64 value = 0;
+        int digits = 0;
+
+        for (; digits < 8; ++digits, ++q)
         {
-            const auto* close = comment ? find (p + 4, end, "-->") : find (p + 9, end, "]]>");
+            const auto d = hex ? juce::CharacterFunctions::getHexDigitValue (*q)
+                               : (*q >= '0' && *q <= '9' ? (int) (*q - '0') : -1);
+            if (d < 0)
+                break;
 
-            if (close == nullptr)
-                return {}; // unterminated: the reader reports it
+            value = value * (hex ? 16 : 10) + d;
+        }
 
-            p = close + 3;
+        if (digits > 0 && *q == ';' && isRefusedControl (value))
+        {
+            result += juce::String (runStart, p);
+            result += (juce::juce_wchar) (controlStandIn + (juce::juce_wchar) value);
+            p = q + 1;
+            runStart = p;
+            changed = true;
             continue;
         }
 
-        if (startsWith (p, end, "<?"))
-        {
-            if (depth > 0)
-                return "a processing instruction inside an element";
-
-            const auto* close = find (p + 2, end, "?>");
-
-            if (close == nullptr)
-                return {};
-
-            p = close + 2;
-            continue;
-        }
-
-        if (startsWith (p, end, "<!"))
-        {
-            if (depth == 0 && startsWith (p, end, "<!DOCTYPE"))
-                return "a document type declaration";
-
-            ++p; // any other declaration is an error the reader reports itself
-            continue;
-        }
-
-        if (startsWith (p, end, "</"))
-        {
-            const auto* close = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
-
-            if (close == nullptr || --depth <= 0)
-                return {}; // the reader stops at the root's end tag
-
-            p = close + 1;
-            continue;
-        }
-
-        bool strayOpen = false;
-        const auto* close = endOfStartTag (p, end, strayOpen);
-
-        if (strayOpen)
-            return "a '<' inside a tag";
-
-        // A start tag that never ends (an unclosed quote, say) is broken anyway, but the framework's
-        // reader still walks on into what follows, where a processing instruction makes it loop.
-        if (close == nullptr)
-            return find (p + 1, end, "<?") != nullptr ? "a processing instruction inside an element"
-                                                      : juce::String();
-
-        if (close[-1] != '/')
-            ++depth;
-        else if (depth == 0)
-            return {}; // an empty root element ends the document
-
-        p = close + 1;
+        ++p;
     }
 
-    return {};
+    if (! changed)
+        return text;
+
+    result += juce::String (runStart, p);
+    return result;
 }
+
+struct TreeBuilder
+{
+    XML_Parser parser = nullptr;
+    bool restoreControls = false;
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<juce::XmlElement*> open;
+    juce::MemoryOutputStream text;
+    bool rootClosed = false;
+    juce::String refusal;
+
+    juce::String decoded (const XML_Char* s, int length = -1) const
+    {
+        auto value = length < 0 ? juce::String::fromUTF8 (s) : juce::String::fromUTF8 (s, length);
+
+        if (! restoreControls)
+            return value;
+
+        juce::String result;
+        for (auto p = value.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            result += (c >= controlStandIn && c < controlStandIn + 0x20) ? (juce::juce_wchar) (c - controlStandIn) : c;
+        }
+
+        return result;
+    }
+
+    void refuse (const juce::String& why)
+    {
+        if (refusal.isEmpty())
+            refusal = why;
+
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    void flushText (bool keepWhitespace)
+    {
+        if (text.getDataSize() == 0)
+            return;
+
+        const auto content = decoded (static_cast<const char*> (text.getData()), (int) text.getDataSize());
+        text.reset();
+
+        if (! open.empty() && (keepWhitespace || content.containsNonWhitespaceChars()))
+            open.back()->addChildElement (juce::XmlElement::createTextElement (content));
+    }
+
+    void start (const XML_Char* name, const XML_Char** attributes)
+    {
+        flushText (false);
+
+        if (rootClosed)
+            return;
+
+        if ((int) open.size() >= maxDepth)
+            return refuse ("elements nested too deeply");
+
+        auto element = std::make_unique<juce::XmlElement> (decoded (name));
+
+        for (auto** a = attributes; a[0] != nullptr; a += 2)
+            element->setAttribute (decoded (a[0]), decoded (a[1]));
+
+        auto* raw = element.get();
+
+        if (open.empty())
+            root = std::move (element);
+        else
+            open.back()->addChildElement (element.release());
+
+        open.push_back (raw);
+    }
+
+    void end()
+    {
+        flushText (false);
+
+        if (open.empty())
+            return;
+
+        open.pop_back();
+
+        // Whatever follows the root is not read, as JUCE's reader never reads it.
+        if (open.empty())
+        {
+            rootClosed = true;
+            XML_StopParser (parser, XML_FALSE);
+        }
+    }
+
+    void characters (const XML_Char* s, int length)
+    {
+        if (! open.empty())
+            text.write (s, (size_t) length);
+    }
+
+    static TreeBuilder& of (void* data) { return *static_cast<TreeBuilder*> (data); }
+};
+
+void XMLCALL onStart (void* data, const XML_Char* name, const XML_Char** attributes) { TreeBuilder::of (data).start (name, attributes); }
+void XMLCALL onEnd (void* data, const XML_Char*) { TreeBuilder::of (data).end(); }
+void XMLCALL onCharacters (void* data, const XML_Char* s, int length) { TreeBuilder::of (data).characters (s, length); }
+void XMLCALL onCdataStart (void* data) { auto& b = TreeBuilder::of (data); b.flushText (false); }
+void XMLCALL onCdataEnd (void* data) { auto& b = TreeBuilder::of (data); b.flushText (true); }
+void XMLCALL onProcessingInstruction (void* data, const XML_Char*, const XML_Char*) { TreeBuilder::of (data).flushText (false); }
+
+void XMLCALL onDoctype (void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    TreeBuilder::of (data).refuse ("a document type declaration");
+}
+
+void XMLCALL onEntityDeclaration (void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                  const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    TreeBuilder::of (data).refuse ("an entity declaration");
+}
+
+int XMLCALL refuseExternalEntity (XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    return XML_STATUS_ERROR;
+}
+} // namespace
 
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& error)
 {
@@ -145,29 +205,64 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::Stri
         return {};
     }
 
-    if (const auto hazard = findXmlHazard (text); hazard.isNotEmpty())
+    TreeBuilder builder;
+    const auto source = withControlStandIns (text, builder.restoreControls);
+
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"),
+                                                                                             &XML_ParserFree);
+    if (parser == nullptr)
     {
-        error = "unreadable XML (" + hazard + ")";
+        error = "out of memory";
         return {};
     }
 
-    juce::XmlDocument document (text);
-    auto xml = document.getDocumentElement();
+    builder.parser = parser.get();
+    XML_SetUserData (parser.get(), &builder);
+    XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetElementHandler (parser.get(), onStart, onEnd);
+    XML_SetCharacterDataHandler (parser.get(), onCharacters);
+    XML_SetCdataSectionHandler (parser.get(), onCdataStart, onCdataEnd);
+    XML_SetProcessingInstructionHandler (parser.get(), onProcessingInstruction);
+    XML_SetStartDoctypeDeclHandler (parser.get(), onDoctype);
+    XML_SetEntityDeclHandler (parser.get(), onEntityDeclaration);
+    XML_SetExternalEntityRefHandler (parser.get(), refuseExternalEntity);
 
-    if (xml == nullptr)
+    const auto* bytes = source.toRawUTF8();
+    auto remaining = source.getNumBytesAsUTF8();
+    auto status = XML_STATUS_OK;
+
+    // expat takes its input length as an int, so long texts go in pieces.
+    do
     {
-        error = document.getLastParseError().isNotEmpty() ? document.getLastParseError()
-                                                           : juce::String ("not an XML document");
+        const auto piece = std::min (remaining, (size_t) 1 << 24);
+        status = XML_Parse (parser.get(), bytes, (int) piece, piece == remaining ? XML_TRUE : XML_FALSE);
+        bytes += piece;
+        remaining -= piece;
+    } while (status == XML_STATUS_OK && remaining > 0);
+
+    if (builder.refusal.isNotEmpty())
+    {
+        error = "unreadable XML (" + builder.refusal + ")";
+        return {};
+    }
+
+    if (! builder.rootClosed)
+    {
+        const auto code = XML_GetErrorCode (parser.get());
+        error = builder.root == nullptr && code == XML_ERROR_NO_ELEMENTS
+                    ? juce::String ("not an XML document")
+                    : "unreadable XML (" + juce::String (XML_ErrorString (code)) + " at line "
+                          + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get())) + ")";
         return {};
     }
 
     error.clear();
-    return xml;
+    return std::move (builder.root);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, BadUtf8 policy, juce::String& error)
 {
-    const auto text = readTextFile (file, policy, &error);
+    const auto text = readTextFile (file, policy, &error, largestXmlFile);
 
     if (! text.has_value())
         return {};

@@ -6,18 +6,20 @@
 
 #include <memory>
 
-/** XML from outside, read through JUCE's XmlDocument only after the text is known to be safe for it.
+/** XML from outside (settings, projects, plug-in lists), read with expat and built into a juce::XmlElement.
 
-    JUCE 7.0.5's reader never returns from a processing instruction inside an element that text
-    follows ("<A><?x?>n"), and its entity expansion from a document type declaration can recurse
-    without end. Neither ever appears in files this application writes, so both are refused. The
-    text is parsed as a string, so no external entity can make the reader open another file. */
+    JUCE 7's own reader loops for ever on some processing instructions and reads past the end after
+    some entities, so it never sees outside text. Document type declarations are refused, so no
+    entity is ever declared, expanded or loaded from elsewhere; the text is parsed from memory. The
+    element tree matches what JUCE's reader makes of a file JUCE wrote: attributes in order, one text
+    element per run of text between tags (whitespace-only runs dropped), comments and processing
+    instructions skipped, anything after the root element ignored. */
 namespace util
 {
-/** Empty when JUCE's reader can take the text; otherwise what makes it unsafe. */
-juce::String findXmlHazard (const juce::String& text);
+/** Larger XML files than this are refused before they are read. */
+constexpr juce::int64 largestXmlFile = (juce::int64) 256 * 1024 * 1024;
 
-/** The document element, or null with error set (a hazard or the reader's own message). */
+/** The document element, or null with error set to why the text was refused. */
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& error);
 
 /** Reads the file as text with the given policy for bad UTF-8, then parses it. */

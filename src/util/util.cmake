@@ -1,9 +1,11 @@
 orvane_sources(
+    DelayedCalls.cpp
     DesktopTrash.cpp
     FileManagerLauncher.cpp
     Json.cpp
     LeadingInteger.cpp
     MidiFileReader.cpp
     ReplacementFile.cpp
+    TaskThreads.cpp
     Utf8Text.cpp
     XmlText.cpp)

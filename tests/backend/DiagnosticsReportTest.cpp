@@ -38,7 +38,7 @@ TEST (DiagnosticsReportTest, ReadsWithDefaults)
         { "{\"schema_version\": \"\", \"verifier_version\": \"\"}", "orvane_diag_v1", "1.0.0", true, true, 0.0, 0, {} },
         { "{\"schema_version\": \"v2\", \"hard_gate_passed\": false, \"composite_reward\": \"0.75\", \"verifier_version\": 2}",
           "v2", "2", true, false, 0.75, 0, {} },
-        { "{\"genre_pack_resolved\": 0, \"composite_reward\": 1e999, \"faults\": [{}, 3, \"x\"]}",
+        { "{\"genre_pack_resolved\": 0, \"composite_reward\": null, \"faults\": [{}, 3, \"x\"]}",
           "orvane_diag_v1", "1.0.0", false, true, 0.0, 3, {} },
         { "{\"repair_hints\": [\"\", \"tighten kick\", 4], \"faults\": {\"gate_id\": \"g\"}}",
           "orvane_diag_v1", "1.0.0", true, true, 0.0, 0, { "tighten kick", "4" } },

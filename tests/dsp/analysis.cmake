@@ -1,4 +1,5 @@
 orvane_tests(
+    AudioFileChecksTest.cpp
     TonalBalanceTestSignals.cpp
     DynamicEqTest.cpp
     TonalBalanceAnalyserTest.cpp

@@ -1,9 +1,15 @@
 #include "state/AppState.h"
 #include "backend/OSCBridgeTestSupport.h"
 #include "backend/OscPacket.h"
+#include "dsp/AudioFileChecks.h"
+#include "engine/tracks/AudioTrackEngine.h"
 #include "instruments/SoundFontSynth.h"
+#include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
 #include "project/Track.h"
+#include "ui/arrangement/AudioImportQueue.h"
+#include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/PromptPanel.h"
 #include "util/Json.h"
 #include "util/Utf8Text.h"
 
@@ -71,6 +77,15 @@ juce::String sendDatagram (const juce::File& file)
            + (rig.bridge->isConnected() ? " | still connected" : " | link lost");
 }
 
+// Whether the file a reader could not read was kept whole beside it, where the user can still find it.
+juce::String keptOrLost (const juce::File& original, const juce::File& kept)
+{
+    juce::MemoryBlock originalBytes, keptBytes;
+    original.loadFileAsData (originalBytes);
+    kept.loadFileAsData (keptBytes);
+    return keptBytes == originalBytes ? " | damaged file kept whole" : " | damaged file lost";
+}
+
 juce::String loadSettings (const juce::File& file)
 {
     testsupport::TempFolder temp;
@@ -86,10 +101,7 @@ juce::String loadSettings (const juce::File& file)
             return "settings not at their defaults";
     }
 
-    juce::MemoryBlock original, kept;
-    file.loadFileAsData (original);
-    temp.getChildFile ("settings.xml.damaged").loadFileAsData (kept);
-    return problem + (kept == original ? " | damaged file kept whole" : " | damaged file lost");
+    return problem + keptOrLost (file, temp.getChildFile ("settings.xml.damaged"));
 }
 
 juce::String openProject (const juce::File& file)
@@ -207,6 +219,89 @@ juce::String playSoundFont (const juce::File& file)
     return "played " + segments.joinIntoString (" ");
 }
 
+// The import probe, then the clip decode a project with the file on a track makes.
+juce::String decodeAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    dsp::registerCheckedFormats (formats);
+    const auto peakBefore = peakMemoryKb();
+    const auto probe = UI::probeAudioFile (formats, file);
+
+    hxv::AudioTrackEngine engine;
+    juce::String error;
+    const auto asset = engine.decodeAudioFile (file.getFullPathName(), nullptr, &error);
+    const auto grownKb = peakMemoryKb() - peakBefore;
+
+    if (grownKb > 64 * 1024)
+        return "touched " + juce::String (grownKb / 1024) + " MB";
+
+    return juce::String (probe.ok ? "probed" : "refused by the probe") + " | "
+           + (asset != nullptr ? juce::String ("decoded") : "error: " + error.replace (file.getFullPathName(), "<file>"));
+}
+
+// As at start: the store reads the file, and one it cannot read is kept beside it before any write.
+juce::String loadPromptHistory (const juce::File& file)
+{
+    testsupport::TempFolder temp;
+    const auto history = temp.getChildFile ("prompt_history.json");
+    file.copyFileTo (history);
+    int prompts = 0;
+    {
+        PromptHistoryStore store (history);
+        store.recordPrompt ("after the damage", "Pop", 120, "C", {});
+        prompts = (int) store.getStoredEntries().size();
+    }
+
+    return juce::String (prompts) + " prompts" + keptOrLost (file, temp.getChildFile ("prompt_history.json.damaged"));
+}
+
+// A file every check reads but JUCE's own reader would loop on: the same settings, in JUCE's form.
+juce::String loadSettingsKeepingValues (const juce::File& file)
+{
+    testsupport::TempFolder temp;
+    const auto settings = temp.getChildFile ("settings.xml");
+    file.copyFileTo (settings);
+
+    juce::String outcome;
+    {
+        AppState state (settings);
+        const auto device = state.getSettingsFile().getXmlValue ("audioDeviceState");
+        outcome = state.getSettingsProblem() + " | windowX " + state.getSettingsFile().getValue ("windowX")
+                  + " | device " + (device != nullptr ? device->getAllSubText() : juce::String ("none"));
+    }
+
+    return outcome + keptOrLost (file, temp.getChildFile ("settings.xml.damaged"));
+}
+
+// Numbers of the history that no int holds read as 0.
+juce::String readPromptHistoryNumbers (const juce::File& file)
+{
+    PromptHistoryStore store (file);
+    store.setAutoSave (false);
+    juce::StringArray numbers;
+
+    for (const auto& entry : store.getStoredEntries())
+        numbers.add (juce::String (entry.bpm) + "/" + juce::String (entry.useCount) + "/" + juce::String (entry.timestamp));
+
+    return numbers.joinIntoString (" ");
+}
+
+// The chat panel reads the threads file as it is made, at start; a file it cannot read is kept.
+juce::String loadAgentThreads (const juce::File& file)
+{
+    testsupport::TempFolder temp;
+    const auto threads = temp.getChildFile ("agent_threads.json");
+    file.copyFileTo (threads);
+    int count = 0;
+    {
+        AppState state (temp.getChildFile ("settings.xml"));
+        PromptPanel panel (state, threads.getFullPathName());
+        count = (int) state.getProjectState().listAgentThreads().size();
+    }
+
+    return juce::String (count) + " threads" + keptOrLost (file, temp.getChildFile ("agent_threads.json.damaged"));
+}
+
 using Reader = std::function<juce::String (const juce::File&)>;
 } // namespace
 
@@ -233,15 +328,40 @@ TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
         { "settings_invalid_utf8_overread.xml", loadSettings, damagedSettings },
         { "settings_pi_hang.xml", loadSettings, damagedSettings },
         { "settings_pi_hang_app.xml", loadSettings, damagedSettings },
-        { "hxv_invalid_utf8_overread.hxv", openProject, "error: Not an XML project file: unmatched tags | project untouched" },
+        { "hxv_invalid_utf8_overread.hxv", openProject, "error: Not an XML project file: unreadable XML (no element found at line 1) | project untouched" },
         { "xml_pi_hang.hxv", openProject,
-          "error: Not an XML project file: unreadable XML (a processing instruction inside an element) | project untouched" },
+          "error: Not an XML project file: unreadable XML (no element found at line 1) | project untouched" },
         { "xml_pi_after_unclosed_quote.hxv", openProject,
-          "error: Not an XML project file: unreadable XML (a processing instruction inside an element) | project untouched" },
+          "error: Not an XML project file: unreadable XML (not well-formed (invalid token) at line 1) | project untouched" },
+        { "xml_pi_hidden_by_quote_after_tag_name.hxv", openProject,
+          "error: Not an XML project file: unreadable XML (not well-formed (invalid token) at line 1) | project untouched" },
+        { "xml_hex_entity_at_end_overread.hxv", openProject,
+          "error: Not an XML project file: unreadable XML (unclosed token at line 1) | project untouched" },
+        { "xml_hex_entity_at_end_overread.hxv", loadSettings, damagedSettings },
+        { "settings_pi_hidden_by_bad_attribute_app.xml", loadSettings, damagedSettings },
+        { "payload_nul_after_minus_deep_nesting.json", readPayload, "error: Invalid value." },
+        { "payload_nul_after_minus_long_integer.json", readPayload, "error: Invalid value." },
+        { "payload_rewritten_number_gains_exponent.json", readPayload,
+          "error: The document root must not be followed by other values." },
+        { "prompt_history_nul_after_minus_deep_nesting.json", loadPromptHistory, "1 prompts | damaged file kept whole" },
+        { "prompt_history_nul_after_minus_deep_nesting.json", loadAgentThreads, "1 threads | damaged file kept whole" },
+        { "prompt_history_number_beyond_int.json", readPromptHistoryNumbers, "84/3/1767225600000 0/0/0" },
+        { "settings_pi_inside_a_value_well_formed.xml", loadSettingsKeepingValues,
+          "Settings file was damaged - kept as settings.xml.damaged, starting with the settings it held | windowX 120 | device ab | damaged file kept whole" },
+        { "audio_mp3_intensity_stereo_index.mp3", decodeAudio,
+          "refused by the probe | error: The audio file could not be read: <file>" },
+        { "smf_note_on_key_byte_over_127_heap_write.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
+        { "smf_note_off_key_byte_over_127_overread.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
+        { "smf_smpte_division_negative_shift.mid", importMidi, "Imported 0 notes from 0 musical tracks | 0 named tracks" },
+        { "audio_flac_header_only_claims_2pow36_frames.flac", decodeAudio,
+          "refused by the probe | error: The audio file's header claims more audio than the file holds: <file>" },
+        { "audio_wav_extensible_channel_mask_bad_enum.wav", decodeAudio,
+          "refused by the probe | error: Not a readable audio file: <file>" },
         { "hxv_track_index_overflow.hxv", openProject, "tracks: 2147483647 Track 2147483647, added Track 2147483647" },
         { "smf_trackname_invalid_utf8.mid", importMidi, "Imported 3 notes from 2 musical tracks | 2 named tracks" },
         { "smf_trackname_negative_size.mid", importMidi, "Imported 5 notes from 3 musical tracks | 3 named tracks" },
-        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 6 notes from 4 musical tracks | 4 named tracks" },
+        // Two of its events carry data bytes above 127, which no MIDI event has; they are left out.
+        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 4 notes from 4 musical tracks | 4 named tracks" },
         { "sf2_pdta_chunk_zero_fill_2gb.sf2", loadSoundFont, "error: The SoundFont file is truncated" },
         // Key 0 holds for the longest hold there is instead of skipping it; the decay, held as long,
         // has nothing to fall to at this font's full sustain.

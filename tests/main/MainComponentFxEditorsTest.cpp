@@ -100,7 +100,10 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     const auto key = strip->getChainKey();
     EXPECT_EQ (key, "track_" + juce::String (index));
 
-    // "+" opens the module menu; its clipper item adds a clipper.
+    // "+" opens the module menu; its clipper item adds a clipper. Beside the docked synth inspector
+    // the rack is narrow, so the user scrolls it to the button first.
+    auto& rack = strip->getRackViewport();
+    rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
     ASSERT_TRUE (opensAMenu (strip->getAddButton()));
     strip->handleDeviceMenuResult (10);
     ASSERT_EQ (strip->getNumCards(), 1);
@@ -124,7 +127,8 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     EXPECT_TRUE (project.fxBusToJson (key).contains ("\"drive_db\": 9") || project.fxBusToJson (key).contains ("\"drive_db\":9"))
         << project.fxBusToJson (key);
 
-    // A real drag of the same knob with the mouse.
+    // A real drag of the same knob with the mouse, the card scrolled into view.
+    rack.setViewPosition (juce::jmax (0, strip->getCard (0)->getX() - 6), 0);
     UserInput::drag (*strip->getCard (0)->getKnob (0), { 0, -25 });
     EXPECT_EQ (undoSteps (project), stepsBefore + 2);
     const float dragged = strip->getChain()[0].parameters.at ("drive_db");

@@ -51,6 +51,36 @@ juce::Point<float> inPeer (juce::Component& target, juce::Point<int> local)
     auto* top = target.getTopLevelComponent();
     return top->getLocalPoint (&target, local).toFloat();
 }
+
+/** A press may close the window it lands in (a click outside a call-out box dismisses it), so the
+    events after it go to that window only while it still exists. */
+struct PointerInWindow
+{
+    PointerInWindow (juce::Component& c, juce::Point<float> where)
+        : target (&c), window (c.getTopLevelComponent()), position (where)
+    {
+    }
+
+    void send (bool down)
+    {
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+
+        if (peer == nullptr)
+            return;
+
+        const auto mods = down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::noModifiers;
+
+        if (pointerFollows)
+            juce::Desktop::setMousePosition (peer->localToGlobal (position).roundToInt());
+
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                nextEventTime());
+    }
+
+    juce::Component::SafePointer<juce::Component> target, window;
+    juce::Point<float> position;
+};
 } // namespace
 
 void UserInput::showOnDesktop (juce::Component& top)
@@ -96,15 +126,14 @@ void UserInput::click (juce::Component& target) { click (target, target.getLocal
 void UserInput::click (juce::Component& target, juce::Point<int> local)
 {
     ensureFocused (target);
-    mouse (target, local, false); // the pointer arrives first
-    mouse (target, local, true);
-    // A click may close the window it lands in (a dialog's Open button), which deletes the target.
-    juce::Component::SafePointer<juce::Component> stillThere (&target);
-    mouse (target, local, false);
+    PointerInWindow pointer (target, inPeer (target, local));
+    pointer.send (false); // the pointer arrives first
+    pointer.send (true);
+    pointer.send (false);
     pumpMessages (30);
 
-    if (stillThere != nullptr)
-        ensureFocused (*stillThere);
+    if (pointer.target != nullptr)
+        ensureFocused (*pointer.target);
 }
 
 void UserInput::doubleClick (juce::Component& target) { doubleClick (target, target.getLocalBounds().getCentre()); }
@@ -121,12 +150,13 @@ void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 
 void UserInput::doubleClick (juce::Component& target, juce::Point<int> centre)
 {
-    mouse (target, centre, false);
+    PointerInWindow pointer (target, inPeer (target, centre));
+    pointer.send (false);
 
     for (int i = 0; i < 2; ++i)
     {
-        mouse (target, centre, true);
-        mouse (target, centre, false);
+        pointer.send (true);
+        pointer.send (false);
     }
 
     pumpMessages (30);

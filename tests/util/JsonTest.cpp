@@ -225,9 +225,7 @@ TEST (JsonTest, ReadsLongNumbersAsDoublesInsteadOfOverflowing)
         { "[99999999999999999999]", "[1e+20]" },
         { "{\"a\": -99999999999999999999, \"b\": \"99999999999999999999\"}", "{\"a\": -1e+20, \"b\": \"99999999999999999999\"}" },
         { "[25e-1234567890123456789]", "[0.0]" },
-        { "[1e99999999999]", "[null]" },            // infinity, which has no JSON form
         { "[-1e-99999999999]", "[-0.0]" },
-        { "[0e123456]", "[0.0]" },
         { "[12e+00000000000000000005]", "[1200000.0]" },   // leading zeros of an exponent are harmless
         { "[123456789012345678901234567890.5e-10]", "[1.2345678901234567e+19]" },
         { "[1.99999999999999999999]", "[2.0]" },
@@ -241,6 +239,19 @@ TEST (JsonTest, ReadsLongNumbersAsDoublesInsteadOfOverflowing)
         auto value = util::parseJson (c.text, &error);
         EXPECT_TRUE (error.isEmpty()) << error;
         EXPECT_EQ (util::toJson (value), c.reWritten);
+    }
+}
+
+TEST (JsonTest, RefusesNumbersNoDoubleHoldsAndBrokenNumbers)
+{
+    // The parser refuses a positive exponent past a double's range instead of guessing its value.
+    for (const char* text : { "[1e99999999999]", "[0e123456]", "[1.5e400]", "[1e-99999e-9999999999]", "[-]",
+                              "-", "[01]", "[1.]", "[.5]", "[+1]", "[NaN]", "[Infinity]" })
+    {
+        SCOPED_TRACE (text);
+        juce::String error;
+        EXPECT_TRUE (util::parseJson (text, &error).isVoid());
+        EXPECT_FALSE (error.isEmpty());
     }
 }
 

@@ -134,6 +134,8 @@ TEST (MidiFileReader, ARefusedFileSaysWhy)
     static_cast<char*> (unknownFormat.getData())[9] = 7;
     const juce::MemoryBlock notMidi ("RIFF....WAVEfmt ", 16);
     const juce::MemoryBlock header ("MThd\0\0\0\6\0\1", 10);
+    auto tooLarge = testsupport::smfBytes (1, 480, { shortNote });
+    tooLarge.setSize (16 * 1024 * 1024 + 1, true);
 
     const std::pair<const juce::MemoryBlock*, const char*> cases[] = {
         { &cut, "track 2 of 2 is cut short" },
@@ -142,6 +144,7 @@ TEST (MidiFileReader, ARefusedFileSaysWhy)
         { &unknownFormat, "unknown file format 7" },
         { &notMidi, "not a Standard MIDI File (no \"MThd\" header)" },
         { &header, "the header is cut short" },
+        { &tooLarge, "larger than 16 MiB" },
     };
 
     for (const auto& [bytes, reason] : cases)
@@ -157,6 +160,38 @@ TEST (MidiFileReader, ARefusedFileSaysWhy)
     juce::MidiFile midi;
     EXPECT_EQ (util::readMidiFile (temp.getChildFile ("none.mid"), midi), "file not found");
     EXPECT_EQ (util::readMidiFile (temp.getFolder(), midi), "a folder, not a file");
+}
+
+TEST (MidiFileReader, EventsWithDataBytesAbove127AreLeftOutAndSmpteDivisionsKept)
+{
+    // A note-on of key 0xff, a note-off of key 0x81 and a controller value of 0x90, between good notes.
+    const juce::uint8 events[] = { 0x00, 0x90, 60, 100, 0x00, 0x9f, 0xff, 0x40, 0x10, 0x80, 60, 0,
+                                   0x00, 0x81, 0x81, 0x00, 0x00, 0xb0, 7, 0x90, 0x00, 0x90, 62, 90,
+                                   0x10, 0x80, 62, 0, 0x00, 0xff, 0x2f, 0x00 };
+
+    for (const juce::uint16 division : { (juce::uint16) 480, (juce::uint16) 0xe728 })
+    {
+        SCOPED_TRACE (division);
+        juce::MemoryOutputStream out;
+        out.write ("MThd", 4);
+        out.writeIntBigEndian (6);
+        out.writeShortBigEndian (0);
+        out.writeShortBigEndian (1);
+        out.writeShortBigEndian ((short) division);
+        out.write ("MTrk", 4);
+        out.writeIntBigEndian ((int) sizeof (events));
+        out.write (events, sizeof (events));
+
+        juce::MidiFile midi;
+        ASSERT_EQ (read (out.getMemoryBlock(), midi), "");
+        EXPECT_EQ ((juce::uint16) midi.getTimeFormat(), division);
+
+        juce::StringArray kept;
+        for (const auto* e : *midi.getTrack (0))
+            kept.add (juce::String::toHexString (e->message.getRawData(), e->message.getRawDataSize()));
+
+        EXPECT_EQ (kept.joinIntoString (" | "), "90 3c 64 | 80 3c 00 | 90 3e 5a | 80 3e 00 | ff 2f 00");
+    }
 }
 
 TEST (MidiFileReader, ReadsWhatTheFrameworkReadsForOrdinaryFiles)
@@ -182,7 +217,7 @@ TEST (MidiFileReader, ReadsWhatTheFrameworkReadsForOrdinaryFiles)
     {
         SCOPED_TRACE (smpte ? "SMPTE" : "ticks");
         if (smpte)
-            written.setSmpteTimeFormat (25, 40);
+            written.setTicksPerQuarterNote ((short) 0xe728); // 25 frames of 40 subframes, without the framework's shift of a negative number
 
         juce::MemoryOutputStream out;
         ASSERT_TRUE (written.writeTo (out, 1));

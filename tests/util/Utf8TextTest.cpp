@@ -108,3 +108,24 @@ TEST (Utf8Text, ReadsFilesOrSaysWhyNot)
     EXPECT_FALSE (util::readTextFile (missing, util::BadUtf8::replace, &error).has_value());
     EXPECT_EQ (error, "Could not read " + missing.getFullPathName());
 }
+
+TEST (Utf8Text, FilesAboveTheirReadersLimitAreRefusedUnread)
+{
+    testsupport::TempFolder temp;
+    const auto file = temp.getChildFile ("big.json");
+    constexpr juce::int64 limit = 1024 * 1024;
+
+    for (const auto& [size, readable] : { std::pair { limit, true }, std::pair { limit + 1, false } })
+    {
+        SCOPED_TRACE (size);
+        juce::MemoryBlock bytes;
+        bytes.setSize ((size_t) size, false);
+        bytes.fillWith ('a');
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        juce::String error;
+        const auto text = util::readTextFile (file, util::BadUtf8::refuse, &error, limit);
+        EXPECT_EQ (text.has_value(), readable);
+        EXPECT_EQ (error, readable ? juce::String() : "Could not read " + file.getFullPathName() + ": larger than 1 MiB");
+    }
+}

@@ -4,52 +4,85 @@
 
 #include <gtest/gtest.h>
 
-TEST (XmlText, RefusesWhatJuceCannotReadAndReadsTheRest)
+TEST (XmlText, RefusesHostileAndBrokenTextAndReadsTheRest)
 {
     struct Case
     {
-        const char* text;
-        const char* hazard;   // empty: JUCE's reader is given the text
+        juce::String text;
+        const char* error;   // empty: the document reads
     };
 
+    const auto nested = [] (int depth)
+    { return juce::String::repeatedString ("<A>", depth) + juce::String::repeatedString ("</A>", depth); };
+
     const Case cases[] = {
-        // JUCE 7.0.5 never returns from these.
-        { "<A><?x?>n", "a processing instruction inside an element" },
-        { "<PROPERTIES><?x?>n", "a processing instruction inside an element" },
-        { "<?xmss_\"?>\n<PROPERTIES>VALS><?x8E\"?>\n n", "a processing instruction inside an element" },
-        { "<A>text<?x?>more</A>", "a processing instruction inside an element" },
-        { "<A><B><?x?> </B></A>", "a processing instruction inside an element" },
-        // Entities declared here would be expanded without bounds.
-        { "<!DOCTYPE A [<!ENTITY e \"<B><?x?>n</B>\">]><A>&e;</A>", "a document type declaration" },
-        { "<A <?x?> b=\"1\"/>", "a '<' inside a tag" },
-        // Well-made documents, and damage JUCE reports by itself.
+        // JUCE 7.0.5's own reader never returns from these, or reads past the end.
+        { "<A><?x?>n", "unreadable XML (no element found at line 1)" },
+        { "<P><A\"<?\"?>A\"", "unreadable XML (not well-formed (invalid token) at line 1)" },
+        { "<A>&#x", "unreadable XML (unclosed token at line 1)" },
+        { "<A <?x?> b=\"1\"/>", "unreadable XML (not well-formed (invalid token) at line 1)" },
+        // No entity is ever declared, expanded or fetched.
+        { "<!DOCTYPE A [<!ENTITY e \"<B><?x?>n</B>\">]><A>&e;</A>", "unreadable XML (a document type declaration)" },
+        { "<!DOCTYPE A SYSTEM \"file:///etc/passwd\"><A/>", "unreadable XML (a document type declaration)" },
+        { "<A>&e;</A>", "unreadable XML (undefined entity at line 1)" },
+        { "<A b='<?x?>'/>", "unreadable XML (not well-formed (invalid token) at line 1)" },
+        { nested (257), "unreadable XML (elements nested too deeply)" },
+        { "<A><!-- unterminated", "unreadable XML (unclosed token at line 1)" },
+        { "<A>", "unreadable XML (no element found at line 1)" },
+        { "", "not an XML document" },
+        // Well-made documents, and what JUCE's reader also ignored.
+        { nested (256), "" },
+        { "<A>text<?x?>more</A>", "" },
+        { "<A><B><?x?> </B></A>", "" },
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?other?><!-- note --><A b=\"&lt;?x?&gt;\"/>", "" },
-        { "<A b='<?x?>' c=\"1>2\"><!-- <?x?> --><![CDATA[<?x?>]]><B/>text</A>", "" },
+        { "<A b='x' c=\"1>2\"><!-- <?x?> --><![CDATA[<?x?>]]><B/>text</A>", "" },
         { "<A/><?after the root?>n", "" },
         { "<A></A><?after the root?>", "" },
-        { "<A><!-- unterminated", "" },
-        { "<A>", "" },
-        { "", "" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.text);
-        EXPECT_EQ (util::findXmlHazard (c.text), c.hazard);
-
-        juce::String error;
+        SCOPED_TRACE (c.text.substring (0, 80));
+        juce::String error = "unset";
         const auto xml = util::parseXml (c.text, error);
-
-        if (juce::String (c.hazard).isNotEmpty())
-        {
-            EXPECT_EQ (xml, nullptr);
-            EXPECT_EQ (error, "unreadable XML (" + juce::String (c.hazard) + ")");
-        }
-        else
-        {
-            EXPECT_EQ (xml != nullptr, error.isEmpty()) << error;
-        }
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (xml != nullptr, juce::String (c.error).isEmpty());
     }
+}
+
+TEST (XmlText, ReadsBackWhatJuceWritesByteForByte)
+{
+    // Names and values with everything JUCE's writer escapes, control characters included, which
+    // it writes as references that XML 1.0 itself does not allow.
+    const auto odd = juce::String::fromUTF8 ("a & b < c > \"d\" 'e'\n\tcaf\xc3\xa9 \xf0\x9f\x8e\xb9")
+                     + juce::String::charToString (1) + juce::String::charToString (0x1f);
+
+    juce::ValueTree project ("PROJECT");
+    project.setProperty ("name", odd, nullptr);
+    project.setProperty ("bpm", 120.5, nullptr);
+    juce::ValueTree track ("TRACK");
+    track.setProperty ("name", "Lead", nullptr);
+    track.appendChild (juce::ValueTree ("CLIP").setProperty ("path", "/a/b c.wav", nullptr), nullptr);
+    project.appendChild (track, nullptr);
+    project.appendChild (juce::ValueTree ("EMPTY"), nullptr);
+
+    juce::XmlElement withText ("NOTES");
+    withText.addTextElement (odd);
+    withText.createNewChildElement ("B")->addTextElement ("second");
+
+    for (const auto& written : { project.toXmlString(), withText.toString() })
+    {
+        SCOPED_TRACE (written);
+        juce::String error;
+        const auto xml = util::parseXml (written, error);
+        ASSERT_NE (xml, nullptr) << error;
+        EXPECT_EQ (xml->toString(), written);
+    }
+
+    juce::String error;
+    const auto xml = util::parseXml (project.toXmlString(), error);
+    ASSERT_NE (xml, nullptr) << error;
+    EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (project));
 }
 
 TEST (XmlText, ReadsAttributesAndTextOfAWellMadeDocument)

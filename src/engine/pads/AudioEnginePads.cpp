@@ -48,7 +48,7 @@ void AudioEngine::setControllerPadLit (int pad, float velocity, bool lit) { ligh
 
 void AudioEngine::scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised)
 {
-    juce::Timer::callAfterDelay (milliseconds,
+    delayedCalls.callAfterDelay (milliseconds,
                                  [this, token = aliveToken, work = std::move (work), needsInitialised]
                                  {
                                      // The token is read first: the engine may be gone.

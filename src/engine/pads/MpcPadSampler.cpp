@@ -1,4 +1,6 @@
 #include "engine/pads/MpcPadSampler.h"
+
+#include "dsp/AudioFileChecks.h"
 #include "instruments/InstrumentPresetRecord.h"
 
 #include <cmath>
@@ -22,7 +24,8 @@ PadSampleData loadPadSampleFile (const juce::File& file, juce::AudioFormatManage
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels < 1)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels < 1
+        || ! dsp::declaredLengthFitsFile (*reader, file.getSize()))
         return {};
 
     const auto channels = (int) juce::jmin (2u, reader->numChannels);

@@ -1,5 +1,6 @@
 #include "engine/tracks/AudioTrackEngine.h"
 
+#include "dsp/AudioFileChecks.h"
 #include "engine/tracks/AudioTrackNode.h"
 #include "engine/tracks/AudioTrackRecordingSession.h"
 #include "util/Json.h"
@@ -37,7 +38,7 @@ std::vector<Pointer> takeUnheld (const EngineSpinLock& lock, std::vector<Pointer
 
 AudioTrackEngine::AudioTrackEngine()
 {
-    formatManager.registerBasicFormats();
+    dsp::registerCheckedFormats (formatManager);
     trackList = std::make_shared<TrackList>();
     trackScratch.setSize (2, 512);
     inputScratch.setSize (2, 512);

@@ -1,5 +1,6 @@
 #include "engine/tracks/AudioTrackEngine.h"
 
+#include "dsp/AudioFileChecks.h"
 #include "engine/tracks/AudioClipPlayback.h"
 #include "engine/tracks/AudioTrackNode.h"
 
@@ -12,6 +13,7 @@ namespace hxv
 namespace
 {
 constexpr double maxDecodedSeconds = 1800.0;
+constexpr int decodeBlockFrames = 1 << 16;
 
 double nonNegative (double v) noexcept
 {
@@ -97,32 +99,42 @@ std::shared_ptr<AudioTrackEngine::DecodedAudioAsset> AudioTrackEngine::decodeAud
     if (reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0) || reader->numChannels < 1)
         return fail ("The audio file holds no samples: " + path);
 
-    // A crafted header may claim gigabytes; uncompressed audio cannot hold more frames than bytes.
-    const auto formatName = reader->getFormatName();
-    if (formatName.containsIgnoreCase ("WAV") || formatName.containsIgnoreCase ("AIFF"))
-    {
-        const auto bytesPerFrame = (juce::int64) juce::jmax (1, (int) reader->bitsPerSample / 8) * reader->numChannels;
-        if (reader->lengthInSamples > file.getSize() / bytesPerFrame)
-            return fail ("The audio file's header claims more audio than the file holds: " + path);
-    }
+    // A crafted header may claim gigabytes that a file of its size cannot hold.
+    if (! dsp::declaredLengthFitsFile (*reader, file.getSize()))
+        return fail ("The audio file's header claims more audio than the file holds: " + path);
 
     const auto frames = juce::jmin (reader->lengthInSamples, (juce::int64) std::floor (reader->sampleRate * maxDecodedSeconds));
     if (frames <= 0 || frames > std::numeric_limits<int>::max())
         return fail ("The audio file is too long: " + path);
 
+    // Decoded a block at a time into a buffer that grows with what was decoded, so memory follows
+    // the audio the file really holds rather than what its header claims.
     auto asset = std::make_shared<DecodedAudioAsset>();
+    const bool mono = reader->numChannels == 1;
+    int decoded = 0;
     try
     {
-        asset->buffer = std::make_shared<juce::AudioBuffer<float>> (2, (int) frames);
+        asset->buffer = std::make_shared<juce::AudioBuffer<float>> (2, (int) juce::jmin (frames, (juce::int64) decodeBlockFrames));
+
+        while (decoded < (int) frames)
+        {
+            const auto block = (int) juce::jmin ((juce::int64) decodeBlockFrames, frames - decoded);
+
+            if (decoded + block > asset->buffer->getNumSamples())
+                asset->buffer->setSize (2, (int) juce::jmin (frames, (juce::int64) asset->buffer->getNumSamples() * 2),
+                                        true, false, true);
+
+            if (! reader->read (asset->buffer.get(), decoded, block, decoded, true, ! mono))
+                return fail ("The audio file could not be read: " + path);
+
+            decoded += block;
+        }
     }
     catch (const std::bad_alloc&)
     {
         return fail ("Not enough memory to decode " + path);
     }
 
-    const bool mono = reader->numChannels == 1;
-    if (! reader->read (asset->buffer.get(), 0, (int) frames, 0, true, ! mono))
-        return fail ("The audio file could not be read: " + path);
     if (mono)
         asset->buffer->copyFrom (1, 0, *asset->buffer, 0, 0, (int) frames);
 

@@ -191,7 +191,7 @@ std::vector<ArrangementSection> read (const Sources& sources)
 
         if (const auto reportFile = RenderReport::fileBeside (source); reportFile.existsAsFile())
         {
-            const auto report = util::parseJson (reportFile.loadFileAsString());
+            const auto report = util::parseJsonFile (reportFile);
 
             if (jsonfields::isObject (report))
                 if (auto found = firstSections (report, { { "sections", nullptr }, { "score_plan", "sections" } });

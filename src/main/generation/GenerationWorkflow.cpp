@@ -284,7 +284,7 @@ void GenerationWorkflow::startTaskPoll()
     taskPollInFlight = true;
     lastTaskPollMs = now();
 
-    const bool started = startTaskStatusPoll (taskPollEndpoint, pendingTaskId, taskPollTimeoutMs,
+    const bool started = startTaskStatusPoll (pollThreads, taskPollEndpoint, pendingTaskId, taskPollTimeoutMs,
                                               [weak = juce::WeakReference<GenerationWorkflow> (this)] (const TaskPollReply& reply)
                                               {
                                                   if (auto* self = weak.get())

@@ -4,6 +4,7 @@
 #include "backend/GenerationResult.h"
 #include "main/generation/AudioTrackSync.h"
 #include "main/generation/SessionSync.h"
+#include "util/TaskThreads.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -297,6 +298,7 @@ private:
     bool taskPollInFlight = false;
     juce::int64 lastTaskPollMs = 0;
     int missingResultCount = 0;
+    util::TaskThreads pollThreads; // last: a poll in flight is joined, bounded by its connection time-out
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GenerationWorkflow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenerationWorkflow)

@@ -123,7 +123,7 @@ juce::var readRenderReport (const GenerationResult& result)
     if (! namesExistingFile (path))
         return {};
 
-    auto report = util::parseJson (fileFromBackendPath (path).loadFileAsString());
+    auto report = util::parseJsonFile (fileFromBackendPath (path));
     return report.getDynamicObject() != nullptr ? report : juce::var();
 }
 } // namespace

@@ -55,7 +55,7 @@ juce::var resolveInstrumentManifest (const juce::var& payload)
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
         return payload;
 
-    const auto parsed = util::parseJson (juce::File (path).loadFileAsString());
+    const auto parsed = util::parseJsonFile (juce::File (path));
     return parsed.isVoid() ? payload : parsed;
 }
 

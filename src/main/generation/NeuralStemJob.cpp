@@ -1,5 +1,6 @@
 #include "main/generation/NeuralStemJob.h"
 
+#include "dsp/AudioFileChecks.h"
 #include "backend/JsonFields.h"
 #include "main/generation/SessionSync.h"
 
@@ -123,11 +124,11 @@ StemAudioLevel measureStemAudio (const juce::File& file)
 {
     StemAudioLevel level;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    dsp::registerCheckedFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0
-        || reader->lengthInSamples > largestStemSamples)
+        || reader->lengthInSamples > largestStemSamples || ! dsp::declaredLengthFitsFile (*reader, file.getSize()))
         return level;
 
     const auto channels = (int) juce::jlimit (1u, 2u, reader->numChannels);

@@ -69,7 +69,7 @@ public:
                 return find (key);
         }
 
-        auto fresh = buildIndex (util::parseJson (metadataFile.loadFileAsString()));
+        auto fresh = buildIndex (util::parseJsonFile (metadataFile));
 
         const std::lock_guard<std::mutex> lock (mutex);
         cachedPath = path;
@@ -118,7 +118,7 @@ juce::var reportBeside (const juce::File& midiFile)
     if (! file.existsAsFile())
         return {};
 
-    const auto report = util::parseJson (file.loadFileAsString());
+    const auto report = util::parseJsonFile (file);
     return jsonfields::isObject (report) ? report : juce::var();
 }
 

@@ -175,7 +175,7 @@ juce::String buildSummary (const GenerationResult& result)
     if (! reportFile.existsAsFile())
         return text.isNotEmpty() ? text : juce::String ("Render report: (not found)\n");
 
-    const auto report = util::parseJson (reportFile.loadFileAsString());
+    const auto report = util::parseJsonFile (reportFile);
 
     if (! jsonfields::isObject (report))
         return text.isNotEmpty() ? text : juce::String ("Render report: (unreadable)\n");

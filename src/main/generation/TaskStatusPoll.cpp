@@ -74,12 +74,13 @@ TaskPollReply runTaskStatusPoll (const juce::String& endpoint, const juce::Strin
     return reply;
 }
 
-bool startTaskStatusPoll (const juce::String& endpoint,
+bool startTaskStatusPoll (util::TaskThreads& threads,
+                          const juce::String& endpoint,
                           const juce::String& taskId,
                           int connectionTimeoutMs,
                           std::function<void (const TaskPollReply&)> onReply)
 {
-    return juce::Thread::launch ([endpoint, taskId, connectionTimeoutMs, onReply = std::move (onReply)]
+    return threads.start ([endpoint, taskId, connectionTimeoutMs, onReply = std::move (onReply)]
                                  {
                                      auto reply = runTaskStatusPoll (endpoint, taskId, connectionTimeoutMs);
                                      juce::MessageManager::callAsync ([onReply, reply = std::move (reply)]

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/TaskThreads.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -19,10 +21,11 @@ juce::String buildTaskStatusRequest (const juce::String& taskId);
     about the connection time-out when nothing answers. Never throws. */
 TaskPollReply runTaskStatusPoll (const juce::String& endpoint, const juce::String& taskId, int connectionTimeoutMs);
 
-/** Runs one poll on a detached thread of its own and posts its reply to the message thread, where
+/** Runs one poll on a thread of the given owner's and posts its reply to the message thread, where
     onReply runs. The worker touches only its own copies and the network. False when no thread
     could be started; onReply is then never called. */
-bool startTaskStatusPoll (const juce::String& endpoint,
+bool startTaskStatusPoll (util::TaskThreads& threads,
+                          const juce::String& endpoint,
                           const juce::String& taskId,
                           int connectionTimeoutMs,
                           std::function<void (const TaskPollReply&)> onReply);

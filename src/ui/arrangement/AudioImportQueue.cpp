@@ -1,5 +1,7 @@
 #include "ui/arrangement/AudioImportQueue.h"
 
+#include "dsp/AudioFileChecks.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cmath>
@@ -28,17 +30,6 @@ bool holdsOnlyFiniteSamples (const juce::AudioBuffer<float>& buffer, int numSamp
     return true;
 }
 
-/** Uncompressed audio cannot hold more frames than its bytes allow; a crafted header may claim more. */
-bool headerClaimFitsFile (const juce::AudioFormatReader& reader, const juce::File& file)
-{
-    const auto formatName = reader.getFormatName();
-
-    if (! formatName.containsIgnoreCase ("WAV") && ! formatName.containsIgnoreCase ("AIFF"))
-        return true;
-
-    const auto bytesPerFrame = (juce::int64) juce::jmax (1, (int) reader.bitsPerSample / 8) * reader.numChannels;
-    return reader.lengthInSamples <= file.getSize() / bytesPerFrame;
-}
 } // namespace
 
 bool isSupportedAudioFile (const juce::File& file)
@@ -85,7 +76,7 @@ AudioFileProbe probeAudioFile (juce::AudioFormatManager& formats, const juce::Fi
     if (! (rate > 0.0) || ! std::isfinite (rate) || length < 1 || reader->numChannels < 1)
         return probe;
 
-    if (! headerClaimFitsFile (*reader, file) || (double) length / rate > longestImportSeconds)
+    if (! dsp::declaredLengthFitsFile (*reader, file.getSize()) || (double) length / rate > longestImportSeconds)
         return probe;
 
     const bool stereo = reader->numChannels > 1;

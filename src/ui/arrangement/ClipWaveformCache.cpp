@@ -6,6 +6,7 @@
 
 #include "ui/arrangement/ClipWaveformCache.h"
 
+#include "dsp/AudioFileChecks.h"
 #include "engine/AudioEngine.h"
 #include "engine/tracks/AudioTrackNode.h"
 
@@ -28,19 +29,6 @@ void widen (std::pair<float, float>& pair, float sample) noexcept
     pair.second = juce::jmax (pair.second, sample);
 }
 
-/** A header of uncompressed audio that claims more frames than the file holds would make the
-    summary read silence for hours. */
-bool claimsMoreThanTheFileHolds (juce::AudioFormatReader& reader, const juce::File& file)
-{
-    const auto format = reader.getFormatName();
-
-    if (!format.containsIgnoreCase ("WAV") && !format.containsIgnoreCase ("AIFF"))
-        return false;
-
-    const auto bytesPerFrame = (juce::int64) juce::jmax (1, (int) reader.bitsPerSample / 8)
-                               * (juce::int64) juce::jmax (1, (int) reader.numChannels);
-    return reader.lengthInSamples > file.getSize() / bytesPerFrame;
-}
 } // namespace
 
 //==============================================================================
@@ -95,7 +83,7 @@ private:
         std::unique_ptr<juce::AudioFormatReader> reader (formatManager->createReaderFor (file));
 
         if (reader == nullptr || reader->lengthInSamples <= 0 || !(reader->sampleRate > 0.0)
-            || claimsMoreThanTheFileHolds (*reader, file))
+            || ! dsp::declaredLengthFitsFile (*reader, file.getSize()))
             return {};
 
         return summariseReader (*reader, [this] { return shouldExit(); });

@@ -2,6 +2,7 @@
 
 #include "instruments/BuiltInSynthPresets.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+#include "util/TaskThreads.h"
 
 #include <map>
 #include <set>
@@ -203,6 +204,19 @@ struct KitScanState
     std::set<juce::String> running;
 };
 
+/** The scan threads, joined when the framework shuts down and before its message queue goes, so a
+    scan that ends then never posts into a queue being destroyed. */
+struct KitScanThreads : private juce::DeletedAtShutdown
+{
+    ~KitScanThreads() override { clearSingletonInstance(); }
+
+    util::TaskThreads threads;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (KitScanThreads)
+};
+
+JUCE_IMPLEMENT_SINGLETON (KitScanThreads)
+
 KitScanState& kitScanState()
 {
     static KitScanState state;
@@ -219,7 +233,7 @@ juce::StringArray getUserKitFilesAndRescan (const juce::File& folder)
     // The walk goes down every sub-folder, which can take long on a large or network folder.
     if (state.running.insert (key).second)
     {
-        const bool launched = juce::Thread::launch ([root, key] {
+        const bool launched = KitScanThreads::getInstance()->threads.start ([root, key] {
             auto found = listUserKitFiles (root);
             juce::MessageManager::callAsync ([key, found = std::move (found)] {
                 auto& s = kitScanState();

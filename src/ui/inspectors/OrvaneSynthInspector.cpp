@@ -47,6 +47,14 @@ OrvaneSynthInspector::OrvaneSynthInspector()
     };
     addChildComponent (waveformChoice);
 
+    popOutButton.setTooltip ("Show the synth inspector in a window of its own, or dock it back.");
+    popOutButton.onClick = [this]
+    {
+        if (onPopOutToggled != nullptr)
+            onPopOutToggled (!poppedOut);
+    };
+    addAndMakeVisible (popOutButton);
+
     for (int i = 0; i < 7; ++i)
     {
         const auto& range = basicRanges[i];
@@ -97,6 +105,20 @@ void OrvaneSynthInspector::showBasicSynth (int track, const juce::String& name, 
     repaint();
 }
 
+void OrvaneSynthInspector::setLayoutForms (bool basic, bool tall)
+{
+    basicLayout = basic;
+    tallLayout = tall;
+
+    if (!basic)
+    {
+        waveformChoice.setVisible (false);
+
+        for (auto& knob : basicKnobs)
+            knob->setVisible (false);
+    }
+}
+
 void OrvaneSynthInspector::basicKnobMoved (int index)
 {
     if (updating)
@@ -125,14 +147,18 @@ void OrvaneSynthInspector::basicKnobReleased (int index)
 void OrvaneSynthInspector::resized()
 {
     auto area = getLocalBounds().reduced (8, 4);
-    area.removeFromTop (24);
+    popOutButton.setBounds (area.removeFromTop (24).removeFromRight (70).reduced (0, 2));
     auto row = area.removeFromTop (juce::jmin (area.getHeight(), 76));
     waveformChoice.setBounds (row.removeFromLeft (110).withSizeKeepingCentre (110, 24));
     row.removeFromLeft (8);
     const int w = juce::jmin (64, row.getWidth() / 7);
 
     for (auto& knob : basicKnobs)
+    {
+        // A narrow dock shrinks the value boxes with the knobs rather than cutting their text.
+        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, juce::jmin (56, w), 14);
         knob->setBounds (row.removeFromLeft (w).withTrimmedTop (12));
+    }
 }
 
 void OrvaneSynthInspector::setTrack (int index, const juce::String& name)

@@ -17,17 +17,18 @@ public:
 
     void setTrack (int trackIndex, const juce::String& trackName);
     int getTrackIndex() const noexcept { return trackIndex; }
+    const juce::String& getTrackName() const noexcept { return trackName; }
 
-    void setPoppedOut (bool shouldBe) { poppedOut = shouldBe; }
+    void setPoppedOut (bool shouldBe)
+    {
+        poppedOut = shouldBe;
+        popOutButton.setButtonText (poppedOut ? "Dock" : "Pop Out");
+    }
     bool isPoppedOut() const noexcept { return poppedOut; }
     void setCollapsed (bool shouldBe) { collapsed = shouldBe; }
     bool isCollapsed() const noexcept { return collapsed; }
     /** The basic layout shows the macros only; the tall studio layout every section. */
-    void setLayoutForms (bool basic, bool tall)
-    {
-        basicLayout = basic;
-        tallLayout = tall;
-    }
+    void setLayoutForms (bool basic, bool tall);
     bool isBasicLayout() const noexcept { return basicLayout; }
     bool isTallLayout() const noexcept { return tallLayout; }
 
@@ -44,6 +45,9 @@ public:
     void setPreviewIndicator (bool on);
     bool isPreviewIndicatorOn() const noexcept { return previewIndicator; }
 
+    /** Its "Pop Out" / "Dock" button: into a window of its own, or back into the workspace. */
+    std::function<void (bool popOut)> onPopOutToggled;
+    juce::TextButton& getPopOutButton() noexcept { return popOutButton; }
     /** Its layout form changed, so its owner must lay out again. */
     std::function<void (bool tall)> onLayoutChanged;
     /** The "Live Mix" button: play the song through the track instruments. */
@@ -63,6 +67,7 @@ private:
     void basicKnobReleased (int index);
 
     juce::ComboBox waveformChoice;
+    juce::TextButton popOutButton{ "Pop Out" };
     std::array<std::unique_ptr<juce::Slider>, 7> basicKnobs;
     std::array<bool, 7> knobDragging{};
     bool updating = false;

@@ -120,6 +120,8 @@ void MpcPadDeckComponent::padPressed (int pad, float velocity)
 
     if (stepButton.getToggleState())
         listeners.call ([&] (Listener& l) { l.mpcPadStepInput (hit.note, midiVelocity); });
+    else if (recordOn || overdubOn)
+        startRecordingNote (hit.note, midiVelocity);
 
     report ("Pad " + juce::String (pad + 1) + " (note " + juce::String (hit.note) + ")");
 }
@@ -131,7 +133,51 @@ void MpcPadDeckComponent::padReleased()
 
     engine.releasePad (heldPad, boundChannel);
     heldPad = -1;
+    finishRecordingNote();
     repaint();
+}
+
+double MpcPadDeckComponent::askPlayheadBeat()
+{
+    double beat = -1.0;
+    listeners.call ([&beat] (Listener& l) { beat = juce::jmax (beat, l.getQuantizedPlayheadBeat()); });
+    return beat;
+}
+
+double MpcPadDeckComponent::askGridStep()
+{
+    double step = 0.25;
+    listeners.call ([&step] (Listener& l) { step = l.getGridStepBeats(); });
+    return step > 0.0 ? step : 0.25;
+}
+
+void MpcPadDeckComponent::startRecordingNote (int note, int velocity)
+{
+    const double start = askPlayheadBeat();
+
+    if (start < 0.0)
+        return;
+
+    recording = { note, velocity, start };
+    recordingActive = true;
+    juce::Array<PadNoteMark> marks;
+    marks.add ({ note, start, askGridStep() });
+    listeners.call ([&marks] (Listener& l) { l.mpcPadNotesRecorded (marks); });
+}
+
+void MpcPadDeckComponent::finishRecordingNote()
+{
+    if (!recordingActive)
+        return;
+
+    recordingActive = false;
+    const double step = askGridStep();
+    const bool running = engine.getTransportState() == 1 || engine.getTransportState() == 2;
+    // A stopped transport records one grid step and moves on; a running one records what was held.
+    const double length = running ? juce::jmax (step, askPlayheadBeat() - recording.startBeat) : step;
+    const auto note = recording;
+    listeners.call ([&] (Listener& l) { l.mpcPadNoteRecorded (note.note, note.velocity, note.startBeat, length, !running); });
+    listeners.call ([] (Listener& l) { l.mpcPadNotesRecorded ({}); });
 }
 
 void MpcPadDeckComponent::setRecordMode (bool record, bool overdubOnly, const juce::String& text)

@@ -120,6 +120,11 @@ private:
     void padPressed (int pad, float velocity);
     void padReleased();
     void applyRepeatSettings();
+    /** While Record or Overdub is on, a played pad becomes a note of the bound track when it is let go. */
+    void startRecordingNote (int note, int velocity);
+    void finishRecordingNote();
+    double askPlayheadBeat();
+    double askGridStep();
     /** Shows a text of the deck's own and hands it to the listeners. */
     void report (const juce::String& text);
 
@@ -134,6 +139,13 @@ private:
     int projectRefreshes = 0;
     juce::String statusText;
     int heldPad = -1;
+    struct RecordingNote
+    {
+        int note = 36, velocity = 100;
+        double startBeat = 0.0;
+    };
+    RecordingNote recording;
+    bool recordingActive = false;
     juce::TextButton stepButton{ "Step" }, repeatButton{ "Repeat" }, timingCorrectButton{ "Timing Correct" };
     juce::ComboBox divisionChoice;
     juce::Slider swingSlider{ juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };

@@ -7,6 +7,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "project/Identifiers.h"
+#include "util/MidiFileReader.h"
 
 #include <cmath>
 #include <deque>
@@ -238,10 +239,9 @@ bool PianoRollComponent::loadMidiFile (const juce::File& file)
         return true;
     }
 
-    juce::FileInputStream in (file);
     juce::MidiFile midi;
 
-    if (!in.openedOk() || !midi.readFrom (in))
+    if (util::readMidiFile (file, midi).isNotEmpty())
         return false;
 
     loadedFile = file;

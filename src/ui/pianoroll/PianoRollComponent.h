@@ -280,7 +280,10 @@ private:
     void keyRangeBounds (int& low, int& high) const;
     void paintBackgroundRows (juce::Graphics&) const;
     void paintGridLines (juce::Graphics&) const;
+    /** Draws into noteLayer, whose top left is the note area's. */
     void paintNotes (juce::Graphics&) const;
+    void paintNoteArea (juce::Graphics&, juce::Rectangle<int> area) const;
+    void paintOverNoteArea (juce::Graphics&);
     void paintKeyboard (juce::Graphics&) const;
     void paintRuler (juce::Graphics&) const;
     void paintPlayhead (juce::Graphics&) const;
@@ -301,6 +304,8 @@ private:
     int bpm = 120;
 
     float zoom = 1.0f, rowScale = 1.0f;
+    mutable juce::Image noteLayer; // the note area's pixels, kept between frames
+
     double scrollSeconds = 0.0;
     int centreKey = 60;
     double playheadSeconds = 0.0;

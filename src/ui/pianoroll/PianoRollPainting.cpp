@@ -16,9 +16,47 @@ constexpr juce::uint32 background = Palette::windowBackground, whiteRow = Palett
 
 using UI::PianoRollKeys::isBlackKey;
 
+/** Solid rectangles written straight into an RGB image with the software renderer's own blend,
+    so the pixels match what Graphics::fillRect gives, without its per-call clip and state work
+    (a whole-song view fills hundreds of thousands of tiny rectangles a frame). */
+struct RectFill
+{
+    explicit RectFill (juce::Image& image) : data (image, juce::Image::BitmapData::readWrite) {}
+
+    void operator() (int x, int y, int w, int h, juce::Colour colour)
+    {
+        const int x0 = juce::jmax (x - originX, 0), x1 = juce::jmin (x - originX + w, data.width);
+        const int y0 = juce::jmax (y - originY, 0), y1 = juce::jmin (y - originY + h, data.height);
+
+        if (x0 >= x1 || y0 >= y1)
+            return;
+
+        const auto argb = colour.getPixelARGB();
+        const bool opaque = argb.getAlpha() == 0xff;
+
+        for (int row = y0; row < y1; ++row)
+        {
+            auto* line = data.getLinePointer (row) + x0 * data.pixelStride;
+
+            for (int i = x0; i < x1; ++i, line += data.pixelStride)
+            {
+                auto* pixel = reinterpret_cast<juce::PixelRGB*> (line);
+
+                if (opaque)
+                    pixel->set (argb);
+                else
+                    pixel->blend (argb);
+            }
+        }
+    }
+
+    juce::Image::BitmapData data;
+    int originX = 0, originY = 0;
+};
+
 /** A note box with its outline, on whole pixels: two plain rectangles rather than a rounded path
     per note, since a dense view has thousands of notes on screen. */
-void drawNoteBox (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour fill, juce::Colour outline)
+void drawNoteBox (RectFill& fill, juce::Rectangle<float> box, juce::Colour inside, juce::Colour outline)
 {
     const int x = juce::roundToInt (box.getX()), y = juce::roundToInt (box.getY());
     const int w = juce::jmax (juce::roundToInt (box.getRight()) - x, 2);
@@ -26,15 +64,12 @@ void drawNoteBox (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour fi
 
     if (w > 2 && h > 2)
     {
-        g.setColour (outline);
-        g.fillRect (x, y, w, h);
-        g.setColour (fill);
-        g.fillRect (x + 1, y + 1, w - 2, h - 2);
+        fill (x, y, w, h, outline);
+        fill (x + 1, y + 1, w - 2, h - 2, inside);
         return;
     }
 
-    g.setColour (fill);
-    g.fillRect (x, y, w, h);
+    fill (x, y, w, h, inside);
 }
 
 using UI::PianoRollKeys::noteName;
@@ -49,12 +84,42 @@ void PianoRollComponent::paint (juce::Graphics& g)
         return;
     }
 
+    const auto area = getNoteArea();
+
+    if (area.isEmpty())
+    {
+        g.fillAll (juce::Colour (background));
+        paintOverNoteArea (g);
+        return;
+    }
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (area);
+        g.fillAll (juce::Colour (background));
+    }
+
+    // The note area is drawn into an image of its own with a single clip rectangle; the window's
+    // clip (the dirty region less every child) would make each of the many note fills walk a list.
+    if (noteLayer.getWidth() != area.getWidth() || noteLayer.getHeight() != area.getHeight())
+        noteLayer = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    {
+        juce::Graphics layer (noteLayer);
+        layer.setOrigin (-area.getPosition());
+        paintNoteArea (layer, area);
+    }
+
+    g.drawImageAt (noteLayer, area.getX(), area.getY());
+    paintOverNoteArea (g);
+}
+
+void PianoRollComponent::paintNoteArea (juce::Graphics& g, juce::Rectangle<int> area) const
+{
     paintBackgroundRows (g);
 
     if (!embedded)
         paintGridLines (g);
-
-    const auto area = getNoteArea();
 
     if (loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds && !area.isEmpty())
     {
@@ -72,7 +137,10 @@ void PianoRollComponent::paint (juce::Graphics& g)
     }
 
     paintNotes (g);
+}
 
+void PianoRollComponent::paintOverNoteArea (juce::Graphics& g)
+{
     if (lassoActive)
     {
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x33));
@@ -182,6 +250,9 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
+    RectFill fill (noteLayer);
+    fill.originX = area.getX();
+    fill.originY = area.getY();
 
     const float row = getRowHeight();
     const float areaLeft = (float) area.getX(), areaRight = (float) area.getRight();
@@ -215,7 +286,7 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
 
             const auto colour = getTrackColour (n.track).interpolatedWith (juce::Colour (dimText), 0.55f);
             const juce::Rectangle<float> box (left, y, right - left, juce::jmax (row - 3.0f, 2.0f));
-            drawNoteBox (g, box, colour.withAlpha ((juce::uint8) 0x29), colour.withAlpha ((juce::uint8) 0x47));
+            drawNoteBox (fill, box, colour.withAlpha ((juce::uint8) 0x29), colour.withAlpha ((juce::uint8) 0x47));
         }
     }
 
@@ -253,12 +324,11 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
         else if ((int) i == hoveredNote)
             colour = colour.brighter (0.3f);
 
-        drawNoteBox (g, { left, y, right - left, row - 2.0f }, colour, colour.darker (0.3f));
+        drawNoteBox (fill, { left, y, right - left, row - 2.0f }, colour, colour.darker (0.3f));
 
         const float h = n.velocity / 127.0f * (row - 4.0f);
-        g.setColour (colour.brighter (0.4f));
         const int barBottom = (int) (y - 1.0f + row - 2.0f);
-        g.fillRect (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h));
+        fill (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h), colour.brighter (0.4f));
     }
 
     // Pad notes the deck is still recording.

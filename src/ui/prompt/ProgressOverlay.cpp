@@ -329,7 +329,7 @@ void ProgressOverlay::showError (const juce::String& text)
 void ProgressOverlay::scheduleReset (int delayMs, bool onlyInError)
 {
     // A close scheduled for an older generation must never hide a newer one.
-    juce::Timer::callAfterDelay (delayMs,
+    resetCalls.callAfterDelay (delayMs,
                                  [weak = juce::WeakReference<ProgressOverlay> (this), epoch = overlayEpoch, onlyInError]
                                  {
                                      auto* self = weak.get();

@@ -2,6 +2,8 @@
 
 #include "state/AppState.h"
 #include "ui/prompt/SponsorCard.h"
+#include "util/DelayedCalls.h"
+#include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -202,6 +204,10 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> feedRequestToken = std::make_shared<std::atomic<std::uint64_t>> (0);
     std::shared_ptr<SponsorFeedTransport> feedTransport;
     std::function<double()> wallClock;
+
+    // Last, so a pending reset is cancelled before anything it would touch goes.
+    util::DelayedCalls resetCalls;
+    util::TaskThreads feedDownloads; // the destructor moves the token on first, so a download stops
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProgressOverlay)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressOverlay)

@@ -260,7 +260,7 @@ void ProgressOverlay::fetchSponsorFeed (const juce::String& url)
     const auto number = feedRequestToken->fetch_add (1, std::memory_order_acq_rel) + 1;
 
     // The worker holds only copies and a weak reference: it touches no overlay state.
-    juce::Thread::launch (
+    feedDownloads.start (
         [weak = juce::WeakReference<ProgressOverlay> (this), token = feedRequestToken, number, url,
          transport = feedTransport]
         {

@@ -1,9 +1,11 @@
 #include "ui/prompt/PromptHistoryStore.h"
 
+#include "backend/JsonFields.h"
 #include "util/Json.h"
 #include "util/ReplacementFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -33,6 +35,18 @@ juce::var PromptHistoryEntry::toVar() const
     return juce::var (object);
 }
 
+namespace
+{
+juce::int64 millisecondsOf (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64())
+        return (juce::int64) value;
+
+    const auto ms = jsonfields::toDouble (value);
+    return std::abs (ms) < 9.0e18 ? (juce::int64) ms : 0;
+}
+} // namespace
+
 PromptHistoryEntry PromptHistoryEntry::fromVar (const juce::var& value)
 {
     PromptHistoryEntry entry;
@@ -42,11 +56,12 @@ PromptHistoryEntry PromptHistoryEntry::fromVar (const juce::var& value)
 
     entry.prompt = value.getProperty ("prompt", {}).toString();
     entry.genre = value.getProperty ("genre", {}).toString();
-    entry.bpm = (int) value.getProperty ("bpm", 0);
+    // The file comes from disk: a number out of an int's range reads as 0 instead of overflowing.
+    entry.bpm = jsonfields::toInt (value.getProperty ("bpm", 0));
     entry.key = value.getProperty ("key", {}).toString();
-    entry.timestamp = (juce::int64) value.getProperty ("timestamp", (juce::int64) 0);
-    entry.isFavorite = (bool) value.getProperty ("isFavorite", false);
-    entry.useCount = (int) value.getProperty ("useCount", 0);
+    entry.timestamp = millisecondsOf (value.getProperty ("timestamp", 0));
+    entry.isFavorite = jsonfields::toBool (value.getProperty ("isFavorite", false));
+    entry.useCount = jsonfields::toInt (value.getProperty ("useCount", 0));
     entry.outputFile = value.getProperty ("outputFile", {}).toString();
     return entry;
 }
@@ -216,7 +231,13 @@ void PromptHistoryStore::load (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return;
 
-    const auto parsed = util::parseJson (file.loadFileAsString());
+    juce::String error;
+    const auto parsed = util::parseJsonFile (file, &error);
+
+    // The store writes itself back when it changes or goes, so a history it cannot read is kept
+    // beside it first, where the user can still recover it.
+    if (error.isNotEmpty() && file.getSize() > 0)
+        file.copyFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
 
     if (const auto* items = parsed.getArray())
     {

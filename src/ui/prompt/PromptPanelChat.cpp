@@ -355,10 +355,13 @@ bool PromptPanel::loadAgentThreadsFile()
     if (! file.existsAsFile())
         return false;
 
-    const auto content = file.loadFileAsString();
+    juce::String error;
+    const auto json = util::parseJsonFile (file, &error);
 
-    if (content.trim().isEmpty())
-        return false;
+    // The threads are written back after every change, so a file that cannot be read is kept beside
+    // it first, where the user can still recover it.
+    if (error.isNotEmpty() && file.getSize() > 0)
+        file.copyFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
 
-    return loadAgentThreads (util::parseJson (content), false);
+    return loadAgentThreads (json, false);
 }

@@ -15,6 +15,7 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/mastering/WaveformComponent.h"
+#include "ui/window/FloatingToolWindow.h"
 
 #include <cmath>
 
@@ -82,9 +83,20 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
 
         trackSelected (track);
         synthInspector->setCollapsed (false);
-        synthInspector->setVisible (true);
+        syncSynthPanelToSelectedTrack();
+
+        if (synthInspector->isPoppedOut() && synthWindow != nullptr)
+        {
+            synthWindow->setVisible (true);
+            synthWindow->toFront (true);
+            return;
+        }
+
         resized();
         repaint();
+
+        if (synthInspector->isShowing())
+            synthInspector->grabKeyboardFocus();
     };
     addAndMakeVisible (*arrangement);
 
@@ -214,6 +226,13 @@ VisualizationPanel::~VisualizationPanel()
     projectTree.removeListener (this);
     removeChildCallbacks();
     neuralStemWindow.reset();
+
+    if (synthWindow != nullptr)
+    {
+        synthWindow->onCloseButtonPressed = nullptr;
+        synthWindow->clearContentComponent();
+        synthWindow.reset();
+    }
 
     arrangement->onLiveMixToggled = nullptr;
     arrangement->onTakeChipClicked = nullptr;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class FloatingToolWindow;
 class NeuralStemDialog;
 class SpectrumComponent;
 class WaveformComponent;
@@ -195,6 +196,22 @@ public:
     void stopStemAudition();
     bool isStemAuditionRunning() const noexcept { return stemAuditionRunning; }
     void stopSynthPreview();
+    /** Shows, fills or hides the synth inspector for the selected track's kind. */
+    void syncSynthPanelToSelectedTrack();
+    /** Moves the synth inspector into its own window or docks it back. */
+    void setSynthInspectorPoppedOut (bool popOut);
+    FloatingToolWindow* getSynthWindow() const noexcept { return synthWindow.get(); }
+    /** The default-voice values a track without its own properties falls back to. */
+    struct DefaultVoiceDefaults
+    {
+        int waveform = 1;
+        double attack = 0.001, release = 0.2, cutoff = 16000.0, lfoRate = 5.0, lfoDepth = 0.0;
+    };
+    /** The engine slot a track plays in: -1 for an audio track, else its MIDI channel, else its index. */
+    int trackSlotIndex (int trackIndex) const;
+    void loadDefaultVoiceValues (int trackIndex);
+    void pushDefaultSynthToSlot (int trackIndex);
+    const DefaultVoiceDefaults& getDefaultVoiceDefaults() const noexcept { return defaultVoiceDefaults; }
     int getPreviewedSynthSlot() const noexcept { return previewedSlot; }
     int getPreviewGeneration() const noexcept { return previewGeneration; }
 
@@ -323,13 +340,14 @@ private:
     /** Shows the selected track's default voice in the synth inspector, from its slot and track. */
     void showDefaultVoiceInInspector();
     void defaultVoiceWaveformChanged (int track, int itemId);
+    /** A track's default voice changed in the project: the slot and the inspector follow. */
+    void trackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void defaultVoiceParameterChanged (int track, const juce::String& key, float value, bool committed);
     void editFxChain (const juce::String& key, const juce::Array<FXUnit>& units);
     void reloadFxChain (const juce::String& key);
     void requestLiveMix();
     void previewSynthNote (int trackIndex, int note, bool triad, bool hold);
     void endSynthPreview (int trackIndex);
-    int trackSlotIndex (int trackIndex) const;
     void ensureTrackLists (int trackIndex);
     void closeNeuralStemDialog();
 
@@ -381,6 +399,9 @@ private:
     int previewedSlot = -1;
     bool previewHeld = false;
     int previewGeneration = 0;
+    DefaultVoiceDefaults defaultVoiceDefaults;
+    std::unique_ptr<FloatingToolWindow> synthWindow;
+    bool synthPopOutInProgress = false;
 
     std::unique_ptr<juce::DocumentWindow> neuralStemWindow;
     bool cardShown = false;

@@ -33,9 +33,17 @@ void VisualizationPanel::mpcPadNoteRecorded (int note, int velocity, double star
         pianoRoll->addRecordedNote (note, velocity, startBeat, lengthBeats, advance, "MPC Pad Note");
 }
 
-void VisualizationPanel::mpcPadNotesRecorded (const juce::Array<MpcPadDeckComponent::PadNoteMark>&)
+void VisualizationPanel::mpcPadNotesRecorded (const juce::Array<MpcPadDeckComponent::PadNoteMark>& marks)
 {
-    // The roll draws no overlay of notes being recorded yet; the notes land when they are released.
+    if (pianoRoll == nullptr)
+        return;
+
+    std::vector<PianoRollComponent::PendingPadNote> pending;
+
+    for (const auto& mark : marks)
+        pending.push_back ({ mark.note, mark.startBeat, mark.lengthBeats });
+
+    pianoRoll->setPendingPadNotes (pending);
 }
 
 double VisualizationPanel::getQuantizedPlayheadBeat()

@@ -141,6 +141,8 @@ void VisualizationPanel::valueTreePropertyChanged (juce::ValueTree& tree, const 
         schedulePadRefresh();
     else if ((type == IDs::FX_UNIT || type == IDs::FX_BUS) && !fxSyncInProgress)
         scheduleFxRefresh();
+    else if (type == IDs::TRACK)
+        trackPropertyChanged (tree, property);
     else if (type == IDs::MIDI_CLIP
              && (property == IDs::clipMuted || property == IDs::startBeats || property == IDs::endBeats))
         scheduleMidiClipRefresh();

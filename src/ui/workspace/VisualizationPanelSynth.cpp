@@ -1,9 +1,13 @@
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/BuiltInSynthPresets.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/window/FloatingToolWindow.h"
+
+#include <cmath>
 
 namespace IDs = Project::IDs;
 
@@ -30,6 +34,20 @@ const DefaultVoiceParameter* defaultSynthParamFor (const juce::String& key)
     return nullptr;
 }
 
+bool isDefaultVoiceProperty (const juce::Identifier& property)
+{
+    return property == IDs::defaultSynthWaveform || defaultSynthParamFor (property.toString()) != nullptr;
+}
+
+/** Snapped to its step counted from the start of the range, then clamped to the range. */
+double snapToStep (double value, double start, double end, double step)
+{
+    if (!std::isfinite (value))
+        value = start;
+
+    return juce::jlimit (start, end, start + step * std::floor ((value - start) / step + 0.5));
+}
+
 bool playsDefaultVoice (const juce::ValueTree& track)
 {
     if (!track.isValid() || Project::isAudioTrack (track))
@@ -47,6 +65,215 @@ void VisualizationPanel::installSynthCallbacks()
     { defaultVoiceParameterChanged (track, key, value, false); };
     synthInspector->onDefaultParamChanged = [this] (int track, const juce::String& key, float value)
     { defaultVoiceParameterChanged (track, key, value, true); };
+    synthInspector->onPopOutToggled = [this] (bool popOut) { setSynthInspectorPoppedOut (popOut); };
+}
+
+void VisualizationPanel::syncSynthPanelToSelectedTrack()
+{
+    if (synthInspector == nullptr)
+        return;
+
+    const bool inView = viewMode == 0 || viewMode == 1;
+    const int s = selectedTrack;
+    juce::String id, name;
+    bool audio = false;
+
+    if (s >= 0)
+    {
+        const auto tree = appState.getProjectState().getTrack (s);
+
+        if (!tree.isValid())
+            id = trackInstrumentIds[s].trim();
+        else if (Project::isAudioTrack (tree))
+            audio = true;
+        else
+        {
+            id = tree[IDs::instrumentId].toString().trim();
+            name = tree[IDs::name].toString().trim();
+        }
+    }
+
+    const bool isPreset = !audio && hxv::isBuiltInSynthPresetId (id);
+    const bool isBasic = !audio && (id.isEmpty() || id == Project::defaultInstrumentId);
+
+    if (name.isEmpty() && s >= 0)
+        name = "Track " + juce::String (s + 1);
+
+    if (s < 0 || !(isBasic || isPreset) || (!inView && !synthInspector->isPoppedOut()))
+    {
+        if (synthInspector->isPoppedOut())
+            setSynthInspectorPoppedOut (false);
+
+        if (synthInspector->isVisible())
+            synthInspector->setVisible (false);
+
+        resized();
+        repaint();
+        return;
+    }
+
+    synthInspector->setTrack (s, name);
+    synthInspector->setLayoutForms (isBasic, isPreset);
+
+    if (isBasic)
+        showDefaultVoiceInInspector();
+
+    if (synthInspector->isPoppedOut() && synthWindow != nullptr)
+        synthWindow->setName ((isBasic ? "Orvane Basic Synth - " : "Orvane Studio Synth - ") + name);
+
+    const bool shownHere = !synthInspector->isPoppedOut() && !synthInspector->isVisible();
+
+    if (shownHere)
+    {
+        synthInspector->setVisible (true);
+        resized();
+        repaint();
+    }
+}
+
+void VisualizationPanel::setSynthInspectorPoppedOut (bool popOut)
+{
+    if (synthInspector == nullptr || synthPopOutInProgress)
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (synthPopOutInProgress, true);
+    auto* inspector = synthInspector.get();
+
+    if (popOut)
+    {
+        if (inspector->isPoppedOut() && synthWindow != nullptr)
+        {
+            synthWindow->present (620, 260, this);
+            return;
+        }
+
+        removeChildComponent (inspector);
+        inspector->setCollapsed (false);
+        inspector->setPoppedOut (true);
+
+        if (synthWindow != nullptr)
+        {
+            synthWindow->setContentNonOwned (inspector, false);
+        }
+        else
+        {
+            const auto name = inspector->getTrackName().isNotEmpty() ? inspector->getTrackName()
+                                                                      : "Track " + juce::String (selectedTrack + 1);
+            // Titled by the layout it shows, so a default-voice track never opens as the studio synth.
+            const auto title = juce::String (inspector->isBasicLayout() ? "Orvane Basic Synth - " : "Orvane Studio Synth - ");
+            synthWindow = std::make_unique<FloatingToolWindow> (title + name,
+                                                                juce::Colour (0xff252526), inspector);
+            synthWindow->setResizeLimits (480, 210, 1280, 720);
+            synthWindow->onCloseButtonPressed = [weak = juce::WeakReference<VisualizationPanel> (this)]
+            {
+                if (auto* panel = weak.get())
+                    panel->setSynthInspectorPoppedOut (false);
+            };
+        }
+
+        synthWindow->present (620, 260, this);
+        inspector->setVisible (true);
+        inspector->resized();
+        resized();
+        repaint();
+        return;
+    }
+
+    if (!inspector->isPoppedOut() && synthWindow == nullptr && inspector->getParentComponent() == this)
+        return;
+
+    stopSynthPreview();
+
+    if (synthWindow != nullptr)
+    {
+        synthWindow->onCloseButtonPressed = nullptr;
+        synthWindow->clearContentComponent();
+        synthWindow->setVisible (false);
+        // The close button's own call is still on the stack: the window goes once it has returned.
+        juce::MessageManager::callAsync ([window = std::shared_ptr<FloatingToolWindow> (synthWindow.release())] {});
+    }
+
+    addChildComponent (inspector);
+    inspector->setVisible (true);
+    inspector->setPoppedOut (false);
+    inspector->setCollapsed (false);
+    syncSynthPanelToSelectedTrack();
+    resized();
+    inspector->resized();
+    repaint();
+}
+
+void VisualizationPanel::loadDefaultVoiceValues (int trackIndex)
+{
+    if (trackIndex < 0)
+        return;
+
+    const auto tree = appState.getProjectState().getOrCreateTrack (trackIndex);
+
+    if (!tree.isValid())
+        return;
+
+    // A property the track lacks sets its default back to the initial value.
+    const auto number = [&tree] (const juce::Identifier& property, double fallback)
+    { return tree.hasProperty (property) ? (double) tree[property] : fallback; };
+
+    auto& d = defaultVoiceDefaults;
+    d.waveform = juce::jlimit (1, 4, tree.hasProperty (IDs::defaultSynthWaveform) ? (int) tree[IDs::defaultSynthWaveform] : 1);
+    d.attack = snapToStep (number (IDs::defaultSynthAttack, 0.001), 0.001, 2.0, 0.001);
+    d.release = snapToStep (number (IDs::defaultSynthRelease, 0.2), 0.01, 5.0, 0.001);
+    d.cutoff = snapToStep (number (IDs::defaultSynthCutoff, 16000.0), 50.0, 20000.0, 1.0);
+    d.lfoRate = snapToStep (number (IDs::defaultSynthLfoRate, 5.0), 0.0, 20.0, 0.01);
+    d.lfoDepth = snapToStep (number (IDs::defaultSynthLfoDepth, 0.0), 0.0, 1.0, 0.001);
+}
+
+void VisualizationPanel::pushDefaultSynthToSlot (int trackIndex)
+{
+    const int slot = trackSlotIndex (trackIndex);
+
+    if (slot < 0)
+        return;
+
+    const auto tree = appState.getProjectState().getTrack (trackIndex);
+    const auto& d = defaultVoiceDefaults;
+    const auto number = [&tree] (const juce::Identifier& property, double fallback)
+    { return tree.isValid() && tree.hasProperty (property) ? (double) tree[property] : fallback; };
+
+    const int waveform = juce::jlimit (
+        1, 4, tree.isValid() && tree.hasProperty (IDs::defaultSynthWaveform) ? (int) tree[IDs::defaultSynthWaveform] : d.waveform);
+
+    // The track's own values as they are; only the fallbacks went through the steps and ranges.
+    const double values[7] = { number (IDs::defaultSynthAttack, d.attack),   number (IDs::defaultSynthDecay, 0.0),
+                               number (IDs::defaultSynthSustain, 1.0),       number (IDs::defaultSynthRelease, d.release),
+                               number (IDs::defaultSynthCutoff, d.cutoff),   number (IDs::defaultSynthLfoRate, d.lfoRate),
+                               number (IDs::defaultSynthLfoDepth, d.lfoDepth) };
+
+    engine.setDefaultSynthWaveform (slot, waveform - 1);
+
+    for (size_t i = 0; i < 7; ++i)
+        engine.setDefaultSynthParameter (slot, defaultVoiceParameters[i].engineIndex, (float) values[i]);
+}
+
+void VisualizationPanel::trackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property)
+{
+    const int t = track.hasProperty (IDs::index) ? (int) track[IDs::index] : -1;
+
+    if (t < 0)
+        return;
+
+    if (isDefaultVoiceProperty (property))
+    {
+        pushDefaultSynthToSlot (t);
+
+        if (t == selectedTrack && !synthSyncInProgress)
+            syncSynthPanelToSelectedTrack();
+    }
+    else if (property == IDs::instrumentId && t == selectedTrack)
+    {
+        if (!synthSyncInProgress)
+            refreshSelectedTrackPanels();
+
+        updatePadDeckTrackFlag();
+    }
 }
 
 void VisualizationPanel::showDefaultVoiceInInspector()

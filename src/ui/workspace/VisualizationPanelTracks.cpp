@@ -104,6 +104,7 @@ void VisualizationPanel::removeChildCallbacks()
     synthInspector->onWaveformChanged = nullptr;
     synthInspector->onDefaultParamChanging = nullptr;
     synthInspector->onDefaultParamChanged = nullptr;
+    synthInspector->onPopOutToggled = nullptr;
     deviceStrip->onParameterChanged = nullptr;
     deviceStrip->onChainEdited = nullptr;
     deviceStrip->onChainKeySelected = nullptr;
@@ -340,6 +341,12 @@ void VisualizationPanel::trackSelected (int trackIndex)
         return;
     }
 
+    if (trackIndex >= 0)
+    {
+        loadDefaultVoiceValues (trackIndex);
+        pushDefaultSynthToSlot (trackIndex);
+    }
+
     refreshSelectedTrackPanels();
     updatePadDeckTrackFlag();
     pianoRoll->setActiveTrack (juce::jmax (0, trackIndex));
@@ -350,10 +357,9 @@ void VisualizationPanel::trackSelected (int trackIndex)
 void VisualizationPanel::refreshSelectedTrackPanels()
 {
     if (synthInspector != nullptr && selectedTrack >= 0)
-    {
         synthInspector->setTrack (selectedTrack, arrangement->getTrackNames()[selectedTrack]);
-        showDefaultVoiceInInspector();
-    }
+
+    syncSynthPanelToSelectedTrack();
 
     refreshStemInspector();
     refreshDeviceStripHeader();

@@ -14,7 +14,8 @@ class RecordingStream final : public juce::MemoryInputStream
 {
 public:
     RecordingStream (const juce::MemoryBlock& data, std::atomic<int>& largestRead)
-        : juce::MemoryInputStream (data, true), largest (largestRead)
+        // From the pointer: copying an empty block would hand memcpy a null pointer.
+        : juce::MemoryInputStream (data.getData(), data.getSize(), true), largest (largestRead)
     {
     }
 

@@ -376,7 +376,9 @@ TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportCho
     EXPECT_EQ (bar->saveButton.getButtonText(), "Save *");
     snapshot ("save_dirty");
 
-    for (juce::PopupMenu::MenuItemIterator it (bar->buildSaveExportMenu()); it.next();)
+    // The iterator keeps a reference to its menu, so the menu must outlive the loop.
+    const auto saveMenu = bar->buildSaveExportMenu();
+    for (juce::PopupMenu::MenuItemIterator it (saveMenu); it.next();)
     {
         if (it.getItem().itemID == 5)
         {
@@ -398,7 +400,8 @@ TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportCho
     EXPECT_EQ (listener.exports, 1);
 
     engine.vst3ScanRunning = true;
-    for (juce::PopupMenu::MenuItemIterator it (bar->buildToolsMenu()); it.next();)
+    const auto toolsMenu = bar->buildToolsMenu();
+    for (juce::PopupMenu::MenuItemIterator it (toolsMenu); it.next();)
     {
         if (it.getItem().itemID == 9)
         {

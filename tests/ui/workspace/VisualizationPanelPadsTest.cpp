@@ -11,6 +11,8 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackListComponent.h"
+#include "ui/arrangement/ArrangementAudioFiles.h"
+#include "ui/pianoroll/PianoRollComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,32 @@ TEST_F (ControllerPanelTest, ControllerButtonsSwitchViewsTracksAndTheTransport)
     EXPECT_TRUE (statusBecomes (panel, "MPC Jog: 0.00s")) << panel.getStatusText();
 }
 
+// The jog stops at the song's end as it stops at its start.
+TEST_F (ControllerPanelTest, JogStaysWithinTheSong)
+{
+    ASSERT_TRUE (initialised);
+    auto& engine = *this->engine;
+    auto& panel = *this->panel;
+    ASSERT_TRUE (engine.loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("song.wav"), 10.0, 1, engine.getSampleRate())));
+    ASSERT_NEAR (engine.getTotalLength(), 10.0, 0.01);
+
+    struct Case
+    {
+        double from;
+        int steps;
+        juce::String text;
+    };
+
+    for (const auto& c : { Case{ 1.0, -3, "MPC Jog: 0.00s" }, Case{ 9.5, 4, "MPC Jog: 10.00s" }, Case{ 2.0, 3, "MPC Jog: 3.50s" } })
+    {
+        engine.setPosition (c.from, true);
+        const int wheel = c.steps < 0 ? 128 + c.steps : c.steps; // the wheel sends two's complement steps
+        engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::controllerEvent (1, 100, wheel));
+        EXPECT_TRUE (statusBecomes (panel, c.text)) << panel.getStatusText();
+        EXPECT_NEAR (engine.getCurrentPosition(), c.text.fromFirstOccurrenceOf (": ", false, false).getDoubleValue(), 0.01);
+    }
+}
+
 TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectAndEngine)
 {
     ASSERT_TRUE (initialised);
@@ -174,4 +202,60 @@ TEST_F (ControllerPanelTest, TheOnScreenPadsStepInNotesAndSetRepeatAndTimingCorr
     EXPECT_TRUE (deck.getStatusMessage().startsWith ("Timing Correct: 1/8"));
     EXPECT_EQ (panel.getStatusText(), deck.getStatusMessage()) << "the piano roll view shows the deck's texts";
     testsupport::writeSnapshot (panel, "pad_deck_1100x700");
+}
+
+// With Record on, a played pad shows in the piano roll while it is held and lands as a note one
+// grid step long (a whole, half or quarter beat, as the roll's zoom gives) when it is let go at a
+// stopped transport.
+TEST_F (ControllerPanelTest, PlayedPadsRecordIntoThePianoRollWithAnOverlayWhileHeld)
+{
+    ASSERT_TRUE (initialised);
+    auto& panel = *this->panel;
+    auto& project = appState.getProjectState();
+    testsupport::UserInput::showOnDesktop (panel);
+    pressButton (*engine, 111);
+    ASSERT_TRUE (statusBecomes (panel, "MPC Pad Deck: Open"));
+    auto& deck = *panel.getPadDeck();
+    auto* roll = panel.getPianoRoll();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return deck.isShowing() && deck.getWidth() > 100; }));
+    roll->setBpm (120);
+
+    const auto notes = [&] { return project.getTree().getChildWithName (IDs::NOTES); };
+    const auto pad = deck.getPadBounds (2).getCentre().toFloat();
+    const auto press = [&] { deck.mouseDown (testsupport::mouseEventFor (deck, pad, juce::ModifierKeys::leftButtonModifier)); };
+    const auto release = [&] { deck.mouseUp (testsupport::mouseEventFor (deck, pad)); };
+
+    // Without Record a pad only sounds.
+    const int unrecorded = notes().getNumChildren();
+    testsupport::UserInput::click (deck, pad.toInt());
+    EXPECT_EQ (notes().getNumChildren(), unrecorded);
+
+    deck.setRecordSwitch (true);
+
+    for (const auto& [zoom, step] : { std::pair{ 0.5f, 1.0 }, std::pair{ 1.2f, 0.5 }, std::pair{ 2.0f, 0.25 } })
+    {
+        roll->setHorizontalZoom (zoom);
+        const int before = notes().getNumChildren();
+        const double start = roll->getSnappedPlayheadBeat();
+        press();
+        ASSERT_EQ (roll->getPendingPadNotes().size(), 1u) << zoom;
+        EXPECT_DOUBLE_EQ (roll->getPendingPadNotes()[0].startBeats, start);
+        EXPECT_DOUBLE_EQ (roll->getPendingPadNotes()[0].lengthBeats, step);
+        EXPECT_EQ (notes().getNumChildren(), before) << "nothing is written while the pad is held";
+
+        if (step == 0.25)
+            testsupport::writeSnapshot (panel, "pad_deck_recording_held_1100x700");
+
+        release();
+        EXPECT_TRUE (roll->getPendingPadNotes().empty());
+        ASSERT_EQ (notes().getNumChildren(), before + 1) << zoom;
+        const auto written = notes().getChild (notes().getNumChildren() - 1);
+        EXPECT_DOUBLE_EQ ((double) written[IDs::s], start);
+        EXPECT_DOUBLE_EQ ((double) written[IDs::l], step) << zoom;
+        EXPECT_EQ ((int) written[IDs::n], engine->resolvePadHit (2, 1.0f, deck.getBoundChannel()).note);
+        EXPECT_EQ (project.getUndoManager().getUndoDescription(), "MPC Pad Note");
+        EXPECT_NEAR (roll->getSnappedPlayheadBeat(), start + step, 1.0e-9) << "a stopped transport moves on one step";
+    }
+
+    deck.setRecordSwitch (false);
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -51,16 +52,17 @@ TEST_F (VisualizationPanelTest, AudioFeedReachesTheSpectrumAnalyserOnlyForTheMas
 {
     engine.prepareToPlay (256, 48000.0);
     auto* spectrum = panel.getSpectrumView();
-    const auto block = sine (8192, 48000.0);
+    // Odd and uneven block sizes, as a device may deliver them, over one buffer that holds them all.
+    const std::vector<int> sizes { 64, 1024, 333, 1024, 1024, 511, 1024, 1024, 1024, 1024, 1040 };
+    const auto block = sine (std::accumulate (sizes.begin(), sizes.end(), 0), 48000.0);
 
     const auto feedFromAudioThread = [&]
     {
         std::thread audio (
             [&]
             {
-                // Odd and uneven block sizes, as a device may deliver them.
                 int done = 0;
-                for (int size : { 64, 1024, 333, 1024, 1024, 511, 1024, 1024, 1024, 1024, 1040 })
+                for (int size : sizes)
                 {
                     panel.feedVisualization (block.data() + done, block.data() + done, size);
                     done += size;

@@ -4,7 +4,9 @@
 #include "project/ProjectTree.h"
 #include "project/Track.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "support/UserInput.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/window/FloatingToolWindow.h"
 
 namespace IDs = Project::IDs;
 using workspacetest::VisualizationPanelTest;
@@ -42,4 +44,176 @@ TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheSlotAtOnceAndTheProject
     EXPECT_EQ (engine.getDefaultSynthWaveform (slot), 2);
     EXPECT_EQ ((int) project.getTrack (firstMidi)[IDs::defaultSynthWaveform], 3);
     testsupport::writeSnapshot (panel, "synth_inspector_default_voice_1100x700");
+}
+
+// Which tracks get an inspector: the default voice and the built-in presets, nothing else.
+TEST_F (VisualizationPanelTest, SynthInspectorShowsOnlyForItsOwnTrackKinds)
+{
+    addTracks();
+    auto& project = appState.getProjectState();
+    auto* inspector = panel.getSynthInspector();
+
+    struct Case
+    {
+        int track;
+        juce::String instrument;
+        bool shown, basic;
+    };
+
+    const Case cases[] = {
+        { firstMidi, "default_sine", true, true },
+        { firstMidi, "", true, true },
+        { firstMidi + 1, "analog:moog_sub_bass", true, false },
+        { firstMidi + 1, "gm_program:5", false, false },
+        { audioTrack, "", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (!project.isAudioTrackIndex (c.track))
+            project.getTrack (c.track).setProperty (IDs::instrumentId, c.instrument, nullptr);
+
+        selectTrackByClick (c.track);
+        panel.getArrangementView()->onSynthControlsToggled (c.track);
+        EXPECT_EQ (inspector->isVisible(), c.shown) << c.track << " " << c.instrument;
+
+        if (c.shown)
+        {
+            EXPECT_EQ (inspector->isBasicLayout(), c.basic) << c.instrument;
+        }
+    }
+
+    // Popped out, an audio track still takes the inspector away and docks it back.
+    project.getTrack (firstMidi).setProperty (IDs::instrumentId, "default_sine", nullptr);
+    selectTrackByClick (firstMidi);
+    panel.setSynthInspectorPoppedOut (true);
+    ASSERT_NE (panel.getSynthWindow(), nullptr);
+    selectTrackByClick (audioTrack);
+    EXPECT_EQ (panel.getSynthWindow(), nullptr);
+    EXPECT_FALSE (inspector->isPoppedOut());
+    EXPECT_FALSE (inspector->isVisible());
+    EXPECT_EQ (inspector->getParentComponent(), &panel);
+}
+
+// A track's own values load into the defaults stepped and within range; a push stores the
+// track's values as they are and falls back to the defaults only for what the track lacks.
+TEST_F (VisualizationPanelTest, DefaultVoiceLoadSnapsWhilePushKeepsTheTrackValues)
+{
+    addTracks();
+    auto& project = appState.getProjectState();
+    const juce::Identifier voiceKeys[] = { IDs::defaultSynthWaveform, IDs::defaultSynthAttack, IDs::defaultSynthDecay,
+                                           IDs::defaultSynthSustain,  IDs::defaultSynthRelease, IDs::defaultSynthCutoff,
+                                           IDs::defaultSynthLfoRate,  IDs::defaultSynthLfoDepth };
+
+    for (int t : { firstMidi, firstMidi + 1 })
+        for (const auto& key : voiceKeys)
+            project.getTrack (t).removeProperty (key, nullptr);
+
+    auto first = project.getTrack (firstMidi);
+    first.setProperty (IDs::defaultSynthAttack, 5.0, nullptr);
+    first.setProperty (IDs::defaultSynthCutoff, 1234.6, nullptr);
+    first.setProperty (IDs::defaultSynthWaveform, 7, nullptr);
+    const int firstSlot = panel.trackSlotIndex (firstMidi), secondSlot = panel.trackSlotIndex (firstMidi + 1);
+    ASSERT_GE (firstSlot, 0);
+    ASSERT_GE (secondSlot, 0);
+    ASSERT_NE (firstSlot, secondSlot);
+
+    selectTrackByClick (firstMidi);
+    const auto& defaults = panel.getDefaultVoiceDefaults();
+    EXPECT_EQ (defaults.waveform, 4);
+    EXPECT_DOUBLE_EQ (defaults.attack, 2.0);
+    EXPECT_DOUBLE_EQ (defaults.cutoff, 1235.0);
+    EXPECT_EQ (engine.getDefaultSynthWaveform (firstSlot), 3);
+    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (firstSlot, 0), 5.0f);
+    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (firstSlot, 4), 1234.6f);
+    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (firstSlot, 1), 0.0f) << "decay without a property";
+    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (firstSlot, 2), 1.0f) << "sustain without a property";
+
+    // The other track lacks both: its push takes the loaded defaults.
+    panel.pushDefaultSynthToSlot (firstMidi + 1);
+    EXPECT_EQ (engine.getDefaultSynthWaveform (secondSlot), 3);
+    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (secondSlot, 0), 2.0f);
+    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (secondSlot, 4), 1235.0f);
+
+    // Selecting it loads its (absent) values: the initial defaults again.
+    selectTrackByClick (firstMidi + 1);
+    EXPECT_EQ (defaults.waveform, 1);
+    EXPECT_DOUBLE_EQ (defaults.attack, 0.001);
+    EXPECT_DOUBLE_EQ (defaults.release, 0.2);
+    EXPECT_DOUBLE_EQ (defaults.cutoff, 16000.0);
+    EXPECT_DOUBLE_EQ (defaults.lfoRate, 5.0);
+    EXPECT_DOUBLE_EQ (defaults.lfoDepth, 0.0);
+
+    // A waveform of 0 or less is the sine; a project edit reaches the slot at once.
+    project.getTrack (firstMidi + 1).setProperty (IDs::defaultSynthWaveform, -2, nullptr);
+    EXPECT_EQ (engine.getDefaultSynthWaveform (secondSlot), 0);
+    project.getTrack (firstMidi + 1).setProperty (IDs::defaultSynthRelease, 3.25, nullptr);
+    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (secondSlot, 3), 3.25f);
+}
+
+// The inspector's own window: its title, size and limits, and its close button docking it.
+TEST_F (VisualizationPanelTest, SynthInspectorPopsOutIntoItsWindowAndDocksBack)
+{
+    addTracks();
+    auto& project = appState.getProjectState();
+    project.getTrack (firstMidi).setProperty (IDs::instrumentId, "default_sine", nullptr);
+    testsupport::UserInput::showOnDesktop (panel);
+    selectTrackByClick (firstMidi);
+    panel.getArrangementView()->onSynthControlsToggled (firstMidi);
+    auto* inspector = panel.getSynthInspector();
+    ASSERT_TRUE (inspector->isShowing());
+
+    testsupport::UserInput::click (inspector->getPopOutButton());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getSynthWindow() != nullptr; }));
+    auto* window = panel.getSynthWindow();
+    EXPECT_TRUE (inspector->isPoppedOut());
+    EXPECT_EQ (inspector->getTopLevelComponent(), window);
+    EXPECT_EQ (window->getName(), "Orvane Basic Synth - Drums");
+    EXPECT_EQ (window->getWidth(), 620);
+    EXPECT_EQ (window->getHeight(), 260);
+    auto* limits = window->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(),
+                                     limits->getMaximumHeight()),
+               juce::Rectangle<int> (480, 210, 1280, 720));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->isShowing(); }));
+    testsupport::writeSnapshot (*window, "synth_inspector_window_620x260");
+
+    // A preset track retitles the open window.
+    project.getTrack (firstMidi + 1).setProperty (IDs::instrumentId, "analog:moog_sub_bass", nullptr);
+    selectTrackByClick (firstMidi + 1);
+    EXPECT_EQ (window->getName(), "Orvane Studio Synth - Bass");
+
+    // A held preview note stops when the window closes.
+    inspector->onPreviewNoteOn (firstMidi + 1, 60, false, true);
+    EXPECT_GE (panel.getPreviewedSynthSlot(), 0);
+    window->closeButtonPressed();
+    EXPECT_EQ (panel.getSynthWindow(), nullptr);
+    EXPECT_EQ (panel.getPreviewedSynthSlot(), -1);
+    EXPECT_FALSE (inspector->isPoppedOut());
+    EXPECT_EQ (inspector->getParentComponent(), &panel);
+    EXPECT_TRUE (inspector->isVisible());
+    testsupport::pumpMessages (20);
+    testsupport::writeSnapshot (panel, "synth_inspector_docked_again_1100x700");
+}
+
+// Only the newest preview's delayed stop acts.
+TEST_F (VisualizationPanelTest, ASecondPreviewMakesTheFirstDelayedStopANoOp)
+{
+    addTracks();
+    auto* inspector = panel.getSynthInspector();
+    const int slot = panel.trackSlotIndex (firstMidi);
+    selectTrackByClick (firstMidi);
+
+    inspector->onPreviewNoteOn (firstMidi, 60, false, false);
+    bool firstStopDue = false;
+    juce::Timer::callAfterDelay (900, [&firstStopDue] { firstStopDue = true; });
+    inspector->onPreviewNoteOn (firstMidi, 64, false, true); // held: no delayed stop of its own
+    ASSERT_TRUE (testsupport::runUntil ([&] { return firstStopDue; }, 10000));
+    EXPECT_EQ (panel.getPreviewedSynthSlot(), slot);
+    EXPECT_TRUE (inspector->isPreviewIndicatorOn());
+
+    inspector->onPreviewNoteOff (-1);
+    EXPECT_EQ (panel.getPreviewedSynthSlot(), -1);
+    EXPECT_FALSE (inspector->isPreviewIndicatorOn());
 }

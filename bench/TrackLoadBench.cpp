@@ -1,0 +1,179 @@
+#include "engine/AudioEngine.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "support/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+// The live render's cost per 512-sample block at 48 kHz, as a fraction of one core, for two set-ups
+// a user builds: 16 built-in synth tracks of 8 held voices each (16 pitched presets), and 64 General
+// MIDI tracks (4 a channel) on FluidR3_GM. Reports mean and p99 thread CPU time per block and the
+// heap calls the audio thread made while measured (heap_calls must be 0).
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+juce::MidiMessageSequence heldChords (int channel, int firstKey, int voices, int bars)
+{
+    juce::MidiMessageSequence seq;
+    for (int bar = 0; bar < bars; ++bar)
+        for (int v = 0; v < voices; ++v)
+        {
+            const int key = firstKey + (v * 5) % 36;
+            seq.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 90), bar * 1920.0);
+            seq.addEvent (juce::MidiMessage::noteOff (channel, key), bar * 1920.0 + 1900.0);
+        }
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+struct LiveRig
+{
+    hxv::AudioEngine engine;
+    juce::File folder = juce::File::createTempFile ("trackloadbench");
+    bool ready = false;
+
+    ~LiveRig() { folder.deleteRecursively(); }
+
+    bool load (const juce::MidiFile& file)
+    {
+        folder.createDirectory();
+        const auto song = folder.getChildFile ("song.mid");
+        {
+            juce::FileOutputStream out (song);
+            file.writeTo (out);
+        }
+        engine.prepareToPlay (block, rate);
+        return engine.loadMidiFile (song);
+    }
+
+    void measure (benchmark::State& state)
+    {
+        engine.setLoopEnabled (true);
+        engine.play();
+        juce::AudioBuffer<float> out (2, block);
+        auto renderOne = [&] {
+            juce::AudioSourceChannelInfo info (&out, 0, block);
+            engine.getNextAudioBlock (info);
+        };
+        for (int i = 0; i < 200; ++i) // voices sound, caches settle
+            renderOne();
+
+        std::vector<double> costs;
+        costs.reserve (1 << 16);
+        std::size_t heapCalls = 0;
+        for (auto _ : state)
+        {
+            testsupport::AllocationCounter counter;
+            const auto start = threadSeconds();
+            renderOne();
+            costs.push_back (threadSeconds() - start);
+            heapCalls += counter.getTotal();
+            benchmark::DoNotOptimize (out.getReadPointer (0));
+        }
+        engine.stop();
+
+        std::sort (costs.begin(), costs.end());
+        double mean = 0.0;
+        for (auto c : costs)
+            mean += c;
+        mean /= (double) costs.size();
+        const double period = block / rate;
+        state.counters["mean_core_pct"] = 100.0 * mean / period;
+        state.counters["p99_core_pct"] = 100.0 * costs[(size_t) ((double) costs.size() * 0.99)] / period;
+        state.counters["heap_calls"] = (double) heapCalls;
+    }
+};
+
+void BM_LiveBuiltInSynth16Tracks8Voices (benchmark::State& state)
+{
+    LiveRig rig;
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    juce::MidiMessageSequence tempo;
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    file.addTrack (tempo);
+    std::vector<juce::String> presets;
+    for (int row = 0; row < hxv::builtInSynthPresetCount && (int) presets.size() < 16; ++row)
+        if (hxv::getBuiltInSynthPresetRecord (row).voiceModel() != hxv::drumsModel)
+            presets.push_back (hxv::getBuiltInSynthPresetRecord (row).id);
+    for (int t = 0; t < 16; ++t)
+        file.addTrack (heldChords (t == 9 ? 1 : t + 1, 40 + (t % 4) * 3, 8, 16));
+
+    if (! rig.load (file))
+    {
+        state.SkipWithError ("the song did not load");
+        return;
+    }
+    int assigned = 0;
+    for (int t = 0; t < 16; ++t)
+        assigned += rig.engine.assignInstrument (t, presets[(size_t) t % presets.size()], {}, {}) ? 1 : 0;
+    int synths = 0;
+    for (int t = 0; t < rig.engine.getTrackSlotCount(); ++t)
+        synths += rig.engine.isTrackBuiltInSynth (t) ? 1 : 0;
+    rig.measure (state);
+    state.counters["synth_tracks"] = synths;
+}
+BENCHMARK (BM_LiveBuiltInSynth16Tracks8Voices)->Iterations (6000);
+
+void BM_LiveGeneralMidi64Tracks (benchmark::State& state)
+{
+    const juce::File fluid ("/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    if (! fluid.existsAsFile())
+    {
+        state.SkipWithError ("FluidR3_GM is not installed");
+        return;
+    }
+    ::setenv ("ORVANE_SOUNDFONT_PATH", fluid.getFullPathName().toRawUTF8(), 1);
+
+    LiveRig rig;
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    const int programs[16] = { 0, 33, 48, 25, 81, 89, 56, 73, 11, 0, 19, 65, 40, 52, 4, 95 };
+    for (int t = 0; t < 64; ++t)
+    {
+        const int channel = t / 4 + 1;
+        juce::MidiMessageSequence seq;
+        if (t == 0)
+            seq.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+        if (channel != 10)
+            seq.addEvent (juce::MidiMessage::programChange (channel, programs[channel - 1]), 0);
+        // Eighth notes, a different key on each of the four tracks of a channel.
+        for (int s = 0; s < 16 * 8; ++s)
+        {
+            const int key = channel == 10 ? (t % 4 == 0 ? 36 : t % 4 == 1 ? 38 : 42 + (t % 2) * 4)
+                                          : 48 + ((s + t) * 7) % 24;
+            seq.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 90), s * 240.0);
+            seq.addEvent (juce::MidiMessage::noteOff (channel, key), s * 240.0 + 220.0);
+        }
+        seq.updateMatchedPairs();
+        file.addTrack (seq);
+    }
+    if (! rig.load (file))
+    {
+        state.SkipWithError ("the song did not load");
+        return;
+    }
+    rig.engine.applyGmProgramsToTracks (true, false);
+    if (! rig.engine.isDefaultSoundFontLoaded())
+    {
+        state.SkipWithError ("the SoundFont did not load");
+        return;
+    }
+    rig.measure (state);
+    state.counters["tracks"] = rig.engine.getTrackSlotCount();
+}
+BENCHMARK (BM_LiveGeneralMidi64Tracks)->Iterations (6000);
+} // namespace

@@ -1,0 +1,243 @@
+#include "app/AppLookAndFeel.h"
+#include "engine/AudioEngine.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "BenchProject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+// Frames of the arrangement and the piano roll in a real 1920 x 1080 window over a project of 64
+// tracks and 100,000 notes: a full repaint, a wheel notch of scrolling (vertical and horizontal) and
+// a Ctrl+wheel zoom step, each delivered through the window's peer and painted by it into the window
+// (the step's own work and the paint it causes form one frame). Reports mean and p99 frame time and
+// how many frames took more than 16 ms.
+// Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=Frame
+namespace
+{
+// The window's content: counts the frames the peer paints, so a step whose paint the window
+// deferred is painted before it is timed.
+struct Host final : juce::Component
+{
+    void paintOverChildren (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+enum class Step { repaint, vertical, horizontal, zoom };
+
+struct Window
+{
+    explicit Window (juce::Component& content)
+    {
+        host.setOpaque (true);
+        host.setBounds (0, 0, 1920, 1080);
+        content.setBounds (host.getLocalBounds());
+        host.addAndMakeVisible (content);
+        host.addToDesktop (0);
+        host.setVisible (true);
+        peer = host.getPeer();
+        // The display server maps the window a little later.
+        for (int i = 0; i < 3000 && ! host.isShowing(); ++i)
+            settle();
+        settle();
+    }
+
+    ~Window() { host.removeFromDesktop(); }
+
+    // Lets the X server finish the last frame's transfer before the next one is drawn.
+    void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (2); }
+
+    // One frame: the step's event and the paint it causes.
+    double frame (Step step, juce::Point<float> at, bool forward)
+    {
+        settle();
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = (forward ? -1.0f : 1.0f) * 0.22f; // about one notch
+        wheel.isSmooth = false;
+        const auto start = std::chrono::steady_clock::now();
+        const int paintsBefore = host.paints;
+        juce::ModifierKeys::currentModifiers = step == Step::zoom ? juce::ModifierKeys (juce::ModifierKeys::ctrlModifier)
+                                               : step == Step::horizontal ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier)
+                                                                          : juce::ModifierKeys();
+        if (step == Step::repaint)
+            host.repaint();
+        else
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+
+        peer->performAnyPendingRepaintsNow();
+        auto busy = std::chrono::steady_clock::now() - start;
+
+        // While the server still holds the last image the window defers its paint; the time spent
+        // waiting for the server is not this frame's. A step that changes nothing paints nothing.
+        for (int tries = 0; host.paints == paintsBefore && tries < 50; ++tries)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            const auto paintStart = std::chrono::steady_clock::now();
+            peer->performAnyPendingRepaintsNow();
+            busy += std::chrono::steady_clock::now() - paintStart;
+        }
+        return std::chrono::duration<double, std::milli> (busy).count();
+    }
+
+    Host host;
+    juce::ComponentPeer* peer = nullptr;
+};
+
+void report (benchmark::State& state, std::vector<double> frames)
+{
+    if (frames.empty())
+        return;
+    std::sort (frames.begin(), frames.end());
+    double mean = 0.0;
+    for (auto f : frames)
+        mean += f;
+    state.counters["mean_ms"] = mean / (double) frames.size();
+    state.counters["p99_ms"] = frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
+    state.counters["over_16ms"] = (double) std::count_if (frames.begin(), frames.end(), [] (double f) { return f > 16.0; });
+    state.counters["frames"] = (double) frames.size();
+}
+
+// Scrolls and zooms go forward for half the frames, then back, so the view stays in the song.
+void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<float> at, const juce::String& name)
+{
+    std::vector<double> frames;
+    frames.reserve (4096);
+    int n = 0;
+    for (auto _ : state)
+    {
+        const auto ms = window.frame (step, at, (n++ / 8) % 2 == 0);
+        frames.push_back (ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+    report (state, frames);
+
+    // ORVANE_BENCH_SNAPSHOTS=<folder> keeps each case's last frame as a PNG, to compare looks.
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("ORVANE_BENCH_SNAPSHOTS", {});
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
+    {
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (window.host.createComponentSnapshot (window.host.getLocalBounds()), out);
+    }
+}
+
+struct ArrangementRig
+{
+    explicit ArrangementRig (bool expanded)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        bench::fillProject (project, false);
+        view = std::make_unique<UI::ArrangementView> (engine);
+        view->setSize (1920, 1080);
+        view->setProjectState (&project);
+        view->getTrackList().setAllExpanded (expanded);
+        window = std::make_unique<Window> (*view);
+        view->zoomToFit();
+        window->frame (Step::repaint, {}, true); // fills the lanes' caches
+    }
+
+    ~ArrangementRig()
+    {
+        window.reset();
+        view.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    juce::Point<float> overLanes() const
+    {
+        auto& vp = view->getLanesViewport();
+        return vp.getBounds().getCentre().toFloat();
+    }
+
+    AppLookAndFeel lookAndFeel;
+    Project::ProjectState project;
+    hxv::AudioEngine engine;
+    std::unique_ptr<UI::ArrangementView> view;
+    std::unique_ptr<Window> window;
+};
+
+void ArrangementFrame (benchmark::State& state)
+{
+    const auto step = (Step) state.range (0);
+    ArrangementRig rig (state.range (1) != 0);
+    if (state.range (2) != 0)
+        rig.view->setZoom (4.0f);
+    runFrames (state, *rig.window, step, rig.overLanes(),
+               "arrangement_" + juce::String (state.range (0)) + juce::String (state.range (1)) + juce::String (state.range (2)));
+    state.SetLabel ((juce::String (state.range (1) != 0 ? "expanded" : "collapsed")
+                    + (state.range (2) != 0 ? " zoomed in" : " whole song")).toStdString());
+}
+
+void arrangementCases (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "step", "expanded", "zoomedIn" });
+    for (int step = 0; step < 4; ++step)
+        for (int expanded = 0; expanded < 2; ++expanded)
+            for (int zoomedIn = 0; zoomedIn < 2; ++zoomedIn)
+                b->Args ({ step, expanded, zoomedIn });
+}
+BENCHMARK (ArrangementFrame)->Apply (arrangementCases)->Iterations (200)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+struct PianoRollRig
+{
+    PianoRollRig (bool onOneTrack, int activeTrack)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        bench::fillProject (project, onOneTrack);
+        roll.setSize (1920, 1080);
+        roll.setProjectState (&project);
+        roll.flushPendingRebuild();
+        roll.setActiveTrack (activeTrack);
+        window = std::make_unique<Window> (roll);
+        window->frame (Step::repaint, {}, true);
+    }
+
+    ~PianoRollRig()
+    {
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    juce::Point<float> overNotes() const { return { 960.0f, 600.0f }; } // over the notes, below the ruler
+
+    AppLookAndFeel lookAndFeel;
+    Project::ProjectState project;
+    hxv::AudioEngine engine;
+    PianoRollComponent roll { engine };
+    std::unique_ptr<Window> window;
+};
+
+void PianoRollFrame (benchmark::State& state)
+{
+    const auto step = (Step) state.range (0);
+    const auto content = state.range (1); // 0: all tracks overlaid, 1: one track, 2: every note on one track
+    PianoRollRig rig (content == 2, content == 0 ? -1 : 0);
+    if (state.range (2) == 0)
+        rig.roll.fitToContent();
+    else
+        rig.roll.setHorizontalZoom (1.0f);
+    rig.window->frame (Step::repaint, {}, true);
+    runFrames (state, *rig.window, step, rig.overNotes(),
+               "pianoroll_" + juce::String (state.range (0)) + juce::String (state.range (1)) + juce::String (state.range (2)));
+    state.SetLabel ((juce::String (content == 0 ? "all tracks" : content == 1 ? "one track" : "100k on one track")
+                    + (state.range (2) == 0 ? ", whole song" : ", own zoom")).toStdString());
+}
+
+void pianoRollCases (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "step", "content", "ownZoom" });
+    for (int step = 0; step < 4; ++step)
+        for (int content = 0; content < 3; ++content)
+            for (int ownZoom = 0; ownZoom < 2; ++ownZoom)
+                b->Args ({ step, content, ownZoom });
+}
+BENCHMARK (PianoRollFrame)->Apply (pianoRollCases)->Iterations (200)->UseManualTime()->Unit (benchmark::kMillisecond);
+} // namespace

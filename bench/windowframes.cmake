@@ -1,0 +1,3 @@
+orvane_bench(
+    WindowFrameBench.cpp
+    ../tests/support/XServerAtoms.cpp)
