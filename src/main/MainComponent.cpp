@@ -221,7 +221,6 @@ void MainComponent::createSidePanels()
 
     fxChainPanel = std::make_unique<FXChainPanel>();
     fxChainPanel->setProjectState (&project);
-    fxChainPanel->reloadChainsFromProject();
     addChildComponent (*fxChainPanel);
 
     expansionBrowser = std::make_unique<ExpansionBrowserPanel>();
@@ -401,10 +400,8 @@ void MainComponent::wireWorkspace()
             return;
 
         safeThis->fxChainPanel->setChainForKey (key, units);
-        const auto chains = safeThis->fxChainPanel->exportChains();
-
         if (safeThis->backend->isLinkUp())
-            safeThis->backend->getBridge()->sendFxChain (chains);
+            safeThis->backend->getBridge()->sendFxChain (safeThis->fxChainPanel->exportChainsVar());
     };
     workspace->onFxTargetSelected = [safeThis] (const juce::String& key)
     {

@@ -472,7 +472,10 @@ private:
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
-    void chainEdited (FXChainPanel*, const juce::String& chainKey) override;
+    void popOutRequested (bool popOut) override;
+    /** A MIDI track's mixer setting into its engine slot; a mixer edit switches to Live Mix. */
+    void pushMidiTrackSetting (const juce::ValueTree& track, const juce::Identifier& property);
+    void switchToLiveMixAfterMixerEdit();
     void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
                                  const juce::String& parameter, float value) override;
 
@@ -622,6 +625,8 @@ private:
     std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
+    // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
+    bool suppressLiveMixSwitch = false;
     std::unique_ptr<juce::DocumentWindow> masteringWindow;
     std::unique_ptr<ControlsWindow> controlsWindow;
     std::unique_ptr<MasteringSuitePanel> masteringPanel;

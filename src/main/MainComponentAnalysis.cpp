@@ -26,7 +26,7 @@ void MainComponent::analyzeUrlRequested (const juce::String& url)
     if (url.trim().isEmpty() || ! generation->ensureBackendConnected ("Analyze URL"))
         return;
 
-    statusText = "Analyzing: " + url.trim();
+    statusText = "Analyzing URL...";
 
     if (auto* bridge = backend->getBridge())
         bridge->analyzeReferenceUrl (url.trim());

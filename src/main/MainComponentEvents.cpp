@@ -134,6 +134,22 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
 
     if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
         generation->syncAudioTracks();
+
+    if (tree.hasType (IDs::TRACK))
+        pushMidiTrackSetting (tree, property);
+
+    if (tree.hasType (IDs::MIXER))
+    {
+        if (property == IDs::returnALevel || property == IDs::returnBLevel)
+            audioEngine.setSendReturnGain (property == IDs::returnALevel ? 0 : 1,
+                                           juce::jlimit (0.0f, 3.9810717f, (float) tree.getProperty (property, 1.0f)));
+        else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
+            audioEngine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) tree.getProperty (property, false));
+        else
+            return;
+
+        switchToLiveMixAfterMixerEdit();
+    }
 }
 
 void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -277,22 +293,6 @@ void MainComponent::generateRequested (const juce::String& prompt) { generation-
 
 void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
-void MainComponent::chainsChanged (FXChainPanel*) {}
-
-void MainComponent::chainEdited (FXChainPanel* panel, const juce::String& chainKey)
-{
-    workspace->applyFxChainToEngine (chainKey, panel->getChain (chainKey));
-
-    if (backend->isLinkUp())
-        backend->getBridge()->sendFxChain (panel->exportChains());
-}
-
-void MainComponent::moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
-                                            const juce::String& parameter, float value)
-{
-    workspace->applyFxParameterToEngine (chainKey, unitId, parameter, value);
-}
-
 //==============================================================================
 void MainComponent::agentReplyReceived (const AgentReply& reply)
 {
@@ -405,21 +405,40 @@ void MainComponent::genreChanged (const juce::String& genreId, const GenrePackIn
     currentGenreId = genreId;
     generation->setGenreId (genreId);
     syncLibraryGenreFilter();
+    workspace->setGenreTheme (genreId);
+    fxChainPanel->applyChainPreset (genreId);
+
+    // The middle of the genre's range; material already playing keeps its own tempo.
+    const int bpm = (pack.bpmMin + pack.bpmMax) / 2;
+    appState.setGenre (genreId);
+    appState.setBpm (bpm);
+
+    if (audioEngine.getLoadedAudioFilePath().isEmpty() && ! audioEngine.getAudioTrackEngine().hasClips())
+        applyTempo (bpm, false);
+
     const bool concrete = genreId.isNotEmpty() && ! genreId.equalsIgnoreCase ("auto");
     promptPanel->setGenreContext (genreId, concrete ? pack.displayName : juce::String(), concrete ? pack.defaultBpm : 0);
+    syncGenreToPromptPanel();
+    statusText = "Genre: " + pack.displayName;
     repaint();
 }
 
 void MainComponent::genresReceived (const juce::String& json)
 {
-    if (genreSelector == nullptr)
+    if (json.trim().isEmpty())
         return;
 
-    // The reply may drop the genre in use; the selector then falls back, and the requests follow it.
-    genreSelector->loadCatalogueFromResponse (json);
-    currentGenreId = genreSelector->getCurrentGenreId();
-    generation->setGenreId (currentGenreId);
-    syncLibraryGenreFilter();
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), json]
+    {
+        if (safeThis == nullptr || safeThis->genreSelector == nullptr)
+            return;
+
+        // The reply may drop the genre in use; the selector then falls back, and the requests follow it.
+        safeThis->genreSelector->loadCatalogueFromResponse (json);
+        safeThis->currentGenreId = safeThis->genreSelector->getCurrentGenreId();
+        safeThis->generation->setGenreId (safeThis->currentGenreId);
+        safeThis->syncLibraryGenreFilter();
+    });
 }
 
 void MainComponent::tempoChanged (int bpm)

@@ -38,24 +38,10 @@ struct PanelChains : SessionSync::LiveChains
 
     juce::var getChain (const juce::String& chainKey) override
     {
-        const auto all = panel.exportChains();
-        return all.hasProperty (chainKey) ? all.getProperty (chainKey, {}) : juce::var();
+        return panel.hasChain (chainKey) ? panel.getChainVar (chainKey) : juce::var();
     }
 
-    bool anyUnitEnabled() override
-    {
-        // Held here: the object must outlive the walk over its properties.
-        const auto exported = panel.exportChains();
-
-        if (auto* chains = exported.getDynamicObject())
-            for (const auto& chain : chains->getProperties())
-                if (auto* units = chain.value.getArray())
-                    for (const auto& unit : *units)
-                        if ((bool) unit.getProperty ("enabled", false) && unit.getProperty ("type", {}).toString().trim().isNotEmpty())
-                            return true;
-
-        return false;
-    }
+    bool anyUnitEnabled() override { return panel.countActiveUnits() > 0; }
 
     FXChainPanel& panel;
 };
@@ -229,7 +215,10 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
         }
 
         if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
+        {
+            const juce::ScopedValueSetter<bool> loading (suppressLiveMixSwitch, true);
             workspace->loadMidiFile (midi);
+        }
 
         workspace->setBpm (applied.tempo);
         workspace->setGenreTheme (result.genre);

@@ -12,6 +12,7 @@ orvane_sources(
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFiles.cpp
+    MainComponentFxChain.cpp
     MainComponentGeneration.cpp
     MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp

@@ -222,7 +222,7 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
     browser->onAttachedUrlChanged (false, {});
     EXPECT_EQ (panel().buildSessionContext().activeBrowserUrl, "");
     browser->onAnalyzeReference ("https://example.org/other");
-    EXPECT_EQ (window->getStatusText(), "Analyzing: https://example.org/other");
+    EXPECT_EQ (window->getStatusText(), "Analyzing URL...");
 }
 
 TEST_F (ChatCardsStandInTest, AnAgentReplysActionsApplyOnceAndTheCardThenOffersOnlyUndo)

@@ -5,6 +5,7 @@ orvane_tests(
     MainComponentAgentTest.cpp
     MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
+    MainComponentFxChainTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentBouncesTest.cpp

@@ -123,6 +123,17 @@ bool writeMidiFile (const juce::File& file, std::initializer_list<const juce::Mi
     juce::FileOutputStream out (file);
     return out.openedOk() && midi.writeTo (out);
 }
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+
+    if (auto* o = object.getDynamicObject())
+        for (const auto& p : o->getProperties())
+            keys.add (p.name.toString());
+
+    return keys;
+}
+
 juce::AudioBuffer<float> readAudioFile (const juce::File& file)
 {
     juce::AudioFormatManager formats;

@@ -48,6 +48,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedHome)
 };
 
+/** The property names of a JSON object, in order; empty for anything else. */
+juce::StringArray keysOf (const juce::var& object);
+
 /** The whole of an audio file; an empty buffer when it cannot be read or holds nothing. */
 juce::AudioBuffer<float> readAudioFile (const juce::File& file);
 

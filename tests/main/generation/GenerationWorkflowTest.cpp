@@ -57,17 +57,6 @@ struct AppStateRecorder : AppState::Listener
     void progressChanged (const GenerationProgressInfo& info) override { progress.push_back (info); }
     void backendConnectionChanged (bool c) override { links.push_back (c); }
 };
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-
-    if (auto* o = object.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-
-    return keys;
-}
 } // namespace
 
 TEST_F (GenerationWorkflowTest, GenerateSendsOneRequestAndLogsOneLine)
@@ -83,7 +72,7 @@ TEST_F (GenerationWorkflowTest, GenerateSendsOneRequestAndLogsOneLine)
     EXPECT_EQ ((int) request["num_takes"], 1);
     EXPECT_TRUE ((bool) request["render_audio"]);
     EXPECT_EQ (request["output_dir"].toString(), rig.output.getFullPathName());
-    EXPECT_EQ (keysOf (request).strings.getLast(), "instruments");
+    EXPECT_EQ (testsupport::keysOf (request).strings.getLast(), "instruments");
     EXPECT_EQ (request["request_id"].toString(), rig.workflow.getPendingRequestId());
     EXPECT_EQ (rig.workflow.getPendingRequestId().length(), 32);
 

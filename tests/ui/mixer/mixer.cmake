@@ -1,6 +1,7 @@
 orvane_tests(
     ChannelStripTest.cpp
     FaderLawTest.cpp
+    FXChainPanelTest.cpp
     FXChainStripTest.cpp
     FXParameterPanelTest.cpp
     FxResponseGraphTest.cpp
