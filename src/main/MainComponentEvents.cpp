@@ -120,6 +120,9 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     // every bounce.
     if (tree.hasType (IDs::TRACK) && ! isAudioTrack (tree) && isTrackMixProperty (property))
     {
+        // Makes the track's slot when it has none, and a mixer edit while the reference plays
+        // switches to the live mix; then the whole mix of the track follows.
+        pushMidiTrackSetting (tree, property);
         pushMidiTrackMix (appState.getProjectState(), audioEngine, tree);
         return;
     }
