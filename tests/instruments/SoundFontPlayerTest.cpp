@@ -400,16 +400,23 @@ TEST_F (SoundFontPlayerTest, RenderingGoesOnWhileAFontLoadsOnAnotherThread)
 
     SoundFontPlayer p;
     p.prepareToPlay (44100, 256);
-    std::atomic<bool> loading { true }, ok { false };
+    std::atomic<bool> loading { true }, ok { true };
+    std::atomic<int> rendersDuringLoad { 0 }, loads { 0 };
+
+    // Loads go on until enough blocks were rendered meanwhile, so a busy machine only makes it
+    // take longer. A render that waited for each load would manage about one block per load.
     std::thread loader ([&]
     {
-        for (int i = 0; i < 3; ++i)
-            ok = p.loadFromFile (file.getFullPathName());
+        while (loads < 3 || (rendersDuringLoad <= 2 * loads.load() + 1 && loads < 200))
+        {
+            ok = ok && p.loadFromFile (file.getFullPathName());
+            ++loads;
+        }
+
         loading = false;
     });
 
     juce::AudioBuffer<float> block (2, 256);
-    int rendersDuringLoad = 0;
     while (loading)
     {
         block.clear();
@@ -419,7 +426,7 @@ TEST_F (SoundFontPlayerTest, RenderingGoesOnWhileAFontLoadsOnAnotherThread)
     }
     loader.join();
     EXPECT_TRUE (ok.load());
-    EXPECT_GT (rendersDuringLoad, 10) << "the render never waits for the file read";
+    EXPECT_GT (rendersDuringLoad.load(), 2 * loads.load() + 1) << "the render never waits for the file read";
 }
 
 TEST_F (SoundFontPlayerTest, RendersTheSameAtAnyBlockSizeAndKeepsPitchAtEachRate)
