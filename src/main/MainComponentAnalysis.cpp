@@ -23,12 +23,13 @@ void MainComponent::analyzeUrlRequested (const juce::String& url)
 {
     analysisFromMastering = false;
 
-    if (url.trim().isEmpty() || ! generation->ensureBackendConnected ("Analyze URL"))
+    if (! generation->ensureBackendConnected ("Analyze URL"))
         return;
 
     statusText = "Analyzing URL...";
 
-    if (auto* bridge = backend->getBridge())
+    // An empty address sends nothing.
+    if (auto* bridge = backend->getBridge(); bridge != nullptr && url.trim().isNotEmpty())
         bridge->analyzeReferenceUrl (url.trim());
 
     repaint();

@@ -17,6 +17,7 @@ void MainComponent::chainsChanged (FXChainPanel* panel)
         return;
 
     generation->getSessionSync().pushFxChainsToEngine();
+    workspace->refreshDeviceStripHeader(); // the selected track's name, kind and chain
     statusText = "Live Mix FX active (Master, Buses, MIDI & Audio Tracks synced in real time)";
 
     // Nothing is queued while the link is down: the next connect sends the project's chains itself.
