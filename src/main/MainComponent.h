@@ -412,6 +412,7 @@ private:
     void analyzeFileRequested (const juce::File& audioFile) override;
     void analyzeUrlRequested (const juce::String& url) override;
     void activeBrowserPageChanged (bool active, const juce::String& address) override;
+    void referencePageOpened (const juce::String& address, const juce::String& question) override;
     void agentChatRequested (const AgentChatRequest&) override;
     void agentCancelRequested (const juce::String& requestId) override;
     void agentSettingsRequested() override;

@@ -12,6 +12,13 @@ void MainComponent::activeBrowserPageChanged (bool active, const juce::String& a
         promptPanel->setActiveBrowserUrl (active ? address : juce::String());
 }
 
+// Ask Agent and the sandbox page's questions prefill the composer; nothing is sent until the user does.
+void MainComponent::referencePageOpened (const juce::String& address, const juce::String& question)
+{
+    if (promptPanel != nullptr)
+        promptPanel->useReferencePage (question, address);
+}
+
 void MainComponent::showResultInChat (const GenerationResult& result)
 {
     if (promptPanel == nullptr)

@@ -245,7 +245,8 @@ private:
     void updateMarkButtons (bool relayout);
     void showInAddressField (const juce::String& text);
     bool addressFieldHasFocus() const;
-    void reportRejected (const juce::String& text);
+    /** The normalised address; empty, with the rejection reported, for one the filter refuses. */
+    juce::String acceptAddress (const juce::String& text);
     void layoutActionRow (juce::Rectangle<int> row, bool rightAligned);
     std::unique_ptr<IsolatedWebView> makeView (const juce::File& profile, bool nativeIntegration);
     static void makePrivateFolder (const juce::File& folder);

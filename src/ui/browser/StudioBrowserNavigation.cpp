@@ -2,12 +2,23 @@
 
 #include <sys/stat.h>
 
-void StudioBrowserComponent::reportRejected (const juce::String& text)
+juce::String StudioBrowserComponent::acceptAddress (const juce::String& text)
 {
+    bool accepted = false;
+    const auto normalised = normaliseBrowserAddress (text, accepted);
+
+    if (accepted)
+    {
+        lastError.clear();
+        return normalised;
+    }
+
     lastError = "Blocked unsafe or invalid URL: " + text.trim().substring (0, 80);
 
     if (onStatusMessage)
         onStatusMessage (lastError, true);
+
+    return {};
 }
 
 bool StudioBrowserComponent::addressFieldHasFocus() const
@@ -35,16 +46,10 @@ void StudioBrowserComponent::loadCurrentAddressInView()
 
 bool StudioBrowserComponent::openUrl (const juce::String& address, const juce::String& title)
 {
-    bool accepted = false;
-    const auto normalised = normaliseBrowserAddress (address, accepted);
+    const auto normalised = acceptAddress (address);
 
-    if (!accepted)
-    {
-        reportRejected (address);
+    if (normalised.isEmpty())
         return false;
-    }
-
-    lastError.clear();
 
     if (tabs.empty())
     {
@@ -152,16 +157,10 @@ void StudioBrowserComponent::closeTab (int index)
 
 bool StudioBrowserComponent::navigateTo (const juce::String& text)
 {
-    bool accepted = false;
-    const auto normalised = normaliseBrowserAddress (text, accepted);
+    const auto normalised = acceptAddress (text);
 
-    if (!accepted)
-    {
-        reportRejected (text);
+    if (normalised.isEmpty())
         return false;
-    }
-
-    lastError.clear();
     checkMediaKey (normalised, true);
     currentWebAddress = normalised;
     updateActiveTab (normalised);

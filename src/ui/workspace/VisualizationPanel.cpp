@@ -140,7 +140,6 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
 
     // What the window does with these is not built yet; they stay off rather than do nothing.
     for (auto [button, tooltip] : { std::pair<juce::Button*, const char*> { &studioBrowser->getPopOutButton(), "The floating Studio Browser window is not available yet" },
-                                    { &studioBrowser->getAskAgentButton(), "Handing a page to the agent is not available yet" },
                                     { &studioBrowser->getSendToSamplerButton(), "The Live Sampler is not available yet" } })
     {
         button->setEnabled (false);

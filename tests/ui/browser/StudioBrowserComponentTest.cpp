@@ -8,6 +8,8 @@
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "ui/prompt/PromptPanel.h"
+#include "util/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +370,12 @@ TEST (StudioBrowserInTheWindow, TheBrowserTabAndASponsorLinkOpenPagesInTheRealVi
         EXPECT_EQ (fake->loads[fake->loads.size() - 1], "https://splice.com/sounds");
         EXPECT_EQ (browser->getTabs().size(), 2u);
         EXPECT_EQ (browser->getTabs()[1].title, "Splice Sounds");
+
+        // Ask Agent puts the page into the agent's composer; nothing is sent yet.
+        testsupport::UserInput::click (browser->getAskAgentButton());
+        EXPECT_EQ (window.getPromptPanel()->getComposerText(), "https://splice.com/sounds");
+        browser->handleSandboxEvent ("ask_agent", util::parseJson (R"({"text": "  find a kick  "})"));
+        EXPECT_EQ (window.getPromptPanel()->getComposerText(), "Reference page: find a kick - https://splice.com/sounds");
 
         testsupport::writeSnapshot (window, "studio_browser_window_" + juce::String (size.x));
         browser->releaseWebViews();
