@@ -218,6 +218,16 @@ public:
     /** The status line a resolve answer gives. */
     static juce::String expansionResolveStatusText (const juce::String& json);
     bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
+    // ExpansionBrowserPanel::Listener: the browser only displays, the window carries out its commands.
+    void expansionListRequested() override;
+    void expansionInstrumentsRequested (const juce::String& expansionId) override;
+    void expansionResolveRequested (const juce::String& instrument, const juce::String& genre) override;
+    void expansionImportRequested (const juce::String& folderPath) override;
+    void expansionScanRequested (const juce::String& folderPath) override;
+    void expansionEnableToggled (const juce::String& expansionId, bool enabled) override;
+    void packFolderIndexed (const juce::String& folderPath, bool copiedIntoLibrary) override;
+    void catalogPreferenceSaved (const juce::String& itemName) override;
+    void catalogInstrumentChosen (const juce::String& instrumentId) override;
 
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm);
@@ -432,16 +442,6 @@ private:
     /** The library's choices first, then the catalogue's items they do not name. */
     std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
 
-    // ExpansionBrowserPanel::Listener
-    void expansionListRequested() override;
-    void expansionInstrumentsRequested (const juce::String& expansionId) override;
-    void expansionResolveRequested (const juce::String& instrument, const juce::String& genre) override;
-    void expansionImportRequested (const juce::String& folderPath) override;
-    void expansionScanRequested (const juce::String& folderPath) override;
-    void expansionEnableToggled (const juce::String& expansionId, bool enabled) override;
-    void packFolderIndexed (const juce::String& folderPath, bool copiedIntoLibrary) override;
-    void catalogPreferenceSaved (const juce::String& itemName) override;
-    void catalogInstrumentChosen (const juce::String& instrumentId) override;
     void refreshExpansionListLater (int delayMs);
     bool claimBackendError (int code, const juce::String& message) override;
 

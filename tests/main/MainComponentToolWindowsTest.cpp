@@ -2,6 +2,11 @@
 #include "main/StandInWindow.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/SlotTestRig.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/library/ExpansionBrowserPanel.h"
 #include "main/InstrumentFolders.h"
 #include "main/generation/NeuralStemRoles.h"
 #include "support/TestSupport.h"
@@ -43,6 +48,9 @@ struct OfflineWindow
 /** Chooses the Tools menu's entry with the given id by its place in the menu, with the keys. */
 void chooseFromTools (MainComponent& window, int id)
 {
+    // The tool window opened last may lie over the Tools button.
+    window.getTopLevelComponent()->toFront (true);
+    testsupport::pumpMessages (50);
     UserInput::click (window.getTransportBar()->toolsButton);
     ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 10000));
 
@@ -131,6 +139,22 @@ TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBac
     EXPECT_TRUE (window.isSpectrumWindowFloating());
     EXPECT_EQ (spectrum->getPopOutButton().getButtonText(), "Dock");
     auto* spectrumWindow = window.getSpectrumWindow();
+
+    // What the master plays shows as bars once the view has analysed it.
+    juce::AudioBuffer<float> tone (2, 8192);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+    tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
+    spectrum->setAnalysisSampleRate (44100.0);
+
+    ASSERT_TRUE (runUntil ([&]
+    {
+        spectrum->getAnalyser().pushSamples (tone.getReadPointer (0), tone.getReadPointer (1), tone.getNumSamples(), 44100.0);
+        const auto& bars = spectrum->getAnalyser().getDisplayBars();
+        return spectrum->getAnalyser().hasSignal() && *std::max_element (bars.begin(), bars.end()) > 0.3f;
+    }, 10000));
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window.getSpectrumWindow(), "spectrum-floating-440hz");
 
     // Its Dock button docks it again.
     UserInput::click (spectrum->getPopOutButton());
@@ -257,6 +281,80 @@ TEST (MainComponentToolWindowsWithStandIn, TheLinkScansTheLibraryQuietlyAndGloba
     UserInput::click (controls->getClearGlobalButton());
     EXPECT_EQ (window.getStatusText(), "Cleared global controls");
     testsupport::writeSnapshot (window, "tools-with-stand-in-1100x700");
+}
+
+// The expansion commands against the stand-in: an import lists the pack, a resolve reports its
+// match, a failed resolve says so once, and switching the pack off leaves nothing to match.
+TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndItsAnswersTheWindow)
+{
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& window = *standIn.window;
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+
+    const auto pack = standIn.temp.getChildFile ("expansions/Keys Pack");
+    ASSERT_TRUE (pack.createDirectory());
+    slottest::writeSineWav (pack.getChildFile ("Piano.wav"), 262.0, 0.2);
+
+    window.openToolWindow (MainComponent::expansionPacksWindowId);
+    auto& panel = *window.getExpansionBrowser();
+    window.expansionImportRequested (pack.getFullPathName());
+    EXPECT_TRUE (standIn.appState.getLastInstrumentPath().contains (pack.getFullPathName()));
+    EXPECT_EQ (window.getStatusText(), "Added instrument folder: Keys Pack");
+    ASSERT_TRUE (runUntil ([&] { return panel.getExpansionNames().contains ("Keys Pack"); }, 20000))
+        << standIn.backend.getLog();
+    // The delayed refresh also showed the library scanning again.
+    EXPECT_TRUE (runUntil ([&] { return ! window.getInstrumentBrowser()->isLibraryEmpty(); }, 20000));
+
+    window.expansionInstrumentsRequested ("keys_pack");
+    ASSERT_TRUE (runUntil ([&] { return panel.getInstrumentsText() == "1 instruments"; }, 10000));
+
+    window.expansionResolveRequested ("Piano", "jazz");
+    EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");
+    EXPECT_TRUE (window.isExpansionResolvePending());
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }, 10000))
+        << window.getStatusText();
+    EXPECT_FALSE (window.isExpansionResolvePending());
+    EXPECT_EQ (panel.getResolutionText(), "Resolution: matched Piano");
+    testsupport::writeSnapshot (*window.getExpansionPacksWindow(), "expansion-packs-with-stand-in");
+
+    // No name: the backend answers with an error, which is the resolve's failure.
+    window.expansionResolveRequested ("", "");
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }, 10000))
+        << window.getStatusText();
+    EXPECT_FALSE (window.isExpansionResolvePending());
+
+    window.expansionEnableToggled ("keys_pack", false);
+    testsupport::pumpMessages (700);
+    window.expansionResolveRequested ("Piano", "");
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
+        << window.getStatusText();
+}
+
+// A catalogue pick goes to the selected MIDI track; with an audio track selected to the first MIDI
+// track; with only audio tracks to none.
+TEST (MainComponentToolWindows, ACatalogueInstrumentGoesToAMidiTrackOnly)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    auto& project = w.appState.getProjectState();
+    namespace IDs = Project::IDs;
+
+    const auto audio = project.addAudioTrack ("Vox", false);
+    const int audioIndex = audio[IDs::index];
+    auto* arrangement = window.getWorkspace()->getArrangementView();
+    ASSERT_NE (arrangement, nullptr);
+    arrangement->selectTrack (audioIndex);
+    ASSERT_EQ (arrangement->getSelectedTrack(), audioIndex);
+
+    window.catalogInstrumentChosen ("analog:warm_pad");
+    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
+    EXPECT_FALSE (project.getTrack (audioIndex).hasProperty (IDs::instrumentId));
+
+    window.catalogInstrumentChosen ({});
+    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
 }
 
 TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
