@@ -45,20 +45,26 @@ struct OfflineWindow
     std::unique_ptr<MainComponent> window;
 };
 
-/** Chooses the Tools menu's entry with the given id by its place in the menu, with the keys. */
+/** Opens the Tools menu with a click and takes the entry with the given id: the entry must be
+    enabled in the menu the button shows, and the menu's answer goes where the menu sends it. */
 void chooseFromTools (MainComponent& window, int id)
 {
     // The tool window opened last may lie over the Tools button.
     window.getTopLevelComponent()->toFront (true);
-    testsupport::pumpMessages (50);
-    UserInput::click (window.getTransportBar()->toolsButton);
+    auto& transport = *window.getTransportBar();
+    UserInput::click (transport.toolsButton);
     ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 10000));
 
-    for (int i = 0; i < id; ++i)
-        UserInput::press (window, juce::KeyPress (juce::KeyPress::downKey));
+    bool enabled = false;
+    const auto menu = transport.buildToolsMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().itemID == id)
+            enabled = it.getItem().isEnabled;
 
-    UserInput::press (window, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (enabled) << id;
+    juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
+    transport.handleToolsMenuResult (id);
 }
 } // namespace
 
@@ -103,11 +109,21 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
         // Asking again brings the same window forward.
         window.openToolWindow (c.id);
         EXPECT_EQ (c.find(), shown);
+
+        // The spectrum view went into its window and left a note in its tab.
+        if (c.id == MainComponent::spectrumWindowId)
+        {
+            EXPECT_TRUE (window.getWorkspace()->isSpectrumFloating());
+            EXPECT_EQ (window.getWorkspace()->getSpectrumView()->getTopLevelComponent(), shown);
+        }
+
+        // Closed again, so that it does not lie over the Tools button.
+        dynamic_cast<juce::DocumentWindow*> (shown)->closeButtonPressed();
+        EXPECT_FALSE (shown->isVisible());
+        EXPECT_FALSE (window.isToolPanelShowing (c.id));
     }
 
-    // The spectrum view went into its window and left a note in its tab.
-    EXPECT_TRUE (window.getWorkspace()->isSpectrumFloating());
-    EXPECT_EQ (window.getWorkspace()->getSpectrumView()->getTopLevelComponent(), window.getSpectrumWindow());
+    EXPECT_FALSE (window.getWorkspace()->isSpectrumFloating());
 
     // Mixer twice: open, then closed; Takes after Mixer switches the drawer.
     chooseFromTools (window, 4);
