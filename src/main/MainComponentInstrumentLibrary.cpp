@@ -4,6 +4,9 @@
 #include "main/InstrumentFolders.h"
 #include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/InstrumentLibraryChoices.h"
+#include "main/generation/TrackEngineSync.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "ui/mixer/MixerComponent.h"
 #include "main/generation/GenerationWorkflow.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "util/Json.h"
@@ -44,27 +47,64 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
         return;
     }
 
-    // The selected track, or the first MIDI track when that is an audio track.
+    // The mixer's selected strip, or the first MIDI track when that strip is an audio track.
     auto& project = appState.getProjectState();
-    int trackIndex = workspace != nullptr ? workspace->getSelectedTrackIndex() : 0;
-    if (! project.getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTrack (trackIndex)))
+    int trackIndex = mixer != nullptr ? juce::jmax (0, mixer->getSelectedIndex()) : 0;
+
+    if (project.isAudioTrackIndex (trackIndex))
     {
         trackIndex = -1;
-        for (int i = 0; project.getTrack (i).isValid() && trackIndex < 0; ++i)
-            if (! Project::isAudioTrack (project.getTrack (i)))
-                trackIndex = i;
-    }
 
-    if (trackIndex < 0)
-    {
-        const auto added = project.addMidiTrack ({}, {}, true);
-        if (! added.isValid())
+        for (const auto& track : project.getTree().getChildWithName (IDs::MIXER))
+            if (track.hasType (IDs::TRACK) && ! Project::isAudioTrack (track))
+            {
+                trackIndex = track.getProperty (IDs::index, 0);
+                break;
+            }
+
+        if (trackIndex < 0)
             return;
-        trackIndex = (int) added[IDs::index];
     }
 
-    trackInstrumentChangeRequested (trackIndex, "sample:" + file.getFullPathName());
-    setStatusText ("Loaded " + entry.displayName + " to Track " + juce::String (trackIndex + 1) + " (Live Mix)");
+    const int slotIndex = getTrackMidiChannel (project, trackIndex);
+
+    // A channel from project data makes slots only up to the highest one the engine keeps.
+    if (slotIndex < 0 || slotIndex > highestTrackSlot)
+    {
+        setStatusText ("Failed to load sample");
+        return;
+    }
+
+    while (audioEngine.getTrackSlotCount() <= slotIndex)
+        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
+
+    // An editor must not outlive the plug-in it shows.
+    pluginEditorWindows.erase (trackIndex);
+
+    const auto instrumentId = "sample:" + file.getFullPathName();
+    auto* slot = audioEngine.getTrackSlot (slotIndex);
+
+    if (slot == nullptr || ! slot->loadSampleFile (file.getFullPathName(), audioEngine.getFormatManager(), instrumentId))
+    {
+        setStatusText ("Failed to load sample");
+        return;
+    }
+
+    if (entry.displayName.isNotEmpty())
+        slot->setTrackName (entry.displayName);
+
+    const auto text = "Loaded " + entry.displayName + " to Track " + juce::String (trackIndex + 1) + " (Live Mix)";
+
+    if (audioEngine.getLoadedAudioFilePath().isNotEmpty() && audioEngine.isMidiSequenceLoaded()
+        && ! audioEngine.isMidiSequenceMode())
+        setLiveMixMode (true, text, false);
+    else
+        setStatusText (text);
+
+    auto track = project.getOrCreateTrack (trackIndex);
+    track.setProperty (IDs::instrumentId, instrumentId, nullptr);
+    track.setProperty (IDs::path, file.getFullPathName(), nullptr);
+    repaint();
 }
 
 void MainComponent::startLibraryScan (bool force, bool showInStatus)

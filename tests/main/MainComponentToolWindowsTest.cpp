@@ -52,8 +52,14 @@ void chooseFromTools (MainComponent& window, int id)
     // The tool window opened last may lie over the Tools button.
     window.getTopLevelComponent()->toFront (true);
     auto& transport = *window.getTransportBar();
-    UserInput::click (transport.toolsButton);
-    ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 10000));
+    // A click that reaches the button while the window comes back to the front is asked again.
+    ASSERT_TRUE (runUntil ([&]
+    {
+        if (UserInput::openMenuWindows().empty())
+            UserInput::click (transport.toolsButton);
+
+        return ! UserInput::openMenuWindows().empty();
+    }, 10000));
 
     bool enabled = false;
     const auto menu = transport.buildToolsMenu();
