@@ -443,6 +443,7 @@ private:
     std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
 
     void refreshExpansionListLater (int delayMs);
+    bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
     bool claimBackendError (int code, const juce::String& message) override;
 
     void openExpansionPacksWindow();

@@ -118,13 +118,22 @@ void MainComponent::refreshExpansionListLater (int delayMs)
     });
 }
 
-void MainComponent::expansionImportRequested (const juce::String& folderPath)
+bool MainComponent::addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath)
 {
-    if (! generation->ensureBackendConnected ("Import expansion"))
-        return;
+    if (! generation->ensureBackendConnected (actionName))
+        return false;
 
+    // A folder that exists here also becomes one of the library's own folders.
     if (const auto folder = instrumentfolders::existingFolder (folderPath); folder != juce::File())
         instrumentFolderAdded (folder);
+
+    return true;
+}
+
+void MainComponent::expansionImportRequested (const juce::String& folderPath)
+{
+    if (! addExpansionFolderWhenConnected ("Import expansion", folderPath))
+        return;
 
     backend->getBridge()->importExpansion (folderPath);
 
@@ -144,11 +153,8 @@ void MainComponent::expansionImportRequested (const juce::String& folderPath)
 
 void MainComponent::expansionScanRequested (const juce::String& folderPath)
 {
-    if (! generation->ensureBackendConnected ("Scan expansions"))
+    if (! addExpansionFolderWhenConnected ("Scan expansions", folderPath))
         return;
-
-    if (const auto folder = instrumentfolders::existingFolder (folderPath); folder != juce::File())
-        instrumentFolderAdded (folder);
 
     backend->getBridge()->scanExpansions (folderPath);
     refreshExpansionListLater (2000);
