@@ -18,6 +18,7 @@
 #include "ui/Palette.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
+#include "ui/window/FloatingToolWindow.h"
 #include "ui/mixer/MixerComponent.h"
 #include "util/Json.h"
 
@@ -578,13 +579,30 @@ void MainComponent::hideDockedPanels() { showDockedPanel (noDockedPanel); }
 
 void MainComponent::openToolWindow (int panelId)
 {
-    if (panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock)
+    if (panelId == fxChainDock && fxChainFloating && fxChainWindow != nullptr)
+    {
+        // The chain in its own window comes forward; the drawer stays as it is.
+        fxChainPanel->refreshTargets();
+
+        if (fxChainWindow->isVisible())
+            fxChainWindow->toFront (true);
+        else if (auto* window = dynamic_cast<FloatingToolWindow*> (fxChainWindow.get()))
+            window->present (920, 520, this);
+    }
+    else if (panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock)
     {
         // The same id again folds the drawer away.
         if (dockedPanelShowing && dockedPanelKind == panelId)
+        {
             hideDockedPanels();
-        else
-            showDockedPanel (panelId);
+            return;
+        }
+
+        prepareDockedPanel (panelId);
+        showDockedPanel (panelId);
+
+        if (panelId == mixerDock)
+            updateMasterReferenceState (false);
     }
     else if (panelId == controlsWindowId)
     {

@@ -446,6 +446,8 @@ private:
     bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
     bool claimBackendError (int code, const juce::String& message) override;
 
+    /** Brings a drawer's panel up to date before it shows: targets, strips or the project's takes. */
+    void prepareDockedPanel (int panelId);
     void openExpansionPacksWindow();
     void openMasteringSuiteWindow();
     void openSpectrumWindow();

@@ -6,7 +6,10 @@
 #include "ui/Palette.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mastering/MasteringSuitePanel.h"
+#include "project/ProjectState.h"
+#include "ui/arrangement/TakeLanePanel.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/mixer/MixerComponent.h"
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -56,6 +59,17 @@ void emptyWindow (juce::ResizableWindow* window, bool hideWindow)
 } // namespace
 
 const juce::String MainComponent::spectrumWindowTitle { juce::CharPointer_UTF8 ("Orvane Spectrum \xe2\x80\x94 Tonal Balance Control") };
+
+void MainComponent::prepareDockedPanel (int panelId)
+{
+    if (panelId == fxChainDock)
+        fxChainPanel->refreshTargets();
+    else if (panelId == mixerDock)
+        mixer->rebuildStrips();
+    else if (panelId == takeLanesDock && takeLanePanel->getLaneCount() == 0
+             && appState.getProjectState().anyTrackHasTakes())
+        takeLanePanel->setTakes (juce::JSON::parse (appState.getProjectState().buildTakesPayload()));
+}
 
 void MainComponent::openExpansionPacksWindow()
 {

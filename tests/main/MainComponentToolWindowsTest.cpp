@@ -145,6 +145,31 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
     EXPECT_FALSE (window.isToolPanelShowing (4));
 }
 
+// FX Chain while the chain is popped out brings its window forward and leaves the drawer alone.
+TEST (MainComponentToolWindows, FxChainWhilePoppedOutComesForwardAndTheDrawerStays)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    window.openToolWindow (MainComponent::mixerDock);
+    ASSERT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+
+    auto& chain = *window.getFxChainPanel();
+    window.openToolWindow (MainComponent::fxChainDock);
+    ASSERT_TRUE (runUntil ([&] { return chain.getPopOutButton().isShowing(); }, 10000));
+    UserInput::click (chain.getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
+    auto* chainWindow = chain.getTopLevelComponent();
+    ASSERT_NE (chainWindow, &window);
+    window.openToolWindow (MainComponent::mixerDock);
+    ASSERT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+
+    chainWindow->setVisible (false);
+    window.openToolWindow (MainComponent::fxChainDock);
+    EXPECT_TRUE (chainWindow->isVisible());
+    EXPECT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+    EXPECT_EQ (chain.getTopLevelComponent(), chainWindow);
+}
+
 // The spectrum's and the studio browser's own Pop Out buttons float them; the window's close
 // button gives them back to their tabs, and the next pop-out reuses the window.
 TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBack)
