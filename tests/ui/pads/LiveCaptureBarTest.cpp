@@ -5,21 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-namespace
-{
-int exitedProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit (0);
-    ::waitpid (child, nullptr, 0);
-    return static_cast<int> (child);
-}
-} // namespace
-
 TEST (LiveCaptureBar, RecordsThePlayingApplicationIntoATakeAndAFile)
 {
     testsupport::SoundServer server;
@@ -77,7 +62,7 @@ TEST (LiveCaptureBar, ACaptureThatCannotRunSaysWhy)
 
     // An application that has gone since the last scan.
     MpcSampleCaptureSession session;
-    ASSERT_TRUE (session.start (exitedProcessId(), "Gone", 5.0));
+    ASSERT_TRUE (session.start (testsupport::exitedProcessId(), "Gone", 5.0));
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! session.isCapturing(); }, 30000));
     EXPECT_EQ (session.getStatusText(), "App not running");
     EXPECT_EQ (session.stop().audio, nullptr);
