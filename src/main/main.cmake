@@ -24,6 +24,7 @@ orvane_sources(
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
+    MainComponentStemContext.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
     MainComponentToolWindows.cpp

@@ -404,6 +404,53 @@ TEST (MainComponentToolWindows, ACatalogueInstrumentGoesToAMidiTrackOnly)
     EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
 }
 
+// A stem for a clip learns the clip's bars, its track's role and the song's style and conditioning.
+TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditioning)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    auto& project = w.appState.getProjectState();
+    namespace IDs = Project::IDs;
+    window.applyTempo (120);
+
+    const auto audio = project.addAudioTrack ("Neural Strings Stem", false);
+    const int index = audio[IDs::index];
+    const int id = audio[IDs::audioTrackId];
+    const auto missingWav = w.temp.getChildFile ("strings.wav").getFullPathName();
+    // Beat 16 is 8 s at 120 BPM, the start of bar 5; 40 s are 20 bars.
+    project.addAudioClip (index, "c1", "Strings", missingWav, 16.0, 120.0, 0.0, 40.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+    project.addAudioClip (index, "c2", "Strings 2", missingWav, 64.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+
+    auto context = window.buildStemRefineContext (index, id, 7);
+    EXPECT_EQ (context.trackIndex, index);
+    EXPECT_EQ (context.audioTrackId, id);
+    EXPECT_EQ (context.clipIndex, 0);
+    EXPECT_EQ (context.stemName, "Neural Strings Stem");
+    EXPECT_EQ (context.role, "strings");
+    EXPECT_EQ (context.startBar, 5);
+    EXPECT_EQ (context.barCount, 20);
+    EXPECT_EQ (context.bpm, 120);
+    EXPECT_FLOAT_EQ (context.loudnessLufs, -120.0f);
+    // No genre chosen: the strings make the style cinematic, which takes no bed.
+    EXPECT_EQ (context.genre, "cinematic");
+    EXPECT_EQ (context.conditioningMode, "prompt_only");
+    EXPECT_TRUE (context.activeTracks.contains ("Neural Strings Stem")) << context.activeTracks;
+
+    // Found by its audio track id when the index names no audio track; the second clip is 2 bars at bar 17.
+    context = window.buildStemRefineContext (-1, id, 1);
+    EXPECT_EQ (context.trackIndex, index);
+    EXPECT_EQ (context.clipIndex, 1);
+    EXPECT_EQ (context.startBar, 17);
+    EXPECT_EQ (context.barCount, 2);
+
+    // A real genre stays, and with an unmuted drum track the bed is drums and bass.
+    window.followGenre ("hip hop");
+    project.addMidiTrack ("Drums", {}, false);
+    context = window.buildStemRefineContext (index, id, 0);
+    EXPECT_EQ (context.genre, "hip hop");
+    EXPECT_EQ (context.conditioningMode, "drums_bass_only");
+}
+
 TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
 {
     struct ResolveCase
@@ -442,6 +489,26 @@ TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
 
     for (const auto* text : { "hip hop", "autotune" })
         EXPECT_FALSE (isAutoStyleValue (text)) << text;
+
+    // Bar 1 from 0 s; lengths round to whole bars within 1..32; a clip under 0.05 s gets 8 bars.
+    struct SpanCase
+    {
+        double start, duration;
+        int bar, bars;
+    };
+
+    for (const auto& c : { SpanCase { 0.0, 80.0, 1, 32 }, SpanCase { -3.0, 0.04, 1, 8 }, SpanCase { 7.9999, 0.5, 5, 1 },
+                           SpanCase { 10.0, 5.0, 6, 3 } })
+    {
+        const auto span = stemSpanForClip (c.start, c.duration, 120.0);
+        EXPECT_EQ (span.startBar, c.bar) << c.start;
+        EXPECT_EQ (span.bars, c.bars) << c.duration;
+    }
+
+    EXPECT_EQ (chooseStemStyle ("auto", "", "", "a timpani roll"), "cinematic");
+    EXPECT_EQ (chooseStemStyle ("", "hip hop", "jazz", "a timpani roll"), "hip hop");
+    EXPECT_EQ (chooseStemConditioning ("Film Score", true), "prompt_only");
+    EXPECT_EQ (chooseStemConditioning ("trap", false), "prompt_only");
 }
 
 TEST (InstrumentFolders, AFolderIsStoredOnceAndTheScanFindsLibraryFoldersUpTheTree)
