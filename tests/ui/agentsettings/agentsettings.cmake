@@ -1,0 +1,3 @@
+orvane_tests(
+    AgentSettingsDialogTest.cpp
+    ProviderInstanceTextTest.cpp)
