@@ -186,7 +186,6 @@ void PromptPanel::createHeader()
     styleButton (settingsButton, Palette::trackBackground,
                  "Agent settings: providers and sign-in, neural stems, skills, tools, usage and privacy, memory");
     settingsButton.onClick = [this] { openAgentSettings (false); };
-    UI::markNotAvailableYet (settingsButton, "Agent settings");
     threadsButton.onClick = [this]
     {
         juce::PopupMenu menu;
