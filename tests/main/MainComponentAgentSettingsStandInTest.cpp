@@ -26,8 +26,9 @@ struct SentRequests : PromptPanel::Listener
     juce::StringArray calls;
 };
 
-/** The whole window against the stand-in, on the desktop at 1100 by 700. */
-class AgentSettingsStandInTest : public ::testing::Test
+/** The whole window against the stand-in, on the desktop at 1100 by 700; the user types and presses
+    keys, so it runs on a display of its own. */
+class AgentSettingsStandInOnItsOwnDisplay : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -67,7 +68,7 @@ protected:
 };
 } // namespace
 
-TEST_F (AgentSettingsStandInTest, TheHeaderOpensOneDialogFilledFromTheBackend)
+TEST_F (AgentSettingsStandInOnItsOwnDisplay, TheHeaderOpensOneDialogFilledFromTheBackend)
 {
     clickSettings();
     ASSERT_NE (dialog(), nullptr);
@@ -111,7 +112,7 @@ TEST_F (AgentSettingsStandInTest, TheHeaderOpensOneDialogFilledFromTheBackend)
     EXPECT_NE (tab().findByokRow ("demo_byok"), nullptr);
 }
 
-TEST_F (AgentSettingsStandInTest, AKeyGoesToTheBackendOnceAndIsNeverKept)
+TEST_F (AgentSettingsStandInOnItsOwnDisplay, AKeyGoesToTheBackendOnceAndIsNeverKept)
 {
     clickSettings();
     ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("demo_byok") != nullptr; }, 10000)) << rig.backend.getLog();
@@ -153,7 +154,7 @@ TEST_F (AgentSettingsStandInTest, AKeyGoesToTheBackendOnceAndIsNeverKept)
                            10000));
 }
 
-TEST_F (AgentSettingsStandInTest, ChangesComeBackInTheNextSnapshot)
+TEST_F (AgentSettingsStandInOnItsOwnDisplay, ChangesComeBackInTheNextSnapshot)
 {
     clickSettings();
     ASSERT_TRUE (runUntil ([&] { return tab().findAcpRow ("demo_acp") != nullptr; }, 10000)) << rig.backend.getLog();

@@ -124,6 +124,12 @@ void PromptPanel::refreshAgentSettingsModelStatus()
                               });
 }
 
+void PromptPanel::showAgentSettingsStatus (const juce::String& text, bool isError)
+{
+    if (settingsDialog != nullptr)
+        settingsDialog->getContent().showStatusMessage (text, isError);
+}
+
 void PromptPanel::closeAgentSettings()
 {
     std::unique_ptr<AgentSettingsDialogWindow> doomed (settingsDialog);

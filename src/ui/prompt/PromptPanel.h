@@ -147,6 +147,8 @@ public:
     /** Deletes the dialog; replies arriving later are only cached. */
     void closeAgentSettings();
     AgentSettingsDialogWindow* getAgentSettingsDialog() const noexcept { return settingsDialog; }
+    /** A status text in the open settings dialog; nothing while none is open. */
+    void showAgentSettingsStatus (const juce::String& text, bool isError);
 
     //==============================================================================
     // Prompt and options

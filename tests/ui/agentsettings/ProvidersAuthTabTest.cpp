@@ -70,6 +70,10 @@ protected:
     AgentSettingsDialogWindow dialog;
     juce::StringArray updates, probes, logins, keys;
 };
+/** Typing needs the display's keyboard focus, which windows of tests running beside it could take. */
+class ProvidersAuthTabTypingOnItsOwnDisplay : public ProvidersAuthTabTest
+{
+};
 } // namespace
 
 TEST_F (ProvidersAuthTabTest, SnapshotRowsShowTheirConfiguredState)
@@ -166,7 +170,7 @@ TEST_F (ProvidersAuthTabTest, TogglesAndRemovalsSendOneActionEach)
     EXPECT_EQ (statusColour(), juce::Colour (0xfff44336));
 }
 
-TEST_F (ProvidersAuthTabTest, SaveKeySendsTheTrimmedKeyOnceAndEmptiesTheField)
+TEST_F (ProvidersAuthTabTypingOnItsOwnDisplay, SaveKeySendsTheTrimmedKeyOnceAndEmptiesTheField)
 {
     content().onAgentSettingsSnapshot (snapshot);
     auto& field = byok ("x").getKeyField();
@@ -315,7 +319,7 @@ TEST_F (ProvidersAuthTabTest, RegistryEntriesFillTheComboAndAddFromIt)
     EXPECT_EQ (box.getTextWhenNothingSelected(), "No registry entries available");
 }
 
-TEST_F (ProvidersAuthTabTest, TheAddFormsBuildInstancesFromWhatIsTyped)
+TEST_F (ProvidersAuthTabTypingOnItsOwnDisplay, TheAddFormsBuildInstancesFromWhatIsTyped)
 {
     auto& t = tab();
     scrollTo (t.getAddByokButton());
