@@ -405,7 +405,7 @@ void MainComponent::wireWorkspace()
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)
-            safeThis->promptPanel->openAgentSettings (true);
+            safeThis->promptPanel->openProviderSetup();
     };
     workspace->onFxChainEdited = [safeThis] (const juce::String& key, const juce::Array<FXUnit>& units)
     {

@@ -186,3 +186,21 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, ChangesComeBackInTheNextSnapshot)
     UserInput::click (added->getRemoveButton());
     ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("my_remote_26b") == nullptr; }, 10000));
 }
+
+TEST_F (AgentSettingsStandInOnItsOwnDisplay, StemSettingsOpenTheProvidersPageAtTheNeuralStems)
+{
+    ASSERT_TRUE (window->getWorkspace()->onOpenNeuralStemSettings);
+    window->getWorkspace()->onOpenNeuralStemSettings();
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_EQ (dialog()->getContent().getTabs().getCurrentTabIndex(), AgentSettingsContent::providersTab);
+    EXPECT_TRUE (tab().isHighlightActive());
+    EXPECT_EQ (tab().getViewport().getViewPositionY(), juce::jmax (0, tab().getNeuralStemsHeading().getY() - 8));
+
+    // The snapshot that arrives meanwhile keeps the section in view.
+    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("demo_byok") != nullptr; }, 10000)) << rig.backend.getLog();
+    if (tab().isHighlightActive())
+    {
+        EXPECT_EQ (tab().getViewport().getViewPositionY(), juce::jmax (0, tab().getNeuralStemsHeading().getY() - 8));
+    }
+    testsupport::writeSnapshot (*dialog(), "agent_settings_standin_stems_highlight");
+}
