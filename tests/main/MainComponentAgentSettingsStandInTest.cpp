@@ -62,6 +62,19 @@ protected:
         UserInput::click (*button);
     }
 
+    /** As typeInto of the providers page's tests: the dialog holds the display's focus before the click. */
+    void typeInto (juce::TextEditor& editor, const juce::String& text)
+    {
+        auto& top = *editor.getTopLevelComponent();
+        top.toFront (true);
+        runUntil ([&top] { return top.getPeer() != nullptr && top.getPeer()->isFocused(); }, 5000);
+        testsupport::pumpMessages (100);
+        UserInput::click (editor);
+        ASSERT_TRUE (runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000));
+        UserInput::type (editor, text);
+        ASSERT_EQ (editor.getText(), text);
+    }
+
     testsupport::StandInWindow rig{ { "--no-fluidsynth", "--acp-installed" } };
     std::unique_ptr<MainComponent>& window = rig.window;
     SentRequests sent;
@@ -119,8 +132,7 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, AKeyGoesToTheBackendOnceAndIsNeverK
 
     const juce::String secret ("sk-standin-9f8e7d6c5b4a");
     auto* row = tab().findByokRow ("demo_byok");
-    UserInput::click (row->getKeyField());
-    UserInput::type (row->getKeyField(), "  " + secret + "  ");
+    typeInto (row->getKeyField(), "  " + secret + "  ");
     UserInput::click (row->getSaveKeyButton());
     EXPECT_TRUE (row->getKeyField().isEmpty());
     // The backend may have answered already while the click was handled.
@@ -170,8 +182,7 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, ChangesComeBackInTheNextSnapshot)
     auto& t = tab();
     t.getViewport().setViewPosition (0, t.getPage().getHeight());
     testsupport::pumpMessages (30);
-    UserInput::click (t.getInstanceNameEditor());
-    UserInput::type (t.getInstanceNameEditor(), "My Remote 26B");
+    typeInto (t.getInstanceNameEditor(), "My Remote 26B");
     t.getPresetBox().setSelectedId (4, juce::sendNotificationSync);
     UserInput::click (t.getAddByokButton());
     EXPECT_EQ (status(), "Added BYOK provider instance: My Remote 26B");

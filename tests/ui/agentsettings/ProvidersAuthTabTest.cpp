@@ -60,10 +60,18 @@ protected:
         testsupport::pumpMessages (20);
     }
 
+    /** The window gets the display's focus first, so that bringing it forward later cannot move the
+        keyboard focus off the field the user clicked. */
     void typeInto (juce::TextEditor& editor, const juce::String& text)
     {
+        dialog.toFront (true);
+        runUntil ([this] { return dialog.getPeer() != nullptr && dialog.getPeer()->isFocused(); }, 5000);
+        testsupport::pumpMessages (100);
         UserInput::click (editor);
+        ASSERT_TRUE (runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000));
+        const auto before = editor.getText();
         UserInput::type (editor, text);
+        ASSERT_EQ (editor.getText(), before + text);
     }
 
     AgentBridgeClient client{ "http://127.0.0.1:1" };
