@@ -403,6 +403,11 @@ void MainComponent::wireWorkspace()
         if (safeThis != nullptr)
             safeThis->startNeuralStemGeneration (request);
     };
+    workspace->onStemRequestForClip = [safeThis] (int trackIndex, int audioTrackId, int clipIndex)
+    {
+        if (safeThis != nullptr)
+            safeThis->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
+    };
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)

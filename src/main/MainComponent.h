@@ -279,6 +279,8 @@ public:
     /** What a stem made for an audio clip is told: the clip's bars and levels, its track and role,
         the song's style, conditioning, tempo, key, prompt, sections and track names. */
     PromptPanel::StemRefineContext buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const;
+    /** "Stem for this clip": hands the clip's description to the agent's stem proposal. */
+    void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
     /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);

@@ -144,3 +144,12 @@ PromptPanel::StemRefineContext MainComponent::buildStemRefineContext (int trackI
     context.activeTracks = names.joinIntoString (", ");
     return context;
 }
+
+void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
+{
+    if (promptPanel == nullptr)
+        return;
+
+    // The agent proposes the stem's prompt; an accepted proposal comes back as a stem request.
+    promptPanel->requestStemRefine (buildStemRefineContext (trackIndex, audioTrackId, clipIndex));
+}
