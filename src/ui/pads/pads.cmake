@@ -1,2 +1,3 @@
 orvane_sources(
-    MpcPadDeckComponent.cpp)
+    MpcPadDeckComponent.cpp
+    MpcSampleChopView.cpp)

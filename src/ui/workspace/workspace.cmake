@@ -1,10 +1,13 @@
 orvane_sources(
     NeuralStemDialog.cpp
+    StemChopSource.cpp
     VisualizationPanel.cpp
     VisualizationPanelCard.cpp
     VisualizationPanelLayout.cpp
     VisualizationPanelPads.cpp
     VisualizationPanelRecord.cpp
     VisualizationPanelRouting.cpp
+    VisualizationPanelStemAudition.cpp
+    VisualizationPanelStems.cpp
     VisualizationPanelSynth.cpp
     VisualizationPanelTracks.cpp)

@@ -1,5 +1,6 @@
 orvane_tests(
     GenreThemeTest.cpp
+    StemInspectorTest.cpp
     VisualizationPanelPadsTest.cpp
     VisualizationPanelRoutingTest.cpp
     VisualizationPanelSynthTest.cpp
