@@ -18,6 +18,7 @@ orvane_tests(
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp

@@ -3,6 +3,8 @@
 #include "ui/Palette.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace UI
 {
@@ -378,6 +380,7 @@ void AudioStemInspector::setPoppedOut (bool shouldBe)
         return;
 
     poppedOut = shouldBe;
+    expanded = poppedOut || quickChopOpen;
 
     if (poppedOut)
         collapsed = false;
@@ -462,6 +465,8 @@ void AudioStemInspector::setQuickChopOpen (bool open)
         return;
 
     quickChopOpen = open;
+    // The docked inspector grows to make room for the chop row.
+    expanded = open || poppedOut;
     refreshButtonStates();
     resized();
     repaint();
@@ -537,17 +542,39 @@ bool AudioStemInspector::keyPressed (const juce::KeyPress& key)
 void AudioStemInspector::resized()
 {
     auto area = getLocalBounds().reduced (6, 4);
-    headerArea = area.removeFromTop (24);
-    auto header = headerArea;
+    const bool narrow = area.getWidth() < 628;
+    auto buttons = area.removeFromTop (narrow ? 22 : 24);
 
-    popOutButton.setBounds (header.removeFromRight (poppedOut ? 52 : 28).reduced (1));
-    collapseButton.setBounds (header.removeFromRight (collapseButton.isVisible() ? 26 : 0).reduced (1));
-    fxButton.setBounds (header.removeFromRight (60).reduced (1));
-    arrangeButton.setBounds (header.removeFromRight (64).reduced (1));
-    refineButton.setBounds (header.removeFromRight (58).reduced (1));
-    loopStemToggle.setBounds (header.removeFromRight (92).reduced (1));
-    auditionButton.setBounds (header.removeFromRight (64).reduced (1));
-    headerArea = header;
+    if (narrow)
+    {
+        // The name and levels get a line of their own above the buttons.
+        headerArea = buttons;
+        buttons = area.removeFromTop (22);
+    }
+
+    {
+        struct Slot
+        {
+            juce::Component* c;
+            int width;
+        };
+        const Slot slots[]{ { &popOutButton, poppedOut ? 52 : 28 }, { &collapseButton, collapseButton.isVisible() ? 26 : 0 },
+                            { &fxButton, 56 },       { &arrangeButton, 62 },
+                            { &refineButton, 54 },   { &loopStemToggle, 90 },
+                            { &auditionButton, 62 } };
+        int total = 0;
+
+        for (const auto& slot : slots)
+            total += slot.width;
+
+        const float scale = narrow ? juce::jmin (1.0f, (float) buttons.getWidth() / (float) juce::jmax (1, total)) : 1.0f;
+
+        for (const auto& slot : slots)
+            slot.c->setBounds (buttons.removeFromRight (juce::roundToInt ((float) slot.width * scale)).reduced (1));
+
+        if (!narrow)
+            headerArea = buttons;
+    }
 
     const bool showBody = !collapsed;
 
@@ -569,59 +596,83 @@ void AudioStemInspector::resized()
     }
 
     area.removeFromTop (4);
-    auto controls = area.removeFromRight (juce::jmin (360, area.getWidth() / 2));
-    area.removeFromRight (6);
 
     if (quickChopOpen)
     {
-        auto chopRow = area.removeFromBottom (24);
-        chopModeChoice.setBounds (chopRow.removeFromLeft (96).reduced (1));
-        chopRangeChoice.setBounds (chopRow.removeFromLeft (86).reduced (1));
-        chokeToggle.setBounds (chopRow.removeFromLeft (82));
-        oneShotToggle.setBounds (chopRow.removeFromLeft (62));
-        bakeToggle.setBounds (chopRow.removeFromLeft (108));
-        snapToggle.setBounds (chopRow.removeFromLeft (70));
-        openChopEditorButton.setBounds (chopRow.removeFromRight (140).reduced (1));
-        chopToPadsButton.setBounds (chopRow.removeFromRight (112).reduced (1));
-        area.removeFromBottom (4);
+        // One row when it fits, else the actions on a second row.
+        const bool twoRows = area.getWidth() < 760;
+        auto second = twoRows ? area.removeFromBottom (22) : juce::Rectangle<int>();
+        auto first = area.removeFromBottom (22);
+        chopModeChoice.setBounds (first.removeFromLeft (88).reduced (1));
+        chopRangeChoice.setBounds (first.removeFromLeft (82).reduced (1));
+        chokeToggle.setBounds (first.removeFromLeft (78));
+        oneShotToggle.setBounds (first.removeFromLeft (60));
+        snapToggle.setBounds (first.removeFromLeft (66));
+        auto actions = twoRows ? second : first;
+        bakeToggle.setBounds (actions.removeFromLeft (104));
+        openChopEditorButton.setBounds (actions.removeFromRight (138).reduced (1));
+        chopToPadsButton.setBounds (actions.removeFromRight (110).reduced (1));
+        area.removeFromBottom (2);
     }
 
+    auto controls = area.removeFromRight (narrow ? area.getWidth() * 56 / 100 : juce::jmin (360, area.getWidth() / 2));
+    area.removeFromRight (6);
     waveformArea = area;
 
-    const int rowHeight = juce::jlimit (18, 24, controls.getHeight() / 6);
-    auto row = [&] { return controls.removeFromTop (rowHeight); };
-    auto sliderRow = [&] (juce::Label& label, juce::Slider& slider)
+    const int rowHeight = juce::jlimit (17, 24, controls.getHeight() / 6);
+    auto sliderRow = [] (juce::Rectangle<int> r, juce::Label& label, juce::Slider& slider)
     {
-        auto r = row();
-        label.setBounds (r.removeFromLeft (52));
+        label.setBounds (r.removeFromLeft (50));
         slider.setBounds (r.reduced (0, 1));
     };
 
+    std::vector<std::function<void (juce::Rectangle<int>)>> rows{
+        [this] (juce::Rectangle<int> r)
+        {
+            normalizeButton.setBounds (r.removeFromRight (72).reduced (1));
+            quickChopButton.setBounds (r.removeFromRight (80).reduced (1));
+            muteToggle.setBounds (r.removeFromLeft (38));
+            soloToggle.setBounds (r.removeFromLeft (38));
+            phaseToggle.setBounds (r.removeFromLeft (64));
+        },
+        [this, sliderRow] (juce::Rectangle<int> r) { sliderRow (r, clipGainLabel, clipGainSlider); },
+        [this, sliderRow] (juce::Rectangle<int> r) { sliderRow (r, trimLabel, trimSlider); },
+        [this] (juce::Rectangle<int> r)
+        {
+            auto left = r.removeFromLeft (r.getWidth() / 2);
+            highPassLabel.setBounds (left.removeFromLeft (30));
+            highPassSlider.setBounds (left.reduced (0, 1));
+            lowPassLabel.setBounds (r.removeFromLeft (30));
+            lowPassSlider.setBounds (r.reduced (0, 1));
+        },
+        [this, sliderRow] (juce::Rectangle<int> r) { sliderRow (r, panLabel, panSlider); },
+        [this] (juce::Rectangle<int> r)
+        {
+            loopletToggle.setBounds (r.removeFromLeft (70));
+            reverseToggle.setBounds (r.removeFromLeft (48));
+            loopStartSlider.setBounds (r.removeFromLeft (r.getWidth() / 2).reduced (0, 1));
+            loopEndSlider.setBounds (r.reduced (0, 1));
+        },
+    };
+    const std::vector<std::vector<juce::Component*>> rowComponents{
+        { &normalizeButton, &quickChopButton, &muteToggle, &soloToggle, &phaseToggle },
+        { &clipGainLabel, &clipGainSlider },
+        { &trimLabel, &trimSlider },
+        { &highPassLabel, &highPassSlider, &lowPassLabel, &lowPassSlider },
+        { &panLabel, &panSlider },
+        { &loopletToggle, &reverseToggle, &loopStartSlider, &loopEndSlider },
+    };
+
+    // Rows that do not fit a short dock are left out, from the last one up.
+    for (size_t i = 0; i < rows.size(); ++i)
     {
-        auto r = row();
-        normalizeButton.setBounds (r.removeFromRight (76).reduced (1));
-        quickChopButton.setBounds (r.removeFromRight (84).reduced (1));
-        muteToggle.setBounds (r.removeFromLeft (40));
-        soloToggle.setBounds (r.removeFromLeft (40));
-        phaseToggle.setBounds (r.removeFromLeft (64));
-    }
-    sliderRow (clipGainLabel, clipGainSlider);
-    sliderRow (trimLabel, trimSlider);
-    {
-        auto r = row();
-        auto left = r.removeFromLeft (r.getWidth() / 2);
-        highPassLabel.setBounds (left.removeFromLeft (32));
-        highPassSlider.setBounds (left.reduced (0, 1));
-        lowPassLabel.setBounds (r.removeFromLeft (32));
-        lowPassSlider.setBounds (r.reduced (0, 1));
-    }
-    sliderRow (panLabel, panSlider);
-    {
-        auto r = row();
-        loopletToggle.setBounds (r.removeFromLeft (72));
-        reverseToggle.setBounds (r.removeFromLeft (50));
-        loopStartSlider.setBounds (r.removeFromLeft (r.getWidth() / 2).reduced (0, 1));
-        loopEndSlider.setBounds (r.reduced (0, 1));
+        const bool fits = controls.getHeight() >= rowHeight;
+
+        for (auto* c : rowComponents[i])
+            c->setVisible (fits);
+
+        if (fits)
+            rows[i] (controls.removeFromTop (rowHeight));
     }
 }
 
