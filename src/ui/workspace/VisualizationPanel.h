@@ -266,6 +266,16 @@ public:
     /** Grabs a web address into the live sampler; false when there is nothing to take it. */
     bool sendToLiveSampler (const StudioBrowserComponent::SamplerCaptureSelection& selection);
 
+    /** The song survey behind a neural stem request: unmuted MIDI tracks that play the role,
+        whether any drums or bass track sounds, and the texts that describe the audio bed. */
+    juce::StringArray findMatchingMidiTracks (const juce::String& role) const;
+    bool hasUnmutedRhythmTrack() const;
+    juce::String describeNeuralStemBed (const juce::String& role, const juce::String& mode) const;
+    juce::String describeNeuralStemConditioning (const juce::String& role, const juce::String& mode,
+                                                 const juce::String& bedFollow) const;
+    static constexpr const char* promptOnlyConditioningText =
+        "Prompt Only: AI receives text + BPM + Key only (zero song audio bed). Purest target instrument timbre.";
+
     /** Opens the "Generate Neural Stem" dialog, or brings it forward. */
     void openNeuralStemDialog();
     NeuralStemDialog* getNeuralStemDialog() const noexcept;

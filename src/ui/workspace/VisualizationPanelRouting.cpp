@@ -395,8 +395,19 @@ void VisualizationPanel::openNeuralStemDialog()
     neuralStemWindow.reset();
 
     auto window = std::make_unique<NeuralStemWindow>();
-    auto content = std::make_unique<NeuralStemDialog> (startBar, bars);
     juce::WeakReference<VisualizationPanel> weak (this);
+    auto describer = [weak] (const juce::String& role, const juce::String& mode, const juce::String& follow)
+    {
+        auto* panel = weak.get();
+        return panel != nullptr ? panel->describeNeuralStemConditioning (role, mode, follow)
+                                : juce::String (promptOnlyConditioningText);
+    };
+    auto matcher = [weak] (const juce::String& role)
+    {
+        auto* panel = weak.get();
+        return panel != nullptr ? panel->findMatchingMidiTracks (role) : juce::StringArray();
+    };
+    auto content = std::make_unique<NeuralStemDialog> (startBar, bars, appState.getGenre(), describer, matcher);
 
     content->onGenerate = [weak] (const NeuralStemUiRequest& request)
     {

@@ -1,9 +1,11 @@
 orvane_sources(
+    NeuralStemConditioning.cpp
     NeuralStemDialog.cpp
     StemChopSource.cpp
     VisualizationPanel.cpp
     VisualizationPanelCard.cpp
     VisualizationPanelLayout.cpp
+    VisualizationPanelNeuralStem.cpp
     VisualizationPanelPads.cpp
     VisualizationPanelRecord.cpp
     VisualizationPanelRouting.cpp

@@ -1,5 +1,6 @@
 orvane_tests(
     GenreThemeTest.cpp
+    NeuralStemConditioningTest.cpp
     StemInspectorTest.cpp
     VisualizationPanelPadsTest.cpp
     VisualizationPanelRoutingTest.cpp
