@@ -12,4 +12,5 @@ orvane_sources(
     VisualizationPanelStemAudition.cpp
     VisualizationPanelStems.cpp
     VisualizationPanelSynth.cpp
+    VisualizationPanelSynthStudio.cpp
     VisualizationPanelTracks.cpp)

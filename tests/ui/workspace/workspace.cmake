@@ -4,5 +4,6 @@ orvane_tests(
     StemInspectorTest.cpp
     VisualizationPanelPadsTest.cpp
     VisualizationPanelRoutingTest.cpp
+    VisualizationPanelSynthStudioTest.cpp
     VisualizationPanelSynthTest.cpp
     VisualizationPanelTest.cpp)
