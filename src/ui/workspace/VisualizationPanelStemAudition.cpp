@@ -26,6 +26,16 @@ struct LoopWindow
     double start = 0.0, end = 0.0;
 };
 
+/** The engine's clip with the id, else its first clip; null without clips. */
+const hxv::AudioClipInfo* findClipOrFirst (const std::vector<hxv::AudioClipInfo>& clips, const juce::String& clipId)
+{
+    for (const auto& c : clips)
+        if (clipId.isNotEmpty() && c.clipId == clipId)
+            return &c;
+
+    return clips.empty() ? nullptr : &clips.front();
+}
+
 /** The audition loop of a clip: all of it, or its looplet when that is wider than 20 ms. */
 LoopWindow auditionWindow (double start, double length, bool loopOn, float startFraction, float endFraction)
 {
@@ -112,14 +122,7 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
     bool loopOn = false;
     float loopStartFraction = 0.0f, loopEndFraction = 1.0f;
     const auto clips = tracks.getClips (audioId);
-    const hxv::AudioClipInfo* engineClip = nullptr;
-
-    for (const auto& c : clips)
-        if (clipId.isNotEmpty() && c.clipId == clipId)
-            engineClip = &c;
-
-    if (engineClip == nullptr && !clips.empty())
-        engineClip = &clips.front();
+    const auto* engineClip = findClipOrFirst (clips, clipId);
 
     if (engineClip != nullptr)
     {
@@ -237,14 +240,7 @@ VisualizationPanel::StemLoopRange VisualizationPanel::computeStemLoopRange (int 
     {
         auto& tracks = engine.getAudioTrackEngine();
         const auto clips = tracks.getClips (audioId);
-        const hxv::AudioClipInfo* clip = nullptr;
-
-        for (const auto& c : clips)
-            if (clipId.isNotEmpty() && c.clipId == clipId)
-                clip = &c;
-
-        if (clip == nullptr && !clips.empty())
-            clip = &clips.front();
+        const auto* clip = findClipOrFirst (clips, clipId);
 
         if (clip != nullptr)
         {
