@@ -4,6 +4,7 @@
 #include "project/Identifiers.h"
 #include "ui/arrangement/TrackLaneContent.h"
 #include "ui/inspectors/AudioStemInspector.h"
+#include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/StemStudioPopOutContent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/window/FloatingToolWindow.h"
@@ -586,4 +587,21 @@ TEST_F (StemInspectorTest, OpeningAnAudioTrackShowsItsInspectorOverTheRoll)
     EXPECT_EQ (panel.getStatusText(), "Editing Track 1");
     EXPECT_NEAR (roll->getScrollSeconds(), 2.0 - 0.24, 1e-6);
     EXPECT_NEAR (roll->getVisibleSeconds(), 2.0 + 0.48, 0.02);
+}
+
+TEST_F (VisualizationPanelTest, SelectingTheSameTrackAgainKeepsTheSynthPreview)
+{
+    addTracks();
+    auto* synth = panel.getSynthInspector();
+    selectTrackByClick (firstMidi);
+    synth->onPreviewNoteOn (firstMidi, 60, false, true);
+    ASSERT_TRUE (synth->isPreviewIndicatorOn());
+
+    selectTrackByClick (firstMidi);
+    EXPECT_TRUE (synth->isPreviewIndicatorOn());
+    EXPECT_EQ (panel.getPreviewedSynthSlot(), panel.trackSlotIndex (firstMidi));
+
+    selectTrackByClick (firstMidi + 1);
+    EXPECT_FALSE (synth->isPreviewIndicatorOn());
+    EXPECT_EQ (panel.getPreviewedSynthSlot(), -1);
 }
