@@ -129,6 +129,7 @@ void MainComponent::scanVst3Requested()
 
             auto& scanned = safeThis->audioEngine.getPluginHost();
             scanned.saveKnownPluginList (hxv::PluginHostManager::getKnownPluginsFile());
+            safeThis->syncPluginsIntoCatalogue();
             safeThis->refreshVst3Choices();
 
             const auto error = scanned.getLastScanError();

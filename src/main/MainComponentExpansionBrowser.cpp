@@ -1,0 +1,92 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "library/InstrumentCatalog.h"
+#include "instruments/PluginHostManager.h"
+#include "library/Vst3PluginClassification.h"
+#include "ui/window/FloatingToolWindow.h"
+
+void MainComponent::syncPluginsIntoCatalogue()
+{
+    auto& catalog = audioEngine.getInstrumentCatalog();
+    catalog.refreshVst3Items (hxv::pluginCatalogEntries (audioEngine.getPluginHost().getInstrumentPlugins()));
+
+    if (const auto file = hxv::getInstrumentCatalogFile(); ! catalog.save (file))
+        juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
+
+    if (expansionBrowser != nullptr)
+        expansionBrowser->refreshCatalogView();
+}
+
+void MainComponent::openExpansionPacksWindow()
+{
+    if (expansionPacksWindow == nullptr)
+        expansionPacksWindow = std::make_unique<FloatingToolWindow> ("Expansion Packs", juce::Colour (0xff1e1e1e),
+                                                                      expansionBrowser.get());
+
+    if (auto* window = dynamic_cast<FloatingToolWindow*> (expansionPacksWindow.get()))
+        window->present (900, 660, this);
+
+    expansionBrowser->refreshCatalogView();
+    expansionBrowser->reloadAll();
+}
+
+void MainComponent::vst3ScanRequested()
+{
+    auto& host = audioEngine.getPluginHost();
+    if (host.isScanning())
+    {
+        expansionBrowser->setVst3ScanState ("VST3 plugin scan already in progress...", true);
+        return;
+    }
+
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    host.startScan (
+        [safeThis] (const juce::String& name, float fraction)
+        {
+            if (safeThis == nullptr)
+                return;
+            const auto percent = juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0f));
+            safeThis->expansionBrowser->setVst3ScanState ("Scanning VST3 (" + juce::String (percent) + "%)"
+                                                              + (name.isNotEmpty() ? ": " + name : juce::String ("...")),
+                                                          true);
+        },
+        [safeThis] (int count)
+        {
+            if (safeThis == nullptr)
+                return;
+            auto& scanned = safeThis->audioEngine.getPluginHost();
+            scanned.saveKnownPluginList (hxv::PluginHostManager::getKnownPluginsFile());
+            safeThis->syncPluginsIntoCatalogue();
+            safeThis->refreshVst3Choices();
+            safeThis->refreshInstrumentChoices();
+
+            const auto error = scanned.getLastScanError();
+            safeThis->expansionBrowser->setVst3ScanState (error.isNotEmpty() ? error
+                                                                             : "VST3 scan complete: " + juce::String (count)
+                                                                                   + " instruments found",
+                                                          false);
+        });
+}
+
+void MainComponent::catalogPreferenceChanged (const juce::String& itemId)
+{
+    refreshInstrumentChoices();
+    setStatusText ("Saved catalog preference: " + itemId);
+}
+
+void MainComponent::packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary)
+{
+    // The panel has indexed and saved the folder already; remember it for the next start.
+    auto folders = juce::StringArray::fromTokens (appState.getLastInstrumentPath(), ";", {});
+    folders.trim();
+    folders.removeEmptyStrings();
+    if (! folders.contains (folderPath))
+    {
+        folders.add (folderPath);
+        appState.setLastInstrumentPath (folders.joinIntoString (";"));
+    }
+
+    refreshInstrumentChoices();
+    setStatusText ((copiedToLibrary ? "Copied & indexed pack: " : "Indexed pack: ") + juce::File (folderPath).getFileName());
+}
