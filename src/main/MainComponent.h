@@ -415,6 +415,9 @@ private:
     void vst3ScanRequested() override;
     void catalogPreferenceChanged (const juce::String& itemId) override;
     void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
+    void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
+    /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
+    int trackForChosenInstrument();
     /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
 

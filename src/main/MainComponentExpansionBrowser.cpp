@@ -90,3 +90,13 @@ void MainComponent::packFolderIndexed (const juce::String& folderPath, bool copi
     refreshInstrumentChoices();
     setStatusText ((copiedToLibrary ? "Copied & indexed pack: " : "Indexed pack: ") + juce::File (folderPath).getFileName());
 }
+
+void MainComponent::catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item)
+{
+    const int trackIndex = trackForChosenInstrument();
+    if (trackIndex < 0)
+        return;
+
+    trackInstrumentChangeRequested (trackIndex, item.id);
+    setStatusText ("Loaded " + item.display_name + " to Track " + juce::String (trackIndex + 1));
+}

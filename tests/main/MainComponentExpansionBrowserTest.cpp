@@ -3,6 +3,8 @@
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
 #include "main/MainComponentTestSupport.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -163,6 +165,11 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ToolsOpensTheCatalogueWhoseC
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Unpin Default (warm_pad)"));
         ASSERT_TRUE (runUntil ([&] { return requests.preferences.size() == 4 && UserInput::openMenuWindows().empty(); }, 10000));
         EXPECT_EQ (engine.getInstrumentCatalog().findItem (padId)->pinned_role, "");
+
+        // A double-click gives the instrument to the selected track.
+        UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (0, true).getCentre());
+        ASSERT_TRUE (runUntil ([&] { return appState.getProjectState().getTrack (0)[Project::IDs::instrumentId].toString() == padId; }));
+        EXPECT_EQ (window.getStatusText(), "Loaded Warm Analog Pad to Track 1");
 
         // A family button narrows the table.
         UserInput::click (*panel.getFamilyButton ("Bass"));
