@@ -120,6 +120,9 @@ private:
     void addMissingBuiltInPresets();
     void applyUserOverrides();
     void publishSnapshot();
+    /** After items were replaced or added: now as updated_at, the presets back, the overrides
+        applied, the index rebuilt and a copy published. */
+    void finishItemChange();
     void resetToBuiltIns();
     juce::String findBestCatalogItemForFamily (const juce::String& family, const juce::String& role,
                                                const juce::StringArray& genreWords, const juce::String& genre) const;

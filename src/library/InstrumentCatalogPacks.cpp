@@ -75,11 +75,7 @@ int InstrumentCatalog::applyPackScan (const juce::File& root, const juce::String
     const int count = (int) scanned.size();
     items.insert (items.end(), std::make_move_iterator (scanned.begin()), std::make_move_iterator (scanned.end()));
 
-    updatedAt = now();
-    addMissingBuiltInPresets();
-    applyUserOverrides();
-    rebuildIdIndex();
-    publishSnapshot();
+    finishItemChange();
     return count;
 }
 

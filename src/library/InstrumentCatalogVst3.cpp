@@ -58,11 +58,7 @@ int InstrumentCatalog::refreshVst3Items (const std::vector<PluginCatalogEntry>& 
         ++count;
     }
 
-    updatedAt = now();
-    addMissingBuiltInPresets();
-    applyUserOverrides();
-    rebuildIdIndex();
-    publishSnapshot();
+    finishItemChange();
     return count;
 }
 } // namespace hxv

@@ -2,7 +2,6 @@
 
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
-#include "instruments/PluginHostManager.h"
 #include "library/Vst3PluginClassification.h"
 #include "ui/window/FloatingToolWindow.h"
 
@@ -31,43 +30,7 @@ void MainComponent::openExpansionPacksWindow()
     expansionBrowser->reloadAll();
 }
 
-void MainComponent::vst3ScanRequested()
-{
-    auto& host = audioEngine.getPluginHost();
-    if (host.isScanning())
-    {
-        expansionBrowser->setVst3ScanState ("VST3 plugin scan already in progress...", true);
-        return;
-    }
-
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-    host.startScan (
-        [safeThis] (const juce::String& name, float fraction)
-        {
-            if (safeThis == nullptr)
-                return;
-            const auto percent = juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0f));
-            safeThis->expansionBrowser->setVst3ScanState ("Scanning VST3 (" + juce::String (percent) + "%)"
-                                                              + (name.isNotEmpty() ? ": " + name : juce::String ("...")),
-                                                          true);
-        },
-        [safeThis] (int count)
-        {
-            if (safeThis == nullptr)
-                return;
-            auto& scanned = safeThis->audioEngine.getPluginHost();
-            scanned.saveKnownPluginList (hxv::PluginHostManager::getKnownPluginsFile());
-            safeThis->syncPluginsIntoCatalogue();
-            safeThis->refreshVst3Choices();
-            safeThis->refreshInstrumentChoices();
-
-            const auto error = scanned.getLastScanError();
-            safeThis->expansionBrowser->setVst3ScanState (error.isNotEmpty() ? error
-                                                                             : "VST3 scan complete: " + juce::String (count)
-                                                                                   + " instruments found",
-                                                          false);
-        });
-}
+void MainComponent::vst3ScanRequested() { scanVst3Requested(); }
 
 void MainComponent::catalogPreferenceChanged (const juce::String& itemId)
 {

@@ -1,20 +1,12 @@
 #include "library/InstrumentCatalog.h"
 
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void writeFiles (const juce::File& root, std::initializer_list<const char*> paths)
-{
-    for (auto* path : paths)
-    {
-        const auto file = root.getChildFile (path);
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithText ("data"));
-    }
-}
 
 int itemsOfPack (const hxv::InstrumentCatalog& catalog, const juce::String& pack)
 {
@@ -46,7 +38,7 @@ TEST (InstrumentCatalogPacks, AFolderAddedTwiceIsOneSourceWithOneSetOfItems)
 {
     testsupport::TempFolder temp;
     const auto pack = temp.getChildFile ("My Pack");
-    writeFiles (pack, { "Kicks/Kick 01.wav", "Keys/Rhodes.sfz", "Keys/Rhodes.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (pack, { "Kicks/Kick 01.wav", "Keys/Rhodes.sfz", "Keys/Rhodes.wav" }));
     hxv::InstrumentCatalog catalog;
 
     EXPECT_EQ (catalog.addPackFolder (pack, false, temp.getChildFile ("library")), 2);
@@ -63,7 +55,7 @@ TEST (InstrumentCatalogPacks, AFolderAddedTwiceIsOneSourceWithOneSetOfItems)
 
     // A parent indexed after its subfolder takes the subfolder's items under its own name.
     const auto sub = temp.getChildFile ("Parent/Sub");
-    writeFiles (sub, { "Pad.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (sub, { "Pad.wav" }));
     catalog.addPackFolder (sub, false, {});
     EXPECT_EQ (itemsOfPack (catalog, "Sub"), 1);
     catalog.addPackFolder (temp.getChildFile ("Parent"), false, {});
@@ -78,8 +70,8 @@ TEST (InstrumentCatalogPacks, ReindexingTakesOnlyChangedFoldersAndKeepsTheUsersE
 {
     testsupport::TempFolder temp;
     const auto one = temp.getChildFile ("One"), two = temp.getChildFile ("Two");
-    writeFiles (one, { "Bass 808.wav" });
-    writeFiles (two, { "Warm Pad.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (one, { "Bass 808.wav" }));
+    ASSERT_TRUE (testsupport::writeFiles (two, { "Warm Pad.wav" }));
     hxv::InstrumentCatalog catalog;
     catalog.addPackFolder (one, false, {});
     catalog.addPackFolder (two, false, {});
@@ -109,8 +101,8 @@ TEST (InstrumentCatalogPacks, LibraryCopiesBelongToOneSourceEachAndTellWhetherTh
     testsupport::TempFolder temp;
     const auto library = temp.getChildFile ("library");
     const auto first = temp.getChildFile ("a/Drums"), second = temp.getChildFile ("b/Drums");
-    writeFiles (first, { "Kick.wav" });
-    writeFiles (second, { "Snare.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (first, { "Kick.wav" }));
+    ASSERT_TRUE (testsupport::writeFiles (second, { "Snare.wav" }));
 
     hxv::InstrumentCatalog catalog;
     bool copied = false;
@@ -122,7 +114,7 @@ TEST (InstrumentCatalogPacks, LibraryCopiesBelongToOneSourceEachAndTellWhetherTh
     EXPECT_EQ (catalog.addPackFolder (second, true, library, &copied), 1);
     EXPECT_TRUE (library.getChildFile ("Drums (2)/Snare.wav").existsAsFile());
     EXPECT_FALSE (library.getChildFile ("Drums/Snare.wav").exists());
-    writeFiles (first, { "Hat.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (first, { "Hat.wav" }));
     EXPECT_EQ (catalog.addPackFolder (first, true, library, &copied), 2);
     EXPECT_TRUE (library.getChildFile ("Drums/Hat.wav").existsAsFile());
     ASSERT_EQ (catalog.getSources().size(), 2u);
@@ -136,7 +128,7 @@ TEST (InstrumentCatalogPacks, LibraryCopiesBelongToOneSourceEachAndTellWhetherTh
 
     // Names keep parentheses and lose full stops; the items keep the folder's whole name.
     const auto dotted = temp.getChildFile ("Vol.2 (Live)");
-    writeFiles (dotted, { "Pad.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (dotted, { "Pad.wav" }));
     catalog.addPackFolder (dotted, true, library, &copied);
     EXPECT_TRUE (library.getChildFile ("Vol2 (Live)/Pad.wav").existsAsFile());
     EXPECT_EQ (itemsOfPack (catalog, "Vol.2 (Live)"), 1);
@@ -145,7 +137,7 @@ TEST (InstrumentCatalogPacks, LibraryCopiesBelongToOneSourceEachAndTellWhetherTh
     const auto blocked = temp.getChildFile ("blocked");
     ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
     const auto lone = temp.getChildFile ("Lone");
-    writeFiles (lone, { "Lead.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (lone, { "Lead.wav" }));
     EXPECT_EQ (catalog.addPackFolder (lone, true, blocked, &copied), 1);
     EXPECT_FALSE (copied);
     EXPECT_FALSE (catalog.getSources().back().copied_to_library);

@@ -1,5 +1,6 @@
 #include "library/PackFolderScan.h"
 
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,6 @@
 namespace
 {
 /** Writes the files (relative paths) with a few bytes each. */
-void writeFiles (const juce::File& root, std::initializer_list<const char*> paths)
-{
-    for (auto* path : paths)
-    {
-        const auto file = root.getChildFile (path);
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithText ("data"));
-    }
-}
 
 juce::StringArray kindsOf (const std::vector<hxv::InstrumentCatalogItem>& items)
 {
@@ -98,8 +90,8 @@ TEST (PackFolderScan, FoldersGiveTheirKindsInDepthFirstOrder)
 {
     testsupport::TempFolder temp;
     const auto seven = temp.getChildFile ("Seven");
-    writeFiles (seven, { "Piano_C1.wav", "Piano_C2.wav", "Piano_C3.wav", "Piano_C4.wav", "Piano_C5.wav", "Piano_C6.wav",
-                         "Piano_C7.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (seven, { "Piano_C1.wav", "Piano_C2.wav", "Piano_C3.wav", "Piano_C4.wav", "Piano_C5.wav", "Piano_C6.wav",
+                         "Piano_C7.wav" }));
     const auto items = hxv::scanPackFolder (seven, "My Pack");
     ASSERT_EQ (items.size(), 1u);
     EXPECT_EQ (items[0].source_type, "multisample_folder");
@@ -108,22 +100,22 @@ TEST (PackFolderScan, FoldersGiveTheirKindsInDepthFirstOrder)
     EXPECT_TRUE (items[0].tags.contains ("multisample_folder"));
 
     const auto six = temp.getChildFile ("Six");
-    writeFiles (six, { "Piano_C1.wav", "Piano_C2.wav", "Piano_C3.wav", "Piano_C4.wav", "Piano_C5.wav", "Piano_C6.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (six, { "Piano_C1.wav", "Piano_C2.wav", "Piano_C3.wav", "Piano_C4.wav", "Piano_C5.wav", "Piano_C6.wav" }));
     EXPECT_EQ (kindsOf (hxv::scanPackFolder (six, "P")).joinIntoString (","),
                "audio Piano_C1.wav,audio Piano_C2.wav,audio Piano_C3.wav,audio Piano_C4.wav,audio Piano_C5.wav,audio Piano_C6.wav");
 
     // Ten files, six note-named: exactly 60 % is one instrument; five are ten samples.
     const auto ten = temp.getChildFile ("Ten");
-    writeFiles (ten, { "a C1.wav", "b C2.wav", "c C3.wav", "d C4.wav", "e C5.wav", "f C6.wav", "g.wav", "h.wav", "i.wav", "j.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (ten, { "a C1.wav", "b C2.wav", "c C3.wav", "d C4.wav", "e C5.wav", "f C6.wav", "g.wav", "h.wav", "i.wav", "j.wav" }));
     EXPECT_EQ (hxv::scanPackFolder (ten, "P").size(), 1u);
     temp.getChildFile ("Ten/f C6.wav").moveFileTo (temp.getChildFile ("Ten/f.wav"));
     EXPECT_EQ (hxv::scanPackFolder (ten, "P").size(), 10u);
 
     // A program with its Samples folder gives the program only; a folder named otherwise is listed.
     const auto kit = temp.getChildFile ("Kit");
-    writeFiles (kit, { "Kit.xpm", "Beside.wav", "Samples/K1.wav", "Samples/K2.wav", "Samples/Kicks/Deep.wav", "Drums/Snare.wav",
+    ASSERT_TRUE (testsupport::writeFiles (kit, { "Kit.xpm", "Beside.wav", "Samples/K1.wav", "Samples/K2.wav", "Samples/Kicks/Deep.wav", "Drums/Snare.wav",
                        "._Hidden.wav", "_Kick.wav", "_Archive/A.wav", ".git/G.wav", "__MACOSX/M.wav", "Loop.mp3", "Bank.sf2",
-                       "Sub/Piano.sf2", "Sub/Samples/S.wav", "Zed.sfz" });
+                       "Sub/Piano.sf2", "Sub/Samples/S.wav", "Zed.sfz" }));
     EXPECT_EQ (kindsOf (hxv::scanPackFolder (kit, "P")).joinIntoString (","),
                "xpm Kit.xpm,sfz Zed.sfz,sf2 Bank.sf2,audio Snare.wav,audio Deep.wav,sf2 Piano.sf2,audio S.wav");
 
@@ -136,7 +128,7 @@ TEST (PackFolderScan, WalksStopSixteenLevelsDownAndNeverFollowLinksBackUp)
 {
     testsupport::TempFolder temp;
     const auto root = temp.getChildFile ("Deep");
-    writeFiles (root, { (nested (16) + "/Listed.wav").toRawUTF8(), (nested (17) + "/Hidden.wav").toRawUTF8() });
+    ASSERT_TRUE (testsupport::writeFiles (root, { (nested (16) + "/Listed.wav").toRawUTF8(), (nested (17) + "/Hidden.wav").toRawUTF8() }));
     EXPECT_EQ (kindsOf (hxv::scanPackFolder (root, "P")).joinIntoString (","), "audio Listed.wav");
     EXPECT_EQ (hxv::computeFolderFingerprint (root).fileCount, 1);
 
@@ -147,7 +139,7 @@ TEST (PackFolderScan, WalksStopSixteenLevelsDownAndNeverFollowLinksBackUp)
 
     // Two links back up the tree would multiply the walk; they are skipped.
     const auto looped = temp.getChildFile ("Looped");
-    writeFiles (looped, { "a/One.wav", "b/Two.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (looped, { "a/One.wav", "b/Two.wav" }));
     ASSERT_EQ (symlink (looped.getFullPathName().toRawUTF8(), looped.getChildFile ("a/up").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (symlink (looped.getFullPathName().toRawUTF8(), looped.getChildFile ("b/up").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (symlink (looped.getChildFile ("b").getFullPathName().toRawUTF8(),
@@ -159,7 +151,7 @@ TEST (PackFolderScan, WalksStopSixteenLevelsDownAndNeverFollowLinksBackUp)
 
     // An unreadable folder gives nothing and stops nothing (unless the tests run as root).
     const auto locked = temp.getChildFile ("Locked");
-    writeFiles (locked, { "Open/Fine.wav", "Shut/Never.wav" });
+    ASSERT_TRUE (testsupport::writeFiles (locked, { "Open/Fine.wav", "Shut/Never.wav" }));
     locked.getChildFile ("Shut").setExecutePermission (false);
     ASSERT_EQ (chmod (locked.getChildFile ("Shut").getFullPathName().toRawUTF8(), 0), 0);
     const auto found = kindsOf (hxv::scanPackFolder (locked, "P"));

@@ -6,6 +6,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/ShownMenus.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/library/ExpansionBrowserPanel.h"
@@ -55,15 +56,6 @@ juce::String overridesInFile()
     return juce::JSON::toString (json.getProperty ("user_overrides", {}), true);
 }
 
-void writeFiles (const juce::File& root, std::initializer_list<const char*> paths)
-{
-    for (auto* path : paths)
-    {
-        const auto file = root.getChildFile (path);
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithText ("RIFF data"));
-    }
-}
 } // namespace
 
 // Tools > Expansions shows the catalogue by pack; favourite, pin and re-tag from the buttons and
@@ -201,8 +193,8 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ToolsOpensTheCatalogueWhoseC
 
         // Import a pack with the copy toggle on; it is walked in the background.
         const auto pack = temp.getChildFile ("Dusty Keys");
-        writeFiles (pack, { "Keys/Rhodes_C1.wav", "Keys/Rhodes_C2.wav", "Keys/Rhodes_C3.wav", "Keys/Rhodes_C4.wav",
-                            "Keys/Rhodes_C5.wav", "Keys/Rhodes_C6.wav", "Keys/Rhodes_C7.wav", "Drums/Kick.wav" });
+        ASSERT_TRUE (testsupport::writeFiles (pack, { "Keys/Rhodes_C1.wav", "Keys/Rhodes_C2.wav", "Keys/Rhodes_C3.wav", "Keys/Rhodes_C4.wav",
+                            "Keys/Rhodes_C5.wav", "Keys/Rhodes_C6.wav", "Keys/Rhodes_C7.wav", "Drums/Kick.wav" }, "RIFF data"));
         UserInput::click (panel.getCopyToggle());
         panel.importChosenFolder (pack);
         EXPECT_TRUE (panel.getCancelScanButton().isVisible());
