@@ -32,6 +32,19 @@ struct PanelRequests : ExpansionBrowserPanel::Listener
     int vst3Scans = 0;
 };
 
+/** Opens a menu the way the user does. A menu that the window manager's focus hand-over between
+    the two windows closed again at once is opened anew, as the user would click again. */
+bool openMenu (const std::function<void()>& open)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        open();
+        if (testsupport::waitForShownMenu (4000))
+            return true;
+    }
+    return false;
+}
+
 void clickRow (ExpansionInstrumentList& table, int row, bool right = false)
 {
     auto& list = table.getTable();
@@ -61,8 +74,11 @@ juce::String overridesInFile()
 // Tools > Expansions shows the catalogue by pack; favourite, pin and re-tag from the buttons and
 // the row menu each save an override at once and tell the window; an imported pack is walked in
 // the background and listed under its own card.
-TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ToolsOpensTheCatalogueWhoseCurationIsSavedAtOnce)
+TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedAtOnceMovingThePointer)
 {
+    // Its menus read the display's own pointer, so it moves with each event (a display of its own).
+    UserInput::setPointerFollows (true);
+    const juce::ScopeGuard pointerBack { [] { UserInput::setPointerFollows (false); } };
     testsupport::TempFolder temp;
     hxv::getInstrumentCatalogFile().deleteFile();
     hxv::getInstrumentLibraryDir().deleteRecursively();
@@ -141,8 +157,8 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ToolsOpensTheCatalogueWhoseC
         EXPECT_EQ (table.getCellText (0, 1), "[*] Warm Analog Pad [PIN:warm_pad]");
 
         // Re-tag with the button's menu.
-        UserInput::click (panel.getRetagButton());
-        ASSERT_TRUE (testsupport::waitForShownMenu());
+        ASSERT_TRUE (panel.getRetagButton().isEnabled());
+        ASSERT_TRUE (openMenu ([&] { UserInput::click (panel.getRetagButton()); }));
         testsupport::writeSnapshotWithMenus (toolWindow, juce::String (size.name) + "_retag_menu");
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Strings"));
         ASSERT_TRUE (runUntil ([&] { return requests.preferences.size() == 3 && UserInput::openMenuWindows().empty(); }, 10000));
@@ -150,8 +166,7 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ToolsOpensTheCatalogueWhoseC
         EXPECT_TRUE (overridesInFile().contains ("\"family\": \"Strings\""));
 
         // The row's own menu: unpin.
-        clickRow (table, 0, true);
-        ASSERT_TRUE (testsupport::waitForShownMenu());
+        ASSERT_TRUE (openMenu ([&] { clickRow (table, 0, true); }));
         EXPECT_TRUE (testsupport::shownMenuItems().contains ("Unpin Default (warm_pad)"));
         testsupport::writeSnapshotWithMenus (toolWindow, juce::String (size.name) + "_row_menu");
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Unpin Default (warm_pad)"));

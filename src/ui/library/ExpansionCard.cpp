@@ -69,7 +69,9 @@ void ExpansionCard::paint (juce::Graphics& g)
     {
         g.setFont (juce::Font (10.0f));
         g.setColour (juce::Colour (0xffff0000).withAlpha ((juce::uint8) 0x80));
-        g.drawText ("(Disabled)", box.toNearestInt().reduced (6, 4), juce::Justification::topRight, false);
+        // Beside the toggle rather than under it.
+        const auto corner = box.toNearestInt().reduced (6, 4).withTrimmedRight (enableToggle.isVisible() ? enableToggle.getWidth() + 6 : 0);
+        g.drawText ("(Disabled)", corner, juce::Justification::topRight, false);
     }
 }
 
