@@ -13,6 +13,7 @@ orvane_tests(
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
     MainComponentControlsTest.cpp
+    MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
     MainComponentLayoutTest.cpp
