@@ -226,9 +226,7 @@ void MainComponent::createSidePanels()
     addChildComponent (*fxChainPanel);
 
     expansionBrowser = std::make_unique<ExpansionBrowserPanel>();
-    expansionBrowser->setCatalog (&audioEngine.getInstrumentCatalog());
-    expansionBrowser->setPackFilter ("__all__");
-    expansionBrowser->refreshCatalogView();
+    expansionBrowser->setInstrumentCatalog (&audioEngine.getInstrumentCatalog());
 
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);

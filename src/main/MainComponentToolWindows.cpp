@@ -71,24 +71,6 @@ void MainComponent::prepareDockedPanel (int panelId)
         takeLanePanel->setTakes (juce::JSON::parse (appState.getProjectState().buildTakesPayload()));
 }
 
-void MainComponent::openExpansionPacksWindow()
-{
-    if (expansionPacksWindow == nullptr)
-        expansionPacksWindow = std::make_unique<FloatingToolWindow> ("Expansion Packs", juce::Colour (toolWindowBackground),
-                                                                      expansionBrowser.get());
-
-    if (auto* window = asToolWindow (expansionPacksWindow))
-        window->present (900, 660, this);
-
-    expansionBrowser->refreshCatalogView();
-
-    if (audioEngine.getInstrumentCatalog().reindexChangedSources() > 0)
-        expansionBrowser->refreshCatalogView();
-
-    // The browser's first notification asks for the pack list; the window forwards it to the backend.
-    expansionListRequested();
-}
-
 void MainComponent::openMasteringSuiteWindow()
 {
     if (masteringPanel == nullptr)

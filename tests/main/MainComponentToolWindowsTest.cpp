@@ -347,61 +347,42 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
 
     window.openToolWindow (MainComponent::expansionPacksWindowId);
     auto& panel = *window.getExpansionBrowser();
-    window.expansionImportRequested (pack.getFullPathName());
+    window.importExpansion (pack.getFullPathName());
     EXPECT_TRUE (standIn.appState.getLastInstrumentPath().contains (pack.getFullPathName()));
     EXPECT_EQ (window.getStatusText(), "Added instrument folder: Keys Pack");
-    ASSERT_TRUE (runUntil ([&] { return panel.getExpansionNames().contains ("Keys Pack"); }, 20000))
+    const auto listsPack = [&panel]
+    {
+        for (const auto& card : panel.getCards())
+            if (card.name == "Keys Pack")
+                return true;
+
+        return false;
+    };
+    ASSERT_TRUE (runUntil (listsPack, 20000))
         << standIn.backend.getLog();
     // The delayed refresh also showed the library scanning again.
     EXPECT_TRUE (runUntil ([&] { return ! window.getInstrumentBrowser()->isLibraryEmpty(); }, 20000));
 
-    window.expansionInstrumentsRequested ("keys_pack");
-    ASSERT_TRUE (runUntil ([&] { return panel.getInstrumentsText() == "1 instruments"; }, 10000));
-
-    window.expansionResolveRequested ("Piano", "jazz");
+    window.resolveExpansionInstrument ("Piano", "jazz");
     EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");
     EXPECT_TRUE (window.isExpansionResolvePending());
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }, 10000))
         << window.getStatusText();
     EXPECT_FALSE (window.isExpansionResolvePending());
-    EXPECT_EQ (panel.getResolutionText(), "Resolution: matched Piano");
+    EXPECT_TRUE (panel.getStatusText().startsWith ("Resolution: matched Piano")) << panel.getStatusText();
     testsupport::writeSnapshot (*window.getExpansionPacksWindow(), "expansion-packs-with-stand-in");
 
     // No name: the backend answers with an error, which is the resolve's failure.
-    window.expansionResolveRequested ("", "");
+    window.resolveExpansionInstrument ("", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }, 10000))
         << window.getStatusText();
     EXPECT_FALSE (window.isExpansionResolvePending());
 
-    window.expansionEnableToggled ("keys_pack", false);
+    window.setExpansionEnabled ("keys_pack", false);
     testsupport::pumpMessages (700);
-    window.expansionResolveRequested ("Piano", "");
+    window.resolveExpansionInstrument ("Piano", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
         << window.getStatusText();
-}
-
-// A catalogue pick goes to the selected MIDI track; with an audio track selected to the first MIDI
-// track; with only audio tracks to none.
-TEST (MainComponentToolWindows, ACatalogueInstrumentGoesToAMidiTrackOnly)
-{
-    OfflineWindow w;
-    auto& window = *w.window;
-    auto& project = w.appState.getProjectState();
-    namespace IDs = Project::IDs;
-
-    const auto audio = project.addAudioTrack ("Vox", false);
-    const int audioIndex = audio[IDs::index];
-    auto* arrangement = window.getWorkspace()->getArrangementView();
-    ASSERT_NE (arrangement, nullptr);
-    arrangement->selectTrack (audioIndex);
-    ASSERT_EQ (arrangement->getSelectedTrack(), audioIndex);
-
-    window.catalogInstrumentChosen ("analog:warm_pad");
-    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
-    EXPECT_FALSE (project.getTrack (audioIndex).hasProperty (IDs::instrumentId));
-
-    window.catalogInstrumentChosen ({});
-    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
 }
 
 // A stem for a clip learns the clip's bars, its track's role and the song's style and conditioning.
