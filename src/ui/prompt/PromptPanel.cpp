@@ -334,6 +334,7 @@ void PromptPanel::createActions()
         addAndMakeVisible (*b);
 
     cancelButton.setVisible (false);
+    updateAgentSendButton();
 }
 
 //==============================================================================

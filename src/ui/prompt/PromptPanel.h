@@ -142,8 +142,21 @@ public:
     // Prompt and options
     /** Empty means the composer's text; nothing happens while a generation runs. */
     void generateFromPrompt (const juce::String& prompt);
+    /** Starts an agent turn from the composer text; a blank text starts nothing. */
     void sendAgentMessage();
-    void cancelAgentTurn();
+    /** Ends the running turn and marks its card "[Cancelled]"; false when no turn runs. */
+    bool cancelAgentTurn();
+    /** Ends the running turn without touching its card, before the chat is switched or cleared. */
+    void abandonAgentTurn();
+    /** Empties the active thread and the chat, and shows the starter card. */
+    void clearAgentConversation();
+    void updateAgentSendButton();
+    /** Sends one stem to the agent as a "[STEM REFINE REQUEST]" turn; its reply proposes the stem. */
+    void requestStemRefine (const StemRefineContext& context);
+    bool isAgentTurnBusy() const noexcept { return agentTurnRunning; }
+    const juce::String& getPendingRequestId() const noexcept { return activeRequestId; }
+    /** The suggested prompt the next message refines; empty for a plain chat turn. */
+    const juce::String& getRefineBasePrompt() const noexcept { return refineBasePrompt; }
     juce::var buildGenerationOptions() const;
     juce::String composeAutoPrompt() const;
     /** The composer's trimmed text (or the last prompt used), with " negative prompt: " and the exclusions. */
@@ -227,6 +240,24 @@ public:
     void handleAgentStreamEventAsync (const AgentStreamEvent& event);
     void handleAgentReply (const AgentReply& reply);
     void handleAgentStreamEvent (const AgentStreamEvent& event);
+    /** The newest card still waiting for this request, or null. */
+    ChatMessageCard* findLiveAgentCard (const juce::String& requestId) const;
+    bool isAgentTurnCancelled (const juce::String& requestId) const;
+    /** Keeps the last 16 cancelled ids, so that their late events and replies are dropped. */
+    void rememberCancelledTurn (const juce::String& requestId);
+    /** A turn card's outcome ("kept" 1, "undone" -1) as preference feedback, to the backend and the listeners. */
+    void recordTurnOutcomeFeedback (const juce::String& outcome, int signal, const juce::String& genre,
+                                    const juce::String& provider, double verifierReward, double dwellSeconds);
+
+    /** A stem prompt found in an agent reply, and the text around it. */
+    struct StemProposalText
+    {
+        bool explicitLine = false;
+        juce::String prompt;
+        bool hasMode = false;
+        juce::String mode, remaining;
+    };
+    static StemProposalText extractStemProposal (const juce::String& replyText, bool hasStemContext);
     void restoreAgentChatState();
     /** The whole conversation store as the threads file holds it. */
     juce::var agentThreadsToJson() const;
@@ -266,6 +297,7 @@ public:
     juce::Slider& getBarsSlider() noexcept { return barsSlider; }
     juce::Slider& getTakesSlider() noexcept { return takesSlider; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
+    juce::TextButton& getAskButton() noexcept { return askButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getExcludeButton() noexcept { return excludeButton; }
     juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }
@@ -328,8 +360,11 @@ private:
     void sendCardFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre, bool repair,
                            const juce::String& statusText);
     /** Gives the buttons of a finished agent turn the actions their labels name. */
-    void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const juce::String& prompt,
+    struct AgentTurnPlan;
+    void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
                             const std::array<AgentTurnButton, 3>& buttons);
+    ChatMessageCard& addLiveAgentCard (const juce::String& header, const juce::String& body,
+                                       const juce::String& requestId);
 
     // Status and the generation's notices
     void applyStatus (const juce::String& status, const juce::String& detail);
@@ -366,8 +401,13 @@ private:
     int agencyMode = 2;
     bool sidebarCollapsed = false, excludeVisible = false;
     juce::String activeThreadId{ "default" };
-    juce::String activeRequestId;
-    bool agentTurnRunning = false;
+    juce::String activeRequestId;   // the pending turn's request id
+    bool agentTurnRunning = false;  // busy: the send button reads "Stop"
+    juce::StringArray cancelledRequestIds;
+    std::map<juce::String, StemRefineContext> stemRefineContexts;
+    StemRefineContext currentStemRefineContext;
+    bool stemRefinePending = false;
+    juce::String refineBasePrompt;
     AgentSessionContext sessionContext;
     juce::String threadsFile;
     bool threadsDirty = false, threadsSaveSuppressed = false;

@@ -103,45 +103,68 @@ void PromptPanel::handleAgentStreamEventAsync (const AgentStreamEvent& event)
 
 void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
 {
-    for (auto* card : chatCards)
-    {
-        if (card->getRequestId() != event.requestId || ! card->isStreamingTurn())
-            continue;
-
-        if (event.kind == "text")
-        {
-            if (event.delta.isEmpty())
-                return;
-
-            card->appendStreamText (event.delta);
-        }
-        else if (event.hasUsage)
-        {
-            card->setUsageLine (event.usage);
-        }
-        else if (event.hasToolActivity)
-        {
-            // A tool call's later updates replace its first entry.
-            auto activities = card->getToolActivities();
-            const auto& update = event.toolActivity;
-            auto same = std::find_if (activities.begin(), activities.end(), [&update] (const AgentToolActivity& a)
-                                      { return update.toolCallId.isNotEmpty() && a.toolCallId == update.toolCallId; });
-
-            if (same != activities.end())
-                *same = update;
-            else
-                activities.push_back (update);
-
-            card->setToolActivities (activities);
-        }
-        else
-        {
-            return;
-        }
-
-        layoutChatCards (false, card);
+    if (isAgentTurnCancelled (event.requestId))
         return;
+
+    auto* card = findLiveAgentCard (event.requestId);
+
+    // Events of a thread that is not shown are dropped unless their card is already here.
+    if (card == nullptr && event.threadId.isNotEmpty() && event.threadId != "default" && activeThreadId.isNotEmpty()
+        && event.threadId != activeThreadId)
+        return;
+
+    if (card == nullptr)
+    {
+        if (event.requestId.isNotEmpty() && activeRequestId.isNotEmpty() && event.requestId != activeRequestId)
+            return;
+
+        if (event.done && event.delta.isEmpty() && ! event.hasToolActivity && ! event.hasUsage)
+            return;
+
+        // A turn the backend started by itself is adopted as the running one.
+        if (activeRequestId.isEmpty() && event.requestId.isNotEmpty() && ! event.done)
+        {
+            activeRequestId = event.requestId;
+            agentTurnRunning = true;
+            updateAgentSendButton();
+        }
+
+        card = &addLiveAgentCard (event.providerId.isNotEmpty() ? event.providerId : juce::String ("Orvane Agent"), {},
+                                  event.requestId);
     }
+
+    if (event.kind == "text")
+    {
+        card->appendStreamText (event.delta);
+    }
+    else if ((event.kind == "tool_call" || event.kind == "tool_update") && event.hasToolActivity)
+    {
+        // A tool call's later updates replace its first entry.
+        auto activities = card->getToolActivities();
+        const auto& update = event.toolActivity;
+        auto same = std::find_if (activities.begin(), activities.end(), [&update] (const AgentToolActivity& a)
+                                  { return update.toolCallId.isNotEmpty() && a.toolCallId == update.toolCallId; });
+
+        if (same != activities.end())
+            *same = update;
+        else
+            activities.push_back (update);
+
+        card->setToolActivities (activities);
+    }
+    else if (event.kind == "usage" && event.hasUsage)
+    {
+        card->setUsageLine (event.usage);
+    }
+
+    // The reply still follows; until then a new message may be sent.
+    if (event.done && event.requestId.isNotEmpty() && event.requestId == activeRequestId)
+    {
+        agentTurnRunning = false;
+        updateAgentSendButton();
+    }
+
+    layoutChatCards (true, nullptr);
 }
 
 void PromptPanel::restoreAgentChatState()
