@@ -298,6 +298,7 @@ public:
     juce::Slider& getTakesSlider() noexcept { return takesSlider; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
     juce::TextButton& getAskButton() noexcept { return askButton; }
+    juce::ComboBox& getAgencyModeBox() noexcept { return agencyModeBox; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getExcludeButton() noexcept { return excludeButton; }
     juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }

@@ -7,6 +7,7 @@ orvane_tests(
     ProgressOverlaySponsorTest.cpp
     PromptHistoryStoreTest.cpp
     PromptLengthTextTest.cpp
+    PromptPanelAgentTurnTest.cpp
     PromptPanelAuditTest.cpp
     PromptPanelProposalsTest.cpp
     PromptPanelSessionTest.cpp
