@@ -389,6 +389,7 @@ void MainComponent::wireWorkspace()
         if (safeThis != nullptr)
             safeThis->startNeuralStemGeneration (request);
     };
+    wireStemRefineRequests();
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)

@@ -22,6 +22,7 @@ orvane_sources(
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
+    MainComponentStemAgent.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
     MainComponentTrackInstruments.cpp

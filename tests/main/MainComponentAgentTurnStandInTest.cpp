@@ -4,6 +4,7 @@
 #include "project/Track.h"
 #include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/workspace/NeuralStemDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,10 @@ protected:
     {
         auto& composer = panel().getComposerEditor();
         UserInput::click (composer);
+
+        if (! runUntil ([&] { return composer.hasKeyboardFocus (true); }, 5000))
+            composer.grabKeyboardFocus();
+
         UserInput::type (composer, text);
 
         if (panel().getComposerText() != text)
@@ -141,4 +146,45 @@ TEST_F (AgentTurnStandInTest, StopBeforeAnyTextEndsTheTurnAndItsLateReplyChanges
     EXPECT_FALSE (drumsMuted());
     EXPECT_NE (rig.appState.getProjectState().getUndoManager().getUndoDescription(), agentAutoDawActionsUndoName);
     testsupport::writeSnapshot (*window, "agent_turn_cancelled_1100x700");
+}
+
+TEST_F (AgentTurnStandInTest, TheStemDialogsAskAgentSendsTheStemAndItsProposalStartsTheStem)
+{
+    panel().getAgencyModeBox().setSelectedId (2, juce::sendNotificationSync);
+    UserInput::click (window->getWorkspace()->getStemButton());
+    ASSERT_TRUE (runUntil ([&] { return window->getWorkspace()->getNeuralStemDialog() != nullptr; }, 5000));
+    auto* dialog = window->getWorkspace()->getNeuralStemDialog();
+    auto& roles = dialog->getRoleChoice();
+
+    for (int i = 0; i < roles.getNumItems(); ++i)
+        if (roles.getItemText (i) == "Strings")
+            roles.setSelectedItemIndex (i, juce::sendNotificationSync);
+
+    ASSERT_EQ (roles.getText(), "Strings");
+    dialog->getPromptEditor().setText ("warmer and rounder", juce::sendNotification);
+    testsupport::writeSnapshot (*dialog, "neural_stem_dialog_ask_agent");
+
+    const int before = panel().getNumChatCards();
+    UserInput::click (dialog->getAskAgentButton());
+    ASSERT_TRUE (runUntil ([&] { return window->getWorkspace()->getNeuralStemDialog() == nullptr; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() >= before + 2 && finished (lastCard()); }, 20000))
+        << rig.backend.getLog();
+
+    EXPECT_TRUE (panel().getChatCard (before)->getBodyText().startsWith ("[STEM REFINE REQUEST]"));
+    auto* card = lastCard();
+    EXPECT_TRUE (card->getHeaderText().endsWith (" [Stem Proposal]")) << card->getHeaderText();
+    EXPECT_TRUE (card->getDetailText().startsWithIgnoreCase ("strings")) << card->getDetailText();
+    juce::StringArray labels;
+
+    for (auto* b : card->getActionButtons())
+        labels.add (b->getButtonText());
+
+    ASSERT_EQ (labels, juce::StringArray ({ "Replace Stem", "New Stem Track", "Edit Prompt" }));
+    testsupport::writeSnapshot (*window, "agent_turn_stem_proposal_1100x700");
+
+    // Its stem starts as a neural stem job; a second press while it runs is refused.
+    UserInput::click (*card->getActionButtons()[1]);
+    ASSERT_TRUE (runUntil ([&] { return window->isNeuralStemJobRunning() || window->getNeuralStemStatus().isNotEmpty(); }, 5000));
+    UserInput::click (*card->getActionButtons()[1]);
+    EXPECT_EQ (panel().getStatusDetail(), "Stem generation already in progress...") << panel().getStatusText();
 }

@@ -361,6 +361,8 @@ private:
     void sendCardFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre, bool repair,
                            const juce::String& statusText);
     /** Gives the buttons of a finished agent turn the actions their labels name. */
+    /** Sends `text` as one agent turn; with `stem`, as the refine request of that stem. */
+    void startAgentTurn (const juce::String& text, const StemRefineContext* stem);
     struct AgentTurnPlan;
     void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
                             const std::array<AgentTurnButton, 3>& buttons);

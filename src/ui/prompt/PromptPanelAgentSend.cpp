@@ -37,10 +37,15 @@ PromptPanel::ChatMessageCard& PromptPanel::addLiveAgentCard (const juce::String&
     return *card;
 }
 
-void PromptPanel::sendAgentMessage()
-{
-    const auto text = composerEditor.getText().trim();
+void PromptPanel::sendAgentMessage() { startAgentTurn (composerEditor.getText().trim(), nullptr); }
 
+void PromptPanel::requestStemRefine (const StemRefineContext& context)
+{
+    startAgentTurn (buildStemRefineRequestText (context), &context);
+}
+
+void PromptPanel::startAgentTurn (const juce::String& text, const StemRefineContext* stem)
+{
     if (text.isEmpty())
         return;
 
@@ -51,7 +56,8 @@ void PromptPanel::sendAgentMessage()
         cancelAgentTurn();
 
     addUserMessageCard (text, true);
-    composerEditor.clear(); // with its undo history
+    if (stem == nullptr)
+        composerEditor.clear(); // with its undo history
     resized();
 
     auto& project = appState.getProjectState();
@@ -74,7 +80,7 @@ void PromptPanel::sendAgentMessage()
                             ? juce::File (appState.currentFile).getFileNameWithoutExtension()
                             : juce::String();
     request.providerId = getSelectedProviderId();
-    request.mode = refineBasePrompt.isNotEmpty() ? "refine" : "chat";
+    request.mode = stem != nullptr || refineBasePrompt.isNotEmpty() ? "refine" : "chat";
     request.agencyMode = (AgentApprovalMode) agencyMode;
     request.message = text;
     request.activePrompt = refineBasePrompt;
@@ -95,6 +101,13 @@ void PromptPanel::sendAgentMessage()
 
     if (const auto* entries = history.getArray())
         request.history = *entries;
+
+    if (stem != nullptr)
+    {
+        currentStemRefineContext = *stem;
+        stemRefinePending = true;
+        stemRefineContexts[request.requestId] = *stem;
+    }
 
     if (backendConnected)
     {
@@ -124,24 +137,6 @@ void PromptPanel::sendAgentMessage()
     reply.suggestedAction = "generate";
     reply.status = "ok";
     runAgentTurnAsync (reply);
-}
-
-void PromptPanel::requestStemRefine (const StemRefineContext& context)
-{
-    const auto text = buildStemRefineRequestText (context);
-
-    if (agentTurnRunning && activeRequestId.isNotEmpty())
-        cancelAgentTurn();
-
-    composerEditor.setText (text, juce::dontSendNotification);
-    sendAgentMessage();
-
-    // Set after sending, which clears the flag for ordinary messages.
-    currentStemRefineContext = context;
-    stemRefinePending = true;
-
-    if (activeRequestId.isNotEmpty())
-        stemRefineContexts[activeRequestId] = context;
 }
 
 bool PromptPanel::cancelAgentTurn()
