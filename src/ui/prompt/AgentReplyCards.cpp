@@ -4,8 +4,6 @@
 
 namespace
 {
-bool isValidTempo (int bpm) { return bpm >= 40 && bpm <= 240; }
-bool isValidBars (int bars) { return bars >= 4 && bars <= 256; }
 
 juce::String tempoLabel (int bpm) { return "Set " + juce::String (bpm) + " BPM"; }
 } // namespace
@@ -13,10 +11,10 @@ juce::String tempoLabel (int bpm) { return "Set " + juce::String (bpm) + " BPM";
 ReplyTempoOffer replyTempoOffer (const AgentReply& reply)
 {
     for (const auto& card : reply.actionCards)
-        if (card.actionType == "set_bpm" && isValidTempo (card.bpm))
+        if (card.actionType == "set_bpm" && isReplyTempoValid (card.bpm))
             return { card.bpm, card.label.isNotEmpty() ? card.label : tempoLabel (card.bpm) };
 
-    if (isValidTempo (reply.suggestedBpm))
+    if (isReplyTempoValid (reply.suggestedBpm))
         return { reply.suggestedBpm, tempoLabel (reply.suggestedBpm) };
 
     return {};
@@ -25,7 +23,7 @@ ReplyTempoOffer replyTempoOffer (const AgentReply& reply)
 std::vector<AgentActionCard> normalizeReplyActionCards (const AgentReply& reply, const juce::String& prompt,
                                                         bool stemProposal)
 {
-    const bool bpmValid = isValidTempo (reply.suggestedBpm);
+    const bool bpmValid = isReplyTempoValid (reply.suggestedBpm);
     auto cards = reply.actionCards;
     bool hasGenerate = false, hasTempo = false;
 
@@ -45,13 +43,13 @@ std::vector<AgentActionCard> normalizeReplyActionCards (const AgentReply& reply,
             if (card.genre.isEmpty())
                 card.genre = reply.suggestedGenre;
 
-            if (! isValidTempo (card.bpm) && bpmValid)
+            if (! isReplyTempoValid (card.bpm) && bpmValid)
                 card.bpm = reply.suggestedBpm;
 
-            if (! isValidBars (card.bars) && isValidBars (reply.suggestedBars))
+            if (! isReplyBarsValid (card.bars) && isReplyBarsValid (reply.suggestedBars))
                 card.bars = reply.suggestedBars;
         }
-        else if (card.actionType == "set_bpm" && isValidTempo (card.bpm))
+        else if (card.actionType == "set_bpm" && isReplyTempoValid (card.bpm))
         {
             hasTempo = true;
 
@@ -76,7 +74,7 @@ std::vector<AgentActionCard> normalizeReplyActionCards (const AgentReply& reply,
         card.negativePrompt = reply.suggestedNegativePrompt;
         card.genre = reply.suggestedGenre;
         card.bpm = bpmValid ? reply.suggestedBpm : 0;
-        card.bars = isValidBars (reply.suggestedBars) ? reply.suggestedBars : 0;
+        card.bars = isReplyBarsValid (reply.suggestedBars) ? reply.suggestedBars : 0;
         cards.push_back (card);
     }
 

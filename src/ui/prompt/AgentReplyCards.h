@@ -4,6 +4,10 @@
 
 #include <vector>
 
+/** The ranges in which a reply's suggested tempo and bar count are used. */
+inline bool isReplyTempoValid (int bpm) { return bpm >= 40 && bpm <= 240; }
+inline bool isReplyBarsValid (int bars) { return bars >= 4 && bars <= 256; }
+
 /** The tempo a finished turn offers behind its BPM button: 0 and an empty label for none. */
 struct ReplyTempoOffer
 {

@@ -259,6 +259,19 @@ public:
     };
     static StemProposalText extractStemProposal (const juce::String& replyText, bool hasStemContext);
     void restoreAgentChatState();
+    /** The "Threads" button's menu: new, clear, delete, the vocal entries and the saved threads. */
+    void showThreadsMenu();
+    void handleThreadsMenuResult (int result);
+    /** Creates (or reuses the first empty) thread with the current provider and mode, and shows it. */
+    juce::String newThread();
+    /** False when the store refused (no such thread, or the only one). */
+    bool deleteCurrentThread();
+    void selectThread (const juce::String& threadId);
+    /** The chat's cards rebuilt from the thread's stored messages; the starter card when it has none. */
+    void rebuildThreadCards (const juce::String& threadId);
+    void setVocalPocketMode (bool enabled);
+    void requestVocalOverdub();
+    juce::TextButton& getThreadsButton() noexcept { return threadsButton; }
     /** The whole conversation store as the threads file holds it. */
     juce::var agentThreadsToJson() const;
     juce::String agentThreadsToJsonText() const;

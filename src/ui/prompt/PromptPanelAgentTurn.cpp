@@ -31,8 +31,6 @@ struct PromptPanel::AgentTurnPlan
 
 namespace
 {
-bool isValidTempo (int bpm) { return bpm >= 40 && bpm <= 240; }
-bool isValidBars (int bars) { return bars >= 4 && bars <= 256; }
 
 /** Statuses a turn can end with that are not failures. */
 bool isKnownStatus (const juce::String& status)
@@ -264,7 +262,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
 
     plan.prompt = plan.stemProposal ? plan.stemPrompt : cleanSuggested;
     const bool hasPrompt = plan.prompt.isNotEmpty();
-    const bool bpmValid = isValidTempo (reply.suggestedBpm);
+    const bool bpmValid = isReplyTempoValid (reply.suggestedBpm);
     const int actions = plan.stemProposal || failed ? 0 : (int) reply.dawActions.size();
 
     if (const auto summary = summarizeAgentDawActions (reply.dawActions);
@@ -281,7 +279,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
             if (reply.suggestedNegativePrompt.isNotEmpty())
                 excludeEditor.setText (reply.suggestedNegativePrompt, juce::dontSendNotification);
 
-            if (isValidBars (reply.suggestedBars))
+            if (isReplyBarsValid (reply.suggestedBars))
             {
                 appState.setBars (reply.suggestedBars);
                 setBarsValue (reply.suggestedBars);
@@ -436,13 +434,13 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
         if (negative.isNotEmpty())
             safeThis->excludeEditor.setText (negative, juce::dontSendNotification);
 
-        if (isValidBars (bars))
+        if (isReplyBarsValid (bars))
         {
             safeThis->appState.setBars (bars);
             safeThis->setBarsValue (bars);
         }
 
-        if (isValidTempo (bpm) || genre.isNotEmpty())
+        if (isReplyTempoValid (bpm) || genre.isNotEmpty())
             safeThis->listeners.call ([bpm, &genre] (Listener& l) { l.tempoGenreChangeRequested (bpm, genre); });
 
         safeThis->generateFromPrompt (prompt);

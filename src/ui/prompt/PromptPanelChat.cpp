@@ -169,16 +169,34 @@ void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
 
 void PromptPanel::restoreAgentChatState()
 {
+    abandonAgentTurn();
     auto& project = appState.getProjectState();
     activeThreadId = project.getActiveAgentThreadId();
     setAgencyMode ((int) project.getAgencyMode(), false);
     setAttachSessionContext (project.getAttachContext(), false);
 
+    for (const auto& t : project.listAgentThreads())
+        if (t.threadId == activeThreadId && t.providerId.isNotEmpty())
+            selectProvider (t.providerId);
+
+    rebuildThreadCards (activeThreadId);
+    restoreThreadDurationPreset (activeThreadId);
+    refreshContextButton();
+}
+
+void PromptPanel::rebuildThreadCards (const juce::String& threadId)
+{
+    auto& project = appState.getProjectState();
     chatCards.clear();
     neuralStemAcceptedMs.clear();
-    restoreThreadDurationPreset (activeThreadId);
+    stemRefineContexts.clear();
+    refineBasePrompt.clear();
+    stemRefinePending = false;
+    agentTurnRunning = false;
+    activeRequestId.clear();
+    updateAgentSendButton();
 
-    for (const auto& message : project.getAgentMessages (activeThreadId))
+    for (const auto& message : project.getAgentMessages (threadId))
     {
         const auto prompt = stripMemoryTags (message.suggestedPrompt);
         auto* card = chatCards.add (new ChatMessageCard (cardRoleFor (message.role), message.title, message.body,

@@ -29,6 +29,7 @@ orvane_sources(
     PromptPanelSession.cpp
     PromptPanelStarter.cpp
     PromptPanelStatus.cpp
+    PromptPanelThreads.cpp
     PromptPanelThreadsFile.cpp
     PromptLengthText.cpp
     PromptText.cpp

@@ -462,15 +462,16 @@ TEST_F (AgentTurnTest, AReplyForAThreadNotShownIsOnlyStoredThere)
     EXPECT_EQ (project.getAgentMessages (other).size(), 1u);
     EXPECT_TRUE (panel->isAgentTurnBusy()) << "another turn's reply leaves the running one alone";
 
-    // Once the chat was rebuilt (as after a thread switch), the running turn's own reply for that
-    // thread ends the busy state and still changes no card.
-    panel->restoreAgentChatState();
-    const int shown = panel->getNumChatCards();
+    // The running turn's own reply still finds its live card, so it is shown there, ends the busy
+    // state and is stored in the thread it names.
+    auto* live = panel->findLiveAgentCard (running);
+    ASSERT_NE (live, nullptr);
     reply (json, running);
     EXPECT_FALSE (panel->isAgentTurnBusy());
     EXPECT_EQ (panel->getAskButton().getButtonText(), "Ask Agent");
-    EXPECT_EQ (panel->getNumChatCards(), shown);
-    EXPECT_TRUE (turns.applied.isEmpty());
+    EXPECT_EQ (panel->getNumChatCards(), cards);
+    EXPECT_FALSE (live->isStreamingTurn());
+    EXPECT_EQ (turns.applied.size(), 1);
     EXPECT_EQ (project.getAgentMessages (other).size(), 2u);
 }
 

@@ -13,6 +13,7 @@ orvane_tests(
     PromptPanelSessionTest.cpp
     PromptPanelTest.cpp
     PromptPanelThreadsFileTest.cpp
+    PromptPanelThreadsMenuTest.cpp
     PromptTextTest.cpp
     SponsorFeedDownloadTest.cpp
     SponsorFeedTest.cpp
