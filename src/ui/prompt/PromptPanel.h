@@ -28,6 +28,11 @@ struct GenreMix;
 struct GenerationResult;
 struct ScorePlanRequest;
 
+namespace Project
+{
+struct AgentChatMessage;
+}
+
 /** A process-wide threads file that replaces the one in the home folder while it is not empty. Message thread. */
 juce::String& getAgentThreadsFileOverride();
 
@@ -379,6 +384,8 @@ private:
     struct AgentTurnPlan;
     void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
                             const std::array<AgentTurnButton, 3>& buttons);
+    /** A stored agent message as a card again, with the buttons its actions and the current mode give. */
+    ChatMessageCard& addRestoredAgentCard (const Project::AgentChatMessage& message);
     ChatMessageCard& addLiveAgentCard (const juce::String& header, const juce::String& body,
                                        const juce::String& requestId);
 

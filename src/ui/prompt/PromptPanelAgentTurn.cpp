@@ -583,3 +583,96 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
     card.onSecondaryAction = actionFor (buttons[1].action);
     card.onTertiaryAction = actionFor (buttons[2].action);
 }
+
+PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::AgentChatMessage& message)
+{
+    const auto isGenerate = [] (const AgentActionCard& c) { return c.actionType == "generate" || c.actionType == "regenerate"; };
+    const auto& cards = message.actionCards;
+
+    auto prompt = stripMemoryTags (message.suggestedPrompt);
+    juce::String negative, genre, tempoLabel;
+    int generateBpm = 0, bars = 0, tempo = 0;
+
+    for (const auto& c : cards)
+    {
+        if (prompt.isEmpty() && isGenerate (c))
+            prompt = stripMemoryTags (c.prompt);
+
+        if (negative.isEmpty() && isGenerate (c))
+            negative = c.negativePrompt;
+
+        if (genre.isEmpty() && (isGenerate (c) || c.actionType == "set_bpm"))
+            genre = c.genre;
+
+        if (generateBpm == 0 && isGenerate (c) && isReplyTempoValid (c.bpm))
+            generateBpm = c.bpm;
+
+        if (bars == 0 && isGenerate (c) && isReplyBarsValid (c.bars))
+            bars = c.bars;
+
+        if (c.actionType == "set_bpm" && isReplyTempoValid (c.bpm))
+        {
+            tempo = c.bpm;
+            tempoLabel = c.label.isNotEmpty() ? c.label : "Set " + juce::String (c.bpm) + " BPM";
+        }
+    }
+
+    if (tempo == 0 && generateBpm > 0)
+    {
+        tempo = generateBpm;
+        tempoLabel = "Set " + juce::String (tempo) + " BPM";
+    }
+
+    // What the generate, tempo and apply actions of the card read, as a live reply would carry it.
+    AgentReply stored;
+    stored.providerId = message.providerId;
+    stored.dawActions = message.dawActions;
+    stored.suggestedNegativePrompt = negative;
+    stored.suggestedGenre = genre;
+    stored.suggestedBpm = generateBpm;
+    stored.suggestedBars = bars;
+
+    AgentTurnPlan plan;
+    plan.prompt = prompt;
+    plan.promptLabel = agencyMode == 1 ? "Confirm & Generate" : "Generate This";
+    plan.offeredBpm = tempo;
+
+    using A = AgentTurnAction;
+    const int n = (int) message.dawActions.size();
+    const bool hasPrompt = prompt.isNotEmpty();
+    const AgentTurnButton generate = hasPrompt ? AgentTurnButton { plan.promptLabel, A::generate } : AgentTurnButton {};
+    std::array<AgentTurnButton, 3> buttons;
+
+    if (n == 0)
+        buttons = { generate, hasPrompt ? AgentTurnButton { "Edit Prompt", A::editPrompt } : AgentTurnButton {},
+                    tempo >= 40 ? AgentTurnButton { tempoLabel, A::keepTempo } : AgentTurnButton {} };
+    else if (agencyMode == 1)
+        buttons = { AgentTurnButton { "Confirm & Apply (" + juce::String (n) + ")", A::confirmApply }, generate, {} };
+    else
+        buttons = { AgentTurnButton { "Apply " + juce::String (n) + (n == 1 ? " DAW Action" : " DAW Actions"), A::applyActions },
+                    AgentTurnButton { "Undo", A::undo }, generate };
+
+    const auto header = message.title.isNotEmpty() ? message.title : juce::String ("Orvane Agent");
+    auto& card = addLiveAgentCard (header, message.body, {});
+    card.updateContent (header, message.body, prompt, buttons[0].label, buttons[1].label, buttons[2].label);
+
+    if (! message.toolActivities.empty())
+        card.setToolActivities (message.toolActivities);
+
+    if (message.totalTokens > 0)
+    {
+        LlmUsage usage;
+        usage.inputTokens = message.inputTokens;
+        usage.outputTokens = message.outputTokens;
+        usage.totalTokens = message.totalTokens;
+        usage.estimated = message.tokensEstimated;
+        card.setUsageLine (usage);
+    }
+
+    plan.turn.panel = this;
+    plan.turn.card = &card;
+    plan.turn.providerId = message.providerId;
+    plan.turn.genreId = genre.isNotEmpty() ? genre : appState.getGenre();
+    wireAgentTurnCard (card, stored, plan, buttons);
+    return card;
+}

@@ -8,15 +8,6 @@
 
 // The chat's cards and the turn replies that fill them.
 
-namespace
-{
-int cardRoleFor (const juce::String& messageRole)
-{
-    return messageRole == "user" ? 0 : messageRole == "system" ? 2 : 1;
-}
-
-} // namespace
-
 PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::String& header, const juce::String& body,
                                                                 const juce::String& prompt,
                                                                 const juce::String& firstButtonLabel, bool store)
@@ -196,40 +187,27 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
     activeRequestId.clear();
     updateAgentSendButton();
 
-    for (const auto& message : project.getAgentMessages (threadId))
+    const auto messages = project.getAgentMessages (threadId);
+
+    if (messages.empty())
     {
-        const auto prompt = stripMemoryTags (message.suggestedPrompt);
-        auto* card = chatCards.add (new ChatMessageCard (cardRoleFor (message.role), message.title, message.body,
-                                                         prompt, prompt.isNotEmpty() ? "New Variation" : "",
-                                                         prompt.isNotEmpty() ? "Use in Composer" : "", {}));
-
-        if (prompt.isNotEmpty())
-        {
-            juce::Component::SafePointer<PromptPanel> safeThis (this);
-            card->onPrimaryAction = [safeThis, prompt]
-            {
-                if (safeThis != nullptr)
-                    safeThis->generateFromPrompt (prompt);
-            };
-        }
-
-        if (! message.toolActivities.empty())
-            card->setToolActivities (message.toolActivities);
-
-        LlmUsage usage;
-        usage.inputTokens = message.inputTokens;
-        usage.outputTokens = message.outputTokens;
-        usage.totalTokens = message.totalTokens;
-        usage.estimated = message.tokensEstimated;
-        card->setUsageLine (usage);
-
-        chatContent.addAndMakeVisible (card);
+        showStarterPrompts();
+        layoutChatCards (false, nullptr);
+        return;
     }
 
-    if (chatCards.isEmpty())
-        showStarterPrompts();
+    for (const auto& message : messages)
+    {
+        if (message.role == "user")
+            addUserMessageCard (message.body, false);
+        else if (message.role == "system")
+            addAgentMessageCard (message.title.isNotEmpty() ? message.title : juce::String ("Orvane"), message.body,
+                                 message.suggestedPrompt, {}, false);
+        else
+            addRestoredAgentCard (message);
+    }
 
-    layoutChatCards (chatCards.size() > 1, nullptr);
+    layoutChatCards (true, nullptr);
 }
 
 //==============================================================================

@@ -529,3 +529,92 @@ TEST_F (AgentTurnTest, ClearingTheConversationAbandonsTheTurnAndShowsTheStarter)
     EXPECT_EQ (panel->getRefineBasePrompt(), "");
     EXPECT_EQ (panel->getAskButton().getButtonText(), "Ask Agent");
 }
+
+TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
+{
+    auto& project = appState.getProjectState();
+    const auto thread = panel->getActiveThreadId();
+    const auto agent = [] (const juce::String& title, int actions, std::vector<AgentActionCard> cards)
+    {
+        Project::AgentChatMessage m;
+        m.role = "agent";
+        m.title = title;
+        m.body = "body of " + title;
+        m.actionCards = std::move (cards);
+
+        AgentAction mute;
+        mute.toolName = "set_track_mute";
+        mute.params = util::parseJson (R"({"track": 1, "muted": true})");
+        m.dawActions.assign ((size_t) actions, mute);
+
+        return m;
+    };
+    const auto card = [] (const char* type, int bpm, const juce::String& prompt = {})
+    {
+        AgentActionCard c;
+        c.actionType = type;
+        c.label = {};
+        c.bpm = bpm;
+        c.prompt = prompt;
+        return c;
+    };
+
+    Project::AgentChatMessage user;
+    user.role = "user";
+    user.body = "hi";
+    Project::AgentChatMessage note;
+    note.role = "system";
+    note.body = "a note";
+    project.appendAgentMessage (thread, user);
+    project.appendAgentMessage (thread, note);
+    project.appendAgentMessage (thread, agent ("one", 1, {}));
+    project.appendAgentMessage (thread, agent ("three", 3, { card ("generate", 0, "a prompt") }));
+    project.appendAgentMessage (thread, agent ("tempo", 0, { card ("set_bpm", 128) }));
+    project.appendAgentMessage (thread, agent ("too fast", 0, { card ("set_bpm", 300) }));
+    project.appendAgentMessage (thread, agent ("", 0, { card ("generate", 95, "gen") }));
+
+    struct Expect
+    {
+        int mode;
+        juce::StringArray one, three, tempo, tooFast, untitled;
+    };
+    const Expect modes[] = {
+        { 2, { "Apply 1 DAW Action", "Undo" }, { "Apply 3 DAW Actions", "Undo", "Generate This" }, { "Set 128 BPM" }, {},
+          { "Generate This", "Edit Prompt", "Set 95 BPM" } },
+        { 1, { "Confirm & Apply (1)" }, { "Confirm & Apply (3)", "Confirm & Generate" }, { "Set 128 BPM" }, {},
+          { "Confirm & Generate", "Edit Prompt", "Set 95 BPM" } },
+    };
+
+    for (const auto& e : modes)
+    {
+        SCOPED_TRACE (e.mode);
+        panel->setAgencyMode (e.mode, false);
+        panel->rebuildThreadCards (thread);
+        ASSERT_EQ (panel->getNumChatCards(), 7);
+        EXPECT_EQ (panel->getChatCard (0)->getRole(), 0);
+        EXPECT_EQ (panel->getChatCard (1)->getHeaderText(), "Orvane");
+        EXPECT_EQ (labels (*panel->getChatCard (2)), e.one);
+        EXPECT_EQ (labels (*panel->getChatCard (3)), e.three);
+        EXPECT_EQ (labels (*panel->getChatCard (4)), e.tempo);
+        EXPECT_EQ (labels (*panel->getChatCard (5)), e.tooFast);
+        EXPECT_EQ (panel->getChatCard (6)->getHeaderText(), "Orvane Agent");
+        EXPECT_EQ (labels (*panel->getChatCard (6)), e.untitled);
+    }
+
+    // Confirmed, a restored card turns applied; its tempo button sets the stored tempo.
+    auto* three = panel->getChatCard (3);
+    three->getActionButtons()[0]->triggerClick();
+    panel->getChatCard (4)->getActionButtons()[0]->triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (turns.applied, juce::StringArray ("3 Orvane Agent DAW Actions"));
+    EXPECT_EQ (labels (*three), juce::StringArray ({ "Applied (3)", "Undo", "Confirm & Generate" }));
+    EXPECT_EQ (turns.tempos, juce::StringArray ("128 "));
+    EXPECT_EQ (turns.outcomes.size(), 2);
+    EXPECT_EQ (project.getAgentMessages (thread).size(), 7u) << "rebuilding writes nothing back";
+
+    // A thread without messages shows the starter card.
+    project.clearAgentThread (thread);
+    panel->rebuildThreadCards (thread);
+    ASSERT_EQ (panel->getNumChatCards(), 1);
+    EXPECT_EQ (panel->getChatCard (0)->getRole(), 3);
+}
