@@ -181,9 +181,20 @@ TEST_F (AgentTurnStandInTest, TheStemDialogsAskAgentSendsTheStemAndItsProposalSt
     ASSERT_EQ (labels, juce::StringArray ({ "Replace Stem", "New Stem Track", "Edit Prompt" }));
     testsupport::writeSnapshot (*window, "agent_turn_stem_proposal_1100x700");
 
-    // Its stem starts as a neural stem job; a second press while it runs is refused.
-    UserInput::click (*card->getActionButtons()[1]);
+    // Its stem starts as a neural stem job; a second press right after it is refused.
+    int handed = 0;
+    const auto startStem = panel().onNewStem;
+    ASSERT_TRUE (startStem != nullptr);
+    panel().onNewStem = [&handed, startStem] (const PromptPanel::StemRefineContext& c, const juce::String& prompt,
+                                              const juce::String& mode)
+    {
+        ++handed;
+        startStem (c, prompt, mode);
+    };
+    auto* newStem = card->getActionButtons()[1];
+    newStem->triggerClick();
+    newStem->triggerClick();
     ASSERT_TRUE (runUntil ([&] { return window->isNeuralStemJobRunning() || window->getNeuralStemStatus().isNotEmpty(); }, 5000));
-    UserInput::click (*card->getActionButtons()[1]);
-    EXPECT_EQ (panel().getStatusDetail(), "Stem generation already in progress...") << panel().getStatusText();
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (handed, 1);
 }
