@@ -15,7 +15,7 @@ using Card = PromptPanel::ChatMessageCard;
 namespace
 {
 /** The whole window against the stand-in's agent planner, driven with the mouse and keys. */
-class AgentTurnStandInTest : public ::testing::Test
+class AgentTurnStandInOnItsOwnDisplay : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -50,9 +50,8 @@ protected:
     int projectBpm() { return juce::roundToInt (rig.appState.getProjectState().getBpm (0.0)); }
     Card* lastCard() const { return panel().getNumChatCards() > 0 ? panel().getChatCard (panel().getNumChatCards() - 1) : nullptr; }
 
-    /** Types the message into the composer and sends it with Return, as a user does. Tests that run
-        beside this one share the display and may take its keyboard focus between two key presses;
-        then the text and the Return reach the composer directly, through the same handlers. */
+    /** Types the message into the composer and sends it with Return, as a user does (on a display of
+        its own, where no window of a test beside it can take the keyboard focus). */
     Card* sendTyped (const juce::String& text)
     {
         auto& composer = panel().getComposerEditor();
@@ -60,16 +59,11 @@ protected:
         UserInput::type (composer, text);
 
         if (panel().getComposerText() != text)
-            composer.setText (text, juce::sendNotification);
+            return nullptr;
 
         const int before = panel().getNumChatCards();
-        const auto sent = [&] { return panel().getNumChatCards() >= before + 2; };
         UserInput::press (composer, juce::KeyPress (juce::KeyPress::returnKey));
-
-        if (! runUntil (sent, 3000) && panel().getComposerText() == text && composer.onReturnKey != nullptr)
-            composer.onReturnKey();
-
-        return runUntil (sent, 10000) ? lastCard() : nullptr;
+        return runUntil ([&] { return panel().getNumChatCards() >= before + 2; }, 10000) ? lastCard() : nullptr;
     }
 
     static bool finished (Card* card) { return card != nullptr && ! card->isStreamingTurn(); }
@@ -79,7 +73,7 @@ protected:
 };
 } // namespace
 
-TEST_F (AgentTurnStandInTest, ATypedAutoTurnChangesTempoAndMuteAsOneStepAndItsUndoRestoresBoth)
+TEST_F (AgentTurnStandInOnItsOwnDisplay, ATypedAutoTurnChangesTempoAndMuteAsOneStepAndItsUndoRestoresBoth)
 {
     auto* card = sendTyped ("set tempo to 96 bpm and mute drums");
     ASSERT_NE (card, nullptr) << rig.backend.getLog();
@@ -116,7 +110,7 @@ TEST_F (AgentTurnStandInTest, ATypedAutoTurnChangesTempoAndMuteAsOneStepAndItsUn
     testsupport::writeSnapshot (*window, "agent_turn_auto_undone_1920x1080");
 }
 
-TEST_F (AgentTurnStandInTest, StopBeforeAnyTextEndsTheTurnAndItsLateReplyChangesNothing)
+TEST_F (AgentTurnStandInOnItsOwnDisplay, StopBeforeAnyTextEndsTheTurnAndItsLateReplyChangesNothing)
 {
     // The stand-in holds this turn's text until the cancel, then replies in full anyway.
     auto* card = sendTyped ("#late mute drums");
@@ -147,7 +141,7 @@ TEST_F (AgentTurnStandInTest, StopBeforeAnyTextEndsTheTurnAndItsLateReplyChanges
     testsupport::writeSnapshot (*window, "agent_turn_cancelled_1100x700");
 }
 
-TEST_F (AgentTurnStandInTest, TheStemDialogsAskAgentSendsTheStemAndItsProposalStartsTheStem)
+TEST_F (AgentTurnStandInOnItsOwnDisplay, TheStemDialogsAskAgentSendsTheStemAndItsProposalStartsTheStem)
 {
     panel().getAgencyModeBox().setSelectedId (2, juce::sendNotificationSync);
     UserInput::click (window->getWorkspace()->getStemButton());

@@ -187,17 +187,8 @@ void PromptPanel::clearAgentConversation()
 
     markThreadsChangedAndSave();
 
-    chatCards.clear();
-    refineBasePrompt.clear();
-    stemRefineContexts.clear();
-    neuralStemAcceptedMs.clear();
-    stemRefinePending = false;
-    agentTurnRunning = false;
-    activeRequestId.clear();
-    updateAgentSendButton();
-
-    showStarterPrompts();
-    layoutChatCards (false, nullptr);
+    // The emptied thread rebuilds as the starter card, with the turn state reset.
+    rebuildThreadCards (activeThreadId);
 }
 
 void PromptPanel::updateAgentSendButton()

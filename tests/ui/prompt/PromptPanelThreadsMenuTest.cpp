@@ -17,9 +17,14 @@ juce::StringArray threadTitles (Project::ProjectState& project)
 
     return titles;
 }
+
+/** The menu is a window of its own, which tests sharing the display could cover or dismiss. */
+class ThreadsMenuOnItsOwnDisplay : public PromptPanelTest
+{
+};
 } // namespace
 
-TEST_F (PromptPanelTest, TheThreadsMenuListsTheThreadsAndAChoiceSwitchesToOne)
+TEST_F (ThreadsMenuOnItsOwnDisplay, TheThreadsMenuListsTheThreadsAndAChoiceSwitchesToOne)
 {
     auto& project = appState.getProjectState();
     panel->addUserMessageCard ("first thread's message", true);
