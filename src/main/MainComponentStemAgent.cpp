@@ -4,8 +4,8 @@
 #include "project/Track.h"
 #include "ui/prompt/PromptPanel.h"
 
-// A stem the user hands to the agent from the neural stem dialog, and the stem the agent's card
-// then proposes: it replaces the stem it refines or becomes a track of its own.
+// A stem the user hands to the agent from the neural stem dialog; the stem the agent's card then
+// proposes goes back to the neural-stem road through the panel's stem callbacks.
 
 void MainComponent::wireStemRefineRequests()
 {
@@ -16,28 +16,6 @@ void MainComponent::wireStemRefineRequests()
             safeThis->askAgentAboutStem (request);
     };
 
-    const auto generateFrom = [safeThis] (const PromptPanel::StemRefineContext& context, const juce::String& prompt,
-                                          const juce::String& mode, bool replace)
-    {
-        if (safeThis == nullptr)
-            return;
-
-        VisualizationPanel::NeuralStemUiRequest request;
-        request.role = context.role;
-        request.prompt = prompt;
-        request.startBar = juce::jmax (1, context.startBar);
-        request.bars = juce::jmax (1, context.barCount);
-        request.conditioningMode = mode;
-        request.targetTrackIndex = replace ? context.trackIndex : -1;
-        request.targetClipIndex = replace ? context.clipIndex : -1;
-        safeThis->startNeuralStemGeneration (request);
-    };
-
-    promptPanel->onRefineStemInPlace = [generateFrom] (const PromptPanel::StemRefineContext& context,
-                                                       const juce::String& prompt, const juce::String& mode)
-    { generateFrom (context, prompt, mode, context.trackIndex >= 0); };
-    promptPanel->onNewStem = [generateFrom] (const PromptPanel::StemRefineContext& context, const juce::String& prompt,
-                                             const juce::String& mode) { generateFrom (context, prompt, mode, false); };
     promptPanel->isStemGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->neuralStemJobRunning; };
 }
 
@@ -65,9 +43,5 @@ void MainComponent::askAgentAboutStem (const VisualizationPanel::NeuralStemUiReq
 
     context.activeTracks = active.joinIntoString (", ");
 
-    if (promptPanel->isSidebarCollapsed())
-        promptPanel->setSidebarCollapsed (false);
-
-    promptPanel->setWorkspaceMode (0);
     promptPanel->requestStemRefine (context);
 }

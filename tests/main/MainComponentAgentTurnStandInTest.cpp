@@ -163,7 +163,8 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, TheStemDialogsAskAgentSendsTheStemAndIt
     ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() >= before + 2 && finished (lastCard()); }, 20000))
         << rig.backend.getLog();
 
-    EXPECT_TRUE (panel().getChatCard (before)->getBodyText().startsWith ("[STEM REFINE REQUEST]"));
+    EXPECT_TRUE (panel().getChatCard (before)->getBodyText().startsWith ("Refine Neural Strings (Bars 1-8): warmer and rounder"))
+        << panel().getChatCard (before)->getBodyText();
     auto* card = lastCard();
     EXPECT_TRUE (card->getHeaderText().endsWith (" [Stem Proposal]")) << card->getHeaderText();
     EXPECT_TRUE (card->getDetailText().startsWithIgnoreCase ("strings")) << card->getDetailText();

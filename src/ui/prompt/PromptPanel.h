@@ -24,6 +24,7 @@
 using ProducerFeedbackPayload = PreferenceFeedback;
 struct AgentReply;
 struct AgentStreamEvent;
+class AgentSettingsDialogWindow;
 struct GenreMix;
 struct GenerationResult;
 struct ScorePlanRequest;
@@ -141,7 +142,26 @@ public:
     /** The roles result cards offer, from the project's track names. */
     void refreshStemRolesFromProject();
     void setStemRoles (const juce::StringArray& roles);
+    /** Opens the one agent settings dialog (or brings the open one back), replays the cached
+        replies into it and asks the backend for fresh ones. */
     void openAgentSettings (bool showFirstTab);
+    /** Asks the agent to write the prompt of one stem, or drafts one itself while the backend is offline. */
+    void requestStemRefine (const StemRefineContext& context);
+    /** The reply the panel gives a stem refine turn while the backend is offline. */
+    static AgentReply draftOfflineStemReply (const AgentChatRequest& request, const StemRefineContext& context);
+    /** The context of a stem refine turn by its request id; null for other turns. */
+    const StemRefineContext* findStemRefineRequest (const juce::String& requestId) const;
+    bool isStemRefinePending() const noexcept { return stemRefinePending; }
+    const StemRefineContext& getPendingStemRefine() const noexcept { return pendingStemRefine; }
+    /** The settings dialog on its providers page with the neural-stems section in view. */
+    void openProviderSetup();
+    void refreshAgentSettingsData();
+    void refreshAgentSettingsModelStatus();
+    /** Deletes the dialog; replies arriving later are only cached. */
+    void closeAgentSettings();
+    AgentSettingsDialogWindow* getAgentSettingsDialog() const noexcept { return settingsDialog; }
+    /** A status text in the open settings dialog; nothing while none is open. */
+    void showAgentSettingsStatus (const juce::String& text, bool isError);
 
     //==============================================================================
     // Prompt and options
@@ -156,8 +176,6 @@ public:
     /** Empties the active thread and the chat, and shows the starter card. */
     void clearAgentConversation();
     void updateAgentSendButton();
-    /** Sends one stem to the agent as a "[STEM REFINE REQUEST]" turn; its reply proposes the stem. */
-    void requestStemRefine (const StemRefineContext& context);
     bool isAgentTurnBusy() const noexcept { return agentTurnRunning; }
     const juce::String& getPendingRequestId() const noexcept { return activeRequestId; }
     /** The suggested prompt the next message refines; empty for a plain chat turn. */
@@ -253,16 +271,6 @@ public:
     /** A turn card's outcome ("kept" 1, "undone" -1) as preference feedback, to the backend and the listeners. */
     void recordTurnOutcomeFeedback (const juce::String& outcome, int signal, const juce::String& genre,
                                     const juce::String& provider, double verifierReward, double dwellSeconds);
-
-    /** A stem prompt found in an agent reply, and the text around it. */
-    struct StemProposalText
-    {
-        bool explicitLine = false;
-        juce::String prompt;
-        bool hasMode = false;
-        juce::String mode, remaining;
-    };
-    static StemProposalText extractStemProposal (const juce::String& replyText, bool hasStemContext);
     void restoreAgentChatState();
     /** The "Threads" button's menu: new, clear, delete, the vocal entries and the saved threads. */
     void showThreadsMenu();
@@ -289,7 +297,7 @@ public:
     /** The backend's replies for the agent settings, kept as received for the settings dialog. */
     struct SettingsReplies
     {
-        juce::String settings, usage, memories, registry, probe, login;
+        juce::String settings, usage, memories, registry, probe, login, modelStatus;
     };
     /** Rebuilds the provider box from an "/agent/providers" reply; a reply without providers changes nothing. */
     void handleAgentProviders (const juce::String& json);
@@ -379,8 +387,6 @@ private:
     void sendCardFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre, bool repair,
                            const juce::String& statusText);
     /** Gives the buttons of a finished agent turn the actions their labels name. */
-    /** Sends `text` as one agent turn; with `stem`, as the refine request of that stem. */
-    void startAgentTurn (const juce::String& text, const StemRefineContext* stem);
     struct AgentTurnPlan;
     void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
                             const std::array<AgentTurnButton, 3>& buttons);
@@ -427,9 +433,6 @@ private:
     juce::String activeRequestId;   // the pending turn's request id
     bool agentTurnRunning = false;  // busy: the send button reads "Stop"
     juce::StringArray cancelledRequestIds;
-    std::map<juce::String, StemRefineContext> stemRefineContexts;
-    StemRefineContext currentStemRefineContext;
-    bool stemRefinePending = false;
     juce::String refineBasePrompt;
     AgentSessionContext sessionContext;
     juce::String threadsFile;
@@ -475,6 +478,11 @@ private:
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;
+    AgentSettingsDialogWindow* settingsDialog = nullptr; // owned; deleted by closeAgentSettings
+    std::unordered_map<std::string, StemRefineContext> stemRefineRequests;
+    StemRefineContext pendingStemRefine;
+    bool stemRefinePending = false;
+    juce::String agentSettingsProjectId() const;
     std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
     void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
     void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus,

@@ -6,7 +6,6 @@
 #include "project/ProjectState.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
-#include "ui/prompt/StemRefineRequest.h"
 
 // The first half of an agent turn: sending the composer text (or a stem to refine), the live card
 // that waits for the reply, the offline answer, and cancelling or abandoning a running turn.
@@ -37,15 +36,10 @@ PromptPanel::ChatMessageCard& PromptPanel::addLiveAgentCard (const juce::String&
     return *card;
 }
 
-void PromptPanel::sendAgentMessage() { startAgentTurn (composerEditor.getText().trim(), nullptr); }
-
-void PromptPanel::requestStemRefine (const StemRefineContext& context)
+void PromptPanel::sendAgentMessage()
 {
-    startAgentTurn (buildStemRefineRequestText (context), &context);
-}
+    const auto text = composerEditor.getText().trim();
 
-void PromptPanel::startAgentTurn (const juce::String& text, const StemRefineContext* stem)
-{
     if (text.isEmpty())
         return;
 
@@ -56,8 +50,7 @@ void PromptPanel::startAgentTurn (const juce::String& text, const StemRefineCont
         cancelAgentTurn();
 
     addUserMessageCard (text, true);
-    if (stem == nullptr)
-        composerEditor.clear(); // with its undo history
+    composerEditor.clear(); // with its undo history
     resized();
 
     auto& project = appState.getProjectState();
@@ -80,7 +73,7 @@ void PromptPanel::startAgentTurn (const juce::String& text, const StemRefineCont
                             ? juce::File (appState.currentFile).getFileNameWithoutExtension()
                             : juce::String();
     request.providerId = getSelectedProviderId();
-    request.mode = stem != nullptr || refineBasePrompt.isNotEmpty() ? "refine" : "chat";
+    request.mode = refineBasePrompt.isNotEmpty() ? "refine" : "chat";
     request.agencyMode = (AgentApprovalMode) agencyMode;
     request.message = text;
     request.activePrompt = refineBasePrompt;
@@ -101,13 +94,6 @@ void PromptPanel::startAgentTurn (const juce::String& text, const StemRefineCont
 
     if (const auto* entries = history.getArray())
         request.history = *entries;
-
-    if (stem != nullptr)
-    {
-        currentStemRefineContext = *stem;
-        stemRefinePending = true;
-        stemRefineContexts[request.requestId] = *stem;
-    }
 
     if (backendConnected)
     {
@@ -145,7 +131,7 @@ bool PromptPanel::cancelAgentTurn()
         return false;
 
     const auto id = activeRequestId;
-    stemRefineContexts.erase (id);
+    stemRefineRequests.erase (id.toStdString());
     rememberCancelledTurn (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
 
@@ -170,7 +156,7 @@ void PromptPanel::abandonAgentTurn()
         return;
 
     const auto id = activeRequestId;
-    stemRefineContexts.erase (id);
+    stemRefineRequests.erase (id.toStdString());
     rememberCancelledTurn (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
     agentTurnRunning = false;

@@ -8,10 +8,9 @@
 #include "ui/prompt/AgentTurnRef.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "ui/prompt/StemDirectives.h"
 #include "ui/prompt/StemRefineRequest.h"
 #include "util/Json.h"
-
-#include <optional>
 
 // The end of an agent turn: its card, the provider that really answered, and what happens to the
 // DAW actions it proposes under the chosen approval mode (applied at once, offered behind one
@@ -70,65 +69,6 @@ juce::int64 stemRequestKey (const PromptPanel::StemRefineContext& c, const juce:
     return text.hashCode64();
 }
 } // namespace
-
-PromptPanel::StemProposalText PromptPanel::extractStemProposal (const juce::String& replyText, bool hasStemContext)
-{
-    StemProposalText result;
-    juce::StringArray lines, remaining;
-    lines.addLines (replyText);
-    juce::String fallbackPrompt;
-    bool takeNextLine = false;
-
-    const auto valueAfter = [] (const juce::String& line, const char* key) -> std::optional<juce::String>
-    {
-        const auto trimmed = line.trim();
-        const auto lower = trimmed.toLowerCase();
-
-        if (! lower.startsWith (juce::String (key) + ":"))
-            return std::nullopt;
-
-        return trimmed.fromFirstOccurrenceOf (":", false, false).trim();
-    };
-
-    for (const auto& line : lines)
-    {
-        if (takeNextLine)
-        {
-            if (line.trim().isEmpty())
-                continue;
-
-            result.prompt = line.trim();
-            takeNextLine = false;
-            continue;
-        }
-
-        if (auto value = valueAfter (line, "stem_prompt"))
-        {
-            result.explicitLine = true;
-            result.prompt = *value;
-            takeNextLine = value->isEmpty();
-        }
-        else if (auto mode = valueAfter (line, "stem_mode"))
-        {
-            result.hasMode = mode->isNotEmpty();
-            result.mode = *mode;
-        }
-        else if (auto plain = valueAfter (line, "prompt"); plain && hasStemContext && fallbackPrompt.isEmpty())
-        {
-            fallbackPrompt = *plain;
-        }
-        else
-        {
-            remaining.add (line);
-        }
-    }
-
-    if (result.prompt.isEmpty() && hasStemContext)
-        result.prompt = fallbackPrompt;
-
-    result.remaining = stripMemoryTags (remaining.joinIntoString ("\n"));
-    return result;
-}
 
 void PromptPanel::handleAgentReply (const AgentReply& reply)
 {
@@ -190,20 +130,21 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     AgentTurnPlan plan;
     bool hasStemContext = false;
 
-    if (auto found = stemRefineContexts.find (reply.requestId); reply.requestId.isNotEmpty() && found != stemRefineContexts.end())
+    if (auto found = stemRefineRequests.find (reply.requestId.toStdString());
+        reply.requestId.isNotEmpty() && found != stemRefineRequests.end())
     {
         plan.stemContext = found->second;
-        stemRefineContexts.erase (found);
+        stemRefineRequests.erase (found);
         hasStemContext = true;
     }
     else if (stemRefinePending && (reply.requestId.isEmpty() || reply.replyText.containsIgnoreCase ("stem_prompt:")))
     {
-        plan.stemContext = currentStemRefineContext;
+        plan.stemContext = pendingStemRefine;
         hasStemContext = true;
     }
 
     const auto cleanSuggested = stripMemoryTags (reply.suggestedPrompt);
-    const auto stem = extractStemProposal (reply.replyText, hasStemContext);
+    const auto stem = parseStemDirectives (reply.replyText, hasStemContext);
     plan.stemPrompt = stem.prompt;
 
     if (plan.stemPrompt.isEmpty() && hasStemContext)
@@ -215,7 +156,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         plan.stemMode = "prompt_only";
 
     plan.stemProposal = ! signInNeeded && plan.stemPrompt.isNotEmpty()
-                        && (hasStemContext || (stem.explicitLine && stemRefinePending));
+                        && (hasStemContext || (stem.explicitStemPrompt && stemRefinePending));
 
     juce::String body;
 
@@ -224,7 +165,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         if (! header.contains ("Stem Proposal"))
             header << " [Stem Proposal]";
 
-        body = stem.remaining;
+        body = stripMemoryTags (stem.remainingText);
     }
     else
     {

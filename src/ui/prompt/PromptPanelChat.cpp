@@ -180,7 +180,7 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
     auto& project = appState.getProjectState();
     chatCards.clear();
     neuralStemAcceptedMs.clear();
-    stemRefineContexts.clear();
+    stemRefineRequests.clear();
     refineBasePrompt.clear();
     stemRefinePending = false;
     agentTurnRunning = false;
