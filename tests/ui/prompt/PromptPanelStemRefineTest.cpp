@@ -1,7 +1,7 @@
-#include "backend/AgentStreamEvent.h"
 #include "PromptPanelTestSupport.h"
 
 #include "backend/AgentReply.h"
+#include "backend/AgentStreamEvent.h"
 #include "ui/prompt/StemDirectives.h"
 
 namespace
