@@ -387,6 +387,9 @@ private:
     void sendCardFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre, bool repair,
                            const juce::String& statusText);
     /** Gives the buttons of a finished agent turn the actions their labels name. */
+    /** A turn's "/agent/chat" request with the panel's and the project's values, and the thread's
+        history as it is now. */
+    AgentChatRequest makeAgentTurnRequest (const juce::String& message) const;
     struct AgentTurnPlan;
     void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
                             const std::array<AgentTurnButton, 3>& buttons);

@@ -65,35 +65,13 @@ void PromptPanel::sendAgentMessage()
     requestSeconds = length.seconds;
     requestSecondsExplicit = length.explicitLength;
 
-    AgentChatRequest request;
-    request.requestId = makeRequestId();
-    request.schemaVersion = 1;
-    request.threadId = activeThreadId;
-    request.projectId = juce::File::isAbsolutePath (appState.currentFile)
-                            ? juce::File (appState.currentFile).getFileNameWithoutExtension()
-                            : juce::String();
-    request.providerId = getSelectedProviderId();
+    // Read after the message was stored, so the history ends with it.
+    auto request = makeAgentTurnRequest (text);
     request.mode = refineBasePrompt.isNotEmpty() ? "refine" : "chat";
-    request.agencyMode = (AgentApprovalMode) agencyMode;
-    request.message = text;
     request.activePrompt = refineBasePrompt;
-    request.negativePrompt = excludeEditor.getText().trim();
-    request.genre = genreId.isNotEmpty() ? genreId : appState.getGenre();
-    request.bpm = appState.getBpm();
-    request.key = appState.getKey();
     request.bars = length.bars;
     request.durationSeconds = length.seconds;
     request.explicitDuration = length.explicitLength;
-    request.vocalPocket = vocalPocket;
-    request.numTakes = appState.getNumTakes();
-    request.stream = true;
-    request.sessionContext = buildSessionContext();
-
-    // Read after the message was stored, so the history ends with it.
-    const auto history = project.buildAgentHistory (activeThreadId);
-
-    if (const auto* entries = history.getArray())
-        request.history = *entries;
 
     if (backendConnected)
     {
@@ -123,6 +101,33 @@ void PromptPanel::sendAgentMessage()
     reply.suggestedAction = "generate";
     reply.status = "ok";
     runAgentTurnAsync (reply);
+}
+
+AgentChatRequest PromptPanel::makeAgentTurnRequest (const juce::String& message) const
+{
+    AgentChatRequest request;
+    request.requestId = makeRequestId();
+    request.schemaVersion = 1;
+    request.threadId = activeThreadId;
+    request.projectId = agentSettingsProjectId();
+    request.providerId = getSelectedProviderId();
+    request.agencyMode = (AgentApprovalMode) agencyMode;
+    request.message = message;
+    request.negativePrompt = excludeEditor.getText().trim();
+    request.genre = genreId.isNotEmpty() ? genreId : appState.getGenre();
+    request.bpm = appState.getBpm();
+    request.key = appState.getKey();
+    request.vocalPocket = vocalPocket;
+    request.numTakes = appState.getNumTakes();
+    request.stream = true;
+    request.sessionContext = buildSessionContext();
+
+    const auto history = appState.getProjectState().buildAgentHistory (activeThreadId);
+
+    if (const auto* entries = history.getArray())
+        request.history = *entries;
+
+    return request;
 }
 
 bool PromptPanel::cancelAgentTurn()
