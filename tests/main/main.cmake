@@ -6,6 +6,7 @@ orvane_tests(
     MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
     MainComponentFxChainTest.cpp
+    MainComponentAgentTurnStandInTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentBouncesTest.cpp
