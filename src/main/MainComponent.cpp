@@ -255,7 +255,7 @@ void MainComponent::createSidePanels()
     currentGenreId = genreSelector->getCurrentGenreId();
     syncGenreToPromptPanel();
     updateMasterReferenceState (false);
-    instrumentBrowser->beginScan (false);
+    startLibraryScan (false, false);
     refreshVst3Choices();
 }
 
@@ -520,36 +520,7 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
         setStatusText (status);
 }
 
-void MainComponent::refreshInstrumentChoices()
-{
-    if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
-        arrangement->getTrackList().setExpansionList (catalogueChoiceEntries (audioEngine.getInstrumentCatalog()));
-
-    if (expansionBrowser != nullptr)
-        expansionBrowser->refreshCatalogView();
-}
-
 void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
-
-void MainComponent::instrumentsLoaded (const juce::String& json)
-{
-    instrumentBrowser->applyScanResult (json);
-
-    // Every listed file is looked for on disk, so the listing is read off the message thread.
-    std::thread ([json, safeThis = juce::Component::SafePointer<MainComponent> (this)]
-                 {
-                     auto choices = parseInstrumentLibraryChoices (util::parseJson (json));
-                     juce::MessageManager::callAsync ([safeThis, choices = std::move (choices)]() mutable
-                                                      {
-                                                          if (safeThis == nullptr)
-                                                              return;
-
-                                                          safeThis->trackInstrumentChoices = std::move (choices);
-                                                          safeThis->refreshInstrumentChoices();
-                                                      });
-                 })
-        .detach();
-}
 
 void MainComponent::updateWorkspaceModes()
 {
@@ -623,6 +594,18 @@ void MainComponent::openToolWindow (int panelId)
     {
         openInstrumentLibraryWindow();
     }
+    else if (panelId == expansionPacksWindowId)
+    {
+        openExpansionPacksWindow();
+    }
+    else if (panelId == masteringWindowId)
+    {
+        openMasteringSuiteWindow();
+    }
+    else if (panelId == spectrumWindowId)
+    {
+        openSpectrumWindow();
+    }
     else if (panelId == scanVst3MenuId)
     {
         scanVst3Requested();
@@ -631,8 +614,7 @@ void MainComponent::openToolWindow (int panelId)
 
 bool MainComponent::canOpenToolWindow (int panelId)
 {
-    return panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock || panelId == controlsWindowId
-           || panelId == scanVst3MenuId || panelId == instrumentLibraryWindowId;
+    return panelId >= instrumentLibraryWindowId && panelId <= scanVst3MenuId;
 }
 
 void MainComponent::openControlsWindow()

@@ -19,6 +19,7 @@
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
+#include "ui/arrangement/SharedInstrumentCatalog.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
@@ -103,6 +104,9 @@ public:
         takeLanesDock = 5,
         controlsWindowId = 6,
         instrumentLibraryWindowId = 1,
+        expansionPacksWindowId = 3,
+        masteringWindowId = 7,
+        spectrumWindowId = 8,
         scanVst3MenuId = 9
     };
 
@@ -189,6 +193,41 @@ public:
     void openControlsWindow();
     ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }
     bool isToolPanelShowing (int panelId) const;
+
+    // Tool windows and pop-out views (MainComponentToolWindows.cpp)
+    static const juce::String spectrumWindowTitle;
+    /** Floats the studio browser in its own window, or docks it back into its tab. */
+    void openStudioBrowserWindow();
+    /** Floats the spectrum view in its own window, or docks it back. */
+    void toggleSpectrumWindow();
+    /** Hands a web address to the live sampler's grab; false when it was refused. */
+    bool sendUrlToLiveSampler (const juce::String& address);
+    /** The sandbox's hand-offs: a WAV for the chop editor, a MIDI file for the song. */
+    void loadSandboxWavIntoLiveSampler (const juce::File& file);
+    void loadSandboxMidi (const juce::File& file);
+    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
+    juce::DocumentWindow* getMasteringWindow() const noexcept { return masteringWindow.get(); }
+    MasteringSuitePanel* getMasteringPanel() const noexcept { return masteringPanel.get(); }
+    juce::ResizableWindow* getSpectrumWindow() const noexcept { return spectrumWindow.get(); }
+    juce::ResizableWindow* getStudioBrowserWindow() const noexcept { return studioBrowserWindow.get(); }
+    bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
+    bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
+    ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
+
+    // Expansion packs (MainComponentExpansions.cpp)
+    /** The status line a resolve answer gives. */
+    static juce::String expansionResolveStatusText (const juce::String& json);
+    bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
+    // ExpansionBrowserPanel::Listener: the browser only displays, the window carries out its commands.
+    void expansionListRequested() override;
+    void expansionInstrumentsRequested (const juce::String& expansionId) override;
+    void expansionResolveRequested (const juce::String& instrument, const juce::String& genre) override;
+    void expansionImportRequested (const juce::String& folderPath) override;
+    void expansionScanRequested (const juce::String& folderPath) override;
+    void expansionEnableToggled (const juce::String& expansionId, bool enabled) override;
+    void packFolderIndexed (const juce::String& folderPath, bool copiedIntoLibrary) override;
+    void catalogPreferenceSaved (const juce::String& itemName) override;
+    void catalogInstrumentChosen (const juce::String& instrumentId) override;
 
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm);
@@ -343,7 +382,7 @@ private:
     void loadSfzRequested (int trackIndex) override;
     void loadSfzFileIntoTrack (int trackIndex, const juce::File& file);
     void sfzLoaded (int trackIndex, int slot, const juce::String& path, std::unique_ptr<hxv::SfzInstrument> instrument);
-    void scanVst3Requested();
+    void scanVst3Requested() override;
     void refreshVst3Choices();
     void openTrackPluginEditor (int trackIndex);
     void createMasterReferenceSwitch();
@@ -396,13 +435,31 @@ private:
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void instrumentsLoaded (const juce::String& json) override;
+    void expansionListReceived (const juce::String& json) override;
+    void expansionInstrumentsReceived (const juce::String& json) override;
+    void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
+    /** The library's choices first, then the catalogue's items they do not name. */
+    std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
+
+    void refreshExpansionListLater (int delayMs);
+    bool claimBackendError (int code, const juce::String& message) override;
+
+    void openExpansionPacksWindow();
+    void openMasteringSuiteWindow();
+    void openSpectrumWindow();
+    void dockSpectrum (bool hideWindow);
+    void dockStudioBrowser (bool hideWindow);
+    void spectrumPopOutRequested() override;
+    void studioBrowserPopOutRequested() override;
 
     // InstrumentBrowserPanel::Listener
     void instrumentChosen (const SampleLibraryEntry& entry) override;
     void instrumentScanRequested() override;
     void instrumentFolderAdded (const juce::File& folder) override;
     void openInstrumentLibraryWindow();
+    /** A scan that only the library shows leaves the status line alone. */
+    void startLibraryScan (bool force, bool showInStatus);
     /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
 
@@ -560,6 +617,7 @@ private:
     bool isInstrumentScanRunning() override;
     void instrumentScanProgress (float percent, const juce::String& message) override;
     void instrumentScanFailed (const juce::String& message) override;
+    bool instrumentScanShowsInStatus() override;
     void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
     bool isProgressOverlayInBackground() override;
     bool isProgressOverlayShowingFinished() override;
@@ -645,6 +703,8 @@ private:
     std::vector<TrackInstrumentChoice> trackInstrumentChoices;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
+    bool libraryScanQuiet = false;
+    bool expansionResolvePending = false;
     bool neuralStemJobRunning = false;
     juce::String neuralStemStatus;
     double neuralStemStartMs = 0.0;

@@ -11,17 +11,16 @@ void MainComponent::wireStudioBrowser()
     if (browser == nullptr)
         return;
 
-    browser->onSandboxMidiHandoff = [this] (const juce::File& file) { openMidiFile (file); };
-
-    // The Live Sampler that takes a WAV lives in the pad deck's chop editor, which this build
-    // does not have yet; say so rather than drop the file silently.
-    browser->onSandboxAudioHandoff = [this] (const juce::File& file)
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    browser->onSandboxMidiHandoff = [safeThis] (const juce::File& file)
     {
-        StudioBrowserComponent::SamplerCaptureSelection selection;
-        selection.url = file.getFullPathName();
-
-        if (workspace == nullptr || !workspace->sendToLiveSampler (selection))
-            setStatusText ("Live sampler is not available for " + file.getFileName());
+        if (safeThis != nullptr)
+            safeThis->loadSandboxMidi (file);
+    };
+    browser->onSandboxAudioHandoff = [safeThis] (const juce::File& file)
+    {
+        if (safeThis != nullptr)
+            safeThis->loadSandboxWavIntoLiveSampler (file);
     };
 }
 

@@ -1,0 +1,453 @@
+#include "main/MainComponent.h"
+#include "main/StandInWindow.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/SlotTestRig.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/library/ExpansionBrowserPanel.h"
+#include "main/InstrumentFolders.h"
+#include "main/generation/NeuralStemRoles.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/browser/StudioBrowserComponent.h"
+#include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/mastering/MasteringSuitePanel.h"
+#include "ui/mastering/SpectrumComponent.h"
+#include "ui/mixer/FXChainPanel.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/prompt/ControlsPanel.h"
+#include "ui/prompt/ControlsWindow.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+struct OfflineWindow
+{
+    explicit OfflineWindow (juce::Rectangle<int> size = { 1100, 700 })
+    {
+        engine.prepareToPlay (512, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (size.getWidth(), size.getHeight());
+        UserInput::showOnDesktop (*window);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+
+/** Opens the Tools menu with a click and takes the entry with the given id: the entry must be
+    enabled in the menu the button shows, and the menu's answer goes where the menu sends it. */
+void chooseFromTools (MainComponent& window, int id)
+{
+    // The tool window opened last may lie over the Tools button.
+    window.getTopLevelComponent()->toFront (true);
+    auto& transport = *window.getTransportBar();
+    // A click that reaches the button while the window comes back to the front is asked again.
+    ASSERT_TRUE (runUntil ([&]
+    {
+        if (UserInput::openMenuWindows().empty())
+            UserInput::click (transport.toolsButton);
+
+        return ! UserInput::openMenuWindows().empty();
+    }, 10000));
+
+    bool enabled = false;
+    const auto menu = transport.buildToolsMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().itemID == id)
+            enabled = it.getItem().isEnabled;
+
+    ASSERT_TRUE (enabled) << id;
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
+    transport.handleToolsMenuResult (id);
+}
+} // namespace
+
+// Every tool of the Tools menu opens its own window at its size, once, and the drawers fold away
+// when asked for twice.
+TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawersToggle)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+
+    for (int id = 1; id <= 9; ++id)
+        EXPECT_TRUE (MainComponent::canOpenToolWindow (id)) << id;
+
+    struct Case
+    {
+        int id;
+        juce::String title;
+        int width, height;
+        std::function<juce::Component*()> find;
+    };
+
+    const std::vector<Case> cases {
+        { 1, "Instrument Library", 860, 640, [&] { return (juce::Component*) window.getInstrumentLibraryWindow(); } },
+        { 3, "Expansion Packs", 900, 660, [&] { return (juce::Component*) window.getExpansionPacksWindow(); } },
+        { 6, "Generation Controls", 640, 700, [&] { return (juce::Component*) window.getControlsWindow(); } },
+        { 7, "Mastering Suite", 940, 700, [&] { return (juce::Component*) window.getMasteringWindow(); } },
+        { 8, MainComponent::spectrumWindowTitle, 1080, 640, [&] { return (juce::Component*) window.getSpectrumWindow(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        chooseFromTools (window, c.id);
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        auto* shown = c.find();
+        EXPECT_EQ (shown->getName(), c.title);
+        EXPECT_EQ (shown->getWidth(), c.width);
+        EXPECT_EQ (shown->getHeight(), c.height);
+        EXPECT_TRUE (window.isToolPanelShowing (c.id));
+        testsupport::writeSnapshot (*shown, "tool-window-" + juce::String (c.id));
+
+        // Asking again brings the same window forward.
+        window.openToolWindow (c.id);
+        EXPECT_EQ (c.find(), shown);
+
+        // The spectrum view went into its window and left a note in its tab.
+        if (c.id == MainComponent::spectrumWindowId)
+        {
+            EXPECT_TRUE (window.getWorkspace()->isSpectrumFloating());
+            EXPECT_EQ (window.getWorkspace()->getSpectrumView()->getTopLevelComponent(), shown);
+        }
+
+        // Closed again, so that it does not lie over the Tools button.
+        dynamic_cast<juce::DocumentWindow*> (shown)->closeButtonPressed();
+        EXPECT_FALSE (shown->isVisible());
+        EXPECT_FALSE (window.isToolPanelShowing (c.id));
+    }
+
+    EXPECT_FALSE (window.getWorkspace()->isSpectrumFloating());
+
+    // Mixer twice: open, then closed; Takes after Mixer switches the drawer.
+    chooseFromTools (window, 4);
+    EXPECT_TRUE (window.isToolPanelShowing (4));
+    EXPECT_TRUE (window.getMixer()->isShowing());
+    testsupport::writeSnapshot (window, "tool-window-mixer-1100x700");
+    chooseFromTools (window, 4);
+    EXPECT_FALSE (window.isToolPanelShowing (4));
+    EXPECT_FALSE (window.getMixer()->isVisible());
+    window.openToolWindow (4);
+    window.openToolWindow (5);
+    EXPECT_TRUE (window.isToolPanelShowing (5));
+    EXPECT_FALSE (window.isToolPanelShowing (4));
+}
+
+// The spectrum's and the studio browser's own Pop Out buttons float them; the window's close
+// button gives them back to their tabs, and the next pop-out reuses the window.
+TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBack)
+{
+    OfflineWindow w { { 1920, 1080 } };
+    auto& window = *w.window;
+    auto& workspace = *window.getWorkspace();
+
+    workspace.setViewMode (3);
+    auto* spectrum = workspace.getSpectrumView();
+    ASSERT_TRUE (runUntil ([&] { return spectrum->getPopOutButton().isShowing(); }, 10000));
+    UserInput::click (spectrum->getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return window.getSpectrumWindow() != nullptr && window.getSpectrumWindow()->isShowing(); }, 10000));
+    EXPECT_TRUE (window.isSpectrumWindowFloating());
+    EXPECT_EQ (spectrum->getPopOutButton().getButtonText(), "Dock");
+    auto* spectrumWindow = window.getSpectrumWindow();
+
+    // What the master plays shows as bars once the view has analysed it.
+    juce::AudioBuffer<float> tone (2, 8192);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+    tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
+    spectrum->setAnalysisSampleRate (44100.0);
+
+    ASSERT_TRUE (runUntil ([&]
+    {
+        spectrum->getAnalyser().pushSamples (tone.getReadPointer (0), tone.getReadPointer (1), tone.getNumSamples(), 44100.0);
+        const auto& bars = spectrum->getAnalyser().getDisplayBars();
+        return spectrum->getAnalyser().hasSignal() && *std::max_element (bars.begin(), bars.end()) > 0.3f;
+    }, 10000));
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window.getSpectrumWindow(), "spectrum-floating-440hz");
+
+    // Its Dock button docks it again.
+    UserInput::click (spectrum->getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return ! window.isSpectrumWindowFloating(); }, 10000));
+    EXPECT_FALSE (spectrumWindow->isVisible());
+    EXPECT_EQ (spectrum->getParentComponent(), &workspace);
+
+    workspace.setViewMode (5);
+    auto* browser = workspace.getStudioBrowser();
+    ASSERT_TRUE (runUntil ([&] { return browser->getPopOutButton().isShowing(); }, 10000));
+    EXPECT_TRUE (browser->getPopOutButton().isEnabled());
+    EXPECT_TRUE (browser->getSendToSamplerButton().isEnabled());
+    testsupport::writeSnapshot (window, "studio-browser-docked-1920x1080");
+
+    UserInput::click (browser->getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return window.getStudioBrowserWindow() != nullptr && window.getStudioBrowserWindow()->isShowing(); }, 10000));
+    auto* browserWindow = window.getStudioBrowserWindow();
+    EXPECT_EQ (browserWindow->getName(), "Orvane Studio Browser");
+    EXPECT_EQ (browserWindow->getWidth(), 1120);
+    EXPECT_EQ (browserWindow->getHeight(), 720);
+    EXPECT_TRUE (workspace.isStudioBrowserFloating());
+    testsupport::writeSnapshot (*browserWindow, "studio-browser-floating");
+
+    // The window's close button gives the browser back to the workspace.
+    dynamic_cast<juce::DocumentWindow*> (browserWindow)->closeButtonPressed();
+    EXPECT_FALSE (window.isStudioBrowserWindowFloating());
+    EXPECT_FALSE (workspace.isStudioBrowserFloating());
+    EXPECT_EQ (browser->getParentComponent(), &workspace);
+
+    UserInput::click (browser->getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return browserWindow->isShowing(); }, 10000));
+    EXPECT_EQ (window.getStudioBrowserWindow(), browserWindow);
+    EXPECT_EQ (browser->getTopLevelComponent(), browserWindow);
+}
+
+// The mastering suite reads the master output and the master bus chain, and its Master Glue
+// button puts a chain on the master bus.
+TEST (MainComponentToolWindows, TheMasteringSuiteShowsAndEditsTheMasterChain)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    window.openToolWindow (MainComponent::masteringWindowId);
+    auto* panel = window.getMasteringPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, 10000));
+    EXPECT_EQ (panel->getLevelText(), "Level -inf dBFS");
+
+    const auto before = panel->getMasterChainNames();
+    UserInput::click (panel->getGlueButton());
+    EXPECT_FALSE (panel->getMasterChainNames().isEmpty());
+    EXPECT_NE (panel->getMasterChainNames(), before);
+    EXPECT_EQ (window.getFxChainPanel()->getChain ("master").size(), panel->getMasterChainNames().size());
+
+    // The reference tab's chooser hands the file to the reference analysis, which needs the backend.
+    const auto reference = w.temp.getChildFile ("ref.wav");
+    reference.replaceWithText ("not really audio");
+    panel->chooseReferenceFile = [reference] (std::function<void (const juce::File&)> done) { done (reference); };
+    UserInput::click (panel->getAnalyzeButton());
+    EXPECT_TRUE (window.getStatusText().contains ("waiting for server connection")) << window.getStatusText();
+    testsupport::writeSnapshot (*window.getMasteringWindow(), "mastering-suite");
+}
+
+// Offline, the library's Scan ends at once with the offline text; a web address the live sampler
+// cannot take, or one that is no web address, is refused.
+TEST (MainComponentToolWindows, OfflineScanAndRefusedSamplerAddressesSaySo)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    auto& browser = *window.getInstrumentBrowser();
+    ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning(); }, 10000));
+    UserInput::click (browser.getScanButton());
+    EXPECT_FALSE (browser.isScanning());
+    EXPECT_EQ (browser.getStatusText(), "Backend offline - waiting for server connection...");
+    EXPECT_EQ (browser.getScanButton().getButtonText(), "Scan");
+
+    for (const auto* address : { "-o /tmp/x", "file:///etc/passwd", "https://video.example/watch?v=1&t=42" })
+    {
+        SCOPED_TRACE (address);
+        EXPECT_FALSE (window.sendUrlToLiveSampler (address));
+        EXPECT_EQ (window.getStatusText(), "Could not open Live Sampler URL input");
+    }
+
+    const auto status = window.getStatusText();
+    EXPECT_FALSE (window.sendUrlToLiveSampler ("   "));
+    EXPECT_EQ (window.getStatusText(), status);
+}
+
+// With the stand-in: the library's listing arrives when the link comes up and fills the library,
+// while the status line stays the link's; the controls window's Apply reaches the backend.
+TEST (MainComponentToolWindowsWithStandIn, TheLinkScansTheLibraryQuietlyAndGlobalControlsApply)
+{
+    testsupport::StandInWindow standIn;
+    const auto library = standIn.temp.getChildFile ("My Samples");
+    ASSERT_TRUE (library.createDirectory());
+    library.getChildFile ("Boom Kick.wav").replaceWithText ("RIFF");
+    standIn.appState.setLastInstrumentPath (library.getFullPathName());
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& window = *standIn.window;
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+    auto& browser = *window.getInstrumentBrowser();
+    ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning() && ! browser.isLibraryEmpty(); }, 20000))
+        << browser.getStatusText() << "\n" << standIn.backend.getLog();
+    testsupport::pumpMessages (200);
+    EXPECT_EQ (window.getStatusText(), "Ready");
+
+    // Opening the library with instruments listed scans nothing; a scan the user asks for reports
+    // in the status line.
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    ASSERT_TRUE (runUntil ([&] { return browser.getScanButton().isShowing(); }, 10000));
+    EXPECT_FALSE (browser.isScanning());
+    UserInput::click (browser.getScanButton());
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Instrument library loaded"); }, 20000))
+        << window.getStatusText();
+
+    window.openToolWindow (MainComponent::controlsWindowId);
+    auto* controls = window.getControlsWindow()->getControlsPanel();
+    ASSERT_TRUE (runUntil ([&] { return controls->getApplyGlobalButton().isShowing(); }, 10000));
+    UserInput::click (controls->getApplyGlobalButton());
+    EXPECT_EQ (window.getStatusText(), "Applied global controls");
+    UserInput::click (controls->getClearGlobalButton());
+    EXPECT_EQ (window.getStatusText(), "Cleared global controls");
+    testsupport::writeSnapshot (window, "tools-with-stand-in-1100x700");
+}
+
+// The expansion commands against the stand-in: an import lists the pack, a resolve reports its
+// match, a failed resolve says so once, and switching the pack off leaves nothing to match.
+TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndItsAnswersTheWindow)
+{
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& window = *standIn.window;
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+
+    const auto pack = standIn.temp.getChildFile ("expansions/Keys Pack");
+    ASSERT_TRUE (pack.createDirectory());
+    slottest::writeSineWav (pack.getChildFile ("Piano.wav"), 262.0, 0.2);
+
+    window.openToolWindow (MainComponent::expansionPacksWindowId);
+    auto& panel = *window.getExpansionBrowser();
+    window.expansionImportRequested (pack.getFullPathName());
+    EXPECT_TRUE (standIn.appState.getLastInstrumentPath().contains (pack.getFullPathName()));
+    EXPECT_EQ (window.getStatusText(), "Added instrument folder: Keys Pack");
+    ASSERT_TRUE (runUntil ([&] { return panel.getExpansionNames().contains ("Keys Pack"); }, 20000))
+        << standIn.backend.getLog();
+    // The delayed refresh also showed the library scanning again.
+    EXPECT_TRUE (runUntil ([&] { return ! window.getInstrumentBrowser()->isLibraryEmpty(); }, 20000));
+
+    window.expansionInstrumentsRequested ("keys_pack");
+    ASSERT_TRUE (runUntil ([&] { return panel.getInstrumentsText() == "1 instruments"; }, 10000));
+
+    window.expansionResolveRequested ("Piano", "jazz");
+    EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");
+    EXPECT_TRUE (window.isExpansionResolvePending());
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }, 10000))
+        << window.getStatusText();
+    EXPECT_FALSE (window.isExpansionResolvePending());
+    EXPECT_EQ (panel.getResolutionText(), "Resolution: matched Piano");
+    testsupport::writeSnapshot (*window.getExpansionPacksWindow(), "expansion-packs-with-stand-in");
+
+    // No name: the backend answers with an error, which is the resolve's failure.
+    window.expansionResolveRequested ("", "");
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }, 10000))
+        << window.getStatusText();
+    EXPECT_FALSE (window.isExpansionResolvePending());
+
+    window.expansionEnableToggled ("keys_pack", false);
+    testsupport::pumpMessages (700);
+    window.expansionResolveRequested ("Piano", "");
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
+        << window.getStatusText();
+}
+
+// A catalogue pick goes to the selected MIDI track; with an audio track selected to the first MIDI
+// track; with only audio tracks to none.
+TEST (MainComponentToolWindows, ACatalogueInstrumentGoesToAMidiTrackOnly)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    auto& project = w.appState.getProjectState();
+    namespace IDs = Project::IDs;
+
+    const auto audio = project.addAudioTrack ("Vox", false);
+    const int audioIndex = audio[IDs::index];
+    auto* arrangement = window.getWorkspace()->getArrangementView();
+    ASSERT_NE (arrangement, nullptr);
+    arrangement->selectTrack (audioIndex);
+    ASSERT_EQ (arrangement->getSelectedTrack(), audioIndex);
+
+    window.catalogInstrumentChosen ("analog:warm_pad");
+    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
+    EXPECT_FALSE (project.getTrack (audioIndex).hasProperty (IDs::instrumentId));
+
+    window.catalogInstrumentChosen ({});
+    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
+}
+
+TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
+{
+    struct ResolveCase
+    {
+        const char* json;
+        const char* status;
+    };
+
+    for (const auto& c : { ResolveCase { R"({"path": "/x/p.wav", "name": "Pad", "match_type": "Genre_Fallback"})",
+                                         "Expansion resolve: fallback/default suggestion returned" },
+                           ResolveCase { R"({"path": "/x/p.wav", "name": "Pad"})",
+                                         "Expansion resolve: fallback/default suggestion returned" },
+                           ResolveCase { R"({"path": "/x/piano.wav", "name": "Piano", "match_type": "exact"})",
+                                         "Expansion resolve: matched Piano" },
+                           ResolveCase { R"({"path": "", "name": "Piano", "match_type": "exact"})",
+                                         "Expansion resolve: no match found" },
+                           ResolveCase { "not json", "Expansion resolve: no match found" } })
+        EXPECT_EQ (MainComponent::expansionResolveStatusText (c.json), c.status) << c.json;
+
+    struct RoleCase
+    {
+        const char* name;
+        const char* role;
+    };
+
+    for (const auto& c : { RoleCase { "Neural Strings Stem", "strings" }, RoleCase { "AI choir", "vocal_texture" },
+                           RoleCase { "808 Sub", "bass" }, RoleCase { "Solo Violin", "strings" },
+                           RoleCase { "French Horn", "brass" }, RoleCase { "Flute", "woodwinds" },
+                           RoleCase { "Ambient Wash", "pad" }, RoleCase { "Rhodes", "keys" },
+                           RoleCase { "Perc Loop", "drums" }, RoleCase { "Solo", "solo" }, RoleCase { "", "lead" },
+                           RoleCase { "Hook", "lead" } })
+        EXPECT_EQ (neuralStemRoleFromTrackName (c.name), c.role) << c.name;
+
+    for (const auto* text : { "", "  ", "AUTO", "auto-detect", "Auto_Detect" })
+        EXPECT_TRUE (isAutoStyleValue (text)) << text;
+
+    for (const auto* text : { "hip hop", "autotune" })
+        EXPECT_FALSE (isAutoStyleValue (text)) << text;
+}
+
+TEST (InstrumentFolders, AFolderIsStoredOnceAndTheScanFindsLibraryFoldersUpTheTree)
+{
+    testsupport::TempFolder temp;
+    const auto samples = temp.getChildFile ("Samples");
+    ASSERT_TRUE (samples.createDirectory());
+    const auto missing = temp.getChildFile ("gone").getFullPathName();
+
+    // The same folder in another letter case is already there; a missing entry goes only when asked.
+    const auto upper = samples.getFullPathName().toUpperCase();
+    EXPECT_EQ (instrumentfolders::withFolder (upper, samples, false), upper);
+    EXPECT_EQ (instrumentfolders::withFolder (missing + ";" + upper, samples, true), samples.getFullPathName());
+    EXPECT_EQ (instrumentfolders::withFolder (missing + ";" + samples.getFullPathName(), samples.getParentDirectory(), true),
+               samples.getFullPathName() + ";" + samples.getParentDirectory().getFullPathName());
+    EXPECT_EQ (instrumentfolders::withFolder (missing, samples, false), missing + ";" + samples.getFullPathName());
+    EXPECT_EQ (instrumentfolders::withFolder ({}, samples, true), samples.getFullPathName());
+
+    // Start folder deep inside; "instruments" two levels up, "expansions" at the top.
+    const auto top = temp.getChildFile ("top");
+    const auto deep = top.getChildFile ("a/b/c");
+    ASSERT_TRUE (deep.createDirectory());
+    ASSERT_TRUE (top.getChildFile ("a/instruments").createDirectory());
+    ASSERT_TRUE (top.getChildFile ("expansions").createDirectory());
+    const auto tooFar = temp.getChildFile ("x/1/2/3/4/5/6/7/8");
+    ASSERT_TRUE (tooFar.createDirectory());
+    ASSERT_TRUE (temp.getChildFile ("x/instruments").createDirectory());
+
+    const auto folders = instrumentfolders::scanFolders (samples.getFullPathName() + ";" + missing + ";" + upper,
+                                                         { deep, deep, tooFar });
+    const juce::StringArray expected { samples.getFullPathName(), top.getChildFile ("a/instruments").getFullPathName(),
+                                       top.getChildFile ("expansions").getFullPathName() };
+    EXPECT_EQ (folders, expected) << folders.joinIntoString ("\n");
+}
