@@ -11,6 +11,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/StemRefineForwarding.h"
 #include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
@@ -18,6 +19,7 @@
 #include "ui/Palette.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
+#include "ui/window/FloatingToolWindow.h"
 #include "ui/mixer/MixerComponent.h"
 #include "util/Json.h"
 
@@ -224,9 +226,7 @@ void MainComponent::createSidePanels()
     addChildComponent (*fxChainPanel);
 
     expansionBrowser = std::make_unique<ExpansionBrowserPanel>();
-    expansionBrowser->setCatalog (&audioEngine.getInstrumentCatalog());
-    expansionBrowser->setPackFilter ("__all__");
-    expansionBrowser->refreshCatalogView();
+    expansionBrowser->setInstrumentCatalog (&audioEngine.getInstrumentCatalog());
 
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);
@@ -332,7 +332,19 @@ void MainComponent::wirePromptPanel()
         if (safeThis != nullptr)
             safeThis->orchestrateVocalOverdub();
     };
-    // The repair, feedback, overdub and stem flows hook in here as they arrive.
+    // A stem the agent refined comes back as a neural-stem request, in place or as a new stem.
+    promptPanel->onRefineStemInPlace = [safeThis] (const PromptPanel::StemRefineContext& context,
+                                                   const juce::String& prompt, const juce::String& conditioning)
+    {
+        if (safeThis != nullptr)
+            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, true));
+    };
+    promptPanel->onNewStem = [safeThis] (const PromptPanel::StemRefineContext& context, const juce::String& prompt,
+                                         const juce::String& conditioning)
+    {
+        if (safeThis != nullptr)
+            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, false));
+    };
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
@@ -389,10 +401,15 @@ void MainComponent::wireWorkspace()
         if (safeThis != nullptr)
             safeThis->startNeuralStemGeneration (request);
     };
+    workspace->onStemRequestForClip = [safeThis] (int trackIndex, int audioTrackId, int clipIndex)
+    {
+        if (safeThis != nullptr)
+            safeThis->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
+    };
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)
-            safeThis->promptPanel->openAgentSettings (true);
+            safeThis->promptPanel->openProviderSetup();
     };
     workspace->onFxChainEdited = [safeThis] (const juce::String& key, const juce::Array<FXUnit>& units)
     {
@@ -578,13 +595,30 @@ void MainComponent::hideDockedPanels() { showDockedPanel (noDockedPanel); }
 
 void MainComponent::openToolWindow (int panelId)
 {
-    if (panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock)
+    if (panelId == fxChainDock && fxChainFloating && fxChainWindow != nullptr)
+    {
+        // The chain in its own window comes forward; the drawer stays as it is.
+        fxChainPanel->refreshTargets();
+
+        if (fxChainWindow->isVisible())
+            fxChainWindow->toFront (true);
+        else if (auto* window = dynamic_cast<FloatingToolWindow*> (fxChainWindow.get()))
+            window->present (920, 520, this);
+    }
+    else if (panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock)
     {
         // The same id again folds the drawer away.
         if (dockedPanelShowing && dockedPanelKind == panelId)
+        {
             hideDockedPanels();
-        else
-            showDockedPanel (panelId);
+            return;
+        }
+
+        prepareDockedPanel (panelId);
+        showDockedPanel (panelId);
+
+        if (panelId == mixerDock)
+            updateMasterReferenceState (false);
     }
     else if (panelId == controlsWindowId)
     {

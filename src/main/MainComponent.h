@@ -187,6 +187,8 @@ public:
     void hideDockedPanels();
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
+    /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
+    void openExpansionPacksWindow();
     /** The Tools entries this window opens; the others are offered disabled. */
     static bool canOpenToolWindow (int panelId);
     /** Makes the "Generation Controls" window on first use and presents it. */
@@ -205,29 +207,25 @@ public:
     /** The sandbox's hand-offs: a WAV for the chop editor, a MIDI file for the song. */
     void loadSandboxWavIntoLiveSampler (const juce::File& file);
     void loadSandboxMidi (const juce::File& file);
-    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
     juce::DocumentWindow* getMasteringWindow() const noexcept { return masteringWindow.get(); }
     MasteringSuitePanel* getMasteringPanel() const noexcept { return masteringPanel.get(); }
     juce::ResizableWindow* getSpectrumWindow() const noexcept { return spectrumWindow.get(); }
     juce::ResizableWindow* getStudioBrowserWindow() const noexcept { return studioBrowserWindow.get(); }
     bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
     bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
-    ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
 
     // Expansion packs (MainComponentExpansions.cpp)
     /** The status line a resolve answer gives. */
     static juce::String expansionResolveStatusText (const juce::String& json);
     bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
     // ExpansionBrowserPanel::Listener: the browser only displays, the window carries out its commands.
-    void expansionListRequested() override;
-    void expansionInstrumentsRequested (const juce::String& expansionId) override;
-    void expansionResolveRequested (const juce::String& instrument, const juce::String& genre) override;
-    void expansionImportRequested (const juce::String& folderPath) override;
-    void expansionScanRequested (const juce::String& folderPath) override;
-    void expansionEnableToggled (const juce::String& expansionId, bool enabled) override;
-    void packFolderIndexed (const juce::String& folderPath, bool copiedIntoLibrary) override;
-    void catalogPreferenceSaved (const juce::String& itemName) override;
-    void catalogInstrumentChosen (const juce::String& instrumentId) override;
+    void requestExpansionList() override;
+    void requestExpansionInstruments (const juce::String& expansionId) override;
+    void resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre) override;
+    void importExpansion (const juce::String& folderPath) override;
+    void scanExpansions (const juce::String& folderPath) override;
+    void setExpansionEnabled (const juce::String& expansionId, bool enabled) override;
+    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
 
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm);
@@ -276,6 +274,11 @@ public:
 
     //==============================================================================
     // Neural stems (MainComponentStems.cpp)
+    /** What a stem made for an audio clip is told: the clip's bars and levels, its track and role,
+        the song's style, conditioning, tempo, key, prompt, sections and track names. */
+    PromptPanel::StemRefineContext buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const;
+    /** "Stem for this clip": hands the clip's description to the agent's stem proposal. */
+    void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
     /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
@@ -325,6 +328,8 @@ public:
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
     InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
     juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
+    ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
+    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
     TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
@@ -382,7 +387,9 @@ private:
     void loadSfzRequested (int trackIndex) override;
     void loadSfzFileIntoTrack (int trackIndex, const juce::File& file);
     void sfzLoaded (int trackIndex, int slot, const juce::String& path, std::unique_ptr<hxv::SfzInstrument> instrument);
-    void scanVst3Requested() override;
+    void scanVst3Requested();
+    /** The catalogue's plug-in items from the host's list, saved. */
+    void syncPluginsIntoCatalogue();
     void refreshVst3Choices();
     void openTrackPluginEditor (int trackIndex);
     void createMasterReferenceSwitch();
@@ -439,13 +446,16 @@ private:
     void expansionInstrumentsReceived (const juce::String& json) override;
     void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
+    void refreshInstrumentChoosers();
     /** The library's choices first, then the catalogue's items they do not name. */
     std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
 
     void refreshExpansionListLater (int delayMs);
+    bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
     bool claimBackendError (int code, const juce::String& message) override;
 
-    void openExpansionPacksWindow();
+    /** Brings a drawer's panel up to date before it shows: targets, strips or the project's takes. */
+    void prepareDockedPanel (int panelId);
     void openMasteringSuiteWindow();
     void openSpectrumWindow();
     void dockSpectrum (bool hideWindow);
@@ -460,6 +470,13 @@ private:
     void openInstrumentLibraryWindow();
     /** A scan that only the library shows leaves the status line alone. */
     void startLibraryScan (bool force, bool showInStatus);
+
+    // ExpansionBrowserPanel::Listener
+    void vst3ScanRequested() override;
+    void catalogPreferenceChanged (const juce::String& itemId) override;
+    void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
+    /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
+    int trackForChosenInstrument();
     /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
 

@@ -11,17 +11,9 @@ void MainComponent::wireStudioBrowser()
     if (browser == nullptr)
         return;
 
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-    browser->onSandboxMidiHandoff = [safeThis] (const juce::File& file)
-    {
-        if (safeThis != nullptr)
-            safeThis->loadSandboxMidi (file);
-    };
-    browser->onSandboxAudioHandoff = [safeThis] (const juce::File& file)
-    {
-        if (safeThis != nullptr)
-            safeThis->loadSandboxWavIntoLiveSampler (file);
-    };
+    // The browser lives in this window's workspace, so it never calls after the window is gone.
+    browser->onSandboxMidiHandoff = [this] (const juce::File& file) { loadSandboxMidi (file); };
+    browser->onSandboxAudioHandoff = [this] (const juce::File& file) { loadSandboxWavIntoLiveSampler (file); };
 }
 
 void MainComponent::followRecordingForSandbox()

@@ -63,7 +63,7 @@ void MainComponent::expansionResolveReceived (const juce::String& json)
             return;
 
         if (self->expansionBrowser != nullptr)
-            self->expansionBrowser->showResolveResult (json);
+            self->expansionBrowser->showResolutionResult (json);
 
         self->setStatusText (expansionResolveStatusText (json));
     });
@@ -75,12 +75,16 @@ bool MainComponent::claimBackendError (int, const juce::String&)
         return false;
 
     expansionResolvePending = false;
+
+    if (expansionBrowser != nullptr)
+        expansionBrowser->showResolutionFailure ("Expansion resolution failed");
+
     setStatusText ("Expansion resolution failed");
     return true;
 }
 
 //==============================================================================
-void MainComponent::expansionListRequested()
+void MainComponent::requestExpansionList()
 {
     if (! generation->ensureBackendConnected ("Request expansion list"))
         return;
@@ -88,7 +92,7 @@ void MainComponent::expansionListRequested()
     backend->getBridge()->requestExpansionList();
 }
 
-void MainComponent::expansionInstrumentsRequested (const juce::String& expansionId)
+void MainComponent::requestExpansionInstruments (const juce::String& expansionId)
 {
     if (! generation->ensureBackendConnected ("Request expansion instruments"))
         return;
@@ -96,7 +100,7 @@ void MainComponent::expansionInstrumentsRequested (const juce::String& expansion
     backend->getBridge()->requestExpansionInstruments (expansionId);
 }
 
-void MainComponent::expansionResolveRequested (const juce::String& instrument, const juce::String& genre)
+void MainComponent::resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre)
 {
     expansionResolvePending = false;
 
@@ -114,17 +118,26 @@ void MainComponent::refreshExpansionListLater (int delayMs)
     juce::Timer::callAfterDelay (delayMs, [weak = juce::WeakReference<MainComponent> (this)]
     {
         if (auto* self = weak.get())
-            self->expansionListRequested();
+            self->requestExpansionList();
     });
 }
 
-void MainComponent::expansionImportRequested (const juce::String& folderPath)
+bool MainComponent::addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath)
 {
-    if (! generation->ensureBackendConnected ("Import expansion"))
-        return;
+    if (! generation->ensureBackendConnected (actionName))
+        return false;
 
+    // A folder that exists here also becomes one of the library's own folders.
     if (const auto folder = instrumentfolders::existingFolder (folderPath); folder != juce::File())
         instrumentFolderAdded (folder);
+
+    return true;
+}
+
+void MainComponent::importExpansion (const juce::String& folderPath)
+{
+    if (! addExpansionFolderWhenConnected ("Import expansion", folderPath))
+        return;
 
     backend->getBridge()->importExpansion (folderPath);
 
@@ -135,26 +148,23 @@ void MainComponent::expansionImportRequested (const juce::String& folderPath)
         if (self == nullptr)
             return;
 
-        self->expansionListRequested();
+        self->requestExpansionList();
 
         if (self->instrumentBrowser != nullptr && ! self->instrumentBrowser->isScanning())
             self->startLibraryScan (true, true);
     });
 }
 
-void MainComponent::expansionScanRequested (const juce::String& folderPath)
+void MainComponent::scanExpansions (const juce::String& folderPath)
 {
-    if (! generation->ensureBackendConnected ("Scan expansions"))
+    if (! addExpansionFolderWhenConnected ("Scan expansions", folderPath))
         return;
-
-    if (const auto folder = instrumentfolders::existingFolder (folderPath); folder != juce::File())
-        instrumentFolderAdded (folder);
 
     backend->getBridge()->scanExpansions (folderPath);
     refreshExpansionListLater (2000);
 }
 
-void MainComponent::expansionEnableToggled (const juce::String& expansionId, bool enabled)
+void MainComponent::setExpansionEnabled (const juce::String& expansionId, bool enabled)
 {
     if (! generation->ensureBackendConnected ("Enable/disable expansion"))
         return;
@@ -184,8 +194,9 @@ void MainComponent::packFolderIndexed (const juce::String& folderPath, bool copi
         engine.scanExpansionsFolder (folder);
         juce::MessageManager::callAsync ([weak]
         {
+            // The browser shows the pack already; only the track choosers follow.
             if (auto* self = weak.get())
-                self->refreshInstrumentChoices();
+                self->refreshInstrumentChoosers();
         });
     });
 
@@ -193,51 +204,4 @@ void MainComponent::packFolderIndexed (const juce::String& folderPath, bool copi
         bridge->scanExpansions (folder.getFullPathName());
 
     setStatusText ((copiedIntoLibrary ? "Copied & indexed pack: " : "Indexed pack (zero-copy): ") + folder.getFileName());
-}
-
-void MainComponent::catalogPreferenceSaved (const juce::String& itemName)
-{
-    if (const auto file = hxv::getInstrumentCatalogFile(); ! audioEngine.getInstrumentCatalog().save (file))
-        juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
-
-    refreshInstrumentChoices();
-    setStatusText ("Saved instrument catalog preference for " + itemName);
-}
-
-void MainComponent::catalogInstrumentChosen (const juce::String& instrumentId)
-{
-    if (instrumentId.isEmpty())
-        return;
-
-    auto& project = appState.getProjectState();
-    int target = 0;
-
-    if (workspace != nullptr)
-    {
-        auto* arrangement = workspace->getArrangementView();
-        target = arrangement != nullptr ? arrangement->getSelectedTrack() : workspace->getSelectedTrackIndex();
-    }
-
-    // An audio track plays no instrument: the first MIDI track takes it.
-    if (target < 0 || project.isAudioTrackIndex (target))
-    {
-        target = -1;
-        const auto mixerTree = project.getTree().getChildWithName (IDs::MIXER);
-
-        for (const auto& track : mixerTree)
-        {
-            if (track.hasType (IDs::TRACK) && ! Project::isAudioTrack (track))
-            {
-                target = track.getProperty (IDs::index, 0);
-                break;
-            }
-        }
-
-        if (target < 0)
-            return;
-    }
-
-    auto track = project.getOrCreateTrack (target);
-    track.setProperty (IDs::instrumentId, instrumentId, nullptr);
-    trackInstrumentChangeRequested (target, instrumentId);
 }

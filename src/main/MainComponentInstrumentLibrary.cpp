@@ -36,6 +36,29 @@ void MainComponent::openInstrumentLibraryWindow()
         startLibraryScan (false, true);
 }
 
+int MainComponent::trackForChosenInstrument()
+{
+    auto& project = appState.getProjectState();
+    int trackIndex = workspace != nullptr ? workspace->getSelectedTrackIndex() : 0;
+    if (! project.getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTrack (trackIndex)))
+    {
+        trackIndex = -1;
+        for (int i = 0; project.getTrack (i).isValid() && trackIndex < 0; ++i)
+            if (! Project::isAudioTrack (project.getTrack (i)))
+                trackIndex = i;
+    }
+
+    if (trackIndex < 0)
+    {
+        const auto added = project.addMidiTrack ({}, {}, true);
+        if (! added.isValid())
+            return -1;
+        trackIndex = (int) added[IDs::index];
+    }
+
+    return trackIndex;
+}
+
 void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
 {
     setStatusText ("Selected: " + entry.displayName);
@@ -209,10 +232,15 @@ std::vector<UI::SharedInstrumentCatalog::Entry> MainComponent::instrumentChooser
     return entries;
 }
 
-void MainComponent::refreshInstrumentChoices()
+void MainComponent::refreshInstrumentChoosers()
 {
     if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
         arrangement->getTrackList().setExpansionList (instrumentChooserEntries());
+}
+
+void MainComponent::refreshInstrumentChoices()
+{
+    refreshInstrumentChoosers();
 
     if (expansionBrowser != nullptr)
         expansionBrowser->refreshCatalogView();

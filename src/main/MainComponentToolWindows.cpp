@@ -6,7 +6,10 @@
 #include "ui/Palette.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mastering/MasteringSuitePanel.h"
+#include "project/ProjectState.h"
+#include "ui/arrangement/TakeLanePanel.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/mixer/MixerComponent.h"
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -22,30 +25,50 @@ FloatingToolWindow* asToolWindow (const std::unique_ptr<juce::DocumentWindow>& w
     return dynamic_cast<FloatingToolWindow*> (window.get());
 }
 
-FloatingToolWindow* asToolWindow (const std::unique_ptr<juce::ResizableWindow>& window)
+/** Puts a view into its pop-out window, made on first use with the close callback, and presents it. */
+void floatInWindow (std::unique_ptr<juce::ResizableWindow>& window, const juce::String& title, juce::Component& view,
+                    std::function<void()> onClose, juce::Rectangle<int> size, juce::Component* reference)
 {
-    return dynamic_cast<FloatingToolWindow*> (window.get());
+    if (window == nullptr)
+    {
+        auto made = std::make_unique<FloatingToolWindow> (title, juce::Colour (toolWindowBackground), &view);
+        made->onCloseButtonPressed = std::move (onClose);
+        window = std::move (made);
+    }
+    else
+    {
+        view.setVisible (true);
+        window->setContentNonOwned (&view, false);
+    }
+
+    if (auto* tool = dynamic_cast<FloatingToolWindow*> (window.get()))
+        tool->present (size.getWidth(), size.getHeight(), reference);
+}
+
+/** Takes the view out of its pop-out window; the close button has hidden the window already. */
+void emptyWindow (juce::ResizableWindow* window, bool hideWindow)
+{
+    if (window == nullptr)
+        return;
+
+    if (hideWindow)
+        window->setVisible (false);
+
+    window->clearContentComponent();
 }
 } // namespace
 
 const juce::String MainComponent::spectrumWindowTitle { juce::CharPointer_UTF8 ("Orvane Spectrum \xe2\x80\x94 Tonal Balance Control") };
 
-void MainComponent::openExpansionPacksWindow()
+void MainComponent::prepareDockedPanel (int panelId)
 {
-    if (expansionPacksWindow == nullptr)
-        expansionPacksWindow = std::make_unique<FloatingToolWindow> ("Expansion Packs", juce::Colour (toolWindowBackground),
-                                                                      expansionBrowser.get());
-
-    if (auto* window = asToolWindow (expansionPacksWindow))
-        window->present (900, 660, this);
-
-    expansionBrowser->refreshCatalogView();
-
-    if (audioEngine.getInstrumentCatalog().reindexChangedSources() > 0)
-        expansionBrowser->refreshCatalogView();
-
-    // The browser's first notification asks for the pack list; the window forwards it to the backend.
-    expansionListRequested();
+    if (panelId == fxChainDock)
+        fxChainPanel->refreshTargets();
+    else if (panelId == mixerDock)
+        mixer->rebuildStrips();
+    else if (panelId == takeLanesDock && takeLanePanel->getLaneCount() == 0
+             && appState.getProjectState().anyTrackHasTakes())
+        takeLanePanel->setTakes (juce::JSON::parse (appState.getProjectState().buildTakesPayload()));
 }
 
 void MainComponent::openMasteringSuiteWindow()
@@ -117,37 +140,17 @@ void MainComponent::openSpectrumWindow()
     workspace->setSpectrumFloating (true);
     spectrumFloating = true;
 
-    if (spectrumWindow == nullptr)
+    floatInWindow (spectrumWindow, spectrumWindowTitle, *view, [weak = juce::WeakReference<MainComponent> (this)]
     {
-        auto window = std::make_unique<FloatingToolWindow> (spectrumWindowTitle, juce::Colour (toolWindowBackground), view);
-        window->onCloseButtonPressed = [weak = juce::WeakReference<MainComponent> (this)]
-        {
-            // The window hid itself; the view goes back to its tab.
-            if (auto* self = weak.get())
-                self->dockSpectrum (false);
-        };
-        spectrumWindow = std::move (window);
-    }
-    else
-    {
-        view->setVisible (true);
-        spectrumWindow->setContentNonOwned (view, false);
-    }
-
-    if (auto* window = asToolWindow (spectrumWindow))
-        window->present (1080, 640, this);
+        // The window hid itself; the view goes back to its tab.
+        if (auto* self = weak.get())
+            self->dockSpectrum (false);
+    }, { 1080, 640 }, this);
 }
 
 void MainComponent::dockSpectrum (bool hideWindow)
 {
-    if (spectrumWindow != nullptr)
-    {
-        if (hideWindow)
-            spectrumWindow->setVisible (false);
-
-        spectrumWindow->clearContentComponent();
-    }
-
+    emptyWindow (spectrumWindow.get(), hideWindow);
     spectrumFloating = false;
 
     if (workspace != nullptr)
@@ -187,30 +190,16 @@ void MainComponent::openStudioBrowserWindow()
     workspace->setStudioBrowserFloating (true);
     studioBrowserFloating = true;
 
-    if (studioBrowserWindow == nullptr)
+    floatInWindow (studioBrowserWindow, "Orvane Studio Browser", *browser, [weak = juce::WeakReference<MainComponent> (this)]
     {
-        auto window = std::make_unique<FloatingToolWindow> ("Orvane Studio Browser", juce::Colour (toolWindowBackground),
-                                                            browser);
-        window->onCloseButtonPressed = [weak = juce::WeakReference<MainComponent> (this)]
+        if (auto* self = weak.get())
         {
-            if (auto* self = weak.get())
-            {
-                if (auto* b = self->workspace != nullptr ? self->workspace->getStudioBrowser() : nullptr)
-                    b->releaseWebViews();
+            if (auto* b = self->workspace != nullptr ? self->workspace->getStudioBrowser() : nullptr)
+                b->releaseWebViews();
 
-                self->dockStudioBrowser (false);
-            }
-        };
-        studioBrowserWindow = std::move (window);
-    }
-    else
-    {
-        browser->setVisible (true);
-        studioBrowserWindow->setContentNonOwned (browser, false);
-    }
-
-    if (auto* window = asToolWindow (studioBrowserWindow))
-        window->present (1120, 720, this);
+            self->dockStudioBrowser (false);
+        }
+    }, { 1120, 720 }, this);
 
     if (wasAttached)
         browser->ensureWebView();
@@ -220,14 +209,7 @@ void MainComponent::openStudioBrowserWindow()
 
 void MainComponent::dockStudioBrowser (bool hideWindow)
 {
-    if (studioBrowserWindow != nullptr)
-    {
-        if (hideWindow)
-            studioBrowserWindow->setVisible (false);
-
-        studioBrowserWindow->clearContentComponent();
-    }
-
+    emptyWindow (studioBrowserWindow.get(), hideWindow);
     studioBrowserFloating = false;
 
     if (workspace != nullptr)

@@ -16,6 +16,7 @@ orvane_sources(
     MainComponentFiles.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
+    MainComponentExpansionBrowser.cpp
     MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp
     MainComponentPlugins.cpp
@@ -24,6 +25,7 @@ orvane_sources(
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
+    MainComponentStemContext.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
     MainComponentToolWindows.cpp

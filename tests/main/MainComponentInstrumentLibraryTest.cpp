@@ -50,7 +50,9 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     // The link's coming up scanned the configured folders.
     auto& panel = *window.getInstrumentBrowser();
     ASSERT_TRUE (runUntil ([&] { return ! panel.isLibraryEmpty() && ! panel.isScanning(); }, 20000)) << panel.getStatusText();
-    EXPECT_EQ (panel.getStatusText(), "Loaded 2 instruments from 1 folder");
+    // The genres the link brings may arrive after the listing and refresh the tab's list.
+    const juce::StringArray afterScan { "Loaded 2 instruments from 1 folder", "Browsing 1 drums instruments" };
+    EXPECT_TRUE (afterScan.contains (panel.getStatusText())) << panel.getStatusText();
 
     // Tools, then its first item, "Instruments", with the keys.
     UserInput::click (window.getTransportBar()->toolsButton);

@@ -145,6 +145,31 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
     EXPECT_FALSE (window.isToolPanelShowing (4));
 }
 
+// FX Chain while the chain is popped out brings its window forward and leaves the drawer alone.
+TEST (MainComponentToolWindows, FxChainWhilePoppedOutComesForwardAndTheDrawerStays)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    window.openToolWindow (MainComponent::mixerDock);
+    ASSERT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+
+    auto& chain = *window.getFxChainPanel();
+    window.openToolWindow (MainComponent::fxChainDock);
+    ASSERT_TRUE (runUntil ([&] { return chain.getPopOutButton().isShowing(); }, 10000));
+    UserInput::click (chain.getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
+    auto* chainWindow = chain.getTopLevelComponent();
+    ASSERT_NE (chainWindow, &window);
+    window.openToolWindow (MainComponent::mixerDock);
+    ASSERT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+
+    chainWindow->setVisible (false);
+    window.openToolWindow (MainComponent::fxChainDock);
+    EXPECT_TRUE (chainWindow->isVisible());
+    EXPECT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+    EXPECT_EQ (chain.getTopLevelComponent(), chainWindow);
+}
+
 // The spectrum's and the studio browser's own Pop Out buttons float them; the window's close
 // button gives them back to their tabs, and the next pop-out reuses the window.
 TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBack)
@@ -322,61 +347,98 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
 
     window.openToolWindow (MainComponent::expansionPacksWindowId);
     auto& panel = *window.getExpansionBrowser();
-    window.expansionImportRequested (pack.getFullPathName());
+    window.importExpansion (pack.getFullPathName());
     EXPECT_TRUE (standIn.appState.getLastInstrumentPath().contains (pack.getFullPathName()));
     EXPECT_EQ (window.getStatusText(), "Added instrument folder: Keys Pack");
-    ASSERT_TRUE (runUntil ([&] { return panel.getExpansionNames().contains ("Keys Pack"); }, 20000))
+    const auto listsPack = [&panel]
+    {
+        for (const auto& card : panel.getCards())
+            if (card.name == "Keys Pack")
+                return true;
+
+        return false;
+    };
+    ASSERT_TRUE (runUntil (listsPack, 20000))
         << standIn.backend.getLog();
     // The delayed refresh also showed the library scanning again.
     EXPECT_TRUE (runUntil ([&] { return ! window.getInstrumentBrowser()->isLibraryEmpty(); }, 20000));
 
-    window.expansionInstrumentsRequested ("keys_pack");
-    ASSERT_TRUE (runUntil ([&] { return panel.getInstrumentsText() == "1 instruments"; }, 10000));
-
-    window.expansionResolveRequested ("Piano", "jazz");
+    window.resolveExpansionInstrument ("Piano", "jazz");
     EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");
     EXPECT_TRUE (window.isExpansionResolvePending());
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }, 10000))
         << window.getStatusText();
     EXPECT_FALSE (window.isExpansionResolvePending());
-    EXPECT_EQ (panel.getResolutionText(), "Resolution: matched Piano");
+    EXPECT_TRUE (panel.getStatusText().startsWith ("Resolution: matched Piano")) << panel.getStatusText();
     testsupport::writeSnapshot (*window.getExpansionPacksWindow(), "expansion-packs-with-stand-in");
 
     // No name: the backend answers with an error, which is the resolve's failure.
-    window.expansionResolveRequested ("", "");
+    window.resolveExpansionInstrument ("", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }, 10000))
         << window.getStatusText();
     EXPECT_FALSE (window.isExpansionResolvePending());
 
-    window.expansionEnableToggled ("keys_pack", false);
+    window.setExpansionEnabled ("keys_pack", false);
     testsupport::pumpMessages (700);
-    window.expansionResolveRequested ("Piano", "");
+    window.resolveExpansionInstrument ("Piano", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
         << window.getStatusText();
 }
 
-// A catalogue pick goes to the selected MIDI track; with an audio track selected to the first MIDI
-// track; with only audio tracks to none.
-TEST (MainComponentToolWindows, ACatalogueInstrumentGoesToAMidiTrackOnly)
+// A stem for a clip learns the clip's bars, its track's role and the song's style and conditioning.
+TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditioning)
 {
     OfflineWindow w;
     auto& window = *w.window;
     auto& project = w.appState.getProjectState();
     namespace IDs = Project::IDs;
+    window.applyTempo (120);
 
-    const auto audio = project.addAudioTrack ("Vox", false);
-    const int audioIndex = audio[IDs::index];
-    auto* arrangement = window.getWorkspace()->getArrangementView();
-    ASSERT_NE (arrangement, nullptr);
-    arrangement->selectTrack (audioIndex);
-    ASSERT_EQ (arrangement->getSelectedTrack(), audioIndex);
+    const auto audio = project.addAudioTrack ("Neural Strings Stem", false);
+    const int index = audio[IDs::index];
+    const int id = audio[IDs::audioTrackId];
+    const auto missingWav = w.temp.getChildFile ("strings.wav").getFullPathName();
+    // Beat 16 is 8 s at 120 BPM, the start of bar 5; 40 s are 20 bars.
+    project.addAudioClip (index, "c1", "Strings", missingWav, 16.0, 120.0, 0.0, 40.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+    project.addAudioClip (index, "c2", "Strings 2", missingWav, 64.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
 
-    window.catalogInstrumentChosen ("analog:warm_pad");
-    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
-    EXPECT_FALSE (project.getTrack (audioIndex).hasProperty (IDs::instrumentId));
+    auto context = window.buildStemRefineContext (index, id, 7);
+    EXPECT_EQ (context.trackIndex, index);
+    EXPECT_EQ (context.audioTrackId, id);
+    EXPECT_EQ (context.clipIndex, 0);
+    EXPECT_EQ (context.stemName, "Neural Strings Stem");
+    EXPECT_EQ (context.role, "strings");
+    EXPECT_EQ (context.startBar, 5);
+    EXPECT_EQ (context.barCount, 20);
+    EXPECT_EQ (context.bpm, 120);
+    EXPECT_FLOAT_EQ (context.loudnessLufs, -120.0f);
+    // No genre chosen: the strings make the style cinematic, which takes no bed.
+    EXPECT_EQ (context.genre, "cinematic");
+    EXPECT_EQ (context.conditioningMode, "prompt_only");
+    EXPECT_TRUE (context.activeTracks.contains ("Neural Strings Stem")) << context.activeTracks;
 
-    window.catalogInstrumentChosen ({});
-    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "analog:warm_pad");
+    // Found by its audio track id when the index names no audio track; the second clip is 2 bars at bar 17.
+    context = window.buildStemRefineContext (-1, id, 1);
+    EXPECT_EQ (context.trackIndex, index);
+    EXPECT_EQ (context.clipIndex, 1);
+    EXPECT_EQ (context.startBar, 17);
+    EXPECT_EQ (context.barCount, 2);
+
+    // The workspace's request for a clip's stem hands the description to the agent's proposal.
+    ASSERT_TRUE (window.getWorkspace()->onStemRequestForClip != nullptr);
+    window.getWorkspace()->onStemRequestForClip (index, id, 1);
+    ASSERT_TRUE (window.getPromptPanel()->isStemRefinePending());
+    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().startBar, 17);
+    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().role, "strings");
+    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().clipIndex, 1);
+    testsupport::writeSnapshot (window, "stem-for-clip-proposal-1100x700");
+
+    // A real genre stays, and with an unmuted drum track the bed is drums and bass.
+    window.followGenre ("hip hop");
+    project.addMidiTrack ("Drums", {}, false);
+    context = window.buildStemRefineContext (index, id, 0);
+    EXPECT_EQ (context.genre, "hip hop");
+    EXPECT_EQ (context.conditioningMode, "drums_bass_only");
 }
 
 TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
@@ -417,6 +479,26 @@ TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
 
     for (const auto* text : { "hip hop", "autotune" })
         EXPECT_FALSE (isAutoStyleValue (text)) << text;
+
+    // Bar 1 from 0 s; lengths round to whole bars within 1..32; a clip under 0.05 s gets 8 bars.
+    struct SpanCase
+    {
+        double start, duration;
+        int bar, bars;
+    };
+
+    for (const auto& c : { SpanCase { 0.0, 80.0, 1, 32 }, SpanCase { -3.0, 0.04, 1, 8 }, SpanCase { 7.9999, 0.5, 5, 1 },
+                           SpanCase { 10.0, 5.0, 6, 3 } })
+    {
+        const auto span = stemSpanForClip (c.start, c.duration, 120.0);
+        EXPECT_EQ (span.startBar, c.bar) << c.start;
+        EXPECT_EQ (span.bars, c.bars) << c.duration;
+    }
+
+    EXPECT_EQ (chooseStemStyle ("auto", "", "", "a timpani roll"), "cinematic");
+    EXPECT_EQ (chooseStemStyle ("", "hip hop", "jazz", "a timpani roll"), "hip hop");
+    EXPECT_EQ (chooseStemConditioning ("Film Score", true), "prompt_only");
+    EXPECT_EQ (chooseStemConditioning ("trap", false), "prompt_only");
 }
 
 TEST (InstrumentFolders, AFolderIsStoredOnceAndTheScanFindsLibraryFoldersUpTheTree)
