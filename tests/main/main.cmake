@@ -28,6 +28,7 @@ orvane_tests(
     MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
+    MainComponentSpectrumExternalTest.cpp
     MainComponentToolWindowsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
