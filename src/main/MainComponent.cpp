@@ -559,28 +559,42 @@ void MainComponent::showGenerationSummary (const GenerationSummary& summary)
     // into the window's single-key shortcuts.
     summaryDialog->onClosed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
     {
-        const auto giveBack = [safeThis]
-        {
-            if (safeThis == nullptr || safeThis->promptPanel == nullptr)
-                return;
-
-            if (auto& composer = safeThis->promptPanel->getComposerEditor(); composer.isShowing() && composer.isEnabled())
-            {
-                if (auto* top = safeThis->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
-                    top->toFront (true);
-
-                composer.grabKeyboardFocus();
-            }
-        };
-
-        // Once now, and once more after the display has moved its focus back from the dialog.
-        giveBack();
-        juce::MessageManager::callAsync (giveBack);
+        if (safeThis != nullptr)
+            safeThis->returnFocusToComposer (20);
     };
 }
 
-//==============================================================================
-//==============================================================================
+void MainComponent::returnFocusToComposer (int attemptsLeft)
+{
+    if (promptPanel == nullptr)
+        return;
+
+    auto& composer = promptPanel->getComposerEditor();
+
+    if (! composer.isShowing() || ! composer.isEnabled())
+        return;
+
+    auto* top = getTopLevelComponent();
+    auto* peer = top != nullptr ? top->getPeer() : nullptr;
+
+    if (peer != nullptr && ! peer->isFocused())
+    {
+        top->toFront (true);
+        peer->grabFocus();
+    }
+
+    composer.grabKeyboardFocus();
+
+    // The display hands its focus back from the closed dialog on its own time (without a window
+    // manager, only when asked again): try again shortly until the window really has it.
+    if (attemptsLeft > 0 && (peer == nullptr || ! peer->isFocused() || ! composer.hasKeyboardFocus (false)))
+        focusReturns.callAfterDelay (50, [safeThis = juce::Component::SafePointer<MainComponent> (this), attemptsLeft]
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->returnFocusToComposer (attemptsLeft - 1);
+                                     });
+}
+
 void MainComponent::showDockedPanel (int kind)
 {
     dockedPanelShowing = kind == fxChainDock || kind == mixerDock || kind == takeLanesDock;

@@ -16,6 +16,7 @@
 #include "main/generation/RegenerationRules.h"
 #include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
+#include "util/DelayedCalls.h"
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
@@ -715,6 +716,9 @@ private:
     bool studioBrowserFloating = false;
     std::map<int, std::unique_ptr<juce::DocumentWindow>> pluginEditorWindows;
     std::unique_ptr<GenerationSummaryDialog> summaryDialog;
+    // Retries that give the composer the display's focus back after the summary closed.
+    util::DelayedCalls focusReturns;
+    void returnFocusToComposer (int attemptsLeft);
     bool dockedPanelShowing = false;
     int dockedPanelKind = noDockedPanel;
     bool catalogueLoaded = false;
