@@ -1,0 +1,12 @@
+orvane_sources(
+    AgentSettingsLook.cpp
+    MemoryTab.cpp
+    ModelStorageCard.cpp
+    NeuralStemsCard.cpp
+    NeuralStemsCardCalls.cpp
+    NeuralStemsCardServer.cpp
+    RemovableToggleRow.cpp
+    RsiLocalModelsCard.cpp
+    SkillsKbTab.cpp
+    ToolsTab.cpp
+    UsagePrivacyTab.cpp)
