@@ -1,33 +1,23 @@
 #pragma once
 
+#include "ui/agentsettings/AgentSettingsStyle.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The colours every page of the agent settings dialog shares. */
+/** The dialog's palette as colours, for the pages that colour their own status texts. */
 namespace SettingsColours
 {
-const juce::Colour background { 0xff1e1e1e };
-const juce::Colour panel { 0xff252526 };
-const juce::Colour primaryButton { 0xff007acc };
-const juce::Colour secondaryButton { 0xff2d2d30 };
-const juce::Colour text { 0xffe6e6ec };
-const juce::Colour dimmed { 0xffa6a6b2 };
-const juce::Colour outline { 0xff3f3f46 };
-const juce::Colour success { 0xff4caf50 };
-const juce::Colour warning { 0xffffc107 };
-const juce::Colour error { 0xfff44336 };
-const juce::Colour sectionHeading { 0xffe67e22 };
-const juce::Colour stemsHeading { 0xff00d4aa };
-const juce::Colour blue { 0xff2196f3 };
+const juce::Colour text { AgentSettingsColours::text };
+const juce::Colour dimmed { AgentSettingsColours::dimText };
+const juce::Colour success { AgentSettingsColours::success };
+const juce::Colour warning { AgentSettingsColours::warning };
+const juce::Colour error { AgentSettingsColours::error };
+const juce::Colour sectionHeading { AgentSettingsColours::heading };
 } // namespace SettingsColours
 
-void styleSettingsTextEditor (juce::TextEditor& editor, const juce::String& placeholder);
-void styleSettingsButton (juce::TextButton& button, bool primary);
 void styleSettingsLabel (juce::Label& label, const juce::String& text, float points, bool bold, juce::Colour colour);
 
-/** The rounded card behind each section of the providers page. */
-void paintSettingsCard (juce::Graphics& g, int width, int height);
-
-/** A var as single-line JSON text, as every settings update is sent. */
+/** A var as single-line JSON text, as every settings message is written. */
 juce::String settingsJsonText (const juce::var& value);
 
 /** An object with the given keys in order. */

@@ -41,7 +41,7 @@ void MemoryTab::MemoryRowComponent::resized()
 }
 
 //==============================================================================
-MemoryTab::MemoryTab (SettingsCardHost& hostToUse) : host (hostToUse)
+MemoryTab::MemoryTab (SettingsCardHostPtr hostToUse) : hostPtr (std::move (hostToUse)), host (*hostPtr)
 {
     learningToggle.setToggleState (true, juce::dontSendNotification);
     learningToggle.setColour (juce::ToggleButton::textColourId, SettingsColours::text);

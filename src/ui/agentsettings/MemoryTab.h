@@ -27,7 +27,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MemoryRowComponent)
     };
 
-    explicit MemoryTab (SettingsCardHost& host);
+    explicit MemoryTab (SettingsCardHostPtr host);
 
     void setMemories (const juce::var& reply);
     /** From each settings snapshot: a snapshot without the key turns learning off. Sends nothing. */
@@ -52,6 +52,7 @@ public:
 private:
     void sendFeedback (const juce::var& object);
 
+    SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MemoryTab)

@@ -31,7 +31,7 @@ juce::String sizeText (double sizeMb)
 }
 } // namespace
 
-ModelStorageCard::ModelStorageCard (SettingsCardHost& hostToUse) : host (hostToUse)
+ModelStorageCard::ModelStorageCard (SettingsCardHostPtr hostToUse) : hostPtr (std::move (hostToUse)), host (*hostPtr)
 {
     styleSettingsLabel (tierLabel, "Active Tier:", 12.0f, true, SettingsColours::text);
     styleSettingsLabel (folderLabel, "Models Folder:", 12.0f, false, SettingsColours::text);
@@ -216,8 +216,8 @@ void ModelStorageCard::updateRemoteFieldsVisibility (bool relayoutTab)
     modelIdEditor.setVisible (remote);
     resized();
 
-    if (relayoutTab && host.layoutTab != nullptr)
-        host.layoutTab();
+    if (relayoutTab && onLayoutChanged != nullptr)
+        onLayoutChanged();
 }
 
 void ModelStorageCard::saveModelStorage()

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/agentsettings/ProvidersPageCard.h"
 #include "ui/agentsettings/SettingsCardHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The local model storage section of the providers page: the backend's model tier, its GGUF folder and
     the remote tier's endpoint, with what the backend reported about the machine. Edits leave only on Save. */
-class ModelStorageCard : public juce::Component
+class ModelStorageCard : public ProvidersPageCard
 {
 public:
     struct Tier
@@ -23,15 +24,15 @@ public:
         bool active = false;
     };
 
-    explicit ModelStorageCard (SettingsCardHost& host);
+    explicit ModelStorageCard (SettingsCardHostPtr host);
 
     /** The snapshot's "model_storage" object; anything else changes nothing. */
-    void setSettings (const juce::var& modelStorage);
+    void setSettings (const juce::var& modelStorage) override;
     void saveModelStorage();
     void browseForModelsFolder();
     juce::String selectedTierId() const;
     /** The height the providers page gives the card. */
-    int getPreferredHeight() const { return selectedTierId() == "remote_http" ? 164 : 134; }
+    int getPageHeight() const override { return selectedTierId() == "remote_http" ? 164 : 134; }
 
     static juce::String tierLabelFor (const juce::String& tierId);
     /** Applies a folder the chooser returned; a result that is no directory changes nothing. */
@@ -57,6 +58,7 @@ private:
     void updateRemoteFieldsVisibility (bool relayoutTab);
     void updateStatusLabels();
 
+    SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
     std::vector<Tier> tiers;
     std::vector<DiscoveredModel> discoveredModels;

@@ -27,7 +27,7 @@ bool flagOf (const juce::var& object, const char* key)
 }
 } // namespace
 
-NeuralStemsCard::NeuralStemsCard (SettingsCardHost& hostToUse) : host (hostToUse)
+NeuralStemsCard::NeuralStemsCard (SettingsCardHostPtr hostToUse) : hostPtr (std::move (hostToUse)), host (*hostPtr)
 {
     styleSettingsLabel (backendLabel, "Backend:", 11.5f, true, findColour (juce::Label::textColourId));
     backendCombo.addItem ("Disabled", 1);

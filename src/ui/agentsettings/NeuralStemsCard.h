@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/agentsettings/ProvidersPageCard.h"
 #include "ui/agentsettings/SettingsCardHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,15 +8,17 @@
 /** The neural-stems section of the providers page: the stem backend's configuration (probe and save) and
     the local GPU stem server (start, poll, offload, idle policy, stop). Every call goes through callStems,
     which posts over HTTP on a worker thread of its own and answers on the message thread. */
-class NeuralStemsCard : public juce::Component, private juce::Timer
+class NeuralStemsCard : public ProvidersPageCard, private juce::Timer
 {
 public:
     using RpcReply = std::function<void (bool ok, const juce::var& result, const juce::String& error)>;
 
-    explicit NeuralStemsCard (SettingsCardHost& host);
+    explicit NeuralStemsCard (SettingsCardHostPtr host);
     ~NeuralStemsCard() override;
 
     void probe (bool userInitiated);
+    /** A quiet probe, whose answer fills the fields the user has not edited. */
+    void probe() override { probe (false); }
     void saveConfig();
     void applyProbeResult (const juce::var& reply, bool applyToFields);
     juce::String backendMode() const;
@@ -24,8 +27,8 @@ public:
     void showStatus (const juce::String& text, juce::Colour colour);
 
     bool applyServerStatus (const juce::var& reply);
-    void requestServerStatus();
-    void stopPolling();
+    void requestServerStatus() override;
+    void stopPolling() override;
     void startLocalServer();
     void offloadVram();
     void stopLocalServer();
@@ -37,7 +40,7 @@ public:
     void showServerState (const juce::String& text, juce::Colour colour);
 
     /** The height the providers page gives the card: taller while the enable button shows. */
-    int getPreferredHeight() const { return enableLocalButton.isVisible() ? 314 : 282; }
+    int getPageHeight() const override { return enableLocalButton.isVisible() ? 314 : 282; }
 
     static juce::String formatCountdown (double seconds);
     /** The URL "Open Status Page" opens for an endpoint text. */
@@ -89,6 +92,7 @@ private:
     juce::String stoppedText() const;
     void tabLine (const juce::String& text, juce::Colour colour);
 
+    SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
 
     bool available = false;

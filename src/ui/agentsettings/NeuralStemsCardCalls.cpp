@@ -49,7 +49,7 @@ void NeuralStemsCard::callStems (const juce::String& method, const juce::var& pa
     ++rpcCounter;
     const auto id = "stem_rpc_" + juce::String (rpcCounter);
     const auto request = buildJsonRpcRequest (method, params, id);
-    auto* client = host.rpcClient;
+    auto* client = host.client();
 
     if (client == nullptr || ! client->networkEnabled || client->getEndpoint().isEmpty())
     {

@@ -638,8 +638,8 @@ void NeuralStemsCard::refreshEnableButton()
     enableLocalButton.setVisible (wanted);
     resized();
 
-    if (host.layoutTab != nullptr)
-        host.layoutTab();
+    if (onLayoutChanged != nullptr)
+        onLayoutChanged();
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #include "ui/agentsettings/RemovableToggleRow.h"
 
-#include "ui/agentsettings/AgentSettingsLook.h"
+#include "ui/agentsettings/AgentSettingsStyle.h"
 
 RemovableToggleRow::RemovableToggleRow (const juce::String& text, bool initialState, bool canRemove,
                                         std::function<void (bool)> onToggle, std::function<void()> onRemove)
@@ -8,10 +8,10 @@ RemovableToggleRow::RemovableToggleRow (const juce::String& text, bool initialSt
 {
     toggle.setButtonText (text);
     toggle.setToggleState (initialState, juce::dontSendNotification);
-    toggle.setColour (juce::ToggleButton::textColourId, SettingsColours::text);
+    toggle.setColour (juce::ToggleButton::textColourId, juce::Colour (AgentSettingsColours::text));
     toggle.onClick = [this, onToggle]
     {
-        if (onToggle != nullptr)
+        if (onToggle)
             onToggle (toggle.getToggleState());
     };
     addAndMakeVisible (toggle);
@@ -21,7 +21,7 @@ RemovableToggleRow::RemovableToggleRow (const juce::String& text, bool initialSt
         styleSettingsButton (removeButton, false);
         removeButton.onClick = [onRemove]
         {
-            if (onRemove != nullptr)
+            if (onRemove)
                 onRemove();
         };
         addAndMakeVisible (removeButton);
@@ -30,8 +30,7 @@ RemovableToggleRow::RemovableToggleRow (const juce::String& text, bool initialSt
 
 void RemovableToggleRow::resized()
 {
-    const int w = getWidth();
-    const int h = getHeight();
+    const int w = getWidth(), h = getHeight();
 
     if (! removable)
     {
@@ -39,8 +38,8 @@ void RemovableToggleRow::resized()
         return;
     }
 
-    const int removeW = juce::jmin (w, 66);
-    removeButton.setBounds (w - removeW, 1, removeW, juce::jmax (0, h - 2));
-    const int left = w - removeW;
-    toggle.setBounds (0, 0, juce::jmax (0, left - juce::jmin (6, left)), h);
+    const int removeWidth = juce::jmin (w, 66);
+    removeButton.setBounds (w - removeWidth, 1, removeWidth, juce::jmax (0, h - 2));
+    const int space = w - removeWidth;
+    toggle.setBounds (0, 0, juce::jmax (0, space - juce::jmin (space, 6)), h);
 }

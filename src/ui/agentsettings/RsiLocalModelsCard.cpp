@@ -29,7 +29,7 @@ juce::int64 wholeNumber (const juce::var& value)
 }
 } // namespace
 
-RsiLocalModelsCard::RsiLocalModelsCard (SettingsCardHost& hostToUse) : host (hostToUse)
+RsiLocalModelsCard::RsiLocalModelsCard (SettingsCardHostPtr hostToUse) : hostPtr (std::move (hostToUse)), host (*hostPtr)
 {
     styleSettingsLabel (bestOfNLabel, "Local Best-of-N:", 11.5f, true, SettingsColours::text);
     bestOfNCombo.addItem ("1", 1);
@@ -206,11 +206,11 @@ void RsiLocalModelsCard::sendDistillOptIn()
     const bool optIn = distillToggle.getToggleState();
     const auto allowlist = buildAllowlist();
 
-    if (host.rpcClient == nullptr)
+    if (host.client() == nullptr)
         return;
 
     juce::WeakReference<RsiLocalModelsCard> self (this);
-    host.rpcClient->setDistillOptIn (optIn, allowlist,
+    host.client()->setDistillOptIn (optIn, allowlist,
                                      [self] (const JsonRpcResponse& r)
                                      {
                                          auto* card = self.get();
@@ -233,11 +233,11 @@ void RsiLocalModelsCard::refreshStatus()
     if (host.onModelStatusRequest != nullptr)
         host.onModelStatusRequest();
 
-    if (host.rpcClient == nullptr)
+    if (host.client() == nullptr)
         return;
 
     juce::WeakReference<RsiLocalModelsCard> self (this);
-    host.rpcClient->getModelStatus ({},
+    host.client()->getModelStatus ({},
                                     [self] (const JsonRpcResponse& r)
                                     {
                                         auto* card = self.get();
@@ -259,11 +259,11 @@ void RsiLocalModelsCard::refreshStatus()
 
 void RsiLocalModelsCard::rollbackCheckpoint()
 {
-    if (host.rpcClient == nullptr)
+    if (host.client() == nullptr)
         return;
 
     juce::WeakReference<RsiLocalModelsCard> self (this);
-    host.rpcClient->rollbackCheckpoint ("manual", {},
+    host.client()->rollbackCheckpoint ("manual", {},
                                         [self] (const JsonRpcResponse& r)
                                         {
                                             auto* card = self.get();
@@ -285,11 +285,11 @@ void RsiLocalModelsCard::rollbackCheckpoint()
 
 void RsiLocalModelsCard::exportDistillBundle()
 {
-    if (host.rpcClient == nullptr)
+    if (host.client() == nullptr)
         return;
 
     juce::WeakReference<RsiLocalModelsCard> self (this);
-    host.rpcClient->exportDistillBundle ({}, "filter", {},
+    host.client()->exportDistillBundle ({}, "filter", {},
                                          [self] (const JsonRpcResponse& r)
                                          {
                                              auto* card = self.get();

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "ui/agentsettings/ProvidersPageCard.h"
 #include "ui/agentsettings/SettingsCardHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The self-improvement section of the providers page: the fast loop's best-of-N and daily caps, the
     opt-in distillation with its per-provider allowlist, and the local model's checkpoint registry. */
-class RsiLocalModelsCard : public juce::Component
+class RsiLocalModelsCard : public ProvidersPageCard
 {
 public:
-    explicit RsiLocalModelsCard (SettingsCardHost& host);
+    explicit RsiLocalModelsCard (SettingsCardHostPtr host);
 
     /** The snapshot's "rsi" object; only the keys it has are applied. */
-    void setSettings (const juce::var& rsi);
+    void setSettings (const juce::var& rsi) override;
     /** A model status object, or a reply whose "result" holds one. */
-    void setModelStatus (const juce::var& status);
+    void setModelStatus (const juce::var& status) override;
 
     void saveRsiSettings();
     void sendDistillOptIn();
@@ -27,6 +28,7 @@ public:
     juce::var buildAllowlist() const;
 
     static constexpr int preferredHeight = 238;
+    int getPageHeight() const override { return preferredHeight; }
 
     juce::Label bestOfNLabel;
     juce::ComboBox bestOfNCombo;
@@ -51,6 +53,7 @@ public:
 private:
     void updateStatusLabel();
 
+    SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
     juce::String activeVersion { "none" }, previousStableVersion { "none" };
     double rollingFailureRate = 0.0;

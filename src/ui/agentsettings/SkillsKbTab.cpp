@@ -13,7 +13,7 @@ juce::String textOf (const juce::var& object, const char* key)
 }
 } // namespace
 
-SkillsKbTab::SkillsKbTab (SettingsCardHost& hostToUse) : host (hostToUse)
+SkillsKbTab::SkillsKbTab (SettingsCardHostPtr hostToUse) : hostPtr (std::move (hostToUse)), host (*hostPtr)
 {
     listViewport.setViewedComponent (&listPage, false);
     listViewport.setScrollBarsShown (true, false);

@@ -9,7 +9,7 @@
 class SkillsKbTab : public juce::Component
 {
 public:
-    explicit SkillsKbTab (SettingsCardHost& host);
+    explicit SkillsKbTab (SettingsCardHostPtr host);
 
     void setSettings (const juce::var& snapshot);
     void addSkill();
@@ -39,6 +39,7 @@ private:
     void addRows (const juce::var& entries, const char* idKey, bool skills);
     void send (const juce::var& update);
 
+    SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkillsKbTab)

@@ -62,7 +62,7 @@ void ToolsTab::ToolRowComponent::resized()
 }
 
 //==============================================================================
-ToolsTab::ToolsTab (SettingsCardHost& hostToUse) : host (hostToUse)
+ToolsTab::ToolsTab (SettingsCardHostPtr hostToUse) : hostPtr (std::move (hostToUse)), host (*hostPtr)
 {
     viewport.setViewedComponent (&list, false);
     viewport.setScrollBarsShown (true, false);

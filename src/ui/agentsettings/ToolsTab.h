@@ -32,7 +32,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolRowComponent)
     };
 
-    explicit ToolsTab (SettingsCardHost& host);
+    explicit ToolsTab (SettingsCardHostPtr host);
 
     void refreshFromSettings (const juce::var& snapshot);
     void resized() override;
@@ -42,6 +42,7 @@ public:
     juce::OwnedArray<juce::Component> children;
 
 private:
+    SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolsTab)

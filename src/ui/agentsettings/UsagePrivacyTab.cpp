@@ -31,7 +31,7 @@ juce::String fourDecimals (double value)
 }
 } // namespace
 
-UsagePrivacyTab::UsagePrivacyTab (SettingsCardHost& hostToUse) : host (hostToUse)
+UsagePrivacyTab::UsagePrivacyTab (SettingsCardHostPtr hostToUse) : hostPtr (std::move (hostToUse)), host (*hostPtr)
 {
     styleSettingsLabel (privacyLabel,
                         "Privacy Guarantee: Usage tracking stores strictly numeric per-ACP-host counters locally. No "

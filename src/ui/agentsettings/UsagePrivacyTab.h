@@ -9,7 +9,7 @@
 class UsagePrivacyTab : public juce::Component
 {
 public:
-    explicit UsagePrivacyTab (SettingsCardHost& host);
+    explicit UsagePrivacyTab (SettingsCardHostPtr host);
 
     void applySettings (const juce::var& snapshot);
     void showUsage (const juce::var& usage);
@@ -27,6 +27,7 @@ public:
     juce::TextButton refreshButton { "Refresh" }, resetButton { "Reset Local Stats" };
 
 private:
+    SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UsagePrivacyTab)

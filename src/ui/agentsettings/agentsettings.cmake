@@ -1,12 +1,13 @@
 orvane_sources(
-    AgentSettingsLook.cpp
-    MemoryTab.cpp
-    ModelStorageCard.cpp
-    NeuralStemsCard.cpp
-    NeuralStemsCardCalls.cpp
-    NeuralStemsCardServer.cpp
-    RemovableToggleRow.cpp
-    RsiLocalModelsCard.cpp
-    SkillsKbTab.cpp
-    ToolsTab.cpp
-    UsagePrivacyTab.cpp)
+    AcpProviderRow.cpp
+    AgentSettingsContent.cpp
+    AgentSettingsDialogWindow.cpp
+    AgentSettingsPages.cpp
+    AgentSettingsStyle.cpp
+    ByokProviderRow.cpp
+    PromptPanelSettingsDialog.cpp
+    ProviderInstanceText.cpp
+    ProvidersAuthTab.cpp
+    ProvidersAuthTabForms.cpp
+    ProvidersAuthTabLayout.cpp
+    RemovableToggleRow.cpp)

@@ -14,7 +14,7 @@ juce::var json (const juce::String& text)
 
 struct ConnectedHost : testsupport::SettingsTestHost
 {
-    ConnectedHost() { host.rpcClient = &client; }
+    ConnectedHost() { host->rpcClient = &client; }
     JsonRpcClient client { "http://127.0.0.1:9/" };
 };
 } // namespace
@@ -64,7 +64,7 @@ TEST (ModelStorageCard, RemoteTierShowsItsRowAndSaveSendsTrimmedFields)
     card.setSize (640, 134);
     card.setSettings (json (R"({"remote_endpoint": " http://127.0.0.1:8080/v1 ", "remote_model_id": " gemma "})"));
     EXPECT_FALSE (card.endpointEditor.isVisible());
-    EXPECT_EQ (card.getPreferredHeight(), 134);
+    EXPECT_EQ (card.getPageHeight(), 134);
 
     card.folderEditor.setText ("  /home/me/models  ");
     card.saveModelStorage();
@@ -74,17 +74,18 @@ TEST (ModelStorageCard, RemoteTierShowsItsRowAndSaveSendsTrimmedFields)
     EXPECT_EQ (host.statusText, "Saved model storage settings (tier: local_e4b).");
     EXPECT_EQ (host.statusColour.getARGB(), 0xff4caf50u);
 
-    const int layoutsBefore = host.layouts;
+    int layouts = 0;
+    card.onLayoutChanged = [&layouts] { ++layouts; };
     card.tierCombo.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_TRUE (card.endpointEditor.isVisible() && card.modelIdEditor.isVisible() && card.remoteLabel.isVisible());
-    EXPECT_EQ (card.getPreferredHeight(), 164);
-    EXPECT_GT (host.layouts, layoutsBefore);
+    EXPECT_EQ (card.getPageHeight(), 164);
+    EXPECT_EQ (layouts, 1);
     card.setSize (640, 164);
     EXPECT_EQ (card.endpointEditor.getY(), 68);
     EXPECT_EQ (card.saveButton.getY(), 98);
     card.tierCombo.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_FALSE (card.endpointEditor.isVisible());
-    EXPECT_EQ (card.getPreferredHeight(), 134);
+    EXPECT_EQ (card.getPageHeight(), 134);
 
     // Offline, the update cannot leave and no confirmation says it did.
     host.client.networkEnabled = false;

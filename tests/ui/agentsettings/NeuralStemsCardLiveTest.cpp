@@ -11,13 +11,13 @@ namespace
 // The card at the width the providers page gives it, inside a real window on the display.
 struct CardWindow
 {
-    explicit CardWindow (SettingsCardHost& host) : card (host)
+    explicit CardWindow (SettingsCardHostPtr host) : card (std::move (host))
     {
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (&holder, false);
         holder.addAndMakeVisible (card);
         holder.setSize (660, 330);
-        card.setBounds (10, 10, 640, card.getPreferredHeight());
+        card.setBounds (10, 10, 640, card.getPageHeight());
         window.setSize (660, 360);
         window.setVisible (true);
         window.addToDesktop();
@@ -37,10 +37,10 @@ TEST (NeuralStemsCardLive, EnableStartsTheLocalServerWhichWarmsAndStops)
 
     JsonRpcClient client (backend.getEndpoint());
     testsupport::SettingsTestHost host;
-    host.host.rpcClient = &client;
+    host.host->rpcClient = &client;
     CardWindow w (host.host);
     auto& card = w.card;
-    host.host.layoutTab = [&] { card.setSize (640, card.getPreferredHeight()); };
+    card.onLayoutChanged = [&] { card.setSize (640, card.getPageHeight()); };
 
     card.probe (false);
     ASSERT_TRUE (testsupport::runUntil ([&] { return card.enableLocalButton.isVisible(); }, 20000)) << backend.getLog();
@@ -97,7 +97,7 @@ TEST (NeuralStemsCardLive, FreeVramWhileLoadingIsABusyWarning)
 
     JsonRpcClient client (backend.getEndpoint());
     testsupport::SettingsTestHost host;
-    host.host.rpcClient = &client;
+    host.host->rpcClient = &client;
     CardWindow w (host.host);
 
     testsupport::clickAndWait (w.card.startButton);

@@ -25,7 +25,7 @@ struct CardOnFakeServer
                                          { return FakeRpcServer::Answer { 200, FakeRpcServer::resultBody (request, "{\"ok\": true}") }; }),
           client (server.getEndpoint())
     {
-        host.host.rpcClient = &client;
+        host.host->rpcClient = &client;
         card = std::make_unique<NeuralStemsCard> (host.host);
         card->setSize (640, 282);
     }
@@ -80,7 +80,7 @@ TEST (NeuralStemsCardCalls, WithoutARouteEveryCallEndsAtOnceAsBridgeOffline)
     {
         SCOPED_TRACE (name);
         testsupport::SettingsTestHost host;
-        host.host.rpcClient = client;
+        host.host->rpcClient = client;
         NeuralStemsCard card (host.host);
 
         bool answered = false;
@@ -147,7 +147,7 @@ TEST (NeuralStemsCardCalls, TransportFailuresReachTheCardWithTheirTexts)
     }
     JsonRpcClient client ("http://127.0.0.1:" + juce::String (closedPort) + "/");
     testsupport::SettingsTestHost host;
-    host.host.rpcClient = &client;
+    host.host->rpcClient = &client;
     NeuralStemsCard card (host.host);
     card.saveConfig();
     ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText.isNotEmpty(); }, 20000));
@@ -372,19 +372,21 @@ TEST (NeuralStemsCardConfig, TheEnableButtonShowsForALocalInstallWhileDisabled)
 {
     testsupport::SettingsTestHost host;
     NeuralStemsCard card (host.host);
-    EXPECT_EQ (card.getPreferredHeight(), 282);
+    int layouts = 0;
+    card.onLayoutChanged = [&layouts] { ++layouts; };
+    EXPECT_EQ (card.getPageHeight(), 282);
 
     card.applyProbeResult (json ("{\"probe\": {\"backend\": \"disabled\"}, \"server_status\": {\"state\": \"stopped\", "
                                  "\"local_install_detected\": true}}"),
                            true);
     EXPECT_TRUE (card.enableLocalButton.isVisible());
-    EXPECT_EQ (card.getPreferredHeight(), 314);
+    EXPECT_EQ (card.getPageHeight(), 314);
+    EXPECT_EQ (layouts, 1);
     EXPECT_EQ (card.serverStateLabel.getText(), "Stopped (Local GPU detected)");
-    EXPECT_GE (host.layouts, 1);
 
     card.backendCombo.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_FALSE (card.enableLocalButton.isVisible());
-    EXPECT_EQ (card.getPreferredHeight(), 282);
+    EXPECT_EQ (card.getPageHeight(), 282);
     card.backendCombo.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_TRUE (card.enableLocalButton.isVisible());
 }

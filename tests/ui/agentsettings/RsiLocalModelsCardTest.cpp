@@ -84,7 +84,7 @@ TEST (RsiLocalModelsCard, SaveSendsParsedCapsAndTogglesCallOnlyTheOptIn)
     ASSERT_TRUE (backend.start()) << backend.getLog();
     JsonRpcClient client (backend.getEndpoint());
     testsupport::SettingsTestHost host;
-    host.host.rpcClient = &client;
+    host.host->rpcClient = &client;
     RsiLocalModelsCard card (host.host);
     card.setSize (640, RsiLocalModelsCard::preferredHeight);
 

@@ -76,16 +76,16 @@ TEST (SkillsKbTab, RowsComeFromEachSnapshotWithTheirToggleAndRemove)
     auto* custom = dynamic_cast<RemovableToggleRow*> (tab.listItems[2]);
     auto* kb = dynamic_cast<RemovableToggleRow*> (tab.listItems[4]);
     ASSERT_TRUE (builtin != nullptr && custom != nullptr && kb != nullptr);
-    EXPECT_EQ (builtin->toggle.getButtonText(), "Arrangement coach - Suggests");
-    EXPECT_FALSE (builtin->removeButton.isVisible());
-    EXPECT_EQ (custom->toggle.getButtonText(), "Vocal Stack Coach");
-    EXPECT_TRUE (custom->removeButton.isVisible());
+    EXPECT_EQ (builtin->getToggle().getButtonText(), "Arrangement coach - Suggests");
+    EXPECT_FALSE (builtin->getRemoveButton().isVisible());
+    EXPECT_EQ (custom->getToggle().getButtonText(), "Vocal Stack Coach");
+    EXPECT_TRUE (custom->getRemoveButton().isVisible());
     EXPECT_EQ (tab.listItems[1]->getBounds(), juce::Rectangle<int> (4, 29, 656 - 20 - 18 - 8, 26));
 
-    testsupport::clickAndWait (custom->toggle);
-    testsupport::clickAndWait (custom->removeButton);
-    testsupport::clickAndWait (kb->toggle);
-    testsupport::clickAndWait (kb->removeButton);
+    testsupport::clickAndWait (custom->getToggle());
+    testsupport::clickAndWait (custom->getRemoveButton());
+    testsupport::clickAndWait (kb->getToggle());
+    testsupport::clickAndWait (kb->getRemoveButton());
     EXPECT_EQ (host.updates.joinIntoString ("\n"),
                "{\"toggle_skill\": {\"skill_id\": \"vocal_stack_coach\", \"enabled\": true}}\n"
                "{\"remove_skill\": \"vocal_stack_coach\"}\n"
@@ -99,8 +99,8 @@ TEST (SkillsKbTab, RowsComeFromEachSnapshotWithTheirToggleAndRemove)
 
     RemovableToggleRow narrow ("x", false, true, {}, {});
     narrow.setSize (50, 26);
-    EXPECT_EQ (narrow.removeButton.getWidth(), 50);
-    EXPECT_EQ (narrow.toggle.getWidth(), 0);
+    EXPECT_EQ (narrow.getRemoveButton().getWidth(), 50);
+    EXPECT_EQ (narrow.getToggle().getWidth(), 0);
 }
 
 TEST (ToolsTab, PoliciesReadAndWriteAndEachRowChangeSendsItsWholeState)

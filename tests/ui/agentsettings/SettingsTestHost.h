@@ -13,25 +13,24 @@ struct SettingsTestHost
 {
     SettingsTestHost()
     {
-        host.setStatusText = [this] (const juce::String& text, juce::Colour colour)
+        host->setStatusText = [this] (const juce::String& text, juce::Colour colour)
         {
             statusText = text;
             statusColour = colour;
             statusHistory.add (text);
         };
-        host.layoutTab = [this] { ++layouts; };
-        host.onSettingsUpdate = [this] (const juce::String& json) { updates.add (json); };
-        host.onMemoryFeedback = [this] (const juce::String& json) { feedback.add (json); };
-        host.onUsageReset = [this] (const juce::String& id) { resets.add (id); };
-        host.onRefreshAll = [this] { ++refreshes; };
-        host.onModelStatusRequest = [this] { ++modelStatusRequests; };
+        host->onSettingsUpdate = [this] (const juce::String& json) { updates.add (json); };
+        host->onMemoryFeedback = [this] (const juce::String& json) { feedback.add (json); };
+        host->onUsageReset = [this] (const juce::String& id) { resets.add (id); };
+        host->onRefreshAll = [this] { ++refreshes; };
+        host->onModelStatusRequest = [this] { ++modelStatusRequests; };
     }
 
-    SettingsCardHost host;
+    SettingsCardHostPtr host = std::make_shared<SettingsCardHost>();
     juce::String statusText;
     juce::Colour statusColour;
     juce::StringArray statusHistory, updates, feedback, resets;
-    int layouts = 0, refreshes = 0, modelStatusRequests = 0;
+    int refreshes = 0, modelStatusRequests = 0;
 };
 } // namespace testsupport
 

@@ -1,7 +1,3 @@
 orvane_tests(
-    FakeRpcServer.cpp
-    ModelStorageCardTest.cpp
-    NeuralStemsCardTest.cpp
-    NeuralStemsCardLiveTest.cpp
-    RsiLocalModelsCardTest.cpp
-    SettingsTabsTest.cpp)
+    AgentSettingsDialogTest.cpp
+    ProviderInstanceTextTest.cpp)
