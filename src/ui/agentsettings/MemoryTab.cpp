@@ -5,15 +5,6 @@
 
 #include <cmath>
 
-namespace
-{
-juce::String textOf (const juce::var& object, const char* key)
-{
-    const auto& v = object.getProperty (key, {});
-    return (v.isVoid() || v.isUndefined()) ? juce::String() : v.toString();
-}
-} // namespace
-
 MemoryTab::MemoryRowComponent::MemoryRowComponent (SettingsCardHost& hostToUse, const juce::String& id,
                                                    const juce::String& text)
     : memoryId (id), host (hostToUse)
@@ -90,8 +81,8 @@ void MemoryTab::setMemories (const juce::var& reply)
             if (! jsonfields::isObject (memory))
                 continue;
 
-            auto* row = new MemoryRowComponent (host, textOf (memory, "memory_id"),
-                                                rowText (textOf (memory, "value"), textOf (memory, "source"),
+            auto* row = new MemoryRowComponent (host, jsonfields::text (memory, "memory_id"),
+                                                rowText (jsonfields::text (memory, "value"), jsonfields::text (memory, "source"),
                                                          static_cast<double> (memory.getProperty ("confidence", 0.0))));
             children.add (row);
             list.addAndMakeVisible (row);

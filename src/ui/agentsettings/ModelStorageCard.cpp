@@ -5,17 +5,6 @@
 
 namespace
 {
-juce::String textOf (const juce::var& object, const char* key)
-{
-    const auto& v = object.getProperty (key, {});
-    return (v.isVoid() || v.isUndefined()) ? juce::String() : v.toString();
-}
-
-bool hasKey (const juce::var& object, const char* key)
-{
-    auto* o = object.getDynamicObject();
-    return o != nullptr && o->hasProperty (key);
-}
 
 juce::String oneDecimal (double value)
 {
@@ -123,14 +112,14 @@ void ModelStorageCard::setSettings (const juce::var& storage)
     if (! jsonfields::isObject (storage))
         return;
 
-    const auto modelsDir = textOf (storage, "models_dir");
-    const auto activeTier = textOf (storage, "active_tier").trim();
-    const auto endpoint = textOf (storage, "remote_endpoint");
-    const auto modelId = textOf (storage, "remote_model_id");
-    totalLocalModelsMb = hasKey (storage, "total_local_models_mb")
+    const auto modelsDir = jsonfields::text (storage, "models_dir");
+    const auto activeTier = jsonfields::text (storage, "active_tier").trim();
+    const auto endpoint = jsonfields::text (storage, "remote_endpoint");
+    const auto modelId = jsonfields::text (storage, "remote_model_id");
+    totalLocalModelsMb = jsonfields::has (storage, "total_local_models_mb")
                              ? static_cast<double> (storage.getProperty ("total_local_models_mb", 0.0))
                              : 0.0;
-    vramHintMb = hasKey (storage, "vram_hint_mb") ? static_cast<int> (storage.getProperty ("vram_hint_mb", 0)) : 0;
+    vramHintMb = jsonfields::has (storage, "vram_hint_mb") ? static_cast<int> (storage.getProperty ("vram_hint_mb", 0)) : 0;
 
     std::vector<Tier> sent;
 
@@ -140,11 +129,11 @@ void ModelStorageCard::setSettings (const juce::var& storage)
             if (! jsonfields::isObject (entry))
                 continue;
 
-            const auto id = textOf (entry, "tier_id").trim();
+            const auto id = jsonfields::text (entry, "tier_id").trim();
             if (id.isEmpty())
                 continue;
 
-            auto label = textOf (entry, "label").trim();
+            auto label = jsonfields::text (entry, "label").trim();
             sent.push_back ({ id, label.isNotEmpty() ? label : tierLabelFor (id),
                               static_cast<bool> (entry.getProperty ("available", false)) });
         }
@@ -167,9 +156,9 @@ void ModelStorageCard::setSettings (const juce::var& storage)
             if (! jsonfields::isObject (entry))
                 continue;
 
-            DiscoveredModel model { textOf (entry, "filename").trim(), textOf (entry, "path").trim(),
+            DiscoveredModel model { jsonfields::text (entry, "filename").trim(), jsonfields::text (entry, "path").trim(),
                                     static_cast<double> (entry.getProperty ("size_mb", 0.0)),
-                                    textOf (entry, "tier").trim(),
+                                    jsonfields::text (entry, "tier").trim(),
                                     static_cast<bool> (entry.getProperty ("active", false)) };
 
             // The backend may name a file with either separator.

@@ -1,6 +1,7 @@
 #include "ui/agentsettings/NeuralStemsCard.h"
 
 #include "backend/JsonFields.h"
+#include "backend/PosixSocketOwner.h"
 #include "ui/agentsettings/AgentSettingsLook.h"
 
 namespace
@@ -13,6 +14,19 @@ const juce::Colour teal { 0xff00d4aa };
 const char* const keyHint = "Optional Bearer API key (stored locally)";
 const char* const keySavedHint = "API key saved (enter new to replace)";
 const char* const defaultModel = "ace-step-v1";
+
+// The loopback endpoint's port is listened on by another user's program, who would receive the key.
+bool endpointHeldByAnotherUser (const JsonRpcClient* client)
+{
+    if (client == nullptr)
+        return false;
+
+    const juce::URL url (client->getEndpoint());
+    const auto host = url.getDomain();
+    const bool loopback = host == "127.0.0.1" || host.equalsIgnoreCase ("localhost") || host == "::1" || host == "[::1]";
+    return loopback && url.getPort() > 0
+           && SocketOwner::tcpListenerOwnership (url.getPort()) == SocketOwner::Ownership::otherUser;
+}
 
 juce::String textOf (const juce::var& object, const char* key)
 {
@@ -264,6 +278,14 @@ void NeuralStemsCard::saveConfig()
     const auto endpoint = endpointEditor.getText().trim();
     const auto key = apiKeyEditor.getText().trim();
     const auto model = modelIdOrDefault();
+
+    if (key.isNotEmpty() && endpointHeldByAnotherUser (host.client()))
+    {
+        apiKeyEditor.clear();
+        showStatus ("API key not sent: backend port is held by another user", SettingsColours::error);
+        tabLine ("API key not sent: backend port is held by another user", SettingsColours::error);
+        return;
+    }
 
     showStatus ("Saving Neural Stems config...", grey);
 

@@ -8,12 +8,6 @@ namespace
 {
 constexpr int maxTokenCap = 100000000;
 
-bool hasKey (const juce::var& object, const char* key)
-{
-    auto* o = object.getDynamicObject();
-    return o != nullptr && o->hasProperty (key);
-}
-
 juce::String versionText (const juce::var& value)
 {
     const auto text = (value.isVoid() || value.isUndefined()) ? juce::String() : value.toString().trim();
@@ -86,19 +80,19 @@ void RsiLocalModelsCard::setSettings (const juce::var& rsi)
     if (! jsonfields::isObject (rsi))
         return;
 
-    if (hasKey (rsi, "rsi_fast_local_best_of_n"))
+    if (jsonfields::has (rsi, "rsi_fast_local_best_of_n"))
         bestOfNCombo.setSelectedId ((int) juce::jlimit<juce::int64> (1, 4, wholeNumber (rsi["rsi_fast_local_best_of_n"])),
                                     juce::dontSendNotification);
-    if (hasKey (rsi, "rsi_fast_frontier_hard_gate_only"))
+    if (jsonfields::has (rsi, "rsi_fast_frontier_hard_gate_only"))
         hardGateToggle.setToggleState ((bool) rsi["rsi_fast_frontier_hard_gate_only"], juce::dontSendNotification);
-    if (hasKey (rsi, "rsi_daily_usd_cap"))
+    if (jsonfields::has (rsi, "rsi_daily_usd_cap"))
         usdEditor.setText (juce::String (juce::jlimit (0.0, 1000.0, (double) rsi["rsi_daily_usd_cap"]), 2),
                            juce::dontSendNotification);
-    if (hasKey (rsi, "rsi_daily_token_cap"))
+    if (jsonfields::has (rsi, "rsi_daily_token_cap"))
         tokenEditor.setText (
             juce::String (juce::jlimit<juce::int64> (0, maxTokenCap, wholeNumber (rsi["rsi_daily_token_cap"]))),
             juce::dontSendNotification);
-    if (hasKey (rsi, "rsi_frontier_distill_opt_in"))
+    if (jsonfields::has (rsi, "rsi_frontier_distill_opt_in"))
         distillToggle.setToggleState ((bool) rsi["rsi_frontier_distill_opt_in"], juce::dontSendNotification);
 
     const auto allowlist = rsi.getProperty ("rsi_distill_provider_allowlist", {});
@@ -117,23 +111,23 @@ void RsiLocalModelsCard::setModelStatus (const juce::var& value)
     if (! jsonfields::isObject (status))
         return;
 
-    if (hasKey (status, "active_version"))
+    if (jsonfields::has (status, "active_version"))
         activeVersion = versionText (status["active_version"]);
-    if (hasKey (status, "previous_stable_version"))
+    if (jsonfields::has (status, "previous_stable_version"))
         previousStableVersion = versionText (status["previous_stable_version"]);
-    if (hasKey (status, "rolling_failure_rate"))
+    if (jsonfields::has (status, "rolling_failure_rate"))
         rollingFailureRate = juce::jlimit (0.0, 1.0, (double) status["rolling_failure_rate"]);
 
     const auto watchdog = status.getProperty ("watchdog", {});
     if (jsonfields::isObject (watchdog))
     {
-        if (hasKey (watchdog, "rolling_failure_rate"))
+        if (jsonfields::has (watchdog, "rolling_failure_rate"))
             rollingFailureRate = juce::jlimit (0.0, 1.0, (double) watchdog["rolling_failure_rate"]);
-        if (hasKey (watchdog, "turns_recorded"))
+        if (jsonfields::has (watchdog, "turns_recorded"))
             turnsRecorded = (int) juce::jlimit<juce::int64> (0, INT32_MAX, wholeNumber (watchdog["turns_recorded"]));
-        if (hasKey (watchdog, "window_size"))
+        if (jsonfields::has (watchdog, "window_size"))
             windowSize = (int) juce::jlimit<juce::int64> (1, INT32_MAX, wholeNumber (watchdog["window_size"]));
-        if (hasKey (watchdog, "failures_in_window"))
+        if (jsonfields::has (watchdog, "failures_in_window"))
             failuresInWindow = (int) juce::jlimit<juce::int64> (0, INT32_MAX, wholeNumber (watchdog["failures_in_window"]));
     }
 
@@ -201,6 +195,21 @@ void RsiLocalModelsCard::saveRsiSettings()
     sendDistillOptIn();
 }
 
+JsonRpcCallback RsiLocalModelsCard::replyHandler (const juce::String& failurePrefix, SuccessText onSuccess)
+{
+    juce::WeakReference<RsiLocalModelsCard> self (this);
+    return [self, failurePrefix, onSuccess] (const JsonRpcResponse& r)
+    {
+        if (auto* card = self.get())
+        {
+            if (r.ok)
+                card->host.showStatus (onSuccess (*card, r.result), SettingsColours::success);
+            else
+                card->host.showStatus (failurePrefix + r.errorMessage, SettingsColours::warning);
+        }
+    };
+}
+
 void RsiLocalModelsCard::sendDistillOptIn()
 {
     const bool optIn = distillToggle.getToggleState();
@@ -209,23 +218,15 @@ void RsiLocalModelsCard::sendDistillOptIn()
     if (host.client() == nullptr)
         return;
 
-    juce::WeakReference<RsiLocalModelsCard> self (this);
+    // The text follows the toggle as it is when the reply comes.
     host.client()->setDistillOptIn (optIn, allowlist,
-                                     [self] (const JsonRpcResponse& r)
-                                     {
-                                         auto* card = self.get();
-                                         if (card == nullptr)
-                                             return;
-                                         if (r.ok)
-                                             card->host.showStatus (
-                                                 card->distillToggle.getToggleState()
-                                                     ? "Frontier distillation opt-in enabled (per-provider ToS allowlist applied)."
-                                                     : "Frontier distillation disabled (local-only mode).",
-                                                 SettingsColours::success);
-                                         else
-                                             card->host.showStatus ("Distillation opt-in RPC error: " + r.errorMessage,
-                                                                    SettingsColours::warning);
-                                     });
+                                    replyHandler ("Distillation opt-in RPC error: ",
+                                                  [] (RsiLocalModelsCard& card, const juce::var&) -> juce::String
+                                                  {
+                                                      return card.distillToggle.getToggleState()
+                                                                 ? "Frontier distillation opt-in enabled (per-provider ToS allowlist applied)."
+                                                                 : "Frontier distillation disabled (local-only mode).";
+                                                  }));
 }
 
 void RsiLocalModelsCard::refreshStatus()
@@ -233,82 +234,38 @@ void RsiLocalModelsCard::refreshStatus()
     if (host.onModelStatusRequest != nullptr)
         host.onModelStatusRequest();
 
-    if (host.client() == nullptr)
-        return;
-
-    juce::WeakReference<RsiLocalModelsCard> self (this);
-    host.client()->getModelStatus ({},
-                                    [self] (const JsonRpcResponse& r)
-                                    {
-                                        auto* card = self.get();
-                                        if (card == nullptr)
-                                            return;
-                                        if (r.ok)
-                                        {
-                                            card->setModelStatus (r.result);
-                                            card->host.showStatus ("Refreshed local GGUF model registry status.",
-                                                                   SettingsColours::success);
-                                        }
-                                        else
-                                        {
-                                            card->host.showStatus ("Model registry status error: " + r.errorMessage,
-                                                                   SettingsColours::warning);
-                                        }
-                                    });
+    if (host.client() != nullptr)
+        host.client()->getModelStatus ({}, replyHandler ("Model registry status error: ",
+                                                         [] (RsiLocalModelsCard& card, const juce::var& result)
+                                                         {
+                                                             card.setModelStatus (result);
+                                                             return juce::String ("Refreshed local GGUF model registry status.");
+                                                         }));
 }
 
 void RsiLocalModelsCard::rollbackCheckpoint()
 {
-    if (host.client() == nullptr)
-        return;
-
-    juce::WeakReference<RsiLocalModelsCard> self (this);
-    host.client()->rollbackCheckpoint ("manual", {},
-                                        [self] (const JsonRpcResponse& r)
-                                        {
-                                            auto* card = self.get();
-                                            if (card == nullptr)
-                                                return;
-                                            if (r.ok)
-                                            {
-                                                card->setModelStatus (r.result);
-                                                card->host.showStatus ("Rolled back local GGUF model checkpoint.",
-                                                                       SettingsColours::success);
-                                            }
-                                            else
-                                            {
-                                                card->host.showStatus ("Model rollback error: " + r.errorMessage,
-                                                                       SettingsColours::warning);
-                                            }
-                                        });
+    if (host.client() != nullptr)
+        host.client()->rollbackCheckpoint ("manual", {},
+                                           replyHandler ("Model rollback error: ",
+                                                         [] (RsiLocalModelsCard& card, const juce::var& result)
+                                                         {
+                                                             card.setModelStatus (result);
+                                                             return juce::String ("Rolled back local GGUF model checkpoint.");
+                                                         }));
 }
 
 void RsiLocalModelsCard::exportDistillBundle()
 {
-    if (host.client() == nullptr)
-        return;
-
-    juce::WeakReference<RsiLocalModelsCard> self (this);
-    host.client()->exportDistillBundle ({}, "filter", {},
-                                         [self] (const JsonRpcResponse& r)
-                                         {
-                                             auto* card = self.get();
-                                             if (card == nullptr)
-                                                 return;
-                                             if (! r.ok)
-                                             {
-                                                 card->host.showStatus ("Bundle export error: " + r.errorMessage,
-                                                                        SettingsColours::warning);
-                                                 return;
-                                             }
-                                             const auto dir = jsonfields::isObject (r.result)
-                                                                  ? r.result.getProperty ("output_dir", {}).toString()
-                                                                  : juce::String();
-                                             card->host.showStatus (dir.isNotEmpty()
-                                                                        ? "Exported distillation bundle -> " + dir
-                                                                        : juce::String ("Exported distillation bundle."),
-                                                                    SettingsColours::success);
-                                         });
+    if (host.client() != nullptr)
+        host.client()->exportDistillBundle ({}, "filter", {},
+                                            replyHandler ("Bundle export error: ",
+                                                          [] (RsiLocalModelsCard&, const juce::var& result)
+                                                          {
+                                                              const auto dir = jsonfields::text (result, "output_dir");
+                                                              return dir.isNotEmpty() ? "Exported distillation bundle -> " + dir
+                                                                                      : juce::String ("Exported distillation bundle.");
+                                                          }));
 }
 
 void RsiLocalModelsCard::paint (juce::Graphics& g)

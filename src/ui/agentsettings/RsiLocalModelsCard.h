@@ -53,6 +53,10 @@ public:
 private:
     void updateStatusLabel();
 
+    using SuccessText = std::function<juce::String (RsiLocalModelsCard&, const juce::var& result)>;
+    /** A reply callback that reaches the card only while it exists and reports into the status line. */
+    JsonRpcCallback replyHandler (const juce::String& failurePrefix, SuccessText onSuccess);
+
     SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
     juce::String activeVersion { "none" }, previousStableVersion { "none" };

@@ -4,15 +4,6 @@
 #include "ui/agentsettings/AgentSettingsLook.h"
 #include "ui/agentsettings/RemovableToggleRow.h"
 
-namespace
-{
-juce::String textOf (const juce::var& object, const char* key)
-{
-    const auto& v = object.getProperty (key, {});
-    return (v.isVoid() || v.isUndefined()) ? juce::String() : v.toString();
-}
-} // namespace
-
 SkillsKbTab::SkillsKbTab (SettingsCardHostPtr hostToUse) : hostPtr (std::move (hostToUse)), host (*hostPtr)
 {
     listViewport.setViewedComponent (&listPage, false);
@@ -132,9 +123,9 @@ void SkillsKbTab::addRows (const juce::var& entries, const char* idKey, bool ski
         if (! jsonfields::isObject (entry))
             continue;
 
-        const auto id = textOf (entry, idKey);
-        auto text = textOf (entry, "name");
-        const auto description = textOf (entry, "description");
+        const auto id = jsonfields::text (entry, idKey);
+        auto text = jsonfields::text (entry, "name");
+        const auto description = jsonfields::text (entry, "description");
         if (description.isNotEmpty())
             text << " - " << description;
 

@@ -3,15 +3,6 @@
 #include "backend/JsonFields.h"
 #include "ui/agentsettings/AgentSettingsLook.h"
 
-namespace
-{
-juce::String textOf (const juce::var& object, const char* key)
-{
-    const auto& v = object.getProperty (key, {});
-    return (v.isVoid() || v.isUndefined()) ? juce::String() : v.toString();
-}
-} // namespace
-
 ToolsTab::ToolRowComponent::ToolRowComponent (SettingsCardHost& hostToUse, const juce::String& id,
                                               const juce::String& name, bool enabled, const juce::String& policy)
     : toolId (id), host (hostToUse)
@@ -88,9 +79,9 @@ void ToolsTab::refreshFromSettings (const juce::var& snapshot)
             if (! jsonfields::isObject (tool))
                 continue;
 
-            auto* row = new ToolRowComponent (host, textOf (tool, "tool_id"), textOf (tool, "name"),
+            auto* row = new ToolRowComponent (host, jsonfields::text (tool, "tool_id"), jsonfields::text (tool, "name"),
                                               static_cast<bool> (tool.getProperty ("enabled", false)),
-                                              textOf (tool, "permission_policy"));
+                                              jsonfields::text (tool, "permission_policy"));
             children.add (row);
             list.addAndMakeVisible (row);
         }

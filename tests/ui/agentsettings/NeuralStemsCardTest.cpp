@@ -3,9 +3,12 @@
 #include "support/TestSupport.h"
 #include "ui/agentsettings/AgentSettingsLook.h"
 #include "ui/agentsettings/NeuralStemsCard.h"
+#include "util/FileManagerLauncher.h"
 #include "util/Json.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace
 {
@@ -389,4 +392,29 @@ TEST (NeuralStemsCardConfig, TheEnableButtonShowsForALocalInstallWhileDisabled)
     EXPECT_EQ (card.getPageHeight(), 282);
     card.backendCombo.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_TRUE (card.enableLocalButton.isVisible());
+}
+
+TEST (NeuralStemsCardConfig, OpenStatusPageHandsOnlyAPlainAddressToTheBrowser)
+{
+    std::mutex lock;
+    std::vector<juce::StringArray> started;
+    util::ScopedFileManagerRunner runner ([&] (const juce::StringArray& args)
+                                          {
+                                              std::lock_guard<std::mutex> sl (lock);
+                                              started.push_back (args);
+                                              return true;
+                                          });
+    testsupport::SettingsTestHost host;
+    NeuralStemsCard card (host.host);
+    const std::pair<const char*, const char*> cases[] = { { "", "http://127.0.0.1:8790" },
+                                                          { "https://tunnel.example.org/", "https://tunnel.example.org/" },
+                                                          { "http://x/`reboot`", "http://127.0.0.1:8790" } };
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        card.endpointEditor.setText (cases[i].first, juce::dontSendNotification);
+        testsupport::clickAndWait (card.statusPageButton);
+        ASSERT_TRUE (testsupport::runUntil ([&] { std::lock_guard<std::mutex> sl (lock); return started.size() > i; }, 20000));
+        std::lock_guard<std::mutex> sl (lock);
+        EXPECT_EQ (started[i], juce::StringArray ({ "xdg-open", cases[i].second })) << cases[i].first;
+    }
 }
