@@ -151,6 +151,7 @@ TEST_F (AgentSettingsPagesTest, TheOtherTabsSendTheirChangesAndRedrawFromTheRepl
     skills.skillNameEditor.setText ("Vocal Stack Coach");
     skills.instructionEditor.setText ("Leave 1-3 kHz pocket for vocals");
     UserInput::click (skills.addSkillButton);
+    EXPECT_TRUE (skills.skillNameEditor.isEmpty() && skills.instructionEditor.isEmpty());
     const auto hasRow = [&skills] (const juce::String& text)
     {
         for (auto* item : skills.listItems)
@@ -197,6 +198,8 @@ TEST_F (AgentSettingsPagesTest, TheOtherTabsSendTheirChangesAndRedrawFromTheRepl
             return row != nullptr && row->label.getText() == "Always leave -6 dB headroom  [explicit | 100%]";
         },
         20000));
+    testsupport::pumpMessages (50); // an edit's own pending notice must not bring the rule back
+    EXPECT_EQ (memory.ruleEditor.getText(), "");
     window().setSize (1920, 1080);
     writeWindowWithDialog (window(), dialog, "agent_settings_memory_1920x1080");
     UserInput::click (memory.clearAllButton);

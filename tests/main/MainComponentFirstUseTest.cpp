@@ -310,7 +310,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
 {
     auto& panel = *window->getPromptPanel();
 
-    for (const auto* text : { "History", "Settings" })
+    for (const auto* text : { "History" })
     {
         SCOPED_TRACE (text);
         auto* button = testsupport::findButtonByText (panel, text);

@@ -9,6 +9,11 @@ void styleSettingsLabel (juce::Label& label, const juce::String& text, float poi
     label.setColour (juce::Label::textColourId, colour);
 }
 
+void clearSettingsEditor (juce::TextEditor& editor)
+{
+    editor.setText ({}, false);
+}
+
 juce::String settingsJsonText (const juce::var& value)
 {
     return AgentSettingsLink::toSingleLineJson (value);

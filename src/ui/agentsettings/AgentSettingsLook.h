@@ -17,6 +17,10 @@ const juce::Colour sectionHeading { AgentSettingsColours::heading };
 
 void styleSettingsLabel (juce::Label& label, const juce::String& text, float points, bool bold, juce::Colour colour);
 
+/** Empties an editor and its undo history. Unlike TextEditor::clear it also empties the editor's value at
+    once, so a change notification still pending from an earlier setText cannot bring the old text back. */
+void clearSettingsEditor (juce::TextEditor& editor);
+
 /** A var as single-line JSON text, as every settings message is written. */
 juce::String settingsJsonText (const juce::var& value);
 

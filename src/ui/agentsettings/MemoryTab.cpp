@@ -118,7 +118,7 @@ void MemoryTab::rememberRule()
         return;
 
     sendFeedback (settingsObject ({ { "action", "remember" }, { "value", rule }, { "category", "workflow_rule" } }));
-    ruleEditor.clear(); // text and undo history
+    clearSettingsEditor (ruleEditor);
 }
 
 void MemoryTab::clearAll()

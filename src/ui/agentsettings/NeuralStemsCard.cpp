@@ -281,7 +281,7 @@ void NeuralStemsCard::saveConfig()
 
     if (key.isNotEmpty() && endpointHeldByAnotherUser (host.client()))
     {
-        apiKeyEditor.clear();
+        clearSettingsEditor (apiKeyEditor);
         showStatus ("API key not sent: backend port is held by another user", SettingsColours::error);
         tabLine ("API key not sent: backend port is held by another user", SettingsColours::error);
         return;
@@ -310,7 +310,7 @@ void NeuralStemsCard::onSaveReply (const juce::String& backend, bool ok, const j
 {
     if (ok && jsonfields::isObject (result))
     {
-        apiKeyEditor.clear();
+        clearSettingsEditor (apiKeyEditor);
         configDirty = false;
         applyProbeResult (result, false);
         tabLine ("Saved Neural Stems config (" + backend + "): " + statusLabel.getText(), available ? green : amber);

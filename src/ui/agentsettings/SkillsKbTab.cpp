@@ -62,8 +62,8 @@ void SkillsKbTab::addSkill()
                                                                 { "description", "Custom user skill" },
                                                                 { "enabled", true },
                                                                 { "prompt_instructions", instruction } }) } }));
-    skillNameEditor.clear();
-    instructionEditor.clear();
+    clearSettingsEditor (skillNameEditor);
+    clearSettingsEditor (instructionEditor);
 }
 
 void SkillsKbTab::addKnowledgebase()
@@ -80,8 +80,8 @@ void SkillsKbTab::addKnowledgebase()
                                                              { "enabled", true },
                                                              { "kind", kindForPath (path) },
                                                              { "path_or_uri", path } }) } }));
-    kbNameEditor.clear();
-    pathEditor.clear();
+    clearSettingsEditor (kbNameEditor);
+    clearSettingsEditor (pathEditor);
 }
 
 void SkillsKbTab::toggleSkill (const juce::String& skillId, bool enabled)
