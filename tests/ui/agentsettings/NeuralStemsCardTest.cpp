@@ -418,3 +418,44 @@ TEST (NeuralStemsCardConfig, OpenStatusPageHandsOnlyAPlainAddressToTheBrowser)
         EXPECT_EQ (started[i], juce::StringArray ({ "xdg-open", cases[i].second })) << cases[i].first;
     }
 }
+
+TEST (NeuralStemsCardCalls, OffloadAndStopRepliesGiveTheirWarnings)
+{
+    struct Case
+    {
+        const char* method;
+        const char* result;
+        const char* tabLine;
+    };
+    const Case cases[] = {
+        { "stems/offload_vram", R"({"ok": true, "busy": true})",
+          "Free VRAM warning: GPU server is currently busy (loading weights or generating); wait or click Stop." },
+        { "stems/offload_vram", R"({"health": {"busy": true, "error": "Busy loading"}})",
+          "Free VRAM warning: GPU server is currently busy (Busy loading)." },
+        { "stems/offload_vram", R"({"busy": true, "detail": "server busy now"})", "Free VRAM warning: server busy now" },
+        { "stems/offload_vram", R"({"ok": true, "offloaded": false})", "Free VRAM warning: GPU VRAM was not offloaded." },
+        { "stems/offload_vram", R"({"ok": true, "state": "offloaded"})", "GPU VRAM offloaded (0 MB VRAM)." },
+        { "stems/stop_local", R"({"ok": false})", "Stop GPU warning: Local GPU Stem Server did not stop cleanly." },
+        { "stems/stop_local", R"({"ok": true, "stopped": false, "error": "pid 42 still alive"})",
+          "Stop GPU warning: pid 42 still alive" },
+        { "stems/start_local", R"({"ok": true, "state": "error", "error": "CUDA missing"})", "Start GPU error: CUDA missing" },
+        { "stems/start_local", R"({"ok": false})", "Start GPU error: Unable to start local GPU server" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.result);
+        CardOnFakeServer f ([&c] (const juce::var& request)
+                            { return FakeRpcServer::Answer { 200, FakeRpcServer::resultBody (request, c.result) }; });
+        const juce::String method (c.method);
+        if (method == "stems/offload_vram")
+            f.card->offloadVram();
+        else if (method == "stems/stop_local")
+            f.card->stopLocalServer();
+        else
+            f.card->startLocalServer();
+        ASSERT_TRUE (testsupport::runUntil ([&] { return f.host.statusText.isNotEmpty(); }, 20000));
+        EXPECT_EQ (f.host.statusText, c.tabLine);
+        EXPECT_EQ (f.server.getRequests()[0]["method"].toString(), method);
+    }
+}
