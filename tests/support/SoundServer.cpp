@@ -54,6 +54,15 @@ bool serverAnswers()
 }
 } // namespace
 
+int exitedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit (0);
+    ::waitpid (child, nullptr, 0);
+    return static_cast<int> (child);
+}
+
 SoundServer::SoundServer (int rate) : sinkRate (rate)
 {
     const auto socket = folder.getChildFile ("native");

@@ -8,6 +8,9 @@
 
 namespace testsupport
 {
+/** The id of a process that has just exited and been reaped. */
+int exitedProcessId();
+
 /** A private PulseAudio server with one null sink, for the test process only: PULSE_SERVER points
     at it while the object lives, so the user's own sound server is never touched. */
 class SoundServer

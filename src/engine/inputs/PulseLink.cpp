@@ -141,6 +141,18 @@ bool PulseLink::connect (const char* clientName, int timeoutMs)
     return runUntil ([this] { return pa_context_get_state (ctx) == PA_CONTEXT_READY; }, timeoutMs);
 }
 
+bool PulseLink::finish (pa_operation* operation, const bool& finished, int timeoutMs)
+{
+    if (operation == nullptr)
+        return false;
+    // A cancelled operation calls back no more, so the query on the caller's stack may go.
+    const bool ok = runUntil ([&finished] { return finished; }, timeoutMs);
+    if (! ok)
+        pa_operation_cancel (operation);
+    pa_operation_unref (operation);
+    return ok;
+}
+
 bool PulseLink::isReady() const noexcept
 {
     return ctx != nullptr && pa_context_get_state (ctx) == PA_CONTEXT_READY;
@@ -151,15 +163,8 @@ juce::String PulseLink::defaultSinkName (int timeoutMs)
     if (! isReady())
         return {};
     ServerQuery query;
-    if (auto* op = pa_context_get_server_info (ctx, onServerInfo, &query))
-    {
-        const bool ok = runUntil ([&query] { return query.finished; }, timeoutMs);
-        if (! ok)
-            pa_operation_cancel (op);
-        pa_operation_unref (op);
-        if (! ok)
-            return {};
-    }
+    if (! finish (pa_context_get_server_info (ctx, onServerInfo, &query), query.finished, timeoutMs))
+        return {};
     return query.defaultSink;
 }
 
@@ -171,13 +176,7 @@ bool PulseLink::querySink (const juce::String& name, juce::uint32 index, SinkFor
     query.result = &result;
     auto* op = name.isNotEmpty() ? pa_context_get_sink_info_by_name (ctx, name.toRawUTF8(), onSinkInfo, &query)
                                  : pa_context_get_sink_info_by_index (ctx, index, onSinkInfo, &query);
-    if (op == nullptr)
-        return false;
-    const bool ok = runUntil ([&query] { return query.finished; }, timeoutMs);
-    if (! ok)
-        pa_operation_cancel (op);
-    pa_operation_unref (op);
-    return ok && query.found;
+    return finish (op, query.finished, timeoutMs) && query.found;
 }
 
 bool PulseLink::listSinkInputs (std::vector<SinkInput>& result, int timeoutMs)
@@ -187,12 +186,6 @@ bool PulseLink::listSinkInputs (std::vector<SinkInput>& result, int timeoutMs)
     SinkInputQuery query;
     query.result = &result;
     auto* op = pa_context_get_sink_input_info_list (ctx, onSinkInputInfo, &query);
-    if (op == nullptr)
-        return false;
-    const bool ok = runUntil ([&query] { return query.finished; }, timeoutMs);
-    if (! ok)
-        pa_operation_cancel (op);
-    pa_operation_unref (op);
-    return ok;
+    return finish (op, query.finished, timeoutMs);
 }
 } // namespace Audio

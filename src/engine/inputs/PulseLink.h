@@ -8,6 +8,7 @@
 
 struct pa_context;
 struct pa_mainloop;
+struct pa_operation;
 struct pa_stream;
 
 namespace Audio
@@ -66,6 +67,9 @@ public:
     bool runUntil (const std::function<bool()>& done, int timeoutMs);
 
 private:
+    /** Waits for a query to finish; false (the operation cancelled) when it did not in time. */
+    bool finish (pa_operation* operation, const bool& finished, int timeoutMs);
+
     const std::atomic<bool>* cancel = nullptr;
     pa_mainloop* loop = nullptr;
     pa_context* ctx = nullptr;

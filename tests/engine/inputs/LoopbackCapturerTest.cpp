@@ -80,14 +80,6 @@ int captureThreadCount()
     return count;
 }
 
-int exitedProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit (0);
-    ::waitpid (child, nullptr, 0);
-    return static_cast<int> (child);
-}
 
 bool waitForStatus (Audio::LoopbackCapturer& capturer, const juce::String& status)
 {
@@ -126,7 +118,7 @@ TEST (LoopbackCapturer, AnExitedApplicationIsNotRunningAndNoServerIsAsked)
 
     Audio::LoopbackCapturer capturer;
     Received received;
-    const int pid = exitedProcessId();
+    const int pid = testsupport::exitedProcessId();
     ASSERT_TRUE (capturer.startProcessLoopback (pid, true, {}, received.callback()));
     EXPECT_TRUE (waitForStatus (capturer, "App not running")) << capturer.getStatusText();
     EXPECT_EQ (capturer.getDetailText(),
