@@ -253,6 +253,9 @@ JsonRpcClient::~JsonRpcClient()
     aliveFlag->store (false);
 }
 
+JsonRpcCallInFlight::JsonRpcCallInFlight() { callsInFlight().add(); }
+JsonRpcCallInFlight::~JsonRpcCallInFlight() { callsInFlight().remove(); }
+
 bool JsonRpcClient::waitForCallsInFlight (int timeoutMs)
 {
     auto& calls = callsInFlight();

@@ -64,7 +64,15 @@ void NeuralStemsCard::callStems (const juce::String& method, const juce::var& pa
 
     try
     {
-        std::thread ([job = std::move (job)]() mutable { job.run(); }).detach();
+        std::thread ([job = std::move (job), counted = std::make_unique<JsonRpcCallInFlight>()]() mutable
+                     {
+                         {
+                             auto owned = std::move (job); // gone before the count drops
+                             owned.run();
+                         }
+                         counted.reset();
+                     })
+            .detach();
     }
     catch (const std::system_error&)
     {
