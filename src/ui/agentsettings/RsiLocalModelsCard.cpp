@@ -210,6 +210,16 @@ JsonRpcCallback RsiLocalModelsCard::replyHandler (const juce::String& failurePre
     };
 }
 
+JsonRpcCallback RsiLocalModelsCard::modelStatusReply (const juce::String& failurePrefix, const juce::String& successText)
+{
+    return replyHandler (failurePrefix,
+                         [successText] (RsiLocalModelsCard& card, const juce::var& result)
+                         {
+                             card.setModelStatus (result);
+                             return successText;
+                         });
+}
+
 void RsiLocalModelsCard::sendDistillOptIn()
 {
     const bool optIn = distillToggle.getToggleState();
@@ -235,24 +245,15 @@ void RsiLocalModelsCard::refreshStatus()
         host.onModelStatusRequest();
 
     if (host.client() != nullptr)
-        host.client()->getModelStatus ({}, replyHandler ("Model registry status error: ",
-                                                         [] (RsiLocalModelsCard& card, const juce::var& result)
-                                                         {
-                                                             card.setModelStatus (result);
-                                                             return juce::String ("Refreshed local GGUF model registry status.");
-                                                         }));
+        host.client()->getModelStatus ({}, modelStatusReply ("Model registry status error: ",
+                                                             "Refreshed local GGUF model registry status."));
 }
 
 void RsiLocalModelsCard::rollbackCheckpoint()
 {
     if (host.client() != nullptr)
         host.client()->rollbackCheckpoint ("manual", {},
-                                           replyHandler ("Model rollback error: ",
-                                                         [] (RsiLocalModelsCard& card, const juce::var& result)
-                                                         {
-                                                             card.setModelStatus (result);
-                                                             return juce::String ("Rolled back local GGUF model checkpoint.");
-                                                         }));
+                                           modelStatusReply ("Model rollback error: ", "Rolled back local GGUF model checkpoint."));
 }
 
 void RsiLocalModelsCard::exportDistillBundle()

@@ -56,6 +56,8 @@ private:
     using SuccessText = std::function<juce::String (RsiLocalModelsCard&, const juce::var& result)>;
     /** A reply callback that reaches the card only while it exists and reports into the status line. */
     JsonRpcCallback replyHandler (const juce::String& failurePrefix, SuccessText onSuccess);
+    /** The same for a reply that carries the model status, which the card then shows. */
+    JsonRpcCallback modelStatusReply (const juce::String& failurePrefix, const juce::String& successText);
 
     SettingsCardHostPtr hostPtr;
     SettingsCardHost& host;
