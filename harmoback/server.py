@@ -65,6 +65,8 @@ def parse_args(argv):
                    help="test hook: the local model registry starts with this previous stable checkpoint")
     p.add_argument("--vram-hint-mb", type=int, default=int(env("HARMOBACK_VRAM_HINT_MB", -1) or -1), metavar="MB",
                    help="the GPU memory the settings report (default 24576 with --simulate-local-gpu, else 0)")
+    p.add_argument("--acp-installed", action="store_true", default=bool(env("HARMOBACK_ACP_INSTALLED")),
+                   help="test hook: count every ACP host's command as installed, so its sign-in states can be reached")
     p.add_argument("--overdub-actions", default=env("HARMOBACK_OVERDUB_ACTIONS", ""), metavar="JSON",
                    help="a JSON array of DAW actions every vocal overdub reply carries")
     p.add_argument("--refuse-rpc", action="append", metavar="METHOD",
@@ -91,7 +93,8 @@ class Service:
                                                       "previous_stable_version": "none"}
         if args.rsi_previous_version:
             self.rsi["previous_stable_version"] = args.rsi_previous_version
-        self.agent = AgentService(self.transport.send, self.store, self.home, self.rsi_status, self.log)
+        self.agent = AgentService(self.transport.send, self.store, self.home, self.rsi_status, self.log,
+                                  acp_installed=args.acp_installed)
         self.pages = WebPages(args.web_port, self.home, self.log)
         self.agent.browser_info = self.pages.browser_info
         self.stems = StemService(self.store, self.home, args.simulate_local_gpu, backend=args.stems_backend)

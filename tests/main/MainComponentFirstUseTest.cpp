@@ -310,6 +310,10 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
 {
     auto& panel = *window->getPromptPanel();
 
+    // The agent settings dialog is built: its button is live.
+    ASSERT_NE (testsupport::findButtonByText (panel, "Settings"), nullptr);
+    EXPECT_TRUE (testsupport::findButtonByText (panel, "Settings")->isEnabled());
+
     for (const auto* text : { "History" })
     {
         SCOPED_TRACE (text);

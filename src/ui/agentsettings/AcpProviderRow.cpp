@@ -1,6 +1,7 @@
 #include "ui/agentsettings/AcpProviderRow.h"
 
 #include "ui/agentsettings/AgentSettingsStyle.h"
+#include "ui/agentsettings/ProviderRowParts.h"
 
 namespace C = AgentSettingsColours;
 using Row = AgentSettingsContent::ProvidersAuthTab::AcpProviderRow;
@@ -10,19 +11,16 @@ Row::AcpProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCont
                      bool enabled, bool isCustom, bool isLegacy)
     : tab (ownerTab), content (ownerContent), providerId (id), displayName (name), custom (isCustom), legacy (isLegacy)
 {
-    auto caption = displayName.isNotEmpty() ? displayName : providerId;
+    auto caption = ProviderRowParts::nameFor (displayName, providerId);
 
     if (command.isNotEmpty())
         caption << "  [" << command << "]";
 
-    toggle.setButtonText (caption);
-    toggle.setToggleState (enabled, juce::dontSendNotification);
-    toggle.setColour (juce::ToggleButton::textColourId, juce::Colour (C::text));
+    ProviderRowParts::setUpToggle (toggle, caption, enabled);
     toggle.onClick = [this] { toggleClicked(); };
     addAndMakeVisible (toggle);
 
-    statusLabel.setFont (juce::Font (11.0f, juce::Font::bold));
-    statusLabel.setJustificationType (juce::Justification::centredRight);
+    ProviderRowParts::setUpStatusLabel (statusLabel);
     addAndMakeVisible (statusLabel);
     showConfiguredStatus (authStatus, enabled);
 
@@ -40,13 +38,9 @@ Row::AcpProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCont
     removeButton.setVisible (custom);
 }
 
-juce::String Row::nameForStatus() const { return displayName.isNotEmpty() ? displayName : providerId; }
+juce::String Row::nameForStatus() const { return ProviderRowParts::nameFor (displayName, providerId); }
 
-void Row::setStatus (const juce::String& text, juce::uint32 colour)
-{
-    statusLabel.setText (text, juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (colour));
-}
+void Row::setStatus (const juce::String& text, juce::uint32 colour) { ProviderRowParts::setStatus (statusLabel, text, colour); }
 
 void Row::showConfiguredStatus (const juce::String& authStatus, bool enabled)
 {
@@ -74,17 +68,9 @@ void Row::applyProbeStatus (const juce::String& authStatus, bool available)
         setStatus ("[Error]", C::error);
 }
 
-void Row::setTestBusy (bool busy)
-{
-    testButton.setEnabled (! busy);
-    testButton.setButtonText (busy ? "Testing..." : "Test");
-}
+void Row::setTestBusy (bool busy) { ProviderRowParts::setBusy (testButton, busy, "Testing...", "Test"); }
 
-void Row::setSignInBusy (bool busy)
-{
-    signInButton.setEnabled (! busy);
-    signInButton.setButtonText (busy ? "Opening..." : "Sign In");
-}
+void Row::setSignInBusy (bool busy) { ProviderRowParts::setBusy (signInButton, busy, "Opening...", "Sign In"); }
 
 void Row::toggleClicked()
 {
@@ -101,15 +87,7 @@ void Row::removeClicked()
 
 void Row::testClicked()
 {
-    if (tab.isProbePending (providerId))
-        return;
-
-    tab.markProbePending (providerId);
-    setTestBusy (true);
-    tab.setStatusText ("Probing " + nameForStatus() + "...", juce::Colour (C::dimText));
-
-    if (auto& send = content.getLink().onProviderProbe)
-        send (providerId);
+    ProviderRowParts::startProbe (tab, content, providerId, testButton, "Probing " + nameForStatus() + "...");
 }
 
 void Row::signInClicked()

@@ -1,6 +1,7 @@
 #include "ui/agentsettings/ByokProviderRow.h"
 
 #include "ui/agentsettings/AgentSettingsStyle.h"
+#include "ui/agentsettings/ProviderRowParts.h"
 
 namespace C = AgentSettingsColours;
 using Row = AgentSettingsContent::ProvidersAuthTab::ByokProviderRow;
@@ -11,19 +12,16 @@ Row::ByokProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCon
     : tab (ownerTab), content (ownerContent), providerId (id), displayName (name), requiresApiKey (needsKey),
       hasApiKey (keyStored), custom (isCustom)
 {
-    auto caption = displayName.isNotEmpty() ? displayName : providerId;
+    auto caption = ProviderRowParts::nameFor (displayName, providerId);
 
     if (modelId.isNotEmpty())
         caption << " (" << modelId << ")";
 
-    toggle.setButtonText (caption);
-    toggle.setToggleState (enabled, juce::dontSendNotification);
-    toggle.setColour (juce::ToggleButton::textColourId, juce::Colour (C::text));
+    ProviderRowParts::setUpToggle (toggle, caption, enabled);
     toggle.onClick = [this] { toggleClicked(); };
     addAndMakeVisible (toggle);
 
-    statusLabel.setFont (juce::Font (11.0f, juce::Font::bold));
-    statusLabel.setJustificationType (juce::Justification::centredRight);
+    ProviderRowParts::setUpStatusLabel (statusLabel);
     addAndMakeVisible (statusLabel);
     showConfiguredStatus (authStatus, enabled);
 
@@ -51,13 +49,9 @@ Row::ByokProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCon
     addAndMakeVisible (testButton);
 }
 
-juce::String Row::nameForStatus() const { return displayName.isNotEmpty() ? displayName : providerId; }
+juce::String Row::nameForStatus() const { return ProviderRowParts::nameFor (displayName, providerId); }
 
-void Row::setStatus (const juce::String& text, juce::uint32 colour)
-{
-    statusLabel.setText (text, juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (colour));
-}
+void Row::setStatus (const juce::String& text, juce::uint32 colour) { ProviderRowParts::setStatus (statusLabel, text, colour); }
 
 void Row::showConfiguredStatus (const juce::String& authStatus, bool enabled)
 {
@@ -83,11 +77,7 @@ void Row::applyProbeStatus (const juce::String& authStatus, bool available)
         setStatus ("[Error]", C::error);
 }
 
-void Row::setTestBusy (bool busy)
-{
-    testButton.setEnabled (! busy);
-    testButton.setButtonText (busy ? "Testing..." : "Test");
-}
+void Row::setTestBusy (bool busy) { ProviderRowParts::setBusy (testButton, busy, "Testing...", "Test"); }
 
 void Row::toggleClicked()
 {
@@ -124,15 +114,7 @@ void Row::clearKeyClicked()
 
 void Row::testClicked()
 {
-    if (tab.isProbePending (providerId))
-        return;
-
-    tab.markProbePending (providerId);
-    setTestBusy (true);
-    tab.setStatusText ("Testing " + nameForStatus() + "...", juce::Colour (C::dimText));
-
-    if (auto& send = content.getLink().onProviderProbe)
-        send (providerId);
+    ProviderRowParts::startProbe (tab, content, providerId, testButton, "Testing " + nameForStatus() + "...");
 }
 
 void Row::paint (juce::Graphics& g) { paintSettingsCard (g, getWidth(), getHeight()); }

@@ -75,15 +75,8 @@ void PromptPanel::openAgentSettings (bool showFirstTab)
         if (text->isNotEmpty())
             (content.*method) (*text);
 
-    const auto projectId = agentSettingsProjectId();
-    listeners.call ([] (Listener& l) { l.agentSettingsRequested(); });
-    listeners.call ([] (Listener& l) { l.agentUsageRequested(); });
-    listeners.call ([&projectId] (Listener& l) { l.agentMemoryRequested (projectId); });
-    listeners.call ([] (Listener& l) { l.registryRequested(); });
-
-    if (auto& status = content.getLink().onModelStatusRequest)
-        status();
-
+    // Fresh settings, usage, memories, registry and model status.
+    refreshAgentSettingsData();
     content.startNeuralStemsProbe();
     settingsDialog->setVisible (true);
     settingsDialog->toFront (true);
@@ -124,6 +117,12 @@ void PromptPanel::refreshAgentSettingsModelStatus()
                               });
 }
 
+void PromptPanel::showAgentSettingsStatus (const juce::String& text, bool isError)
+{
+    if (settingsDialog != nullptr)
+        settingsDialog->getContent().showStatusMessage (text, isError);
+}
+
 void PromptPanel::closeAgentSettings()
 {
     std::unique_ptr<AgentSettingsDialogWindow> doomed (settingsDialog);
@@ -133,50 +132,46 @@ void PromptPanel::closeAgentSettings()
 //==============================================================================
 // Each reply replaces the cached one and, while the dialog is open, goes to it too.
 
+namespace
+{
+using ReplyMethod = void (AgentSettingsContent::*) (const juce::String&);
+
+void keepAndForward (juce::String& cached, const juce::String& json, AgentSettingsDialogWindow* dialog, ReplyMethod method)
+{
+    cached = json;
+
+    if (dialog != nullptr)
+        (dialog->getContent().*method) (json);
+}
+} // namespace
+
 void PromptPanel::handleAgentSettings (const juce::String& json)
 {
-    cachedSettingsReplies.settings = json;
-
-    if (settingsDialog != nullptr)
-        settingsDialog->getContent().onAgentSettingsSnapshot (json);
+    keepAndForward (cachedSettingsReplies.settings, json, settingsDialog, &AgentSettingsContent::onAgentSettingsSnapshot);
 }
 
 void PromptPanel::handleAgentUsage (const juce::String& json)
 {
-    cachedSettingsReplies.usage = json;
-
-    if (settingsDialog != nullptr)
-        settingsDialog->getContent().onAgentSettingsUsage (json);
+    keepAndForward (cachedSettingsReplies.usage, json, settingsDialog, &AgentSettingsContent::onAgentSettingsUsage);
 }
 
 void PromptPanel::handleAgentMemories (const juce::String& json)
 {
-    cachedSettingsReplies.memories = json;
-
-    if (settingsDialog != nullptr)
-        settingsDialog->getContent().onAgentSettingsMemories (json);
+    keepAndForward (cachedSettingsReplies.memories, json, settingsDialog, &AgentSettingsContent::onAgentSettingsMemories);
 }
 
 void PromptPanel::handleProviderRegistry (const juce::String& json)
 {
-    cachedSettingsReplies.registry = json;
-
-    if (settingsDialog != nullptr)
-        settingsDialog->getContent().onAgentSettingsRegistry (json);
+    keepAndForward (cachedSettingsReplies.registry, json, settingsDialog, &AgentSettingsContent::onAgentSettingsRegistry);
 }
 
 void PromptPanel::handleProviderProbeResult (const juce::String& json)
 {
-    cachedSettingsReplies.probe = json;
-
-    if (settingsDialog != nullptr)
-        settingsDialog->getContent().onAgentSettingsProbeResult (json);
+    keepAndForward (cachedSettingsReplies.probe, json, settingsDialog, &AgentSettingsContent::onAgentSettingsProbeResult);
 }
 
 void PromptPanel::handleProviderLoginResult (const juce::String& json)
 {
-    cachedSettingsReplies.login = json;
-
     // A finished sign-in may be asked for again at once.
     const auto parsed = util::parseJson (json);
 
@@ -184,6 +179,5 @@ void PromptPanel::handleProviderLoginResult (const juce::String& json)
         if (const auto id = parsed.getProperty ("provider_id", {}).toString().trim().toLowerCase(); id.isNotEmpty())
             lastSignInMs.erase (id);
 
-    if (settingsDialog != nullptr)
-        settingsDialog->getContent().onAgentSettingsLoginResult (json);
+    keepAndForward (cachedSettingsReplies.login, json, settingsDialog, &AgentSettingsContent::onAgentSettingsLoginResult);
 }

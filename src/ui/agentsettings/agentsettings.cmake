@@ -5,6 +5,7 @@ orvane_sources(
     AgentSettingsPages.cpp
     AgentSettingsStyle.cpp
     ByokProviderRow.cpp
+    ProviderRowParts.cpp
     PromptPanelSettingsDialog.cpp
     ProviderInstanceText.cpp
     ProvidersAuthTab.cpp

@@ -140,6 +140,14 @@ public:
     /** Opens the one agent settings dialog (or brings the open one back), replays the cached
         replies into it and asks the backend for fresh ones. */
     void openAgentSettings (bool showFirstTab);
+    /** Asks the agent to write the prompt of one stem, or drafts one itself while the backend is offline. */
+    void requestStemRefine (const StemRefineContext& context);
+    /** The reply the panel gives a stem refine turn while the backend is offline. */
+    static AgentReply draftOfflineStemReply (const AgentChatRequest& request, const StemRefineContext& context);
+    /** The context of a stem refine turn by its request id; null for other turns. */
+    const StemRefineContext* findStemRefineRequest (const juce::String& requestId) const;
+    bool isStemRefinePending() const noexcept { return stemRefinePending; }
+    const StemRefineContext& getPendingStemRefine() const noexcept { return pendingStemRefine; }
     /** The settings dialog on its providers page with the neural-stems section in view. */
     void openProviderSetup();
     void refreshAgentSettingsData();
@@ -147,6 +155,8 @@ public:
     /** Deletes the dialog; replies arriving later are only cached. */
     void closeAgentSettings();
     AgentSettingsDialogWindow* getAgentSettingsDialog() const noexcept { return settingsDialog; }
+    /** A status text in the open settings dialog; nothing while none is open. */
+    void showAgentSettingsStatus (const juce::String& text, bool isError);
 
     //==============================================================================
     // Prompt and options
@@ -423,6 +433,9 @@ private:
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;
     AgentSettingsDialogWindow* settingsDialog = nullptr; // owned; deleted by closeAgentSettings
+    std::unordered_map<std::string, StemRefineContext> stemRefineRequests;
+    StemRefineContext pendingStemRefine;
+    bool stemRefinePending = false;
     juce::String agentSettingsProjectId() const;
     std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
     void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
