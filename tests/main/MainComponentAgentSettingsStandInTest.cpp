@@ -68,6 +68,9 @@ protected:
         auto& top = *editor.getTopLevelComponent();
         top.toFront (true);
         runUntil ([&top] { return top.getPeer() != nullptr && top.getPeer()->isFocused(); }, 5000);
+        // The display's focus-in reaches the window a little later and would take the keyboard focus
+        // back to the window after the click: wait until it has come.
+        runUntil ([&top] { return top.hasKeyboardFocus (true); }, 5000);
         testsupport::pumpMessages (100);
         UserInput::click (editor);
         ASSERT_TRUE (runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000));
