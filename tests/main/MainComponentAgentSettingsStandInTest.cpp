@@ -73,6 +73,12 @@ protected:
         runUntil ([&top] { return top.hasKeyboardFocus (true); }, 5000);
         testsupport::pumpMessages (100);
         UserInput::click (editor);
+
+        // On a loaded display the window's own focus-in can still land after the click and take the
+        // focus back; a user clicks the field again then.
+        if (! runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000))
+            UserInput::click (editor);
+
         ASSERT_TRUE (runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000));
         UserInput::type (editor, text);
         ASSERT_EQ (editor.getText(), text);
