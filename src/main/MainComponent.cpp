@@ -11,6 +11,8 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/TrackInstrumentLoads.h"
+#include "instruments/PluginHostManager.h"
 #include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
@@ -75,6 +77,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     exports = std::make_unique<ExportCommands> (audioEngine);
+    instrumentLoads = std::make_unique<TrackInstrumentLoads>();
+    knownPluginsFile = hxv::PluginHostManager::getKnownPluginsFile();
     createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
                                                        static_cast<GenerationWorkflow::Host&> (*this));
@@ -86,6 +90,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                      appState,
                                                      audioEngine,
                                                      *timeline,
+                                                     audioRecordAwaitingCountIn);
+    recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
+                                                     appState.getProjectState(), audioEngine,
                                                      audioRecordAwaitingCountIn);
 
     updateWorkspaceModes();
@@ -116,6 +123,8 @@ MainComponent::~MainComponent()
     audioEngine.removeListener (this);
     stopTimer();
 
+    // Loads still running use the engine; they end before anything else goes.
+    instrumentLoads.reset();
     closePluginEditorWindows();
     audioEngine.getPluginHost().stopScan();
 
@@ -199,6 +208,7 @@ void MainComponent::createPanels()
     workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
     workspace->addListener (this);
     workspace->onPluginEditorRequested = [this] (int trackIndex) { openTrackPluginEditor (trackIndex); };
+    workspace->onTakeSelected = [this] (int trackIndex, int takeNumber) { selectTrackTake (trackIndex, takeNumber); };
     wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
@@ -559,8 +569,6 @@ void MainComponent::updateWorkspaceModes()
     workspace->setTakeLanesVisible (takesToComp, dockedPanelShowing && dockedPanelKind == takeLanesDock);
     workspace->repaint();
 }
-
-void MainComponent::closePluginEditorWindows() { pluginEditorWindows.clear(); }
 
 void MainComponent::showGenerationSummary (const GenerationSummary& summary)
 {

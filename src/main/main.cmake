@@ -1,5 +1,6 @@
 orvane_sources(
     BackendLink.cpp
+    CatalogPost.cpp
     EngineMidiRefresh.cpp
     ExportCommands.cpp
     GenerationSummaryDialog.cpp
@@ -8,6 +9,7 @@ orvane_sources(
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
     MainComponentAudit.cpp
+    MainComponentAutoInstruments.cpp
     MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
@@ -18,15 +20,20 @@ orvane_sources(
     MainComponentLayout.cpp
     MainComponentPlugins.cpp
     MainComponentProject.cpp
+    MainComponentRecording.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
+    MainComponentTakeExports.cpp
     MainComponentTrackInstruments.cpp
     MainComponentVocal.cpp
     MainKeyCommands.cpp
+    RecordingCommands.cpp
+    TakeTrackNames.cpp
+    TrackInstrumentLoads.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
     WavBounce.cpp

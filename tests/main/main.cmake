@@ -12,6 +12,7 @@ orvane_tests(
     MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
+    MainComponentInstrumentChoiceTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
@@ -20,6 +21,7 @@ orvane_tests(
     MainComponentNewUserTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
+    MainComponentRecordingTest.cpp
     MainComponentReferenceStandInTest.cpp
     MainComponentRegenerationStandInTest.cpp
     MainComponentRegenerationTest.cpp
@@ -28,6 +30,7 @@ orvane_tests(
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
     MainComponentTakeAuditionTest.cpp
+    MainComponentTakeExportsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp
