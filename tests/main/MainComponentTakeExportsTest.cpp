@@ -8,7 +8,10 @@
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TakeLanePanel.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,7 @@ protected:
 
         UserInput::showOnDesktop (*window);
         window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));
+        window->getWorkspace()->getArrangementView()->refreshTakeInfo(); // as the takes notice does
         window->openToolWindow (MainComponent::takeLanesDock);
         testsupport::pumpMessages (50);
     }
@@ -158,6 +162,43 @@ TEST_F (MainComponentTakeExportsTest, PanelCommandsReportWhatTheyDid)
     window->setSize (1920, 1080);
     testsupport::pumpMessages (100);
     testsupport::writeSnapshot (*window, "MainComponentTakeExports_panel_1920x1080");
+}
+
+TEST_F (MainComponentTakeExportsTest, HeaderChipsResetAndFavouritesChangeWhatTheProjectPlays)
+{
+    const int keys = project().findTrackIndexForTakeFile ("Keys");
+    ASSERT_GE (keys, 0);
+    auto& header = *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (keys);
+    testsupport::pumpMessages (50);
+    ASSERT_EQ (header.takeChipBounds.size(), 3u) << "the header shows a chip per take";
+
+    auto firstNote = [this, keys]
+    {
+        for (const auto& note : project().getTree().getChildWithName (IDs::NOTES))
+            if ((int) note.getProperty (IDs::c, -1) == keys)
+                return (int) note.getProperty (IDs::n, -1);
+        return -1;
+    };
+
+    UserInput::click (header, header.takeChipBounds[2].getCentre());
+    EXPECT_EQ (project().getActiveTakeNumber (keys), 3);
+    EXPECT_EQ (firstNote(), 63) << "the project plays take 3";
+    EXPECT_EQ (window->getStatusText(), "Live Mix comp: Keys -> Take 3");
+    EXPECT_EQ (panel().getLanes()[0]->getActiveTakeName(), panel().getLanes()[0]->getItems()[2]->getTakeId());
+    testsupport::writeSnapshot (*window, "MainComponentTakeExports_chip_take3_1100x700");
+
+    UserInput::click (panel().getResetButton());
+    EXPECT_EQ (project().getActiveTakeNumber (keys), 1);
+    EXPECT_EQ (firstNote(), 61);
+    EXPECT_EQ (window->getStatusText(), "Comp reset to Take 1 across all tracks");
+
+    // A liked take is what Pick Favorites plays.
+    UserInput::click (panel().getLanes()[0]->getItems()[1]->getLikeButton());
+    EXPECT_EQ (project().getTakeRatings (keys)[1], 1);
+    UserInput::click (panel().getPickFavoritesButton());
+    EXPECT_EQ (project().getActiveTakeNumber (keys), 2);
+    EXPECT_EQ (firstNote(), 62);
+    EXPECT_TRUE (window->getStatusText().startsWith ("Playing favored mix (")) << window->getStatusText();
 }
 
 TEST (TakeTrackNames, TakeTrackNamesFindTheirMidiTrack)
