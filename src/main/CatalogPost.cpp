@@ -2,7 +2,7 @@
 
 #include "backend/JsonRpcClient.h"
 
-juce::var CatalogPost::buildRegisterVst3Request (const std::vector<hxv::PluginInstrumentInfo>& plugins)
+juce::var CatalogPost::registerVst3Params (const std::vector<hxv::PluginInstrumentInfo>& plugins)
 {
     juce::Array<juce::var> list;
 
@@ -19,38 +19,20 @@ juce::var CatalogPost::buildRegisterVst3Request (const std::vector<hxv::PluginIn
 
     auto* params = new juce::DynamicObject();
     params->setProperty ("plugins", list);
-    return buildJsonRpcRequest ("catalog/register_vst3", juce::var (params), {});
+    return juce::var (params);
 }
 
-juce::var CatalogPost::buildImportRequest (const juce::File& folder, bool copyIntoLibrary)
+juce::var CatalogPost::importParams (const juce::File& folder, bool copyIntoLibrary)
 {
     auto* params = new juce::DynamicObject();
     params->setProperty ("folder", folder.getFullPathName().replaceCharacter ('\\', '/'));
     params->setProperty ("copy_into_library", copyIntoLibrary);
-    return buildJsonRpcRequest ("catalog/import", juce::var (params), {});
+    return juce::var (params);
 }
 
-void CatalogPost::run() const
+void CatalogPost::post (const juce::String& endpoint, const juce::String& method, const juce::var& params)
 {
-    try
-    {
-        const auto url = juce::URL (endpoint).withPOSTData (body);
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                 .withHttpRequestCmd ("POST")
-                                 .withExtraHeaders ("Content-Type: application/json\r\n")
-                                 .withConnectionTimeoutMs (connectionTimeoutMs)
-                                 .withNumRedirectsToFollow (0);
-
-        if (auto stream = url.createInputStream (options))
-            stream->readEntireStreamAsString();
-    }
-    catch (...)
-    {
-    }
-}
-
-void CatalogPost::launch (const juce::String& endpoint, const juce::var& request)
-{
-    CatalogPost post { endpoint, juce::JSON::toString (request), timeoutMs };
-    juce::Thread::launch ([post] { post.run(); });
+    // The call keeps going once the client is gone; only its answer is dropped, which is all we want.
+    JsonRpcClient client (endpoint);
+    client.call (method, params, {});
 }

@@ -92,13 +92,13 @@ void MainComponent::syncVst3PluginsToCatalog (bool)
 
 void MainComponent::registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins)
 {
-    CatalogPost::launch (catalogEndpoint, CatalogPost::buildRegisterVst3Request (plugins));
+    CatalogPost::post (catalogEndpoint, "catalog/register_vst3", CatalogPost::registerVst3Params (plugins));
 }
 
 void MainComponent::importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary)
 {
     if (folder.isDirectory())
-        CatalogPost::launch (catalogEndpoint, CatalogPost::buildImportRequest (folder, copyIntoLibrary));
+        CatalogPost::post (catalogEndpoint, "catalog/import", CatalogPost::importParams (folder, copyIntoLibrary));
 }
 
 void MainComponent::refreshVst3Choices()

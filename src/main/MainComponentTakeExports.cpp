@@ -2,7 +2,6 @@
 // the backend's mastered render of it.
 #include "main/MainComponent.h"
 
-#include "backend/JsonRpcClient.h"
 #include "backend/TakeRequests.h"
 #include "engine/AudioEngine.h"
 #include "main/CatalogPost.h"
@@ -82,9 +81,7 @@ void MainComponent::postTakePreference (const juce::String& track, const juce::S
 {
     const auto endpoint = promptPanel != nullptr ? promptPanel->getRpcClient().getEndpoint()
                                                  : juce::String ("http://127.0.0.1:8765");
-    CatalogPost::launch (endpoint, buildJsonRpcRequest ("rsi/record_take_preference",
-                                                        buildTakePreferenceParams (track, take, rating),
-                                                        freshRequestId().removeCharacters ("-")));
+    CatalogPost::post (endpoint, "rsi/record_take_preference", buildTakePreferenceParams (track, take, rating));
 }
 
 juce::String MainComponent::compExportStem() const

@@ -133,6 +133,16 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     EXPECT_EQ (trackNotes (project, trackIndex), notesBefore);
     EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) == playedBefore; }, 5000));
 
+    // The backend renders the comp to the chosen file, which becomes the mastered reference.
+    window->compMasterFileChosen (temp.getChildFile ("output").getChildFile ("comp_master"));
+    EXPECT_TRUE (window->isCompRenderPending());
+    EXPECT_EQ (window->getStatusText(), "Rendering mastered comp WAV: comp_master.wav...");
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Mastered comp WAV ready: comp_master.wav"; }, 30000))
+        << window->getStatusText() << "\n" << backend.getLog();
+    EXPECT_FALSE (window->isCompRenderPending());
+    EXPECT_TRUE (engine.isAudioFileLoaded());
+    EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), temp.getChildFile ("output").getChildFile ("comp_master.wav"));
+
     window.reset();
     testsupport::pumpMessages (20);
 }
