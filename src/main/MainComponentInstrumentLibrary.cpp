@@ -54,7 +54,11 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
         trackIndex = (int) added[IDs::index];
     }
 
-    trackInstrumentChangeRequested (trackIndex, "sample:" + file.getFullPathName());
+    {
+        // The library reports the pick itself.
+        const juce::ScopedValueSetter<bool> quiet (instrumentWriteGuard, true);
+        trackInstrumentChangeRequested (trackIndex, "sample:" + file.getFullPathName());
+    }
     setStatusText ("Loaded " + entry.displayName + " to Track " + juce::String (trackIndex + 1) + " (Live Mix)");
 }
 

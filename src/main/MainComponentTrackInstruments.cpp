@@ -318,9 +318,17 @@ void MainComponent::startSampleLoad (int trackIndex, int slot, const juce::File&
             s->setTrackName (name);
             return true;
         },
-        [safeThis = juce::Component::SafePointer<MainComponent> (this), token, trackIndex, slot, name, reporting] (bool ok)
+        [safeThis = juce::Component::SafePointer<MainComponent> (this), token, trackIndex, slot, name, path, reporting] (bool ok)
         {
-            if (safeThis == nullptr || safeThis->projectLoadToken.load() != token || ! reporting)
+            if (safeThis == nullptr || safeThis->projectLoadToken.load() != token)
+                return;
+
+            // What the library picked is recorded once it plays; a header has written it already.
+            if (ok)
+                safeThis->appState.getProjectState().getOrCreateTrack (trackIndex).setProperty (
+                    IDs::instrumentId, "sample:" + path, nullptr);
+
+            if (! reporting)
                 return;
 
             // A sample that did not load is said so, and nothing switches to the live mix.

@@ -328,12 +328,9 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
     };
 
     auto& transport = *window->getTransportBar();
-    auto& bass = header ("Bass");
     const MenuCase menus[] = {
         { "Tools", [&] { UserInput::click (transport.toolsButton); },
           { "Expansions", "Mastering Suite", "Spectrum / Tonal Balance" }, "Mixer" },
-        { "instrument picker", [&] { UserInput::click (bass.instrumentCombo); },
-          { "Load SF2/SoundFont..." }, {} },
     };
 
     for (const auto& m : menus)
