@@ -11,8 +11,10 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/StemRefineForwarding.h"
 #include "main/TrackInstrumentLoads.h"
 #include "instruments/PluginHostManager.h"
+#include "library/InstrumentCatalog.h"
 #include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
@@ -78,6 +80,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 
     exports = std::make_unique<ExportCommands> (audioEngine);
     instrumentLoads = std::make_unique<TrackInstrumentLoads>();
+    instrumentAdvice.suggest = [this] (const juce::String& name, const juce::String& genre)
+    { return audioEngine.getInstrumentCatalog().suggestInstrumentForTrack (name, genre); };
     knownPluginsFile = hxv::PluginHostManager::getKnownPluginsFile();
     createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
@@ -234,9 +238,7 @@ void MainComponent::createSidePanels()
     addChildComponent (*fxChainPanel);
 
     expansionBrowser = std::make_unique<ExpansionBrowserPanel>();
-    expansionBrowser->setCatalog (&audioEngine.getInstrumentCatalog());
-    expansionBrowser->setPackFilter ("__all__");
-    expansionBrowser->refreshCatalogView();
+    expansionBrowser->setInstrumentCatalog (&audioEngine.getInstrumentCatalog());
 
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);
@@ -342,7 +344,19 @@ void MainComponent::wirePromptPanel()
         if (safeThis != nullptr)
             safeThis->orchestrateVocalOverdub();
     };
-    // The repair, feedback, overdub and stem flows hook in here as they arrive.
+    // A stem the agent refined comes back as a neural-stem request, in place or as a new stem.
+    promptPanel->onRefineStemInPlace = [safeThis] (const PromptPanel::StemRefineContext& context,
+                                                   const juce::String& prompt, const juce::String& conditioning)
+    {
+        if (safeThis != nullptr)
+            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, true));
+    };
+    promptPanel->onNewStem = [safeThis] (const PromptPanel::StemRefineContext& context, const juce::String& prompt,
+                                         const juce::String& conditioning)
+    {
+        if (safeThis != nullptr)
+            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, false));
+    };
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
@@ -402,7 +416,7 @@ void MainComponent::wireWorkspace()
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)
-            safeThis->promptPanel->openAgentSettings (true);
+            safeThis->promptPanel->openProviderSetup();
     };
     workspace->onFxChainEdited = [safeThis] (const juce::String& key, const juce::Array<FXUnit>& units)
     {
@@ -631,6 +645,10 @@ void MainComponent::openToolWindow (int panelId)
     {
         openInstrumentLibraryWindow();
     }
+    else if (panelId == expansionPacksWindowId)
+    {
+        openExpansionPacksWindow();
+    }
     else if (panelId == scanVst3MenuId)
     {
         scanVst3Requested();
@@ -640,7 +658,7 @@ void MainComponent::openToolWindow (int panelId)
 bool MainComponent::canOpenToolWindow (int panelId)
 {
     return panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock || panelId == controlsWindowId
-           || panelId == scanVst3MenuId || panelId == instrumentLibraryWindowId;
+           || panelId == scanVst3MenuId || panelId == instrumentLibraryWindowId || panelId == expansionPacksWindowId;
 }
 
 void MainComponent::openControlsWindow()

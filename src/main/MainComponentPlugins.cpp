@@ -47,10 +47,14 @@ void MainComponent::scanVst3Requested()
     if (host.isScanning())
     {
         setStatusText ("VST3 plugin scan already in progress...");
+        if (expansionBrowser != nullptr)
+            expansionBrowser->setVst3ScanState ("VST3 plugin scan already in progress...", true);
         return;
     }
 
     setStatusText ("Scanning VST3 plugins...");
+    if (expansionBrowser != nullptr)
+        expansionBrowser->setVst3ScanState ("Scanning VST3...", true);
     juce::Component::SafePointer<MainComponent> safeThis (this);
 
     host.startScan (
@@ -68,7 +72,11 @@ void MainComponent::scanVst3Requested()
 
 void MainComponent::vst3ScanProgress (const juce::String& name, float fraction)
 {
-    setStatusText (vst3ScanProgressText (name, fraction));
+    const auto text = vst3ScanProgressText (name, fraction);
+    setStatusText (text);
+
+    if (expansionBrowser != nullptr)
+        expansionBrowser->setVst3ScanState (text, true);
 }
 
 void MainComponent::vst3ScanFinished (int count)
@@ -81,13 +89,19 @@ void MainComponent::vst3ScanFinished (int count)
     syncVst3PluginsToCatalog (true);
     registerVst3InstrumentsWithBackend (host.getInstrumentPlugins());
 
+    if (expansionBrowser != nullptr)
+        expansionBrowser->setVst3ScanState ("VST3 ready (" + juce::String (count) + ")", false);
+
     const auto error = host.getLastScanError();
     setStatusText (error.isNotEmpty() ? error : "VST3 scan complete: " + juce::String (count) + " instruments found");
 }
 
 void MainComponent::syncVst3PluginsToCatalog (bool)
 {
+    // The catalogue's plug-in items are replaced and its file written, then every picker follows.
+    syncPluginsIntoCatalogue();
     refreshVst3Choices();
+    refreshInstrumentChoices();
 }
 
 void MainComponent::registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins)

@@ -14,11 +14,13 @@ orvane_tests(
     MainComponentInstrumentLibraryTest.cpp
     MainComponentInstrumentChoiceTest.cpp
     MainComponentControlsTest.cpp
+    MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentRecordingTest.cpp
