@@ -29,6 +29,14 @@ bool slotPlaysRequestedInstrument (const juce::String& requested, const juce::St
     return slotId == requested
            || (! hxv::isBuiltInSynthPresetId (slotId) && ! isGmOrMidiProgramId (slotId) && slotId != "default_sine");
 }
+
+/** A header has written its choice already; the library and the browsers have not. */
+void recordChosenInstrument (Project::ProjectState& project, int trackIndex, const juce::String& id)
+{
+    auto track = project.getOrCreateTrack (trackIndex);
+    if (track[IDs::instrumentId].toString() != id)
+        track.setProperty (IDs::instrumentId, id, nullptr);
+}
 } // namespace
 
 bool MainComponent::isMasterReferencePlaying() const
@@ -108,7 +116,8 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     if (id == "mpc_pads")
     {
         audioEngine.ensureTrackSlot (slot, true);
-        audioEngine.assignInstrument (slot, "mpc_pads", {}, {});
+        if (audioEngine.assignInstrument (slot, "mpc_pads", {}, {}))
+            recordChosenInstrument (project, trackIndex, id);
 
         if (reporting)
         {
@@ -125,7 +134,8 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     if (id.startsWithIgnoreCase ("gm_program:") || id.startsWithIgnoreCase ("midi:"))
     {
         const auto gm = resolveTrackGmProgram (track, id, slot);
-        audioEngine.assignSoundFontProgram (slot, gm.program, gm.bank);
+        if (audioEngine.assignSoundFontProgram (slot, gm.program, gm.bank))
+            recordChosenInstrument (project, trackIndex, id);
 
         if (reporting)
         {
@@ -160,6 +170,8 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     if (hxv::isBuiltInSynthPresetId (id))
     {
         const bool ok = audioEngine.assignInstrument (slot, id, name, genre);
+        if (ok)
+            recordChosenInstrument (project, trackIndex, id);
         syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
 
         if (ok && reporting)
@@ -179,8 +191,10 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     if (hxv::isVst3InstrumentId (id))
     {
         const bool ok = audioEngine.assignInstrument (slot, id, name, genre);
-        syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
         const bool loaded = ok && audioEngine.getTrackInstrumentId (slot) == id;
+        if (loaded)
+            recordChosenInstrument (project, trackIndex, id);
+        syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
 
         if (loaded && reporting)
         {
@@ -218,6 +232,7 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     }
 
     audioEngine.assignInstrument (slot, {}, {}, {});
+    recordChosenInstrument (project, trackIndex, "default_sine");
     pushDefaultVoiceSettings (project, audioEngine, trackIndex);
     switchToLiveMixAfterInstrumentChange (reporting);
 }
@@ -274,6 +289,8 @@ void MainComponent::startLibraryInstrumentLoad (int trackIndex, int slot, const 
             if (safeThis == nullptr || safeThis->projectLoadToken.load() != token)
                 return;
 
+            if (ok)
+                recordChosenInstrument (safeThis->appState.getProjectState(), trackIndex, id);
             safeThis->syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
 
             if (reporting)
@@ -325,8 +342,7 @@ void MainComponent::startSampleLoad (int trackIndex, int slot, const juce::File&
 
             // What the library picked is recorded once it plays; a header has written it already.
             if (ok)
-                safeThis->appState.getProjectState().getOrCreateTrack (trackIndex).setProperty (
-                    IDs::instrumentId, "sample:" + path, nullptr);
+                recordChosenInstrument (safeThis->appState.getProjectState(), trackIndex, "sample:" + path);
 
             if (! reporting)
                 return;
