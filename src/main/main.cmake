@@ -4,6 +4,7 @@ orvane_sources(
     EngineMidiRefresh.cpp
     ExportCommands.cpp
     GenerationSummaryDialog.cpp
+    InstrumentFolders.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
@@ -13,6 +14,7 @@ orvane_sources(
     MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
+    MainComponentExpansions.cpp
     MainComponentFiles.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
@@ -26,9 +28,11 @@ orvane_sources(
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
+    MainComponentStemContext.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
     MainComponentTakeExports.cpp
+    MainComponentToolWindows.cpp
     MainComponentTrackInstruments.cpp
     MainComponentVocal.cpp
     MainKeyCommands.cpp

@@ -333,8 +333,8 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
 
     auto& transport = *window->getTransportBar();
     const MenuCase menus[] = {
-        { "Tools", [&] { UserInput::click (transport.toolsButton); },
-          { "Mastering Suite", "Spectrum / Tonal Balance" }, "Mixer" },
+        // Every tool window opens now, so Tools has nothing disabled.
+        { "Tools", [&] { UserInput::click (transport.toolsButton); }, {}, "Mixer" },
     };
 
     for (const auto& m : menus)
