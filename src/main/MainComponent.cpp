@@ -12,6 +12,9 @@
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/StemRefineForwarding.h"
+#include "main/TrackInstrumentLoads.h"
+#include "instruments/PluginHostManager.h"
+#include "library/InstrumentCatalog.h"
 #include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
@@ -77,6 +80,10 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     exports = std::make_unique<ExportCommands> (audioEngine);
+    instrumentLoads = std::make_unique<TrackInstrumentLoads>();
+    instrumentAdvice.suggest = [this] (const juce::String& name, const juce::String& genre)
+    { return audioEngine.getInstrumentCatalog().suggestInstrumentForTrack (name, genre); };
+    knownPluginsFile = hxv::PluginHostManager::getKnownPluginsFile();
     createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
                                                        static_cast<GenerationWorkflow::Host&> (*this));
@@ -88,6 +95,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                      appState,
                                                      audioEngine,
                                                      *timeline,
+                                                     audioRecordAwaitingCountIn);
+    recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
+                                                     appState.getProjectState(), audioEngine,
                                                      audioRecordAwaitingCountIn);
 
     updateWorkspaceModes();
@@ -118,6 +128,8 @@ MainComponent::~MainComponent()
     audioEngine.removeListener (this);
     stopTimer();
 
+    // Loads still running use the engine; they end before anything else goes.
+    instrumentLoads.reset();
     closePluginEditorWindows();
     audioEngine.getPluginHost().stopScan();
 
@@ -201,6 +213,7 @@ void MainComponent::createPanels()
     workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
     workspace->addListener (this);
     workspace->onPluginEditorRequested = [this] (int trackIndex) { openTrackPluginEditor (trackIndex); };
+    workspace->onTakeSelected = [this] (int trackIndex, int takeNumber) { selectTrackTake (trackIndex, takeNumber); };
     wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
@@ -548,8 +561,6 @@ void MainComponent::updateWorkspaceModes()
     workspace->setTakeLanesVisible (takesToComp, dockedPanelShowing && dockedPanelKind == takeLanesDock);
     workspace->repaint();
 }
-
-void MainComponent::closePluginEditorWindows() { pluginEditorWindows.clear(); }
 
 void MainComponent::showGenerationSummary (const GenerationSummary& summary)
 {

@@ -273,6 +273,7 @@ void MainComponent::openMidiFile (const juce::File& file)
     project.importMidiFile (file);
     generation->applyResultInstruments (scratch);
     generation->syncTracksToEngine();
+    autoAssignTrackInstruments ({});
 
     if (workspace != nullptr)
         workspace->reloadFromProject();

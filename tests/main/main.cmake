@@ -13,6 +13,7 @@ orvane_tests(
     MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
+    MainComponentInstrumentChoiceTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
@@ -23,6 +24,7 @@ orvane_tests(
     MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
+    MainComponentRecordingTest.cpp
     MainComponentReferenceStandInTest.cpp
     MainComponentRegenerationStandInTest.cpp
     MainComponentRegenerationTest.cpp
@@ -33,6 +35,7 @@ orvane_tests(
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
     MainComponentTakeAuditionTest.cpp
+    MainComponentTakeExportsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp

@@ -144,8 +144,7 @@ void TrackHeaderComponent::rebuildInstrumentMenu (bool full)
         addCatalogCategoryMenus (*menu, *instrumentCatalog, id);
         menu->addSeparator();
         menu->addSectionHeader ("External Instruments");
-        // Loading a SoundFont file from disk is not available yet.
-        menu->addItem (1000000, "Load SF2/SoundFont...", false);
+        menu->addItem (1000000, "Load SF2/SoundFont...");
         menu->addItem (1000001, "Load SFZ Instrument...");
     }
 
