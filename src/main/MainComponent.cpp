@@ -6,6 +6,8 @@
 
 #include "main/MainComponent.h"
 
+#include "ui/window/DisplayFocus.h"
+
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
@@ -592,6 +594,9 @@ void MainComponent::returnFocusToComposer (int attemptsLeft)
     {
         top->toFront (true);
         peer->grabFocus();
+
+        if (attemptsLeft < 20 && ! peer->isFocused())
+            UI::askDisplayForFocus (*peer);
     }
 
     composer.grabKeyboardFocus();

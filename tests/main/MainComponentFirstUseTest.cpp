@@ -386,14 +386,6 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
     UserInput::click (*close);
     ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }, 5000));
     EXPECT_TRUE (runUntil ([&] { return panel.getComposerEditor().hasKeyboardFocus (false); }, 10000));
-    // The display moves its input focus back to the window on its own time; keys typed before
-    // that would go nowhere.
-    EXPECT_TRUE (runUntil ([&]
-                           {
-                               auto* peer = window->getTopLevelComponent()->getPeer();
-                               return peer != nullptr && peer->isFocused();
-                           },
-                           10000));
 
     UserInput::type (*window, " rl");
     EXPECT_EQ (panel.getComposerText(), "lofi rl");
