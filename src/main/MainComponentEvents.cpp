@@ -255,6 +255,11 @@ void MainComponent::metronomeToggled (const juce::String& text)
     transportBar->setStatusMessage (text, juce::Colour (0xff1e90ff));
 }
 
+bool MainComponent::composerReturnAsksAgent()
+{
+    return promptPanel != nullptr && promptPanel->getWorkspaceMode() == 0;
+}
+
 bool MainComponent::deleteSelectedAudioClip()
 {
     auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr;
@@ -425,6 +430,8 @@ void MainComponent::genreChanged (const juce::String& genreId, const GenrePackIn
     statusText = "Genre: " + pack.displayName;
     repaint();
 }
+
+void MainComponent::genrePacksReceived (const juce::String& json) { genresReceived (json); }
 
 void MainComponent::genresReceived (const juce::String& json)
 {

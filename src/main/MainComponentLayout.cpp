@@ -179,9 +179,9 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
 
 juce::String MainComponent::getBackendStatusText() const
 {
-    return backendConnected ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected"))
-                            : juce::String (juce::CharPointer_UTF8 (
-                                "\xe2\x97\x8b Server Offline - Start with: python main.py --server"));
+    return backendConnected
+               ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected"))
+               : juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8b ")) + backendStartHint ("Server Offline - Start with: ");
 }
 
 juce::String MainComponent::currentGenreDisplayName() const

@@ -52,8 +52,10 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
     // The launcher has not answered yet: nothing of the message loop has run.
     EXPECT_EQ (window->getStatusText(), "Server starting...");
     EXPECT_FALSE (window->isBackendConnected());
-    EXPECT_TRUE (
-        window->getBackendStatusText().contains ("Server Offline - Start with: python main.py --server"));
+    // No backend script beside this window's folder: the hint says so rather than name a command
+    // that cannot work.
+    EXPECT_TRUE (window->getBackendStatusText().contains ("Server not found - no backend script (main.py) beside the application"))
+        << window->getBackendStatusText();
 
     juce::StringArray seen;
     ASSERT_TRUE (runUntil (

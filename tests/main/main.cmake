@@ -15,6 +15,9 @@ orvane_tests(
     MainComponentControlsTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
+    MainComponentFirstLookTest.cpp
+    MainComponentClipOpenTest.cpp
+    MainComponentSongSectionsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp

@@ -146,17 +146,31 @@ void OrvaneSynthInspector::basicKnobReleased (int index)
 
 void OrvaneSynthInspector::resized()
 {
+    constexpr int choiceWidth = 110, knobWidth = 64, valueWidth = 56;
     auto area = getLocalBounds().reduced (8, 4);
-    popOutButton.setBounds (area.removeFromTop (24).removeFromRight (70).reduced (0, 2));
+    auto title = area.removeFromTop (24);
+    popOutButton.setBounds (title.removeFromRight (70).reduced (0, 2));
     auto row = area.removeFromTop (juce::jmin (area.getHeight(), 76));
-    waveformChoice.setBounds (row.removeFromLeft (110).withSizeKeepingCentre (110, 24));
-    row.removeFromLeft (8);
-    const int w = juce::jmin (64, row.getWidth() / 7);
+
+    // A narrow dock moves the waveform choice up beside the title, so the knobs keep room for
+    // their whole values.
+    waveformInTitleRow = row.getWidth() - choiceWidth - 8 < 7 * valueWidth;
+
+    if (waveformInTitleRow)
+    {
+        waveformChoice.setBounds (title.removeFromRight (juce::jmin (choiceWidth, title.getWidth() / 2)).reduced (4, 1));
+    }
+    else
+    {
+        waveformChoice.setBounds (row.removeFromLeft (choiceWidth).withSizeKeepingCentre (choiceWidth, 24));
+        row.removeFromLeft (8);
+    }
+
+    const int w = juce::jmin (knobWidth, row.getWidth() / 7);
 
     for (auto& knob : basicKnobs)
     {
-        // A narrow dock shrinks the value boxes with the knobs rather than cutting their text.
-        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, juce::jmin (56, w), 14);
+        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, juce::jmin (valueWidth, w), 14);
         knob->setBounds (row.removeFromLeft (w).withTrimmedTop (12));
     }
 }
@@ -184,8 +198,13 @@ void OrvaneSynthInspector::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds());
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (12.5f, juce::Font::bold));
+    auto titleArea = getLocalBounds().reduced (8, 4).removeFromTop (20);
+
+    if (waveformInTitleRow && waveformChoice.isVisible())
+        titleArea.setRight (waveformChoice.getX() - 4);
+
     g.drawText ("Synth Inspector" + (trackName.isNotEmpty() ? " - " + trackName : juce::String()),
-                getLocalBounds().reduced (8, 4).removeFromTop (20),
+                titleArea,
                 juce::Justification::centredLeft,
                 true);
 

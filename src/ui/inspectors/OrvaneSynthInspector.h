@@ -73,7 +73,7 @@ private:
     bool updating = false;
 
     int trackIndex = -1;
-    bool poppedOut = false, collapsed = false, basicLayout = false, tallLayout = false;
+    bool poppedOut = false, collapsed = false, basicLayout = false, tallLayout = false, waveformInTitleRow = false;
     bool previewIndicator = false;
     juce::String trackName;
 

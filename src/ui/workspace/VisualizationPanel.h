@@ -285,6 +285,7 @@ private:
 
     // Piano roll
     void noteHovered (int note, int velocity, int trackIndex) override;
+    void activeTrackChanged (int trackIndex) override;
     void padDeckToggled (bool visible) override;
 
     // Pad deck

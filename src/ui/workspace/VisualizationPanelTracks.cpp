@@ -543,9 +543,53 @@ void VisualizationPanel::trackOpenRequested (int trackIndex)
     statusLabel.setText ("Editing Track " + juce::String (trackIndex + 1), juce::dontSendNotification);
 }
 
-void VisualizationPanel::clipOpenRequested (int trackIndex, double, double)
+void VisualizationPanel::clipOpenRequested (int trackIndex, double startBeat, double endBeat)
 {
     trackOpenRequested (trackIndex);
+
+    if (pianoRoll != nullptr && ! appState.getProjectState().isAudioTrackIndex (trackIndex))
+        pianoRoll->zoomToBeatRange (startBeat, endBeat);
+}
+
+void VisualizationPanel::activeTrackChanged (int trackIndex)
+{
+    if (trackIndex != selectedTrack)
+    {
+        stopSynthPreview();
+
+        if (stemAuditionRunning && stemAuditionTrack != trackIndex)
+            stopStemAudition();
+    }
+
+    if (trackIndex < 0)
+    {
+        refreshSelectedTrackPanels();
+        bindPadDeckToTrack();
+        return;
+    }
+
+    selectedTrack = trackIndex;
+
+    if (appState.getProjectState().isAudioTrackIndex (trackIndex))
+    {
+        refreshSelectedTrackPanels();
+        statusLabel.setText ("Audio / Stem Inspector", juce::dontSendNotification);
+        return;
+    }
+
+    refreshSelectedTrackPanels();
+    loadDefaultVoiceValues (trackIndex);
+    pushDefaultSynthToSlot (trackIndex);
+    updatePianoRollLanes();
+    bindPadDeckToTrack();
+
+    // While the pad deck records, the track picked in the roll is the one recorded into.
+    if (! recordTargetSyncing && (padDeck->isRecordOn() || padDeck->isOverdubOn()))
+    {
+        const bool oldGuard = std::exchange (recordTargetSyncing, true);
+        arrangement->setRecordTargetTrack (trackIndex, padDeck->isRecordOn(), padDeck->isOverdubOn() && ! padDeck->isRecordOn());
+        recordTargetSyncing = oldGuard;
+    }
 }
 
 void VisualizationPanel::refreshStemInspector()
