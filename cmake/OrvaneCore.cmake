@@ -23,6 +23,7 @@ target_link_libraries(orvane_core
         juce::juce_recommended_config_flags
         PkgConfig::ORVANE_CODECS
         PkgConfig::ORVANE_PARSERS
+        PkgConfig::ORVANE_LOOPBACK
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
         juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)

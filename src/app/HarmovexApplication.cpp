@@ -5,6 +5,7 @@
 #include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignal.h"
+#include "backend/JsonRpcClient.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
 
@@ -91,6 +92,8 @@ void HarmovexApplication::shutdown()
 
     audioEngine.reset();
     appState.reset();
+    // A call already sent finishes within its connection time-out; its reply is dropped.
+    JsonRpcClient::waitForCallsInFlight (3000);
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();

@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -68,6 +69,36 @@ bool endpointHeldByAnotherUser (const juce::URL& url)
         return false;
 
     return SocketOwner::tcpListenerOwnership (port) == SocketOwner::Ownership::otherUser;
+}
+
+/** Calls still on their worker threads, of every client. */
+struct CallsInFlight
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int count = 0;
+
+    void add()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++count;
+    }
+
+    void remove()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            --count;
+        }
+        changed.notify_all();
+    }
+};
+
+// Never destroyed, so a worker finishing during static destruction still finds it.
+CallsInFlight& callsInFlight()
+{
+    static auto* calls = new CallsInFlight();
+    return *calls;
 }
 
 struct JsonRpcHttpJob
@@ -221,6 +252,14 @@ JsonRpcClient::~JsonRpcClient()
     aliveFlag->store (false);
 }
 
+bool JsonRpcClient::waitForCallsInFlight (int timeoutMs)
+{
+    auto& calls = callsInFlight();
+    std::unique_lock<std::mutex> guard (calls.lock);
+    return calls.changed.wait_for (guard, std::chrono::milliseconds (juce::jmax (0, timeoutMs)),
+                                   [&calls] { return calls.count == 0; });
+}
+
 juce::String JsonRpcClient::nextRequestId()
 {
     return "rsi_rpc_" + juce::String (++requestCounter);
@@ -249,16 +288,21 @@ juce::var JsonRpcClient::call (const juce::String& method, const juce::var& para
 
     try
     {
+        callsInFlight().add();
         std::thread ([j = job.get()]
                      {
-                         std::unique_ptr<JsonRpcHttpJob> owned (j);
-                         owned->run();
+                         {
+                             std::unique_ptr<JsonRpcHttpJob> owned (j);
+                             owned->run();
+                         }
+                         callsInFlight().remove();
                      })
             .detach();
         job.release();
     }
     catch (const std::system_error&)
     {
+        callsInFlight().remove();
         // Out of threads: report it the way a refused connection is reported, still asynchronously.
         deliver (job->alive, job->callback, makeError (method, id, noConnectionCode, noConnectionText));
     }

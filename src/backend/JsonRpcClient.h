@@ -56,6 +56,10 @@ public:
 
     juce::String nextRequestId();
 
+    /** Waits, at most the time given, until no call of any client is still on its thread; the
+        application calls it at quit so no worker outlives the framework it posts through. */
+    static bool waitForCallsInFlight (int timeoutMs);
+
     const juce::String& getEndpoint() const noexcept { return endpointUrl; }
     /** Message thread; calls already sent keep the address they were sent to. */
     void setEndpoint (const juce::String& endpoint) { endpointUrl = endpoint; }

@@ -191,6 +191,15 @@ float clampSynthParamValue (int index, float value) noexcept
     return juce::jlimit (spec.low, spec.high, value);
 }
 
+SynthParamRange synthParamRange (int index) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, builtInSynthParamCount))
+        return {};
+    const auto& spec = specs[index];
+    return { spec.rule == Rule::switchAtHalf ? 0.0f : spec.low, spec.rule == Rule::switchAtHalf ? 1.0f : spec.high,
+             spec.rule == Rule::rounded, spec.rule == Rule::switchAtHalf };
+}
+
 float readSynthParam (const BuiltInSynthPresetRecord& record, int index) noexcept
 {
     if (! juce::isPositiveAndBelow (index, builtInSynthParamCount))

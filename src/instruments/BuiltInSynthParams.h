@@ -59,6 +59,14 @@ std::pair<bool, int> parseSynthParamId (const juce::String& name);
 /** The stored-range rule of a parameter (NaN counts as 0); 0 for an index outside 0..52. */
 float clampSynthParamValue (int index, float value) noexcept;
 
+/** The stored range of a parameter, and whether it is a whole number or a switch (for editors). */
+struct SynthParamRange
+{
+    float low = 0.0f, high = 1.0f;
+    bool wholeNumber = false, isSwitch = false;
+};
+SynthParamRange synthParamRange (int index) noexcept;
+
 /** What a parameter reads as in a record without an override: the field of the same name. */
 float readSynthParam (const BuiltInSynthPresetRecord& record, int index) noexcept;
 /** Writes an override into the active record (filterMode has no field and is left to the caller). */

@@ -1,3 +1,4 @@
+#include "backend/JsonRpcClient.h"
 #include "support/FakeWebView.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ int main (int argc, char** argv)
     // Web views load nothing in tests unless a test asks for the real WebKitGTK program.
     testsupport::FakeWebView::install();
     const int result = RUN_ALL_TESTS();
+    // As the application does at quit: no JSON-RPC worker may outlive the framework.
+    JsonRpcClient::waitForCallsInFlight (10000);
 
     if (! isolatedBase.empty())
         juce::File (juce::String (isolatedBase)).deleteRecursively();

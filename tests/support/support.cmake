@@ -3,6 +3,7 @@ orvane_tests(
     FileDialogAnswer.cpp
     ShownMenus.cpp
     SmfBytes.cpp
+    SoundServer.cpp
     TestMain.cpp
     TestSupport.cpp
     TestSupportTest.cpp

@@ -3,7 +3,10 @@ orvane_sources(
     AsioCapture.cpp
     AudioEngineInput.cpp
     AudioEngineMidiInput.cpp
+    CaptureTargets.cpp
     CaptureDeviceList.cpp
     IndependentAudioInput.cpp
     InputCooldowns.cpp
-    InputProbe.cpp)
+    InputProbe.cpp
+    LoopbackCapturer.cpp
+    PulseLink.cpp)

@@ -30,9 +30,37 @@ float clampOr (float value, const BasicRange& range)
 }
 } // namespace
 
-OrvaneSynthInspector::OrvaneSynthInspector()
+OrvaneSynthInspector::OrvaneSynthInspector (SynthUserPresets presetStore) : studio (std::move (presetStore))
 {
-    setWantsKeyboardFocus (false);
+    // Focused from the arrangement's synth button, so the computer keys audition the sound.
+    setWantsKeyboardFocus (true);
+    addChildComponent (studio);
+    installStudioCallbacks();
+
+    liveMixButton.setTooltip ("Play the song through the track instruments, so these edits are heard.");
+    liveMixButton.onClick = [this]
+    {
+        if (onLiveMixRequested != nullptr)
+            onLiveMixRequested();
+        updateLiveMixButton();
+    };
+    addChildComponent (liveMixButton);
+
+    previewButton.setTooltip ("Hold to play a note (or a triad) on this track's instrument.");
+    previewButton.onStateChange = [this]
+    {
+        const bool down = previewButton.isDown();
+        if (down == previewIndicator)
+            return;
+        if (down && onPreviewNoteOn != nullptr)
+            onPreviewNoteOn (trackIndex, 60, triadToggle.getToggleState(), true);
+        else if (! down && onPreviewNoteOff != nullptr)
+            onPreviewNoteOff (trackIndex);
+        setPreviewIndicator (down);
+    };
+    addAndMakeVisible (previewButton);
+    triadToggle.setTooltip ("Play a major triad instead of one note.");
+    addAndMakeVisible (triadToggle);
 
     const char* waveforms[] = { "Sine", "Triangle", "Saw", "Square" };
 
@@ -89,6 +117,7 @@ void OrvaneSynthInspector::showBasicSynth (int track, const juce::String& name, 
     trackIndex = track;
     trackName = name;
     basicLayout = true;
+    studio.setVisible (false);
     waveformChoice.setSelectedId (juce::jlimit (1, 4, waveform), juce::dontSendNotification);
     const float values[7] = { attack, decay, sustain, release, cutoff, lfoRate, lfoDepth };
 
@@ -105,10 +134,15 @@ void OrvaneSynthInspector::showBasicSynth (int track, const juce::String& name, 
     repaint();
 }
 
-void OrvaneSynthInspector::setLayoutForms (bool basic, bool tall)
+OrvaneSynthInspector::~OrvaneSynthInspector()
+{
+    stopTimer();
+}
+
+void OrvaneSynthInspector::setLayoutForms (bool basic)
 {
     basicLayout = basic;
-    tallLayout = tall;
+    studio.setVisible (! basic);
 
     if (!basic)
     {
@@ -117,6 +151,151 @@ void OrvaneSynthInspector::setLayoutForms (bool basic, bool tall)
         for (auto& knob : basicKnobs)
             knob->setVisible (false);
     }
+    resized();
+}
+
+void OrvaneSynthInspector::installStudioCallbacks()
+{
+    studio.onMacroChanging = [this] (int macro, float value)
+    {
+        if (onMacroChanging != nullptr)
+            onMacroChanging (macro, value);
+    };
+    studio.onMacroChanged = [this] (int macro, float value)
+    {
+        if (onMacroChanged != nullptr)
+            onMacroChanged (macro, value);
+    };
+    studio.onMacrosReset = [this]
+    {
+        if (onMacrosReset != nullptr)
+            onMacrosReset();
+    };
+    studio.onPresetChosen = [this] (const juce::String& id)
+    {
+        if (onPresetChosen != nullptr)
+            onPresetChosen (id);
+    };
+    studio.onInstrumentChosen = [this] (const juce::String& id)
+    {
+        if (onInstrumentChosen != nullptr)
+            onInstrumentChosen (trackIndex, id);
+    };
+    studio.onUserPresetLoaded = [this] (const juce::String& baseId, std::array<float, 8> macros, const juce::String& id)
+    {
+        if (onUserPresetLoaded != nullptr)
+            onUserPresetLoaded (baseId, macros, id);
+    };
+    studio.onDeepParamChanging = [this] (const juce::String& name, float value)
+    {
+        if (onDeepParamChanging != nullptr)
+            onDeepParamChanging (trackIndex, name, value);
+    };
+    studio.onDeepParamChanged = [this] (const juce::String& name, float value)
+    {
+        if (onDeepParamChanged != nullptr)
+            onDeepParamChanged (trackIndex, name, value);
+    };
+    studio.onDrumVoiceChanging = [this] (int voice, const hxv::DrumVoiceSettings& v)
+    {
+        if (onDrumVoiceChanging != nullptr)
+            onDrumVoiceChanging (trackIndex, voice, v.model, v.tuneSemi, v.decayScale, v.snapAmt, v.toneOffset, v.levelDb, v.pan);
+    };
+    studio.onDrumVoiceChanged = [this] (int voice, const hxv::DrumVoiceSettings& v)
+    {
+        if (onDrumVoiceChanged != nullptr)
+            onDrumVoiceChanged (trackIndex, voice, v.model, v.tuneSemi, v.decayScale, v.snapAmt, v.toneOffset, v.levelDb, v.pan);
+    };
+    studio.onDeepToggled = [this] (bool)
+    {
+        if (onPreferredHeightChanged != nullptr)
+            onPreferredHeightChanged();
+        if (onLayoutChanged != nullptr)
+            onLayoutChanged (isTallLayout());
+    };
+}
+
+void OrvaneSynthInspector::showStudioSynth (int track, const juce::String& name, const juce::String& instrumentId,
+                                            const std::array<float, 8>& macros,
+                                            const std::array<float, 8>& presetDefaults, bool modified)
+{
+    trackIndex = track;
+    trackName = name;
+    setLayoutForms (false);
+    studio.show (track, instrumentId, macros, presetDefaults, modified);
+    updateLiveMixButton();
+    repaint();
+}
+
+void OrvaneSynthInspector::setAiMacroBaseline (const std::array<float, 8>& values, bool valid, const juce::String& source)
+{
+    studio.setAiMacroBaseline (values, valid, source);
+}
+
+void OrvaneSynthInspector::setDeepParamValues (const std::map<juce::String, float>& values)
+{
+    studio.setDeepParamValues (values);
+}
+
+void OrvaneSynthInspector::setDrumVoice (int voice, int model, float tuneSemi, float decayScale, float snapAmt,
+                                         float toneOffset, float levelDb, float pan)
+{
+    studio.setDrumVoice (voice, model, tuneSemi, decayScale, snapAmt, toneOffset, levelDb, pan);
+}
+
+void OrvaneSynthInspector::setScopeSampleSource (ScopeSampleSource source)
+{
+    scopeSource = std::move (source);
+    scopeHasSignal = false;
+    if (scopeSource != nullptr)
+        startTimerHz (30);
+    else
+        stopTimer();
+    repaint();
+}
+
+void OrvaneSynthInspector::setLiveMixActiveQuery (std::function<bool()> query)
+{
+    liveMixActive = std::move (query);
+    updateLiveMixButton();
+}
+
+void OrvaneSynthInspector::updateLiveMixButton()
+{
+    // Only offered while the song plays from its rendered file, where edits here are not heard.
+    const bool offered = liveMixActive != nullptr && ! liveMixActive();
+    if (liveMixButton.isVisible() != offered)
+    {
+        liveMixButton.setVisible (offered);
+        resized();
+    }
+}
+
+void OrvaneSynthInspector::refreshAccentColours()
+{
+    previewButton.setColour (juce::TextButton::buttonColourId,
+                             previewIndicator ? juce::Colour (0xffffb74d) : Palette::colour (Palette::panelBackground).brighter (0.15f));
+    repaint();
+}
+
+void OrvaneSynthInspector::timerCallback()
+{
+    if (scopeSource == nullptr || ! isShowing())
+        return;
+    scopeHasSignal = scopeSource (scope.data(), (int) scope.size());
+    updateLiveMixButton();
+    repaint (scopeBounds());
+}
+
+bool OrvaneSynthInspector::keyPressed (const juce::KeyPress& key)
+{
+    // A row of the computer keyboard as one octave from middle C.
+    static const juce::String keys = "awsedftgyhujk";
+    const int offset = keys.indexOfChar (juce::CharacterFunctions::toLowerCase (key.getTextCharacter()));
+    if (offset < 0 || key.getModifiers().isAnyModifierKeyDown() || onNoteAudition == nullptr)
+        return false;
+    onNoteAudition (trackIndex, 60 + offset);
+    return true;
 }
 
 void OrvaneSynthInspector::basicKnobMoved (int index)
@@ -144,25 +323,45 @@ void OrvaneSynthInspector::basicKnobReleased (int index)
         onDefaultParamChanged (trackIndex, basicRanges[index].key, (float) basicKnobs[(size_t) index]->getValue());
 }
 
+juce::Rectangle<int> OrvaneSynthInspector::scopeBounds() const
+{
+    return { previewButton.getX() - 100, previewButton.getY(), 92, previewButton.getHeight() };
+}
+
 void OrvaneSynthInspector::resized()
 {
-    constexpr int choiceWidth = 110, knobWidth = 64, valueWidth = 56;
+    constexpr int choiceWidth = 110, minChoiceWidth = 76, knobWidth = 64, valueWidth = 56;
     auto area = getLocalBounds().reduced (8, 4);
-    auto title = area.removeFromTop (24);
-    popOutButton.setBounds (title.removeFromRight (70).reduced (0, 2));
+    auto header = area.removeFromTop (24);
+    popOutButton.setBounds (header.removeFromRight (70).reduced (0, 2));
+    if (liveMixButton.isVisible())
+        liveMixButton.setBounds (header.removeFromRight (70).reduced (2, 2));
+    triadToggle.setBounds (header.removeFromRight (58).reduced (0, 2));
+    previewButton.setBounds (header.removeFromRight (44).reduced (2, 2));
+
+    if (! basicLayout)
+    {
+        studio.setBounds (area);
+        return;
+    }
+
     auto row = area.removeFromTop (juce::jmin (area.getHeight(), 76));
 
-    // A narrow dock moves the waveform choice up beside the title, so the knobs keep room for
-    // their whole values.
-    waveformInTitleRow = row.getWidth() - choiceWidth - 8 < 7 * valueWidth;
+    // A narrow dock moves the waveform choice up beside the title, or else narrows it, so that
+    // the knobs keep room for their whole values.
+    const int titleWidth = juce::Font (12.5f, juce::Font::bold).getStringWidth (titleText()) + 8;
+    const int headerRoom = header.getWidth() - titleWidth;
+    const bool narrow = row.getWidth() - choiceWidth - 8 < 7 * valueWidth;
+    waveformInTitleRow = narrow && headerRoom >= minChoiceWidth;
 
     if (waveformInTitleRow)
     {
-        waveformChoice.setBounds (title.removeFromRight (juce::jmin (choiceWidth, title.getWidth() / 2)).reduced (4, 1));
+        waveformChoice.setBounds (header.removeFromRight (juce::jmin (choiceWidth, headerRoom)).reduced (4, 1));
     }
     else
     {
-        waveformChoice.setBounds (row.removeFromLeft (choiceWidth).withSizeKeepingCentre (choiceWidth, 24));
+        const int width = narrow ? juce::jlimit (minChoiceWidth, choiceWidth, row.getWidth() - 8 - 7 * valueWidth) : choiceWidth;
+        waveformChoice.setBounds (row.removeFromLeft (width).withSizeKeepingCentre (width, 24));
         row.removeFromLeft (8);
     }
 
@@ -172,7 +371,17 @@ void OrvaneSynthInspector::resized()
     {
         knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, juce::jmin (valueWidth, w), 14);
         knob->setBounds (row.removeFromLeft (w).withTrimmedTop (12));
+
+        // The framework's value box font is sized for wider boxes.
+        for (auto* child : knob->getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (child))
+                box->setFont (juce::Font (juce::jmin (13.0f, (float) w * 0.26f)));
     }
+}
+
+juce::String OrvaneSynthInspector::titleText() const
+{
+    return "Synth Inspector" + (trackName.isNotEmpty() ? " - " + trackName : juce::String());
 }
 
 void OrvaneSynthInspector::setTrack (int index, const juce::String& name)
@@ -187,7 +396,7 @@ void OrvaneSynthInspector::setPreviewIndicator (bool on)
     if (previewIndicator != on)
     {
         previewIndicator = on;
-        repaint();
+        refreshAccentColours();
     }
 }
 
@@ -203,10 +412,32 @@ void OrvaneSynthInspector::paint (juce::Graphics& g)
     if (waveformInTitleRow && waveformChoice.isVisible())
         titleArea.setRight (waveformChoice.getX() - 4);
 
-    g.drawText ("Synth Inspector" + (trackName.isNotEmpty() ? " - " + trackName : juce::String()),
+    g.drawText (titleText(),
                 titleArea,
                 juce::Justification::centredLeft,
                 true);
+
+    if (scopeSource != nullptr && getWidth() > 420)
+    {
+        const auto box = scopeBounds().toFloat();
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillRoundedRectangle (box, 3.0f);
+        if (scopeHasSignal)
+        {
+            juce::Path wave;
+            for (size_t i = 0; i < scope.size(); ++i)
+            {
+                const float x = box.getX() + box.getWidth() * (float) i / (float) (scope.size() - 1);
+                const float y = box.getCentreY() - juce::jlimit (-1.0f, 1.0f, scope[i]) * box.getHeight() * 0.45f;
+                if (i == 0)
+                    wave.startNewSubPath (x, y);
+                else
+                    wave.lineTo (x, y);
+            }
+            g.setColour (juce::Colour (0xffffb74d));
+            g.strokePath (wave, juce::PathStrokeType (1.0f));
+        }
+    }
 
     if (!waveformChoice.isVisible())
         return;

@@ -1,6 +1,8 @@
 orvane_sources(
     AudioStemInspector.cpp
     OrvaneSynthInspector.cpp
+    SynthStudioPanel.cpp
+    SynthUserPresets.cpp
     StemStudioPopOutContent.cpp
     TrackDeviceStrip.cpp
     TrackDeviceStripInlineFxCard.cpp

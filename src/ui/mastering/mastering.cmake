@@ -1,4 +1,5 @@
 orvane_sources(
+    ExternalAnalysisSource.cpp
     MasteringSuitePanel.cpp
     SpectrumComponent.cpp
     WaveformComponent.cpp)

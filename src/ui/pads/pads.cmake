@@ -1,2 +1,4 @@
 orvane_sources(
-    MpcPadDeckComponent.cpp)
+    LiveCaptureBar.cpp
+    MpcPadDeckComponent.cpp
+    MpcSampleCaptureSession.cpp)

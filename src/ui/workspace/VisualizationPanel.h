@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
+#include "instruments/BuiltInSynthParams.h"
 #include "ui/FXUnit.h"
 #include "ui/GenreTheme.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -338,6 +339,21 @@ private:
     void installChildCallbacks();
     void removeChildCallbacks();
     void installSynthCallbacks();
+    void installSynthStudioCallbacks();
+    void removeSynthStudioCallbacks();
+    /** Fills the studio layout for a preset track: macros, AI baseline, scope, deep values, drums. */
+    void showStudioSynthInInspector (int trackIndex, const juce::String& instrumentId, const juce::String& name);
+    void synthMacroMoved (int macro, float value, bool committed);
+    void resetSynthMacros();
+    /** Macros, deep parameters and the AI baseline back to the preset's, without undo steps. */
+    void clearSynthSoundOverrides (int trackIndex);
+    void synthPresetChosen (const juce::String& presetId);
+    void synthUserPresetLoaded (const juce::String& baseId, std::array<float, 8> macros, const juce::String& userPresetId);
+    void synthInstrumentChosen (int trackIndex, const juce::String& instrumentId);
+    void synthDeepParamMoved (int trackIndex, const juce::String& name, float value, bool committed);
+    void synthDrumVoiceMoved (int trackIndex, int voice, const hxv::DrumVoiceSettings& settings, bool committed);
+    /** A macro, its source or the deep-parameter text changed in the project: the slot follows. */
+    void synthSoundPropertyChanged (int trackIndex, const juce::Identifier& property);
     /** Shows the selected track's default voice in the synth inspector, from its slot and track. */
     void showDefaultVoiceInInspector();
     void defaultVoiceWaveformChanged (int track, int itemId);

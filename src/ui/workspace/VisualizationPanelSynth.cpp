@@ -4,6 +4,7 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "project/SynthMacros.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/window/FloatingToolWindow.h"
 
@@ -66,6 +67,7 @@ void VisualizationPanel::installSynthCallbacks()
     synthInspector->onDefaultParamChanged = [this] (int track, const juce::String& key, float value)
     { defaultVoiceParameterChanged (track, key, value, true); };
     synthInspector->onPopOutToggled = [this] (bool popOut) { setSynthInspectorPoppedOut (popOut); };
+    installSynthStudioCallbacks();
 }
 
 void VisualizationPanel::syncSynthPanelToSelectedTrack()
@@ -101,6 +103,8 @@ void VisualizationPanel::syncSynthPanelToSelectedTrack()
 
     if (s < 0 || !(isBasic || isPreset) || (!inView && !synthInspector->isPoppedOut()))
     {
+        synthInspector->setScopeSampleSource (nullptr);
+
         if (synthInspector->isPoppedOut())
             setSynthInspectorPoppedOut (false);
 
@@ -113,10 +117,17 @@ void VisualizationPanel::syncSynthPanelToSelectedTrack()
     }
 
     synthInspector->setTrack (s, name);
-    synthInspector->setLayoutForms (isBasic, isPreset);
+    synthInspector->setLayoutForms (isBasic);
 
     if (isBasic)
+    {
         showDefaultVoiceInInspector();
+        synthInspector->setScopeSampleSource (nullptr);
+    }
+    else
+    {
+        showStudioSynthInInspector (s, id, name);
+    }
 
     if (synthInspector->isPoppedOut() && synthWindow != nullptr)
         synthWindow->setName ((isBasic ? "Orvane Basic Synth - " : "Orvane Studio Synth - ") + name);
@@ -260,7 +271,14 @@ void VisualizationPanel::trackPropertyChanged (const juce::ValueTree& track, con
     if (t < 0)
         return;
 
-    if (isDefaultVoiceProperty (property))
+    if (Project::isSynthMacroProperty (property) || property == IDs::synthDeepParamsJson)
+    {
+        synthSoundPropertyChanged (t, property);
+
+        if (t == selectedTrack && !synthSyncInProgress)
+            syncSynthPanelToSelectedTrack();
+    }
+    else if (isDefaultVoiceProperty (property))
     {
         pushDefaultSynthToSlot (t);
 

@@ -105,6 +105,7 @@ void VisualizationPanel::removeChildCallbacks()
     synthInspector->onDefaultParamChanging = nullptr;
     synthInspector->onDefaultParamChanged = nullptr;
     synthInspector->onPopOutToggled = nullptr;
+    removeSynthStudioCallbacks();
     deviceStrip->onParameterChanged = nullptr;
     deviceStrip->onChainEdited = nullptr;
     deviceStrip->onChainKeySelected = nullptr;

@@ -7,4 +7,5 @@ orvane_sources(
     VisualizationPanelRecord.cpp
     VisualizationPanelRouting.cpp
     VisualizationPanelSynth.cpp
+    VisualizationPanelSynthStudio.cpp
     VisualizationPanelTracks.cpp)

@@ -3,4 +3,6 @@ orvane_tests(
     AudioEngineInputTest.cpp
     AudioEngineMidiInputTest.cpp
     CaptureDeviceListTest.cpp
-    IndependentAudioInputTest.cpp)
+    CaptureTargetsTest.cpp
+    IndependentAudioInputTest.cpp
+    LoopbackCapturerTest.cpp)

@@ -1,2 +1,3 @@
 orvane_tests(
+    SynthUserPresetsTest.cpp
     TrackDeviceStripTest.cpp)

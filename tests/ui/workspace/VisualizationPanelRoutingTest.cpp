@@ -400,7 +400,8 @@ TEST_F (VisualizationPanelTest, SynthInspectorAsksForLiveMix)
 
     // Its layout change lays the dock out again.
     synth->setVisible (true);
-    synth->setLayoutForms (false, true);
+    synth->setLayoutForms (false);
+    synth->getStudioPanel().setDeepOpen (true);
     panel.setSize (800, 1000);
     synth->onLayoutChanged (true);
     EXPECT_EQ (synth->getHeight(), 186);

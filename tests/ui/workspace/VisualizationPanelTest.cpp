@@ -134,7 +134,8 @@ TEST_F (VisualizationPanelTest, SynthInspectorHeightFollowsThePanelHeightAndLayo
 
     for (const auto& c : cases)
     {
-        synth->setLayoutForms (c.basic, c.tall);
+        synth->setLayoutForms (c.basic);
+        synth->getStudioPanel().setDeepOpen (c.tall);
         synth->setCollapsed (c.collapsed);
         panel.setSize (800, c.height + 1); // force a new layout
         panel.setSize (800, c.height);

@@ -1,0 +1,374 @@
+#include "ui/workspace/VisualizationPanel.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/BuiltInSynthParams.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "project/SynthMacros.h"
+#include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/window/FloatingToolWindow.h"
+#include "util/Json.h"
+
+#include <cmath>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+const char* const macroMembers[8] = { "tone", "resonance", "drive", "attack", "release", "glide", "breath", "space" };
+
+/** The AI's macro values over the preset's: valid when at least one member was usable. */
+std::pair<std::array<float, 8>, bool> parseAiMacroBaseline (const juce::String& text, const std::array<float, 8>& defaults)
+{
+    auto values = defaults;
+    if (text.trim().isEmpty())
+        return { values, false };
+    const auto parsed = util::parseJson (text);
+    if (! parsed.isObject())
+        return { values, false };
+    bool used = false;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const auto member = parsed.getProperty (macroMembers[i], {});
+        if (! (member.isDouble() || member.isInt() || member.isInt64()))
+            continue;
+        const auto value = (double) member;
+        if (! std::isfinite (value))
+            continue;
+        values[i] = (float) juce::jlimit (0.0, 1.0, value);
+        used = true;
+    }
+    return { values, used };
+}
+
+/** Overrides of the project's deep-parameter text into the values and drum voices shown. */
+void readDeepParamOverrides (const juce::String& text, std::map<juce::String, float>& values,
+                             std::array<hxv::DrumVoiceSettings, 6>& drums)
+{
+    const auto root = util::parseJson (text);
+    if (! root.isObject())
+        return;
+    if (auto* params = root.getProperty ("params", {}).getDynamicObject())
+        for (const auto& property : params->getProperties())
+        {
+            const auto [found, index] = hxv::parseSynthParamId (property.name.toString());
+            const auto value = (double) property.value;
+            if (found && (property.value.isDouble() || property.value.isInt() || property.value.isInt64()) && std::isfinite (value))
+                values[hxv::deepParamName (index)] = (float) value;
+        }
+    if (auto* voices = root.getProperty ("drums", {}).getDynamicObject())
+        for (int v = 0; v < 6; ++v)
+            if (auto* voice = voices->getProperty (hxv::drumVoiceName (v)).getDynamicObject())
+            {
+                auto& d = drums[(size_t) v];
+                const auto number = [voice] (const char* name, float fallback)
+                { return voice->hasProperty (name) ? (float) (double) voice->getProperty (name) : fallback; };
+                if (voice->hasProperty ("model"))
+                    d.model = (int) voice->getProperty ("model");
+                d.tuneSemi = number ("tuneSemi", d.tuneSemi);
+                d.decayScale = number ("decayScale", d.decayScale);
+                d.snapAmt = number ("snapAmt", d.snapAmt);
+                d.toneOffset = number ("toneOffset", d.toneOffset);
+                d.levelDb = number ("levelDb", d.levelDb);
+                d.pan = number ("pan", d.pan);
+            }
+}
+} // namespace
+
+void VisualizationPanel::installSynthStudioCallbacks()
+{
+    auto& inspector = *synthInspector;
+    inspector.onMacroChanging = [this] (int macro, float value) { synthMacroMoved (macro, value, false); };
+    inspector.onMacroChanged = [this] (int macro, float value) { synthMacroMoved (macro, value, true); };
+    inspector.onMacrosReset = [this] { resetSynthMacros(); };
+    inspector.onPresetChosen = [this] (const juce::String& id) { synthPresetChosen (id); };
+    inspector.onUserPresetLoaded = [this] (const juce::String& baseId, std::array<float, 8> macros, const juce::String& id)
+    { synthUserPresetLoaded (baseId, macros, id); };
+    inspector.onInstrumentChosen = [this] (int track, const juce::String& id) { synthInstrumentChosen (track, id); };
+    inspector.onDeepParamChanging = [this] (int track, const juce::String& name, float value)
+    { synthDeepParamMoved (track, name, value, false); };
+    inspector.onDeepParamChanged = [this] (int track, const juce::String& name, float value)
+    { synthDeepParamMoved (track, name, value, true); };
+    const auto drum = [this] (bool committed)
+    {
+        return [this, committed] (int track, int voice, int model, float tune, float decay, float snap, float tone,
+                                  float level, float pan)
+        {
+            hxv::DrumVoiceSettings settings;
+            settings.model = model;
+            settings.tuneSemi = tune;
+            settings.decayScale = decay;
+            settings.snapAmt = snap;
+            settings.toneOffset = tone;
+            settings.levelDb = level;
+            settings.pan = pan;
+            synthDrumVoiceMoved (track, voice, settings, committed);
+        };
+    };
+    inspector.onDrumVoiceChanging = drum (false);
+    inspector.onDrumVoiceChanged = drum (true);
+    inspector.onNoteAudition = [this] (int track, int note)
+    {
+        if (const int slot = trackSlotIndex (track >= 0 ? track : selectedTrack); slot >= 0)
+            engine.playNoteForDuration (slot, juce::jlimit (0, 127, note), 0.85f, 0.25f);
+    };
+    inspector.onPreferredHeightChanged = [this]
+    {
+        if (synthWindow != nullptr && synthInspector->isPoppedOut())
+        {
+            const int height = synthWindow->getTitleBarHeight() + (synthInspector->isTallLayout() ? 340 : 260);
+            if (synthWindow->getHeight() != height)
+                synthWindow->setSize (synthWindow->getWidth(), height);
+        }
+        resized();
+        repaint();
+    };
+    inspector.setLiveMixActiveQuery ([this] { return engine.isMidiSequenceMode() || ! engine.isAudioFileLoaded(); });
+}
+
+void VisualizationPanel::removeSynthStudioCallbacks()
+{
+    auto& inspector = *synthInspector;
+    inspector.onMacroChanging = inspector.onMacroChanged = nullptr;
+    inspector.onMacrosReset = nullptr;
+    inspector.onPresetChosen = nullptr;
+    inspector.onUserPresetLoaded = nullptr;
+    inspector.onInstrumentChosen = nullptr;
+    inspector.onDeepParamChanging = inspector.onDeepParamChanged = nullptr;
+    inspector.onDrumVoiceChanging = inspector.onDrumVoiceChanged = nullptr;
+    inspector.onNoteAudition = nullptr;
+    inspector.onPreferredHeightChanged = nullptr;
+    inspector.setLiveMixActiveQuery (nullptr);
+    inspector.setScopeSampleSource (nullptr);
+}
+
+void VisualizationPanel::showStudioSynthInInspector (int s, const juce::String& id, const juce::String& name)
+{
+    auto& project = appState.getProjectState();
+    const auto defaults = hxv::getPresetMacroDefaults (id);
+    std::array<float, 8> macros {};
+    bool modified = project.hasSynthMacroValues (s);
+    for (int i = 0; i < 8; ++i)
+    {
+        macros[(size_t) i] = project.getSynthMacro (s, i, defaults[(size_t) i]);
+        modified = modified || std::abs (macros[(size_t) i] - defaults[(size_t) i]) > 0.004f;
+    }
+
+    const auto tree = project.getTrack (s);
+    {
+        const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+        synthInspector->showStudioSynth (s, name, id, macros, defaults, modified);
+    }
+
+    const auto source = tree[IDs::synthMacroSource].toString().trim();
+    std::pair<std::array<float, 8>, bool> baseline { defaults, false };
+    if (source.equalsIgnoreCase ("ai") || source.equalsIgnoreCase ("ai+user"))
+        baseline = parseAiMacroBaseline (tree[IDs::synthMacroAiBaseline].toString(), defaults);
+    synthInspector->setAiMacroBaseline (baseline.first, baseline.second, source);
+
+    const int slot = trackSlotIndex (s);
+    if (slot >= 0)
+        synthInspector->setScopeSampleSource ([this, slot] (float* destination, int count)
+                                              {
+                                                  if (destination == nullptr || count <= 0)
+                                                      return false;
+                                                  return engine.getSynthScopeSamples (slot, destination, count);
+                                              });
+    else
+        synthInspector->setScopeSampleSource (nullptr);
+
+    const auto deepJson = project.getSynthDeepParamsJson (s);
+    std::map<juce::String, float> values;
+    std::array<hxv::DrumVoiceSettings, 6> drums {};
+    if (auto* slotObject = slot >= 0 ? engine.getTrackSlot (slot) : nullptr; slotObject != nullptr && slotObject->hasBuiltInSynth())
+    {
+        if (slotObject->getSynthDeepParamsJson().isEmpty() && deepJson.isNotEmpty())
+            slotObject->setSynthDeepParamsJson (deepJson);
+        for (int p = 0; p < hxv::builtInSynthParamCount; ++p)
+            values[hxv::deepParamName (p)] = slotObject->getSynthParameter (p);
+        for (int v = 0; v < 6; ++v)
+            if (const auto settings = slotObject->getDrumVoiceSettings (v); ! settings.isNeutral())
+                drums[(size_t) v] = settings;
+    }
+    readDeepParamOverrides (deepJson, values, drums);
+
+    if (! values.empty())
+        synthInspector->setDeepParamValues (values);
+    for (int v = 0; v < 6; ++v)
+    {
+        const auto& d = drums[(size_t) v];
+        synthInspector->setDrumVoice (v, d.model, d.tuneSemi, d.decayScale, d.snapAmt, d.toneOffset, d.levelDb, d.pan);
+    }
+}
+
+void VisualizationPanel::synthMacroMoved (int macro, float value, bool committed)
+{
+    if (synthSyncInProgress || selectedTrack < 0)
+        return;
+    const int s = selectedTrack;
+    if (const int slot = trackSlotIndex (s); slot >= 0)
+        engine.setTrackMacro (slot, macro, value);
+    if (! committed)
+        return;
+
+    auto& project = appState.getProjectState();
+    project.setSynthMacro (s, macro, value, true); // "Set Synth Macro"
+    auto tree = project.getTrack (s);
+    if (tree.isValid() && tree[IDs::synthMacroSource].toString().trim().equalsIgnoreCase ("ai"))
+        tree.setProperty (IDs::synthMacroSource, "ai+user", &project.getUndoManager());
+}
+
+void VisualizationPanel::resetSynthMacros()
+{
+    const int s = selectedTrack;
+    if (s < 0)
+        return;
+    const int slot = trackSlotIndex (s);
+    auto& project = appState.getProjectState();
+    project.resetSynthMacros (s, true); // "Reset Synth Macros"
+    if (auto tree = project.getTrack (s); tree.hasProperty (IDs::synthMacroAiBaseline))
+        tree.removeProperty (IDs::synthMacroAiBaseline, &project.getUndoManager());
+    if (slot >= 0)
+        engine.resetTrackMacrosToPreset (slot);
+    syncSynthPanelToSelectedTrack();
+}
+
+void VisualizationPanel::clearSynthSoundOverrides (int track)
+{
+    auto& project = appState.getProjectState();
+    project.resetSynthMacros (track, false);
+    project.setSynthDeepParams (track, {}, false);
+    if (auto tree = project.getTrack (track); tree.hasProperty (IDs::synthMacroAiBaseline))
+        tree.removeProperty (IDs::synthMacroAiBaseline, nullptr);
+}
+
+void VisualizationPanel::synthPresetChosen (const juce::String& presetId)
+{
+    const int s = selectedTrack;
+    if (synthSyncInProgress || s < 0 || ! hxv::isBuiltInSynthPresetId (presetId))
+        return;
+    {
+        const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+        clearSynthSoundOverrides (s);
+        instrumentSelected (s, presetId);
+        if (listeners.isEmpty())
+            engine.assignInstrument (trackSlotIndex (s), presetId, {}, {});
+    }
+    syncSynthPanelToSelectedTrack();
+    refreshDeviceStripHeader();
+}
+
+void VisualizationPanel::synthUserPresetLoaded (const juce::String& baseId, std::array<float, 8> macros,
+                                                const juce::String& userPresetId)
+{
+    const int s = selectedTrack;
+    if (synthSyncInProgress || s < 0 || ! hxv::isBuiltInSynthPresetId (baseId))
+        return;
+    {
+        const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+        auto& project = appState.getProjectState();
+        project.resetSynthMacros (s, false);
+        instrumentSelected (s, baseId);
+        if (listeners.isEmpty())
+            engine.assignInstrument (trackSlotIndex (s), baseId, {}, {});
+        if (const int slot = trackSlotIndex (s); slot >= 0)
+            if (auto* slotObject = engine.getTrackSlot (slot))
+                slotObject->setMacros (macros.data());
+
+        if (auto tree = project.getTrack (s); tree.isValid() && ! Project::isAudioTrack (tree))
+        {
+            auto& undo = project.getUndoManager();
+            undo.beginNewTransaction ("Load Synth User Preset");
+            const auto& ids = Project::synthMacroIds();
+            for (size_t i = 0; i < 8; ++i)
+                tree.setProperty (ids[i], (double) macros[i], &undo);
+            tree.setProperty (IDs::synthMacroSource, "user", &undo);
+            tree.removeProperty (IDs::synthMacroAiBaseline, &undo);
+            if (userPresetId.isNotEmpty())
+                tree.setProperty (IDs::synthUserPresetId, userPresetId, &undo);
+        }
+    }
+    syncSynthPanelToSelectedTrack();
+    refreshDeviceStripHeader();
+}
+
+void VisualizationPanel::synthInstrumentChosen (int track, const juce::String& instrumentId)
+{
+    if (synthSyncInProgress)
+        return;
+    track = track >= 0 ? track : selectedTrack;
+    if (track < 0)
+        return;
+    {
+        const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+        clearSynthSoundOverrides (track);
+        instrumentSelected (track, instrumentId);
+        if (const int slot = trackSlotIndex (track); listeners.isEmpty() && slot >= 0)
+        {
+            const bool defaultVoice = instrumentId.isEmpty() || instrumentId == Project::defaultInstrumentId;
+            engine.assignInstrument (slot, defaultVoice ? juce::String() : instrumentId, {}, {});
+            if (defaultVoice)
+                pushDefaultSynthToSlot (track);
+        }
+    }
+    syncSynthPanelToSelectedTrack();
+    refreshDeviceStripHeader();
+}
+
+void VisualizationPanel::synthDeepParamMoved (int track, const juce::String& name, float value, bool committed)
+{
+    if (synthSyncInProgress)
+        return;
+    track = track >= 0 ? track : selectedTrack;
+    const int slot = trackSlotIndex (track);
+    if (track < 0 || slot < 0)
+        return;
+    if (const auto [found, index] = hxv::parseSynthParamId (name); found)
+        engine.setTrackSynthParameter (slot, index, value);
+    if (! committed)
+        return;
+    const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+    appState.getProjectState().setSynthDeepParams (track, engine.getTrackSynthDeepParamsJson (slot), true);
+}
+
+void VisualizationPanel::synthDrumVoiceMoved (int track, int voice, const hxv::DrumVoiceSettings& settings, bool committed)
+{
+    if (synthSyncInProgress || ! juce::isPositiveAndBelow (voice, 6))
+        return;
+    track = track >= 0 ? track : selectedTrack;
+    const int slot = trackSlotIndex (track);
+    if (track < 0 || slot < 0)
+        return;
+    if (auto* slotObject = engine.getTrackSlot (slot))
+        slotObject->setDrumVoiceSettings (voice, settings);
+    if (! committed)
+        return;
+    const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+    appState.getProjectState().setSynthDeepParams (track, engine.getTrackSynthDeepParamsJson (slot), true);
+}
+
+void VisualizationPanel::synthSoundPropertyChanged (int t, const juce::Identifier& property)
+{
+    const int slot = trackSlotIndex (t);
+    if (slot < 0)
+        return;
+    auto& project = appState.getProjectState();
+    if (property == IDs::synthDeepParamsJson)
+    {
+        engine.setTrackSynthDeepParamsJson (slot, project.getSynthDeepParamsJson (t));
+        return;
+    }
+    if (! project.hasSynthMacroValues (t))
+    {
+        engine.resetTrackMacrosToPreset (slot);
+        return;
+    }
+    const auto& ids = Project::synthMacroIds();
+    for (int i = 0; i < 8; ++i)
+        if (property == ids[(size_t) i])
+        {
+            const auto defaults = hxv::getPresetMacroDefaults (project.getTrack (t)[IDs::instrumentId].toString().trim());
+            engine.setTrackMacro (slot, i, project.getSynthMacro (t, i, defaults[(size_t) i]));
+        }
+}

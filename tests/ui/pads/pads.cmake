@@ -1,0 +1,2 @@
+orvane_tests(
+    LiveCaptureBarTest.cpp)

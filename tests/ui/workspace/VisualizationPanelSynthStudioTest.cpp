@@ -1,0 +1,217 @@
+#include "ui/workspace/VisualizationPanelFixture.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "project/Identifiers.h"
+#include "project/SynthMacros.h"
+#include "project/Track.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/window/FloatingToolWindow.h"
+#include "util/Json.h"
+
+namespace IDs = Project::IDs;
+using workspacetest::VisualizationPanelTest;
+
+namespace
+{
+const juce::String bassPreset = "analog:moog_sub_bass";
+
+/** A preset track with the preset loaded in its slot, selected and shown in the inspector. */
+class SynthStudioTest : public VisualizationPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        addTracks();
+        auto& project = appState.getProjectState();
+        project.getTrack (firstMidi + 1).setProperty (IDs::instrumentId, bassPreset, nullptr);
+        slot = Project::Track (project.getTrack (firstMidi + 1)).getMidiChannel();
+        ASSERT_TRUE (engine.assignInstrument (slot, bassPreset, {}, {}));
+        selectTrackByClick (firstMidi + 1);
+        panel.getArrangementView()->onSynthControlsToggled (firstMidi + 1);
+        inspector = panel.getSynthInspector();
+        ASSERT_TRUE (inspector->isVisible());
+        ASSERT_FALSE (inspector->isBasicLayout());
+    }
+
+    juce::ValueTree track() { return appState.getProjectState().getTrack (firstMidi + 1); }
+    juce::UndoManager& undo() { return appState.getProjectState().getUndoManager(); }
+    UI::SynthStudioPanel& studio() { return inspector->getStudioPanel(); }
+
+    static void drag (juce::Slider& knob, double value)
+    {
+        knob.onDragStart();
+        knob.setValue (value, juce::sendNotificationSync);
+    }
+
+    testsupport::ScopedHome home { temp.getChildFile ("home") };
+    UI::OrvaneSynthInspector* inspector = nullptr;
+    int slot = 0;
+};
+} // namespace
+
+TEST_F (SynthStudioTest, AMacroPlaysWhileItMovesAndIsOneUndoStepWhenLetGo)
+{
+    const auto defaults = hxv::getPresetMacroDefaults (bassPreset);
+    EXPECT_FALSE (studio().isModified()) << "no macro property and the preset's values";
+    EXPECT_FLOAT_EQ ((float) studio().getMacroKnob (0).getValue(), defaults[0]);
+
+    for (const auto& [before, after] : { std::pair<juce::String, juce::String> { "ai", "ai+user" }, { "user", "user" } })
+    {
+        track().setProperty (IDs::synthMacroSource, before, nullptr);
+        const int steps = undo().getUndoDescriptions().size();
+        auto& tone = studio().getMacroKnob (0);
+        drag (tone, 0.9);
+        EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[0], 0.9f, 1.0e-4f);
+        EXPECT_FALSE (track().hasProperty (Project::synthMacroIds()[0])) << "the project hears of it on release";
+        EXPECT_EQ (undo().getUndoDescriptions().size(), steps);
+
+        tone.onDragEnd();
+        EXPECT_NEAR ((double) track()[Project::synthMacroIds()[0]], 0.9, 1.0e-4);
+        EXPECT_EQ (track()[IDs::synthMacroSource].toString(), after);
+        EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1);
+        EXPECT_EQ (undo().getUndoDescription(), "Set Synth Macro");
+        EXPECT_TRUE (studio().isModified());
+
+        ASSERT_TRUE (undo().undo());
+        EXPECT_EQ (track()[IDs::synthMacroSource].toString(), before) << "the source change undoes with the macro";
+        EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[0], defaults[0], 1.0e-4f) << "the slot follows the undo";
+    }
+    testsupport::writeSnapshot (panel, "synth_inspector_studio_1100x700");
+}
+
+TEST_F (SynthStudioTest, ResetAndPresetChoiceClearTheTracksOwnSound)
+{
+    auto& project = appState.getProjectState();
+    project.setSynthMacro (firstMidi + 1, 2, 0.95f, true);
+    track().setProperty (IDs::synthMacroAiBaseline, "{\"tone\": 0.2}", nullptr);
+    track().setProperty (IDs::synthMacroSource, "ai", nullptr);
+    panel.syncSynthPanelToSelectedTrack();
+    EXPECT_TRUE (studio().hasAiBaseline());
+
+    studio().getResetButton().triggerClick();
+    testsupport::pumpMessages (5);
+    EXPECT_EQ (undo().getUndoDescription(), "Reset Synth Macros");
+    EXPECT_FALSE (project.hasSynthMacroValues (firstMidi + 1));
+    EXPECT_FALSE (track().hasProperty (IDs::synthMacroAiBaseline));
+    EXPECT_FALSE (studio().hasAiBaseline());
+
+    project.setSynthMacro (firstMidi + 1, 2, 0.95f, true);
+    project.setSynthDeepParams (firstMidi + 1, "{\"params\":{\"chorusMix\":0.7}}", true);
+    const int steps = undo().getUndoDescriptions().size();
+    const auto other = hxv::getBuiltInSynthPresetInfo (3).id;
+    studio().onPresetChosen (other);
+    EXPECT_FALSE (project.hasSynthMacroValues (firstMidi + 1));
+    EXPECT_TRUE (project.getSynthDeepParamsJson (firstMidi + 1).isEmpty());
+    EXPECT_EQ (undo().getUndoDescriptions().size(), steps) << "choosing a preset adds no steps of its own";
+}
+
+TEST_F (SynthStudioTest, AnAiBaselineNeedsOneUsableMember)
+{
+    const struct
+    {
+        const char* source;
+        const char* baseline;
+        bool shown;
+    } cases[] = {
+        { "ai", "{\"drive\": 1.7}", true },      { "AI+User", "{\"space\": 0.3}", true }, { "ai", "not json", false },
+        { "ai", "[0.1, 0.2]", false },           { "ai", "{\"other\": 1}", false },      { "user", "{\"tone\": 0.3}", false },
+    };
+    for (const auto& c : cases)
+    {
+        track().setProperty (IDs::synthMacroSource, c.source, nullptr);
+        track().setProperty (IDs::synthMacroAiBaseline, c.baseline, nullptr);
+        panel.syncSynthPanelToSelectedTrack();
+        EXPECT_EQ (studio().hasAiBaseline(), c.shown) << c.source << " " << c.baseline;
+    }
+}
+
+TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectText)
+{
+    inspector->getStudioPanel().getDeepButton().triggerClick();
+    testsupport::pumpMessages (5);
+    ASSERT_TRUE (inspector->isTallLayout());
+    panel.setSize (1100, 700);
+    panel.resized();
+
+    auto* chorus = studio().getDeepKnob ("chorusMix");
+    ASSERT_NE (chorus, nullptr);
+    drag (*chorus, 0.66);
+    EXPECT_NEAR (engine.getTrackSynthParameter (slot, hxv::chorusMixParam), 0.66f, 1.0e-4f);
+    EXPECT_TRUE (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1).isEmpty());
+    chorus->onDragEnd();
+    const auto stored = util::parseJson (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1));
+    EXPECT_NEAR ((double) stored["params"]["chorusMix"], 0.66, 1.0e-3);
+
+    // An unknown name changes no sound and still stores the slot's text.
+    const auto before = engine.getTrackSynthDeepParamsJson (slot);
+    inspector->onDeepParamChanged (firstMidi + 1, "noSuchParam", 0.5f);
+    EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), before);
+    EXPECT_EQ (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1), before);
+
+    studio().getDrumPageButton().triggerClick();
+    testsupport::pumpMessages (5);
+    ASSERT_TRUE (studio().isDrumPageShown());
+    testsupport::writeSnapshot (panel, "synth_inspector_studio_drums_1100x700");
+    studio().getDrumVoiceChoice().setSelectedId (2, juce::sendNotificationSync); // snare
+    auto& tune = studio().getDrumKnob (0);
+    drag (tune, 5.0);
+    tune.onDragEnd();
+    EXPECT_NEAR (engine.getTrackSlot (slot)->getDrumVoiceSettings (1).tuneSemi, 5.0f, 1.0e-4f);
+    const auto withDrums = util::parseJson (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1));
+    EXPECT_NEAR ((double) withDrums["drums"]["snare"]["tuneSemi"], 5.0, 1.0e-3);
+    EXPECT_EQ (undo().getUndoDescriptions().size() > 0, true);
+
+    EXPECT_EQ (inspector->getHeight(), 186) << "the docked inspector grows with DEEP";
+    testsupport::writeSnapshot (panel, "synth_inspector_studio_deep_1100x700");
+    panel.setSize (1920, 1080);
+    testsupport::writeSnapshot (panel, "synth_inspector_studio_deep_1920x1080");
+
+    // A reselection shows the stored overrides again.
+    panel.syncSynthPanelToSelectedTrack();
+    EXPECT_NEAR (studio().getDeepKnob ("chorusMix")->getValue(), 0.66, 1.0e-3);
+    EXPECT_NEAR (studio().getDrumVoice (1).tuneSemi, 5.0f, 1.0e-4f);
+}
+
+TEST_F (SynthStudioTest, UserPresetsAreSavedAndLoadedAsOneStep)
+{
+    drag (studio().getMacroKnob (1), 0.8);
+    studio().getMacroKnob (1).onDragEnd();
+    juce::String error;
+    ASSERT_TRUE (studio().saveUserPreset ("Fat Sub", &error)) << error;
+    const auto file = studio().getPresetStore().getFile();
+    EXPECT_TRUE (file.getFullPathName().startsWith (temp.getFolder().getFullPathName())) << "never the user's own file";
+    EXPECT_EQ (util::parseJsonFile (file)["format"].toString(), "synth_user_presets_v1");
+    const auto saved = studio().getPresetStore().load();
+    ASSERT_EQ (saved.size(), 1);
+
+    appState.getProjectState().resetSynthMacros (firstMidi + 1, true);
+    studio().getUserPresetChoice().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (undo().getUndoDescription(), "Load Synth User Preset");
+    EXPECT_NEAR ((double) track()[Project::synthMacroIds()[1]], 0.8, 1.0e-4);
+    EXPECT_EQ (track()[IDs::synthMacroSource].toString(), "user");
+    EXPECT_EQ (track()[IDs::synthUserPresetId].toString(), saved[0].id);
+    EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f);
+}
+
+TEST_F (SynthStudioTest, ThePoppedOutStudioSynthGrowsWithDeepAndChoosingTheDefaultVoiceLeavesIt)
+{
+    inspector->getPopOutButton().triggerClick();
+    testsupport::pumpMessages (5);
+    auto* window = panel.getSynthWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Orvane Studio Synth - Bass");
+    const int titleBar = window->getTitleBarHeight();
+    studio().setDeepOpen (true);
+    EXPECT_EQ (window->getHeight(), titleBar + 340);
+    testsupport::writeSnapshot (*window, "synth_window_studio_deep");
+    studio().setDeepOpen (false);
+    EXPECT_EQ (window->getHeight(), titleBar + 260);
+
+    panel.removeListener (&recorder); // no main component: the panel loads the slot itself
+    studio().getPresetChoice().setSelectedId (1, juce::sendNotificationSync); // the default voice
+    EXPECT_EQ (track()[IDs::instrumentId].toString(), bassPreset) << "the main component stores the choice";
+    EXPECT_NE (engine.getTrackInstrumentId (slot), bassPreset) << "the slot plays the default voice";
+    panel.addListener (&recorder);
+}
