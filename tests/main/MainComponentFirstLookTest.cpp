@@ -138,7 +138,7 @@ TEST (MainComponentFirstLook, TheInspectorsValuesTheAddButtonAndTheTopStatusFitA
     }
 }
 
-TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeard)
+TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnItsOwnDisplay)
 {
     struct Case
     {
@@ -194,8 +194,11 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeard)
     }
 }
 
-TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)
+TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoesOnItsOwnDisplay)
 {
+    // The conversation is mirrored into the home's threads file, which later windows would read.
+    testsupport::TempFolder home;
+    testsupport::ScopedHome scopedHome (home.getFolder());
     OfflineWindow fixture ({ 1100, 700 });
     auto& window = *fixture.window;
     auto* panel = window.getPromptPanel();
@@ -203,8 +206,7 @@ TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)
 
     // Chat: Return sends the composer's words to the agent, and the hint says so.
     auto& composer = panel->getComposerEditor();
-    // (Focus by a click into the composer is the first-use test's; this display may hand it back
-    // to the window.)
+    // (A click focusing the composer is the first-use test's; here the focus is handed over.)
     UserInput::click (composer);
     composer.grabKeyboardFocus();
     ASSERT_TRUE (runUntil ([&] { return composer.hasKeyboardFocus (false); }));
