@@ -12,8 +12,9 @@ from .jsonutil import as_bool, as_int, as_text
 
 
 class AgentService:
-    def __init__(self, send, store, home, rsi_status, log=lambda *_: None):
+    def __init__(self, send, store, home, rsi_status, log=lambda *_: None, acp_installed=False):
         self.send = send
+        self.acp_installed = acp_installed
         self.store = store
         self.home = home
         self.log = log
@@ -37,6 +38,9 @@ class AgentService:
     def _persist(self):
         self.store.put("agent_settings", self.settings)
 
+    def _installed(self, command):
+        return bool(command) and (self.acp_installed or shutil.which(command) is not None)
+
     def _instance(self, pid):
         return next((p for p in self.settings["provider_instances"] if p.get("provider_id") == pid), None)
 
@@ -47,7 +51,7 @@ class AgentService:
         if kind == LOCAL:
             return "ready"
         if kind == "acp_stdio":
-            if not inst.get("command") or shutil.which(inst["command"]) is None:
+            if not self._installed(inst.get("command")):
                 return "not_installed"
             return "ready" if inst["provider_id"] in self.settings["signed_in"] else "auth_required"
         if inst.get("requires_api_key", True) and inst["provider_id"] not in self.keys:
@@ -159,7 +163,7 @@ class AgentService:
                             "default_model": p["model_id"],
                             "auth_hint": "Sign in with the agent's login command" if p["driver_kind"] == "acp_stdio"
                             else "Paste an API key", "description": "Demo entry of the offline stand-in",
-                            "installed": shutil.which(p["command"]) is not None if p["command"] else False})
+                            "installed": self._installed(p["command"])})
         return {"entries": entries}
 
     def _update(self, req):

@@ -58,6 +58,8 @@ def parse_args(argv):
     p.add_argument("--no-fluidsynth", action="store_true", default=bool(env("HARMOBACK_NO_FLUIDSYNTH")),
                    help="always use the built-in renderer")
     p.add_argument("--simulate-local-gpu", action="store_true", help="report a local stem-server install")
+    p.add_argument("--acp-installed", action="store_true", default=bool(env("HARMOBACK_ACP_INSTALLED")),
+                   help="test hook: count every ACP host's command as installed, so its sign-in states can be reached")
     p.add_argument("--overdub-actions", default=env("HARMOBACK_OVERDUB_ACTIONS", ""), metavar="JSON",
                    help="a JSON array of DAW actions every vocal overdub reply carries")
     p.add_argument("--refuse-rpc", action="append", metavar="METHOD",
@@ -82,7 +84,8 @@ class Service:
         self.generator = Generator(self.transport.send, self.home, hooks, self.log)
         self.rsi = self.store.get("rsi_versions") or {"active_version": "standin-e4b-1",
                                                       "previous_stable_version": "none"}
-        self.agent = AgentService(self.transport.send, self.store, self.home, self.rsi_status, self.log)
+        self.agent = AgentService(self.transport.send, self.store, self.home, self.rsi_status, self.log,
+                                  acp_installed=args.acp_installed)
         self.pages = WebPages(args.web_port, self.home, self.log)
         self.agent.browser_info = self.pages.browser_info
         self.stems = StemService(self.store, self.home, args.simulate_local_gpu)

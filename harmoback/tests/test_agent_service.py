@@ -351,3 +351,24 @@ class ChunkedAgentTest(AgentTestBase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class InstalledAcpHostsTest(AgentTestBase):
+    extra = ("--no-fluidsynth", "--acp-installed")
+
+    def test_demo_host_walks_sign_in_to_ready(self):
+        b = self.backend
+        probe = lambda: b.request("/agent/provider/probe", {"provider_id": "demo_acp"},
+                                  "/agent/provider/probe_response",
+                                  lambda m: m.json.get("provider_id") == "demo_acp").json
+        first = probe()
+        self.assertEqual(first["auth_status"], "auth_required")
+        self.assertEqual(first["auth_methods"][0]["id"], "terminal_login")
+        snap = b.request("/agent/settings/get", "{}", "/agent/settings_response").json
+        host = next(p for p in snap["provider_instances"] if p["provider_id"] == "demo_acp")
+        self.assertEqual(host["auth_status"], "auth_required")
+        entries = b.request("/agent/registry/get", "{}", "/agent/registry_response").json["entries"]
+        self.assertEqual([e["installed"] for e in entries if e["driver_kind"] == "acp_stdio"], [True])
+        b.request("/agent/provider/login", {"provider_id": "demo_acp", "method_id": "terminal_login"},
+                  "/agent/provider/login_response")
+        self.assertEqual(probe()["auth_status"], "ready")

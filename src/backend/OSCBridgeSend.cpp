@@ -274,6 +274,10 @@ bool OSCBridge::loginProvider (const juce::String& providerId, const juce::Strin
 
 bool OSCBridge::setProviderKey (const juce::String& providerId, const juce::String& apiKey)
 {
+    // The port may have changed hands since the last pong, so it is looked at right before a key leaves.
+    if (refuseForeignPeer())
+        return false;
+
     return sendJson ("/agent/provider/key_set",
                      JsonObject().set ("provider_id", providerId).set ("api_key", apiKey).oneLine());
 }

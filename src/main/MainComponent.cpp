@@ -11,6 +11,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/StemRefineForwarding.h"
 #include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
@@ -332,7 +333,19 @@ void MainComponent::wirePromptPanel()
         if (safeThis != nullptr)
             safeThis->orchestrateVocalOverdub();
     };
-    // The repair, feedback, overdub and stem flows hook in here as they arrive.
+    // A stem the agent refined comes back as a neural-stem request, in place or as a new stem.
+    promptPanel->onRefineStemInPlace = [safeThis] (const PromptPanel::StemRefineContext& context,
+                                                   const juce::String& prompt, const juce::String& conditioning)
+    {
+        if (safeThis != nullptr)
+            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, true));
+    };
+    promptPanel->onNewStem = [safeThis] (const PromptPanel::StemRefineContext& context, const juce::String& prompt,
+                                         const juce::String& conditioning)
+    {
+        if (safeThis != nullptr)
+            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, false));
+    };
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
@@ -392,7 +405,7 @@ void MainComponent::wireWorkspace()
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)
-            safeThis->promptPanel->openAgentSettings (true);
+            safeThis->promptPanel->openProviderSetup();
     };
     workspace->onFxChainEdited = [safeThis] (const juce::String& key, const juce::Array<FXUnit>& units)
     {

@@ -363,7 +363,12 @@ void MainComponent::providerKeySetRequested (const juce::String& providerId, con
 {
     // A bridge that found another user's program on the backend port stays in Error, so the key
     // never reaches it.
-    sendWhileConnected ([&] (OSCBridge& bridge) { bridge.setProviderKey (providerId, key); });
+    bool refused = false;
+    sendWhileConnected ([&] (OSCBridge& bridge)
+                        { refused = ! bridge.setProviderKey (providerId, key) && bridge.getPeerProblem().isNotEmpty(); });
+
+    if (refused && promptPanel != nullptr)
+        promptPanel->showAgentSettingsStatus ("API key not sent: backend port is held by another user", true);
 }
 
 void MainComponent::providerKeyDeleteRequested (const juce::String& providerId)

@@ -185,3 +185,27 @@ TEST (ForeignUserPeer, JsonRpcCallsNeverReachAnotherUsersListener)
     EXPECT_EQ (response.errorCode, -32000);
     EXPECT_EQ (response.errorMessage, "JSON-RPC network transport disabled");
 }
+
+TEST (ForeignUserPeer, AKeyIsNotSentWhenThePortChangedHandsAfterConnecting)
+{
+    if (! canSwitchUsers())
+        GTEST_SKIP() << "needs root and /usr/bin/python3 to hold a port as another user";
+
+    const auto receivePort = testsupport::freeUdpPort();
+    auto ownPeer = std::make_unique<testsupport::FakeOscPeer> (receivePort);
+    const auto sendPort = ownPeer->getPort();
+    OSCBridge bridge (receivePort, sendPort, "127.0.0.1");
+    bridge.setTimings (testsupport::BridgeRig::fastTimings());
+    ASSERT_TRUE (bridge.connect());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Connected; }, 5000));
+    EXPECT_TRUE (bridge.setProviderKey ("demo_byok", "first-key"));
+
+    // Our backend goes away and another user's program takes its port before the next check.
+    ownPeer.reset();
+    ForeignPeer foreign (sendPort, receivePort);
+    ASSERT_TRUE (foreign.ready);
+    EXPECT_FALSE (bridge.setProviderKey ("demo_byok", "second-key"));
+    EXPECT_EQ (bridge.getConnectionState(), OSCBridge::Error);
+    EXPECT_EQ (bridge.getPeerProblem(),
+               "Port " + juce::String (sendPort) + " is held by another user's program - backend not used");
+}

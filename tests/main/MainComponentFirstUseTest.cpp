@@ -310,7 +310,11 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
 {
     auto& panel = *window->getPromptPanel();
 
-    for (const auto* text : { "History", "Settings" })
+    // The agent settings dialog is built: its button is live.
+    ASSERT_NE (testsupport::findButtonByText (panel, "Settings"), nullptr);
+    EXPECT_TRUE (testsupport::findButtonByText (panel, "Settings")->isEnabled());
+
+    for (const auto* text : { "History" })
     {
         SCOPED_TRACE (text);
         auto* button = testsupport::findButtonByText (panel, text);

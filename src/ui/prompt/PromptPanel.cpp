@@ -137,6 +137,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
 PromptPanel::~PromptPanel()
 {
     appState.removeListener (this);
+    closeAgentSettings();
 
     if (! threadsSaveSuppressed)
     {
@@ -185,7 +186,6 @@ void PromptPanel::createHeader()
     styleButton (settingsButton, Palette::trackBackground,
                  "Agent settings: providers and sign-in, neural stems, skills, tools, usage and privacy, memory");
     settingsButton.onClick = [this] { openAgentSettings (false); };
-    UI::markNotAvailableYet (settingsButton, "Agent settings");
     threadsButton.onClick = [this]
     {
         juce::PopupMenu menu;
@@ -563,18 +563,6 @@ void PromptPanel::setAttachSessionContext (bool attach, bool persist)
     }
 
     refreshContextButton();
-}
-
-void PromptPanel::openAgentSettings (bool)
-{
-    const auto projectId = juce::File::isAbsolutePath (appState.currentFile)
-                               ? juce::File (appState.currentFile).getFileNameWithoutExtension()
-                               : juce::String();
-
-    listeners.call ([] (Listener& l) { l.agentSettingsRequested(); });
-    listeners.call ([] (Listener& l) { l.agentUsageRequested(); });
-    listeners.call ([&projectId] (Listener& l) { l.agentMemoryRequested (projectId); });
-    listeners.call ([] (Listener& l) { l.registryRequested(); });
 }
 
 void PromptPanel::mouseDown (const juce::MouseEvent&)

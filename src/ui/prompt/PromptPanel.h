@@ -24,6 +24,7 @@
 using ProducerFeedbackPayload = PreferenceFeedback;
 struct AgentReply;
 struct AgentStreamEvent;
+class AgentSettingsDialogWindow;
 struct GenreMix;
 struct GenerationResult;
 struct ScorePlanRequest;
@@ -136,7 +137,26 @@ public:
     /** The roles result cards offer, from the project's track names. */
     void refreshStemRolesFromProject();
     void setStemRoles (const juce::StringArray& roles);
+    /** Opens the one agent settings dialog (or brings the open one back), replays the cached
+        replies into it and asks the backend for fresh ones. */
     void openAgentSettings (bool showFirstTab);
+    /** Asks the agent to write the prompt of one stem, or drafts one itself while the backend is offline. */
+    void requestStemRefine (const StemRefineContext& context);
+    /** The reply the panel gives a stem refine turn while the backend is offline. */
+    static AgentReply draftOfflineStemReply (const AgentChatRequest& request, const StemRefineContext& context);
+    /** The context of a stem refine turn by its request id; null for other turns. */
+    const StemRefineContext* findStemRefineRequest (const juce::String& requestId) const;
+    bool isStemRefinePending() const noexcept { return stemRefinePending; }
+    const StemRefineContext& getPendingStemRefine() const noexcept { return pendingStemRefine; }
+    /** The settings dialog on its providers page with the neural-stems section in view. */
+    void openProviderSetup();
+    void refreshAgentSettingsData();
+    void refreshAgentSettingsModelStatus();
+    /** Deletes the dialog; replies arriving later are only cached. */
+    void closeAgentSettings();
+    AgentSettingsDialogWindow* getAgentSettingsDialog() const noexcept { return settingsDialog; }
+    /** A status text in the open settings dialog; nothing while none is open. */
+    void showAgentSettingsStatus (const juce::String& text, bool isError);
 
     //==============================================================================
     // Prompt and options
@@ -240,7 +260,7 @@ public:
     /** The backend's replies for the agent settings, kept as received for the settings dialog. */
     struct SettingsReplies
     {
-        juce::String settings, usage, memories, registry, probe, login;
+        juce::String settings, usage, memories, registry, probe, login, modelStatus;
     };
     /** Rebuilds the provider box from an "/agent/providers" reply; a reply without providers changes nothing. */
     void handleAgentProviders (const juce::String& json);
@@ -412,6 +432,11 @@ private:
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;
+    AgentSettingsDialogWindow* settingsDialog = nullptr; // owned; deleted by closeAgentSettings
+    std::unordered_map<std::string, StemRefineContext> stemRefineRequests;
+    StemRefineContext pendingStemRefine;
+    bool stemRefinePending = false;
+    juce::String agentSettingsProjectId() const;
     std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
     void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
     void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus,

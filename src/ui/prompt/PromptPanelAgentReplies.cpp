@@ -78,10 +78,3 @@ void PromptPanel::handleAgentProviders (const juce::String& json)
 
     resized();
 }
-
-void PromptPanel::handleAgentSettings (const juce::String& json) { cachedSettingsReplies.settings = json; }
-void PromptPanel::handleAgentUsage (const juce::String& json) { cachedSettingsReplies.usage = json; }
-void PromptPanel::handleAgentMemories (const juce::String& json) { cachedSettingsReplies.memories = json; }
-void PromptPanel::handleProviderRegistry (const juce::String& json) { cachedSettingsReplies.registry = json; }
-void PromptPanel::handleProviderProbeResult (const juce::String& json) { cachedSettingsReplies.probe = json; }
-void PromptPanel::handleProviderLoginResult (const juce::String& json) { cachedSettingsReplies.login = json; }

@@ -1,0 +1,1 @@
+orvane_sources(StemRefineForwarding.cpp)

@@ -1,0 +1,14 @@
+orvane_sources(
+    AcpProviderRow.cpp
+    AgentSettingsContent.cpp
+    AgentSettingsDialogWindow.cpp
+    AgentSettingsPages.cpp
+    AgentSettingsStyle.cpp
+    ByokProviderRow.cpp
+    ProviderRowParts.cpp
+    PromptPanelSettingsDialog.cpp
+    ProviderInstanceText.cpp
+    ProvidersAuthTab.cpp
+    ProvidersAuthTabForms.cpp
+    ProvidersAuthTabLayout.cpp
+    RemovableToggleRow.cpp)

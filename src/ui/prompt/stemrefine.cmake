@@ -1,0 +1,3 @@
+orvane_sources(
+    PromptPanelStemRefine.cpp
+    StemDirectives.cpp)

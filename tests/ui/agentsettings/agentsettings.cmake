@@ -1,0 +1,4 @@
+orvane_tests(
+    AgentSettingsDialogTest.cpp
+    ProviderInstanceTextTest.cpp)
+orvane_tests(ProvidersAuthTabTest.cpp)

@@ -1,0 +1,3 @@
+orvane_tests(
+    PromptPanelStemRefineTest.cpp
+    StemDirectivesTest.cpp)
