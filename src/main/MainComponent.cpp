@@ -225,9 +225,7 @@ void MainComponent::createSidePanels()
     addChildComponent (*fxChainPanel);
 
     expansionBrowser = std::make_unique<ExpansionBrowserPanel>();
-    expansionBrowser->setCatalog (&audioEngine.getInstrumentCatalog());
-    expansionBrowser->setPackFilter ("__all__");
-    expansionBrowser->refreshCatalogView();
+    expansionBrowser->setInstrumentCatalog (&audioEngine.getInstrumentCatalog());
 
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);
@@ -641,6 +639,10 @@ void MainComponent::openToolWindow (int panelId)
     {
         openInstrumentLibraryWindow();
     }
+    else if (panelId == expansionPacksWindowId)
+    {
+        openExpansionPacksWindow();
+    }
     else if (panelId == scanVst3MenuId)
     {
         scanVst3Requested();
@@ -650,7 +652,7 @@ void MainComponent::openToolWindow (int panelId)
 bool MainComponent::canOpenToolWindow (int panelId)
 {
     return panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock || panelId == controlsWindowId
-           || panelId == scanVst3MenuId || panelId == instrumentLibraryWindowId;
+           || panelId == scanVst3MenuId || panelId == instrumentLibraryWindowId || panelId == expansionPacksWindowId;
 }
 
 void MainComponent::openControlsWindow()

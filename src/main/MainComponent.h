@@ -103,6 +103,7 @@ public:
         takeLanesDock = 5,
         controlsWindowId = 6,
         instrumentLibraryWindowId = 1,
+        expansionPacksWindowId = 3,
         scanVst3MenuId = 9
     };
 
@@ -183,6 +184,8 @@ public:
     void hideDockedPanels();
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
+    /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
+    void openExpansionPacksWindow();
     /** The Tools entries this window opens; the others are offered disabled. */
     static bool canOpenToolWindow (int panelId);
     /** Makes the "Generation Controls" window on first use and presents it. */
@@ -288,6 +291,8 @@ public:
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
     InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
     juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
+    ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
+    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
     TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
@@ -348,6 +353,8 @@ private:
     void loadSfzFileIntoTrack (int trackIndex, const juce::File& file);
     void sfzLoaded (int trackIndex, int slot, const juce::String& path, std::unique_ptr<hxv::SfzInstrument> instrument);
     void scanVst3Requested();
+    /** The catalogue's plug-in items from the host's list, saved. */
+    void syncPluginsIntoCatalogue();
     void refreshVst3Choices();
     void openTrackPluginEditor (int trackIndex);
     void createMasterReferenceSwitch();
@@ -409,6 +416,14 @@ private:
     void instrumentScanRequested() override;
     void instrumentFolderAdded (const juce::File& folder) override;
     void openInstrumentLibraryWindow();
+
+    // ExpansionBrowserPanel::Listener
+    void vst3ScanRequested() override;
+    void catalogPreferenceChanged (const juce::String& itemId) override;
+    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
+    void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
+    /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
+    int trackForChosenInstrument();
     /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
 

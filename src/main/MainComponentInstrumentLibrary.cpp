@@ -24,18 +24,8 @@ void MainComponent::openInstrumentLibraryWindow()
         instrumentBrowser->beginScan (false);
 }
 
-void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
+int MainComponent::trackForChosenInstrument()
 {
-    setStatusText ("Selected: " + entry.displayName);
-
-    const juce::File file (juce::File::isAbsolutePath (entry.absolutePath) ? entry.absolutePath : juce::String());
-    if (! file.existsAsFile())
-    {
-        setStatusText ("File not found: " + juce::File::createFileWithoutCheckingPath (entry.absolutePath).getFileName());
-        return;
-    }
-
-    // The selected track, or the first MIDI track when that is an audio track.
     auto& project = appState.getProjectState();
     int trackIndex = workspace != nullptr ? workspace->getSelectedTrackIndex() : 0;
     if (! project.getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTrack (trackIndex)))
@@ -50,9 +40,28 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
     {
         const auto added = project.addMidiTrack ({}, {}, true);
         if (! added.isValid())
-            return;
+            return -1;
         trackIndex = (int) added[IDs::index];
     }
+
+    return trackIndex;
+}
+
+void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
+{
+    setStatusText ("Selected: " + entry.displayName);
+
+    const juce::File file (juce::File::isAbsolutePath (entry.absolutePath) ? entry.absolutePath : juce::String());
+    if (! file.existsAsFile())
+    {
+        setStatusText ("File not found: " + juce::File::createFileWithoutCheckingPath (entry.absolutePath).getFileName());
+        return;
+    }
+
+    // The selected track, or the first MIDI track when that is an audio track.
+    const int trackIndex = trackForChosenInstrument();
+    if (trackIndex < 0)
+        return;
 
     trackInstrumentChangeRequested (trackIndex, "sample:" + file.getFullPathName());
     setStatusText ("Loaded " + entry.displayName + " to Track " + juce::String (trackIndex + 1) + " (Live Mix)");

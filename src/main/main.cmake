@@ -14,6 +14,7 @@ orvane_sources(
     MainComponentFiles.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
+    MainComponentExpansionBrowser.cpp
     MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp
     MainComponentPlugins.cpp

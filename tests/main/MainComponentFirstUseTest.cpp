@@ -335,7 +335,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
     auto& bass = header ("Bass");
     const MenuCase menus[] = {
         { "Tools", [&] { UserInput::click (transport.toolsButton); },
-          { "Expansions", "Mastering Suite", "Spectrum / Tonal Balance" }, "Mixer" },
+          { "Mastering Suite", "Spectrum / Tonal Balance" }, "Mixer" },
         { "instrument picker", [&] { UserInput::click (bass.instrumentCombo); },
           { "Load SF2/SoundFont..." }, {} },
     };

@@ -13,6 +13,7 @@ orvane_tests(
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
     MainComponentControlsTest.cpp
+    MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
     MainComponentFirstLookTest.cpp
@@ -21,6 +22,7 @@ orvane_tests(
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
     MainComponentReferenceStandInTest.cpp

@@ -144,8 +144,90 @@ void MpcPadSampler::renderBlock (juce::AudioBuffer<float>& buffer, int startSamp
         }
     }
 
+    renderPreviewLocked (left, right, numSamples);
     padVoicesInLastBlock = anyVoice;
     recountLocked();
+}
+
+void MpcPadSampler::renderPreviewLocked (float* left, float* right, int numSamples) noexcept
+{
+    auto& p = preview;
+
+    if (p.sample == nullptr || ! previewSounding.load())
+        return;
+
+    const auto& data = *p.sample;
+    const auto* src0 = data.getReadPointer (0);
+    const auto* src1 = data.getNumChannels() > 1 ? data.getReadPointer (1) : src0;
+    const auto last = data.getNumSamples() - 1;
+    const auto fade = (double) juce::jmax (1, p.fadeLength) * p.step;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (p.position >= p.endPosition)
+        {
+            previewSounding = false;
+            return;
+        }
+
+        const auto index = juce::jlimit (0, last, (int) p.position);
+        const auto frac = (float) (p.position - index);
+        const auto next = juce::jmin (index + 1, last);
+        const auto edge = juce::jmin (p.position - p.startPosition, p.endPosition - p.position);
+        const auto e = p.gain * (float) juce::jlimit (0.0, 1.0, edge / fade);
+        const auto l = (src0[index] + (src0[next] - src0[index]) * frac) * e;
+        const auto r = (src1[index] + (src1[next] - src1[index]) * frac) * e;
+
+        if (right != nullptr)
+        {
+            left[i] += l;
+            right[i] += r;
+        }
+        else
+        {
+            left[i] += (l + r) * 0.5f;
+        }
+
+        p.position += p.step;
+    }
+}
+
+void MpcPadSampler::startPreview (PadSampleData sample, juce::int64 start, juce::int64 end, double rateRatio,
+                                  float gain, double fadeMs)
+{
+    if (sample == nullptr || sample->getNumSamples() < 2)
+    {
+        stopPreview();
+        return;
+    }
+
+    const auto frames = (juce::int64) sample->getNumSamples();
+    start = juce::jlimit ((juce::int64) 0, frames - 1, start);
+    end = end > start && end <= frames ? end : frames;
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    PadSampleData old;
+    {
+        const juce::ScopedLock sl (lock);
+        old = std::move (preview.sample);
+        preview.sample = std::move (sample);
+        preview.startPosition = preview.position = (double) start;
+        preview.endPosition = (double) end;
+        preview.step = juce::jlimit (0.1, 8.0, rateRatio);
+        preview.gain = juce::jlimit (0.0f, 1.5f, gain);
+        preview.fadeLength = juce::jmax (16, (int) (fadeMs * 0.001 * rate));
+        previewSounding = true;
+    }
+}
+
+void MpcPadSampler::stopPreview()
+{
+    PadSampleData old;
+    {
+        const juce::ScopedLock sl (lock);
+        old = std::move (preview.sample);
+        previewSounding = false;
+    }
 }
 
 double MpcPadSampler::getPadPlaybackSeconds (int pad) const

@@ -87,6 +87,12 @@ public:
     bool hadPadVoicesInLastBlock() const noexcept { return padVoicesInLastBlock.load(); }
     bool hasSoundingVoices() const noexcept { return activeVoiceCount.load() > 0; }
     bool isPreviewSounding() const noexcept { return previewSounding.load(); }
+    /** Plays frames [start, end) of a sample on the preview voice, replacing what it played: the
+        rate ratio is clamped to 0.1..8, the gain to 0..1.5, with a fade of fadeMs (at least 16
+        samples) at both ends. The replaced sample is released after the lock is left. */
+    void startPreview (PadSampleData sample, juce::int64 start, juce::int64 end, double rateRatio, float gain,
+                       double fadeMs);
+    void stopPreview();
     bool isSounding() const noexcept { return hasSoundingVoices() || isPreviewSounding(); }
 
     static MpcPadSettings defaultPadSettings (int pad);
@@ -114,6 +120,16 @@ private:
         int fadeRemaining = 0, fadeLength = 0; // a choke fade runs while fadeLength > 0
     };
 
+    struct PreviewVoice
+    {
+        PadSampleData sample;
+        double position = 0.0, step = 1.0, endPosition = 0.0, startPosition = 0.0;
+        float gain = 0.0f;
+        int fadeLength = 16;
+    };
+
+    void renderPreviewLocked (float* left, float* right, int numSamples) noexcept;
+
     bool startVoiceLocked (int pad, float velocity, float tune, float decayMs, float cutoffHz);
     void chokeLocked (int pad);
     void startFadeLocked (Voice& voice) noexcept;
@@ -123,6 +139,7 @@ private:
     mutable juce::CriticalSection lock;
     std::array<Pad, numPads> pads;
     std::array<Voice, numVoices> voices;
+    PreviewVoice preview;
     juce::uint64 voiceStamp = 0;
     double sampleRate = 44100.0;
     std::atomic<int> activeVoiceCount { 0 };

@@ -1,5 +1,6 @@
 orvane_sources(
     AudioEnginePads.cpp
+    ChopSliceDetection.cpp
     MpcPadSampler.cpp
     MpcNoteRepeat.cpp
     MpcPadSettings.cpp

@@ -33,16 +33,6 @@ double finiteOr (double value, double fallback)
 }
 } // namespace
 
-juce::String normaliseConditioningMode (const juce::String& mode)
-{
-    const auto m = mode.trim().toLowerCase();
-
-    if (m == "drums_bass_only" || m == "full_mix" || m == "prompt_only" || m == "rhythm_bed")
-        return m;
-
-    return m == "none" ? "prompt_only" : "rhythm_bed";
-}
-
 juce::String normaliseTonic (const juce::String& text)
 {
     if (text.isEmpty())
@@ -125,44 +115,6 @@ juce::String formatRoleName (const juce::String& role)
     return name.isEmpty() ? "Lead" : name;
 }
 
-bool isLeadStemRole (const juce::String& role)
-{
-    static const juce::StringArray leadRoles { "brass", "strings", "lead", "solo", "synth_lead",
-                                               "guitar", "woodwinds", "vocal_texture", "choir" };
-    return leadRoles.contains (role.trim().toLowerCase());
-}
-
-StemConditioningDefaults stemConditioningDefaults (const juce::String& role, const juce::String& bedFollowText,
-                                                   const juce::String& modeText)
-{
-    auto bedFollow = bedFollowText.trim().toLowerCase();
-
-    if (bedFollow != "independent" && bedFollow != "tight")
-        bedFollow = "balanced";
-
-    const auto mode = normaliseConditioningMode (modeText);
-
-    if (mode == "prompt_only")
-        return { bedFollow, 0.0, 10.0 };
-
-    const bool lead = isLeadStemRole (role);
-    StemConditioningDefaults d { bedFollow, 0.0, 0.0 };
-
-    if (bedFollow == "independent")
-        d.mixLevel = 0.15, d.guidance = 14.5;
-    else if (bedFollow == "tight")
-        d.mixLevel = lead ? 0.40 : 0.55, d.guidance = lead ? 12.5 : 11.5;
-    else
-        d.mixLevel = lead ? 0.25 : 0.35, d.guidance = lead ? 13.5 : 12.0;
-
-    if (mode == "full_mix")
-        d.mixLevel = juce::jmin (d.mixLevel, 0.2);
-    else if (mode == "rhythm_bed" && lead)
-        d.mixLevel = juce::jmin (d.mixLevel, 0.22);
-
-    return d;
-}
-
 juce::String resolveStemGenre (const juce::String& resultGenre, const juce::String& requestGenre,
                                const juce::String& requestPrompt, const juce::String& stemPrompt)
 {
@@ -199,24 +151,24 @@ juce::String buildStemGenerateRequest (const VisualizationPanel::NeuralStemUiReq
     const auto mode = normaliseConditioningMode (request.conditioningMode);
     const auto key = parseKeyText (keyText, "minor");
     const bool conditioned = mode != "prompt_only" && bedFile != juce::File() && bedFile.existsAsFile();
-    const auto defaults = stemConditioningDefaults (role, request.bedFollow, mode);
+    const auto defaults = computeNeuralStemBedProfile (role, request.bedFollow, mode);
 
     double mix = 0.0;
 
     if (conditioned)
     {
         const double given = finiteOr (request.conditioningMixLevel, -1.0);
-        mix = given >= 0.0 ? juce::jlimit (0.0, 1.0, given) : defaults.mixLevel;
+        mix = given >= 0.0 ? juce::jlimit (0.0, 1.0, given) : defaults.conditioningMixLevel;
 
         if (mode == "full_mix")
             mix = juce::jmin (mix, 0.2);
-        else if (mode == "rhythm_bed" && isLeadStemRole (role))
+        else if (mode == "rhythm_bed" && isMelodicStemRole (role))
             mix = juce::jmin (mix, 0.22);
     }
 
     const double givenGuidance = finiteOr (request.guidanceScale, -1.0);
     const double guidance = givenGuidance >= 0.0 ? juce::jlimit (0.0, 30.0, givenGuidance)
-                                                 : (conditioned ? defaults.guidance : 10.0);
+                                                 : (conditioned ? defaults.guidanceScale : 10.0);
 
     const int seed = request.seed >= 1 ? request.seed : 1 + juce::Random::getSystemRandom().nextInt (2147483646);
 

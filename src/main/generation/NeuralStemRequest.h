@@ -1,15 +1,12 @@
 #pragma once
 
 #include "backend/JsonRpcClient.h"
+#include "ui/workspace/NeuralStemConditioning.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <juce_core/juce_core.h>
 
 /** The texts and request bodies of a neural stem job: pure, any thread. */
-
-/** "drums_bass_only", "full_mix", "prompt_only" and "rhythm_bed" stay; "none" is "prompt_only";
-    anything else (empty too) is "rhythm_bed". */
-juce::String normaliseConditioningMode (const juce::String& mode);
 
 /** "C" for an empty text; else its first character upper-cased, cut to 16 characters. */
 juce::String normaliseTonic (const juce::String& text);
@@ -29,20 +26,6 @@ bool isAutoGenre (const juce::String& genre);
 
 /** "vocal_texture" gives "Vocal Texture"; an empty role "Lead". */
 juce::String formatRoleName (const juce::String& role);
-
-/** Roles that carry a melody line, which a dense bed would swamp. */
-bool isLeadStemRole (const juce::String& role);
-
-struct StemConditioningDefaults
-{
-    juce::String bedFollow;
-    double mixLevel = 0.0;
-    double guidance = 10.0;
-};
-
-/** The mix level and guidance a stem gets when the request leaves them to us. */
-StemConditioningDefaults stemConditioningDefaults (const juce::String& role, const juce::String& bedFollow,
-                                                   const juce::String& mode);
 
 /** The genre the stem is asked for: the last result's, then the last request's, unless automatic;
     else "cinematic" for orchestral words in the prompts, else whichever of the two is not empty. */

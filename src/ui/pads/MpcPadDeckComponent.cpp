@@ -13,6 +13,20 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
     : engine (audioEngine)
     , project (projectState)
 {
+    addChildComponent (chopView);
+    chopView.onClose = [this] { closeChopEditor(); };
+    chopView.onSliceClicked = [this] (int slice)
+    {
+        const auto& slices = chopView.getSlices();
+
+        if (!juce::isPositiveAndBelow (slice, (int) slices.size()))
+            return;
+
+        const double engineRate = engine.getSampleRate() > 0.0 ? engine.getSampleRate() : 44100.0;
+        engine.getPreviewSampler().startPreview (chopView.getSample(), slices[(size_t) slice].first,
+                                                 slices[(size_t) slice].second,
+                                                 chopView.getSampleRate() / engineRate, 0.9f, 3.0);
+    };
     stepButton.setClickingTogglesState (true);
     stepButton.setTooltip ("Step input: each pad writes a note at the playhead and moves it one grid step on.");
     repeatButton.setClickingTogglesState (true);
@@ -76,8 +90,37 @@ void MpcPadDeckComponent::resized()
     swingSlider.setBounds (row);
     area.removeFromTop (6);
     area.removeFromBottom (18); // the status line
+
+    if (chopView.isVisible())
+    {
+        chopView.setBounds (area.removeFromTop (juce::jlimit (80, 160, area.getHeight() / 3)));
+        area.removeFromTop (4);
+    }
     const int size = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()) / 4);
     padArea = juce::Rectangle<int> (size * 4, size * 4).withCentre (area.getCentre());
+}
+
+void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, double sampleRate,
+                                                  std::vector<hxv::ChopSliceRange> slices, double tempo,
+                                                  const juce::String& title)
+{
+    chopView.setSample (std::move (sample), sampleRate, std::move (slices), tempo, title);
+    chopView.setVisible (true);
+    setStatusMessage (title);
+    resized();
+    repaint();
+}
+
+void MpcPadDeckComponent::closeChopEditor()
+{
+    if (!chopView.isVisible())
+        return;
+
+    engine.getPreviewSampler().stopPreview();
+    chopView.setVisible (false);
+    chopView.setSample (nullptr, 44100.0, {}, 120.0, {});
+    resized();
+    repaint();
 }
 
 juce::Rectangle<int> MpcPadDeckComponent::getPadBounds (int pad) const

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
+#include "ui/pads/MpcSampleChopView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -62,8 +63,14 @@ public:
     bool wantsComputerKeys() const;
 
     bool isChopEditorPoppedOut() const noexcept { return false; }
-    /** The deck's sample chop editor; this deck has none yet. */
+    /** The deck's grab-from-address editor; this deck has none yet. */
     bool hasChopEditor() const noexcept { return false; }
+    /** Shows a sample with its slices in the deck's chop editor, above the pads. */
+    void openSampleInChopEditor (hxv::PadSampleData sample, double sampleRate,
+                                 std::vector<hxv::ChopSliceRange> slices, double tempo, const juce::String& title);
+    void closeChopEditor();
+    bool isChopEditorOpen() const noexcept { return chopView.isVisible(); }
+    MpcSampleChopView& getChopView() noexcept { return chopView; }
 
     void setRecordSwitch (bool on) { recordOn = on; }
     bool isRecordOn() const noexcept { return recordOn; }
@@ -150,6 +157,7 @@ private:
     juce::ComboBox divisionChoice;
     juce::Slider swingSlider{ juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
     juce::Rectangle<int> padArea;
+    MpcSampleChopView chopView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadDeckComponent)
 };

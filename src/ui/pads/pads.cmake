@@ -1,4 +1,5 @@
 orvane_sources(
     LiveCaptureBar.cpp
     MpcPadDeckComponent.cpp
-    MpcSampleCaptureSession.cpp)
+    MpcSampleCaptureSession.cpp
+    MpcSampleChopView.cpp)

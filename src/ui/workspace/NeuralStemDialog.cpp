@@ -1,6 +1,7 @@
 #include "ui/workspace/NeuralStemDialog.h"
 
 #include "ui/Palette.h"
+#include "ui/workspace/NeuralStemConditioning.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ juce::String conditioningKey (int id)
     }
 }
 
-juce::String bedFollowKey (int id)
+juce::String followKeyOf (int id)
 {
     switch (id)
     {
@@ -27,6 +28,11 @@ juce::String bedFollowKey (int id)
         case 3: return "tight";
         default: return "balanced";
     }
+}
+
+int conditioningIdOf (const juce::String& mode)
+{
+    return mode == "drums_bass_only" ? 1 : mode == "rhythm_bed" ? 2 : mode == "full_mix" ? 3 : promptOnlyId;
 }
 
 void styleLabel (juce::Label& label, const juce::String& text)
@@ -51,14 +57,16 @@ void styleEditor (juce::TextEditor& editor)
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff5a5a5a));
 }
 
-int readNumber (const juce::TextEditor& editor, int fallback)
+/** The leading digits of the trimmed text; 0 when there are none. */
+int readNumber (const juce::TextEditor& editor)
 {
-    const auto text = editor.getText().trim();
-    return text.containsOnly ("0123456789") && text.isNotEmpty() ? text.getIntValue() : fallback;
+    return editor.getText().trim().initialSectionContainingOnly ("0123456789").getIntValue();
 }
 } // namespace
 
-NeuralStemDialog::NeuralStemDialog (int startBar, int bars)
+NeuralStemDialog::NeuralStemDialog (int startBar, int bars, const juce::String& songStyle, Describer describe,
+                                    Matcher match)
+    : style (songStyle), describer (std::move (describe)), matcher (std::move (match))
 {
     styleLabel (roleLabel, "Stem Role");
     styleLabel (conditioningLabel, "Conditioning");
@@ -77,7 +85,13 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars)
     conditioningChoice.addItem ("All Other Tracks (Mutes Role - May Bleed Keys/Pads)", 2);
     conditioningChoice.addItem ("Full Current Mix (Heavy Remix - High Bleed)", 3);
     conditioningChoice.setSelectedId (promptOnlyId, juce::dontSendNotification);
-    conditioningChoice.onChange = [this] { refreshBedFollow(); };
+    conditioningChoice.onChange = [this]
+    {
+        conditioningTouched = true;
+        refreshBedFollow();
+        refreshInfo();
+    };
+    roleChoice.onChange = [this] { roleChanged(); };
 
     bedFollowChoice.addItem ("Balanced (Recommended)", 1);
     bedFollowChoice.addItem ("Independent Timbre (Lowest Bleed)", 2);
@@ -87,7 +101,13 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars)
     {
         if (bedFollowChoice.getSelectedId() > 0)
             lastBedFollowId = bedFollowChoice.getSelectedId();
+
+        refreshInfo();
     };
+
+    infoLabel.setFont (juce::Font (10.5f));
+    infoLabel.setJustificationType (juce::Justification::topLeft);
+    infoLabel.setMinimumHorizontalScale (1.0f);
 
     for (auto* box : { &roleChoice, &conditioningChoice, &bedFollowChoice })
         styleChoice (*box);
@@ -97,6 +117,7 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars)
     promptEditor.setScrollbarsShown (true);
     promptEditor.setTextToShowWhenEmpty ("Describe the neural stem timbre, phrasing, and space...",
                                          Palette::colour (Palette::secondaryText).withAlpha (0.75f));
+    promptEditor.setText (defaultNeuralStemPrompt (roleKey(), style), false);
     startBarEditor.setInputRestrictions (4, "0123456789");
     startBarEditor.setText (juce::String (juce::jmax (1, startBar)), false);
     lengthEditor.setInputRestrictions (3, "0123456789");
@@ -105,7 +126,6 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars)
     for (auto* editor : { &promptEditor, &startBarEditor, &lengthEditor })
         styleEditor (*editor);
 
-    muteToggle.setToggleState (true, juce::dontSendNotification);
     muteToggle.setColour (juce::ToggleButton::textColourId, Palette::colour (Palette::primaryText));
     muteToggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff00d4aa));
     muteToggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff686874));
@@ -116,7 +136,7 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars)
         button->setColour (juce::TextButton::textColourOffId, Palette::colour (Palette::primaryText));
     }
 
-    generateButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff00d4aa).darker (0.38f));
+    generateButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff00997b));
     generateButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
 
     settingsButton.onClick = [this]
@@ -137,37 +157,126 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars)
 
     for (juce::Component* child : std::initializer_list<juce::Component*>{
              &roleLabel, &roleChoice, &conditioningLabel, &conditioningChoice, &bedFollowLabel, &bedFollowChoice,
-             &promptLabel, &promptEditor, &startBarLabel, &startBarEditor, &lengthLabel, &lengthEditor, &muteToggle,
+             &infoLabel, &promptLabel, &promptEditor, &startBarLabel, &startBarEditor, &lengthLabel, &lengthEditor, &muteToggle,
              &settingsButton, &cancelButton, &generateButton })
         addAndMakeVisible (child);
 
+    applyRoleDefaults();
     refreshBedFollow();
+    refreshInfo();
+    refreshMuteToggle();
     setSize (488, 408);
+}
+
+juce::String NeuralStemDialog::roleKey() const
+{
+    const int id = roleChoice.getSelectedId();
+    return id >= 1 && id <= 7 ? juce::String (roleKeys[id - 1]) : juce::String ("strings");
+}
+
+juce::String NeuralStemDialog::modeKey() const { return conditioningKey (conditioningChoice.getSelectedId()); }
+
+juce::String NeuralStemDialog::bedFollowKey() const
+{
+    const int id = bedFollowChoice.getSelectedId();
+    return followKeyOf (id > 0 ? id : lastBedFollowId);
+}
+
+void NeuralStemDialog::roleChanged()
+{
+    // A prompt the user wrote stays; an untouched default follows the role.
+    if (isDefaultNeuralStemPrompt (promptEditor.getText(), style))
+        promptEditor.setText (defaultNeuralStemPrompt (roleKey(), style), false);
+
+    if (!conditioningTouched)
+        applyRoleDefaults();
+
+    refreshBedFollow();
+    refreshInfo();
+    refreshMuteToggle();
+}
+
+void NeuralStemDialog::applyRoleDefaults()
+{
+    const auto defaults = neuralStemRoleDefaults (roleKey(), bedFollowKey());
+    conditioningChoice.setSelectedId (conditioningIdOf (defaults.conditioningMode), juce::dontSendNotification);
+}
+
+void NeuralStemDialog::refreshInfo()
+{
+    const auto mode = modeKey();
+    const auto text = describer != nullptr ? describer (roleKey(), mode, bedFollowKey())
+                                           : juce::String (VisualizationPanel::promptOnlyConditioningText);
+    infoLabel.setText (text, juce::dontSendNotification);
+    infoLabel.setTooltip (text);
+    infoLabel.setColour (juce::Label::textColourId, juce::Colour (mode == "rhythm_bed" || mode == "full_mix"
+                                                                       ? 0xffffb74d
+                                                                       : 0xffa6a6b2));
+}
+
+void NeuralStemDialog::refreshMuteToggle()
+{
+    const auto names = matcher != nullptr ? matcher (roleKey()) : juce::StringArray();
+
+    if (!names.isEmpty())
+    {
+        muteToggle.setButtonText ("Mute matching MIDI track when stem lands (" + names.joinIntoString (", ") + ")");
+        muteToggle.setTooltip ("Mutes " + names.joinIntoString (", ")
+                               + " and switches to Live Mix if Master WAV is active so the mute is audible; Ctrl+Z to "
+                                 "undo.");
+        muteToggle.setEnabled (true);
+        muteToggle.setToggleState (true, juce::dontSendNotification);
+    }
+    else
+    {
+        muteToggle.setButtonText ("Mute matching MIDI track (no matching MIDI track in this song)");
+        muteToggle.setTooltip ("No unmuted MIDI track in this song matches the selected stem role.");
+        muteToggle.setEnabled (false);
+        muteToggle.setToggleState (false, juce::dontSendNotification);
+    }
 }
 
 void NeuralStemDialog::refreshBedFollow()
 {
     // Prompt Only sends no audio bed, so there is nothing to follow.
-    const bool promptOnly = conditioningChoice.getSelectedId() == promptOnlyId;
-    bedFollowChoice.setEnabled (!promptOnly);
+    if (modeKey() != "prompt_only")
+    {
+        bedFollowChoice.setEnabled (true);
 
-    if (promptOnly)
-        bedFollowChoice.setSelectedId (0, juce::dontSendNotification);
-    else
-        bedFollowChoice.setSelectedId (lastBedFollowId, juce::dontSendNotification);
+        if (bedFollowChoice.getSelectedId() == 0)
+            bedFollowChoice.setSelectedId (juce::jlimit (1, 3, lastBedFollowId), juce::dontSendNotification);
+
+        bedFollowLabel.setAlpha (1.0f);
+        return;
+    }
+
+    if (bedFollowChoice.getSelectedId() > 0)
+        lastBedFollowId = bedFollowChoice.getSelectedId();
+
+    bedFollowChoice.setSelectedId (0, juce::dontSendNotification);
+    bedFollowChoice.setTextWhenNothingSelected ("N/A in Prompt Only mode");
+    bedFollowChoice.setEnabled (false);
+    bedFollowLabel.setAlpha (0.55f);
 }
 
 VisualizationPanel::NeuralStemUiRequest NeuralStemDialog::buildRequest() const
 {
     VisualizationPanel::NeuralStemUiRequest request;
-    request.role = roleKeys[juce::jlimit (1, 7, roleChoice.getSelectedId()) - 1];
+    request.role = roleKey();
     request.prompt = promptEditor.getText().trim();
-    request.startBar = juce::jmax (1, readNumber (startBarEditor, 1));
-    request.bars = juce::jlimit (1, 32, readNumber (lengthEditor, 8));
-    request.conditioningMode = conditioningKey (conditioningChoice.getSelectedId());
-    request.muteMatchingMidiTrack = muteToggle.getToggleState();
-    request.bedFollow = bedFollowKey (bedFollowChoice.getSelectedId() > 0 ? bedFollowChoice.getSelectedId()
-                                                                          : lastBedFollowId);
+
+    if (request.prompt.isEmpty())
+        request.prompt = defaultNeuralStemPrompt (request.role, style);
+
+    request.startBar = juce::jmax (1, readNumber (startBarEditor));
+    const int bars = readNumber (lengthEditor);
+    request.bars = bars <= 0 ? 8 : juce::jmin (32, bars);
+    request.conditioningMode = modeKey();
+    request.bedFollow = bedFollowKey();
+    const auto profile = computeNeuralStemBedProfile (request.role, request.bedFollow, request.conditioningMode);
+    request.conditioningMixLevel = profile.conditioningMixLevel;
+    request.guidanceScale = profile.guidanceScale;
+    request.muteMatchingMidiTrack = muteToggle.isEnabled() && muteToggle.getToggleState();
     return request;
 }
 
@@ -175,32 +284,42 @@ void NeuralStemDialog::paint (juce::Graphics& g) { g.fillAll (Palette::colour (P
 
 void NeuralStemDialog::resized()
 {
-    auto area = getLocalBounds().reduced (14);
-    const auto row = [&area] (juce::Label& label, juce::Component& control, int height)
+    auto area = getLocalBounds().reduced (14, 12);
+    const auto choiceRow = [&area] (juce::Label& label, juce::Component& control)
     {
-        label.setBounds (area.removeFromTop (18));
-        control.setBounds (area.removeFromTop (height));
-        area.removeFromTop (6);
+        auto row = area.removeFromTop (24);
+        label.setBounds (row.removeFromLeft (88));
+        row.removeFromLeft (8);
+        control.setBounds (row);
     };
 
-    row (roleLabel, roleChoice, 24);
-    row (conditioningLabel, conditioningChoice, 24);
-    row (bedFollowLabel, bedFollowChoice, 24);
-    row (promptLabel, promptEditor, 70);
-
-    auto numbers = area.removeFromTop (42);
-    auto left = numbers.removeFromLeft (numbers.getWidth() / 2 - 6);
-    numbers.removeFromLeft (12);
-    startBarLabel.setBounds (left.removeFromTop (18));
-    startBarEditor.setBounds (left.removeFromTop (24));
-    lengthLabel.setBounds (numbers.removeFromTop (18));
-    lengthEditor.setBounds (numbers.removeFromTop (24));
+    choiceRow (roleLabel, roleChoice);
+    area.removeFromTop (8);
+    choiceRow (conditioningLabel, conditioningChoice);
+    area.removeFromTop (8);
+    choiceRow (bedFollowLabel, bedFollowChoice);
     area.removeFromTop (6);
-    muteToggle.setBounds (area.removeFromTop (24));
+    infoLabel.setBounds (area.removeFromTop (42));
+    area.removeFromTop (8);
+    promptLabel.setBounds (area.removeFromTop (18));
+    area.removeFromTop (4);
+    promptEditor.setBounds (area.removeFromTop (68));
+    area.removeFromTop (10);
 
-    auto buttons = area.removeFromBottom (30);
-    generateButton.setBounds (buttons.removeFromRight (130));
+    auto bars = area.removeFromTop (24);
+    startBarLabel.setBounds (bars.removeFromLeft (64));
+    bars.removeFromLeft (6);
+    startBarEditor.setBounds (bars.removeFromLeft (68));
+    bars.removeFromLeft (14);
+    lengthLabel.setBounds (bars.removeFromLeft (148));
+    bars.removeFromLeft (6);
+    lengthEditor.setBounds (bars.removeFromLeft (68));
+    area.removeFromTop (10);
+    muteToggle.setBounds (area.removeFromTop (26));
+
+    auto buttons = area.removeFromBottom (28);
+    settingsButton.setBounds (buttons.removeFromLeft (120));
+    generateButton.setBounds (buttons.removeFromRight (122));
     buttons.removeFromRight (8);
-    cancelButton.setBounds (buttons.removeFromRight (90));
-    settingsButton.setBounds (buttons.removeFromLeft (130));
+    cancelButton.setBounds (buttons.removeFromRight (78));
 }

@@ -11,7 +11,14 @@
 class NeuralStemDialog : public juce::Component
 {
 public:
-    NeuralStemDialog (int startBar, int bars);
+    using Describer = std::function<juce::String (const juce::String& role, const juce::String& mode,
+                                                  const juce::String& bedFollow)>;
+    using Matcher = std::function<juce::StringArray (const juce::String& role)>;
+
+    /** style is the song's genre, for the default prompts; the describer and the matcher read the
+        song for the info text and the mute toggle. */
+    NeuralStemDialog (int startBar, int bars, const juce::String& style = {}, Describer describer = nullptr,
+                      Matcher matcher = nullptr);
 
     std::function<void (const VisualizationPanel::NeuralStemUiRequest&)> onGenerate;
     std::function<void()> onOpenSettings;
@@ -27,6 +34,9 @@ public:
     juce::TextEditor& getStartBarEditor() noexcept { return startBarEditor; }
     juce::TextEditor& getLengthEditor() noexcept { return lengthEditor; }
     juce::ToggleButton& getMuteToggle() noexcept { return muteToggle; }
+    juce::Label& getInfoLabel() noexcept { return infoLabel; }
+    juce::Label& getBedFollowLabel() noexcept { return bedFollowLabel; }
+    bool isConditioningTouched() const noexcept { return conditioningTouched; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getSettingsButton() noexcept { return settingsButton; }
@@ -35,12 +45,24 @@ public:
     void resized() override;
 
 private:
+    juce::String roleKey() const;
+    juce::String modeKey() const;
+    juce::String bedFollowKey() const;
+    void roleChanged();
+    void applyRoleDefaults();
     void refreshBedFollow();
+    void refreshInfo();
+    void refreshMuteToggle();
 
-    juce::Label roleLabel, conditioningLabel, bedFollowLabel, promptLabel, startBarLabel, lengthLabel;
+    juce::String style;
+    Describer describer;
+    Matcher matcher;
+    bool conditioningTouched = false;
+
+    juce::Label roleLabel, conditioningLabel, bedFollowLabel, infoLabel, promptLabel, startBarLabel, lengthLabel;
     juce::ComboBox roleChoice, conditioningChoice, bedFollowChoice;
     juce::TextEditor promptEditor, startBarEditor, lengthEditor;
-    juce::ToggleButton muteToggle{ "Mute matching MIDI tracks when the stem lands" };
+    juce::ToggleButton muteToggle;
     juce::TextButton settingsButton{ "Stem Settings..." }, cancelButton{ "Cancel" }, generateButton{ "Generate Stem" };
     int lastBedFollowId = 1;
 

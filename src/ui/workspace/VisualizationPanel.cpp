@@ -11,6 +11,7 @@
 #include "ui/Palette.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/inspectors/AudioStemInspector.h"
+#include "ui/inspectors/StemStudioPopOutContent.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mastering/SpectrumComponent.h"
@@ -194,6 +195,7 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     addChildComponent (*deviceStrip);
 
     installChildCallbacks();
+    installStemCallbacks();
 
     projectTree = project.getTree();
     projectTree.addListener (this);
@@ -225,6 +227,19 @@ VisualizationPanel::~VisualizationPanel()
     projectTree.removeListener (this);
     removeChildCallbacks();
     neuralStemWindow.reset();
+
+    if (stemStudioWindow != nullptr)
+    {
+        stemStudioWindow->onCloseButtonPressed = nullptr;
+        stemStudioWindow->clearContentComponent();
+        stemStudioWindow.reset();
+    }
+
+    if (stemStudioContent != nullptr)
+    {
+        stemStudioContent->releaseInspector();
+        stemStudioContent.reset();
+    }
 
     if (synthWindow != nullptr)
     {

@@ -10,6 +10,9 @@
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/workspace/StemChopSource.h"
+#include "ui/inspectors/AudioStemInspector.h"
+#include "engine/pads/ChopSliceDetection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,8 +27,8 @@ class WaveformComponent;
 
 namespace UI
 {
-class AudioStemInspector;
 class OrvaneSynthInspector;
+class StemStudioPopOutContent;
 class TrackDeviceStrip;
 } // namespace UI
 
@@ -192,10 +195,55 @@ public:
     /** Shows the selected audio track's clip in the stem inspector, or hides it for other tracks. */
     void refreshStemInspector();
     bool isStemTimerRunning() const { return isTimerRunning(); }
-    /** Starts and stops the audition of the shown stem (solo and loop of its clip). */
-    void startStemAudition (int trackIndex);
+    const juce::String& getShownClipId() const noexcept { return shownClipId; }
+    int getShownAudioTrackId() const noexcept { return shownAudioTrackId; }
+    double getShownClipStartSeconds() const noexcept { return shownClipStartSeconds; }
+    double getShownClipDurationSeconds() const noexcept { return shownClipDurationSeconds; }
+
+    /** Stem clips: the id of a track's n-th clip, its decoded audio (the engine's, else read
+        from its file) and everything the chop paths need. */
+    juce::String resolveStemClipId (int trackIndex, int clipIndex) const;
+    struct StemClipAudio
+    {
+        std::shared_ptr<const juce::AudioBuffer<float>> buffer;
+        double sampleRate = 44100.0;
+    };
+    StemClipAudio loadStemClipAudio (int audioTrackId, const juce::String& clipId, const juce::String& path) const;
+    bool loadStemChopSource (int trackIndex, int clipIndex, StemChopSource& out) const;
+    void openStemInChopEditor (int trackIndex, int clipIndex, const UI::AudioStemInspector::StemChopUiOptions& options);
+    void previewStemChop (int trackIndex, int clipIndex, const UI::AudioStemInspector::StemChopUiOptions& options);
+    void clearStemChopPreview();
+    void auditionStemChopSlice (int sliceIndex);
+    const std::vector<hxv::ChopSliceRange>& getStemChopPreviewSlices() const noexcept { return chopPreviewSlices; }
+
+    /** Moves the stem inspector into the stem studio window, or docks it back. */
+    void toggleStemStudioPopOut (bool popOut);
+    FloatingToolWindow* getStemStudioWindow() const noexcept { return stemStudioWindow.get(); }
+    UI::StemStudioPopOutContent* getStemStudioContent() const noexcept { return stemStudioContent.get(); }
+    /** "NORM -16": the clip's gain that brings it to -16 dB RMS without passing -2 dBFS. */
+    void autoNormalizeStemClip (int trackIndex, int clipIndex);
+    /** The gain auto-normalise gives a buffer. */
+    static float computeNormalizeGainDb (const juce::AudioBuffer<float>& audio, double sampleRate);
+
+    /** Audition of a stem: solo and loop of its clip, and back to exactly what was before on stop. */
+    void startStemAudition (int trackIndex, int clipIndex = -1);
     void stopStemAudition();
-    bool isStemAuditionRunning() const noexcept { return stemAuditionRunning; }
+    bool isStemAuditionRunning() const noexcept { return stemAudition.active; }
+    void setStemLoop (int trackIndex, int clipIndex, bool on);
+    struct StemLoopRange
+    {
+        bool ok = false;
+        double start = 0.0, end = 0.0;
+        juce::String label;
+    };
+    StemLoopRange computeStemLoopRange (int trackIndex, int clipIndex) const;
+    void refreshStemLoopIndicator();
+    void showLoopRangeInEditors (double start, double end);
+    void clearLoopRangeInEditors();
+    void applyStemLooplet (int trackIndex, int clipIndex, bool loopOn, float startFraction, float endFraction,
+                           bool reverse);
+    /** The engine's tempo when set, else the application's, at least 20 BPM. */
+    double stemTempo() const;
     void stopSynthPreview();
     /** Shows, fills or hides the synth inspector for the selected track's kind. */
     void syncSynthPanelToSelectedTrack();
@@ -218,6 +266,16 @@ public:
 
     /** Grabs a web address into the live sampler; false when there is nothing to take it. */
     bool sendToLiveSampler (const StudioBrowserComponent::SamplerCaptureSelection& selection);
+
+    /** The song survey behind a neural stem request: unmuted MIDI tracks that play the role,
+        whether any drums or bass track sounds, and the texts that describe the audio bed. */
+    juce::StringArray findMatchingMidiTracks (const juce::String& role) const;
+    bool hasUnmutedRhythmTrack() const;
+    juce::String describeNeuralStemBed (const juce::String& role, const juce::String& mode) const;
+    juce::String describeNeuralStemConditioning (const juce::String& role, const juce::String& mode,
+                                                 const juce::String& bedFollow) const;
+    static constexpr const char* promptOnlyConditioningText =
+        "Prompt Only: AI receives text + BPM + Key only (zero song audio bed). Purest target instrument timbre.";
 
     /** Opens the "Generate Neural Stem" dialog, or brings it forward. */
     void openNeuralStemDialog();
@@ -328,6 +386,8 @@ private:
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
     void projectTreeChanged (const juce::ValueTree& tree, const juce::ValueTree& child);
+    void audioClipPropertyChanged (const juce::ValueTree& clip, const juce::Identifier& property);
+    void audioTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void schedulePadRefresh();
     void scheduleMidiClipRefresh();
     void scheduleFxRefresh();
@@ -367,6 +427,19 @@ private:
     void endSynthPreview (int trackIndex);
     void ensureTrackLists (int trackIndex);
     void closeNeuralStemDialog();
+    void installStemCallbacks();
+    hxv::ChopDetectionOptions stemChopOptions (const StemChopSource& source,
+                                               const UI::AudioStemInspector::StemChopUiOptions& options) const;
+    /** The audio track id of a track, else the shown stem's. */
+    int stemAudioTrackIdFor (int trackIndex) const;
+    void handleStemStudioChainEdited (const juce::String& key, const juce::Array<FXUnit>& units);
+    /** Runs a project write of the panel's own without refreshing the inspector from it. */
+    template <typename Write>
+    void writeStemEdit (Write&& write)
+    {
+        const juce::ScopedValueSetter<bool> guard (stemEditGuard, true);
+        write();
+    }
 
     AppState& appState;
     hxv::AudioEngine& engine;
@@ -408,10 +481,29 @@ private:
     int fxRefreshGeneration = 0;
 
     int shownAudioTrackId = -1;
-    double stemClipStart = 0.0, stemClipDuration = 0.0;
-    bool stemAuditionRunning = false, stemAuditionStopping = false;
-    int stemAuditionTrack = -1;
-    bool stemAuditionSavedSolo = false;
+    juce::String shownClipId, stemStudioChainKey;
+    double shownClipStartSeconds = 0.0, shownClipDurationSeconds = 0.0;
+    bool stemEditGuard = false, stemPopOutGuard = false;
+    std::unique_ptr<FloatingToolWindow> stemStudioWindow;
+    std::unique_ptr<UI::StemStudioPopOutContent> stemStudioContent;
+
+    /** What an audition changed, saved so that its end puts everything back. */
+    struct StemAuditionState
+    {
+        bool active = false;
+        int trackIndex = -1, audioTrackId = -1;
+        bool loopEnabled = false;
+        double loopStart = -1.0, loopEnd = -1.0, position = 0.0;
+        bool midiSequenceMode = false;
+        std::vector<std::pair<int, bool>> solos, mutes;
+        std::vector<bool> slotMutes;
+    };
+    StemAuditionState stemAudition;
+    bool stemAuditionStopping = false;
+
+    hxv::PadSampleData chopPreviewSample;
+    double chopPreviewRate = 44100.0;
+    std::vector<hxv::ChopSliceRange> chopPreviewSlices;
 
     int previewedSlot = -1;
     bool previewHeld = false;

@@ -13,6 +13,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/workspace/NeuralStemDialog.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -141,8 +142,12 @@ void VisualizationPanel::valueTreePropertyChanged (juce::ValueTree& tree, const 
         schedulePadRefresh();
     else if ((type == IDs::FX_UNIT || type == IDs::FX_BUS) && !fxSyncInProgress)
         scheduleFxRefresh();
+    else if (type == IDs::TRACK && Project::isAudioTrack (tree))
+        audioTrackPropertyChanged (tree, property);
     else if (type == IDs::TRACK)
         trackPropertyChanged (tree, property);
+    else if (type == IDs::AUDIO_CLIP)
+        audioClipPropertyChanged (tree, property);
     else if (type == IDs::MIDI_CLIP
              && (property == IDs::clipMuted || property == IDs::startBeats || property == IDs::endBeats))
         scheduleMidiClipRefresh();
@@ -172,6 +177,47 @@ void VisualizationPanel::projectTreeChanged (const juce::ValueTree& parent, cons
 
     if (type == IDs::MIDI_CLIP || type == IDs::MIDI_CLIPS || parentType == IDs::MIDI_CLIPS)
         scheduleMidiClipRefresh();
+
+    if (!stemEditGuard && (type == IDs::AUDIO_CLIP || (type == IDs::TRACK && Project::isAudioTrack (child))))
+        refreshStemInspector();
+}
+
+void VisualizationPanel::audioClipPropertyChanged (const juce::ValueTree& clip, const juce::Identifier& property)
+{
+    const int audioId = clip.getParent().getParent().getProperty (IDs::audioTrackId, -1);
+    const auto clipId = clip[IDs::clipId].toString();
+
+    // An undo of a gain reaches the engine even while the panel itself writes.
+    if (audioId > 0 && clipId.isNotEmpty() && property == IDs::gainDb)
+        engine.getAudioTrackEngine().setClipGainDb (audioId, clipId, clip[IDs::gainDb]);
+
+    static const juce::Identifier shown[]{ IDs::gainDb,        IDs::loopEnabled,   IDs::loopStartFrac,
+                                           IDs::loopEndFrac,   IDs::clipReverse,       IDs::fadeInSeconds,
+                                           IDs::fadeOutSeconds, IDs::name,         IDs::path };
+
+    if (!stemEditGuard && std::find (std::begin (shown), std::end (shown), property) != std::end (shown))
+        refreshStemInspector();
+}
+
+void VisualizationPanel::audioTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property)
+{
+    auto& tracks = engine.getAudioTrackEngine();
+
+    if (const int id = track.getProperty (IDs::audioTrackId, -1); id > 0)
+    {
+        if (property == IDs::gainTrimDb)
+            tracks.setTrackGainTrimDb (id, track[property]);
+        else if (property == IDs::hpfCutoffHz)
+            tracks.setTrackHighPassHz (id, track.getProperty (property, 0.0f));
+        else if (property == IDs::lpfCutoffHz)
+            tracks.setTrackLowPassHz (id, track.getProperty (property, 20000.0f));
+    }
+
+    static const juce::Identifier shown[]{ IDs::gainTrimDb, IDs::hpfCutoffHz, IDs::lpfCutoffHz, IDs::pan,
+                                           IDs::mute,       IDs::solo,        IDs::phaseInvert, IDs::name };
+
+    if (!stemEditGuard && std::find (std::begin (shown), std::end (shown), property) != std::end (shown))
+        refreshStemInspector();
 }
 
 void VisualizationPanel::schedulePadRefresh()
@@ -349,8 +395,19 @@ void VisualizationPanel::openNeuralStemDialog()
     neuralStemWindow.reset();
 
     auto window = std::make_unique<NeuralStemWindow>();
-    auto content = std::make_unique<NeuralStemDialog> (startBar, bars);
     juce::WeakReference<VisualizationPanel> weak (this);
+    auto describer = [weak] (const juce::String& role, const juce::String& mode, const juce::String& follow)
+    {
+        auto* panel = weak.get();
+        return panel != nullptr ? panel->describeNeuralStemConditioning (role, mode, follow)
+                                : juce::String (promptOnlyConditioningText);
+    };
+    auto matcher = [weak] (const juce::String& role)
+    {
+        auto* panel = weak.get();
+        return panel != nullptr ? panel->findMatchingMidiTracks (role) : juce::StringArray();
+    };
+    auto content = std::make_unique<NeuralStemDialog> (startBar, bars, appState.getGenre(), describer, matcher);
 
     content->onGenerate = [weak] (const NeuralStemUiRequest& request)
     {

@@ -155,11 +155,18 @@ void VisualizationPanel::timerCallback()
 
     stemInspector->setMeterPair (0, third, third);
     stemInspector->setMeterPair (1, fourth, fourth);
-    stemInspector->setPlayhead (engine.getCurrentPosition(), stemClipStart, stemClipDuration);
+    stemInspector->setPlayhead (engine.getCurrentPosition(), shownClipStartSeconds, shownClipDurationSeconds);
 
     if (const float peak = juce::jmax (stemInspector->getMeterValue (0, 0), stemInspector->getMeterValue (0, 1));
         peak > 0.00001f)
         stemInspector->setPeakDb (juce::jmax (-120.0f, 20.0f * std::log10 (peak)));
+
+    refreshStemLoopIndicator();
+
+    if (const auto& picked = arrangement->getSelectedAudioClip(); picked.isNotEmpty() && picked != shownClipId)
+        if (const auto clip = appState.getProjectState().findAudioClip (picked);
+            clip.isValid() && (int) clip.getParent().getParent()[IDs::index] == stemInspector->getTrackIndex())
+            refreshStemInspector();
 
     if (stemInspector->isShowing())
         stemInspector->repaint();
@@ -171,7 +178,8 @@ void VisualizationPanel::transportStateChanged (int state)
     if (state != 0)
         return;
 
-    if (stemAuditionRunning && !stemAuditionStopping)
+    // The notice is posted: an audition started since then has the transport running again.
+    if (stemAudition.active && !stemAuditionStopping && !engine.isTransportRunning())
         stopStemAudition();
 
     if (previewedSlot >= 0 || previewHeld)
@@ -184,24 +192,6 @@ void VisualizationPanel::transportStateChanged (int state)
         if (synthInspector->isPreviewIndicatorOn())
             synthInspector->setPreviewIndicator (false);
     }
-}
-
-void VisualizationPanel::startStemAudition (int trackIndex)
-{
-    stemAuditionRunning = true;
-    stemAuditionStopping = false;
-    stemAuditionTrack = trackIndex;
-}
-
-void VisualizationPanel::stopStemAudition()
-{
-    if (!stemAuditionRunning || stemAuditionStopping)
-        return;
-
-    stemAuditionStopping = true;
-    stemAuditionRunning = false;
-    stemAuditionTrack = -1;
-    stemAuditionStopping = false;
 }
 
 void VisualizationPanel::stopSynthPreview()
@@ -325,7 +315,7 @@ void VisualizationPanel::trackSelected (int trackIndex)
     {
         stopSynthPreview();
 
-        if (stemAuditionRunning && stemAuditionTrack != trackIndex)
+        if (stemAudition.active && stemAudition.trackIndex != trackIndex)
             stopStemAudition();
     }
 
@@ -522,7 +512,7 @@ void VisualizationPanel::trackOpenRequested (int trackIndex)
     {
         stopSynthPreview();
 
-        if (stemAuditionRunning && stemAuditionTrack != trackIndex)
+        if (stemAudition.active && stemAudition.trackIndex != trackIndex)
             stopStemAudition();
     }
 
@@ -558,7 +548,7 @@ void VisualizationPanel::activeTrackChanged (int trackIndex)
     {
         stopSynthPreview();
 
-        if (stemAuditionRunning && stemAuditionTrack != trackIndex)
+        if (stemAudition.active && stemAudition.trackIndex != trackIndex)
             stopStemAudition();
     }
 
@@ -592,42 +582,3 @@ void VisualizationPanel::activeTrackChanged (int trackIndex)
         recordTargetSyncing = oldGuard;
     }
 }
-
-void VisualizationPanel::refreshStemInspector()
-{
-    if (stemInspector == nullptr)
-        return;
-
-    const auto tree = appState.getProjectState().getTrack (selectedTrack);
-    const bool audio = tree.isValid() && Project::isAudioTrack (tree) && (viewMode == 0 || viewMode == 1);
-
-    if (!audio)
-    {
-        if (stemInspector->isVisible())
-        {
-            stemInspector->setVisible (false);
-            stopTimer();
-            resized();
-        }
-
-        return;
-    }
-
-    // The first clip of the track; its place in seconds follows the song tempo.
-    const auto clip = tree.getChildWithName (IDs::AUDIO_CLIPS).getChild (0);
-    const double secondsPerBeat = 60.0 / juce::jmax (1, appState.getBpm());
-    shownAudioTrackId = (int) tree[IDs::audioTrackId];
-    stemClipStart = (double) clip[IDs::startBeats] * secondsPerBeat;
-    stemClipDuration = juce::jmax (0.0, (double) clip[IDs::durationSeconds]);
-    stemInspector->setClip (shownAudioTrackId, clip[IDs::clipId].toString(), tree[IDs::name].toString());
-    stemInspector->setPianoRollMode (viewMode == 1);
-
-    if (!stemInspector->isVisible())
-    {
-        stemInspector->setVisible (true);
-        resized();
-    }
-
-    startTimer (50);
-}
-

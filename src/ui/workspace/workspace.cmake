@@ -1,11 +1,16 @@
 orvane_sources(
+    NeuralStemConditioning.cpp
     NeuralStemDialog.cpp
+    StemChopSource.cpp
     VisualizationPanel.cpp
     VisualizationPanelCard.cpp
     VisualizationPanelLayout.cpp
+    VisualizationPanelNeuralStem.cpp
     VisualizationPanelPads.cpp
     VisualizationPanelRecord.cpp
     VisualizationPanelRouting.cpp
+    VisualizationPanelStemAudition.cpp
+    VisualizationPanelStems.cpp
     VisualizationPanelSynth.cpp
     VisualizationPanelSynthStudio.cpp
     VisualizationPanelTracks.cpp)

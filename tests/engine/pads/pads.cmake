@@ -1,5 +1,6 @@
 orvane_tests(
     AudioEnginePadsTest.cpp
+    ChopSliceDetectionTest.cpp
     MpcNoteRepeatTest.cpp
     NoteRepeatRenderTest.cpp
     MpcPadSamplerTest.cpp

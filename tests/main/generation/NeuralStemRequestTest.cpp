@@ -189,10 +189,10 @@ TEST (NeuralStemRequest, ConditioningDefaults)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.role) + " " + c.follow + " " + c.mode);
-        const auto d = stemConditioningDefaults (c.role, c.follow, c.mode);
+        const auto d = computeNeuralStemBedProfile (c.role, c.follow, c.mode);
         EXPECT_EQ (d.bedFollow, c.expectedFollow);
-        EXPECT_NEAR (d.mixLevel, c.mix, 1.0e-9);
-        EXPECT_NEAR (d.guidance, c.guidance, 1.0e-9);
+        EXPECT_NEAR (d.conditioningMixLevel, c.mix, 1.0e-9);
+        EXPECT_NEAR (d.guidanceScale, c.guidance, 1.0e-9);
     }
 }
 

@@ -1,5 +1,7 @@
 orvane_tests(
     GenreThemeTest.cpp
+    NeuralStemConditioningTest.cpp
+    StemInspectorTest.cpp
     VisualizationPanelPadsTest.cpp
     VisualizationPanelRoutingTest.cpp
     VisualizationPanelSynthStudioTest.cpp

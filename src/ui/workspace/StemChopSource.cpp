@@ -1,0 +1,47 @@
+#include "ui/workspace/StemChopSource.h"
+
+#include <cstring>
+
+juce::String stemPathFileName (const juce::String& path)
+{
+    const int cut = juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
+    return cut >= 0 ? path.substring (cut + 1) : path;
+}
+
+juce::String makeStemLabel (const juce::String& clipName, const juce::String& path, const juce::String& trackName)
+{
+    auto label = clipName.trim();
+
+    if (label.isEmpty() && path.isNotEmpty())
+    {
+        const auto fileName = stemPathFileName (path);
+        const int dot = fileName.lastIndexOfChar ('.');
+        label = dot > 0 ? fileName.substring (0, dot) : fileName;
+    }
+
+    if (label.isEmpty())
+        label = trackName.trim();
+
+    if (label.isEmpty())
+        return "Stem";
+
+    for (const char* extension : { ".wav", ".mp3", ".flac", ".aiff", ".aif", ".ogg" })
+        if (label.toLowerCase().endsWith (extension) && label.length() > (int) std::strlen (extension))
+            return label.dropLastCharacters ((int) std::strlen (extension));
+
+    return label;
+}
+
+juce::File resolveStemClipPath (const juce::String& path, const juce::File& projectFile)
+{
+    if (path.isEmpty())
+        return {};
+
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path);
+
+    const auto base = projectFile != juce::File() && !projectFile.isDirectory()
+                          ? projectFile.getParentDirectory()
+                          : juce::File::getCurrentWorkingDirectory();
+    return base.getChildFile (path.replaceCharacter ('\\', '/'));
+}

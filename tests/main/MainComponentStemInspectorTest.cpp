@@ -1,0 +1,124 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementAudioFiles.h"
+#include "ui/inspectors/AudioStemInspector.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/window/FloatingToolWindow.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+class MainComponentStemInspectorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        enginetest::prepareHeadless (engine);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        appState.getProjectState().newProject();
+        window->setSize (1100, 700);
+        UserInput::showOnDesktop (*window);
+    }
+
+    void TearDown() override { window.reset(); }
+
+    /** Imports a file as a new audio track through the window and selects it by a press on its header. */
+    int importStem (const juce::String& fileName, double seconds)
+    {
+        const auto file = arrangementtest::writeWav (temp.getChildFile (fileName), seconds, 2);
+        EXPECT_TRUE (window->importAudioFileAsTrack (file, false, false));
+        EXPECT_TRUE (runUntil ([&] { return !window->isAudioTrackImportRunning(); }, 20000));
+        int index = -1;
+
+        for (const auto& track : appState.getProjectState().getMixerNode())
+            if (Project::isAudioTrack (track))
+                index = track[IDs::index];
+
+        auto* arrangement = window->getWorkspace()->getArrangementView();
+        EXPECT_TRUE (runUntil ([&] { return arrangement->getTrackCount() > index; }));
+        auto* header = arrangement->getTrackList().getTrackHeader (index);
+        EXPECT_NE (header, nullptr);
+
+        // The new header may sit below the visible lanes; a press on it selects the track.
+        if (header != nullptr)
+        {
+            header->mouseDown (testsupport::mouseEventFor (*header, { 8.0f, 8.0f }, juce::ModifierKeys::leftButtonModifier));
+            header->mouseUp (testsupport::mouseEventFor (*header, { 8.0f, 8.0f }));
+        }
+
+        return index;
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+} // namespace
+
+TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppedOutAndChopped)
+{
+    auto& workspace = *window->getWorkspace();
+    auto& stem = *workspace.getStemInspector();
+    const int track = importStem ("neural_stem_bass.wav", 6.0);
+    ASSERT_TRUE (runUntil ([&] { return stem.isShowing() && stem.getTrackIndex() == track; }))
+        << "selected " << workspace.getSelectedTrackIndex() << " track " << track << " shown " << stem.getTrackIndex()
+        << " visible " << (int) stem.isVisible() << " view " << workspace.getViewMode();
+    EXPECT_TRUE (stem.getState().neuralStem) << stem.getState().trackName << " / " << stem.getState().clipLabel;
+    EXPECT_GT (stem.getState().peakDb, -20.0f);
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window, "stem_inspector_1100x700");
+
+    // The audition button solos and loops the stem; a second click puts everything back.
+    const double before = engine.getCurrentPosition();
+    UserInput::click (stem.getAuditionButton());
+    ASSERT_TRUE (runUntil ([&] { return workspace.isStemAuditionRunning(); }));
+    EXPECT_TRUE (engine.isLoopEnabled());
+    EXPECT_EQ (stem.getAuditionButton().getButtonText(), "[] Stop");
+    UserInput::click (stem.getAuditionButton());
+    ASSERT_TRUE (runUntil ([&] { return !workspace.isStemAuditionRunning(); }));
+    EXPECT_FALSE (engine.isLoopEnabled());
+    EXPECT_NEAR (engine.getCurrentPosition(), before, 0.05);
+
+    // The quick-chop row shows slice marks on the waveform.
+    UserInput::click (stem.getQuickChopButton());
+    ASSERT_TRUE (runUntil ([&] { return stem.getChopPreviewMarkers().size() == 16; }));
+    window->setSize (1920, 1080);
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window, "stem_inspector_quick_chop_1920x1080");
+
+    // Popped out into the stem studio and docked by the window's close button.
+    UserInput::click (stem.getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() != nullptr; }));
+    auto* studio = workspace.getStemStudioWindow();
+    EXPECT_TRUE (studio->getName().startsWith ("Orvane Stem Studio - "));
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*studio, "stem_studio_window");
+    studio->closeButtonPressed();
+    ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() == nullptr; }));
+    EXPECT_EQ (stem.getPopOutButton().getButtonText(), "^");
+    EXPECT_TRUE (stem.isShowing());
+
+    // "Open in Chop Editor..." hands the stem to the pad deck in view 1.
+    UserInput::click (stem.getOpenChopEditorButton());
+    ASSERT_TRUE (runUntil ([&] { return workspace.getPadDeck()->isChopEditorOpen(); }));
+    EXPECT_EQ (workspace.getViewMode(), 1);
+    EXPECT_TRUE (workspace.getStatusText().startsWith ("Chop Editor: "));
+    EXPECT_TRUE (workspace.getStatusText().endsWith (" (16 slices)"));
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window, "stem_chop_editor_1920x1080");
+}

@@ -1,0 +1,607 @@
+#include "VisualizationPanelFixture.h"
+
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "project/Identifiers.h"
+#include "ui/arrangement/TrackLaneContent.h"
+#include "ui/inspectors/AudioStemInspector.h"
+#include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/inspectors/StemStudioPopOutContent.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/window/FloatingToolWindow.h"
+#include "ui/workspace/StemChopSource.h"
+
+#include <cmath>
+
+using workspacetest::VisualizationPanelTest;
+namespace IDs = Project::IDs;
+
+namespace
+{
+juce::File writeWave (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) audio.getNumChannels(), 24, {}, 0));
+
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+
+    return file;
+}
+
+juce::AudioBuffer<float> constant (int channels, double seconds, float value, double rate = 44100.0)
+{
+    juce::AudioBuffer<float> audio (channels, (int) (seconds * rate));
+
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill (audio.getWritePointer (ch), value, audio.getNumSamples());
+
+    return audio;
+}
+
+/** The project and the engine hold one audio track with clips, as a loaded song has them. */
+class StemInspectorTest : public VisualizationPanelTest
+{
+protected:
+    StemInspectorTest()
+    {
+        engine.setBpm (120.0);
+        appState.getProjectState().getUndoManager().clearUndoHistory();
+    }
+
+    int addStemTrack (const juce::String& name)
+    {
+        auto& project = appState.getProjectState();
+        const int index = project.addAudioTrack (name, true)[IDs::index];
+        const int id = project.getAudioTrackId (index);
+        engine.getAudioTrackEngine().addTrack (name, id);
+        return index;
+    }
+
+    /** A clip in both the project and the engine, from a file of constant level. */
+    juce::String addStemClip (int track, const juce::String& name, double startBeats, double seconds,
+                              float level = 0.5f)
+    {
+        auto& project = appState.getProjectState();
+        const auto file = writeWave (temp.getChildFile (name + ".wav"), constant (2, seconds, level), 44100.0);
+        hxv::AudioClipInfo info;
+        info.name = name;
+        info.path = file.getFullPathName();
+        info.startBeats = startBeats;
+        info.durationSeconds = seconds;
+        const int id = project.getAudioTrackId (track);
+        const auto clipId = engine.getAudioTrackEngine().addClip (id, info);
+        project.addAudioClip (track, clipId, name, info.path, startBeats, 120.0, 0.0, seconds, 0.0f, 0.0, 0.0, false,
+                              0xff00d4aa, false);
+        return clipId;
+    }
+
+    void select (int track)
+    {
+        panel.getArrangementView()->getTrackList().getTrackHeader (track);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getArrangementView()->getTrackCount() > track; }));
+        selectTrackByClick (track);
+        ASSERT_EQ (panel.getSelectedTrackIndex(), track);
+    }
+
+    UI::AudioStemInspector& stem() { return *panel.getStemInspector(); }
+};
+} // namespace
+
+TEST (StemChopSourceTest, LabelsAndRelativePaths)
+{
+    struct Case
+    {
+        const char* clipName;
+        const char* path;
+        const char* trackName;
+        const char* label;
+    };
+    const Case cases[]{
+        { "Lead Vox.wav", "", "", "Lead Vox" },
+        { "Take 3.final", "", "", "Take 3.final" },
+        { "", "C:\\songs\\stems\\bass_stem.flac", "", "bass_stem" },
+        { "", "/home/me/stems/bass_stem.flac", "", "bass_stem" },
+        { "", "/home/me/stems/noextension", "", "noextension" },
+        { "", "", "Strings", "Strings" },
+        { "Pad.AIFF", "", "", "Pad" },
+        { "", "", "", "Stem" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (makeStemLabel (c.clipName, c.path, c.trackName), juce::String (c.label))
+            << c.clipName << " | " << c.path;
+
+    testsupport::TempFolder folder;
+    const auto project = folder.getChildFile ("song/song.orvane");
+    EXPECT_EQ (resolveStemClipPath ("stems/a.wav", project), folder.getChildFile ("song/stems/a.wav"));
+    EXPECT_EQ (resolveStemClipPath ("/abs/a.wav", project), juce::File ("/abs/a.wav"));
+    // Without a saved project a relative name stays relative to where the program runs.
+    EXPECT_EQ (resolveStemClipPath ("a.wav", {}), juce::File::getCurrentWorkingDirectory().getChildFile ("a.wav"));
+    EXPECT_EQ (resolveStemClipPath ("", project), juce::File());
+}
+
+TEST_F (StemInspectorTest, ClipIdsResolveByPositionThenTheShownClipThenTheFirst)
+{
+    auto& project = appState.getProjectState();
+    const int track = addStemTrack ("Vox");
+    for (const char* id : { "a", "b", "c" })
+        project.addAudioClip (track, id, "clip", "", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff00d4aa, false);
+
+    project.findAudioClip ("b").setProperty (IDs::clipId, "", nullptr);
+
+    EXPECT_EQ (panel.resolveStemClipId (track, 2), "c");
+    EXPECT_EQ (panel.resolveStemClipId (track, 0), "a");
+    EXPECT_EQ (panel.resolveStemClipId (track, 1), "a") << "an empty id falls back to the first";
+    EXPECT_EQ (panel.resolveStemClipId (track, 7), "a");
+    EXPECT_EQ (panel.resolveStemClipId (0, 0), "") << "a MIDI track has no stem clips";
+
+    select (track);
+    EXPECT_EQ (panel.getShownClipId(), "a");
+}
+
+TEST_F (StemInspectorTest, ChopSourceComesFromTheEngineElseFromTheFile)
+{
+    auto& project = appState.getProjectState();
+    const int track = addStemTrack ("Bass Stem");
+    const auto clipId = addStemClip (track, "Low End.wav", 0.0, 2.0);
+    project.setAudioTrackGainTrim (track, -3.0f);
+    project.setAudioClipGain (clipId, 2.5f);
+
+    StemChopSource source;
+    ASSERT_TRUE (panel.loadStemChopSource (track, 0, source));
+    EXPECT_EQ (source.label, "Low End");
+    EXPECT_EQ (source.clipId, clipId);
+    EXPECT_FLOAT_EQ (source.clipGainDb, 2.5f);
+    EXPECT_FLOAT_EQ (source.trackTrimDb, -3.0f);
+    EXPECT_EQ (source.sample->getNumSamples(), 88200);
+
+    // A project clip the engine does not hold is read from its file, relative to the saved project.
+    const int fileTrack = addStemTrack ("Loose");
+    temp.getChildFile ("song/stems").createDirectory();
+    writeWave (temp.getChildFile ("song/stems/loose.wav"), constant (1, 1.0, 0.25f), 22050.0);
+    project.addAudioClip (fileTrack, "loose-1", "", "stems/loose.wav", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false,
+                          0xff00d4aa, false);
+    appState.currentFile = temp.getChildFile ("song/song.orvane").getFullPathName();
+    ASSERT_TRUE (panel.loadStemChopSource (fileTrack, 0, source));
+    EXPECT_EQ (source.label, "loose");
+    EXPECT_DOUBLE_EQ (source.sampleRate, 22050.0);
+    EXPECT_EQ (source.sample->getNumChannels(), 1);
+
+    // Nothing that can be read gives no source.
+    project.addAudioClip (fileTrack, "gone", "", "stems/missing.wav", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false,
+                          0xff00d4aa, false);
+    EXPECT_FALSE (panel.loadStemChopSource (fileTrack, 1, source));
+    EXPECT_FALSE (panel.loadStemChopSource (-1, 0, source));
+}
+
+TEST_F (StemInspectorTest, RefreshNamesMarksAndKeepsTheChosenClip)
+{
+    auto& project = appState.getProjectState();
+    struct Case
+    {
+        const char* trackName;
+        const char* path;
+        bool neural;
+    };
+    const Case cases[]{
+        { "Neural Vox", "/songs/takes/a.wav", true },
+        { "Vocals", "/songs/stems/a.wav", true },
+        { "Vocals", "C:\\songs\\STEMS\\a.wav", true },
+        { "Vocals", "/songs/neural_stem_12.wav", true },
+        { "Vocals", "/songs/takes/a.wav", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int track = addStemTrack (c.trackName);
+        project.addAudioClip (track, "id-" + juce::String (track), "", c.path, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0,
+                              false, 0xff00d4aa, false);
+        select (track);
+        EXPECT_EQ (stem().getState().neuralStem, c.neural) << c.trackName << " " << c.path;
+    }
+
+    // An unnamed audio track shows its position.
+    const int unnamed = addStemTrack ("");
+    project.getTrack (unnamed).setProperty (IDs::name, "", nullptr);
+    select (unnamed);
+    EXPECT_EQ (stem().getState().trackName, "Audio " + juce::String (unnamed + 1));
+
+    // The second clip chosen stays across refreshes; deleting it shows the first and clears the preview.
+    const int two = addStemTrack ("Two Clips");
+    const auto first = addStemClip (two, "first", 0.0, 2.0);
+    const auto second = addStemClip (two, "second", 8.0, 2.0);
+    select (two);
+    EXPECT_EQ (panel.getShownClipId(), first);
+    // The second clip picked in its lane.
+    auto* lane = panel.getArrangementView()->getLaneComponent (two);
+    ASSERT_NE (lane, nullptr);
+    lane->onAudioClipSelected (two, second);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getShownClipId() == second; }));
+    stem().setQuickChopOpen (true);
+    ASSERT_FALSE (stem().getChopPreviewMarkers().empty());
+    project.setTrackPan (two, 0.5f);
+    EXPECT_EQ (panel.getShownClipId(), second);
+    EXPECT_EQ (stem().getClipIndex(), 1);
+    project.deleteAudioClip (second);
+    EXPECT_EQ (panel.getShownClipId(), first);
+    EXPECT_TRUE (stem().getChopPreviewMarkers().empty());
+    stem().setQuickChopOpen (false);
+
+    // The Waveform view hides the inspector, ends an audition and stops the timer.
+    panel.startStemAudition (two, 0);
+    ASSERT_TRUE (panel.isStemAuditionRunning());
+    panel.setViewMode (2);
+    EXPECT_FALSE (stem().isVisible());
+    EXPECT_FALSE (panel.isStemAuditionRunning());
+    EXPECT_FALSE (panel.isStemTimerRunning());
+}
+
+TEST_F (StemInspectorTest, GainDragReachesTheEngineAndTheReleaseWritesOneEdit)
+{
+    auto& project = appState.getProjectState();
+    const int track = addStemTrack ("Vox");
+    const auto clipId = addStemClip (track, "vox", 0.0, 1.0);
+    select (track);
+    auto& undo = project.getUndoManager();
+    undo.clearUndoHistory();
+    const int id = project.getAudioTrackId (track);
+    const int rebuilds = stem().getWaveformRebuildCount();
+
+    auto& slider = stem().getClipGainSlider();
+    slider.setValue (-6.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (engine.getAudioTrackEngine().getClips (id)[0].gainDb, -6.0f);
+    EXPECT_FLOAT_EQ ((float) project.findAudioClip (clipId)[IDs::gainDb], 0.0f) << "a drag writes nothing";
+    EXPECT_FALSE (undo.canUndo());
+
+    slider.onDragEnd();
+    EXPECT_FLOAT_EQ ((float) project.findAudioClip (clipId)[IDs::gainDb], -6.0f);
+    EXPECT_EQ (undo.getUndoDescription(), "Set Audio Clip Gain");
+    EXPECT_EQ (stem().getWaveformRebuildCount(), rebuilds) << "the panel's own write refreshes nothing";
+
+    // An undo reaches the engine and the inspector.
+    undo.undo();
+    EXPECT_FLOAT_EQ (engine.getAudioTrackEngine().getClips (id)[0].gainDb, 0.0f);
+    EXPECT_FLOAT_EQ (stem().getState().clipGainDb, 0.0f);
+
+    // Mute writes the project and the engine in one edit.
+    stem().getMuteToggle().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return (bool) project.getTrack (track)[IDs::mute]; }));
+    hxv::AudioTrackState state;
+    ASSERT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
+    EXPECT_TRUE (state.mute);
+    EXPECT_TRUE ((bool) project.getTrack (track)[IDs::mute]);
+}
+
+TEST_F (StemInspectorTest, NormalizeTakesTheLowerOfThePeakAndLoudnessGains)
+{
+    // RMS -20 dB with one peak at -1 dBFS: -1 dB (the lower of -1 and +4).
+    auto audio = constant (1, 4.0, 0.1f);
+    audio.setSample (0, 1000, juce::Decibels::decibelsToGain (-1.0f));
+    EXPECT_NEAR (VisualizationPanel::computeNormalizeGainDb (audio, 44100.0), -1.0f, 0.05f);
+
+    // Quiet material is raised to -16 dB RMS, never past +24.
+    EXPECT_NEAR (VisualizationPanel::computeNormalizeGainDb (constant (1, 2.0, 0.01f), 44100.0), 24.0f, 0.05f);
+    EXPECT_NEAR (VisualizationPanel::computeNormalizeGainDb (constant (1, 2.0, 0.05f), 44100.0), 10.0f, 0.05f);
+    EXPECT_FLOAT_EQ (VisualizationPanel::computeNormalizeGainDb (constant (1, 2.0, 0.0f), 44100.0), 0.0f);
+
+    auto& project = appState.getProjectState();
+    const int track = addStemTrack ("Vox");
+    const auto clipId = addStemClip (track, "vox", 0.0, 2.0, 0.05f);
+    select (track);
+    stem().getNormalizeButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return (float) project.findAudioClip (clipId)[IDs::gainDb] != 0.0f; }));
+    EXPECT_NEAR ((float) project.findAudioClip (clipId)[IDs::gainDb], 10.0f, 0.05f);
+    EXPECT_NEAR (engine.getAudioTrackEngine().getClips (project.getAudioTrackId (track))[0].gainDb, 10.0f, 0.05f);
+    EXPECT_NEAR (stem().getState().clipGainDb, 10.0f, 0.05f);
+}
+
+TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
+{
+    auto& project = appState.getProjectState();
+    auto& tracks = engine.getAudioTrackEngine();
+    const int other = addStemTrack ("Drums Bus");
+    addStemClip (other, "drums", 0.0, 4.0);
+    const int track = addStemTrack ("Bass Stem");
+    addStemClip (track, "bass", 8.0, 4.0);
+    const int otherId = project.getAudioTrackId (other), id = project.getAudioTrackId (track);
+    engine.ensureTrackSlot (2, false);
+    engine.getTrackSlot (1)->setMute (true);
+    tracks.setTrackSolo (otherId, true);
+    tracks.setTrackMute (id, true);
+    engine.setLoopRegion (1.0, 3.0);
+    engine.setLoopEnabled (false);
+    engine.setMidiSequenceMode (false);
+    engine.setPosition (1.5, true);
+    select (track);
+
+    const auto expectRestored = [&] (const char* how)
+    {
+        SCOPED_TRACE (how);
+        hxv::AudioTrackState a, b;
+        ASSERT_TRUE (tracks.getTrackState (otherId, a) && tracks.getTrackState (id, b));
+        EXPECT_TRUE (a.solo);
+        EXPECT_FALSE (a.mute);
+        EXPECT_FALSE (b.solo);
+        EXPECT_TRUE (b.mute);
+        EXPECT_FALSE (engine.getTrackSlot (0)->isMuted());
+        EXPECT_TRUE (engine.getTrackSlot (1)->isMuted());
+        EXPECT_FALSE (engine.getTrackSlot (2)->isMuted());
+        EXPECT_DOUBLE_EQ (engine.getLoopStart(), 1.0);
+        EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 3.0);
+        EXPECT_FALSE (engine.isLoopEnabled());
+        EXPECT_FALSE (engine.isMidiSequenceMode());
+        EXPECT_NEAR (engine.getCurrentPosition(), 1.5, 0.01);
+        EXPECT_FALSE (engine.isTransportRunning());
+        EXPECT_FALSE (panel.isStemAuditionRunning());
+        EXPECT_EQ (stem().getAuditionButton().getButtonText(), "> Aud");
+    };
+
+    const auto expectAuditioning = [&]
+    {
+        hxv::AudioTrackState a, b;
+        ASSERT_TRUE (tracks.getTrackState (otherId, a) && tracks.getTrackState (id, b));
+        EXPECT_FALSE (a.solo);
+        EXPECT_TRUE (b.solo);
+        EXPECT_FALSE (b.mute);
+        EXPECT_TRUE (engine.getTrackSlot (0)->isMuted());
+        EXPECT_TRUE (engine.isLoopEnabled());
+        EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0);
+        EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 8.0);
+        EXPECT_TRUE (engine.isMidiSequenceMode());
+        EXPECT_EQ (stem().getAuditionButton().getButtonText(), "[] Stop");
+    };
+
+    // The button, twice.
+    stem().getAuditionButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.isStemAuditionRunning(); }));
+    expectAuditioning();
+    stem().getAuditionButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return !panel.isStemAuditionRunning(); }));
+    expectRestored ("the button");
+
+    // A second audition while one runs saves the untouched state, not the first audition's.
+    panel.startStemAudition (track, 0);
+    panel.startStemAudition (other, 0);
+    panel.stopStemAudition();
+    expectRestored ("two auditions");
+
+    // Another track selected.
+    panel.startStemAudition (track, 0);
+    selectTrackByClick (other);
+    expectRestored ("another track");
+    select (track);
+
+    // The stem studio window closed by its close button.
+    stem().getPopOutButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStemStudioWindow() != nullptr; }));
+    panel.startStemAudition (track, 0);
+    expectAuditioning();
+    ASSERT_NE (panel.getStemStudioWindow(), nullptr);
+    panel.getStemStudioWindow()->closeButtonPressed();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStemStudioWindow() == nullptr; }));
+    expectRestored ("the window closed");
+
+    // The transport stopped elsewhere.
+    panel.startStemAudition (track, 0);
+    engine.stop();
+    engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (0); });
+    ASSERT_TRUE (testsupport::runUntil ([&] { return !panel.isStemAuditionRunning(); }));
+    expectRestored ("a transport stop");
+
+    // A MIDI track with no stem shown: nothing starts.
+    ASSERT_FALSE (appState.getProjectState().isAudioTrackIndex (0));
+    selectTrackByClick (0);
+    ASSERT_EQ (panel.getShownAudioTrackId(), -1);
+    panel.startStemAudition (0, 0);
+    EXPECT_FALSE (panel.isStemAuditionRunning());
+    EXPECT_FALSE (engine.getTrackSlot (0)->isMuted());
+}
+
+TEST_F (StemInspectorTest, AuditionLoopsTheLoopletAndFollowsItsEdits)
+{
+    auto& project = appState.getProjectState();
+    const int track = addStemTrack ("Keys");
+    const auto clipId = addStemClip (track, "keys", 8.0, 16.0);
+    select (track);
+    stem().getLoopletToggle().setToggleState (true, juce::dontSendNotification);
+    stem().getLoopletStartSlider().setValue (0.25, juce::dontSendNotification);
+    stem().getLoopletEndSlider().setValue (0.5, juce::dontSendNotification);
+    stem().getLoopletStartSlider().onDragEnd();
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Set Audio Clip Looplet");
+
+    panel.startStemAudition (track, 0);
+    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0 + 4.0);
+    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 4.0 + 8.0);
+
+    // An edit during the audition moves its loop at once; an end not after the start loops 5 %.
+    panel.applyStemLooplet (track, 0, true, 0.5f, 0.5f, false);
+    EXPECT_TRUE (panel.isStemAuditionRunning());
+    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0 + 8.0);
+    EXPECT_NEAR (engine.getLoopEnd(), 4.0 + 8.8, 1e-6);
+    bool on = false, reverse = false;
+    float start = 0.0f, end = 0.0f;
+    ASSERT_TRUE (project.getAudioClipLooplet (clipId, on, start, end, reverse));
+    EXPECT_TRUE (on);
+    EXPECT_FLOAT_EQ (start, 0.5f);
+    panel.stopStemAudition();
+}
+
+TEST_F (StemInspectorTest, StemLoopSetsWholeBarsAndFollowsTheEngineLoop)
+{
+    const int track = addStemTrack ("Lead Stem");
+    addStemClip (track, "lead", 8.0, 4.0);
+    const int whole = addStemTrack ("Pad Stem");
+    addStemClip (whole, "pad", 0.0, 16.0);
+    select (track);
+    double told[3]{};
+    panel.onLoopRangeChanged = [&told] (double s, double e, bool on) { told[0] = s, told[1] = e, told[2] = on; };
+
+    stem().getLoopStemToggle().setToggleState (true, juce::dontSendNotification);
+    stem().getLoopStemToggle().onClick();
+    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 8.0);
+    EXPECT_TRUE (engine.isLoopEnabled());
+    EXPECT_DOUBLE_EQ (told[0], 4.0);
+    EXPECT_DOUBLE_EQ (told[2], 1.0);
+    const auto region = panel.getArrangementView()->getLoopRegion();
+    EXPECT_EQ (region.startBar, 2);
+    EXPECT_EQ (region.endBar, 4);
+    EXPECT_TRUE (recorder.calls.contains ("16 Looping stem range: Lead Stem (Bars 3-4) 0"));
+    EXPECT_TRUE (stem().isStemPlaying());
+
+    // A loop moved elsewhere clears the toggle at the next tick; put back within 50 ms it lights again.
+    engine.setLoopRegion (0.0, 2.0);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return !stem().isStemPlaying(); }));
+    engine.setLoopRegion (4.03, 7.96);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return stem().isStemPlaying(); }));
+
+    stem().getLoopStemToggle().setToggleState (false, juce::dontSendNotification);
+    stem().getLoopStemToggle().onClick();
+    EXPECT_FALSE (engine.isLoopEnabled());
+    EXPECT_DOUBLE_EQ (engine.getLoopStart(), -1.0);
+    EXPECT_DOUBLE_EQ (told[2], 0.0);
+    EXPECT_TRUE (recorder.calls.contains ("16 Stem loop off 0"));
+
+    // Exactly eight bars stay eight bars.
+    panel.setStemLoop (whole, 0, true);
+    EXPECT_TRUE (recorder.calls.contains ("16 Looping stem range: Pad Stem (Bars 1-8) 0"));
+}
+
+TEST_F (StemInspectorTest, ChopEditorAndSlicePreview)
+{
+    const int track = addStemTrack ("Break Stem");
+    addStemClip (track, "break", 0.0, 6.0);
+    select (track);
+
+    // One beat per slice at 120 BPM over 6 s: 12 slices.
+    stem().getChopModeChoice().setSelectedId (3, juce::dontSendNotification);
+    stem().getQuickChopButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return !stem().getChopPreviewMarkers().empty(); }));
+    ASSERT_EQ (stem().getChopPreviewMarkers().size(), 12u);
+    EXPECT_FLOAT_EQ (stem().getChopPreviewMarkers()[2].first, 2.0f / 12.0f);
+
+    // A click on the third marker plays that slice on the preview voice at gain 0.9.
+    auto& preview = engine.getPreviewSampler();
+    preview.setSampleRate (44100.0);
+    const auto area = stem().getWaveformArea();
+    const int x = area.getX() + (int) (area.getWidth() * (2.5 / 12.0));
+    stem().mouseDown (testsupport::mouseEventFor (stem(), { (float) x, (float) area.getCentreY() }));
+    EXPECT_EQ (stem().getClickedSlice(), 2);
+    EXPECT_TRUE (preview.isPreviewSounding());
+    juce::AudioBuffer<float> out (2, 4096);
+    out.clear();
+    preview.renderBlock (out, 0, 4096);
+    EXPECT_NEAR (out.getSample (0, 2000), 0.5f * 0.9f, 1e-3f) << "a constant 0.5 source at gain 0.9";
+    EXPECT_NEAR (out.getSample (0, 0), 0.0f, 0.05f) << "the slice fades in";
+
+    // Another mode replaces the markers.
+    stem().getChopModeChoice().setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (stem().getChopPreviewMarkers().size(), 3u);
+
+    // The chop editor hand-off stops an audition and shows the deck in view 1.
+    panel.startStemAudition (track, 0);
+    stem().getChopModeChoice().setSelectedId (3, juce::dontSendNotification);
+    stem().getOpenChopEditorButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getViewMode() == 1; }));
+    EXPECT_FALSE (panel.isStemAuditionRunning());
+    EXPECT_EQ (panel.getViewMode(), 1);
+    EXPECT_EQ (panel.getStatusText(), "Chop Editor: break (12 slices)");
+    ASSERT_TRUE (panel.getPadDeck()->isChopEditorOpen());
+    EXPECT_TRUE (panel.isPadDeckShowing());
+    EXPECT_EQ (panel.getPadDeck()->getChopView().getTitle(), "Chop Editor: break (12 slices)");
+    EXPECT_TRUE (stem().getChopPreviewMarkers().empty());
+    preview.stopPreview();
+}
+
+TEST_F (StemInspectorTest, PopOutTitlesSizesAndDocksBack)
+{
+    const int track = addStemTrack ("Bass Stem");
+    addStemClip (track, "bass", 0.0, 2.0);
+    select (track);
+    EXPECT_EQ (stem().getPopOutButton().getButtonText(), "^");
+
+    stem().getPopOutButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStemStudioWindow() != nullptr; }));
+    auto* window = panel.getStemStudioWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Orvane Stem Studio - Bass Stem");
+    EXPECT_EQ (window->getContentComponent()->getWidth(), 860);
+    EXPECT_EQ (window->getContentComponent()->getHeight(), 440);
+    auto* limits = window->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), 640);
+    EXPECT_EQ (limits->getMinimumHeight(), 320);
+    EXPECT_EQ (limits->getMaximumWidth(), 1920);
+    EXPECT_EQ (limits->getMaximumHeight(), 1080);
+    EXPECT_TRUE (stem().isPoppedOut());
+    EXPECT_EQ (stem().getPopOutButton().getButtonText(), "Dock");
+    EXPECT_EQ (stem().getParentComponent(), panel.getStemStudioContent());
+
+    // A second request only presents the same window again.
+    panel.toggleStemStudioPopOut (true);
+    EXPECT_EQ (panel.getStemStudioWindow(), window);
+
+    // The FX button toggles the window's own strip and tells the owner nothing.
+    recorder.calls.clear();
+    stem().getFxButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return !panel.getStemStudioContent()->isDeviceStripVisible(); }));
+    EXPECT_TRUE (recorder.calls.isEmpty());
+
+    // A rename retitles the open window.
+    appState.getProjectState().getTrack (track).setProperty (IDs::name, "Sub Stem", nullptr);
+    EXPECT_EQ (window->getName(), "Orvane Stem Studio - Sub Stem");
+
+    stem().getPopOutButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStemStudioWindow() == nullptr; }));
+    EXPECT_EQ (stem().getParentComponent(), &panel);
+    EXPECT_EQ (stem().getPopOutButton().getButtonText(), "^");
+    EXPECT_TRUE (stem().isVisible());
+
+    // Docked, the FX button asks the owner for the track's chain.
+    stem().getFxButton().triggerClick();
+    EXPECT_TRUE (testsupport::runUntil ([&] { return recorder.calls.contains ("9 " + juce::String (track)); }));
+}
+
+TEST_F (StemInspectorTest, OpeningAnAudioTrackShowsItsInspectorOverTheRoll)
+{
+    const int track = addStemTrack ("Vox");
+    addStemClip (track, "vox", 0.0, 2.0);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getArrangementView()->getTrackCount() > track; }));
+    // The header menu's "Open in Piano Roll".
+    header (track).handleContextMenuResult (5);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getViewMode() == 1; }));
+    EXPECT_EQ (panel.getStatusText(), "Audio / Stem Inspector - Track " + juce::String (track + 1));
+    EXPECT_TRUE (stem().isVisible());
+    EXPECT_TRUE (stem().isPianoRollMode());
+
+    // A MIDI clip from beat 4 to beat 8 at 120 BPM fills the roll with a 12 % margin each side.
+    panel.setBpm (120);
+    panel.setViewMode (0);
+    auto* lane = panel.getArrangementView()->getLaneComponent (0);
+    ASSERT_NE (lane, nullptr);
+    lane->onClipOpenRequested (0, 4.0, 8.0);
+    auto* roll = panel.getPianoRoll();
+    EXPECT_EQ (panel.getViewMode(), 1);
+    EXPECT_EQ (panel.getStatusText(), "Editing Track 1");
+    EXPECT_NEAR (roll->getScrollSeconds(), 2.0 - 0.24, 1e-6);
+    EXPECT_NEAR (roll->getVisibleSeconds(), 2.0 + 0.48, 0.02);
+}
+
+TEST_F (VisualizationPanelTest, SelectingTheSameTrackAgainKeepsTheSynthPreview)
+{
+    addTracks();
+    auto* synth = panel.getSynthInspector();
+    selectTrackByClick (firstMidi);
+    synth->onPreviewNoteOn (firstMidi, 60, false, true);
+    ASSERT_TRUE (synth->isPreviewIndicatorOn());
+
+    selectTrackByClick (firstMidi);
+    EXPECT_TRUE (synth->isPreviewIndicatorOn());
+    EXPECT_EQ (panel.getPreviewedSynthSlot(), panel.trackSlotIndex (firstMidi));
+
+    selectTrackByClick (firstMidi + 1);
+    EXPECT_FALSE (synth->isPreviewIndicatorOn());
+    EXPECT_EQ (panel.getPreviewedSynthSlot(), -1);
+}
