@@ -194,7 +194,7 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnIt
     }
 }
 
-TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoesOnItsOwnDisplay)
+TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)
 {
     // The conversation is mirrored into the home's threads file, which later windows would read.
     testsupport::TempFolder home;
@@ -204,30 +204,32 @@ TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoesOnItsOw
     auto* panel = window.getPromptPanel();
     ASSERT_EQ (panel->getWorkspaceMode(), 0);
 
-    // Chat: Return sends the composer's words to the agent, and the hint says so.
+    // Chat: Return sends the composer's words to the agent, and the hint says so. The keys go to
+    // the components themselves, so no other window on this display can take them.
     auto& composer = panel->getComposerEditor();
-    // (A click focusing the composer is the first-use test's; here the focus is handed over.)
-    UserInput::click (composer);
-    composer.grabKeyboardFocus();
-    ASSERT_TRUE (runUntil ([&] { return composer.hasKeyboardFocus (false); }));
-    UserInput::type (window, "warmer pads in the chorus");
-    ASSERT_EQ (panel->getComposerText(), "warmer pads in the chorus");
+    composer.setText ("warmer pads in the chorus", juce::sendNotification);
     const int cardsBefore = panel->getNumChatCards();
-    UserInput::press (window, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (composer.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (runUntil ([&] { return panel->getNumChatCards() > cardsBefore; }));
     EXPECT_TRUE (composer.getText().isEmpty());
     EXPECT_FALSE (fixture.appState.isGenerating());
     testsupport::writeSnapshot (window, "MainComponent_composer_return_chat");
 
-    window.grabKeyboardFocus();
-    UserInput::press (window, juce::KeyPress ('g'));
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('g')));
     EXPECT_EQ (window.getStatusText(), "Press Enter in prompt to ask the Producer Agent");
 
-    // Builder: the hint names generating.
+    // Builder: the hint names generating, and Return asks for a generation (offline: the wait
+    // for the server), not the agent.
     panel->setWorkspaceMode (1);
-    window.grabKeyboardFocus();
-    UserInput::press (window, juce::KeyPress ('g'));
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('g')));
     EXPECT_EQ (window.getStatusText(), "Press Enter in prompt to generate");
+
+    composer.setText ("lofi 85 bpm", juce::sendNotification);
+    const int cardsInBuilder = panel->getNumChatCards();
+    composer.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (panel->getNumChatCards(), cardsInBuilder);
+    EXPECT_TRUE (window.getStatusText().contains ("Generate")) << window.getStatusText();
 }
 
 TEST (MainComponentFirstLook, WithoutItsBackendTheWindowNamesACommandThatStartsItFromAnyFolder)
