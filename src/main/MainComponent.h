@@ -19,6 +19,7 @@
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
+#include "ui/arrangement/SharedInstrumentCatalog.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
@@ -104,6 +105,8 @@ public:
         controlsWindowId = 6,
         instrumentLibraryWindowId = 1,
         expansionPacksWindowId = 3,
+        masteringWindowId = 7,
+        spectrumWindowId = 8,
         scanVst3MenuId = 9
     };
 
@@ -193,6 +196,37 @@ public:
     ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }
     bool isToolPanelShowing (int panelId) const;
 
+    // Tool windows and pop-out views (MainComponentToolWindows.cpp)
+    static const juce::String spectrumWindowTitle;
+    /** Floats the studio browser in its own window, or docks it back into its tab. */
+    void openStudioBrowserWindow();
+    /** Floats the spectrum view in its own window, or docks it back. */
+    void toggleSpectrumWindow();
+    /** Hands a web address to the live sampler's grab; false when it was refused. */
+    bool sendUrlToLiveSampler (const juce::String& address);
+    /** The sandbox's hand-offs: a WAV for the chop editor, a MIDI file for the song. */
+    void loadSandboxWavIntoLiveSampler (const juce::File& file);
+    void loadSandboxMidi (const juce::File& file);
+    juce::DocumentWindow* getMasteringWindow() const noexcept { return masteringWindow.get(); }
+    MasteringSuitePanel* getMasteringPanel() const noexcept { return masteringPanel.get(); }
+    juce::ResizableWindow* getSpectrumWindow() const noexcept { return spectrumWindow.get(); }
+    juce::ResizableWindow* getStudioBrowserWindow() const noexcept { return studioBrowserWindow.get(); }
+    bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
+    bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
+
+    // Expansion packs (MainComponentExpansions.cpp)
+    /** The status line a resolve answer gives. */
+    static juce::String expansionResolveStatusText (const juce::String& json);
+    bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
+    // ExpansionBrowserPanel::Listener: the browser only displays, the window carries out its commands.
+    void requestExpansionList() override;
+    void requestExpansionInstruments (const juce::String& expansionId) override;
+    void resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre) override;
+    void importExpansion (const juce::String& folderPath) override;
+    void scanExpansions (const juce::String& folderPath) override;
+    void setExpansionEnabled (const juce::String& expansionId, bool enabled) override;
+    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
+
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm);
     /** With rendered audio only the playback rate follows (and, unless the change comes from an
@@ -242,6 +276,11 @@ public:
 
     //==============================================================================
     // Neural stems (MainComponentStems.cpp)
+    /** What a stem made for an audio clip is told: the clip's bars and levels, its track and role,
+        the song's style, conditioning, tempo, key, prompt, sections and track names. */
+    PromptPanel::StemRefineContext buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const;
+    /** "Stem for this clip": hands the clip's description to the agent's stem proposal. */
+    void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
     /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
@@ -409,18 +448,38 @@ private:
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void instrumentsLoaded (const juce::String& json) override;
+    void expansionListReceived (const juce::String& json) override;
+    void expansionInstrumentsReceived (const juce::String& json) override;
+    void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
+    void refreshInstrumentChoosers();
+    /** The library's choices first, then the catalogue's items they do not name. */
+    std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
+
+    void refreshExpansionListLater (int delayMs);
+    bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
+    bool claimBackendError (int code, const juce::String& message) override;
+
+    /** Brings a drawer's panel up to date before it shows: targets, strips or the project's takes. */
+    void prepareDockedPanel (int panelId);
+    void openMasteringSuiteWindow();
+    void openSpectrumWindow();
+    void dockSpectrum (bool hideWindow);
+    void dockStudioBrowser (bool hideWindow);
+    void spectrumPopOutRequested() override;
+    void studioBrowserPopOutRequested() override;
 
     // InstrumentBrowserPanel::Listener
     void instrumentChosen (const SampleLibraryEntry& entry) override;
     void instrumentScanRequested() override;
     void instrumentFolderAdded (const juce::File& folder) override;
     void openInstrumentLibraryWindow();
+    /** A scan that only the library shows leaves the status line alone. */
+    void startLibraryScan (bool force, bool showInStatus);
 
     // ExpansionBrowserPanel::Listener
     void vst3ScanRequested() override;
     void catalogPreferenceChanged (const juce::String& itemId) override;
-    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
     void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
     /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
     int trackForChosenInstrument();
@@ -582,6 +641,7 @@ private:
     bool isInstrumentScanRunning() override;
     void instrumentScanProgress (float percent, const juce::String& message) override;
     void instrumentScanFailed (const juce::String& message) override;
+    bool instrumentScanShowsInStatus() override;
     void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
     bool isProgressOverlayInBackground() override;
     bool isProgressOverlayShowingFinished() override;
@@ -667,6 +727,8 @@ private:
     std::vector<TrackInstrumentChoice> trackInstrumentChoices;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
+    bool libraryScanQuiet = false;
+    bool expansionResolvePending = false;
     bool neuralStemJobRunning = false;
     juce::String neuralStemStatus;
     double neuralStemStartMs = 0.0;

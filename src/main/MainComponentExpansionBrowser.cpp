@@ -38,22 +38,6 @@ void MainComponent::catalogPreferenceChanged (const juce::String& itemId)
     setStatusText ("Saved catalog preference: " + itemId);
 }
 
-void MainComponent::packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary)
-{
-    // The panel has indexed and saved the folder already; remember it for the next start.
-    auto folders = juce::StringArray::fromTokens (appState.getLastInstrumentPath(), ";", {});
-    folders.trim();
-    folders.removeEmptyStrings();
-    if (! folders.contains (folderPath))
-    {
-        folders.add (folderPath);
-        appState.setLastInstrumentPath (folders.joinIntoString (";"));
-    }
-
-    refreshInstrumentChoices();
-    setStatusText ((copiedToLibrary ? "Copied & indexed pack: " : "Indexed pack: ") + juce::File (folderPath).getFileName());
-}
-
 void MainComponent::catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item)
 {
     const int trackIndex = trackForChosenInstrument();

@@ -30,6 +30,7 @@ orvane_tests(
     MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
+    MainComponentToolWindowsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
     MainComponentTakeAuditionTest.cpp

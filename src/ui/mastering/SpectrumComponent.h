@@ -10,14 +10,16 @@
 
 /** The spectrum and tonal-balance view of the output against a target curve. It can float in a
     window of its own. Message thread only. */
-class SpectrumComponent : public juce::Component
+class SpectrumComponent : public juce::Component,
+                          private juce::Timer
 {
 public:
-    SpectrumComponent() = default;
+    SpectrumComponent();
+    ~SpectrumComponent() override;
 
     std::function<void()> onPopOutRequested;
 
-    void setFloating (bool shouldFloat) { floating = shouldFloat; }
+    void setFloating (bool shouldFloat);
     bool isFloating() const noexcept { return floating; }
     void setTheme (const GenreTheme& newTheme)
     {
@@ -43,9 +45,18 @@ public:
     float getLevel() const noexcept { return currentLevel.load (std::memory_order_relaxed); }
     hxv::TonalBalanceAnalyser& getAnalyser() noexcept { return analyser; }
 
+    /** Reads what the feed delivered; the view's timer calls it 30 times a second while it shows. */
+    bool analyseNow();
+    juce::TextButton& getPopOutButton() noexcept { return popOutButton; }
+
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void visibilityChanged() override;
 
 private:
+    void timerCallback() override;
+
+    juce::TextButton popOutButton { "Pop Out" };
     hxv::TonalBalanceAnalyser analyser;
     std::atomic<int> analysisSource{ 0 };
     std::atomic<double> analysisSampleRate{ 44100.0 };

@@ -139,14 +139,6 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     studioBrowser->onStatusMessage = [this] (const juce::String& text, bool isError)
     { listeners.call ([&text, isError] (Listener& l) { l.statusMessage (text, isError); }); };
 
-    // What the window does with these is not built yet; they stay off rather than do nothing.
-    for (auto [button, tooltip] : { std::pair<juce::Button*, const char*> { &studioBrowser->getPopOutButton(), "The floating Studio Browser window is not available yet" },
-                                    { &studioBrowser->getSendToSamplerButton(), "The Live Sampler is not available yet" } })
-    {
-        button->setEnabled (false);
-        button->setTooltip (tooltip);
-    }
-
     addChildComponent (*studioBrowser);
     addChildComponent (browserPlaceholder);
 
