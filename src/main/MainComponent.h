@@ -443,8 +443,6 @@ private:
     void agentRegistryReceived (const juce::String& json) override;
     void agentBrowserInfoReceived (const juce::String& json) override;
     void genresReceived (const juce::String& json) override;
-    /** The packs of "genre/list_packs" fill the genre selector as the OSC genre list does. */
-    void genrePacksReceived (const juce::String& json) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void instrumentsLoaded (const juce::String& json) override;

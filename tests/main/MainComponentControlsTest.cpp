@@ -91,24 +91,3 @@ TEST (MainComponentControls, TheStandInsGenresReplaceTheBuiltInCatalogue)
     EXPECT_EQ (selector->getCurrentGenreId(), "auto");
     EXPECT_EQ (selector->getGenreCombo().getNumItems(), selector->getGenreIds().size());
 }
-
-TEST (MainComponentControls, TheGenrePacksOfTheJsonRpcListReachTheSelectorOnTheirOwn)
-{
-    // The stand-in never answers the OSC genre request, so only "genre/list_packs" can fill it.
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
-    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth", "--drop", "/genres_loaded" });
-    ASSERT_TRUE (backend.start()) << backend.getLog();
-
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    enginetest::prepareHeadless (engine);
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
-    window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
-    auto* selector = window.getGenreSelector();
-    ASSERT_FALSE (selector->getGenreIds().contains ("techno"));
-
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
-    ASSERT_TRUE (runUntil ([&] { return selector->getGenreIds().contains ("techno"); }, 15000)) << backend.getLog();
-    EXPECT_EQ (selector->getGenreCombo().getNumItems(), selector->getGenreIds().size());
-}
