@@ -406,6 +406,7 @@ void MainComponent::wireWorkspace()
         if (safeThis != nullptr)
             safeThis->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
     };
+    wireStemRefineRequests();
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)

@@ -283,6 +283,8 @@ public:
     void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
     /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
+    /** The neural stem dialog's "Ask Agent": the stem goes to the agent as a stem refine turn. */
+    void askAgentAboutStem (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
     /** A stem job's in-progress text, posted from its worker. */
     void showNeuralStemProgress (const juce::String& text, bool marksRunning);
@@ -537,6 +539,7 @@ private:
 
     struct NeuralStemJob;
     void markNeuralStemJobRunning();
+    void wireStemRefineRequests();
     void renderStemBed (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
                         const juce::String& role, const juce::String& mode, int startBar, int bars, double tempo,
                         const juce::File& stemsFolder, const juce::File& bedFile);

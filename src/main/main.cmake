@@ -25,6 +25,7 @@ orvane_sources(
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
+    MainComponentStemAgent.cpp
     MainComponentStemContext.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp

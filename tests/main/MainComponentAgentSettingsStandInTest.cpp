@@ -134,6 +134,9 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, AKeyGoesToTheBackendOnceAndIsNeverK
     auto* row = tab().findByokRow ("demo_byok");
     typeInto (row->getKeyField(), "  " + secret + "  ");
     UserInput::click (row->getSaveKeyButton());
+    // The backend's snapshot may have rebuilt the rows while the click was handled.
+    row = tab().findByokRow ("demo_byok");
+    ASSERT_NE (row, nullptr);
     EXPECT_TRUE (row->getKeyField().isEmpty());
     // The backend may have answered already while the click was handled.
     EXPECT_TRUE (status() == "Saving API key for Demo BYOK Endpoint..." || status().startsWith ("Probe demo_byok")) << status();

@@ -6,6 +6,7 @@ orvane_tests(
     MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
     MainComponentFxChainTest.cpp
+    MainComponentAgentTurnStandInTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentBouncesTest.cpp
@@ -30,6 +31,7 @@ orvane_tests(
     MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
+    MainComponentSpectrumExternalTest.cpp
     MainComponentToolWindowsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp

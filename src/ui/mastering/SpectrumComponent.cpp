@@ -11,9 +11,46 @@ SpectrumComponent::SpectrumComponent()
             onPopOutRequested();
     };
     addAndMakeVisible (popOutButton);
+
+    externalButton.setClickingTogglesState (true);
+    externalButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff1e90ff));
+    externalButton.setTooltip ("Analyse what the computer plays (any application) instead of the song's master bus");
+    externalButton.onClick = [this] { useExternalSource (externalButton.getToggleState()); };
+    addAndMakeVisible (externalButton);
 }
 
-SpectrumComponent::~SpectrumComponent() { stopTimer(); }
+SpectrumComponent::~SpectrumComponent()
+{
+    stopTimer();
+    externalSource.stop();
+}
+
+bool SpectrumComponent::useExternalSource (bool external)
+{
+    if (! external)
+    {
+        externalSource.stop();
+        setAnalysisSource (0);
+    }
+    else
+    {
+        // The master feed leaves the analyser before the capture thread starts feeding it.
+        setAnalysisSource (1);
+        if (! externalSource.start())
+        {
+            setAnalysisSource (0);
+            external = false;
+        }
+    }
+    externalButton.setToggleState (external, juce::dontSendNotification);
+    repaint();
+    return external;
+}
+
+juce::String SpectrumComponent::getSourceStatusText() const
+{
+    return getAnalysisSource() == 1 ? externalSource.getStatusText() : juce::String();
+}
 
 void SpectrumComponent::setFloating (bool shouldFloat)
 {
@@ -37,7 +74,11 @@ void SpectrumComponent::timerCallback()
     repaint();
 }
 
-void SpectrumComponent::resized() { popOutButton.setBounds (getWidth() - 90, 6, 82, 22); }
+void SpectrumComponent::resized()
+{
+    popOutButton.setBounds (getWidth() - 90, 6, 82, 22);
+    externalButton.setBounds (getWidth() - 176, 6, 82, 22);
+}
 
 void SpectrumComponent::paint (juce::Graphics& g)
 {
@@ -52,6 +93,13 @@ void SpectrumComponent::paint (juce::Graphics& g)
     g.setFont (12.0f);
     g.drawText ("Tonal Balance" + (genreName.isNotEmpty() ? " - " + genreName : juce::String()), header,
                 juce::Justification::centredLeft);
+    if (const auto source = getSourceStatusText(); source.isNotEmpty())
+    {
+        const auto detail = externalSource.getDetailText();
+        g.setColour (detail.isNotEmpty() ? juce::Colour (0xffff6b6b) : Palette::colour (Palette::primaryText));
+        g.drawText (source + (detail.isNotEmpty() ? " - " + detail : juce::String()),
+                    header.withTrimmedLeft (header.getWidth() / 3).withTrimmedRight (190), juce::Justification::centredRight, true);
+    }
 
     // Octave lines from 31.5 Hz to 16 kHz on a log axis.
     g.setColour (Palette::colour (Palette::frameOutline));
@@ -86,7 +134,9 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
     if (! analyser.hasSignal())
     {
-        g.drawText ("No signal - play the song to see its tonal balance", readouts, juce::Justification::centredLeft);
+        g.drawText (getAnalysisSource() == 1 ? "No signal - play something on the computer to see its tonal balance"
+                                             : "No signal - play the song to see its tonal balance",
+                    readouts, juce::Justification::centredLeft);
         return;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/TonalBalanceAnalyser.h"
+#include "ui/mastering/ExternalAnalysisSource.h"
 #include "ui/GenreTheme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,6 +37,12 @@ public:
 
     /** What is analysed: 0 the master bus, 1 an outside capture. */
     void setAnalysisSource (int source) noexcept { analysisSource.store (source, std::memory_order_relaxed); }
+    /** Switches between the master bus and what the computer plays (its "External" button);
+        false when the outside capture could not start, which leaves the master bus analysed. */
+    bool useExternalSource (bool external);
+    juce::TextButton& getExternalButton() noexcept { return externalButton; }
+    /** "External: " and the capture's state while the outside source is in use, else empty. */
+    juce::String getSourceStatusText() const;
     int getAnalysisSource() const noexcept { return analysisSource.load (std::memory_order_relaxed); }
 
     // The feed writes these on the audio thread; the view reads them on its own.
@@ -56,8 +63,9 @@ public:
 private:
     void timerCallback() override;
 
-    juce::TextButton popOutButton { "Pop Out" };
+    juce::TextButton popOutButton { "Pop Out" }, externalButton { "External" };
     hxv::TonalBalanceAnalyser analyser;
+    ExternalAnalysisSource externalSource { analyser };
     std::atomic<int> analysisSource{ 0 };
     std::atomic<double> analysisSampleRate{ 44100.0 };
     std::atomic<float> currentLevel{ 0.0f };
