@@ -510,19 +510,24 @@ void MainComponent::backendLaunchFinished (bool serverReady)
 {
     if (serverReady)
     {
-        // A status set meanwhile is newer news.
-        if (statusText == "Server starting...")
+        // A status set meanwhile is newer news; a server that does not answer yet is not ready.
+        if (statusText == "Server starting..." && backendConnected)
             statusText = "Server ready";
     }
     else
     {
         const auto problem = backend->getLauncher().getLaunchProblem();
-        statusText = problem.isNotEmpty()
-                         ? problem
-                         : juce::String ("Server not found - start manually with: python main.py --server");
+        statusText = problem.isNotEmpty() ? problem : backendStartHint ("Server not found - start manually with: ");
     }
 
     repaint();
+}
+
+juce::String MainComponent::backendStartHint (const juce::String& lead) const
+{
+    const auto command = backend->getManualStartCommand();
+    return command.isNotEmpty() ? lead + command
+                                : juce::String ("Server not found - no backend script (main.py) beside the application");
 }
 
 void MainComponent::reportMissingAudioDevice()

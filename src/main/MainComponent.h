@@ -261,6 +261,8 @@ public:
 
     /** The song sections of a result (may be null: the open project's). */
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
+    /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
+    void showOpenedSongSections();
     const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
@@ -387,6 +389,8 @@ private:
     void wireWorkspace();
     void chooseStudioFolder();
     void backendLaunchFinished (bool serverReady);
+    /** lead + the command that starts the backend by hand, or why there is none. */
+    juce::String backendStartHint (const juce::String& lead) const;
     void loadInstrumentCatalogueAndExpansions();
     void updateWorkspaceModes();
     void reportMissingAudioDevice();
@@ -697,6 +701,7 @@ private:
     void metronomeToggled (const juce::String& statusText) override;
     bool deleteSelectedAudioClip() override;
     bool hasPromptPanel() override { return promptPanel != nullptr; }
+    bool composerReturnAsksAgent() override;
     void undoStepMoved (const juce::String& stepName) override;
     /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
     void followProjectAfterAgentUndo();

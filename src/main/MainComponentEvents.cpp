@@ -243,6 +243,11 @@ void MainComponent::metronomeToggled (const juce::String& text)
     transportBar->setStatusMessage (text, juce::Colour (0xff1e90ff));
 }
 
+bool MainComponent::composerReturnAsksAgent()
+{
+    return promptPanel != nullptr && promptPanel->getWorkspaceMode() == 0;
+}
+
 bool MainComponent::deleteSelectedAudioClip()
 {
     auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr;

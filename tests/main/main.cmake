@@ -18,6 +18,9 @@ orvane_tests(
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
+    MainComponentFirstLookTest.cpp
+    MainComponentClipOpenTest.cpp
+    MainComponentSongSectionsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
