@@ -247,19 +247,28 @@ TEST_F (ProgressOverlayTest, AClickOnTheCardOpensItsLinkAndSendsTheRunToTheBackg
     UserInput::showOnDesktop (host);
     start();
     const auto card = overlay->getSponsorCards()[0];
+    // A card shown long enough reports its view, which a loaded machine reaches at any step.
+    const auto actions = [this]
+    {
+        juce::StringArray list;
+        for (const auto& e : recorder.events)
+            if (! e.startsWith ("viewed "))
+                list.add (e);
+        return list;
+    };
 
     // The card's next button moves on and opens nothing.
     UserInput::click (overlay->getNextCardButton());
     EXPECT_EQ (currentCardId(), "house_piano_roll");
-    EXPECT_TRUE (recorder.events.isEmpty());
+    EXPECT_TRUE (actions().isEmpty()) << actions().joinIntoString (" | ");
 
     // An unsafe link is never handed on.
     overlay->openSponsorLink ("http://splice.com/");
-    EXPECT_TRUE (recorder.events.isEmpty());
+    EXPECT_TRUE (actions().isEmpty()) << actions().joinIntoString (" | ");
 
     const auto body = cardArea().getCentre().translated (0, 10);
     UserInput::click (*overlay, body);
-    EXPECT_EQ (recorder.events,
+    EXPECT_EQ (actions(),
                juce::StringArray ("link " + overlay->getSponsorCards()[1].click_url + " house_piano_roll Orvane", "background"));
     EXPECT_FALSE (overlay->isVisible());
     EXPECT_TRUE (overlay->isInBackground());
@@ -270,8 +279,8 @@ TEST_F (ProgressOverlayTest, AClickOnTheCardOpensItsLinkAndSendsTheRunToTheBackg
     overlay->restoreFromBackground();
     recorder.events.clear();
     UserInput::click (overlay->getExploreButton());
-    EXPECT_EQ (recorder.events.size(), 2);
-    EXPECT_TRUE (recorder.events[0].startsWith ("link https://orvane.example/features/piano-roll"));
+    ASSERT_EQ (actions().size(), 2) << actions().joinIntoString (" | ");
+    EXPECT_TRUE (actions()[0].startsWith ("link https://orvane.example/features/piano-roll"));
 }
 
 TEST_F (ProgressOverlayTest, ACompletionWithThePointerOnTheCardShowsSongReadyUntilItLeavesOnItsOwnDisplay)
