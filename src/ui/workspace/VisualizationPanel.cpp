@@ -123,8 +123,7 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
 
     filesPanel = std::make_unique<RecentFilesPanel> (appState, engine);
     filesPanel->addListener (this);
-    // The pad deck has no chop engine yet, so the files panel's chop controls stay disabled.
-    filesPanel->setChopToPadsAvailable (false);
+    filesPanel->setChopToPadsAvailable (true);
     addChildComponent (*filesPanel);
 
     studioBrowser = std::make_unique<StudioBrowserComponent>();
@@ -140,12 +139,8 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     { listeners.call ([&text, isError] (Listener& l) { l.statusMessage (text, isError); }); };
 
     // What the window does with these is not built yet; they stay off rather than do nothing.
-    for (auto [button, tooltip] : { std::pair<juce::Button*, const char*> { &studioBrowser->getPopOutButton(), "The floating Studio Browser window is not available yet" },
-                                    { &studioBrowser->getSendToSamplerButton(), "The Live Sampler is not available yet" } })
-    {
-        button->setEnabled (false);
-        button->setTooltip (tooltip);
-    }
+    studioBrowser->getPopOutButton().setEnabled (false);
+    studioBrowser->getPopOutButton().setTooltip ("The floating Studio Browser window is not available yet");
 
     addChildComponent (*studioBrowser);
     addChildComponent (browserPlaceholder);
@@ -594,12 +589,6 @@ void VisualizationPanel::regenerateRequested (int startBar, int endBar, const ju
             tracks.add (index);
 
     listeners.call ([&] (Listener& l) { l.regenerateRequested (startBar, endBar, tracks); });
-}
-
-void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String& instrumentId)
-{
-    // The main component loads the choice into the track's slot.
-    listeners.call ([trackIndex, &instrumentId] (Listener& l) { l.trackInstrumentChangeRequested (trackIndex, instrumentId); });
 }
 
 void VisualizationPanel::loadSoundFontRequested (int trackIndex)

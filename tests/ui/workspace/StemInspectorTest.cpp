@@ -605,3 +605,34 @@ TEST_F (VisualizationPanelTest, SelectingTheSameTrackAgainKeepsTheSynthPreview)
     EXPECT_FALSE (synth->isPreviewIndicatorOn());
     EXPECT_EQ (panel.getPreviewedSynthSlot(), -1);
 }
+
+TEST_F (StemInspectorTest, ChopOntoPadsBakesTheClipLevelIntoThePadGain)
+{
+    const int track = addStemTrack ("Break Stem");
+    const auto clipId = addStemClip (track, "break", 0.0, 6.0);
+    auto& project = appState.getProjectState();
+    project.findAudioClip (clipId).setProperty (IDs::gainDb, -6.0f, nullptr);
+    project.getTrack (track).setProperty (IDs::gainTrimDb, -2.0f, nullptr);
+    select (track);
+
+    stem().getChopModeChoice().setSelectedId (3, juce::dontSendNotification);
+    stem().getBakeToggle().setToggleState (true, juce::dontSendNotification);
+    stem().getChopToPadsButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStatusText().startsWith ("Chopped "); }));
+    EXPECT_EQ (panel.getStatusText(), "Chopped break -> 12 MPC Pads");
+
+    const int padTrack = panel.getSelectedTrackIndex();
+    const auto tree = project.getTrack (padTrack);
+    EXPECT_EQ (tree[IDs::name].toString(), "Sample: break");
+    EXPECT_EQ (tree[IDs::instrumentId].toString(), "mpc_pads");
+    const int channel = tree[IDs::midiChannel];
+    EXPECT_NE (channel, 9);
+    const auto pad = engine.getPadSampler (channel).getPadSettings (0);
+    EXPECT_FLOAT_EQ (pad.gainDb, -8.0f) << "clip gain plus track trim goes into the level";
+    EXPECT_FLOAT_EQ (pad.tune, 0.0f) << "and never retunes the pads";
+    EXPECT_TRUE (engine.getPadSampler (channel).padHasSample (11));
+    EXPECT_FALSE (engine.getPadSampler (channel).padHasSample (12));
+    EXPECT_EQ (panel.getViewMode(), 1);
+    EXPECT_TRUE (panel.isPadDeckShowing());
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Chop Stem to 16 Pads");
+}
