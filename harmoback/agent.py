@@ -344,6 +344,7 @@ class AgentService:
             started = time.monotonic()
             reply, stream_text, slow = self.compose_reply(rid, req)
             cancel = turn["cancel"]
+            late = "#late" in as_text(req.get("message")).lower()
             if as_bool(req.get("stream", True), True):
                 base = {"request_id": rid, "thread_id": reply["thread_id"], "provider_id": LOCAL}
                 seq = [0]
@@ -357,6 +358,11 @@ class AgentService:
                 first, second = reply["tool_activities"]
                 event("tool_call", tool_activity=dict(first, status="in_progress", summary="", elapsed_ms=0))
                 event("tool_update", tool_activity=second)
+                if late:
+                    # a backend that ignores the cancel: no text until it comes, then the whole reply anyway
+                    cancel.wait(30.0)
+                    self.send("/agent/reply", reply)
+                    return
                 size = 40 if not slow else max(1, len(stream_text) // 40)
                 pieces = [stream_text[i:i + size] for i in range(0, len(stream_text), size)] or [""]
                 gap = (10.0 / len(pieces)) if slow else 0.025

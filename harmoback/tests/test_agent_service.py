@@ -178,6 +178,19 @@ class PlannerTest(AgentTestBase):
         self.assertIsNone(b.wait_for("/agent/reply", lambda m: m.json.get("status") == "ok"
                                      and m.json.get("request_id") == "slow1", 1.0, start))
 
+    def test_a_late_turn_sends_no_text_and_replies_in_full_after_its_cancel(self):
+        b = self.backend
+        start = b.mark()
+        b.send("/agent/chat", {"request_id": "late1", "message": "#late mute the drums", "stream": True,
+                               "session_context": CONTEXT})
+        self.assertIsNotNone(b.wait_for("/agent/stream", lambda m: m.json.get("kind") == "tool_update", 3, start))
+        self.assertIsNone(b.wait_for("/agent/stream", lambda m: m.json.get("kind") == "text", 0.5, start))
+        b.send("/agent/cancel", {"schema_version": 1, "request_id": "late1"})
+        late = b.wait_for("/agent/reply", lambda m: m.json.get("request_id") == "late1"
+                          and m.json.get("status") == "ok", 5, start)
+        self.assertIsNotNone(late)
+        self.assertEqual(len(late.json["daw_actions"]), 1)
+
 
 class SettingsTest(AgentTestBase):
     def update(self, payload):

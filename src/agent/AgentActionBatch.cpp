@@ -11,6 +11,7 @@ namespace IDs = Project::IDs;
 
 const char* const agentDawActionsUndoName = "Orvane Agent DAW Actions";
 const char* const agentAutoDawActionsUndoName = "Orvane Agent Auto DAW Actions";
+const char* const agentParametersUndoName = "Update Generation Data";
 
 namespace
 {
@@ -85,7 +86,7 @@ AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::
     const AgentBatchNodes nodes { root.getOrCreateChildWithName (IDs::GENERATION, nullptr), project.getMixerNode(),
                                   root.getChildWithName (IDs::NOTES), root.getChildWithName (IDs::FX_CHAINS) };
 
-    // Every action is checked before any is applied, so a batch lands whole or not at all.
+    // A refused action is only reported: the others still apply, together as one undo step.
     AgentApplyOutcome checked;
     std::vector<AgentChange> changes;
     juce::StringArray refused;
@@ -109,17 +110,17 @@ AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::
         refused.add (reason);
     }
 
-    if (! refused.isEmpty())
+    outcome = checked;
+    outcome.appliedCount = (int) actions.size() - refused.size();
+    outcome.skippedCount = refused.size();
+    outcome.skippedReasons = refused;
+    outcome.skippedText = refused.joinIntoString ("\n");
+
+    if (outcome.appliedCount == 0)
     {
-        outcome.skippedCount = refused.size();
-        outcome.skippedReasons = refused;
-        outcome.skippedText = refused.joinIntoString ("\n");
         outcome.error = "Nothing applied: " + refused.joinIntoString ("; ");
         return outcome;
     }
-
-    outcome = checked;
-    outcome.appliedCount = (int) actions.size();
 
     // A batch of nothing but a sandbox script writes nothing, so it leaves no undo step.
     if (changes.empty())
@@ -167,9 +168,11 @@ AgentApplyOutcome applyAgentActions (AppState& appState, const std::vector<Agent
     return outcome;
 }
 
-bool undoLastAgentBatch (juce::UndoManager& undoManager)
+bool undoLastAgentBatch (juce::UndoManager& undoManager, bool alsoParameters)
 {
-    if (! undoManager.canUndo() || ! isAgentUndoName (undoManager.getUndoDescription()))
+    const auto last = undoManager.getUndoDescription();
+
+    if (! undoManager.canUndo() || ! (isAgentUndoName (last) || (alsoParameters && last == agentParametersUndoName)))
         return false;
 
     return undoManager.undo();

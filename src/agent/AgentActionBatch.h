@@ -37,10 +37,11 @@ struct AgentApplyOutcome
 /** The undo step of a click-applied batch, and the one of a batch applied by itself in auto mode. */
 extern const char* const agentDawActionsUndoName;
 extern const char* const agentAutoDawActionsUndoName;
+/** The step a tempo and genre change leaves, which "Undo Auto" takes back after auto-applied parameters. */
+extern const char* const agentParametersUndoName;
 
-/** Applies an agent's DAW actions to the project as one undo step named `undoName`. The batch is
-    checked first and applied whole or not at all: one action that cannot be applied leaves the
-    project untouched and the outcome names it. Message thread. */
+/** Applies an agent's DAW actions to the project as one undo step named `undoName`. An action that
+    cannot be applied is skipped and named in the outcome; the others still apply. Message thread. */
 AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::vector<AgentAction>& actions,
                                      const juce::String& undoName);
 
@@ -53,8 +54,9 @@ AgentApplyOutcome applyAgentActions (AppState& appState, const std::vector<Agent
 juce::String agentUndoName (const juce::String& summary);
 bool isAgentUndoName (const juce::String& name);
 
-/** Undoes the last step only when it is an agent batch; false (and nothing undone) otherwise. */
-bool undoLastAgentBatch (juce::UndoManager& undoManager);
+/** Undoes the last step only when it is an agent batch (or, when asked, the agent's tempo and
+    genre change); false (and nothing undone) otherwise. */
+bool undoLastAgentBatch (juce::UndoManager& undoManager, bool alsoParameters = false);
 
 /** The line a reply shows for its actions: "[DAW Actions: a | b | ...]", empty for none. */
 juce::String summarizeAgentDawActions (const std::vector<AgentAction>& actions);

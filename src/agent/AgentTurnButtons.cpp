@@ -28,6 +28,10 @@ std::array<AgentTurnButton, 3> planAgentTurnButtons (const AgentTurnFacts& f)
     if (f.status == "missing_key")
         return { AgentTurnButton { "Open Settings", A::openSettings }, prompt, edit };
 
+    if (f.stemProposal)
+        return { AgentTurnButton { "Replace Stem", A::replaceStem }, AgentTurnButton { "New Stem Track", A::newStemTrack },
+                 AgentTurnButton { "Edit Prompt", A::editPrompt } };
+
     if (n > 0 && f.approvalMode == 1)
         return { AgentTurnButton { "Confirm & Apply (" + juce::String (n) + ")", A::confirmApply }, prompt, edit };
 
@@ -45,6 +49,7 @@ std::array<AgentTurnButton, 3> planAgentTurnButtons (const AgentTurnFacts& f)
 
 std::array<AgentTurnButton, 3> appliedAgentTurnButtons (int actionCount, bool hasPrompt)
 {
-    return { AgentTurnButton { "Applied (" + juce::String (actionCount) + ")", A::confirmApply },
+    // "Applied (N)" reads as a state: it applies nothing again.
+    return { AgentTurnButton { "Applied (" + juce::String (actionCount) + ")", A::none },
              AgentTurnButton { "Undo", A::undo }, when (hasPrompt, "Confirm & Generate", A::generate) };
 }

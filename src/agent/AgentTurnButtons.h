@@ -15,7 +15,9 @@ enum class AgentTurnAction
     confirmApply,  // ask mode: apply the actions, then show the card as applied
     applyActions,  // one-click mode
     undo,          // undo the agent's last batch
-    keepTempo      // take the offered tempo (and genre)
+    keepTempo,     // take the offered tempo (and genre)
+    replaceStem,   // a stem proposal replaces the stem it refines
+    newStemTrack   // a stem proposal becomes a track of its own
 };
 
 struct AgentTurnButton
@@ -32,6 +34,7 @@ struct AgentTurnFacts
     int actionCount = 0;            // DAW actions the reply carried
     bool hasPrompt = false;
     bool autoParametersApplied = false;
+    bool stemProposal = false;      // the reply proposes one neural stem
     juce::String tempoLabel;        // "Set 96 BPM" when a tempo is offered, else empty
 };
 

@@ -166,6 +166,15 @@ void InstrumentCatalog::applyUserOverrides()
     }
 }
 
+void InstrumentCatalog::finishItemChange()
+{
+    updatedAt = now();
+    addMissingBuiltInPresets();
+    applyUserOverrides();
+    rebuildIdIndex();
+    publishSnapshot();
+}
+
 void InstrumentCatalog::publishSnapshot()
 {
     auto snapshot = std::make_unique<Snapshot>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/InstrumentCatalogItem.h"
+#include "library/PackFolderScan.h"
 #include "util/PublishedSnapshot.h"
 
 #include <map>
@@ -9,6 +10,18 @@
 
 namespace hxv
 {
+/** One plug-in as the catalogue takes it from the plug-in host. */
+struct PluginCatalogEntry
+{
+    juce::String id, name, manufacturer, category, file;
+};
+
+/** A path as the catalogue compares folders: trimmed, '/' separators, no trailing '/'. Letter
+    case counts where file names are case-sensitive. */
+juce::String catalogPathKey (const juce::String& path);
+/** Whether a pack item lies in the folder with this key; built-in presets and plug-ins never do. */
+bool isItemUnderRoot (const InstrumentCatalogItem& item, const juce::String& rootKey);
+
 /** "instrument_catalog.json" in the ".orvane" folder of the user's home folder. */
 juce::File getInstrumentCatalogFile();
 /** The folder "library" there, where copied packs go. */
@@ -79,11 +92,26 @@ public:
     /** Seconds since 1970 (UTC) with a millisecond fraction. */
     double getUpdatedAt() const noexcept { return updatedAt; }
 
-    /** Indexes the folder (or its copy in the library folder) as a source, replacing the items it
-        had; false when the folder does not exist or the copy fails. */
-    bool addPackFolder (const juce::File& folder, bool copyIntoLibrary, const juce::File& libraryDir);
+    /** Indexes the folder, or first its copy in the library folder, as a source and returns the
+        number of items found; 0 when the folder is not a directory. copiedToLibrary (when given)
+        tells whether the copy really happened: a failed copy indexes the folder in place. */
+    int addPackFolder (const juce::File& folder, bool copyIntoLibrary, const juce::File& libraryDir,
+                       bool* copiedToLibrary = nullptr);
+    /** Replaces the folder's items and source record by a fresh scan; the number of items. */
+    int indexPackFolder (const juce::File& root, const juce::String& packName, bool copiedToLibrary);
     /** Indexes again every source whose folder changed since; returns how many. */
     int reindexChangedSources();
+    /** The merge step of indexPackFolder for a fingerprint and scan made elsewhere (on a worker
+        thread); the number of items. */
+    int applyPackScan (const juce::File& root, const juce::String& packName, bool copiedToLibrary,
+                       FolderFingerprint fingerprint, std::vector<InstrumentCatalogItem> scanned);
+
+    /** Replaces every "vst3" item by one per plug-in entry; the number made. */
+    int refreshVst3Items (const std::vector<PluginCatalogEntry>& plugins);
+
+    /** An instrument id for a track named trackText in the genre, or empty. Reads files on disk to
+        check that the instrument can play. */
+    juce::String suggestInstrumentForTrack (const juce::String& trackText, const juce::String& genre) const;
 
 private:
     struct Snapshot;
@@ -92,8 +120,13 @@ private:
     void addMissingBuiltInPresets();
     void applyUserOverrides();
     void publishSnapshot();
+    /** After items were replaced or added: now as updated_at, the presets back, the overrides
+        applied, the index rebuilt and a copy published. */
+    void finishItemChange();
     void resetToBuiltIns();
-    void indexSource (InstrumentCatalogSource& source);
+    juce::String findBestCatalogItemForFamily (const juce::String& family, const juce::String& role,
+                                               const juce::StringArray& genreWords, const juce::String& genre) const;
+    juce::String playableItemIdOrEmpty (const juce::String& id) const;
 
     /** Whole seconds since 1970 plus the milliseconds as a fraction. */
     static double now();

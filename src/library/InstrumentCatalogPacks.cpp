@@ -1,145 +1,102 @@
 #include "library/InstrumentCatalog.h"
 
-#include "library/InstrumentClassification.h"
+#include "library/PackLibraryCopy.h"
 
 #include <algorithm>
 
 namespace hxv
 {
-namespace
+juce::String catalogPathKey (const juce::String& path)
 {
-juce::String sourceTypeForExtension (const juce::String& extension)
-{
-    const auto ext = extension.toLowerCase();
+    auto key = path.trim().replaceCharacter ('\\', '/');
+    while (key.length() >= 2 && key.endsWithChar ('/'))
+        key = key.dropLastCharacters (1);
 
-    if (ext == ".xpm") return "xpm";
-    if (ext == ".sf2") return "sf2";
-    if (ext == ".sfz") return "sfz";
-    if (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac") return "sample";
-    return {};
+    return juce::File::areFileNamesCaseSensitive() ? key : key.toLowerCase();
 }
 
-struct FolderState
+bool isItemUnderRoot (const InstrumentCatalogItem& item, const juce::String& rootKey)
 {
-    juce::int64 newestNs = 0;
-    int fileCount = 0;
-};
-
-/** The newest modification time of the folder and anything in it, and its number of files, so
-    that an added, changed or removed file counts as a change. */
-FolderState folderState (const juce::File& folder)
-{
-    auto newest = folder.getLastModificationTime().toMilliseconds();
-    int files = 0;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-    {
-        newest = std::max (newest, entry.getModificationTime().toMilliseconds());
-        if (! entry.isDirectory())
-            ++files;
-    }
-
-    return { newest * 1000000, files };
-}
-
-bool isInside (const juce::String& path, const juce::String& folder)
-{
-    return path.startsWith (folder + juce::File::getSeparatorString());
-}
-} // namespace
-
-void InstrumentCatalog::indexSource (InstrumentCatalogSource& source)
-{
-    const juce::File folder (source.root_path);
-    items.erase (std::remove_if (items.begin(), items.end(),
-                                 [&] (const InstrumentCatalogItem& item) { return isInside (item.path, source.root_path); }),
-                 items.end());
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-    {
-        const auto file = entry.getFile();
-        const auto type = sourceTypeForExtension (file.getFileExtension());
-
-        if (type.isEmpty())
-            continue;
-
-        const auto names = classifySampleSource (file, folder, {});
-
-        InstrumentCatalogItem item;
-        item.source_type = type;
-        item.path = file.getFullPathName();
-        item.id = type + ":" + item.path;
-        item.display_name = names.displayName;
-        item.family = names.family;
-        item.canonical_role = names.canonicalRole;
-        item.tags = names.tags;
-        item.pack_name = source.pack_name;
-        items.push_back (std::move (item));
-    }
-
-    const auto state = folderState (folder);
-    source.dir_mtime_ns = state.newestNs;
-    source.file_count = state.fileCount;
-    updatedAt = now();
-    addMissingBuiltInPresets();
-    applyUserOverrides();
-    rebuildIdIndex();
-}
-
-bool InstrumentCatalog::addPackFolder (const juce::File& folder, bool copyIntoLibrary, const juce::File& libraryDir)
-{
-    if (! folder.isDirectory())
+    if (item.source_type == "orvane_analog" || item.source_type == "orvane_studio" || item.source_type == "vst3")
         return false;
 
-    auto target = folder;
+    const auto key = catalogPathKey (item.path);
+    return key == rootKey || key.startsWith (rootKey + "/");
+}
+
+int InstrumentCatalog::addPackFolder (const juce::File& folder, bool copyIntoLibrary, const juce::File& libraryDir,
+                                      bool* copiedToLibrary)
+{
+    if (copiedToLibrary != nullptr)
+        *copiedToLibrary = false;
+
+    if (! folder.isDirectory())
+        return 0;
+
+    const auto packName = packNameForFolder (folder);
+    PackLibraryCopy place { folder, false };
 
     if (copyIntoLibrary)
-    {
-        target = libraryDir.getChildFile (folder.getFileName());
+        place = copyPackIntoLibrary (folder, packName, libraryDir);
 
-        if (! libraryDir.createDirectory() || ! folder.copyDirectoryTo (target))
-            return false;
-    }
+    if (copiedToLibrary != nullptr)
+        *copiedToLibrary = place.copied;
 
-    const auto path = target.getFullPathName();
-    auto existing = std::find_if (sources.begin(), sources.end(),
-                                  [&path] (const InstrumentCatalogSource& s) { return s.root_path == path; });
+    return indexPackFolder (place.folderToIndex, packName, place.copied);
+}
 
-    if (existing == sources.end())
-    {
-        InstrumentCatalogSource source;
-        source.root_path = path;
-        source.pack_name = target.getFileName();
-        source.copied_to_library = copyIntoLibrary;
-        sources.push_back (source);
-        existing = sources.end() - 1;
-    }
+int InstrumentCatalog::indexPackFolder (const juce::File& root, const juce::String& packName, bool copiedToLibrary)
+{
+    const auto fingerprint = computeFolderFingerprint (root);
+    return applyPackScan (root, packName, copiedToLibrary, fingerprint, scanPackFolder (root, packName));
+}
 
-    indexSource (*existing);
-    publishSnapshot();
-    return true;
+int InstrumentCatalog::applyPackScan (const juce::File& root, const juce::String& packName, bool copiedToLibrary,
+                                      FolderFingerprint fingerprint, std::vector<InstrumentCatalogItem> scanned)
+{
+    const auto rootText = root.getFullPathName().replaceCharacter ('\\', '/');
+    const auto rootKey = catalogPathKey (rootText);
+
+    auto source = std::find_if (sources.begin(), sources.end(), [&rootKey] (const InstrumentCatalogSource& s)
+                                { return catalogPathKey (s.root_path) == rootKey; });
+    if (source == sources.end())
+        source = sources.insert (sources.end(), InstrumentCatalogSource {});
+
+    source->root_path = rootText;
+    source->pack_name = packName;
+    source->copied_to_library = copiedToLibrary;
+    source->dir_mtime_ns = fingerprint.newestModificationNs;
+    source->file_count = fingerprint.fileCount;
+
+    items.erase (std::remove_if (items.begin(), items.end(), [&rootKey] (const InstrumentCatalogItem& item)
+                                 { return isItemUnderRoot (item, rootKey); }),
+                 items.end());
+
+    const int count = (int) scanned.size();
+    items.insert (items.end(), std::make_move_iterator (scanned.begin()), std::make_move_iterator (scanned.end()));
+
+    finishItemChange();
+    return count;
 }
 
 int InstrumentCatalog::reindexChangedSources()
 {
     int count = 0;
+    const auto known = sources; // indexing changes the list
 
-    for (auto& source : sources)
+    for (const auto& source : known)
     {
         const juce::File folder (source.root_path);
-        if (! folder.isDirectory())
+        if (! juce::File::isAbsolutePath (source.root_path) || ! folder.isDirectory())
             continue;
 
-        const auto state = folderState (folder);
-        if (state.newestNs != source.dir_mtime_ns || state.fileCount != source.file_count)
+        const auto current = computeFolderFingerprint (folder);
+        if (current.newestModificationNs != source.dir_mtime_ns || current.fileCount != source.file_count)
         {
-            indexSource (source);
+            indexPackFolder (folder, source.pack_name, source.copied_to_library);
             ++count;
         }
     }
-
-    if (count > 0)
-        publishSnapshot();
 
     return count;
 }

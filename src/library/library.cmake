@@ -1,7 +1,14 @@
 orvane_sources(
     BuiltInCatalogPresets.cpp
+    ExpansionRecords.cpp
     InstrumentCatalog.cpp
     InstrumentCatalogFile.cpp
     InstrumentCatalogPacks.cpp
+    InstrumentCatalogSuggestion.cpp
+    InstrumentCatalogVst3.cpp
     InstrumentClassification.cpp
-    InstrumentNameWords.cpp)
+    InstrumentNameWords.cpp
+    PackFolderScan.cpp
+    PackLibraryCopy.cpp
+    PlayableItemChecks.cpp
+    Vst3PluginClassification.cpp)

@@ -19,6 +19,7 @@
 #include "ui/Palette.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
+#include "ui/window/FloatingToolWindow.h"
 #include "ui/mixer/MixerComponent.h"
 #include "util/Json.h"
 
@@ -225,9 +226,7 @@ void MainComponent::createSidePanels()
     addChildComponent (*fxChainPanel);
 
     expansionBrowser = std::make_unique<ExpansionBrowserPanel>();
-    expansionBrowser->setCatalog (&audioEngine.getInstrumentCatalog());
-    expansionBrowser->setPackFilter ("__all__");
-    expansionBrowser->refreshCatalogView();
+    expansionBrowser->setInstrumentCatalog (&audioEngine.getInstrumentCatalog());
 
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);
@@ -256,7 +255,7 @@ void MainComponent::createSidePanels()
     currentGenreId = genreSelector->getCurrentGenreId();
     syncGenreToPromptPanel();
     updateMasterReferenceState (false);
-    instrumentBrowser->beginScan (false);
+    startLibraryScan (false, false);
     refreshVst3Choices();
 }
 
@@ -402,6 +401,12 @@ void MainComponent::wireWorkspace()
         if (safeThis != nullptr)
             safeThis->startNeuralStemGeneration (request);
     };
+    workspace->onStemRequestForClip = [safeThis] (int trackIndex, int audioTrackId, int clipIndex)
+    {
+        if (safeThis != nullptr)
+            safeThis->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
+    };
+    wireStemRefineRequests();
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)
@@ -533,36 +538,7 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
         setStatusText (status);
 }
 
-void MainComponent::refreshInstrumentChoices()
-{
-    if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
-        arrangement->getTrackList().setExpansionList (catalogueChoiceEntries (audioEngine.getInstrumentCatalog()));
-
-    if (expansionBrowser != nullptr)
-        expansionBrowser->refreshCatalogView();
-}
-
 void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
-
-void MainComponent::instrumentsLoaded (const juce::String& json)
-{
-    instrumentBrowser->applyScanResult (json);
-
-    // Every listed file is looked for on disk, so the listing is read off the message thread.
-    std::thread ([json, safeThis = juce::Component::SafePointer<MainComponent> (this)]
-                 {
-                     auto choices = parseInstrumentLibraryChoices (util::parseJson (json));
-                     juce::MessageManager::callAsync ([safeThis, choices = std::move (choices)]() mutable
-                                                      {
-                                                          if (safeThis == nullptr)
-                                                              return;
-
-                                                          safeThis->trackInstrumentChoices = std::move (choices);
-                                                          safeThis->refreshInstrumentChoices();
-                                                      });
-                 })
-        .detach();
-}
 
 void MainComponent::updateWorkspaceModes()
 {
@@ -620,13 +596,30 @@ void MainComponent::hideDockedPanels() { showDockedPanel (noDockedPanel); }
 
 void MainComponent::openToolWindow (int panelId)
 {
-    if (panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock)
+    if (panelId == fxChainDock && fxChainFloating && fxChainWindow != nullptr)
+    {
+        // The chain in its own window comes forward; the drawer stays as it is.
+        fxChainPanel->refreshTargets();
+
+        if (fxChainWindow->isVisible())
+            fxChainWindow->toFront (true);
+        else if (auto* window = dynamic_cast<FloatingToolWindow*> (fxChainWindow.get()))
+            window->present (920, 520, this);
+    }
+    else if (panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock)
     {
         // The same id again folds the drawer away.
         if (dockedPanelShowing && dockedPanelKind == panelId)
+        {
             hideDockedPanels();
-        else
-            showDockedPanel (panelId);
+            return;
+        }
+
+        prepareDockedPanel (panelId);
+        showDockedPanel (panelId);
+
+        if (panelId == mixerDock)
+            updateMasterReferenceState (false);
     }
     else if (panelId == controlsWindowId)
     {
@@ -636,6 +629,18 @@ void MainComponent::openToolWindow (int panelId)
     {
         openInstrumentLibraryWindow();
     }
+    else if (panelId == expansionPacksWindowId)
+    {
+        openExpansionPacksWindow();
+    }
+    else if (panelId == masteringWindowId)
+    {
+        openMasteringSuiteWindow();
+    }
+    else if (panelId == spectrumWindowId)
+    {
+        openSpectrumWindow();
+    }
     else if (panelId == scanVst3MenuId)
     {
         scanVst3Requested();
@@ -644,8 +649,7 @@ void MainComponent::openToolWindow (int panelId)
 
 bool MainComponent::canOpenToolWindow (int panelId)
 {
-    return panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock || panelId == controlsWindowId
-           || panelId == scanVst3MenuId || panelId == instrumentLibraryWindowId;
+    return panelId >= instrumentLibraryWindowId && panelId <= scanVst3MenuId;
 }
 
 void MainComponent::openControlsWindow()

@@ -19,6 +19,7 @@
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
+#include "ui/arrangement/SharedInstrumentCatalog.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
@@ -103,6 +104,9 @@ public:
         takeLanesDock = 5,
         controlsWindowId = 6,
         instrumentLibraryWindowId = 1,
+        expansionPacksWindowId = 3,
+        masteringWindowId = 7,
+        spectrumWindowId = 8,
         scanVst3MenuId = 9
     };
 
@@ -183,12 +187,45 @@ public:
     void hideDockedPanels();
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
+    /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
+    void openExpansionPacksWindow();
     /** The Tools entries this window opens; the others are offered disabled. */
     static bool canOpenToolWindow (int panelId);
     /** Makes the "Generation Controls" window on first use and presents it. */
     void openControlsWindow();
     ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }
     bool isToolPanelShowing (int panelId) const;
+
+    // Tool windows and pop-out views (MainComponentToolWindows.cpp)
+    static const juce::String spectrumWindowTitle;
+    /** Floats the studio browser in its own window, or docks it back into its tab. */
+    void openStudioBrowserWindow();
+    /** Floats the spectrum view in its own window, or docks it back. */
+    void toggleSpectrumWindow();
+    /** Hands a web address to the live sampler's grab; false when it was refused. */
+    bool sendUrlToLiveSampler (const juce::String& address);
+    /** The sandbox's hand-offs: a WAV for the chop editor, a MIDI file for the song. */
+    void loadSandboxWavIntoLiveSampler (const juce::File& file);
+    void loadSandboxMidi (const juce::File& file);
+    juce::DocumentWindow* getMasteringWindow() const noexcept { return masteringWindow.get(); }
+    MasteringSuitePanel* getMasteringPanel() const noexcept { return masteringPanel.get(); }
+    juce::ResizableWindow* getSpectrumWindow() const noexcept { return spectrumWindow.get(); }
+    juce::ResizableWindow* getStudioBrowserWindow() const noexcept { return studioBrowserWindow.get(); }
+    bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
+    bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
+
+    // Expansion packs (MainComponentExpansions.cpp)
+    /** The status line a resolve answer gives. */
+    static juce::String expansionResolveStatusText (const juce::String& json);
+    bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
+    // ExpansionBrowserPanel::Listener: the browser only displays, the window carries out its commands.
+    void requestExpansionList() override;
+    void requestExpansionInstruments (const juce::String& expansionId) override;
+    void resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre) override;
+    void importExpansion (const juce::String& folderPath) override;
+    void scanExpansions (const juce::String& folderPath) override;
+    void setExpansionEnabled (const juce::String& expansionId, bool enabled) override;
+    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
 
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm);
@@ -237,8 +274,15 @@ public:
 
     //==============================================================================
     // Neural stems (MainComponentStems.cpp)
+    /** What a stem made for an audio clip is told: the clip's bars and levels, its track and role,
+        the song's style, conditioning, tempo, key, prompt, sections and track names. */
+    PromptPanel::StemRefineContext buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const;
+    /** "Stem for this clip": hands the clip's description to the agent's stem proposal. */
+    void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
     /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
+    /** The neural stem dialog's "Ask Agent": the stem goes to the agent as a stem refine turn. */
+    void askAgentAboutStem (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
     /** A stem job's in-progress text, posted from its worker. */
     void showNeuralStemProgress (const juce::String& text, bool marksRunning);
@@ -286,6 +330,8 @@ public:
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
     InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
     juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
+    ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
+    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
     TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
@@ -344,6 +390,8 @@ private:
     void loadSfzFileIntoTrack (int trackIndex, const juce::File& file);
     void sfzLoaded (int trackIndex, int slot, const juce::String& path, std::unique_ptr<hxv::SfzInstrument> instrument);
     void scanVst3Requested();
+    /** The catalogue's plug-in items from the host's list, saved. */
+    void syncPluginsIntoCatalogue();
     void refreshVst3Choices();
     void openTrackPluginEditor (int trackIndex);
     void createMasterReferenceSwitch();
@@ -396,13 +444,41 @@ private:
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void instrumentsLoaded (const juce::String& json) override;
+    void expansionListReceived (const juce::String& json) override;
+    void expansionInstrumentsReceived (const juce::String& json) override;
+    void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
+    void refreshInstrumentChoosers();
+    /** The library's choices first, then the catalogue's items they do not name. */
+    std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
+
+    void refreshExpansionListLater (int delayMs);
+    bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
+    bool claimBackendError (int code, const juce::String& message) override;
+
+    /** Brings a drawer's panel up to date before it shows: targets, strips or the project's takes. */
+    void prepareDockedPanel (int panelId);
+    void openMasteringSuiteWindow();
+    void openSpectrumWindow();
+    void dockSpectrum (bool hideWindow);
+    void dockStudioBrowser (bool hideWindow);
+    void spectrumPopOutRequested() override;
+    void studioBrowserPopOutRequested() override;
 
     // InstrumentBrowserPanel::Listener
     void instrumentChosen (const SampleLibraryEntry& entry) override;
     void instrumentScanRequested() override;
     void instrumentFolderAdded (const juce::File& folder) override;
     void openInstrumentLibraryWindow();
+    /** A scan that only the library shows leaves the status line alone. */
+    void startLibraryScan (bool force, bool showInStatus);
+
+    // ExpansionBrowserPanel::Listener
+    void vst3ScanRequested() override;
+    void catalogPreferenceChanged (const juce::String& itemId) override;
+    void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
+    /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
+    int trackForChosenInstrument();
     /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
 
@@ -459,6 +535,7 @@ private:
 
     struct NeuralStemJob;
     void markNeuralStemJobRunning();
+    void wireStemRefineRequests();
     void renderStemBed (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
                         const juce::String& role, const juce::String& mode, int startBar, int bars, double tempo,
                         const juce::File& stemsFolder, const juce::File& bedFile);
@@ -560,6 +637,7 @@ private:
     bool isInstrumentScanRunning() override;
     void instrumentScanProgress (float percent, const juce::String& message) override;
     void instrumentScanFailed (const juce::String& message) override;
+    bool instrumentScanShowsInStatus() override;
     void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
     bool isProgressOverlayInBackground() override;
     bool isProgressOverlayShowingFinished() override;
@@ -645,6 +723,8 @@ private:
     std::vector<TrackInstrumentChoice> trackInstrumentChoices;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
+    bool libraryScanQuiet = false;
+    bool expansionResolvePending = false;
     bool neuralStemJobRunning = false;
     juce::String neuralStemStatus;
     double neuralStemStartMs = 0.0;

@@ -90,8 +90,8 @@ void MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actio
 
     if (outcome.appliedCount < 1)
     {
-        if (outcome.skippedCount != 0)
-            setStatusText ("DAW actions skipped: " + outcome.skippedText.replace ("\n", "; "));
+        if (! outcome.skippedReasons.isEmpty())
+            setStatusText ("DAW actions skipped: " + outcome.skippedReasons[0]);
 
         return;
     }
@@ -127,8 +127,9 @@ bool MainComponent::undoAgentActions()
 {
     auto& project = appState.getProjectState();
 
-    // Only an agent batch: a user's own edit or a generation on top of it stays.
-    if (! undoLastAgentBatch (project.getUndoManager()))
+    // Only an agent change: a user's own edit or a generation on top of it stays. The chat's
+    // Undo asks only after it saw that the last step is the agent's batch or tempo and genre change.
+    if (! undoLastAgentBatch (project.getUndoManager(), true))
     {
         setStatusText ("Last edit is not an agent action - use Undo");
         return false;

@@ -11,18 +11,9 @@ void MainComponent::wireStudioBrowser()
     if (browser == nullptr)
         return;
 
-    browser->onSandboxMidiHandoff = [this] (const juce::File& file) { openMidiFile (file); };
-
-    // The Live Sampler that takes a WAV lives in the pad deck's chop editor, which this build
-    // does not have yet; say so rather than drop the file silently.
-    browser->onSandboxAudioHandoff = [this] (const juce::File& file)
-    {
-        StudioBrowserComponent::SamplerCaptureSelection selection;
-        selection.url = file.getFullPathName();
-
-        if (workspace == nullptr || !workspace->sendToLiveSampler (selection))
-            setStatusText ("Live sampler is not available for " + file.getFileName());
-    };
+    // The browser lives in this window's workspace, so it never calls after the window is gone.
+    browser->onSandboxMidiHandoff = [this] (const juce::File& file) { loadSandboxMidi (file); };
+    browser->onSandboxAudioHandoff = [this] (const juce::File& file) { loadSandboxWavIntoLiveSampler (file); };
 }
 
 void MainComponent::followRecordingForSandbox()

@@ -397,16 +397,12 @@ void MainComponent::backgroundRequested() { generation->backgroundRequested(); }
 //==============================================================================
 void MainComponent::selectedTrackChanged (int trackIndex) { showFxChainForTrack (trackIndex); }
 
-void MainComponent::liveSamplerUrlRequested (const juce::String& address)
+void MainComponent::statusMessage (const juce::String& text, bool isError)
 {
-    StudioBrowserComponent::SamplerCaptureSelection selection;
-    selection.url = address;
-
-    if (workspace != nullptr && !workspace->sendToLiveSampler (selection))
-        setStatusText ("Live sampler is not available for " + address.trim());
+    statusText = text;
+    transportBar->setStatusMessage (text, isError ? juce::Colour (Palette::error) : Palette::colour (Palette::primaryText));
+    repaint();
 }
-
-void MainComponent::statusMessage (const juce::String& text, bool) { setStatusText (text); }
 
 void MainComponent::genreChanged (const juce::String& genreId, const GenrePackInfo& pack)
 {
@@ -464,10 +460,18 @@ void MainComponent::exportMixRequested() { exportMixWav(); }
 
 void MainComponent::applyGlobalControls (const juce::var& controls)
 {
-    sendWhileConnected ([&controls] (OSCBridge& bridge) { bridge.setControlOverrides (controls); });
+    if (! generation->ensureBackendConnected ("Apply global controls"))
+        return;
+
+    backend->getBridge()->setControlOverrides (controls);
+    setStatusText ("Applied global controls");
 }
 
 void MainComponent::clearGlobalControls (const juce::StringArray& keys)
 {
-    sendWhileConnected ([&keys] (OSCBridge& bridge) { bridge.clearControlOverrides (keys); });
+    if (! generation->ensureBackendConnected ("Clear global controls"))
+        return;
+
+    backend->getBridge()->clearControlOverrides (keys);
+    setStatusText ("Cleared global controls");
 }

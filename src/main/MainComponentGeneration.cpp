@@ -139,6 +139,10 @@ void MainComponent::backendLinkUp()
     bridge->requestAgentMemory (projectFile.getFileNameWithoutExtension());
     bridge->requestAgentRegistry();
     bridge->requestAgentBrowserInfo();
+
+    // The library asks for its listing once the link is up; the link keeps the status line.
+    if (instrumentBrowser != nullptr && ! instrumentBrowser->isScanning() && instrumentBrowser->isLibraryEmpty())
+        startLibraryScan (false, false);
 }
 
 void MainComponent::syncGenreToPromptPanel()
@@ -180,12 +184,6 @@ void MainComponent::instrumentScanProgress (float percent, const juce::String& m
 {
     if (instrumentBrowser != nullptr)
         instrumentBrowser->onScanProgress (percent, message);
-}
-
-void MainComponent::instrumentScanFailed (const juce::String& message)
-{
-    if (instrumentBrowser != nullptr)
-        instrumentBrowser->onScanFailed (message);
 }
 
 void MainComponent::generationResultApplied (const GenerationResult& result, const AppliedGeneration& applied)

@@ -1,6 +1,15 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "main/InstrumentFolders.h"
+#include "main/generation/CatalogueChoiceEntries.h"
+#include "main/generation/InstrumentLibraryChoices.h"
+#include "main/generation/TrackEngineSync.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "ui/mixer/MixerComponent.h"
+#include "main/generation/GenerationWorkflow.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "util/Json.h"
 #include "library/InstrumentCatalog.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
@@ -8,6 +17,9 @@
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
+
+#include <set>
+#include <thread>
 
 namespace IDs = Project::IDs;
 
@@ -21,21 +33,11 @@ void MainComponent::openInstrumentLibraryWindow()
         window->present (860, 640, this);
 
     if (! instrumentBrowser->isScanning() && instrumentBrowser->isLibraryEmpty())
-        instrumentBrowser->beginScan (false);
+        startLibraryScan (false, true);
 }
 
-void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
+int MainComponent::trackForChosenInstrument()
 {
-    setStatusText ("Selected: " + entry.displayName);
-
-    const juce::File file (juce::File::isAbsolutePath (entry.absolutePath) ? entry.absolutePath : juce::String());
-    if (! file.existsAsFile())
-    {
-        setStatusText ("File not found: " + juce::File::createFileWithoutCheckingPath (entry.absolutePath).getFileName());
-        return;
-    }
-
-    // The selected track, or the first MIDI track when that is an audio track.
     auto& project = appState.getProjectState();
     int trackIndex = workspace != nullptr ? workspace->getSelectedTrackIndex() : 0;
     if (! project.getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTrack (trackIndex)))
@@ -50,27 +52,119 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
     {
         const auto added = project.addMidiTrack ({}, {}, true);
         if (! added.isValid())
-            return;
+            return -1;
         trackIndex = (int) added[IDs::index];
     }
 
-    trackInstrumentChangeRequested (trackIndex, "sample:" + file.getFullPathName());
-    setStatusText ("Loaded " + entry.displayName + " to Track " + juce::String (trackIndex + 1) + " (Live Mix)");
+    return trackIndex;
+}
+
+void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
+{
+    setStatusText ("Selected: " + entry.displayName);
+
+    const juce::File file (juce::File::isAbsolutePath (entry.absolutePath) ? entry.absolutePath : juce::String());
+    if (! file.existsAsFile())
+    {
+        setStatusText ("File not found: " + juce::File::createFileWithoutCheckingPath (entry.absolutePath).getFileName());
+        return;
+    }
+
+    // The mixer's selected strip, or the first MIDI track when that strip is an audio track.
+    auto& project = appState.getProjectState();
+    int trackIndex = mixer != nullptr ? juce::jmax (0, mixer->getSelectedIndex()) : 0;
+
+    if (project.isAudioTrackIndex (trackIndex))
+    {
+        trackIndex = -1;
+
+        for (const auto& track : project.getTree().getChildWithName (IDs::MIXER))
+            if (track.hasType (IDs::TRACK) && ! Project::isAudioTrack (track))
+            {
+                trackIndex = track.getProperty (IDs::index, 0);
+                break;
+            }
+
+        if (trackIndex < 0)
+            return;
+    }
+
+    const int slotIndex = getTrackMidiChannel (project, trackIndex);
+
+    // A channel from project data makes slots only up to the highest one the engine keeps.
+    if (slotIndex < 0 || slotIndex > highestTrackSlot)
+    {
+        setStatusText ("Failed to load sample");
+        return;
+    }
+
+    while (audioEngine.getTrackSlotCount() <= slotIndex)
+        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
+
+    // An editor must not outlive the plug-in it shows.
+    pluginEditorWindows.erase (trackIndex);
+
+    const auto instrumentId = "sample:" + file.getFullPathName();
+    auto* slot = audioEngine.getTrackSlot (slotIndex);
+
+    if (slot == nullptr || ! slot->loadSampleFile (file.getFullPathName(), audioEngine.getFormatManager(), instrumentId))
+    {
+        setStatusText ("Failed to load sample");
+        return;
+    }
+
+    if (entry.displayName.isNotEmpty())
+        slot->setTrackName (entry.displayName);
+
+    const auto text = "Loaded " + entry.displayName + " to Track " + juce::String (trackIndex + 1) + " (Live Mix)";
+
+    if (audioEngine.getLoadedAudioFilePath().isNotEmpty() && audioEngine.isMidiSequenceLoaded()
+        && ! audioEngine.isMidiSequenceMode())
+        setLiveMixMode (true, text, false);
+    else
+        setStatusText (text);
+
+    auto track = project.getOrCreateTrack (trackIndex);
+    track.setProperty (IDs::instrumentId, instrumentId, nullptr);
+    track.setProperty (IDs::path, file.getFullPathName(), nullptr);
+    repaint();
+}
+
+void MainComponent::startLibraryScan (bool force, bool showInStatus)
+{
+    if (instrumentBrowser == nullptr || (instrumentBrowser->isScanning() && ! force))
+        return;
+
+    libraryScanQuiet = ! showInStatus;
+    instrumentBrowser->beginScan (force);
+}
+
+bool MainComponent::instrumentScanShowsInStatus() { return ! libraryScanQuiet; }
+
+void MainComponent::instrumentScanFailed (const juce::String& message)
+{
+    libraryScanQuiet = false;
+
+    if (instrumentBrowser != nullptr)
+        instrumentBrowser->onScanFailed (message);
 }
 
 void MainComponent::instrumentScanRequested()
 {
-    auto* bridge = backend->getBridge();
-    if (! backendConnected || bridge == nullptr)
+    // A background scan only waits for the link; one the user asked for also says so and reconnects.
+    const bool linkUp = backendConnected && backend->getBridge() != nullptr;
+
+    if (! linkUp && (libraryScanQuiet || ! generation->ensureBackendConnected ("Request instruments")))
     {
-        instrumentBrowser->onScanFailed ("Backend offline - waiting for server connection...");
+        instrumentScanFailed ("Backend offline - waiting for server connection...");
         return;
     }
 
-    auto folders = juce::StringArray::fromTokens (appState.getLastInstrumentPath(), ";", {});
-    folders.trim();
-    folders.removeEmptyStrings();
-    bridge->loadInstruments (folders, {});
+    const auto folders = instrumentfolders::scanFolders (
+        appState.getLastInstrumentPath(),
+        { juce::File::getCurrentWorkingDirectory(),
+          juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory() });
+    backend->getBridge()->loadInstruments (folders, {});
 }
 
 void MainComponent::instrumentFolderAdded (const juce::File& folder)
@@ -78,16 +172,7 @@ void MainComponent::instrumentFolderAdded (const juce::File& folder)
     if (! folder.isDirectory())
         return;
 
-    auto folders = juce::StringArray::fromTokens (appState.getLastInstrumentPath(), ";", {});
-    folders.trim();
-    folders.removeEmptyStrings();
-
-    // Paths on this system are case-sensitive, so only an exact match is the same folder.
-    if (! folders.contains (folder.getFullPathName()))
-    {
-        folders.add (folder.getFullPathName());
-        appState.setLastInstrumentPath (folders.joinIntoString (";"));
-    }
+    appState.setLastInstrumentPath (instrumentfolders::withFolder (appState.getLastInstrumentPath(), folder, true));
 
     audioEngine.scanExpansionsFolder (folder);
     auto& catalog = audioEngine.getInstrumentCatalog();
@@ -96,6 +181,69 @@ void MainComponent::instrumentFolderAdded (const juce::File& folder)
         juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
 
     refreshInstrumentChoices();
+    setStatusText ("Added instrument folder: " + folder.getFileName());
+}
+
+void MainComponent::instrumentsLoaded (const juce::String& json)
+{
+    const bool showInStatus = ! libraryScanQuiet;
+    libraryScanQuiet = false;
+    instrumentBrowser->applyScanResult (json);
+
+    // Every listed file is looked for on disk, so the listing is read off the message thread.
+    std::thread ([json, showInStatus, safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                 {
+                     auto choices = parseInstrumentLibraryChoices (util::parseJson (json));
+                     juce::MessageManager::callAsync ([safeThis, showInStatus, choices = std::move (choices)]() mutable
+                                                      {
+                                                          if (safeThis == nullptr)
+                                                              return;
+
+                                                          const auto count = (int) choices.size();
+                                                          safeThis->trackInstrumentChoices = std::move (choices);
+                                                          safeThis->refreshInstrumentChoices();
+
+                                                          // A background scan at link-up leaves the
+                                                          // status line to the link.
+                                                          if (showInStatus)
+                                                              safeThis->setStatusText (
+                                                                  count == 0 ? juce::String ("Instrument library loaded")
+                                                                             : "Instrument library loaded ("
+                                                                                   + juce::String (count)
+                                                                                   + " track dropdown choices)");
+                                                      });
+                 })
+        .detach();
+}
+
+std::vector<UI::SharedInstrumentCatalog::Entry> MainComponent::instrumentChooserEntries() const
+{
+    std::vector<UI::SharedInstrumentCatalog::Entry> entries;
+    std::set<juce::String> ids;
+
+    for (const auto& choice : trackInstrumentChoices)
+        if (ids.insert (choice.id).second)
+            entries.push_back ({ choice.id, choice.displayName, choice.category, choice.pack });
+
+    for (auto& entry : catalogueChoiceEntries (audioEngine.getInstrumentCatalog()))
+        if (ids.insert (entry.id).second)
+            entries.push_back (std::move (entry));
+
+    return entries;
+}
+
+void MainComponent::refreshInstrumentChoosers()
+{
+    if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
+        arrangement->getTrackList().setExpansionList (instrumentChooserEntries());
+}
+
+void MainComponent::refreshInstrumentChoices()
+{
+    refreshInstrumentChoosers();
+
+    if (expansionBrowser != nullptr)
+        expansionBrowser->refreshCatalogView();
 }
 
 void MainComponent::syncLibraryGenreFilter()

@@ -105,10 +105,12 @@ void MainComponent::scanVst3Requested()
     if (host.isScanning())
     {
         statusMessage ("VST3 plugin scan already in progress...", false);
+        expansionBrowser->setVst3ScanState ("VST3 plugin scan already in progress...", true);
         return;
     }
 
     statusMessage ("Scanning VST3 plugins...", false);
+    expansionBrowser->setVst3ScanState ("Scanning VST3 plugins...", true);
     juce::Component::SafePointer<MainComponent> safeThis (this);
 
     host.startScan (
@@ -118,9 +120,10 @@ void MainComponent::scanVst3Requested()
                 return;
 
             const auto percent = juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0f));
-            safeThis->statusMessage (name.isNotEmpty() ? "Scanning VST3 (" + juce::String (percent) + "%): " + name
-                                                       : "Scanning VST3 (" + juce::String (percent) + "%)...",
-                                     false);
+            const auto text = name.isNotEmpty() ? "Scanning VST3 (" + juce::String (percent) + "%): " + name
+                                                : "Scanning VST3 (" + juce::String (percent) + "%)...";
+            safeThis->statusMessage (text, false);
+            safeThis->expansionBrowser->setVst3ScanState (text, true);
         },
         [safeThis] (int count)
         {
@@ -129,13 +132,15 @@ void MainComponent::scanVst3Requested()
 
             auto& scanned = safeThis->audioEngine.getPluginHost();
             scanned.saveKnownPluginList (hxv::PluginHostManager::getKnownPluginsFile());
+            safeThis->syncPluginsIntoCatalogue();
             safeThis->refreshVst3Choices();
 
+            safeThis->refreshInstrumentChoices();
+
             const auto error = scanned.getLastScanError();
-            safeThis->statusMessage (error.isNotEmpty() ? error
-                                                        : "VST3 scan complete: " + juce::String (count)
-                                                              + " instruments found",
-                                     error.isNotEmpty());
+            const auto text = error.isNotEmpty() ? error : "VST3 scan complete: " + juce::String (count) + " instruments found";
+            safeThis->statusMessage (text, error.isNotEmpty());
+            safeThis->expansionBrowser->setVst3ScanState (text, false);
         });
 }
 

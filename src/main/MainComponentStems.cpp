@@ -102,7 +102,8 @@ void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralS
 {
     if (neuralStemJobRunning)
     {
-        setNeuralStemStatus ("Neural stem generation already in progress...", juce::Colour (warningColour), false);
+        statusText = "Neural stem generation already in progress...";
+        setNeuralStemStatus (statusText, juce::Colour (warningColour), false);
         return;
     }
 
@@ -119,7 +120,7 @@ void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralS
     const auto jobId = "stem_" + juce::Uuid().toString().substring (0, 8);
     const auto output = generation->getOutputFolder();
     const auto stemsFolder = output.getChildFile ("stems");
-    const auto bedsFolder = output.getChildFile ("_runtime").getChildFile ("stem_beds");
+    const auto bedsFolder = stemsFolder.getChildFile ("_runtime").getChildFile ("stem_beds");
     stemsFolder.createDirectory();
     bedsFolder.createDirectory();
 

@@ -3,6 +3,7 @@ orvane_sources(
     EngineMidiRefresh.cpp
     ExportCommands.cpp
     GenerationSummaryDialog.cpp
+    InstrumentFolders.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
@@ -11,9 +12,11 @@ orvane_sources(
     MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
+    MainComponentExpansions.cpp
     MainComponentFiles.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
+    MainComponentExpansionBrowser.cpp
     MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp
     MainComponentPlugins.cpp
@@ -22,8 +25,11 @@ orvane_sources(
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
+    MainComponentStemAgent.cpp
+    MainComponentStemContext.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
+    MainComponentToolWindows.cpp
     MainComponentTrackInstruments.cpp
     MainComponentVocal.cpp
     MainKeyCommands.cpp

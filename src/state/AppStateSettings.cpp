@@ -123,6 +123,7 @@ juce::String AppState::getLastInstrumentPath() const
 void AppState::setLastInstrumentPath (const juce::String& path)
 {
     settings->setValue (AppSettingsKeys::lastInstrumentPath, path);
+    settings->saveIfNeeded();
 }
 
 juce::String AppState::getSponsorFeedUrl() const

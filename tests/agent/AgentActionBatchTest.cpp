@@ -74,7 +74,7 @@ TEST_F (AgentBatchTest, AgentUndoNeverTakesTheUsersOwnLastEdit)
     EXPECT_TRUE (Project::Track (track (0)).isSoloed());
 }
 
-TEST_F (AgentBatchTest, OneBadActionLeavesTheProjectUntouched)
+TEST_F (AgentBatchTest, ABadActionIsSkippedAndTheRestOfItsBatchApplies)
 {
     juce::String longScript;
 
@@ -115,31 +115,45 @@ TEST_F (AgentBatchTest, OneBadActionLeavesTheProjectUntouched)
         if (juce::String (c.label) == "script too long")
             c.bad.params.getDynamicObject()->setProperty ("script", longScript);
 
+        // The refused action is skipped; the tempo before it still applies, as one undo step.
         const auto outcome = applyAgentActions (project, { action ("set_bpm", R"({"bpm": 120})"), c.bad }, "Batch");
 
-        EXPECT_TRUE (outcome.error.startsWith ("Nothing applied: ")) << outcome.error;
+        EXPECT_TRUE (outcome.error.isEmpty()) << outcome.error;
         EXPECT_EQ (outcome.skippedReasons, juce::StringArray (c.reason));
-        EXPECT_EQ (outcome.appliedCount, 0);
+        EXPECT_EQ (outcome.appliedCount, 1);
         EXPECT_EQ (outcome.skippedCount, 1);
-        EXPECT_FALSE (outcome.tempoChanged);
+        EXPECT_TRUE (outcome.tempoChanged);
         EXPECT_FALSE (outcome.sandboxRequested);
+        EXPECT_EQ ((int) generation().getProperty (IDs::bpm), 120);
+        ASSERT_TRUE (project.getUndoManager().undo());
         EXPECT_EQ ((int) generation().getProperty (IDs::bpm), 90);
+        EXPECT_FALSE (project.getUndoManager().canUndo());
+
+        // Alone, it applies nothing and leaves no step.
+        const auto alone = applyAgentActions (project, { c.bad }, "Batch");
+        EXPECT_TRUE (alone.error.startsWith ("Nothing applied: ")) << alone.error;
+        EXPECT_EQ (alone.appliedCount, 0);
         EXPECT_FALSE (project.getUndoManager().canUndo());
     }
 
     EXPECT_FALSE (applyAgentActions (project, {}, "Empty").error.isEmpty());
 }
 
-TEST_F (AgentBatchTest, ABatchOfMoreThanSixteenActionsIsRefusedWhole)
+TEST_F (AgentBatchTest, ActionsBeyondTheSixteenthAreSkippedWhileTheFirstSixteenApply)
 {
-    std::vector<AgentAction> actions (17, action ("set_track_solo", R"({"track": 0, "solo": true})"));
-    actions[16] = action ("delete_project", "{}");
+    std::vector<AgentAction> actions (16, action ("set_track_solo", R"({"track": 0, "solo": true})"));
+    actions.push_back (action ("delete_project", "{}"));
+    actions.push_back (action ("set_track_mute", R"({"track": 1, "muted": true})"));
 
     const auto outcome = applyAgentActions (project, actions, "Many");
 
-    EXPECT_EQ (outcome.skippedReasons, juce::StringArray ("Batch limit (16) exceeded for delete_project"));
+    EXPECT_EQ (outcome.skippedReasons, juce::StringArray ("Batch limit (16) exceeded for delete_project",
+                                                          "Batch limit (16) exceeded for set_track_mute"));
+    EXPECT_EQ (outcome.appliedCount, 16);
+    EXPECT_TRUE (Project::Track (track (0)).isSoloed());
+    EXPECT_FALSE (Project::Track (track (1)).isMuted());
+    ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_FALSE (Project::Track (track (0)).isSoloed());
-    EXPECT_FALSE (project.getUndoManager().canUndo());
 }
 
 TEST_F (AgentBatchTest, EachToolWritesItsValueReadLenientlyAndClamped)

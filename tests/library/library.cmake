@@ -1,6 +1,12 @@
 orvane_tests(
+    ExpansionRecordsTest.cpp
     InstrumentCatalogFileTest.cpp
+    InstrumentCatalogPacksTest.cpp
     InstrumentCatalogTest.cpp
     InstrumentCatalogThreadsTest.cpp
     InstrumentClassificationTest.cpp
-    InstrumentNameWordsTest.cpp)
+    InstrumentNameWordsTest.cpp
+    InstrumentSuggestionTest.cpp
+    PackFolderScanTest.cpp
+    PlayableItemChecksTest.cpp
+    Vst3PluginClassificationTest.cpp)

@@ -111,7 +111,8 @@ TEST_F (MainComponentAgentTest, TheStatusLineSaysWhatABatchDid)
         { { script }, "Dispatched sandbox script -> T" },
         { { action ("set_mastering_preset", R"({"preset": "Warm"})"), script },
           "Applied 2 DAW actions (Ctrl+Z to undo) | Mastering: Warm | Sandbox: T" },
-        { { action ("set_bpm", R"({"bpm": 100})"), action ("set_bpm", "{}") }, "DAW actions skipped: set_bpm missing bpm" },
+        { { action ("set_bpm", R"({"bpm": 100})"), action ("set_bpm", "{}") }, "Applied 1 DAW action (Ctrl+Z to undo)" },
+        { { action ("set_bpm", "{}"), action ("set_key", "{}") }, "DAW actions skipped: set_bpm missing bpm" },
     };
 
     for (const auto& c : cases)
@@ -258,23 +259,22 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     EXPECT_TRUE (Project::Track (drums()).isMuted());
     EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
 
-    // Applied once, the card offers only the undo.
-    ASSERT_EQ (labels (*card), juce::StringArray ({ "Undo" }));
-    click (card->getActionButtons()[0]);
+    // The one-click card keeps its buttons: Undo beside Apply takes the step back.
+    ASSERT_EQ (labels (*card), juce::StringArray ({ "Apply 1 DAW Action", "Undo" }));
+    click (card->getActionButtons()[1]);
     EXPECT_FALSE (Project::Track (drums()).isMuted());
     EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
 
-    // Ask: applied after confirmation, and the card then says so.
+    // Ask: applied after confirmation; the card then reads as applied, and its first button is inert.
     panel->setAgencyMode (1, false);
     card = replyCard ("r1", reply);
     ASSERT_NE (card, nullptr);
     ASSERT_EQ (labels (*card), juce::StringArray ({ "Confirm & Apply (1)" }));
-    juce::Component::SafePointer<PromptPanel::ChatMessageCard> safeCard (card);
     click (card->getActionButtons()[0]);
     EXPECT_TRUE (Project::Track (drums()).isMuted());
-    ASSERT_TRUE (runUntil ([&] { return safeCard != nullptr && labels (*safeCard).contains ("Undo"); }, 2000));
-    EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Undo" }));
-    click (safeCard->getActionButtons()[0]);
+    EXPECT_EQ (labels (*card), juce::StringArray ({ "Applied (1)", "Undo" }));
+    EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
+    click (card->getActionButtons()[1]);
     EXPECT_FALSE (Project::Track (drums()).isMuted());
 
     // Auto: applied at once as its own kind of step.
@@ -290,9 +290,9 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     EXPECT_FALSE (project().getUndoManager().canUndo());
 }
 
-// Clicked twice in a row, a reply's +3 dB is applied once; the card then offers only Undo, and a
-// Save brings no Apply back.
-TEST_F (MainComponentAgentTest, AReplysActionsApplyOnceAndTheCardThenOffersOnlyUndo)
+// A confirmed reply's +3 dB is applied once however often its button is pressed, and a save keeps
+// the agent's step for the card's Undo; a one-click card applies again on each press, one step each.
+TEST_F (MainComponentAgentTest, AConfirmedBatchAppliesOnceWhileOneClickAppliesOnEachPress)
 {
     const juce::String reply = R"({"request_id": "RID", "status": "ok", "reply_text": "Louder drums.",
         "daw_actions": [{"tool_name": "set_track_volume", "summary": "Drums +3 dB", "params": {"track": 1, "delta_db": 3}}]})";
@@ -305,9 +305,11 @@ TEST_F (MainComponentAgentTest, AReplysActionsApplyOnceAndTheCardThenOffersOnlyU
     {
         int mode;
         const char* offered;
+        float afterTwoPresses;
+        int undoButton;
     };
 
-    for (const auto& c : { Case { 2, "Apply 1 DAW Action" }, Case { 1, "Confirm & Apply (1)" } })
+    for (const auto& c : { Case { 1, "Confirm & Apply (1)", 3.0f, 1 }, Case { 2, "Apply 1 DAW Action", 6.0f, 1 } })
     {
         SCOPED_TRACE (c.offered);
         panel->setAgencyMode (c.mode, false);
@@ -321,8 +323,9 @@ TEST_F (MainComponentAgentTest, AReplysActionsApplyOnceAndTheCardThenOffersOnlyU
         auto* apply = card->getActionButtons()[0];
         apply->triggerClick();
         apply->triggerClick();
-        ASSERT_TRUE (runUntil ([&] { return safeCard != nullptr && labels (*safeCard) == juce::StringArray ({ "Undo" }); }, 5000));
-        EXPECT_NEAR (volume(), 3.0f, 0.05f);
+        ASSERT_TRUE (runUntil ([&] { return std::abs (volume() - c.afterTwoPresses) < 0.05f; }, 5000)) << volume();
+        testsupport::pumpMessages (50);
+        EXPECT_NEAR (volume(), c.afterTwoPresses, 0.05f);
 
         bool saved = false;
         window->saveProject (true, false, [&saved] (bool ok) { saved = ok; });
@@ -330,12 +333,12 @@ TEST_F (MainComponentAgentTest, AReplysActionsApplyOnceAndTheCardThenOffersOnlyU
         ASSERT_TRUE (runUntil ([&] { return saved; }, 10000));
         testsupport::pumpMessages (50);
         ASSERT_NE (safeCard, nullptr);
-        // A save is no edit: the card still offers only Undo, and the agent's step is what it takes back.
-        EXPECT_EQ (labels (*safeCard), juce::StringArray ({ "Undo" }));
+        // A save is no edit: the agent's step is still what the card's Undo takes back.
         EXPECT_EQ (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
-        EXPECT_NEAR (volume(), 3.0f, 0.05f);
 
-        click (safeCard->getActionButtons()[0]);
+        while (volume() > 0.05f && project().getUndoManager().canUndo())
+            click (safeCard->getActionButtons()[c.undoButton]);
+
         EXPECT_NEAR (volume(), 0.0f, 0.05f);
         EXPECT_FALSE (project().getUndoManager().canUndo());
     }

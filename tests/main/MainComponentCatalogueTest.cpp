@@ -91,7 +91,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
     ASSERT_TRUE (pack.getChildFile ("Keys").createDirectory());
     const auto sample = slottest::writeSineWav (pack.getChildFile ("Keys/01 - dusty ep.wav"), 220.0, 0.5);
     ASSERT_TRUE (sample.existsAsFile());
-    const auto itemId = "sample:" + sample.getFullPathName();
+    const auto itemId = hxv::makeCatalogItemId ("audio", "Dusty Crate", "Keys/01 - dusty ep.wav");
 
     // An edit kept in the catalogue file from an earlier run, for an item not indexed yet.
     const auto catalogueFile = hxv::getInstrumentCatalogFile();
@@ -199,7 +199,7 @@ TEST (MainComponentCatalogue, AnUnreadableCatalogueFileIsReportedAndKept)
 
     // The presets and the pack the start-up indexed are there, and saved in place of the damaged file.
     EXPECT_NE (engine.getInstrumentCatalog().findItem ("analog:moog_sub_bass"), nullptr);
-    EXPECT_NE (engine.getInstrumentCatalog().findItem ("sample:" + pack.getChildFile ("Bass 808.wav").getFullPathName()),
+    EXPECT_NE (engine.getInstrumentCatalog().findItem (hxv::makeCatalogItemId ("audio", "Pack", "Bass 808.wav")),
                nullptr);
     hxv::InstrumentCatalog reread;
     EXPECT_TRUE (reread.load (catalogueFile));

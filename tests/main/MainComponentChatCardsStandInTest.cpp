@@ -225,9 +225,11 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
     EXPECT_EQ (window->getStatusText(), "Analyzing URL...");
 }
 
-TEST_F (ChatCardsStandInTest, AnAgentReplysActionsApplyOnceAndTheCardThenOffersOnlyUndo)
+TEST_F (ChatCardsStandInTest, AConfirmedReplysActionsApplyOnceAndTheCardThenReadsAsApplied)
 {
-    panel().setAgencyMode (2, false);
+    panel().setAgencyMode (1, false);
+    const int bpmBefore = appState.getBpm();
+    ASSERT_NE (bpmBefore, 96);
     panel().getComposerEditor().setText ("set the tempo to 96", juce::sendNotification);
     panel().sendAgentMessage();
     ASSERT_TRUE (runUntil ([&] { auto* c = lastCard(); return c != nullptr && c->getRole() == 1 && ! c->isStreamingTurn(); },
@@ -237,23 +239,26 @@ TEST_F (ChatCardsStandInTest, AnAgentReplysActionsApplyOnceAndTheCardThenOffersO
     auto* card = lastCard();
     auto buttons = card->getActionButtons();
     ASSERT_FALSE (buttons.isEmpty());
-    ASSERT_TRUE (buttons[0]->getButtonText().startsWith ("Apply ")) << buttons[0]->getButtonText();
+    ASSERT_EQ (buttons[0]->getButtonText(), "Confirm & Apply (1)");
 
     auto& undo = appState.getProjectState().getUndoManager();
     buttons[0]->triggerClick();
-    buttons[0]->triggerClick();   // pressed twice before the card changed
+    buttons[0]->triggerClick();   // pressed twice before the first press was handled
     testsupport::pumpMessages (100);
     EXPECT_EQ (appState.getBpm(), 96);
     EXPECT_EQ (undo.getUndoDescription(), agentDawActionsUndoName);
 
     buttons = card->getActionButtons();
-    ASSERT_EQ (buttons.size(), 1);
-    EXPECT_EQ (buttons[0]->getButtonText(), "Undo");
+    ASSERT_EQ (buttons.size(), 3);
+    EXPECT_EQ (buttons[0]->getButtonText(), "Applied (1)");
+    EXPECT_FALSE (buttons[0]->isEnabled());
+    EXPECT_EQ (buttons[1]->getButtonText(), "Undo");
+    EXPECT_EQ (buttons[2]->getButtonText(), "Confirm & Generate");
 
     // Undo takes the batch back once; the first undo after it finds no second copy of the batch.
-    click (buttons[0]);
-    EXPECT_NE (undo.getUndoDescription(), agentDawActionsUndoName) << "one Apply made one step";
-    EXPECT_EQ (card->getActionButtons().size(), 1);
+    click (buttons[1]);
+    EXPECT_NE (undo.getUndoDescription(), agentDawActionsUndoName) << "one confirmation made one step";
+    EXPECT_EQ (appState.getBpm(), bpmBefore);
 }
 
 TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLength)

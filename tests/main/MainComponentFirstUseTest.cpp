@@ -334,8 +334,8 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
     auto& transport = *window->getTransportBar();
     auto& bass = header ("Bass");
     const MenuCase menus[] = {
-        { "Tools", [&] { UserInput::click (transport.toolsButton); },
-          { "Expansions", "Mastering Suite", "Spectrum / Tonal Balance" }, "Mixer" },
+        // Every tool window opens now, so Tools has nothing disabled.
+        { "Tools", [&] { UserInput::click (transport.toolsButton); }, {}, "Mixer" },
         { "instrument picker", [&] { UserInput::click (bass.instrumentCombo); },
           { "Load SF2/SoundFont..." }, {} },
     };

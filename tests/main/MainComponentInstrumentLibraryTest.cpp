@@ -47,6 +47,13 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     UserInput::showOnDesktop (window);
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
 
+    // The link's coming up scanned the configured folders.
+    auto& panel = *window.getInstrumentBrowser();
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isLibraryEmpty() && ! panel.isScanning(); }, 20000)) << panel.getStatusText();
+    // The genres the link brings may arrive after the listing and refresh the tab's list.
+    const juce::StringArray afterScan { "Loaded 2 instruments from 1 folder", "Browsing 1 drums instruments" };
+    EXPECT_TRUE (afterScan.contains (panel.getStatusText())) << panel.getStatusText();
+
     // Tools, then its first item, "Instruments", with the keys.
     UserInput::click (window.getTransportBar()->toolsButton);
     ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 10000));
@@ -57,10 +64,9 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     auto* libraryWindow = window.getInstrumentLibraryWindow();
     EXPECT_EQ (libraryWindow->getName(), "Instrument Library");
 
-    auto& panel = *window.getInstrumentBrowser();
     EXPECT_EQ (panel.getWidth(), 860);
-    ASSERT_TRUE (runUntil ([&] { return ! panel.isLibraryEmpty() && ! panel.isScanning(); }, 20000)) << panel.getStatusText();
-    EXPECT_EQ (panel.getStatusText(), "Loaded 2 instruments from 1 folder");
+    // A library that lists instruments is not scanned again.
+    EXPECT_FALSE (panel.isScanning());
 
     // The keys tab lists the Rhodes; a click previews it, a double-click loads it.
     auto& tabs = panel.getCategoryTabs();

@@ -143,7 +143,7 @@ TEST (MainComponentStems, ARhythmBedFromASilentProjectFallsBackToPromptOnly)
     ASSERT_TRUE (waitForStemJob (window));
     EXPECT_EQ (window.getNeuralStemStatus(), "Added Neural Strings stem at Bar 1");
     EXPECT_FALSE (lastGenerateParams (backend).hasProperty ("conditioning_audio_path"));
-    EXPECT_TRUE (temp.getChildFile ("output/_runtime/stem_beds").findChildFiles (juce::File::findFiles, false).isEmpty());
+    EXPECT_TRUE (temp.getChildFile ("output/stems/_runtime/stem_beds").findChildFiles (juce::File::findFiles, false).isEmpty());
 }
 
 TEST (MainComponentStems, AStemGetsTheClipLevelAndMutesTheTracksPlayingItsRole)

@@ -6,6 +6,7 @@ orvane_tests(
     MainComponentPluginsTest.cpp
     MainComponentAnalysisTest.cpp
     MainComponentFxChainTest.cpp
+    MainComponentAgentTurnStandInTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentBouncesTest.cpp
@@ -13,6 +14,7 @@ orvane_tests(
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
     MainComponentControlsTest.cpp
+    MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
     MainComponentLayoutTest.cpp
@@ -26,6 +28,8 @@ orvane_tests(
     MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
+    MainComponentSpectrumExternalTest.cpp
+    MainComponentToolWindowsTest.cpp
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
     MainComponentTakeAuditionTest.cpp

@@ -4,6 +4,7 @@ orvane_tests(
     ShownMenus.cpp
     SmfBytes.cpp
     SoundServer.cpp
+    TestFiles.cpp
     TestMain.cpp
     TestSupport.cpp
     TestSupportTest.cpp

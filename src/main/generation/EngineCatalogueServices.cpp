@@ -1,6 +1,7 @@
 #include "main/generation/EngineCatalogueServices.h"
 
 #include "engine/AudioEngine.h"
+#include "library/Vst3PluginClassification.h"
 
 EngineCatalogueServices::EngineCatalogueServices (hxv::AudioEngine& e, std::function<juce::String()> lastPath,
                                                   std::function<void()> refresh)
@@ -13,6 +14,11 @@ juce::String EngineCatalogueServices::loadCatalogue()
     juce::String problem;
     engine.getInstrumentCatalog().load (hxv::getInstrumentCatalogFile(), &problem);
     return problem;
+}
+
+void EngineCatalogueServices::syncPluginInstrumentsToCatalogue()
+{
+    engine.getInstrumentCatalog().refreshVst3Items (hxv::pluginCatalogEntries (engine.getPluginHost().getInstrumentPlugins()));
 }
 
 void EngineCatalogueServices::loadKnownPlugins() { engine.getPluginHost().loadKnownPluginList (hxv::getKnownPluginsFile()); }

@@ -18,7 +18,7 @@ public:
 
     juce::String loadCatalogue() override;
     void loadKnownPlugins() override;
-    void syncPluginInstrumentsToCatalogue() override {}
+    void syncPluginInstrumentsToCatalogue() override;
     juce::Array<juce::File> getSourceFolders() override;
     int reindexChangedSources() override;
     void addPackFolder (const juce::File& folder) override;

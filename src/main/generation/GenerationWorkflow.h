@@ -115,6 +115,8 @@ public:
         virtual bool claimBackendError (int /*code*/, const juce::String& /*message*/) { return false; }
         virtual bool isInstrumentScanRunning() { return false; }
         virtual void instrumentScanProgress (float /*percent*/, const juce::String& /*message*/) {}
+        /** False while a scan runs in the background that only the library shows. */
+        virtual bool instrumentScanShowsInStatus() { return true; }
         virtual void instrumentScanFailed (const juce::String& /*message*/) {}
 
         /** The views follow a result now in the project and the engine: sections, audit, studio

@@ -35,7 +35,10 @@ void GenerationWorkflow::generationProgressReceived (float percent, const juce::
     {
         // an instrument library scan, not the generation
         host.instrumentScanProgress (percent, message);
-        setStatus (message.isNotEmpty() ? message : juce::String ("Scanning instrument library..."));
+
+        if (host.instrumentScanShowsInStatus())
+            setStatus (message.isNotEmpty() ? message : juce::String ("Scanning instrument library..."));
+
         post ([] (GenerationWorkflow& self) { self.host.repaintRequested(); });
         return;
     }

@@ -15,6 +15,7 @@ orvane_sources(
     InstrumentMatching.cpp
     NeuralStemJob.cpp
     NeuralStemRequest.cpp
+    NeuralStemRoles.cpp
     ProjectMetadata.cpp
     ReferenceAnalysis.cpp
     RegenerationRules.cpp

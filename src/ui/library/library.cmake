@@ -1,8 +1,15 @@
 orvane_sources(
     CategoryTabBar.cpp
+    ExpansionBrowserCatalogView.cpp
     ExpansionBrowserPanel.cpp
+    ExpansionBrowserPanelImport.cpp
+    ExpansionCard.cpp
+    ExpansionInstrumentList.cpp
+    ExpansionListComponent.cpp
     InstrumentBrowserPanel.cpp
     InstrumentCard.cpp
     InstrumentCardStyle.cpp
     InstrumentListComponent.cpp
+    PackScanJob.cpp
+    ResolutionTestPanel.cpp
     SamplePreviewPanel.cpp)

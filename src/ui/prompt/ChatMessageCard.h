@@ -62,6 +62,9 @@ public:
     /** Replaces the three action buttons; an empty label makes none. Once the card's actions
         were applied it keeps only its Undo button, whatever it is given. */
     void setActionButtons (const juce::String& primary, const juce::String& secondary, const juce::String& tertiary);
+    /** New labels for the action buttons, kept in place so that one may be relabelled inside its
+        own click; an empty label removes a button (never the one being clicked). */
+    void relabelActionButtons (const juce::String& primary, const juce::String& secondary, const juce::String& tertiary);
     /** The card's DAW actions were applied: from now on it offers only `undoLabel`, which calls `undo`. */
     void markActionsApplied (const juce::String& undoLabel, std::function<void()> undo);
     bool areActionsApplied() const noexcept { return actionsApplied; }
@@ -89,7 +92,9 @@ public:
     const juce::String& getDiagnosticsSummary() const noexcept { return diagnosticsSummary; }
     const juce::String& getAuditLine() const noexcept { return auditLine; }
     const juce::String& getRequestId() const noexcept { return requestId; }
+    /** Live: still waiting for the reply of its request. */
     bool isStreamingTurn() const noexcept { return isStreaming; }
+    bool showsPlaceholder() const noexcept { return isPlaceholderBody; }
     bool hasDiagnosticsReport() const noexcept { return hasDiagnostics; }
     bool hasGenrePackProposal() const noexcept { return hasProposal; }
     const GenrePackProposal& getProposal() const noexcept { return proposal; }
@@ -123,6 +128,8 @@ private:
     };
 
     void refreshToolActivityToggle();
+    void makeActionButton (std::unique_ptr<juce::TextButton>& slot, const juce::String& label, juce::uint32 face,
+                           std::function<void()> ChatMessageCard::* callback);
     void updateRepairButton();
     void updateFeedbackVisibility();
     void rebuildChips (juce::OwnedArray<juce::TextButton>& chips, const juce::StringArray& texts,

@@ -67,25 +67,46 @@ void PromptPanel::ChatMessageCard::setActionButtons (const juce::String& primary
         return;
     }
 
-    const auto make = [this] (std::unique_ptr<juce::TextButton>& slot, const juce::String& label, juce::uint32 face,
-                              std::function<void()> ChatMessageCard::* callback)
+    makeActionButton (primaryActionButton, primary, Palette::accent, &ChatMessageCard::onPrimaryAction);
+    makeActionButton (secondaryActionButton, secondary, Palette::trackBackground, &ChatMessageCard::onSecondaryAction);
+    makeActionButton (tertiaryActionButton, tertiary, raisedFace, &ChatMessageCard::onTertiaryAction);
+}
+
+void PromptPanel::ChatMessageCard::makeActionButton (std::unique_ptr<juce::TextButton>& slot, const juce::String& label,
+                                                     juce::uint32 face, std::function<void()> ChatMessageCard::* callback)
+{
+    if (label.isEmpty())
+        return;
+
+    slot = makeButton (label, { face, Palette::primaryText }, 11.5, {}, false);
+    slot->onClick = [this, callback]
+    {
+        // a copy, so that the callback may replace itself
+        if (auto action = this->*callback)
+            action();
+    };
+    addAndMakeVisible (*slot);
+}
+
+void PromptPanel::ChatMessageCard::relabelActionButtons (const juce::String& primary, const juce::String& secondary,
+                                                         const juce::String& tertiary)
+{
+    const auto relabel = [this] (std::unique_ptr<juce::TextButton>& slot, const juce::String& label, juce::uint32 face,
+                                 std::function<void()> ChatMessageCard::* callback)
     {
         if (label.isEmpty())
-            return;
-
-        slot = makeButton (label, { face, Palette::primaryText }, 11.5, {}, false);
-        slot->onClick = [this, callback]
-        {
-            // a copy, so that the callback may replace itself
-            if (auto action = this->*callback)
-                action();
-        };
-        addAndMakeVisible (*slot);
+            slot.reset();
+        else if (slot != nullptr)
+            slot->setButtonText (label);
+        else
+            makeActionButton (slot, label, face, callback);
     };
 
-    make (primaryActionButton, primary, Palette::accent, &ChatMessageCard::onPrimaryAction);
-    make (secondaryActionButton, secondary, Palette::trackBackground, &ChatMessageCard::onSecondaryAction);
-    make (tertiaryActionButton, tertiary, raisedFace, &ChatMessageCard::onTertiaryAction);
+    relabel (primaryActionButton, primary, Palette::accent, &ChatMessageCard::onPrimaryAction);
+    relabel (secondaryActionButton, secondary, Palette::trackBackground, &ChatMessageCard::onSecondaryAction);
+    relabel (tertiaryActionButton, tertiary, raisedFace, &ChatMessageCard::onTertiaryAction);
+    resized();
+    repaint();
 }
 
 void PromptPanel::ChatMessageCard::markActionsApplied (const juce::String& undoLabel, std::function<void()> undo)

@@ -186,23 +186,7 @@ void PromptPanel::createHeader()
     styleButton (settingsButton, Palette::trackBackground,
                  "Agent settings: providers and sign-in, neural stems, skills, tools, usage and privacy, memory");
     settingsButton.onClick = [this] { openAgentSettings (false); };
-    threadsButton.onClick = [this]
-    {
-        juce::PopupMenu menu;
-        menu.addItem (1, "Vocal Pocket Mode", true, vocalPocket);
-        menu.addItem (2, "Orchestrate Vocal Overdub");
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&threadsButton),
-                            [safeThis = juce::Component::SafePointer<PromptPanel> (this)] (int choice)
-                            {
-                                if (safeThis == nullptr)
-                                    return;
-
-                                if (choice == 1)
-                                    safeThis->vocalPocket = ! safeThis->vocalPocket;
-                                else if (choice == 2 && safeThis->onVocalOverdubRequested)
-                                    safeThis->onVocalOverdubRequested();
-                            });
-    };
+    threadsButton.onClick = [this] { showThreadsMenu(); };
 
     collapseButton->setName ("CollapseSidebar");
     collapseButton->setTooltip ("Collapse / expand Agent sidebar");
@@ -334,6 +318,7 @@ void PromptPanel::createActions()
         addAndMakeVisible (*b);
 
     cancelButton.setVisible (false);
+    updateAgentSendButton();
 }
 
 //==============================================================================

@@ -29,6 +29,11 @@ struct GenreMix;
 struct GenerationResult;
 struct ScorePlanRequest;
 
+namespace Project
+{
+struct AgentChatMessage;
+}
+
 /** A process-wide threads file that replaces the one in the home folder while it is not empty. Message thread. */
 juce::String& getAgentThreadsFileOverride();
 
@@ -162,8 +167,19 @@ public:
     // Prompt and options
     /** Empty means the composer's text; nothing happens while a generation runs. */
     void generateFromPrompt (const juce::String& prompt);
+    /** Starts an agent turn from the composer text; a blank text starts nothing. */
     void sendAgentMessage();
-    void cancelAgentTurn();
+    /** Ends the running turn and marks its card "[Cancelled]"; false when no turn runs. */
+    bool cancelAgentTurn();
+    /** Ends the running turn without touching its card, before the chat is switched or cleared. */
+    void abandonAgentTurn();
+    /** Empties the active thread and the chat, and shows the starter card. */
+    void clearAgentConversation();
+    void updateAgentSendButton();
+    bool isAgentTurnBusy() const noexcept { return agentTurnRunning; }
+    const juce::String& getPendingRequestId() const noexcept { return activeRequestId; }
+    /** The suggested prompt the next message refines; empty for a plain chat turn. */
+    const juce::String& getRefineBasePrompt() const noexcept { return refineBasePrompt; }
     juce::var buildGenerationOptions() const;
     juce::String composeAutoPrompt() const;
     /** The composer's trimmed text (or the last prompt used), with " negative prompt: " and the exclusions. */
@@ -247,7 +263,28 @@ public:
     void handleAgentStreamEventAsync (const AgentStreamEvent& event);
     void handleAgentReply (const AgentReply& reply);
     void handleAgentStreamEvent (const AgentStreamEvent& event);
+    /** The newest card still waiting for this request, or null. */
+    ChatMessageCard* findLiveAgentCard (const juce::String& requestId) const;
+    bool isAgentTurnCancelled (const juce::String& requestId) const;
+    /** Keeps the last 16 cancelled ids, so that their late events and replies are dropped. */
+    void rememberCancelledTurn (const juce::String& requestId);
+    /** A turn card's outcome ("kept" 1, "undone" -1) as preference feedback, to the backend and the listeners. */
+    void recordTurnOutcomeFeedback (const juce::String& outcome, int signal, const juce::String& genre,
+                                    const juce::String& provider, double verifierReward, double dwellSeconds);
     void restoreAgentChatState();
+    /** The "Threads" button's menu: new, clear, delete, the vocal entries and the saved threads. */
+    void showThreadsMenu();
+    void handleThreadsMenuResult (int result);
+    /** Creates (or reuses the first empty) thread with the current provider and mode, and shows it. */
+    juce::String newThread();
+    /** False when the store refused (no such thread, or the only one). */
+    bool deleteCurrentThread();
+    void selectThread (const juce::String& threadId);
+    /** The chat's cards rebuilt from the thread's stored messages; the starter card when it has none. */
+    void rebuildThreadCards (const juce::String& threadId);
+    void setVocalPocketMode (bool enabled);
+    void requestVocalOverdub();
+    juce::TextButton& getThreadsButton() noexcept { return threadsButton; }
     /** The whole conversation store as the threads file holds it. */
     juce::var agentThreadsToJson() const;
     juce::String agentThreadsToJsonText() const;
@@ -286,6 +323,8 @@ public:
     juce::Slider& getBarsSlider() noexcept { return barsSlider; }
     juce::Slider& getTakesSlider() noexcept { return takesSlider; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
+    juce::TextButton& getAskButton() noexcept { return askButton; }
+    juce::ComboBox& getAgencyModeBox() noexcept { return agencyModeBox; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getExcludeButton() noexcept { return excludeButton; }
     juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }
@@ -348,8 +387,16 @@ private:
     void sendCardFeedback (ProducerFeedbackPayload payload, ChatMessageCard* card, const juce::String& genre, bool repair,
                            const juce::String& statusText);
     /** Gives the buttons of a finished agent turn the actions their labels name. */
-    void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const juce::String& prompt,
+    /** A turn's "/agent/chat" request with the panel's and the project's values, and the thread's
+        history as it is now. */
+    AgentChatRequest makeAgentTurnRequest (const juce::String& message) const;
+    struct AgentTurnPlan;
+    void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
                             const std::array<AgentTurnButton, 3>& buttons);
+    /** A stored agent message as a card again, with the buttons its actions and the current mode give. */
+    ChatMessageCard& addRestoredAgentCard (const Project::AgentChatMessage& message);
+    ChatMessageCard& addLiveAgentCard (const juce::String& header, const juce::String& body,
+                                       const juce::String& requestId);
 
     // Status and the generation's notices
     void applyStatus (const juce::String& status, const juce::String& detail);
@@ -386,8 +433,10 @@ private:
     int agencyMode = 2;
     bool sidebarCollapsed = false, excludeVisible = false;
     juce::String activeThreadId{ "default" };
-    juce::String activeRequestId;
-    bool agentTurnRunning = false;
+    juce::String activeRequestId;   // the pending turn's request id
+    bool agentTurnRunning = false;  // busy: the send button reads "Stop"
+    juce::StringArray cancelledRequestIds;
+    juce::String refineBasePrompt;
     AgentSessionContext sessionContext;
     juce::String threadsFile;
     bool threadsDirty = false, threadsSaveSuppressed = false;

@@ -3,16 +3,33 @@
 #include "agent/AgentActionBatch.h"
 #include "backend/AgentReply.h"
 #include "project/AgentChatRecords.h"
+#include "project/ProjectState.h"
+#include "ui/prompt/AgentReplyCards.h"
+#include "ui/prompt/AgentTurnRef.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "ui/prompt/StemDirectives.h"
+#include "ui/prompt/StemRefineRequest.h"
 #include "util/Json.h"
 
-// The end of an agent turn: its card, and what happens to the DAW actions it proposes under the
-// chosen approval mode (applied at once, offered behind one click, or after confirmation).
+// The end of an agent turn: its card, the provider that really answered, and what happens to the
+// DAW actions it proposes under the chosen approval mode (applied at once, offered behind one
+// click, or after confirmation).
+
+/** What one reply decided, that its buttons act on. */
+struct PromptPanel::AgentTurnPlan
+{
+    juce::String prompt, promptLabel;
+    bool stemProposal = false;
+    juce::String stemPrompt, stemMode;
+    StemRefineContext stemContext;
+    int offeredBpm = 0;
+    bool autoParametersApplied = false;
+    AgentTurnRef turn;
+};
 
 namespace
 {
-bool isValidTempo (int bpm) { return bpm >= 40 && bpm <= 240; }
 
 /** Statuses a turn can end with that are not failures. */
 bool isKnownStatus (const juce::String& status)
@@ -21,110 +38,286 @@ bool isKnownStatus (const juce::String& status)
            || status == "cancelled";
 }
 
-juce::String tempoOffer (const AgentReply& reply, int& bpm)
-{
-    for (const auto& card : reply.actionCards)
-    {
-        if (card.actionType == "set_bpm" && isValidTempo (card.bpm))
-        {
-            bpm = card.bpm;
-            return card.label.isNotEmpty() ? card.label : "Set " + juce::String (card.bpm) + " BPM";
-        }
-    }
-
-    bpm = isValidTempo (reply.suggestedBpm) ? reply.suggestedBpm : 0;
-    return bpm > 0 ? "Set " + juce::String (bpm) + " BPM" : juce::String();
-}
-
 juce::String actionCount (int n, const char* what)
 {
     return juce::String (n) + " " + what + (n == 1 ? "" : "s");
+}
+
+juce::String stemSentence (const PromptPanel::StemRefineContext& context, const juce::String& mode)
+{
+    auto name = context.stemName.trim();
+
+    if (name.isEmpty())
+        name = context.role.trim();
+
+    if (name.isEmpty())
+        name = "Neural Stem";
+
+    const int first = context.startBar < 2 ? 1 : context.startBar;
+    const int last = first + (juce::jmax (1, context.barCount) - 1);
+    return "Proposed stem for " + name + " (Bars " + juce::String (first) + "-" + juce::String (last)
+           + ", mode: " + mode + ").";
+}
+
+/** The key a stem request is guarded by: the same stem, bars and prompt count as one request. */
+juce::int64 stemRequestKey (const PromptPanel::StemRefineContext& c, const juce::String& prompt, const juce::String& mode,
+                            bool replace)
+{
+    const auto text = juce::String (c.trackIndex) + "|" + juce::String (c.audioTrackId) + "|" + juce::String (c.clipIndex)
+                      + "|" + juce::String (c.startBar) + "|" + juce::String (c.barCount) + "|" + prompt + "|" + mode
+                      + (replace ? "|replace" : "|new");
+    return text.hashCode64();
 }
 } // namespace
 
 void PromptPanel::handleAgentReply (const AgentReply& reply)
 {
-    const auto prompt = stripMemoryTags (reply.suggestedPrompt);
-    const bool signInNeeded = reply.status == "auth_required" || reply.status == "missing_key";
-    const bool failed = ! isKnownStatus (reply.status);
-    const int mode = agencyMode;
-    ChatMessageCard* card = nullptr;
+    auto* live = findLiveAgentCard (reply.requestId);
 
-    for (auto* c : chatCards)
-        if (c->getRequestId() == reply.requestId && reply.requestId.isNotEmpty())
-            card = c;
-
-    if (card == nullptr)
-    {
-        card = chatCards.add (new ChatMessageCard (1, "Orvane Agent", {}, {}, {}, {}, {}));
-        chatContent.addAndMakeVisible (card);
-    }
+    if (isAgentTurnCancelled (reply.requestId) || (reply.status == "cancelled" && live == nullptr))
+        return;
 
     if (reply.requestId.isEmpty() || reply.requestId == activeRequestId)
     {
         agentTurnRunning = false;
         activeRequestId.clear();
+        updateAgentSendButton();
     }
 
-    auto body = stripMemoryTags (reply.replyText);
+    const bool authRequired = reply.status == "auth_required", missingKey = reply.status == "missing_key";
+    const bool signInNeeded = authRequired || missingKey;
+    const bool failed = ! isKnownStatus (reply.status);
+    const int mode = agencyMode;
+
+    // Which provider really answered.
+    const bool fallback = reply.fallbackUsed
+                          || (reply.actualProviderId.isNotEmpty() && ! reply.actualProviderId.equalsIgnoreCase (reply.providerId))
+                          || (reply.hasUsage && reply.usage.modelId == "orvane_local_fallback");
+    const auto effectiveProvider = reply.actualProviderId.isNotEmpty() ? reply.actualProviderId
+                                   : fallback                          ? juce::String ("orvane_local")
+                                                                       : reply.providerId;
+
+    auto header = reply.providerName.isNotEmpty() ? reply.providerName : getProviderDisplayName (reply.providerId);
+
+    if (header.isEmpty())
+        header = "Orvane Agent";
+
+    if (fallback)
+    {
+        const auto handledBy = getProviderDisplayName (effectiveProvider);
+        header << (authRequired ? " [Auth Required -> Handled by "
+                   : missingKey ? " [BYOK Key Needed -> Handled by "
+                                : " [Fallback -> Handled by ")
+               << handledBy << "]";
+    }
+    else
+    {
+        const auto model = reply.actualModelId.isNotEmpty() ? reply.actualModelId
+                           : reply.hasUsage                 ? reply.usage.modelId
+                                                            : juce::String();
+
+        if (model.isNotEmpty())
+            header << " (" << model << ")";
+
+        header << (authRequired ? " [Auth Required]"
+                   : missingKey ? " [BYOK Key Needed]"
+                   : mode == 3  ? " [Auto]"
+                   : mode == 1  ? " [Ask]"
+                                : "");
+    }
+
+    // A stem this panel asked the agent to refine.
+    AgentTurnPlan plan;
+    bool hasStemContext = false;
+
+    if (auto found = stemRefineRequests.find (reply.requestId.toStdString());
+        reply.requestId.isNotEmpty() && found != stemRefineRequests.end())
+    {
+        plan.stemContext = found->second;
+        stemRefineRequests.erase (found);
+        hasStemContext = true;
+    }
+    else if (stemRefinePending && (reply.requestId.isEmpty() || reply.replyText.containsIgnoreCase ("stem_prompt:")))
+    {
+        plan.stemContext = pendingStemRefine;
+        hasStemContext = true;
+    }
+
+    const auto cleanSuggested = stripMemoryTags (reply.suggestedPrompt);
+    const auto stem = parseStemDirectives (reply.replyText, hasStemContext);
+    plan.stemPrompt = stem.prompt;
+
+    if (plan.stemPrompt.isEmpty() && hasStemContext)
+        plan.stemPrompt = cleanSuggested;
+
+    plan.stemMode = stem.hasMode ? stem.mode : normalizeStemConditioningMode (plan.stemContext.conditioningMode);
+
+    if (plan.stemMode.isEmpty())
+        plan.stemMode = "prompt_only";
+
+    plan.stemProposal = ! signInNeeded && plan.stemPrompt.isNotEmpty()
+                        && (hasStemContext || (stem.explicitStemPrompt && stemRefinePending));
+
+    juce::String body;
+
+    if (plan.stemProposal)
+    {
+        if (! header.contains ("Stem Proposal"))
+            header << " [Stem Proposal]";
+
+        body = stripMemoryTags (stem.remainingText);
+    }
+    else
+    {
+        body = stripMemoryTags (reply.replyText);
+    }
 
     // A failed turn is shown as one, even when the backend gave no reason.
     if (failed && body.isEmpty())
         body = "Agent turn failed (" + reply.status + "): no reply from backend";
 
-    const int actions = failed ? 0 : (int) reply.dawActions.size();
-    const auto summary = summarizeAgentDawActions (reply.dawActions);
+    if (const auto& reason = reply.fallbackReason; reason.isNotEmpty() && ! body.contains (reason))
+        body << (body.isNotEmpty() ? "\n" : "") << (fallback ? "[Fallback Reason: " : "[Fallback: ") << reason << "]";
 
-    if (actions > 0 && summary.isNotEmpty() && ! body.contains (summary))
+    body = stripMemoryTags (body);
+
+    if (plan.stemProposal && body.isEmpty())
+        body = stemSentence (plan.stemContext, plan.stemMode);
+
+    // A reply for a thread that is not shown is only stored.
+    const bool defaultThread = reply.threadId.isEmpty() || reply.threadId == "default";
+    const auto targetThread = defaultThread ? activeThreadId : reply.threadId;
+    const bool visible = ! (targetThread.isNotEmpty() && activeThreadId.isNotEmpty() && targetThread != activeThreadId
+                            && live == nullptr);
+
+    if (visible && fallback && effectiveProvider.isNotEmpty())
+    {
+        selectProvider (effectiveProvider);
+
+        if (activeThreadId.isNotEmpty())
+            appState.getProjectState().setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(),
+                                                                      (AgentApprovalMode) mode);
+
+        resized();
+    }
+
+    plan.prompt = plan.stemProposal ? plan.stemPrompt : cleanSuggested;
+    const bool hasPrompt = plan.prompt.isNotEmpty();
+    const bool bpmValid = isReplyTempoValid (reply.suggestedBpm);
+    const int actions = plan.stemProposal || failed ? 0 : (int) reply.dawActions.size();
+
+    if (const auto summary = summarizeAgentDawActions (reply.dawActions);
+        actions > 0 && summary.isNotEmpty() && ! body.contains (summary))
         body << (body.isNotEmpty() ? "\n" : "") << summary;
 
-    if (mode != 1 && ! failed)
+    if (visible && ! plan.stemProposal && ! failed)
     {
-        if (reply.suggestedNegativePrompt.isNotEmpty())
-            excludeEditor.setText (reply.suggestedNegativePrompt, juce::dontSendNotification);
+        const bool autoActions = mode == 3 && actions > 0 && ! signInNeeded;
+        const bool autoParameters = mode == 3 && ! autoActions && (bpmValid || reply.suggestedGenre.isNotEmpty());
 
-        if (reply.suggestedBars >= 4 && reply.suggestedBars <= 256)
+        if (mode != 1)
         {
-            appState.setBars (reply.suggestedBars);
-            setBarsValue (reply.suggestedBars);
+            if (reply.suggestedNegativePrompt.isNotEmpty())
+                excludeEditor.setText (reply.suggestedNegativePrompt, juce::dontSendNotification);
+
+            if (isReplyBarsValid (reply.suggestedBars))
+            {
+                appState.setBars (reply.suggestedBars);
+                setBarsValue (reply.suggestedBars);
+            }
+        }
+
+        if (autoActions)
+        {
+            const auto dawActions = reply.dawActions;
+            listeners.call ([&dawActions] (Listener& l) { l.agentActionsRequested (dawActions, agentAutoDawActionsUndoName); });
+            body << "\n[Auto-applied " << actionCount (actions, "DAW action") << " - Undo available]";
+        }
+        else if (autoParameters)
+        {
+            const int bpm = reply.suggestedBpm;
+            const auto genre = reply.suggestedGenre;
+            listeners.call ([bpm, &genre] (Listener& l) { l.tempoGenreChangeRequested (bpm, genre); });
+            body << "\n[Auto-applied project parameters - Undo available]";
+            plan.autoParametersApplied = ! signInNeeded;
         }
     }
 
+    if (visible && ! plan.stemProposal && hasPrompt)
+        refineBasePrompt = plan.prompt;
+
+    // Stored in its thread, also when that thread is not shown.
+    auto& project = appState.getProjectState();
+    const auto storeThread = targetThread.isNotEmpty() ? targetThread : project.getActiveAgentThreadId();
+
+    if (activeThreadId.isEmpty())
+        activeThreadId = storeThread;
+
+    Project::AgentChatMessage message;
+    message.role = "agent";
+    message.title = header;
+    message.body = body;
+    message.suggestedPrompt = plan.prompt;
+    message.providerId = reply.providerId;
+    message.toolActivities = reply.toolActivities;
+    message.actionCards = normalizeReplyActionCards (reply, plan.prompt, plan.stemProposal);
+    message.dawActions = reply.dawActions;
+
+    if (reply.hasUsage)
+    {
+        message.inputTokens = reply.usage.inputTokens;
+        message.outputTokens = reply.usage.outputTokens;
+        message.totalTokens = reply.usage.totalTokens;
+        message.tokensEstimated = reply.usage.estimated;
+    }
+
+    project.appendAgentMessage (storeThread, message);
+    markThreadsChangedAndSave();
+
+    if (! visible)
+        return;
+
+    plan.promptLabel = mode == 1 ? "Confirm & Generate" : "Generate This";
+    const auto offer = replyTempoOffer (reply);
+    plan.offeredBpm = offer.bpm;
+
     AgentTurnFacts facts;
     facts.approvalMode = mode;
-    facts.status = reply.status;
+    facts.status = failed ? juce::String ("ok") : reply.status;
     facts.actionCount = actions;
-    facts.hasPrompt = prompt.isNotEmpty();
+    facts.hasPrompt = hasPrompt;
+    facts.autoParametersApplied = plan.autoParametersApplied;
+    facts.tempoLabel = offer.label;
+    facts.stemProposal = plan.stemProposal;
+    auto buttons = planAgentTurnButtons (facts);
 
-    int offeredBpm = 0;
-    facts.tempoLabel = tempoOffer (reply, offeredBpm);
+    // The prompt button carries the mode's own label.
+    for (auto& b : buttons)
+        if (b.action == AgentTurnAction::generate)
+            b.label = plan.promptLabel;
 
-    if (mode == 3 && actions > 0 && ! signInNeeded)
+    ChatMessageCard* card = live;
+
+    if (card != nullptr)
     {
-        const auto dawActions = reply.dawActions;
-        listeners.call ([&dawActions] (Listener& l) { l.agentActionsRequested (dawActions, agentAutoDawActionsUndoName); });
-        body << "\n[Auto-applied " << actionCount (actions, "DAW action") << " - Undo available]";
+        card->updateContent (header, body, plan.prompt, buttons[0].label, buttons[1].label, buttons[2].label);
     }
-    else if (mode == 3 && ! failed && (isValidTempo (reply.suggestedBpm) || reply.suggestedGenre.isNotEmpty()))
+    else
     {
-        const int bpm = reply.suggestedBpm;
-        const auto genre = reply.suggestedGenre;
-        listeners.call ([bpm, &genre] (Listener& l) { l.tempoGenreChangeRequested (bpm, genre); });
-        body << "\n[Auto-applied project parameters - Undo available]";
-        facts.autoParametersApplied = ! signInNeeded;
+        card = &addLiveAgentCard (header, body, {});
+        card->updateContent (header, body, plan.prompt, buttons[0].label, buttons[1].label, buttons[2].label);
     }
 
-    const auto buttons = planAgentTurnButtons (facts);
-    const auto header = reply.providerName.isNotEmpty() ? reply.providerName : juce::String ("Orvane Agent");
-    card->updateContent (header + (mode == 3 ? " [Auto]" : mode == 1 ? " [Ask]" : ""), body, prompt,
-                         buttons[0].label, buttons[1].label, buttons[2].label);
-    wireAgentTurnCard (*card, reply, prompt, buttons);
+    if (! reply.toolActivities.empty())
+        card->setToolActivities (reply.toolActivities);
 
     if (reply.hasUsage)
         card->setUsageLine (reply.usage);
 
-    if (! reply.toolActivities.empty())
-        card->setToolActivities (reply.toolActivities);
+    plan.turn.panel = this;
+    plan.turn.card = card;
+    plan.turn.providerId = effectiveProvider.isNotEmpty() ? effectiveProvider : reply.providerId;
+    plan.turn.genreId = reply.suggestedGenre;
 
     if (reply.hasVerifierDiagnostic)
     {
@@ -136,28 +329,17 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
             if (safeThis != nullptr)
                 safeThis->applyRepairPrompt (report, reportJson);
         };
+
+        if (plan.turn.genreId.isEmpty())
+            plan.turn.genreId = report.genreId;
+
+        plan.turn.verifierScore = report.compositeReward;
     }
 
-    Project::AgentChatMessage message;
-    message.role = "agent";
-    message.title = card->getHeaderText();
-    message.body = card->getBodyText();
-    message.suggestedPrompt = prompt;
-    message.providerId = reply.providerId;
-    message.toolActivities = reply.toolActivities;
-    message.actionCards = reply.actionCards;
-    message.dawActions = reply.dawActions;
+    if (plan.turn.genreId.isEmpty())
+        plan.turn.genreId = appState.getGenre();
 
-    if (reply.hasUsage)
-    {
-        message.inputTokens = reply.usage.inputTokens;
-        message.outputTokens = reply.usage.outputTokens;
-        message.totalTokens = reply.usage.totalTokens;
-        message.tokensEstimated = reply.usage.estimated;
-    }
-
-    appState.getProjectState().appendAgentMessage (activeThreadId, message);
-    markThreadsChangedAndSave();
+    wireAgentTurnCard (*card, reply, plan, buttons);
 
     for (const auto& proposal : reply.proposals)
         showGenrePackProposal (proposal);
@@ -166,55 +348,77 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     layoutChatCards (true, nullptr);
 }
 
-void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const juce::String& prompt,
+void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
                                      const std::array<AgentTurnButton, 3>& buttons)
 {
     juce::Component::SafePointer<PromptPanel> safeThis (this);
     juce::Component::SafePointer<ChatMessageCard> safeCard (&card);
+    const auto turn = plan.turn;
     const auto actions = reply.dawActions;
+    const int count = (int) actions.size();
+    const auto prompt = plan.prompt;
     const auto negative = reply.suggestedNegativePrompt;
     const auto genre = reply.suggestedGenre;
     const int bpm = reply.suggestedBpm, bars = reply.suggestedBars;
-    int offeredBpm = 0;
-    tempoOffer (reply, offeredBpm);
+    const int offeredBpm = plan.offeredBpm;
+    const bool acceptsParameterUndo = plan.autoParametersApplied;
     const auto providerForSignIn = reply.providerId;
     const auto signInMethod = reply.authMethods.empty() ? juce::String() : reply.authMethods.front().id;
 
-    const auto generate = [safeThis, prompt, negative, genre, bpm, bars]
+    const std::function<void()> generate = [safeThis, turn, prompt, negative, genre, bpm, bars]
     {
         if (safeThis == nullptr)
             return;
 
+        turn.recordOutcome ("kept", 1);
+
         if (negative.isNotEmpty())
             safeThis->excludeEditor.setText (negative, juce::dontSendNotification);
 
-        if (bars >= 4 && bars <= 256)
+        if (isReplyBarsValid (bars))
         {
             safeThis->appState.setBars (bars);
             safeThis->setBarsValue (bars);
         }
 
-        if (isValidTempo (bpm) || genre.isNotEmpty())
+        if (isReplyTempoValid (bpm) || genre.isNotEmpty())
             safeThis->listeners.call ([bpm, &genre] (Listener& l) { l.tempoGenreChangeRequested (bpm, genre); });
 
         safeThis->generateFromPrompt (prompt);
     };
 
-    const auto undo = [safeThis]
+    // Only an agent change is taken back: a user's own later edit stays, and sends no outcome.
+    const std::function<void()> undo = [safeThis, turn, acceptsParameterUndo]
     {
-        if (safeThis != nullptr)
-            safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
-    };
-
-    // A reply's actions apply once, in either approval mode that asks first: afterwards its card
-    // offers only their undo.
-    const auto apply = [safeThis, safeCard, actions, undo]
-    {
-        if (safeThis == nullptr || safeCard == nullptr || safeCard->areActionsApplied())
+        if (safeThis == nullptr)
             return;
 
-        safeCard->markActionsApplied ("Undo", undo);
-        safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
+        const auto last = safeThis->appState.getProjectState().getUndoManager().getUndoDescription();
+
+        if (last != agentDawActionsUndoName && last != agentAutoDawActionsUndoName
+            && ! (acceptsParameterUndo && last == agentParametersUndoName))
+        {
+            safeThis->setStatus ("Agent", "Last edit is not an agent action - use Undo");
+            return;
+        }
+
+        turn.recordOutcome ("undone", -1);
+        safeThis->listeners.call ([] (Listener& l) { l.agentUndoRequested(); });
+    };
+
+    const auto stemAction = [safeThis, turn, context = plan.stemContext, stemPrompt = plan.stemPrompt,
+                             stemMode = plan.stemMode] (bool replace) -> std::function<void()>
+    {
+        return [=]
+        {
+            if (safeThis == nullptr || ! safeThis->acceptNeuralStemRequest (stemRequestKey (context, stemPrompt, stemMode, replace)))
+                return;
+
+            turn.recordOutcome ("kept", 1);
+
+            if (const auto& handler = replace ? safeThis->onRefineStemInPlace : safeThis->onNewStem)
+                handler (context, stemPrompt, stemMode);
+        };
     };
 
     const auto actionFor = [&] (AgentTurnAction action) -> std::function<void()>
@@ -233,17 +437,59 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
                     safeThis->composerEditor.grabKeyboardFocus();
                 };
             case AgentTurnAction::applyActions:
+                return [safeThis, turn, actions]
+                {
+                    if (safeThis == nullptr)
+                        return;
+
+                    turn.recordOutcome ("kept", 1);
+                    safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
+                };
             case AgentTurnAction::confirmApply:
-                return apply;
+            {
+                const bool hasPrompt = prompt.isNotEmpty();
+                return [safeThis, safeCard, turn, actions, count, hasPrompt, undo, generate]
+                {
+                    if (safeThis == nullptr)
+                        return;
+
+                    turn.recordOutcome ("kept", 1);
+                    safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
+
+                    if (safeCard == nullptr)
+                        return;
+
+                    // The applied state; its first button reads as done and applies nothing again.
+                    const auto applied = appliedAgentTurnButtons (count, hasPrompt);
+                    safeCard->onPrimaryAction = nullptr;
+                    safeCard->onSecondaryAction = undo;
+                    safeCard->onTertiaryAction = hasPrompt ? generate : nullptr;
+                    safeCard->relabelActionButtons (applied[0].label, applied[1].label, applied[2].label);
+
+                    if (auto* first = safeCard->getActionButtons()[0])
+                        first->setEnabled (false);
+
+                    safeCard->resized();
+
+                    if (safeCard->onLayoutChanged)
+                        safeCard->onLayoutChanged();
+                };
+            }
             case AgentTurnAction::undo:
                 return undo;
             case AgentTurnAction::keepTempo:
-                return [safeThis, offeredBpm, genre]
+                return [safeThis, turn, offeredBpm, genre]
                 {
-                    if (safeThis != nullptr)
-                        safeThis->listeners.call ([offeredBpm, &genre] (Listener& l)
-                                                  { l.tempoGenreChangeRequested (offeredBpm, genre); });
+                    if (safeThis == nullptr)
+                        return;
+
+                    turn.recordOutcome ("kept", 1);
+                    safeThis->listeners.call ([offeredBpm, &genre] (Listener& l) { l.tempoGenreChangeRequested (offeredBpm, genre); });
                 };
+            case AgentTurnAction::replaceStem:
+                return stemAction (true);
+            case AgentTurnAction::newStemTrack:
+                return stemAction (false);
             case AgentTurnAction::signIn:
                 return [safeThis, providerForSignIn, signInMethod]
                 {
@@ -277,4 +523,97 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
     card.onPrimaryAction = actionFor (buttons[0].action);
     card.onSecondaryAction = actionFor (buttons[1].action);
     card.onTertiaryAction = actionFor (buttons[2].action);
+}
+
+PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::AgentChatMessage& message)
+{
+    const auto isGenerate = [] (const AgentActionCard& c) { return c.actionType == "generate" || c.actionType == "regenerate"; };
+    const auto& cards = message.actionCards;
+
+    auto prompt = stripMemoryTags (message.suggestedPrompt);
+    juce::String negative, genre, tempoLabel;
+    int generateBpm = 0, bars = 0, tempo = 0;
+
+    for (const auto& c : cards)
+    {
+        if (prompt.isEmpty() && isGenerate (c))
+            prompt = stripMemoryTags (c.prompt);
+
+        if (negative.isEmpty() && isGenerate (c))
+            negative = c.negativePrompt;
+
+        if (genre.isEmpty() && (isGenerate (c) || c.actionType == "set_bpm"))
+            genre = c.genre;
+
+        if (generateBpm == 0 && isGenerate (c) && isReplyTempoValid (c.bpm))
+            generateBpm = c.bpm;
+
+        if (bars == 0 && isGenerate (c) && isReplyBarsValid (c.bars))
+            bars = c.bars;
+
+        if (c.actionType == "set_bpm" && isReplyTempoValid (c.bpm))
+        {
+            tempo = c.bpm;
+            tempoLabel = c.label.isNotEmpty() ? c.label : "Set " + juce::String (c.bpm) + " BPM";
+        }
+    }
+
+    if (tempo == 0 && generateBpm > 0)
+    {
+        tempo = generateBpm;
+        tempoLabel = "Set " + juce::String (tempo) + " BPM";
+    }
+
+    // What the generate, tempo and apply actions of the card read, as a live reply would carry it.
+    AgentReply stored;
+    stored.providerId = message.providerId;
+    stored.dawActions = message.dawActions;
+    stored.suggestedNegativePrompt = negative;
+    stored.suggestedGenre = genre;
+    stored.suggestedBpm = generateBpm;
+    stored.suggestedBars = bars;
+
+    AgentTurnPlan plan;
+    plan.prompt = prompt;
+    plan.promptLabel = agencyMode == 1 ? "Confirm & Generate" : "Generate This";
+    plan.offeredBpm = tempo;
+
+    using A = AgentTurnAction;
+    const int n = (int) message.dawActions.size();
+    const bool hasPrompt = prompt.isNotEmpty();
+    const AgentTurnButton generate = hasPrompt ? AgentTurnButton { plan.promptLabel, A::generate } : AgentTurnButton {};
+    std::array<AgentTurnButton, 3> buttons;
+
+    if (n == 0)
+        buttons = { generate, hasPrompt ? AgentTurnButton { "Edit Prompt", A::editPrompt } : AgentTurnButton {},
+                    tempo >= 40 ? AgentTurnButton { tempoLabel, A::keepTempo } : AgentTurnButton {} };
+    else if (agencyMode == 1)
+        buttons = { AgentTurnButton { "Confirm & Apply (" + juce::String (n) + ")", A::confirmApply }, generate, {} };
+    else
+        buttons = { AgentTurnButton { "Apply " + juce::String (n) + (n == 1 ? " DAW Action" : " DAW Actions"), A::applyActions },
+                    AgentTurnButton { "Undo", A::undo }, generate };
+
+    const auto header = message.title.isNotEmpty() ? message.title : juce::String ("Orvane Agent");
+    auto& card = addLiveAgentCard (header, message.body, {});
+    card.updateContent (header, message.body, prompt, buttons[0].label, buttons[1].label, buttons[2].label);
+
+    if (! message.toolActivities.empty())
+        card.setToolActivities (message.toolActivities);
+
+    if (message.totalTokens > 0)
+    {
+        LlmUsage usage;
+        usage.inputTokens = message.inputTokens;
+        usage.outputTokens = message.outputTokens;
+        usage.totalTokens = message.totalTokens;
+        usage.estimated = message.tokensEstimated;
+        card.setUsageLine (usage);
+    }
+
+    plan.turn.panel = this;
+    plan.turn.card = &card;
+    plan.turn.providerId = message.providerId;
+    plan.turn.genreId = genre.isNotEmpty() ? genre : appState.getGenre();
+    wireAgentTurnCard (card, stored, plan, buttons);
+    return card;
 }

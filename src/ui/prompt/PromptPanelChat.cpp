@@ -8,15 +8,6 @@
 
 // The chat's cards and the turn replies that fill them.
 
-namespace
-{
-int cardRoleFor (const juce::String& messageRole)
-{
-    return messageRole == "user" ? 0 : messageRole == "system" ? 2 : 1;
-}
-
-} // namespace
-
 PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::String& header, const juce::String& body,
                                                                 const juce::String& prompt,
                                                                 const juce::String& firstButtonLabel, bool store)
@@ -103,92 +94,120 @@ void PromptPanel::handleAgentStreamEventAsync (const AgentStreamEvent& event)
 
 void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
 {
-    for (auto* card : chatCards)
-    {
-        if (card->getRequestId() != event.requestId || ! card->isStreamingTurn())
-            continue;
-
-        if (event.kind == "text")
-        {
-            if (event.delta.isEmpty())
-                return;
-
-            card->appendStreamText (event.delta);
-        }
-        else if (event.hasUsage)
-        {
-            card->setUsageLine (event.usage);
-        }
-        else if (event.hasToolActivity)
-        {
-            // A tool call's later updates replace its first entry.
-            auto activities = card->getToolActivities();
-            const auto& update = event.toolActivity;
-            auto same = std::find_if (activities.begin(), activities.end(), [&update] (const AgentToolActivity& a)
-                                      { return update.toolCallId.isNotEmpty() && a.toolCallId == update.toolCallId; });
-
-            if (same != activities.end())
-                *same = update;
-            else
-                activities.push_back (update);
-
-            card->setToolActivities (activities);
-        }
-        else
-        {
-            return;
-        }
-
-        layoutChatCards (false, card);
+    if (isAgentTurnCancelled (event.requestId))
         return;
+
+    auto* card = findLiveAgentCard (event.requestId);
+
+    // Events of a thread that is not shown are dropped unless their card is already here.
+    if (card == nullptr && event.threadId.isNotEmpty() && event.threadId != "default" && activeThreadId.isNotEmpty()
+        && event.threadId != activeThreadId)
+        return;
+
+    if (card == nullptr)
+    {
+        if (event.requestId.isNotEmpty() && activeRequestId.isNotEmpty() && event.requestId != activeRequestId)
+            return;
+
+        if (event.done && event.delta.isEmpty() && ! event.hasToolActivity && ! event.hasUsage)
+            return;
+
+        // A turn the backend started by itself is adopted as the running one.
+        if (activeRequestId.isEmpty() && event.requestId.isNotEmpty() && ! event.done)
+        {
+            activeRequestId = event.requestId;
+            agentTurnRunning = true;
+            updateAgentSendButton();
+        }
+
+        card = &addLiveAgentCard (event.providerId.isNotEmpty() ? event.providerId : juce::String ("Orvane Agent"), {},
+                                  event.requestId);
     }
+
+    if (event.kind == "text")
+    {
+        card->appendStreamText (event.delta);
+    }
+    else if ((event.kind == "tool_call" || event.kind == "tool_update") && event.hasToolActivity)
+    {
+        // A tool call's later updates replace its first entry.
+        auto activities = card->getToolActivities();
+        const auto& update = event.toolActivity;
+        auto same = std::find_if (activities.begin(), activities.end(), [&update] (const AgentToolActivity& a)
+                                  { return update.toolCallId.isNotEmpty() && a.toolCallId == update.toolCallId; });
+
+        if (same != activities.end())
+            *same = update;
+        else
+            activities.push_back (update);
+
+        card->setToolActivities (activities);
+    }
+    else if (event.kind == "usage" && event.hasUsage)
+    {
+        card->setUsageLine (event.usage);
+    }
+
+    // The reply still follows; until then a new message may be sent.
+    if (event.done && event.requestId.isNotEmpty() && event.requestId == activeRequestId)
+    {
+        agentTurnRunning = false;
+        updateAgentSendButton();
+    }
+
+    layoutChatCards (true, nullptr);
 }
 
 void PromptPanel::restoreAgentChatState()
 {
+    abandonAgentTurn();
     auto& project = appState.getProjectState();
     activeThreadId = project.getActiveAgentThreadId();
     setAgencyMode ((int) project.getAgencyMode(), false);
     setAttachSessionContext (project.getAttachContext(), false);
 
+    for (const auto& t : project.listAgentThreads())
+        if (t.threadId == activeThreadId && t.providerId.isNotEmpty())
+            selectProvider (t.providerId);
+
+    rebuildThreadCards (activeThreadId);
+    restoreThreadDurationPreset (activeThreadId);
+    refreshContextButton();
+}
+
+void PromptPanel::rebuildThreadCards (const juce::String& threadId)
+{
+    auto& project = appState.getProjectState();
     chatCards.clear();
     neuralStemAcceptedMs.clear();
-    restoreThreadDurationPreset (activeThreadId);
+    stemRefineRequests.clear();
+    refineBasePrompt.clear();
+    stemRefinePending = false;
+    agentTurnRunning = false;
+    activeRequestId.clear();
+    updateAgentSendButton();
 
-    for (const auto& message : project.getAgentMessages (activeThreadId))
+    const auto messages = project.getAgentMessages (threadId);
+
+    if (messages.empty())
     {
-        const auto prompt = stripMemoryTags (message.suggestedPrompt);
-        auto* card = chatCards.add (new ChatMessageCard (cardRoleFor (message.role), message.title, message.body,
-                                                         prompt, prompt.isNotEmpty() ? "New Variation" : "",
-                                                         prompt.isNotEmpty() ? "Use in Composer" : "", {}));
-
-        if (prompt.isNotEmpty())
-        {
-            juce::Component::SafePointer<PromptPanel> safeThis (this);
-            card->onPrimaryAction = [safeThis, prompt]
-            {
-                if (safeThis != nullptr)
-                    safeThis->generateFromPrompt (prompt);
-            };
-        }
-
-        if (! message.toolActivities.empty())
-            card->setToolActivities (message.toolActivities);
-
-        LlmUsage usage;
-        usage.inputTokens = message.inputTokens;
-        usage.outputTokens = message.outputTokens;
-        usage.totalTokens = message.totalTokens;
-        usage.estimated = message.tokensEstimated;
-        card->setUsageLine (usage);
-
-        chatContent.addAndMakeVisible (card);
+        showStarterPrompts();
+        layoutChatCards (false, nullptr);
+        return;
     }
 
-    if (chatCards.isEmpty())
-        showStarterPrompts();
+    for (const auto& message : messages)
+    {
+        if (message.role == "user")
+            addUserMessageCard (message.body, false);
+        else if (message.role == "system")
+            addAgentMessageCard (message.title.isNotEmpty() ? message.title : juce::String ("Orvane"), message.body,
+                                 message.suggestedPrompt, {}, false);
+        else
+            addRestoredAgentCard (message);
+    }
 
-    layoutChatCards (chatCards.size() > 1, nullptr);
+    layoutChatCards (true, nullptr);
 }
 
 //==============================================================================

@@ -181,3 +181,25 @@ void PromptPanel::sendCardFeedback (ProducerFeedbackPayload payload, ChatMessage
     listeners.call ([&payload] (Listener& l) { l.agentFeedbackSent (payload); });
     setStatus (repair ? "Repairing" : "Saved", statusText);
 }
+
+void PromptPanel::recordTurnOutcomeFeedback (const juce::String& outcome, int signal, const juce::String& genre,
+                                             const juce::String& provider, double verifierReward, double dwellSeconds)
+{
+    ProducerFeedbackPayload payload;
+    payload.sessionId = activeThreadId.isNotEmpty() ? activeThreadId : juce::String ("default");
+    const auto fallbackGenre = appState.getGenre().trim();
+    payload.genreId = genre.isNotEmpty()           ? genre
+                      : fallbackGenre.isNotEmpty() ? fallbackGenre
+                                                   : juce::String ("unknown");
+    payload.signalType = outcome.isNotEmpty() ? outcome : juce::String ("kept");
+    payload.binaryLabel = signal;
+    payload.dwellSeconds = juce::jmax (0.0, dwellSeconds);
+    payload.verifierReward = verifierReward;
+    payload.providerTag = provider.isNotEmpty() ? provider : getSelectedProviderId();
+
+    if (payload.providerTag.isEmpty())
+        payload.providerTag = "orvane_local";
+
+    rpcClient.recordFeedback (payload, {});
+    listeners.call ([&payload] (Listener& l) { l.agentFeedbackSent (payload); });
+}

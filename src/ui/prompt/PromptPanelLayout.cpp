@@ -138,7 +138,6 @@ void PromptPanel::layoutChat (int top, int height)
     const int askY = column.take (30);
     const int askHeight = column.taken;
     const int ask = juce::jmin (l, juce::jmax (86, (l - 6) * 42 / 100));
-    askButton.setButtonText (agentTurnRunning ? "Stop" : "Ask Agent");
     askButton.setBounds (8, askY, ask, askHeight);
     const int askGap = juce::jmin (l - ask, 6);
     generateButton.setBounds (8 + ask + askGap, askY, juce::jmax (0, l - ask - askGap), askHeight);

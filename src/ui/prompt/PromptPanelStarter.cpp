@@ -35,7 +35,7 @@ PromptPanel::ChatMessageCard& PromptPanel::showStarterPrompts()
 
             safeThis->composerEditor.setText (text, juce::dontSendNotification);
             // The next agent message refines this prompt.
-            safeThis->lastHistoryPrompt = text;
+            safeThis->refineBasePrompt = text;
             safeThis->generateFromPrompt (text);
         };
         card->addAndMakeVisible (button);

@@ -1,7 +1,6 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include "backend/AgentReply.h"
-#include "backend/RequestId.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/StemRefineRequest.h"
 
@@ -86,31 +85,15 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
     project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) agencyMode);
     markThreadsChangedAndSave();
 
-    AgentChatRequest request;
-    request.requestId = makeRequestId();
-    request.threadId = activeThreadId;
-    request.projectId = agentSettingsProjectId();
-    request.providerId = getSelectedProviderId();
-    request.agencyMode = (AgentApprovalMode) agencyMode;
+    auto request = makeAgentTurnRequest (buildStemRefineRequestText (c));
     request.mode = "refine";
-    request.message = buildStemRefineRequestText (c);
     request.activePrompt = c.songPrompt.trim().isNotEmpty() ? c.songPrompt.trim() : lastHistoryPrompt;
-    request.negativePrompt = excludeEditor.getText().trim();
     request.bpm = c.bpm >= 1 ? c.bpm : appState.getBpm();
     request.key = c.key.trim().isNotEmpty() ? c.key.trim() : appState.getKey();
     request.genre = c.genre.trim().isNotEmpty() ? c.genre.trim() : appState.getGenre();
     request.bars = c.barCount;
     request.durationSeconds = request.bpm >= 1 ? c.barCount * 4.0 * 60.0 / request.bpm : 0.0;
     request.explicitDuration = true;
-    request.vocalPocket = vocalPocket;
-    request.numTakes = appState.getNumTakes();
-    request.stream = true;
-    request.sessionContext = buildSessionContext();
-
-    const auto history = project.buildAgentHistory (activeThreadId);
-
-    if (const auto* entries = history.getArray())
-        request.history = *entries;
 
     if (stemRefineRequests.size() > 32)
         stemRefineRequests.clear();
@@ -127,6 +110,7 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
 
     activeRequestId = request.requestId;
     agentTurnRunning = true;
+    updateAgentSendButton();
 
     auto label = getProviderDisplayName (request.providerId);
 

@@ -1,4 +1,6 @@
 orvane_sources(
+    AgentReplyCards.cpp
+    AgentTurnRef.cpp
     ChatCardLabels.cpp
     ChatCardText.cpp
     ChatMessageCard.cpp
@@ -15,6 +17,7 @@ orvane_sources(
     PromptHistoryStore.cpp
     PromptPanel.cpp
     PromptPanelAgentReplies.cpp
+    PromptPanelAgentSend.cpp
     PromptPanelAgentTurn.cpp
     PromptPanelAudit.cpp
     PromptPanelChat.cpp
@@ -26,6 +29,7 @@ orvane_sources(
     PromptPanelSession.cpp
     PromptPanelStarter.cpp
     PromptPanelStatus.cpp
+    PromptPanelThreads.cpp
     PromptPanelThreadsFile.cpp
     PromptLengthText.cpp
     PromptText.cpp

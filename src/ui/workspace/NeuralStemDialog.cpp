@@ -130,7 +130,7 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars, const juce::String& 
     muteToggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff00d4aa));
     muteToggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff686874));
 
-    for (auto* button : { &settingsButton, &cancelButton })
+    for (auto* button : { &settingsButton, &cancelButton, &askAgentButton })
     {
         button->setColour (juce::TextButton::buttonColourId, Palette::colour (Palette::trackBackground));
         button->setColour (juce::TextButton::textColourOffId, Palette::colour (Palette::primaryText));
@@ -154,11 +154,17 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars, const juce::String& 
         if (onGenerate != nullptr)
             onGenerate (buildRequest());
     };
+    askAgentButton.setTooltip ("Send this stem to the Producer Agent for a refined stem prompt");
+    askAgentButton.onClick = [this]
+    {
+        if (onAskAgent != nullptr)
+            onAskAgent (buildRequest());
+    };
 
     for (juce::Component* child : std::initializer_list<juce::Component*>{
              &roleLabel, &roleChoice, &conditioningLabel, &conditioningChoice, &bedFollowLabel, &bedFollowChoice,
              &infoLabel, &promptLabel, &promptEditor, &startBarLabel, &startBarEditor, &lengthLabel, &lengthEditor, &muteToggle,
-             &settingsButton, &cancelButton, &generateButton })
+             &settingsButton, &cancelButton, &generateButton, &askAgentButton })
         addAndMakeVisible (child);
 
     applyRoleDefaults();
@@ -322,4 +328,6 @@ void NeuralStemDialog::resized()
     generateButton.setBounds (buttons.removeFromRight (122));
     buttons.removeFromRight (8);
     cancelButton.setBounds (buttons.removeFromRight (78));
+    buttons.removeFromLeft (6);
+    askAgentButton.setBounds (buttons.removeFromLeft (90));
 }

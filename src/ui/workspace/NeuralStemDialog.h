@@ -21,6 +21,8 @@ public:
                       Matcher matcher = nullptr);
 
     std::function<void (const VisualizationPanel::NeuralStemUiRequest&)> onGenerate;
+    /** "Ask Agent": the stem goes to the Producer Agent, which proposes a refined stem prompt. */
+    std::function<void (const VisualizationPanel::NeuralStemUiRequest&)> onAskAgent;
     std::function<void()> onOpenSettings;
     std::function<void()> onCancel;
 
@@ -40,6 +42,7 @@ public:
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getSettingsButton() noexcept { return settingsButton; }
+    juce::TextButton& getAskAgentButton() noexcept { return askAgentButton; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -64,6 +67,7 @@ private:
     juce::TextEditor promptEditor, startBarEditor, lengthEditor;
     juce::ToggleButton muteToggle;
     juce::TextButton settingsButton{ "Stem Settings..." }, cancelButton{ "Cancel" }, generateButton{ "Generate Stem" };
+    juce::TextButton askAgentButton{ "Ask Agent" };
     int lastBedFollowId = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NeuralStemDialog)

@@ -138,10 +138,6 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     studioBrowser->onStatusMessage = [this] (const juce::String& text, bool isError)
     { listeners.call ([&text, isError] (Listener& l) { l.statusMessage (text, isError); }); };
 
-    // What the window does with these is not built yet; they stay off rather than do nothing.
-    studioBrowser->getPopOutButton().setEnabled (false);
-    studioBrowser->getPopOutButton().setTooltip ("The floating Studio Browser window is not available yet");
-
     addChildComponent (*studioBrowser);
     addChildComponent (browserPlaceholder);
 

@@ -336,6 +336,7 @@ public:
     std::function<void()> onTakeLanesToggleRequested;
     std::function<void (const NeuralStemUiRequest&)> onNeuralStemRequested;
     std::function<void()> onOpenNeuralStemSettings;
+    std::function<void (const NeuralStemUiRequest&)> onNeuralStemAgentRequested;
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -400,6 +400,16 @@ void VisualizationPanel::openNeuralStemDialog()
                 panel->onNeuralStemRequested (request);
         }
     };
+    content->onAskAgent = [weak] (const NeuralStemUiRequest& request)
+    {
+        if (auto* panel = weak.get())
+        {
+            panel->closeNeuralStemDialog();
+
+            if (panel->onNeuralStemAgentRequested != nullptr)
+                panel->onNeuralStemAgentRequested (request);
+        }
+    };
     content->onOpenSettings = [weak]
     {
         if (auto* panel = weak.get())

@@ -3,3 +3,5 @@ orvane_tests(
     InstrumentBrowserPanelTest.cpp
     InstrumentListComponentTest.cpp
     SamplePreviewPanelTest.cpp)
+orvane_tests(
+    ExpansionBrowserPanelTest.cpp)

@@ -1,6 +1,7 @@
 #include "PromptPanelTestSupport.h"
 
 #include "backend/AgentReply.h"
+#include "backend/AgentStreamEvent.h"
 #include "ui/prompt/StemDirectives.h"
 
 namespace
@@ -106,24 +107,38 @@ TEST_F (PromptPanelStemRefineTest, OnlineTheTurnGoesOutInRefineMode)
     EXPECT_EQ (live->getRequestId(), r.requestId);
     EXPECT_EQ (live->getBodyText(), "Brainstorming Neural lead with Orvane Local...");
 
-    // A second request cancels the running turn first.
+    // A second request cancels the running turn first, and its context goes with it.
     panel->requestStemRefine (lead());
     EXPECT_EQ (keeper.cancelled, juce::StringArray ({ r.requestId }));
+    EXPECT_EQ (panel->findStemRefineRequest (r.requestId), nullptr);
     ASSERT_EQ (keeper.requests.size(), 2u);
 }
 
 TEST_F (PromptPanelStemRefineTest, TheContextTableIsEmptiedOnlyPastThirtyTwo)
 {
     connect();
-    for (int i = 0; i < 33; ++i)
+    // Each turn has streamed to its end, so the next request does not cancel it (a cancel takes
+    // its context out of the table).
+    const auto requestAndFinishStreaming = [this]
+    {
         panel->requestStemRefine (lead());
+        AgentStreamEvent done;
+        done.requestId = panel->getPendingRequestId();
+        done.kind = "text";
+        done.delta = "...";
+        done.done = true;
+        panel->handleAgentStreamEvent (done);
+    };
+
+    for (int i = 0; i < 33; ++i)
+        requestAndFinishStreaming();
 
     ASSERT_EQ (keeper.requests.size(), 33u);
     // The 33rd found 32 and kept them all.
     for (const auto& r : keeper.requests)
         EXPECT_NE (panel->findStemRefineRequest (r.requestId), nullptr);
 
-    panel->requestStemRefine (lead());
+    requestAndFinishStreaming();
     EXPECT_EQ (panel->findStemRefineRequest (keeper.requests.front().requestId), nullptr);
     EXPECT_NE (panel->findStemRefineRequest (keeper.requests.back().requestId), nullptr);
 }

@@ -201,3 +201,30 @@ TEST_F (PromptPanelTest, NoteCardsOfferButtonsOnlyForARealPrompt)
     EXPECT_EQ (messages[0].role, "system");
     EXPECT_EQ (messages[0].suggestedPrompt, "");
 }
+
+// A project that brings its own conversation replaces the chat: closing then must not write that
+// project's threads over the file of the user's own, until the user changes the chat again.
+TEST_F (PromptPanelTest, AChatReplacedByAProjectIsNotWrittenOverTheThreadsFileUntilItChanges)
+{
+    panel->addUserMessageCard ("mine", true);
+    const auto file = threadsFile();
+    ASSERT_TRUE (file.existsAsFile());
+    const auto saved = file.loadFileAsString();
+    ASSERT_TRUE (saved.contains ("mine"));
+
+    // The project's own chat arrives with the project.
+    Project::AgentChatMessage theirs;
+    theirs.role = "user";
+    theirs.body = "from the project";
+    appState.getProjectState().appendAgentMessage (appState.getProjectState().getActiveAgentThreadId(), theirs);
+    appState.sendProjectCleared();
+    testsupport::pumpMessages (20);
+
+    panel.reset();
+    EXPECT_EQ (file.loadFileAsString(), saved) << "the replaced chat is not saved on closing";
+
+    // Once the user changes the chat, it is saved again as usual.
+    makePanel();
+    panel->addUserMessageCard ("after", true);
+    EXPECT_TRUE (file.loadFileAsString().contains ("after"));
+}

@@ -7,11 +7,13 @@ orvane_tests(
     ProgressOverlaySponsorTest.cpp
     PromptHistoryStoreTest.cpp
     PromptLengthTextTest.cpp
+    PromptPanelAgentTurnTest.cpp
     PromptPanelAuditTest.cpp
     PromptPanelProposalsTest.cpp
     PromptPanelSessionTest.cpp
     PromptPanelTest.cpp
     PromptPanelThreadsFileTest.cpp
+    PromptPanelThreadsMenuTest.cpp
     PromptTextTest.cpp
     SponsorFeedDownloadTest.cpp
     SponsorFeedTest.cpp

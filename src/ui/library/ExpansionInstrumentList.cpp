@@ -1,0 +1,242 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+#include "ui/library/ExpansionInstrumentList.h"
+
+namespace
+{
+juce::Colour brighterBy (juce::Colour colour, float factor)
+{
+    const auto channel = [factor] (juce::uint8 c) { return (juce::uint8) (255 - (int) ((255 - c) / factor)); };
+    return juce::Colour (channel (colour.getRed()), channel (colour.getGreen()), channel (colour.getBlue()),
+                         colour.getAlpha());
+}
+
+bool familyPasses (const hxv::ExpansionInstrument& row, const juce::String& filter)
+{
+    if (filter.equalsIgnoreCase ("Analog"))
+        return row.sourceType == "orvane_analog" || row.expansion.equalsIgnoreCase ("Orvane Analog");
+    if (filter.equalsIgnoreCase ("VST3"))
+        return row.sourceType == "vst3" || row.id.startsWithIgnoreCase ("vst3:");
+    if (filter.isEmpty() || filter.equalsIgnoreCase ("All"))
+        return true;
+
+    const auto key = filter.toLowerCase();
+    const auto category = row.category.toLowerCase();
+    return category == key || (key == "lead" && (category == "synth" || category == "leads"))
+           || (key == "drums" && (category == "drumkits" || category == "drum"));
+}
+} // namespace
+
+ExpansionInstrumentList::ExpansionInstrumentList()
+{
+    table.setName ("InstrumentTable");
+    table.setModel (this);
+    table.setMultipleSelectionEnabled (false);
+    table.setRowHeight (24);
+    table.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff252526));
+
+    auto& header = table.getHeader();
+    const auto flags = juce::TableHeaderComponent::defaultFlags;
+    header.addColumn ("Name", 1, 210, 110, 380, flags);
+    header.addColumn ("Family", 2, 84, 60, 130, flags);
+    header.addColumn ("Pack", 3, 130, 80, 220, flags);
+    header.addColumn ("Role / Tags", 4, 170, 90, 340, flags);
+
+    addAndMakeVisible (table);
+}
+
+ExpansionInstrumentList::~ExpansionInstrumentList() { table.setModel (nullptr); }
+
+void ExpansionInstrumentList::setRows (const juce::Array<hxv::ExpansionInstrument>& rows)
+{
+    allRows = rows;
+    applyFilter();
+}
+
+void ExpansionInstrumentList::clearRows()
+{
+    allRows.clear();
+    visibleRows.clear();
+    table.updateContent();
+    repaint();
+}
+
+void ExpansionInstrumentList::setFamilyFilter (const juce::String& family)
+{
+    familyFilter = family.isNotEmpty() ? family : juce::String ("All");
+    applyFilter();
+}
+
+void ExpansionInstrumentList::setSearchText (const juce::String& text)
+{
+    searchText = text;
+    applyFilter();
+}
+
+void ExpansionInstrumentList::setEmptyText (const juce::String& text)
+{
+    emptyText = text;
+    repaint();
+}
+
+void ExpansionInstrumentList::applyFilter()
+{
+    visibleRows.clear();
+    const bool everyFamily = familyFilter.isEmpty() || familyFilter.equalsIgnoreCase ("All");
+    const auto query = searchText.trim().toLowerCase();
+
+    for (const auto& row : allRows)
+    {
+        if (! familyPasses (row, familyFilter))
+            continue;
+
+        if (query.isNotEmpty())
+        {
+            const auto text = juce::StringArray { row.displayName, row.category, row.expansion, row.role, row.pinnedRole,
+                                                  row.tags.joinIntoString (" ") }
+                                  .joinIntoString (" ")
+                                  .toLowerCase();
+            if (! text.contains (query))
+                continue;
+        }
+
+        visibleRows.add (row);
+    }
+
+    if (allRows.isEmpty() && query.isEmpty())
+        emptyText = "Select a pack or import a folder to browse instruments.";
+    else if (visibleRows.isEmpty() && ! (query.isEmpty() && everyFamily))
+        emptyText = "No instruments match the current family filter and search query.";
+
+    table.updateContent();
+    table.repaint();
+    repaint();
+}
+
+std::optional<hxv::ExpansionInstrument> ExpansionInstrumentList::getSelectedRow() const
+{
+    const int selected = table.getSelectedRow();
+    if (selected < 0 || selected >= visibleRows.size())
+        return std::nullopt;
+    return visibleRows.getReference (selected);
+}
+
+hxv::ExpansionInstrument ExpansionInstrumentList::getRow (int index) const
+{
+    return juce::isPositiveAndBelow (index, visibleRows.size()) ? visibleRows.getReference (index) : hxv::ExpansionInstrument();
+}
+
+juce::String ExpansionInstrumentList::getCellText (int rowNumber, int columnId) const
+{
+    if (! juce::isPositiveAndBelow (rowNumber, visibleRows.size()))
+        return {};
+
+    const auto& row = visibleRows.getReference (rowNumber);
+    switch (columnId)
+    {
+        case 1:
+        {
+            juce::String text = row.favorite ? "[*] " : "";
+            text << row.displayName;
+            if (row.pinnedRole.isNotEmpty())
+                text << " [PIN:" << row.pinnedRole << "]";
+            return text;
+        }
+        case 2: return row.category;
+        case 3: return row.expansion;
+        case 4:
+        {
+            const auto tags = row.tags.joinIntoString (", ");
+            if (row.role.isEmpty())
+                return tags;
+            return tags.isEmpty() ? row.role : row.role + " | " + tags;
+        }
+        default: return {};
+    }
+}
+
+juce::Colour ExpansionInstrumentList::getCellColour (int rowNumber, int columnId, bool selected) const
+{
+    auto colour = selected ? juce::Colour (0xffe6e6ec) : juce::Colour (0xffa6a6b2);
+    if (! juce::isPositiveAndBelow (rowNumber, visibleRows.size()))
+        return colour;
+
+    const auto& row = visibleRows.getReference (rowNumber);
+    if (columnId == 1 && (row.favorite || row.pinnedRole.isNotEmpty()))
+        colour = juce::Colour (0xffffb74d);
+    else if (columnId == 3 && row.sourceType == "orvane_analog")
+        colour = juce::Colour (0xff00d4aa);
+    else if (columnId == 3 && row.sourceType == "vst3")
+        colour = juce::Colour (0xff1e90ff);
+    return colour;
+}
+
+int ExpansionInstrumentList::getNumRows() { return visibleRows.size(); }
+
+void ExpansionInstrumentList::paintRowBackground (juce::Graphics& g, int rowNumber, int, int, bool rowIsSelected)
+{
+    const juce::Colour base (0xff252526);
+    g.fillAll (rowIsSelected ? juce::Colour (0xff007acc).withAlpha ((juce::uint8) 0x4c)
+                             : rowNumber % 2 == 1 ? brighterBy (base, 1.03f) : base);
+}
+
+void ExpansionInstrumentList::paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height,
+                                         bool rowIsSelected)
+{
+    if (rowNumber >= visibleRows.size())
+        return;
+
+    g.setColour (getCellColour (rowNumber, columnId, rowIsSelected));
+    g.setFont (juce::Font (12.0f));
+    g.drawText (getCellText (rowNumber, columnId), juce::Rectangle<int> (width, height).reduced (4, 0),
+                juce::Justification::centredLeft, true);
+}
+
+void ExpansionInstrumentList::cellClicked (int rowNumber, int, const juce::MouseEvent& event)
+{
+    if (! juce::isPositiveAndBelow (rowNumber, visibleRows.size()))
+        return;
+
+    table.selectRow (rowNumber, false, true);
+
+    if (event.mods.isRightButtonDown())
+    {
+        const auto row = visibleRows[rowNumber];
+        listeners.call ([&] (Listener& l) { l.instrumentContextMenuRequested (row, event); });
+    }
+}
+
+void ExpansionInstrumentList::cellDoubleClicked (int rowNumber, int, const juce::MouseEvent&)
+{
+    if (! juce::isPositiveAndBelow (rowNumber, visibleRows.size()))
+        return;
+
+    const auto row = visibleRows[rowNumber];
+    listeners.call ([&row] (Listener& l) { l.instrumentActivated (row); });
+}
+
+void ExpansionInstrumentList::selectedRowsChanged (int lastRowSelected)
+{
+    if (! juce::isPositiveAndBelow (lastRowSelected, visibleRows.size()))
+        return;
+
+    const auto row = visibleRows[lastRowSelected];
+    listeners.call ([&row] (Listener& l) { l.instrumentSelected (row); });
+}
+
+void ExpansionInstrumentList::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff252526)); }
+
+void ExpansionInstrumentList::paintOverChildren (juce::Graphics& g)
+{
+    if (! visibleRows.isEmpty())
+        return;
+
+    g.setColour (juce::Colour (0xffa6a6b2));
+    g.setFont (juce::Font (12.0f));
+    g.drawFittedText (emptyText, getLocalBounds().reduced (18), juce::Justification::centred, 4);
+}
+
+void ExpansionInstrumentList::resized() { table.setBounds (getLocalBounds()); }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "library/ExpansionRecords.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+/** The instrument table of the expansion browser: name (with favourite and pin marks), family,
+    pack and role/tags, narrowed by its own family filter and search text. Message thread only. */
+class ExpansionInstrumentList : public juce::Component, private juce::TableListBoxModel
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void instrumentSelected (const hxv::ExpansionInstrument& row) = 0;
+        virtual void instrumentActivated (const hxv::ExpansionInstrument& row) = 0;
+        virtual void instrumentContextMenuRequested (const hxv::ExpansionInstrument& row, const juce::MouseEvent& event) = 0;
+    };
+
+    ExpansionInstrumentList();
+    ~ExpansionInstrumentList() override;
+
+    void setRows (const juce::Array<hxv::ExpansionInstrument>& rows);
+    void clearRows();
+    void setFamilyFilter (const juce::String& family);
+    void setSearchText (const juce::String& text);
+    void setEmptyText (const juce::String& text);
+    const juce::String& getEmptyText() const noexcept { return emptyText; }
+
+    std::optional<hxv::ExpansionInstrument> getSelectedRow() const;
+    hxv::ExpansionInstrument getRow (int index) const;
+    int getNumVisibleRows() const noexcept { return visibleRows.size(); }
+    /** The text a cell shows. */
+    juce::String getCellText (int rowNumber, int columnId) const;
+    juce::Colour getCellColour (int rowNumber, int columnId, bool selected) const;
+    juce::TableListBox& getTable() noexcept { return table; }
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void applyFilter();
+
+    int getNumRows() override;
+    void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
+    void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
+    void cellClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;
+    void cellDoubleClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    juce::TableListBox table;
+    juce::Array<hxv::ExpansionInstrument> allRows, visibleRows;
+    juce::String searchText;
+    juce::String familyFilter { "All" };
+    juce::String emptyText { "Select an expansion to browse its instruments." };
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExpansionInstrumentList)
+};

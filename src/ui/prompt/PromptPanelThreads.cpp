@@ -1,0 +1,144 @@
+#include "ui/prompt/PromptPanel.h"
+
+#include "project/AgentChatRecords.h"
+#include "project/ProjectState.h"
+
+// The conversation threads behind the "Threads" button: creating, switching, clearing and
+// deleting them, and the two vocal entries of the same menu.
+
+void PromptPanel::showThreadsMenu()
+{
+    const auto threads = appState.getProjectState().listAgentThreads();
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "+ New Thread");
+    menu.addItem (2, "Clear Current Thread");
+    menu.addItem (3, "Delete Current Thread", threads.size() >= 2);
+    menu.addSeparator();
+    menu.addItem (4, "Vocal Pocket Mode", true, vocalPocket);
+    menu.addItem (5, "Orchestrate Vocal Overdub");
+    menu.addSeparator();
+    menu.addSectionHeader ("Saved Threads");
+
+    for (size_t i = 0; i < threads.size(); ++i)
+    {
+        const auto& t = threads[i];
+        menu.addItem (100 + (int) i, t.title + " (" + juce::String (t.messageCount) + ")", true,
+                      t.threadId == activeThreadId);
+    }
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&threadsButton),
+                        [safeThis = juce::Component::SafePointer<PromptPanel> (this), threads] (int result)
+                        {
+                            if (safeThis == nullptr || result <= 0)
+                                return;
+
+                            if (result >= 100)
+                            {
+                                if (const auto index = (size_t) (result - 100); index < threads.size())
+                                    safeThis->selectThread (threads[index].threadId);
+
+                                return;
+                            }
+
+                            safeThis->handleThreadsMenuResult (result);
+                        });
+}
+
+void PromptPanel::handleThreadsMenuResult (int result)
+{
+    if (result == 1)
+        newThread();
+    else if (result == 2)
+        clearAgentConversation();
+    else if (result == 3)
+        deleteCurrentThread();
+    else if (result == 4)
+        setVocalPocketMode (! vocalPocket);
+    else if (result == 5)
+        requestVocalOverdub();
+    else if (result >= 100)
+    {
+        const auto threads = appState.getProjectState().listAgentThreads();
+
+        if (const auto index = (size_t) (result - 100); index < threads.size())
+            selectThread (threads[index].threadId);
+    }
+}
+
+juce::String PromptPanel::newThread()
+{
+    auto& project = appState.getProjectState();
+    const auto id = project.createAgentThread ("New Thread", getSelectedProviderId(), (AgentApprovalMode) agencyMode);
+
+    if (id != activeThreadId)
+    {
+        selectThread (id);
+        return id;
+    }
+
+    // The current thread was empty and is reused.
+    rebuildThreadCards (id);
+    refreshContextButton();
+    markThreadsChangedAndSave();
+    return id;
+}
+
+bool PromptPanel::deleteCurrentThread()
+{
+    auto& project = appState.getProjectState();
+
+    if (! project.deleteAgentThread (activeThreadId))
+        return false;
+
+    abandonAgentTurn();
+    const auto next = project.getActiveAgentThreadId();
+    activeThreadId.clear();
+    selectThread (next);
+    return true;
+}
+
+void PromptPanel::selectThread (const juce::String& threadId)
+{
+    if (threadId.isEmpty() || threadId == activeThreadId)
+        return;
+
+    abandonAgentTurn();
+    auto& project = appState.getProjectState();
+    activeThreadId = threadId;
+    project.setActiveAgentThreadId (threadId);
+
+    for (const auto& t : project.listAgentThreads())
+    {
+        if (t.threadId != threadId)
+            continue;
+
+        if (t.providerId.isNotEmpty())
+            selectProvider (t.providerId);
+
+        agencyMode = (int) t.agencyMode;
+        agencyModeBox.setSelectedId (agencyMode, juce::dontSendNotification);
+        resized();
+        break;
+    }
+
+    rebuildThreadCards (threadId);
+    restoreThreadDurationPreset (threadId);
+    refreshContextButton();
+    markThreadsChangedAndSave();
+}
+
+void PromptPanel::setVocalPocketMode (bool enabled)
+{
+    if (enabled == vocalPocket)
+        return;
+
+    vocalPocket = enabled;
+    refreshContextButton();
+}
+
+void PromptPanel::requestVocalOverdub()
+{
+    if (onVocalOverdubRequested)
+        onVocalOverdubRequested();
+}

@@ -1,0 +1,535 @@
+#include "main/MainComponent.h"
+#include "main/StandInWindow.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/SlotTestRig.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/library/ExpansionBrowserPanel.h"
+#include "main/InstrumentFolders.h"
+#include "main/generation/NeuralStemRoles.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/browser/StudioBrowserComponent.h"
+#include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/mastering/MasteringSuitePanel.h"
+#include "ui/mastering/SpectrumComponent.h"
+#include "ui/mixer/FXChainPanel.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/prompt/ControlsPanel.h"
+#include "ui/prompt/ControlsWindow.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+struct OfflineWindow
+{
+    explicit OfflineWindow (juce::Rectangle<int> size = { 1100, 700 })
+    {
+        engine.prepareToPlay (512, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (size.getWidth(), size.getHeight());
+        UserInput::showOnDesktop (*window);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+
+/** Opens the Tools menu with a click and takes the entry with the given id: the entry must be
+    enabled in the menu the button shows, and the menu's answer goes where the menu sends it. */
+void chooseFromTools (MainComponent& window, int id)
+{
+    // The tool window opened last may lie over the Tools button.
+    window.getTopLevelComponent()->toFront (true);
+    auto& transport = *window.getTransportBar();
+    // A click that reaches the button while the window comes back to the front is asked again.
+    ASSERT_TRUE (runUntil ([&]
+    {
+        if (UserInput::openMenuWindows().empty())
+            UserInput::click (transport.toolsButton);
+
+        return ! UserInput::openMenuWindows().empty();
+    }, 10000));
+
+    bool enabled = false;
+    const auto menu = transport.buildToolsMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().itemID == id)
+            enabled = it.getItem().isEnabled;
+
+    ASSERT_TRUE (enabled) << id;
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
+    transport.handleToolsMenuResult (id);
+}
+} // namespace
+
+// Every tool of the Tools menu opens its own window at its size, once, and the drawers fold away
+// when asked for twice.
+TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawersToggle)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+
+    for (int id = 1; id <= 9; ++id)
+        EXPECT_TRUE (MainComponent::canOpenToolWindow (id)) << id;
+
+    struct Case
+    {
+        int id;
+        juce::String title;
+        int width, height;
+        std::function<juce::Component*()> find;
+    };
+
+    const std::vector<Case> cases {
+        { 1, "Instrument Library", 860, 640, [&] { return (juce::Component*) window.getInstrumentLibraryWindow(); } },
+        { 3, "Expansion Packs", 900, 660, [&] { return (juce::Component*) window.getExpansionPacksWindow(); } },
+        { 6, "Generation Controls", 640, 700, [&] { return (juce::Component*) window.getControlsWindow(); } },
+        { 7, "Mastering Suite", 940, 700, [&] { return (juce::Component*) window.getMasteringWindow(); } },
+        { 8, MainComponent::spectrumWindowTitle, 1080, 640, [&] { return (juce::Component*) window.getSpectrumWindow(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        chooseFromTools (window, c.id);
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        auto* shown = c.find();
+        EXPECT_EQ (shown->getName(), c.title);
+        EXPECT_EQ (shown->getWidth(), c.width);
+        EXPECT_EQ (shown->getHeight(), c.height);
+        EXPECT_TRUE (window.isToolPanelShowing (c.id));
+        testsupport::writeSnapshot (*shown, "tool-window-" + juce::String (c.id));
+
+        // Asking again brings the same window forward.
+        window.openToolWindow (c.id);
+        EXPECT_EQ (c.find(), shown);
+
+        // The spectrum view went into its window and left a note in its tab.
+        if (c.id == MainComponent::spectrumWindowId)
+        {
+            EXPECT_TRUE (window.getWorkspace()->isSpectrumFloating());
+            EXPECT_EQ (window.getWorkspace()->getSpectrumView()->getTopLevelComponent(), shown);
+        }
+
+        // Closed again, so that it does not lie over the Tools button.
+        dynamic_cast<juce::DocumentWindow*> (shown)->closeButtonPressed();
+        EXPECT_FALSE (shown->isVisible());
+        EXPECT_FALSE (window.isToolPanelShowing (c.id));
+    }
+
+    EXPECT_FALSE (window.getWorkspace()->isSpectrumFloating());
+
+    // Mixer twice: open, then closed; Takes after Mixer switches the drawer.
+    chooseFromTools (window, 4);
+    EXPECT_TRUE (window.isToolPanelShowing (4));
+    EXPECT_TRUE (window.getMixer()->isShowing());
+    testsupport::writeSnapshot (window, "tool-window-mixer-1100x700");
+    chooseFromTools (window, 4);
+    EXPECT_FALSE (window.isToolPanelShowing (4));
+    EXPECT_FALSE (window.getMixer()->isVisible());
+    window.openToolWindow (4);
+    window.openToolWindow (5);
+    EXPECT_TRUE (window.isToolPanelShowing (5));
+    EXPECT_FALSE (window.isToolPanelShowing (4));
+}
+
+// FX Chain while the chain is popped out brings its window forward and leaves the drawer alone.
+TEST (MainComponentToolWindows, FxChainWhilePoppedOutComesForwardAndTheDrawerStays)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    window.openToolWindow (MainComponent::mixerDock);
+    ASSERT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+
+    auto& chain = *window.getFxChainPanel();
+    window.openToolWindow (MainComponent::fxChainDock);
+    ASSERT_TRUE (runUntil ([&] { return chain.getPopOutButton().isShowing(); }, 10000));
+    UserInput::click (chain.getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
+    auto* chainWindow = chain.getTopLevelComponent();
+    ASSERT_NE (chainWindow, &window);
+    window.openToolWindow (MainComponent::mixerDock);
+    ASSERT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+
+    chainWindow->setVisible (false);
+    window.openToolWindow (MainComponent::fxChainDock);
+    EXPECT_TRUE (chainWindow->isVisible());
+    EXPECT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
+    EXPECT_EQ (chain.getTopLevelComponent(), chainWindow);
+}
+
+// The spectrum's and the studio browser's own Pop Out buttons float them; the window's close
+// button gives them back to their tabs, and the next pop-out reuses the window.
+TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBack)
+{
+    OfflineWindow w { { 1920, 1080 } };
+    auto& window = *w.window;
+    auto& workspace = *window.getWorkspace();
+
+    workspace.setViewMode (3);
+    auto* spectrum = workspace.getSpectrumView();
+    ASSERT_TRUE (runUntil ([&] { return spectrum->getPopOutButton().isShowing(); }, 10000));
+    UserInput::click (spectrum->getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return window.getSpectrumWindow() != nullptr && window.getSpectrumWindow()->isShowing(); }, 10000));
+    EXPECT_TRUE (window.isSpectrumWindowFloating());
+    EXPECT_EQ (spectrum->getPopOutButton().getButtonText(), "Dock");
+    auto* spectrumWindow = window.getSpectrumWindow();
+
+    // What the master plays shows as bars once the view has analysed it.
+    juce::AudioBuffer<float> tone (2, 8192);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+    tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
+    spectrum->setAnalysisSampleRate (44100.0);
+
+    ASSERT_TRUE (runUntil ([&]
+    {
+        spectrum->getAnalyser().pushSamples (tone.getReadPointer (0), tone.getReadPointer (1), tone.getNumSamples(), 44100.0);
+        const auto& bars = spectrum->getAnalyser().getDisplayBars();
+        return spectrum->getAnalyser().hasSignal() && *std::max_element (bars.begin(), bars.end()) > 0.3f;
+    }, 10000));
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window.getSpectrumWindow(), "spectrum-floating-440hz");
+
+    // Its Dock button docks it again.
+    UserInput::click (spectrum->getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return ! window.isSpectrumWindowFloating(); }, 10000));
+    EXPECT_FALSE (spectrumWindow->isVisible());
+    EXPECT_EQ (spectrum->getParentComponent(), &workspace);
+
+    workspace.setViewMode (5);
+    auto* browser = workspace.getStudioBrowser();
+    ASSERT_TRUE (runUntil ([&] { return browser->getPopOutButton().isShowing(); }, 10000));
+    EXPECT_TRUE (browser->getPopOutButton().isEnabled());
+    EXPECT_TRUE (browser->getSendToSamplerButton().isEnabled());
+    testsupport::writeSnapshot (window, "studio-browser-docked-1920x1080");
+
+    UserInput::click (browser->getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return window.getStudioBrowserWindow() != nullptr && window.getStudioBrowserWindow()->isShowing(); }, 10000));
+    auto* browserWindow = window.getStudioBrowserWindow();
+    EXPECT_EQ (browserWindow->getName(), "Orvane Studio Browser");
+    EXPECT_EQ (browserWindow->getWidth(), 1120);
+    EXPECT_EQ (browserWindow->getHeight(), 720);
+    EXPECT_TRUE (workspace.isStudioBrowserFloating());
+    testsupport::writeSnapshot (*browserWindow, "studio-browser-floating");
+
+    // The window's close button gives the browser back to the workspace.
+    dynamic_cast<juce::DocumentWindow*> (browserWindow)->closeButtonPressed();
+    EXPECT_FALSE (window.isStudioBrowserWindowFloating());
+    EXPECT_FALSE (workspace.isStudioBrowserFloating());
+    EXPECT_EQ (browser->getParentComponent(), &workspace);
+
+    UserInput::click (browser->getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return browserWindow->isShowing(); }, 10000));
+    EXPECT_EQ (window.getStudioBrowserWindow(), browserWindow);
+    EXPECT_EQ (browser->getTopLevelComponent(), browserWindow);
+}
+
+// The mastering suite reads the master output and the master bus chain, and its Master Glue
+// button puts a chain on the master bus.
+TEST (MainComponentToolWindows, TheMasteringSuiteShowsAndEditsTheMasterChain)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    window.openToolWindow (MainComponent::masteringWindowId);
+    auto* panel = window.getMasteringPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, 10000));
+    EXPECT_EQ (panel->getLevelText(), "Level -inf dBFS");
+
+    const auto before = panel->getMasterChainNames();
+    UserInput::click (panel->getGlueButton());
+    EXPECT_FALSE (panel->getMasterChainNames().isEmpty());
+    EXPECT_NE (panel->getMasterChainNames(), before);
+    EXPECT_EQ (window.getFxChainPanel()->getChain ("master").size(), panel->getMasterChainNames().size());
+
+    // The reference tab's chooser hands the file to the reference analysis, which needs the backend.
+    const auto reference = w.temp.getChildFile ("ref.wav");
+    reference.replaceWithText ("not really audio");
+    panel->chooseReferenceFile = [reference] (std::function<void (const juce::File&)> done) { done (reference); };
+    UserInput::click (panel->getAnalyzeButton());
+    EXPECT_TRUE (window.getStatusText().contains ("waiting for server connection")) << window.getStatusText();
+    testsupport::writeSnapshot (*window.getMasteringWindow(), "mastering-suite");
+}
+
+// Offline, the library's Scan ends at once with the offline text; a web address the live sampler
+// cannot take, or one that is no web address, is refused.
+TEST (MainComponentToolWindows, OfflineScanAndRefusedSamplerAddressesSaySo)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    auto& browser = *window.getInstrumentBrowser();
+    ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning(); }, 10000));
+    UserInput::click (browser.getScanButton());
+    EXPECT_FALSE (browser.isScanning());
+    EXPECT_EQ (browser.getStatusText(), "Backend offline - waiting for server connection...");
+    EXPECT_EQ (browser.getScanButton().getButtonText(), "Scan");
+
+    for (const auto* address : { "-o /tmp/x", "file:///etc/passwd", "https://video.example/watch?v=1&t=42" })
+    {
+        SCOPED_TRACE (address);
+        EXPECT_FALSE (window.sendUrlToLiveSampler (address));
+        EXPECT_EQ (window.getStatusText(), "Could not open Live Sampler URL input");
+    }
+
+    const auto status = window.getStatusText();
+    EXPECT_FALSE (window.sendUrlToLiveSampler ("   "));
+    EXPECT_EQ (window.getStatusText(), status);
+}
+
+// With the stand-in: the library's listing arrives when the link comes up and fills the library,
+// while the status line stays the link's; the controls window's Apply reaches the backend.
+TEST (MainComponentToolWindowsWithStandIn, TheLinkScansTheLibraryQuietlyAndGlobalControlsApply)
+{
+    testsupport::StandInWindow standIn;
+    const auto library = standIn.temp.getChildFile ("My Samples");
+    ASSERT_TRUE (library.createDirectory());
+    library.getChildFile ("Boom Kick.wav").replaceWithText ("RIFF");
+    standIn.appState.setLastInstrumentPath (library.getFullPathName());
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& window = *standIn.window;
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+    auto& browser = *window.getInstrumentBrowser();
+    ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning() && ! browser.isLibraryEmpty(); }, 20000))
+        << browser.getStatusText() << "\n" << standIn.backend.getLog();
+    testsupport::pumpMessages (200);
+    EXPECT_EQ (window.getStatusText(), "Ready");
+
+    // Opening the library with instruments listed scans nothing; a scan the user asks for reports
+    // in the status line.
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    ASSERT_TRUE (runUntil ([&] { return browser.getScanButton().isShowing(); }, 10000));
+    EXPECT_FALSE (browser.isScanning());
+    UserInput::click (browser.getScanButton());
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Instrument library loaded"); }, 20000))
+        << window.getStatusText();
+
+    window.openToolWindow (MainComponent::controlsWindowId);
+    auto* controls = window.getControlsWindow()->getControlsPanel();
+    ASSERT_TRUE (runUntil ([&] { return controls->getApplyGlobalButton().isShowing(); }, 10000));
+    UserInput::click (controls->getApplyGlobalButton());
+    EXPECT_EQ (window.getStatusText(), "Applied global controls");
+    UserInput::click (controls->getClearGlobalButton());
+    EXPECT_EQ (window.getStatusText(), "Cleared global controls");
+    testsupport::writeSnapshot (window, "tools-with-stand-in-1100x700");
+}
+
+// The expansion commands against the stand-in: an import lists the pack, a resolve reports its
+// match, a failed resolve says so once, and switching the pack off leaves nothing to match.
+TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndItsAnswersTheWindow)
+{
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& window = *standIn.window;
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+
+    const auto pack = standIn.temp.getChildFile ("expansions/Keys Pack");
+    ASSERT_TRUE (pack.createDirectory());
+    slottest::writeSineWav (pack.getChildFile ("Piano.wav"), 262.0, 0.2);
+
+    window.openToolWindow (MainComponent::expansionPacksWindowId);
+    auto& panel = *window.getExpansionBrowser();
+    window.importExpansion (pack.getFullPathName());
+    EXPECT_TRUE (standIn.appState.getLastInstrumentPath().contains (pack.getFullPathName()));
+    EXPECT_EQ (window.getStatusText(), "Added instrument folder: Keys Pack");
+    const auto listsPack = [&panel]
+    {
+        for (const auto& card : panel.getCards())
+            if (card.name == "Keys Pack")
+                return true;
+
+        return false;
+    };
+    ASSERT_TRUE (runUntil (listsPack, 20000))
+        << standIn.backend.getLog();
+    // The delayed refresh also showed the library scanning again.
+    EXPECT_TRUE (runUntil ([&] { return ! window.getInstrumentBrowser()->isLibraryEmpty(); }, 20000));
+
+    window.resolveExpansionInstrument ("Piano", "jazz");
+    EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");
+    EXPECT_TRUE (window.isExpansionResolvePending());
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }, 10000))
+        << window.getStatusText();
+    EXPECT_FALSE (window.isExpansionResolvePending());
+    EXPECT_TRUE (panel.getStatusText().startsWith ("Resolution: matched Piano")) << panel.getStatusText();
+    testsupport::writeSnapshot (*window.getExpansionPacksWindow(), "expansion-packs-with-stand-in");
+
+    // No name: the backend answers with an error, which is the resolve's failure.
+    window.resolveExpansionInstrument ("", "");
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }, 10000))
+        << window.getStatusText();
+    EXPECT_FALSE (window.isExpansionResolvePending());
+
+    window.setExpansionEnabled ("keys_pack", false);
+    testsupport::pumpMessages (700);
+    window.resolveExpansionInstrument ("Piano", "");
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
+        << window.getStatusText();
+}
+
+// A stem for a clip learns the clip's bars, its track's role and the song's style and conditioning.
+TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditioning)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    auto& project = w.appState.getProjectState();
+    namespace IDs = Project::IDs;
+    window.applyTempo (120);
+
+    const auto audio = project.addAudioTrack ("Neural Strings Stem", false);
+    const int index = audio[IDs::index];
+    const int id = audio[IDs::audioTrackId];
+    const auto missingWav = w.temp.getChildFile ("strings.wav").getFullPathName();
+    // Beat 16 is 8 s at 120 BPM, the start of bar 5; 40 s are 20 bars.
+    project.addAudioClip (index, "c1", "Strings", missingWav, 16.0, 120.0, 0.0, 40.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+    project.addAudioClip (index, "c2", "Strings 2", missingWav, 64.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+
+    auto context = window.buildStemRefineContext (index, id, 7);
+    EXPECT_EQ (context.trackIndex, index);
+    EXPECT_EQ (context.audioTrackId, id);
+    EXPECT_EQ (context.clipIndex, 0);
+    EXPECT_EQ (context.stemName, "Neural Strings Stem");
+    EXPECT_EQ (context.role, "strings");
+    EXPECT_EQ (context.startBar, 5);
+    EXPECT_EQ (context.barCount, 20);
+    EXPECT_EQ (context.bpm, 120);
+    EXPECT_FLOAT_EQ (context.loudnessLufs, -120.0f);
+    // No genre chosen: the strings make the style cinematic, which takes no bed.
+    EXPECT_EQ (context.genre, "cinematic");
+    EXPECT_EQ (context.conditioningMode, "prompt_only");
+    EXPECT_TRUE (context.activeTracks.contains ("Neural Strings Stem")) << context.activeTracks;
+
+    // Found by its audio track id when the index names no audio track; the second clip is 2 bars at bar 17.
+    context = window.buildStemRefineContext (-1, id, 1);
+    EXPECT_EQ (context.trackIndex, index);
+    EXPECT_EQ (context.clipIndex, 1);
+    EXPECT_EQ (context.startBar, 17);
+    EXPECT_EQ (context.barCount, 2);
+
+    // The workspace's request for a clip's stem hands the description to the agent's proposal.
+    ASSERT_TRUE (window.getWorkspace()->onStemRequestForClip != nullptr);
+    window.getWorkspace()->onStemRequestForClip (index, id, 1);
+    ASSERT_TRUE (window.getPromptPanel()->isStemRefinePending());
+    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().startBar, 17);
+    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().role, "strings");
+    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().clipIndex, 1);
+    testsupport::writeSnapshot (window, "stem-for-clip-proposal-1100x700");
+
+    // A real genre stays, and with an unmuted drum track the bed is drums and bass.
+    window.followGenre ("hip hop");
+    project.addMidiTrack ("Drums", {}, false);
+    context = window.buildStemRefineContext (index, id, 0);
+    EXPECT_EQ (context.genre, "hip hop");
+    EXPECT_EQ (context.conditioningMode, "drums_bass_only");
+}
+
+TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
+{
+    struct ResolveCase
+    {
+        const char* json;
+        const char* status;
+    };
+
+    for (const auto& c : { ResolveCase { R"({"path": "/x/p.wav", "name": "Pad", "match_type": "Genre_Fallback"})",
+                                         "Expansion resolve: fallback/default suggestion returned" },
+                           ResolveCase { R"({"path": "/x/p.wav", "name": "Pad"})",
+                                         "Expansion resolve: fallback/default suggestion returned" },
+                           ResolveCase { R"({"path": "/x/piano.wav", "name": "Piano", "match_type": "exact"})",
+                                         "Expansion resolve: matched Piano" },
+                           ResolveCase { R"({"path": "", "name": "Piano", "match_type": "exact"})",
+                                         "Expansion resolve: no match found" },
+                           ResolveCase { "not json", "Expansion resolve: no match found" } })
+        EXPECT_EQ (MainComponent::expansionResolveStatusText (c.json), c.status) << c.json;
+
+    struct RoleCase
+    {
+        const char* name;
+        const char* role;
+    };
+
+    for (const auto& c : { RoleCase { "Neural Strings Stem", "strings" }, RoleCase { "AI choir", "vocal_texture" },
+                           RoleCase { "808 Sub", "bass" }, RoleCase { "Solo Violin", "strings" },
+                           RoleCase { "French Horn", "brass" }, RoleCase { "Flute", "woodwinds" },
+                           RoleCase { "Ambient Wash", "pad" }, RoleCase { "Rhodes", "keys" },
+                           RoleCase { "Perc Loop", "drums" }, RoleCase { "Solo", "solo" }, RoleCase { "", "lead" },
+                           RoleCase { "Hook", "lead" } })
+        EXPECT_EQ (neuralStemRoleFromTrackName (c.name), c.role) << c.name;
+
+    for (const auto* text : { "", "  ", "AUTO", "auto-detect", "Auto_Detect" })
+        EXPECT_TRUE (isAutoStyleValue (text)) << text;
+
+    for (const auto* text : { "hip hop", "autotune" })
+        EXPECT_FALSE (isAutoStyleValue (text)) << text;
+
+    // Bar 1 from 0 s; lengths round to whole bars within 1..32; a clip under 0.05 s gets 8 bars.
+    struct SpanCase
+    {
+        double start, duration;
+        int bar, bars;
+    };
+
+    for (const auto& c : { SpanCase { 0.0, 80.0, 1, 32 }, SpanCase { -3.0, 0.04, 1, 8 }, SpanCase { 7.9999, 0.5, 5, 1 },
+                           SpanCase { 10.0, 5.0, 6, 3 } })
+    {
+        const auto span = stemSpanForClip (c.start, c.duration, 120.0);
+        EXPECT_EQ (span.startBar, c.bar) << c.start;
+        EXPECT_EQ (span.bars, c.bars) << c.duration;
+    }
+
+    EXPECT_EQ (chooseStemStyle ("auto", "", "", "a timpani roll"), "cinematic");
+    EXPECT_EQ (chooseStemStyle ("", "hip hop", "jazz", "a timpani roll"), "hip hop");
+    EXPECT_EQ (chooseStemConditioning ("Film Score", true), "prompt_only");
+    EXPECT_EQ (chooseStemConditioning ("trap", false), "prompt_only");
+}
+
+TEST (InstrumentFolders, AFolderIsStoredOnceAndTheScanFindsLibraryFoldersUpTheTree)
+{
+    testsupport::TempFolder temp;
+    const auto samples = temp.getChildFile ("Samples");
+    ASSERT_TRUE (samples.createDirectory());
+    const auto missing = temp.getChildFile ("gone").getFullPathName();
+
+    // The same folder in another letter case is already there; a missing entry goes only when asked.
+    const auto upper = samples.getFullPathName().toUpperCase();
+    EXPECT_EQ (instrumentfolders::withFolder (upper, samples, false), upper);
+    EXPECT_EQ (instrumentfolders::withFolder (missing + ";" + upper, samples, true), samples.getFullPathName());
+    EXPECT_EQ (instrumentfolders::withFolder (missing + ";" + samples.getFullPathName(), samples.getParentDirectory(), true),
+               samples.getFullPathName() + ";" + samples.getParentDirectory().getFullPathName());
+    EXPECT_EQ (instrumentfolders::withFolder (missing, samples, false), missing + ";" + samples.getFullPathName());
+    EXPECT_EQ (instrumentfolders::withFolder ({}, samples, true), samples.getFullPathName());
+
+    // Start folder deep inside; "instruments" two levels up, "expansions" at the top.
+    const auto top = temp.getChildFile ("top");
+    const auto deep = top.getChildFile ("a/b/c");
+    ASSERT_TRUE (deep.createDirectory());
+    ASSERT_TRUE (top.getChildFile ("a/instruments").createDirectory());
+    ASSERT_TRUE (top.getChildFile ("expansions").createDirectory());
+    const auto tooFar = temp.getChildFile ("x/1/2/3/4/5/6/7/8");
+    ASSERT_TRUE (tooFar.createDirectory());
+    ASSERT_TRUE (temp.getChildFile ("x/instruments").createDirectory());
+
+    const auto folders = instrumentfolders::scanFolders (samples.getFullPathName() + ";" + missing + ";" + upper,
+                                                         { deep, deep, tooFar });
+    const juce::StringArray expected { samples.getFullPathName(), top.getChildFile ("a/instruments").getFullPathName(),
+                                       top.getChildFile ("expansions").getFullPathName() };
+    EXPECT_EQ (folders, expected) << folders.joinIntoString ("\n");
+}
