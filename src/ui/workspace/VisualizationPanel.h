@@ -286,8 +286,9 @@ public:
     bool applyChopToPadTrack (hxv::PadSampleData sample, const std::vector<hxv::ChopSliceRange>& slices,
                               const hxv::PadSlicePlacement& placement, const juce::String& sourceName,
                               const juce::String& statusText);
-    /** The decoded file (at most 120 s), empty when it cannot be read. */
-    hxv::PadSampleData loadChopSourceFile (const juce::String& filePath);
+    /** The decoded file (at most 120 s), shared with a clip that plays it, else read from the
+        file; empty when it cannot be read. The rate of the audio goes to sampleRate. */
+    hxv::PadSampleData loadChopSourceFile (const juce::String& filePath, double& sampleRate);
 
     /** The song survey behind a neural stem request: unmuted MIDI tracks that play the role,
         whether any drums or bass track sounds, and the texts that describe the audio bed. */

@@ -4,6 +4,7 @@
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "engine/pads/PadClockTime.h"
+#include "engine/tracks/AudioTrackNode.h"
 #include "instruments/InstrumentPresetRecord.h"
 #include "project/Identifiers.h"
 #include "project/PadNodes.h"
@@ -12,6 +13,7 @@
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/workspace/StemChopSource.h"
 
 #include <cmath>
 
@@ -22,12 +24,6 @@ namespace
 constexpr int chopSliceCount = 16;
 constexpr double longestChopSeconds = 120.0;
 constexpr int drumChannel = 9;
-
-juce::String lastPathPart (const juce::String& path)
-{
-    const int cut = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    return path.substring (cut + 1);
-}
 
 bool isMelodicCategory (const juce::String& category)
 {
@@ -252,7 +248,7 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
         if (!result.success)
         {
             reportStatus ("Failed to load Sample Kit: "
-                              + (result.error.isNotEmpty() ? result.error : lastPathPart (rest)),
+                              + (result.error.isNotEmpty() ? result.error : stemPathFileName (rest)),
                           true);
             return;
         }
@@ -334,8 +330,9 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
 }
 
 //==============================================================================
-hxv::PadSampleData VisualizationPanel::loadChopSourceFile (const juce::String& filePath)
+hxv::PadSampleData VisualizationPanel::loadChopSourceFile (const juce::String& filePath, double& sampleRate)
 {
+    sampleRate = hxv::MpcPadSampler::sampleDataRate;
     const auto path = filePath.trim();
 
     if (path.isEmpty())
@@ -343,6 +340,34 @@ hxv::PadSampleData VisualizationPanel::loadChopSourceFile (const juce::String& f
 
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path)
                                                         : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto projectFile = appState.currentFile.isNotEmpty() ? juce::File (appState.currentFile) : juce::File();
+
+    // A clip that plays this very file already holds it decoded.
+    for (const auto& track : appState.getProjectState().getMixerNode())
+    {
+        if (!Project::isAudioTrack (track))
+            continue;
+
+        const int audioTrackId = track.getProperty (IDs::audioTrackId, -1);
+
+        for (const auto& clip : track.getChildWithName (IDs::AUDIO_CLIPS))
+        {
+            const auto clipPath = clip[IDs::path].toString().trim();
+
+            if (clipPath.isEmpty() || resolveStemClipPath (clipPath, projectFile) != file)
+                continue;
+
+            hxv::AudioTrackEngine::DecodedAudioAsset asset;
+
+            if (engine.getAudioTrackEngine().getClipAsset (audioTrackId, clip[IDs::clipId].toString(), asset)
+                && asset.buffer != nullptr && asset.buffer->getNumSamples() > 0)
+            {
+                sampleRate = asset.sampleRate > 0.0 ? asset.sampleRate : 44100.0;
+                return wrapAsPadSample (asset.buffer, sampleRate);
+            }
+        }
+    }
+
     return hxv::loadPadSampleFile (file, engine.getFormatManager(), longestChopSeconds);
 }
 
@@ -357,7 +382,8 @@ void VisualizationPanel::chopToPadsRequested (const juce::File& file, int chopMo
     if (file == juce::File() || file.isDirectory())
         return;
 
-    auto sample = loadChopSourceFile (file.getFullPathName());
+    double rate = hxv::MpcPadSampler::sampleDataRate;
+    auto sample = loadChopSourceFile (file.getFullPathName(), rate);
 
     if (sample == nullptr || sample->getNumSamples() < 1)
         return;
@@ -369,7 +395,6 @@ void VisualizationPanel::chopToPadsRequested (const juce::File& file, int chopMo
     options.minimumGapMs = 60.0;
     options.sliceCount = chopSliceCount;
     options.zeroCrossingSnap = true;
-    const double rate = hxv::MpcPadSampler::sampleDataRate;
     auto slices = hxv::detectChopSlices (*sample, rate, sample->getNumSamples(), options);
 
     if (slices.empty())
@@ -378,7 +403,7 @@ void VisualizationPanel::chopToPadsRequested (const juce::File& file, int chopMo
     auto name = file.getFileNameWithoutExtension();
 
     if (name.isEmpty())
-        name = lastPathPart (file.getFullPathName());
+        name = stemPathFileName (file.getFullPathName());
 
     if (openChopEditor)
     {

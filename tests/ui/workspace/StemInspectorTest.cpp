@@ -9,6 +9,7 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/StemChopSource.h"
+#include "engine/tracks/AudioTrackNode.h"
 
 #include <cmath>
 
@@ -86,6 +87,7 @@ protected:
     }
 
     UI::AudioStemInspector& stem() { return *panel.getStemInspector(); }
+    Project::ProjectState& project() { return appState.getProjectState(); }
 };
 } // namespace
 
@@ -635,4 +637,22 @@ TEST_F (StemInspectorTest, ChopOntoPadsBakesTheClipLevelIntoThePadGain)
     EXPECT_EQ (panel.getViewMode(), 1);
     EXPECT_TRUE (panel.isPadDeckShowing());
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Chop Stem to 16 Pads");
+}
+
+TEST_F (StemInspectorTest, AFileChopSharesTheAudioOfAClipThatPlaysIt)
+{
+    const int track = addStemTrack ("Break Stem");
+    addStemClip (track, "break", 0.0, 3.0);
+    const auto file = temp.getChildFile ("break.wav");
+    hxv::AudioTrackEngine::DecodedAudioAsset asset;
+    const auto clipId = project().findAudioClip (engine.getAudioTrackEngine().getClips (project().getAudioTrackId (track))[0].clipId);
+    ASSERT_TRUE (clipId.isValid());
+
+    // Once the engine holds the clip decoded, the file itself is no longer read.
+    ASSERT_TRUE (testsupport::runUntil ([&] {
+        return engine.getAudioTrackEngine().getClipAsset (project().getAudioTrackId (track), clipId[IDs::clipId].toString(), asset);
+    }));
+    ASSERT_TRUE (file.deleteFile());
+    panel.chopToPadsRequested (file, 0, false);
+    EXPECT_EQ (panel.getStatusText(), "Chopped break -> 16 MPC Pads");
 }
