@@ -32,6 +32,7 @@ class AgentService:
         self.memory_project = ""
         self.keys = {}  # provider id -> key, in memory only
         self.turns = {}  # request id -> cancel event
+        self.vram_hint_mb = 0  # what the machine's GPU is reported to hold; the service sets it
 
     # ---- helpers ----
 
@@ -69,7 +70,8 @@ class AgentService:
             storage = dict(self.settings["model_storage"])
             models = scan_models(storage.get("models_dir", ""), storage.get("active_tier", "local_e4b"))
             storage.update({
-                "total_local_models_mb": round(sum(m["size_mb"] for m in models), 3), "vram_hint_mb": 0,
+                "total_local_models_mb": round(sum(m["size_mb"] for m in models), 3),
+                "vram_hint_mb": int(self.vram_hint_mb),
                 "tiers": [{"tier_id": "local_e4b", "label": "Local E4B", "available": True},
                           {"tier_id": "local_26b", "label": "Local 26B", "available": False},
                           {"tier_id": "remote_http", "label": "Remote HTTP",

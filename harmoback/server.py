@@ -57,7 +57,14 @@ def parse_args(argv):
                    help="test hook: send every agent reply as /agent/chunk parts of at most N bytes")
     p.add_argument("--no-fluidsynth", action="store_true", default=bool(env("HARMOBACK_NO_FLUIDSYNTH")),
                    help="always use the built-in renderer")
-    p.add_argument("--simulate-local-gpu", action="store_true", help="report a local stem-server install")
+    p.add_argument("--simulate-local-gpu", action="store_true", default=bool(env("HARMOBACK_SIMULATE_LOCAL_GPU")),
+                   help="report a local stem-server install and play its start-up")
+    p.add_argument("--stems-backend", default=env("HARMOBACK_STEMS_BACKEND", ""), metavar="MODE",
+                   help="the neural-stems backend at start, over the stored one (e.g. disabled)")
+    p.add_argument("--rsi-previous-version", default=env("HARMOBACK_RSI_PREVIOUS_VERSION", ""), metavar="V",
+                   help="test hook: the local model registry starts with this previous stable checkpoint")
+    p.add_argument("--vram-hint-mb", type=int, default=int(env("HARMOBACK_VRAM_HINT_MB", -1) or -1), metavar="MB",
+                   help="the GPU memory the settings report (default 24576 with --simulate-local-gpu, else 0)")
     p.add_argument("--acp-installed", action="store_true", default=bool(env("HARMOBACK_ACP_INSTALLED")),
                    help="test hook: count every ACP host's command as installed, so its sign-in states can be reached")
     p.add_argument("--overdub-actions", default=env("HARMOBACK_OVERDUB_ACTIONS", ""), metavar="JSON",
@@ -84,11 +91,15 @@ class Service:
         self.generator = Generator(self.transport.send, self.home, hooks, self.log)
         self.rsi = self.store.get("rsi_versions") or {"active_version": "standin-e4b-1",
                                                       "previous_stable_version": "none"}
+        if args.rsi_previous_version:
+            self.rsi["previous_stable_version"] = args.rsi_previous_version
         self.agent = AgentService(self.transport.send, self.store, self.home, self.rsi_status, self.log,
                                   acp_installed=args.acp_installed)
         self.pages = WebPages(args.web_port, self.home, self.log)
         self.agent.browser_info = self.pages.browser_info
-        self.stems = StemService(self.store, self.home, args.simulate_local_gpu)
+        self.stems = StemService(self.store, self.home, args.simulate_local_gpu, backend=args.stems_backend)
+        self.agent.vram_hint_mb = args.vram_hint_mb if args.vram_hint_mb >= 0 else (
+            24576 if args.simulate_local_gpu else 0)
         self.expansions = library.Expansions(self.store)
         self.controls = {}
         self.fx_chain = None

@@ -8,14 +8,17 @@ import time
 from . import composer, genres, render, theory
 from .jsonutil import as_float, as_int, as_text
 
-BACKENDS = ("disabled", "local", "remote_http", "hosted")
+# "local" renders in the stand-in itself; the settings card names its modes "local_gpu_http" (the local GPU
+# server), "colab_tunnel" and "byok_cloud_api", which the stand-in cannot reach.
+BACKENDS = ("disabled", "local", "remote_http", "hosted", "local_gpu_http", "colab_tunnel", "byok_cloud_api")
+LOCAL_BACKENDS = ("local", "local_gpu_http")
 STARTING_S = 1.5
 LOADING_S = 6.0
-DEFAULT_IDLE_S = 600
+DEFAULT_IDLE_S = 420  # the settings card's "7 min (Default)"
 
 
 class StemService:
-    def __init__(self, store, home, local_gpu=False, clock=time.monotonic):
+    def __init__(self, store, home, local_gpu=False, clock=time.monotonic, backend=""):
         self.store = store
         self.home = home
         self.local_gpu = local_gpu
@@ -23,7 +26,10 @@ class StemService:
         self.lock = threading.Lock()
         cfg = store.get("stems_config") or {}
         # Stems render locally out of the box; only --simulate-local-gpu plays the GPU server's start-up.
-        self.config = {"backend": cfg.get("backend", "local"),
+        backend = (backend or "").strip().lower()
+        if backend and backend not in BACKENDS:
+            raise ValueError("Unknown stems backend %r" % backend)
+        self.config = {"backend": backend or cfg.get("backend", "local"),
                        "endpoint_url": cfg.get("endpoint_url", ""), "model_id": cfg.get("model_id", "standin-stems-1")}
         self.api_key = ""  # memory only
         self.state = "stopped" if local_gpu else "ready"
@@ -71,7 +77,7 @@ class StemService:
         backend = self.config["backend"]
         if backend == "disabled":
             return False, ""
-        if backend == "local":
+        if backend in LOCAL_BACKENDS:
             # The offline stand-in renders stems itself, so local mode always works.
             return True, ""
         return False, "Offline stand-in cannot reach remote endpoints"

@@ -256,6 +256,31 @@ class LocalGpuSimulationTest(unittest.TestCase):
             b.close()
 
 
+    def test_card_modes_and_a_disabled_start_with_a_local_install(self):
+        b = Backend("--no-fluidsynth", "--simulate-local-gpu", "--stems-backend", "disabled")
+        try:
+            probe = b.rpc("stems/probe", {"schema_version": 1})["result"]
+            self.assertEqual((probe["probe"]["backend"], probe["probe"]["available"], probe["probe"]["reason"]),
+                             ("disabled", False, ""))
+            self.assertTrue(probe["server_status"]["local_install_detected"])
+            cases = [("local_gpu_http", True, ""), ("colab_tunnel", False, "Offline stand-in cannot reach remote endpoints"),
+                     ("byok_cloud_api", False, "Offline stand-in cannot reach remote endpoints")]
+            for mode, available, reason in cases:
+                with self.subTest(mode=mode):
+                    res = b.rpc("stems/configure", {"schema_version": 1, "backend": mode,
+                                                    "endpoint_url": "http://127.0.0.1:8790/", "model_id": "ace-step-v1"})
+                    self.assertEqual((res["result"]["probe"]["backend"], res["result"]["probe"]["available"],
+                                      res["result"]["probe"]["reason"]), (mode, available, reason))
+            policy = b.rpc("stems/set_idle_policy", {"schema_version": 1, "idle_offload_seconds": 900})["result"]
+            self.assertEqual(policy["idle_offload_seconds"], 900)
+            extend = b.rpc("stems/set_idle_policy", {"schema_version": 1, "extend_seconds": 600})["result"]
+            self.assertTrue(extend["ok"])
+            settings = b.request("/agent/settings/get", {}, "/agent/settings_response").json
+            self.assertEqual(settings["model_storage"]["vram_hint_mb"], 24576)
+        finally:
+            b.close()
+
+
 class SecretTest(unittest.TestCase):
     def test_provider_keys_never_reach_output_or_files(self):
         b = Backend("--no-fluidsynth")

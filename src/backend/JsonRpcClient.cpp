@@ -138,6 +138,7 @@ JsonRpcResponse postJsonRpcRequest (const juce::String& endpoint, const juce::St
     const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
                              .withExtraHeaders ("Content-Type: application/json\r\n")
                              .withConnectionTimeoutMs (timeoutMs)
+                             .withNumRedirectsToFollow (0) // curl would re-post the body, keys too, anywhere
                              .withStatusCode (&status);
 
     auto stream = url.createInputStream (options);
@@ -251,6 +252,9 @@ JsonRpcClient::~JsonRpcClient()
 {
     aliveFlag->store (false);
 }
+
+JsonRpcCallInFlight::JsonRpcCallInFlight() { callsInFlight().add(); }
+JsonRpcCallInFlight::~JsonRpcCallInFlight() { callsInFlight().remove(); }
 
 bool JsonRpcClient::waitForCallsInFlight (int timeoutMs)
 {

@@ -43,6 +43,17 @@ JsonRpcResponse postJsonRpcRequest (const juce::String& endpoint, const juce::St
     Call on the message thread before the first request; later calls do nothing. */
 void ensureLoopbackBypassesProxy();
 
+/** Counts one HTTP call made on a thread of its own outside JsonRpcClient while it lives, so that
+    JsonRpcClient::waitForCallsInFlight waits for it at quit too. */
+class JsonRpcCallInFlight
+{
+public:
+    JsonRpcCallInFlight();
+    ~JsonRpcCallInFlight();
+
+    JUCE_DECLARE_NON_COPYABLE (JsonRpcCallInFlight)
+};
+
 /** Asynchronous JSON-RPC 2.0 over HTTP POST. Every call runs on a detached thread of its own; the
     reply reaches the callback on the message thread and is dropped once the client is gone. */
 class JsonRpcClient

@@ -6,6 +6,7 @@ orvane_sources(
     OSCBridgeSend.cpp
     OscChunkStore.cpp
     OscDatagramReceiver.cpp
+    BackendStartCommand.cpp
     OscPacket.cpp
     PosixProcess.cpp
     PosixSocketOwner.cpp

@@ -139,6 +139,8 @@ juce::String AudioEngine::initialise()
     if (error.isEmpty() && deviceManager->getCurrentAudioDevice() == nullptr)
         error = "No audio output device is available.";
 
+    outputDeviceMissing.store (deviceManager->getCurrentAudioDevice() == nullptr);
+
     if (error.isNotEmpty())
         return error;
 

@@ -117,6 +117,8 @@ public:
     /** Stops the transport and closes the device; safe to call twice. */
     void shutdown();
     bool isInitialised() const noexcept { return initialised.load(); }
+    /** The last initialise() found no output device to open: the transport runs unheard. */
+    bool hasNoOutputDevice() const noexcept { return outputDeviceMissing.load(); }
 
     juce::AudioDeviceManager* getDeviceManager() noexcept { return deviceManager.get(); }
     juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
@@ -546,7 +548,7 @@ private:
     std::atomic<int> inputLoudestChannel { -1 };
     mutable juce::CriticalSection inputTextLock;
     juce::String inputNotice;
-    std::atomic<bool> initialised { false };
+    std::atomic<bool> initialised { false }, outputDeviceMissing { false };
     std::atomic<int> transportState { 0 };
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> blockSize { 0 };

@@ -130,6 +130,11 @@ bool PluginHostManager::loadKnownPluginList (const juce::File& file)
     return true;
 }
 
+std::unique_ptr<juce::XmlElement> PluginHostManager::createKnownPluginListXml() const
+{
+    return shared->knownPlugins.createXml();
+}
+
 bool PluginHostManager::saveKnownPluginList (const juce::File& file)
 {
     const auto xml = shared->knownPlugins.createXml();

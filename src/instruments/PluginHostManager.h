@@ -39,6 +39,8 @@ public:
 
     bool loadKnownPluginList (const juce::File& file);
     bool saveKnownPluginList (const juce::File& file);
+    /** The known-plugin list as XML, null when there is none. */
+    std::unique_ptr<juce::XmlElement> createKnownPluginListXml() const;
     /** Reads the "paths" array of the file's object; false, with the old paths kept, otherwise. */
     bool loadSearchPaths (const juce::File& file);
     juce::StringArray getSearchFolders() const;

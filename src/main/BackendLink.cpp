@@ -1,5 +1,7 @@
 #include "main/BackendLink.h"
 
+#include "backend/BackendStartCommand.h"
+
 BackendLink::BackendLink (Settings s)
     : settings (std::move (s))
     , launcher (std::make_unique<PythonManager> (settings.launcher))
@@ -76,4 +78,13 @@ void BackendLink::shutdown()
     }
 
     launcher->stop();
+}
+
+juce::String BackendLink::getManualStartCommand() const
+{
+    if (! std::exchange (manualStartCommandFound, true))
+        manualStartCommand = manualBackendStartCommand (settings.launcher.executableFolder, settings.sendPort,
+                                                        settings.receivePort);
+
+    return manualStartCommand;
 }

@@ -39,6 +39,10 @@ public:
         neither connected nor generating once the interval has passed since the last attempt. */
     bool tick (OSCBridge::Listener* listener, juce::int64 nowMs);
 
+    /** The command that starts the backend by hand on this link's ports; empty when there is no
+        backend script beside the application. */
+    juce::String getManualStartCommand() const;
+
     /** Connected or generating. */
     bool isLinkUp() const noexcept;
 
@@ -51,6 +55,9 @@ private:
     std::unique_ptr<PythonManager> launcher;
     std::unique_ptr<OSCBridge> bridge;
     juce::int64 lastBridgeConnectAttemptMs = 0;
+    // Found once: the status bar asks on every paint.
+    mutable juce::String manualStartCommand;
+    mutable bool manualStartCommandFound = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackendLink)
 };

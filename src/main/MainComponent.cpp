@@ -6,12 +6,17 @@
 
 #include "main/MainComponent.h"
 
+#include "ui/window/DisplayFocus.h"
+
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/StemRefineForwarding.h"
+#include "main/TrackInstrumentLoads.h"
+#include "instruments/PluginHostManager.h"
+#include "library/InstrumentCatalog.h"
 #include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
@@ -77,6 +82,10 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     exports = std::make_unique<ExportCommands> (audioEngine);
+    instrumentLoads = std::make_unique<TrackInstrumentLoads>();
+    instrumentAdvice.suggest = [this] (const juce::String& name, const juce::String& genre)
+    { return audioEngine.getInstrumentCatalog().suggestInstrumentForTrack (name, genre); };
+    knownPluginsFile = hxv::PluginHostManager::getKnownPluginsFile();
     createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
                                                        static_cast<GenerationWorkflow::Host&> (*this));
@@ -88,6 +97,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                      appState,
                                                      audioEngine,
                                                      *timeline,
+                                                     audioRecordAwaitingCountIn);
+    recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
+                                                     appState.getProjectState(), audioEngine,
                                                      audioRecordAwaitingCountIn);
 
     updateWorkspaceModes();
@@ -118,6 +130,8 @@ MainComponent::~MainComponent()
     audioEngine.removeListener (this);
     stopTimer();
 
+    // Loads still running use the engine; they end before anything else goes.
+    instrumentLoads.reset();
     closePluginEditorWindows();
     audioEngine.getPluginHost().stopScan();
 
@@ -201,6 +215,7 @@ void MainComponent::createPanels()
     workspace = std::make_unique<VisualizationPanel> (appState, audioEngine);
     workspace->addListener (this);
     workspace->onPluginEditorRequested = [this] (int trackIndex) { openTrackPluginEditor (trackIndex); };
+    workspace->onTakeSelected = [this] (int trackIndex, int takeNumber) { selectTrackTake (trackIndex, takeNumber); };
     wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
@@ -495,19 +510,24 @@ void MainComponent::backendLaunchFinished (bool serverReady)
 {
     if (serverReady)
     {
-        // A status set meanwhile is newer news.
-        if (statusText == "Server starting...")
+        // A status set meanwhile is newer news; a server that does not answer yet is not ready.
+        if (statusText == "Server starting..." && backendConnected)
             statusText = "Server ready";
     }
     else
     {
         const auto problem = backend->getLauncher().getLaunchProblem();
-        statusText = problem.isNotEmpty()
-                         ? problem
-                         : juce::String ("Server not found - start manually with: python main.py --server");
+        statusText = problem.isNotEmpty() ? problem : backendStartHint ("Server not found - start manually with: ");
     }
 
     repaint();
+}
+
+juce::String MainComponent::backendStartHint (const juce::String& lead) const
+{
+    const auto command = backend->getManualStartCommand();
+    return command.isNotEmpty() ? lead + command
+                                : juce::String ("Server not found - no backend script (main.py) beside the application");
 }
 
 void MainComponent::reportMissingAudioDevice()
@@ -549,8 +569,6 @@ void MainComponent::updateWorkspaceModes()
     workspace->repaint();
 }
 
-void MainComponent::closePluginEditorWindows() { pluginEditorWindows.clear(); }
-
 void MainComponent::showGenerationSummary (const GenerationSummary& summary)
 {
     summaryDialog = std::make_unique<GenerationSummaryDialog> (summary, this);
@@ -559,28 +577,45 @@ void MainComponent::showGenerationSummary (const GenerationSummary& summary)
     // into the window's single-key shortcuts.
     summaryDialog->onClosed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
     {
-        const auto giveBack = [safeThis]
-        {
-            if (safeThis == nullptr || safeThis->promptPanel == nullptr)
-                return;
-
-            if (auto& composer = safeThis->promptPanel->getComposerEditor(); composer.isShowing() && composer.isEnabled())
-            {
-                if (auto* top = safeThis->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
-                    top->toFront (true);
-
-                composer.grabKeyboardFocus();
-            }
-        };
-
-        // Once now, and once more after the display has moved its focus back from the dialog.
-        giveBack();
-        juce::MessageManager::callAsync (giveBack);
+        if (safeThis != nullptr)
+            safeThis->returnFocusToComposer (20);
     };
 }
 
-//==============================================================================
-//==============================================================================
+void MainComponent::returnFocusToComposer (int attemptsLeft)
+{
+    if (promptPanel == nullptr)
+        return;
+
+    auto& composer = promptPanel->getComposerEditor();
+
+    if (! composer.isShowing() || ! composer.isEnabled())
+        return;
+
+    auto* top = getTopLevelComponent();
+    auto* peer = top != nullptr ? top->getPeer() : nullptr;
+
+    if (peer != nullptr && ! peer->isFocused())
+    {
+        top->toFront (true);
+        peer->grabFocus();
+
+        if (attemptsLeft < 20 && ! peer->isFocused())
+            UI::askDisplayForFocus (*peer);
+    }
+
+    composer.grabKeyboardFocus();
+
+    // The display hands its focus back from the closed dialog on its own time (without a window
+    // manager, only when asked again): try again shortly until the window really has it.
+    if (attemptsLeft > 0 && (peer == nullptr || ! peer->isFocused() || ! composer.hasKeyboardFocus (false)))
+        focusReturns.callAfterDelay (50, [safeThis = juce::Component::SafePointer<MainComponent> (this), attemptsLeft]
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->returnFocusToComposer (attemptsLeft - 1);
+                                     });
+}
+
 void MainComponent::showDockedPanel (int kind)
 {
     dockedPanelShowing = kind == fxChainDock || kind == mixerDock || kind == takeLanesDock;

@@ -6,6 +6,9 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
+#include "main/RecordingCommands.h"
+#include "main/TrackInstrumentAdvice.h"
+#include "main/CatalogPost.h"
 #include "main/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
@@ -16,6 +19,7 @@
 #include "main/generation/RegenerationRules.h"
 #include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
+#include "util/DelayedCalls.h"
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
@@ -42,6 +46,7 @@
 #include <vector>
 
 class EngineMidiRefresh;
+class TrackInstrumentLoads;
 class ExportCommands;
 class GenerationSummaryDialog;
 struct GenerationSummary;
@@ -83,6 +88,7 @@ class MainComponent : public juce::Component,
                       private hxv::AudioEngine::Listener,
                       private MainKeyCommands::Host,
                       private GenerationWorkflow::Host,
+                      private RecordingCommands::Host,
                       public juce::FileDragAndDropTarget
 {
 public:
@@ -255,6 +261,8 @@ public:
 
     /** The song sections of a result (may be null: the open project's). */
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
+    /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
+    void showOpenedSongSections();
     const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
@@ -381,19 +389,84 @@ private:
     void wireWorkspace();
     void chooseStudioFolder();
     void backendLaunchFinished (bool serverReady);
+    /** lead + the command that starts the backend by hand, or why there is none. */
+    juce::String backendStartHint (const juce::String& lead) const;
     void loadInstrumentCatalogueAndExpansions();
     void updateWorkspaceModes();
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
+public:
+    RecordingCommands& getRecording() noexcept { return *recording; }
+
+    /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
+    void selectTrackTake (int trackIndex, int takeNumber);
+
+    /** The comp export choosers' answers; tests call them with the file a user would choose. */
+    void compMidiFileChosen (const juce::File& file);
+    void compMasterFileChosen (const juce::File& file);
+    /** The preference call's params for a rating (above 0 like, below dislike, 0 clear). */
+    juce::var buildTakePreferenceParams (const juce::String& track, const juce::String& take, int rating) const;
+    /** The project file's name without extension, else the agent thread id. */
+    static juce::String takeSessionName (const juce::String& projectPath, const juce::String& threadId);
+    bool isCompRenderPending() const noexcept { return compRenderPending; }
+
+    /** The file choosers' answers for a track's SFZ and SoundFont loads; tests call them directly. */
+    void sfzFileChosen (int trackIndex, const juce::File& file);
+    void sf2FileChosen (int trackIndex, const juce::File& file);
+    /** Appends engine slots named "Track N" until the slot exists; slots above 255 are refused. */
+    void ensureTrackSlots (int slot);
+    /** Tracks still on a placeholder get the catalogue's suggestion. */
+    void autoAssignTrackInstruments (const juce::String& genre);
+    /** The built-in presets and macros a result's synth macros text names for its tracks. */
+    void applyResultTrackPresets (const juce::String& synthMacrosJson);
+    void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
+    /** Moves on whenever a result is applied or a regeneration reverted; older loads are dropped. */
+    int getProjectLoadToken() const noexcept { return projectLoadToken.load(); }
+    /** A result or a revert replaced the tracks: loads started before it are dropped. */
+    void noteTracksReplaced() { ++projectLoadToken; }
+    void openTrackPluginEditor (int trackIndex);
+    void closeTrackPluginEditor (int trackIndex, bool storeState);
+    bool hasTrackPluginEditor (int trackIndex) const { return pluginEditorWindows.count (trackIndex) > 0; }
+    void storeTrackPluginState (int trackIndex);
+    void storePluginStatesInProject();
+    void vst3ScanProgress (const juce::String& name, float fraction);
+    void vst3ScanFinished (int count);
+    static juce::String vst3ScanProgressText (const juce::String& name, float fraction);
+    void syncVst3PluginsToCatalog (bool save);
+    void registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins);
+    void importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary);
+    /** Where catalogue notices and the known-plugins file go; tests point them elsewhere. */
+    void setCatalogTargets (const juce::String& endpoint, const juce::File& pluginsFile)
+    {
+        catalogEndpoint = endpoint;
+        knownPluginsFile = pluginsFile;
+    }
+
+private:
     // Sample-file and plug-in instruments (MainComponentPlugins.cpp)
-    void loadSfzRequested (int trackIndex) override;
-    void loadSfzFileIntoTrack (int trackIndex, const juce::File& file);
-    void sfzLoaded (int trackIndex, int slot, const juce::String& path, std::unique_ptr<hxv::SfzInstrument> instrument);
     void scanVst3Requested();
     /** The catalogue's plug-in items from the host's list, saved. */
     void syncPluginsIntoCatalogue();
     void refreshVst3Choices();
-    void openTrackPluginEditor (int trackIndex);
+    void pluginEditorClosed (int trackIndex);
+    static bool writeKnownPluginsFile (const juce::XmlElement& xml, const juce::File& file);
+    // Track instruments (MainComponentTrackInstruments.cpp, MainComponentAutoInstruments.cpp)
+    void loadSfzRequested (int trackIndex) override;
+    void loadSoundFontRequested (int trackIndex) override;
+    void openInstrumentFileChooser (int trackIndex, bool soundFont);
+    void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
+    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok);
+    void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId);
+    void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
+                                     const juce::String& genre, bool reporting);
+    void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
+    void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
+    void switchToLiveMixAfterInstrumentChange (bool reporting);
+    void showInstrumentResult (const juce::String& text);
+    bool isMasterReferencePlaying() const;
+    bool isTransportIdle() const;
+    bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
+                           const juce::String& name, const juce::String& genre);
     void createMasterReferenceSwitch();
     /** The live-mix preference and the generation length go into the project before each save. */
     void prepareProjectForSave();
@@ -422,7 +495,6 @@ private:
 
     // Two bases each name a callback this way; the overloads this class leaves alone stay visible.
     using AppState::Listener::generationCompleted;
-    using TransportComponent::Listener::metronomeToggled;
 
     // OSCBridge::Listener
     void generationProgressReceived (float percent, const juce::String& step, const juce::String& message) override;
@@ -443,6 +515,7 @@ private:
     void genresReceived (const juce::String& json) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
+    void takeRendered (const juce::String& track, const juce::String& outputPath) override;
     void instrumentsLoaded (const juce::String& json) override;
     void expansionListReceived (const juce::String& json) override;
     void expansionInstrumentsReceived (const juce::String& json) override;
@@ -563,6 +636,7 @@ private:
     void renderCompRequested() override;
     void auditionStopRequested (const juce::String& track) override;
     void resetCompRequested() override;
+    void commitCompRequested() override;
     void playFavoritesRequested() override;
     /** Puts a take on the track the name finds: the project's own take, else the take's MIDI file
         (the notes it replaces kept for one reset). False when nothing changed. */
@@ -570,6 +644,15 @@ private:
     void reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport);
     void exportCompLiveMixRequested() override;
     void exportCompMidiRequested() override;
+    void exportCompMasterRequested() override;
+    void takeRated (const juce::String& track, const juce::String& take, TakeRating rating) override;
+    void postTakePreference (const juce::String& track, const juce::String& take, int rating);
+    juce::String compExportStem() const;
+    void launchCompExportChooser (const juce::String& title, const juce::String& extension, const juce::String& pattern,
+                                  std::function<void (const juce::File&)> chosen);
+    bool compRenderTransportReady (const juce::String& action, const juce::String& offlineText);
+    void sendCompRender (OSCBridge& bridge, const juce::File& output);
+    void finishCompRender (bool wasPending, const juce::File& target, const juce::String& outputPath);
     void saveCompProjectRequested() override;
     void closeRequested() override;
 
@@ -580,7 +663,10 @@ private:
     // TransportComponent::Listener
     void playClicked() override {}
     void pauseClicked() override {}
-    void stopClicked() override {}
+    void stopClicked() override;
+    void recordClicked() override;
+    void countInChanged (int bars) override;
+    void metronomeToggled (bool enabled) override;
     void positionChanged (double) override {}
     void tempoChanged (int bpm) override;
     void panelRequested (int panelId) override;
@@ -615,9 +701,23 @@ private:
     void metronomeToggled (const juce::String& statusText) override;
     bool deleteSelectedAudioClip() override;
     bool hasPromptPanel() override { return promptPanel != nullptr; }
+    bool composerReturnAsksAgent() override;
     void undoStepMoved (const juce::String& stepName) override;
     /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
     void followProjectAfterAgentUndo();
+
+    // RecordingCommands::Host (MainComponentRecording.cpp)
+    void showRecordingStatus (const juce::String& text, juce::uint32 colour) override;
+    int selectedTrackForRecording() override;
+    bool hasRecordingWorkspace() override { return workspace != nullptr; }
+    bool isPadRecordArmed (bool& overdub) override;
+    void setWorkspaceRecordSwitch (bool record, bool overdub) override;
+    void pushPendingTrackChanges() override { refreshEngineMidiIfPending(); }
+    void refreshRecordButton() override;
+    void endSoloTakeAudition() override;
+    void repaintArrangement() override;
+    juce::File takeFolder() override;
+    void applyTransportTempo (int bpm) override;
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -702,6 +802,9 @@ private:
     bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
     juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
     std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
+    std::unique_ptr<juce::FileChooser> compExportChooser;
+    bool compRenderPending = false;
+    juce::File compRenderTarget; // the file or folder the pending comp render was asked to write
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
@@ -715,6 +818,9 @@ private:
     bool studioBrowserFloating = false;
     std::map<int, std::unique_ptr<juce::DocumentWindow>> pluginEditorWindows;
     std::unique_ptr<GenerationSummaryDialog> summaryDialog;
+    // Retries that give the composer the display's focus back after the summary closed.
+    util::DelayedCalls focusReturns;
+    void returnFocusToComposer (int attemptsLeft);
     bool dockedPanelShowing = false;
     int dockedPanelKind = noDockedPanel;
     bool catalogueLoaded = false;
@@ -754,6 +860,14 @@ private:
     std::vector<ArrangementSection> arrangementSections;
     juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;
+    std::unique_ptr<RecordingCommands> recording;
+    bool applyingResultGuard = false, instrumentWriteGuard = false;
+    std::atomic<int> projectLoadToken { 0 };
+    TrackInstrumentAdvice instrumentAdvice;
+    juce::String catalogEndpoint { CatalogPost::defaultEndpoint };
+    juce::File knownPluginsFile;
+    // Declared after the token: going first, it waits for the loads that read it.
+    std::unique_ptr<TrackInstrumentLoads> instrumentLoads;
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;

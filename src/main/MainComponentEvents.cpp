@@ -49,12 +49,7 @@ void MainComponent::timerCallback()
             repaint (statusArea);
     }
 
-    if (audioRecordAwaitingCountIn && audioEngine.getAudioTrackEngine().countInFinished.exchange (false))
-    {
-        audioRecordAwaitingCountIn = false;
-        audioEngine.startRecording (appState.getOutputFolder().getChildFile ("takes").getFullPathName());
-        transportBar->updateRecordState();
-    }
+    recording->timerTick();
 
     followRecordingForSandbox();
 
@@ -238,21 +233,19 @@ MpcPadDeckComponent* MainComponent::padDeckForKeys()
     return workspace->isPadDeckShowing() || deck->isChopEditorPoppedOut() || deck->wantsComputerKeys() ? deck : nullptr;
 }
 
-void MainComponent::recordButtonPressed()
-{
-    // Starting, punching out and stopping MIDI and pad takes hook in here with the recording flows.
-}
+void MainComponent::recordButtonPressed() { recording->toggleRecording(); }
 
-void MainComponent::stopAudioTrackRecording()
-{
-    audioEngine.stopRecording (true);
-    transportBar->updateRecordState();
-}
+void MainComponent::stopAudioTrackRecording() { recording->stopAudioRecording (true); }
 
 void MainComponent::metronomeToggled (const juce::String& text)
 {
     transportBar->syncCountInAndMetronome();
     transportBar->setStatusMessage (text, juce::Colour (0xff1e90ff));
+}
+
+bool MainComponent::composerReturnAsksAgent()
+{
+    return promptPanel != nullptr && promptPanel->getWorkspaceMode() == 0;
 }
 
 bool MainComponent::deleteSelectedAudioClip()
@@ -284,6 +277,12 @@ void MainComponent::generationCompleted (const GenerationResult& result) { gener
 
 void MainComponent::backendErrorReceived (int code, const juce::String& message)
 {
+    if (std::exchange (compRenderPending, false))
+    {
+        compRenderTarget = juce::File();
+        reportTakeStatus ("Current comp render failed", Palette::error, true);
+    }
+
     generation->backendErrorReceived (code, message);
 }
 
@@ -445,12 +444,7 @@ void MainComponent::genresReceived (const juce::String& json)
     });
 }
 
-void MainComponent::tempoChanged (int bpm)
-{
-    appState.setBpmClamped (bpm);
-    applyTempo (bpm);
-    syncGenreToPromptPanel();
-}
+void MainComponent::tempoChanged (int bpm) { recording->setTempoFromTransport (bpm); }
 
 void MainComponent::panelRequested (int panelId) { openToolWindow (panelId); }
 

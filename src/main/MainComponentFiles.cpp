@@ -193,6 +193,9 @@ void MainComponent::openFile (const juce::File& file)
     else
         statusText = "Loaded: " + shownName (file);
 
+    if (kind == FileKind::audio || kind == FileKind::midi)
+        showOpenedSongSections();
+
     finishFileOpen (file, kind == FileKind::audio);
     liveMixSwitchSuppressed = suppressedBefore;
 }
@@ -273,6 +276,7 @@ void MainComponent::openMidiFile (const juce::File& file)
     project.importMidiFile (file);
     generation->applyResultInstruments (scratch);
     generation->syncTracksToEngine();
+    autoAssignTrackInstruments ({});
 
     if (workspace != nullptr)
         workspace->reloadFromProject();
@@ -314,6 +318,19 @@ void MainComponent::openMidiFile (const juce::File& file)
                                        RenderReport::displayNameFromPathText (scratch.rendererPath),
                                        scratch.orchestralStagePresetResolved,
                                        "No sibling mastered WAV found; playing dry MIDI preview");
+}
+
+void MainComponent::showOpenedSongSections()
+{
+    // The opened file is the song now: its report, or a form over its length, replaces the
+    // sections of whatever was open before.
+    currentMidiFilePath = lastMidiPath;
+    GenerationResult opened;
+    opened.midiPath = lastMidiPath;
+    arrangementSections = readProjectSections (&opened);
+
+    if (workspace != nullptr)
+        workspace->setArrangementHighlightedSections (arrangementSections);
 }
 
 void MainComponent::finishFileOpen (const juce::File&, bool audioFile)

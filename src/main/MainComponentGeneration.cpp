@@ -188,6 +188,14 @@ void MainComponent::instrumentScanProgress (float percent, const juce::String& m
 
 void MainComponent::generationResultApplied (const GenerationResult& result, const AppliedGeneration& applied)
 {
+    // Loads started for the tracks this result replaced must not land on the new ones.
+    noteTracksReplaced();
+    {
+        const juce::ScopedValueSetter<bool> applying (applyingResultGuard, true);
+        autoAssignTrackInstruments (result.genre);
+        applyResultTrackPresets (result.synthMacros);
+    }
+
     if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
         currentMidiFilePath = midi.getFullPathName();
 

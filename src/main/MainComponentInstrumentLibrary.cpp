@@ -176,7 +176,8 @@ void MainComponent::instrumentFolderAdded (const juce::File& folder)
 
     audioEngine.scanExpansionsFolder (folder);
     auto& catalog = audioEngine.getInstrumentCatalog();
-    catalog.addPackFolder (folder, false, hxv::getInstrumentLibraryDir());
+    if (catalog.addPackFolder (folder, false, hxv::getInstrumentLibraryDir()))
+        importFolderIntoBackendCatalog (folder, false);
     if (const auto file = hxv::getInstrumentCatalogFile(); ! catalog.save (file))
         juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
 

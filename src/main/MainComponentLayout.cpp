@@ -150,7 +150,8 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
     const auto backendText = getBackendStatusText();
     g.setColour (Palette::colour (backendConnected ? Palette::success : Palette::warning));
     const int backendWidth = juce::jmin (text.getWidth(), backendConnected ? 140 : 340);
-    g.drawText (backendText, text.removeFromLeft (backendWidth), juce::Justification::centredLeft, true);
+    // Offline, the text holds the start command with its full path: narrowed rather than cut.
+    g.drawFittedText (backendText, text.removeFromLeft (backendWidth), juce::Justification::centredLeft, 1, 0.6f);
 
     g.setColour (Palette::colour (Palette::secondaryText));
     text.removeFromLeft (12);
@@ -174,14 +175,14 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
     g.setColour (juce::Colour (pillColour).withMultipliedAlpha (alpha));
     g.fillRoundedRectangle (statusArea.toFloat(), (float) statusArea.getHeight() * 0.5f);
     g.setColour (Palette::colour (Palette::primaryText));
-    g.drawText (statusText, statusArea.reduced (10, 0), juce::Justification::centredRight, true);
+    g.drawFittedText (statusText, statusArea.reduced (10, 0), juce::Justification::centredRight, 1, 0.6f);
 }
 
 juce::String MainComponent::getBackendStatusText() const
 {
-    return backendConnected ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected"))
-                            : juce::String (juce::CharPointer_UTF8 (
-                                "\xe2\x97\x8b Server Offline - Start with: python main.py --server"));
+    return backendConnected
+               ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected"))
+               : juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8b ")) + backendStartHint ("Server Offline - Start with: ");
 }
 
 juce::String MainComponent::currentGenreDisplayName() const

@@ -1,101 +1,43 @@
-// The window's side of sample-file and plug-in instruments: loading an SFZ file into a track, the
-// VST3 scan from the Tools menu, and a track's plug-in editor window.
+// The window's side of plug-in instruments: a track's editor window and the plug-in state the
+// project keeps, the VST3 scan from the Tools menu, and what the backend's catalogue is told.
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/IHostedInstrument.h"
 #include "instruments/PluginEditorWindow.h"
 #include "instruments/PluginHostManager.h"
-#include "instruments/SfzInstrument.h"
+#include "main/CatalogPost.h"
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 
-#include <thread>
-
 namespace IDs = Project::IDs;
 
-void MainComponent::loadSfzRequested (int trackIndex)
+namespace
 {
-    auto& project = appState.getProjectState();
-    const auto track = project.getTrack (trackIndex);
+/** Takes the editor out of the window before the window goes, so nothing outlives its plug-in. */
+void detachEditorWindow (juce::DocumentWindow& window)
+{
+    window.setConstrainer (nullptr);
+    window.clearContentComponent();
+}
+} // namespace
 
-    if (! track.isValid() || Project::isAudioTrack (track))
-        return;
-
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    auto chooser = std::make_shared<juce::FileChooser> ("Load SFZ Instrument",
-                                                        documents.isDirectory() ? documents : juce::File(), "*.sfz");
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safeThis, chooser, trackIndex] (const juce::FileChooser& fc)
-                          {
-                              if (safeThis != nullptr)
-                                  safeThis->loadSfzFileIntoTrack (trackIndex, fc.getResult());
-                          });
+juce::String MainComponent::vst3ScanProgressText (const juce::String& name, float fraction)
+{
+    const auto percent = juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0f));
+    return name.isNotEmpty() ? "Scanning VST3 (" + juce::String (percent) + "%): " + name
+                             : "Scanning VST3 (" + juce::String (percent) + "%)...";
 }
 
-void MainComponent::loadSfzFileIntoTrack (int trackIndex, const juce::File& file)
+bool MainComponent::writeKnownPluginsFile (const juce::XmlElement& xml, const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return;
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return false;
 
-    const int slot = getTrackMidiChannel (appState.getProjectState(), trackIndex);
-    if (slot < 0 || slot > highestTrackSlot)
-        return;
-
-    statusMessage ("Loading SFZ...", false);
-    pluginEditorWindows.erase (trackIndex);
-
-    // Parsing and decoding run here, away from the message thread; the slot only swaps the result in.
-    const auto path = file.getFullPathName();
-    std::thread ([safeThis = juce::Component::SafePointer<MainComponent> (this), trackIndex, slot, path]
-                 {
-                     auto instrument = std::make_shared<std::unique_ptr<hxv::SfzInstrument>> (
-                         std::make_unique<hxv::SfzInstrument>());
-                     (*instrument)->loadFromFile (path);
-
-                     juce::MessageManager::callAsync (
-                         [safeThis, trackIndex, slot, path, instrument]
-                         {
-                             if (safeThis != nullptr)
-                                 safeThis->sfzLoaded (trackIndex, slot, path, std::move (*instrument));
-                         });
-                 })
-        .detach();
-}
-
-void MainComponent::sfzLoaded (int trackIndex, int slot, const juce::String& path,
-                               std::unique_ptr<hxv::SfzInstrument> instrument)
-{
-    auto& project = appState.getProjectState();
-    auto track = project.getTrack (trackIndex);
-
-    if (! track.isValid() || Project::isAudioTrack (track))
-        return;
-
-    while (audioEngine.getTrackSlotCount() <= slot)
-        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
-
-    const auto reason = instrument != nullptr ? instrument->getLastError() : juce::String();
-    const auto id = "sfz:" + path;
-
-    if (! audioEngine.installTrackSfzInstrument (slot, std::move (instrument), path, id))
-    {
-        statusMessage ("Failed to load SFZ" + (reason.isNotEmpty() ? ": " + reason : juce::String()), true);
-        return;
-    }
-
-    const juce::File file (path);
-    project.clearTrackPluginState (trackIndex);
-    track.setProperty (IDs::instrumentId, id, nullptr);
-    track.setProperty (IDs::path, path, nullptr);
-    project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
-    statusMessage ("Loaded: " + file.getFileName() + " (Live Mix)", false);
-    repaint();
+    // The framework's default text format: the XML header, 60-column wrapping and CR LF line ends.
+    return xml.writeTo (file, juce::XmlElement::TextFormat());
 }
 
 void MainComponent::scanVst3Requested()
@@ -104,44 +46,73 @@ void MainComponent::scanVst3Requested()
 
     if (host.isScanning())
     {
-        statusMessage ("VST3 plugin scan already in progress...", false);
-        expansionBrowser->setVst3ScanState ("VST3 plugin scan already in progress...", true);
+        setStatusText ("VST3 plugin scan already in progress...");
+        if (expansionBrowser != nullptr)
+            expansionBrowser->setVst3ScanState ("VST3 plugin scan already in progress...", true);
         return;
     }
 
-    statusMessage ("Scanning VST3 plugins...", false);
-    expansionBrowser->setVst3ScanState ("Scanning VST3 plugins...", true);
+    setStatusText ("Scanning VST3 plugins...");
+    if (expansionBrowser != nullptr)
+        expansionBrowser->setVst3ScanState ("Scanning VST3...", true);
     juce::Component::SafePointer<MainComponent> safeThis (this);
 
     host.startScan (
         [safeThis] (const juce::String& name, float fraction)
         {
-            if (safeThis == nullptr)
-                return;
-
-            const auto percent = juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0f));
-            const auto text = name.isNotEmpty() ? "Scanning VST3 (" + juce::String (percent) + "%): " + name
-                                                : "Scanning VST3 (" + juce::String (percent) + "%)...";
-            safeThis->statusMessage (text, false);
-            safeThis->expansionBrowser->setVst3ScanState (text, true);
+            if (safeThis != nullptr)
+                safeThis->vst3ScanProgress (name, fraction);
         },
         [safeThis] (int count)
         {
-            if (safeThis == nullptr)
-                return;
-
-            auto& scanned = safeThis->audioEngine.getPluginHost();
-            scanned.saveKnownPluginList (hxv::PluginHostManager::getKnownPluginsFile());
-            safeThis->syncPluginsIntoCatalogue();
-            safeThis->refreshVst3Choices();
-
-            safeThis->refreshInstrumentChoices();
-
-            const auto error = scanned.getLastScanError();
-            const auto text = error.isNotEmpty() ? error : "VST3 scan complete: " + juce::String (count) + " instruments found";
-            safeThis->statusMessage (text, error.isNotEmpty());
-            safeThis->expansionBrowser->setVst3ScanState (text, false);
+            if (safeThis != nullptr)
+                safeThis->vst3ScanFinished (count);
         });
+}
+
+void MainComponent::vst3ScanProgress (const juce::String& name, float fraction)
+{
+    const auto text = vst3ScanProgressText (name, fraction);
+    setStatusText (text);
+
+    if (expansionBrowser != nullptr)
+        expansionBrowser->setVst3ScanState (text, true);
+}
+
+void MainComponent::vst3ScanFinished (int count)
+{
+    auto& host = audioEngine.getPluginHost();
+
+    if (auto xml = host.createKnownPluginListXml())
+        writeKnownPluginsFile (*xml, knownPluginsFile);
+
+    syncVst3PluginsToCatalog (true);
+    registerVst3InstrumentsWithBackend (host.getInstrumentPlugins());
+
+    if (expansionBrowser != nullptr)
+        expansionBrowser->setVst3ScanState ("VST3 ready (" + juce::String (count) + ")", false);
+
+    const auto error = host.getLastScanError();
+    setStatusText (error.isNotEmpty() ? error : "VST3 scan complete: " + juce::String (count) + " instruments found");
+}
+
+void MainComponent::syncVst3PluginsToCatalog (bool)
+{
+    // The catalogue's plug-in items are replaced and its file written, then every picker follows.
+    syncPluginsIntoCatalogue();
+    refreshVst3Choices();
+    refreshInstrumentChoices();
+}
+
+void MainComponent::registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins)
+{
+    CatalogPost::post (catalogEndpoint, "catalog/register_vst3", CatalogPost::registerVst3Params (plugins));
+}
+
+void MainComponent::importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary)
+{
+    if (folder.isDirectory())
+        CatalogPost::post (catalogEndpoint, "catalog/import", CatalogPost::importParams (folder, copyIntoLibrary));
 }
 
 void MainComponent::refreshVst3Choices()
@@ -156,18 +127,19 @@ void MainComponent::refreshVst3Choices()
             arrangement->getTrackList().setVst3Instruments (choices);
 }
 
+//==============================================================================
 void MainComponent::openTrackPluginEditor (int trackIndex)
 {
-    const auto track = appState.getProjectState().getTrack (trackIndex);
+    auto& project = appState.getProjectState();
 
-    if (trackIndex < 0 || ! track.isValid() || Project::isAudioTrack (track))
+    if (trackIndex < 0 || ! project.getTrack (trackIndex).isValid() || project.isAudioTrackIndex (trackIndex))
         return;
 
     if (const auto found = pluginEditorWindows.find (trackIndex); found != pluginEditorWindows.end())
     {
-        if (found->second->isShowing())
+        if (found->second->isVisible())
         {
-            pluginEditorWindows.erase (found);
+            closeTrackPluginEditor (trackIndex, true);
         }
         else
         {
@@ -177,28 +149,88 @@ void MainComponent::openTrackPluginEditor (int trackIndex)
         return;
     }
 
-    const int slot = getTrackMidiChannel (appState.getProjectState(), trackIndex);
+    const int slot = getTrackMidiChannel (project, trackIndex);
     auto* instrument = audioEngine.getTrackHostedInstrument (slot);
     auto* processor = instrument != nullptr ? instrument->getPluginInstance() : nullptr;
 
     if (processor == nullptr)
     {
-        statusMessage ("No hosted VST3 plugin loaded on Track " + juce::String (trackIndex + 1), true);
+        setStatusText ("No hosted VST3 plugin loaded on Track " + juce::String (trackIndex + 1));
         return;
     }
 
     juce::Component::SafePointer<MainComponent> safeThis (this);
-    // The window is never deleted inside its own close callback.
     auto onClose = [safeThis, trackIndex]
     {
-        juce::MessageManager::callAsync (
-            [safeThis, trackIndex]
-            {
-                if (safeThis != nullptr)
-                    safeThis->pluginEditorWindows.erase (trackIndex);
-            });
+        if (safeThis != nullptr)
+            safeThis->pluginEditorClosed (trackIndex);
     };
 
+    closeTrackPluginEditor (trackIndex, false);
     pluginEditorWindows[trackIndex] = std::make_unique<hxv::PluginEditorWindow> (
         "Track " + juce::String (trackIndex + 1) + " - " + instrument->getName(), processor, onClose, true);
+}
+
+void MainComponent::pluginEditorClosed (int trackIndex)
+{
+    storeTrackPluginState (trackIndex);
+
+    // The window is never deleted inside its own close callback.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), trackIndex]
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->closeTrackPluginEditor (trackIndex, false);
+                                     });
+}
+
+void MainComponent::closeTrackPluginEditor (int trackIndex, bool storeState)
+{
+    const auto found = pluginEditorWindows.find (trackIndex);
+
+    if (found == pluginEditorWindows.end())
+        return;
+
+    if (storeState)
+        storeTrackPluginState (trackIndex);
+
+    auto window = std::move (found->second);
+    pluginEditorWindows.erase (found);
+    detachEditorWindow (*window);
+    window.reset();
+}
+
+void MainComponent::closePluginEditorWindows()
+{
+    auto windows = std::move (pluginEditorWindows);
+    pluginEditorWindows.clear();
+
+    for (auto& [track, window] : windows)
+        detachEditorWindow (*window);
+
+    windows.clear();
+}
+
+void MainComponent::storeTrackPluginState (int trackIndex)
+{
+    auto& project = appState.getProjectState();
+
+    if (trackIndex < 0 || ! project.getTrack (trackIndex).isValid() || project.isAudioTrackIndex (trackIndex))
+        return;
+
+    const int slot = getTrackMidiChannel (project, trackIndex);
+
+    if (slot < 0 || audioEngine.getTrackHostedInstrument (slot) == nullptr)
+        return;
+
+    if (const auto state = audioEngine.getTrackPluginState (slot); state.isNotEmpty())
+        project.setTrackPluginState (trackIndex, state, "VST3");
+}
+
+void MainComponent::storePluginStatesInProject()
+{
+    const auto mixer = appState.getProjectState().getMixerNode();
+
+    for (const auto& track : mixer)
+        if (track.hasType (IDs::TRACK) && ! Project::isAudioTrack (track))
+            storeTrackPluginState (track.getProperty (IDs::index, -1));
 }

@@ -176,6 +176,7 @@ void MainComponent::revertLastRegeneration()
         return;
 
     const auto snapshot = std::exchange (regenerationUndo, RegenerationUndoSnapshot());
+    noteTracksReplaced();
     const bool midiExists = namesExistingFile (snapshot.midiPath);
     const bool audioExists = namesExistingFile (snapshot.audioPath);
 
@@ -233,6 +234,10 @@ void MainComponent::revertLastRegeneration()
         restored.genre = snapshot.genre;
         generation->applyResultInstruments (restored);
         generation->syncTracksToEngine();
+        {
+            const juce::ScopedValueSetter<bool> applying (applyingResultGuard, true);
+            autoAssignTrackInstruments (snapshot.genre);
+        }
 
         if (workspace != nullptr)
         {

@@ -84,6 +84,7 @@ void MainComponent::prepareProjectForSave()
 {
     appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
     storeDurationPresetInProject();
+    storePluginStatesInProject();
 }
 
 void MainComponent::handleSaveChooserResult (const juce::File& chosen,

@@ -1,10 +1,12 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "main/TakeTrackNames.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
+#include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/GenerationTake.h"
 
 namespace IDs = Project::IDs;
@@ -47,6 +49,17 @@ void MainComponent::takesAvailable (const juce::String& json)
     }
 
     compedTakes = takeLanePanel->getCompSelection();
+    takeSnapshots.clear();
+
+    // The headers show their take chips as soon as the takes are known.
+    if (workspace != nullptr)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->refreshTakeInfo();
+
+    if (takeLanePanel->getLaneCount() > 0)
+        takeLanePanel->setStatus ("Takes ready. Click any take to comp live, Like favorites, then Save Comp.",
+                                  Palette::colour (Palette::secondaryText));
+
     updateWorkspaceModes();
     resized();
 }
@@ -54,16 +67,78 @@ void MainComponent::takesAvailable (const juce::String& json)
 void MainComponent::takeSelected (const juce::String& track, const juce::String& takeId)
 {
     takeLanePanel->confirmTakeSelection (track, takeId);
+    const auto text = "Current comp selection confirmed: " + track + " / " + takeId;
+    takeLanePanel->setStatus (text, Palette::colour (Palette::success));
+    setStatusText (text);
+}
+
+void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
+{
+    auto& project = appState.getProjectState();
+
+    if (trackIndex < 0 || takeNumber <= 0 || project.getTakeCount (trackIndex) < 2)
+        return;
+
+    if (! project.switchTrackTake (trackIndex, takeNumber))
+        return;
+
+    if (soloAuditionActive)
+    {
+        soloAuditionActive = false;
+        for (const auto& lane : takeLanePanel->getLanes())
+            lane->clearAudition();
+    }
+
+    refreshEngineMidiIfPending();
+
+    const auto trackName = project.getTrack (trackIndex).getProperty (IDs::name).toString().trim();
+    auto base = project.getTakeBaseName (trackIndex);
+    if (base.isEmpty())
+        base = trackName;
+
+    auto takeId = project.getTakeId (trackIndex, takeNumber);
+    if (takeId.isEmpty())
+        takeId = "take_" + juce::String (takeNumber).paddedLeft ('0', 3);
+
+    for (const auto& name : { base, trackName })
+        if (name.isNotEmpty())
+            if (auto* lane = takeLanePanel->findTrackLane (name))
+                if (const auto item = lane->resolveTakeName (takeId); item.isNotEmpty())
+                    lane->setActiveTake (item);
+
+    if (auto* bridge = getOscBridge(); bridge != nullptr && base.isNotEmpty())
+        bridge->selectTake (base, takeId);
+
+    compedTakes = takeLanePanel->getCompSelection();
+
+    if (workspace != nullptr)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->refreshTakeInfo();
+
+    reportTakeStatus ("Live Mix comp: " + makeTrackDisplayLabel (base) + " -> Take " + juce::String (takeNumber),
+                      Palette::accent, false);
+}
+
+void MainComponent::commitCompRequested()
+{
+    takeSnapshots.clear();
+    setStatusText ("Local comp state committed");
+    takeLanePanel->setStatus ("Local comp state committed.", Palette::colour (Palette::success));
 }
 
 void MainComponent::takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
 {
-    auto& project = appState.getProjectState();
-    const int trackIndex = project.findTrackIndexForTakeFile (track);
+    const int number = parseTakeNumber (takeId);
+    const auto label = number > 0 ? "Take " + juce::String (number) : takeId;
+    const bool applied = applyTakeToTrack (track, takeId, midiPath);
+
+    // The backend hears of the choice either way.
+    if (auto* bridge = getOscBridge())
+        bridge->selectTake (track, takeId);
 
     // A refused comp puts the row back on the take the project still holds, so the row never
     // shows a take as comped that is not.
-    const auto refuse = [this, &track] (const juce::String& text)
+    if (! applied)
     {
         if (auto* lane = takeLanePanel->findTrackLane (track); lane != nullptr && !lane->getItems().empty())
         {
@@ -71,22 +146,20 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
             lane->setActiveTake (held != compedTakes.end() ? held->second : lane->getItems().front()->getTakeId());
         }
 
-        takeLanePanel->setStatus (text, Palette::colour (Palette::error));
-    };
-
-    if (trackIndex < 0)
-    {
-        refuse ("No track in the project for " + track + ".");
-        return;
-    }
-
-    if (! applyTakeToTrack (track, takeId, midiPath))
-    {
-        refuse ("Comp failed: " + takeId + " could not be applied to " + track + ".");
+        reportTakeStatus ("Selected take for comp: " + track + " -> " + label, Palette::warning, false);
         return;
     }
 
     compedTakes[track] = takeId;
+
+    if (soloAuditionActive)
+    {
+        soloAuditionActive = false;
+        for (const auto& lane : takeLanePanel->getLanes())
+            lane->clearAudition();
+    }
+
+    reportTakeStatus ("Live Mix comp updated: " + track + " -> " + label, Palette::accent, false);
 
     // A comp is heard through the track instruments, not in the backend's mastered render.
     if (!audioEngine.isMidiSequenceMode())
@@ -96,7 +169,7 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
 bool MainComponent::applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
 {
     auto& project = appState.getProjectState();
-    const int trackIndex = project.findTrackIndexForTakeFile (track);
+    const int trackIndex = findTrackIndexForTake (project, track);
 
     if (trackIndex < 0)
         return false;
@@ -321,30 +394,11 @@ void MainComponent::auditionStopRequested (const juce::String&)
     setStatusText ("Audition stopped");
 }
 
-void MainComponent::renderCompRequested()
-{
-    takeLanePanel->setStatus ("Rendering the comp through the backend is not available yet.",
-                              Palette::colour (Palette::secondaryText));
-}
-
-void MainComponent::exportCompMidiRequested()
-{
-    takeLanePanel->setStatus ("Exporting the comped MIDI is not available yet.", Palette::colour (Palette::secondaryText));
-}
-
-// The comp is the project's notes, so the live mix bounce and the project file carry it.
-void MainComponent::exportCompLiveMixRequested() { exportLiveMixWav(); }
-
 void MainComponent::saveCompProjectRequested()
 {
-    saveProject (false,
-                 false,
-                 [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool saved)
-                 {
-                     if (safeThis != nullptr)
-                         safeThis->takeLanePanel->setStatus (saved ? "Saved the project with the comp." : "The project was not saved.",
-                                                             Palette::colour (saved ? Palette::success : Palette::secondaryText));
-                 });
+    takeSnapshots.clear();
+    takeLanePanel->setStatus ("Comp committed; choose project file to save (.hxv)...", Palette::colour (Palette::accent));
+    saveProject (true, false, {});
 }
 
 void MainComponent::closeRequested()

@@ -7,6 +7,7 @@
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/StemStudioPopOutContent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/transport/SilentPlayback.h"
 
 namespace
 {
@@ -131,16 +132,19 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
             host.stopAudioTrackRecording();
         else
         {
-            if (transportRunning())
+            const bool wasRunning = transportRunning();
+
+            if (wasRunning)
                 engine.pause();
             else
                 engine.play();
 
-            host.showStatus (
-                playStatusText (transportRunning(),
-                                engine.usesAudioFileSource(),
-                                !engine.usesAudioFileSource() && engine.getMidiPlayer().isLoaded()),
-                false);
+            host.showStatus (! wasRunning && playbackIsSilent (engine)
+                                 ? silentPlaybackText()
+                                 : playStatusText (transportRunning(),
+                                                   engine.usesAudioFileSource(),
+                                                   !engine.usesAudioFileSource() && engine.getMidiPlayer().isLoaded()),
+                             false);
         }
 
         return true;
@@ -252,7 +256,9 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
             return false;
 
         if (host.hasPromptPanel())
-            host.showStatus ("Press Enter in prompt to generate", false);
+            host.showStatus (host.composerReturnAsksAgent() ? "Press Enter in prompt to ask the Producer Agent"
+                                                            : "Press Enter in prompt to generate",
+                             false);
 
         return true;
     }

@@ -33,6 +33,8 @@ public:
         virtual void metronomeToggled (const juce::String& statusText) = 0;
         virtual bool deleteSelectedAudioClip() = 0;
         virtual bool hasPromptPanel() = 0;
+        /** Return in the composer sends to the agent (Chat) rather than generating (Builder). */
+        virtual bool composerReturnAsksAgent() { return false; }
         /** Ctrl+Z or a redo moved over the step with this name; the engine may need to follow. */
         virtual void undoStepMoved (const juce::String& /*stepName*/) {}
     };

@@ -1,5 +1,6 @@
 orvane_sources(
     BackendLink.cpp
+    CatalogPost.cpp
     EngineMidiRefresh.cpp
     ExportCommands.cpp
     GenerationSummaryDialog.cpp
@@ -9,6 +10,7 @@ orvane_sources(
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
     MainComponentAudit.cpp
+    MainComponentAutoInstruments.cpp
     MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
@@ -21,6 +23,7 @@ orvane_sources(
     MainComponentLayout.cpp
     MainComponentPlugins.cpp
     MainComponentProject.cpp
+    MainComponentRecording.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
@@ -29,10 +32,14 @@ orvane_sources(
     MainComponentStemContext.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
+    MainComponentTakeExports.cpp
     MainComponentToolWindows.cpp
     MainComponentTrackInstruments.cpp
     MainComponentVocal.cpp
     MainKeyCommands.cpp
+    RecordingCommands.cpp
+    TakeTrackNames.cpp
+    TrackInstrumentLoads.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
     WavBounce.cpp

@@ -93,6 +93,16 @@ void revealInFileManager (const juce::File& file)
         });
 }
 
+void openUrlInBrowser (const juce::String& url)
+{
+    juce::Thread::launch (
+        [url]
+        {
+            if (! runToEnd ({ "xdg-open", url }, 30000))
+                juce::Logger::writeToLog ("No browser could be started for " + url);
+        });
+}
+
 void openFolderInFileManager (const juce::File& folder)
 {
     juce::Thread::launch ([folder] { openFolderNow (folder); });

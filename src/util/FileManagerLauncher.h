@@ -14,6 +14,9 @@ void revealInFileManager (const juce::File& file);
 /** Opens the folder in the desktop's file manager (xdg-open, else gio open). */
 void openFolderInFileManager (const juce::File& folder);
 
+/** Opens a web address in the desktop's default browser (xdg-open), as one argument. */
+void openUrlInBrowser (const juce::String& url);
+
 /** Test seam: while one lives, each program the launcher would start is handed to the function
     instead (its argument list), which says whether it "succeeded". */
 class ScopedFileManagerRunner

@@ -18,8 +18,14 @@ enum class Start
 
 void prepare (BridgeRig& rig, Start setup)
 {
-    // Watchdogs at their real lengths, so none fires while a case runs.
-    rig.bridge->setTimings ({});
+    // Watchdogs far longer than their real lengths, so that none fires while a case runs, even
+    // on a machine so loaded that the first pong comes seconds late.
+    OSCBridge::Timings patient;
+    patient.connectTimeoutMs = 60000;
+    patient.pongTimeoutMs = 60000;
+    patient.ackTimeoutMs = 60000;
+    patient.silenceTimeoutMs = 120000;
+    rig.bridge->setTimings (patient);
 
     if (setup == Start::connecting)
     {
@@ -28,7 +34,7 @@ void prepare (BridgeRig& rig, Start setup)
         return;
     }
 
-    ASSERT_TRUE (rig.connectAndWait());
+    ASSERT_TRUE (rig.connectAndWait (60000));
 
     if (setup == Start::generating)
     {

@@ -104,10 +104,11 @@ struct BridgeRig
             bridge->removeListener (&listener);
     }
 
-    bool connectAndWait()
+    /** A busy machine may answer late: the wait ends as soon as the link is up. */
+    bool connectAndWait (int timeoutMs = 5000)
     {
         return bridge->connect()
-               && runUntil ([this] { return bridge->getConnectionState() == OSCBridge::Connected; }, 5000);
+               && runUntil ([this] { return bridge->getConnectionState() == OSCBridge::Connected; }, timeoutMs);
     }
 
     /** Sends from the peer, then a sentinel, and waits until the sentinel arrives, so that a

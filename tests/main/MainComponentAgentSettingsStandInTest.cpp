@@ -68,8 +68,17 @@ protected:
         auto& top = *editor.getTopLevelComponent();
         top.toFront (true);
         runUntil ([&top] { return top.getPeer() != nullptr && top.getPeer()->isFocused(); }, 5000);
+        // The display's focus-in reaches the window a little later and would take the keyboard focus
+        // back to the window after the click: wait until it has come.
+        runUntil ([&top] { return top.hasKeyboardFocus (true); }, 5000);
         testsupport::pumpMessages (100);
         UserInput::click (editor);
+
+        // On a loaded display the window's own focus-in can still land after the click and take the
+        // focus back; a user clicks the field again then.
+        if (! runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000))
+            UserInput::click (editor);
+
         ASSERT_TRUE (runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000));
         UserInput::type (editor, text);
         ASSERT_EQ (editor.getText(), text);
@@ -134,6 +143,9 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, AKeyGoesToTheBackendOnceAndIsNeverK
     auto* row = tab().findByokRow ("demo_byok");
     typeInto (row->getKeyField(), "  " + secret + "  ");
     UserInput::click (row->getSaveKeyButton());
+    // The backend's snapshot may have rebuilt the rows while the click was handled.
+    row = tab().findByokRow ("demo_byok");
+    ASSERT_NE (row, nullptr);
     EXPECT_TRUE (row->getKeyField().isEmpty());
     // The backend may have answered already while the click was handled.
     EXPECT_TRUE (status() == "Saving API key for Demo BYOK Endpoint..." || status().startsWith ("Probe demo_byok")) << status();

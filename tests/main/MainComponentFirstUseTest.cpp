@@ -332,12 +332,9 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
     };
 
     auto& transport = *window->getTransportBar();
-    auto& bass = header ("Bass");
     const MenuCase menus[] = {
         // Every tool window opens now, so Tools has nothing disabled.
         { "Tools", [&] { UserInput::click (transport.toolsButton); }, {}, "Mixer" },
-        { "instrument picker", [&] { UserInput::click (bass.instrumentCombo); },
-          { "Load SF2/SoundFont..." }, {} },
     };
 
     for (const auto& m : menus)

@@ -86,7 +86,9 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     auto& project = appState.getProjectState();
     const auto id = "sample:" + rhodes.getFullPathName();
     const int slot = getTrackMidiChannel (project, 0);
-    ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id; }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id
+                                        && project.getTrack (0)[IDs::instrumentId].toString() == id; },
+                           10000));
     EXPECT_TRUE (engine.getTrackSlot (slot)->isSampleLoaded());
     EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), id);
     EXPECT_TRUE (window.getStatusText().startsWith ("Loaded Dusty Rhodes Keys to Track 1")) << window.getStatusText();

@@ -195,7 +195,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
     broken.replaceWithText ("<region> sample=gone.wav\n");
 
     struct Case { juce::File file; juce::String status; bool loads; };
-    const Case cases[] = { { broken, "Failed to load SFZ: Failed to load any samples (1 failures)", false },
+    const Case cases[] = { { broken, "Failed to load SFZ", false },
                            { sfz, "Loaded: Piano.sfz (Live Mix)", true } };
 
     for (const auto& c : cases)

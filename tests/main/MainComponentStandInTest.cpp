@@ -52,8 +52,10 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
     // The launcher has not answered yet: nothing of the message loop has run.
     EXPECT_EQ (window->getStatusText(), "Server starting...");
     EXPECT_FALSE (window->isBackendConnected());
-    EXPECT_TRUE (
-        window->getBackendStatusText().contains ("Server Offline - Start with: python main.py --server"));
+    // No backend script beside this window's folder: the hint says so rather than name a command
+    // that cannot work.
+    EXPECT_TRUE (window->getBackendStatusText().contains ("Server not found - no backend script (main.py) beside the application"))
+        << window->getBackendStatusText();
 
     juce::StringArray seen;
     ASSERT_TRUE (runUntil (
@@ -158,7 +160,7 @@ TEST_F (MainComponentStandInTest, ClosingTheWindowShutsTheBackendDown)
     EXPECT_TRUE (backend.getLog().contains ("/shutdown")) << backend.getLog();
 }
 
-TEST (MainComponentAdoptingABackend, SaysTheServerIsReadyBeforeTheLinkIsUp)
+TEST (MainComponentAdoptingABackend, NeverSaysTheServerIsReadyBeforeTheLinkIsUp)
 {
     // Something of this user holds the backend port but does not answer yet.
     testsupport::TempFolder temp;
@@ -170,9 +172,18 @@ TEST (MainComponentAdoptingABackend, SaysTheServerIsReadyBeforeTheLinkIsUp)
     hxv::AudioEngine engine;
     MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), silent.getPort(), replyPort));
 
-    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() == "Server ready"; }, 10000)) << window.getStatusText();
+    // The launcher adopts the port at once; the window keeps asking for a pong meanwhile.
+    juce::StringArray seen;
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            seen.addIfNotAlreadyThere (window.getStatusText());
+            return silent.countOf ("/ping") >= 3;
+        },
+        20000));
     EXPECT_FALSE (window.isBackendConnected());
-    EXPECT_TRUE (runUntil ([&] { return silent.countOf ("/ping") > 0; }));
+    EXPECT_FALSE (seen.contains ("Server ready")) << seen.joinIntoString (" | ");
+    EXPECT_EQ (window.getStatusText(), "Server starting...");
 }
 
 TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
@@ -184,7 +195,8 @@ TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
 
     EXPECT_EQ (window.getStatusText(), "Server starting...");
     EXPECT_TRUE (runUntil ([&] { return window.getStatusText() != "Server starting..."; }, 10000));
-    EXPECT_EQ (window.getStatusText(), "Server not found - start manually with: python main.py --server");
+    // This window's folder has no backend script, so no command would work.
+    EXPECT_EQ (window.getStatusText(), "Server not found - no backend script (main.py) beside the application");
 
     // No audio device under a virtual display: the window runs and the status line says so.
     EXPECT_EQ (window.getTransportBar()->getStatusText(), "No audio device - playback is silent");

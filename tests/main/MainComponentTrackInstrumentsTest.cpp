@@ -109,7 +109,7 @@ TEST_F (MainComponentTrackInstrumentsTest, AHeaderChoiceReachesTheProjectAndTheT
     testsupport::writeSnapshot (*window, "MainComponentTrackInstruments_choice");
 }
 
-TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReportedAndStaysTheTracksChoice)
+TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReportedAndTheTrackNamesWhatPlays)
 {
     const auto presets = hxv::getAnalogSynthPresets();
     ASSERT_GT (presets.size(), 1);
@@ -119,17 +119,19 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
     {
         const char* what;
         juce::String id;
+        juce::String status;
         std::function<void (UI::TrackHeaderComponent&, const juce::String&)> choose;
     };
 
     const Case cases[] = {
-        { "a VST3 plug-in that is not installed", "vst3:Missing Synth",
+        { "a VST3 plug-in that is not installed", "vst3:Missing Synth", "Failed to load VST3 plugin: vst3:Missing Synth",
           [] (UI::TrackHeaderComponent& h, const juce::String& id)
           {
               h.setVst3Instruments ({ { id, "Missing Synth" } });
               h.handleCatalogMenuResult (vst3MenuBase, h.instrumentCatalog);
           } },
         { "a SoundFont whose file is gone", "sf2:" + temp.getChildFile ("gone.sf2").getFullPathName(),
+          "Failed to load instrument",
           [] (UI::TrackHeaderComponent& h, const juce::String& id) { h.applyInstrumentId (id); } },
     };
 
@@ -145,15 +147,16 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
         ASSERT_EQ (slotInstrument (lead), playing);
 
         c.choose (*header, c.id);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == c.status; }, 20000))
+            << window->getStatusText();
 
-        EXPECT_EQ (window->getStatusText(), "Instrument unavailable: " + c.id);
-        // The engine keeps the track sounding with a fallback of its own; that fallback must not be
-        // written over the user's choice, which a later load (the plug-in installed) still needs.
+        // The failure is said as one, never as a load; the track keeps sounding with what its slot
+        // holds, and the project and the header name that, so what they show is what plays.
         EXPECT_NE (slotInstrument (lead), c.id);
         EXPECT_TRUE (slotInstrument (lead).isNotEmpty());
-        EXPECT_EQ (project().getTrack (lead)[IDs::instrumentId].toString(), c.id);
-        EXPECT_EQ (header->instrumentId, c.id);
+        EXPECT_EQ (project().getTrack (lead)[IDs::instrumentId].toString(), slotInstrument (lead));
+        testsupport::pumpMessages (50);
+        EXPECT_EQ (header->instrumentId, slotInstrument (lead));
     }
 }
 

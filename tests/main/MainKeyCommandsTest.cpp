@@ -230,6 +230,10 @@ TEST_F (MainKeyCommandsTest, EscapeStopsPlaybackAndLeavesATextField)
 
 TEST_F (MainKeyCommandsTest, GeneratePromptHintAndKeysThatAreNotShortcuts)
 {
+    // Return in the composer asks the agent in Chat, the starting mode, and generates in Builder.
+    EXPECT_TRUE (press ('g'));
+    EXPECT_EQ (status(), "Press Enter in prompt to ask the Producer Agent");
+    component.getPromptPanel()->setWorkspaceMode (1);
     EXPECT_TRUE (press ('g'));
     EXPECT_EQ (status(), "Press Enter in prompt to generate");
 

@@ -13,16 +13,21 @@ orvane_tests(
     MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
+    MainComponentInstrumentChoiceTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
+    MainComponentFirstLookTest.cpp
+    MainComponentClipOpenTest.cpp
+    MainComponentSongSectionsTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentProjectTest.cpp
+    MainComponentRecordingTest.cpp
     MainComponentReferenceStandInTest.cpp
     MainComponentRegenerationStandInTest.cpp
     MainComponentRegenerationTest.cpp
@@ -33,6 +38,7 @@ orvane_tests(
     MainComponentFilesTest.cpp
     MainComponentFxEditorsTest.cpp
     MainComponentTakeAuditionTest.cpp
+    MainComponentTakeExportsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp

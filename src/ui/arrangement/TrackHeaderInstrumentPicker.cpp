@@ -17,6 +17,18 @@ namespace IDs = Project::IDs;
 namespace
 {
 bool isGeneralMidiId (const juce::String& id) { return id.startsWith ("gm_program:") || id.startsWith ("midi:"); }
+
+/** The General MIDI name a track shows: on channel 10 the drum kit its program selects, since
+    the program's melodic name (program 0 is a piano) means nothing there. */
+juce::String generalMidiNameOf (const juce::ValueTree& track, const juce::String& id)
+{
+    const bool drums = id == "midi:drums" || (track.isValid() && (int) track.getProperty (IDs::midiChannel, -1) == 9);
+
+    if (drums)
+        return getGeneralMidiDrumKitName (track.isValid() ? (int) track.getProperty (IDs::midiProgram, 0) : 0);
+
+    return track.getProperty (IDs::midiInstrumentName).toString();
+}
 } // namespace
 
 void TrackHeaderComponent::ensureCatalogue()
@@ -59,7 +71,7 @@ juce::String TrackHeaderComponent::getInstrumentDisplayText() const
     }
     if (isGeneralMidiId (id))
     {
-        const auto name = trackTree.getProperty (IDs::midiInstrumentName).toString();
+        const auto name = generalMidiNameOf (trackTree, id);
         return (name.isNotEmpty() ? name : id.fromFirstOccurrenceOf (":", false, false)) + " (GM)";
     }
     if (hxv::isAnalogSynthPresetId (id))
@@ -101,7 +113,7 @@ void TrackHeaderComponent::rebuildInstrumentMenu (bool full)
     const auto& id = instrumentId;
     const bool gm = isGeneralMidiId (id);
     const bool pad = id == "mpc_pads";
-    const auto gmName = trackTree.getProperty (IDs::midiInstrumentName).toString();
+    const auto gmName = generalMidiNameOf (trackTree, id);
 
     auto* menu = instrumentCombo.getRootMenu();
     menu->addSectionHeader ("Track Instrument");
@@ -144,8 +156,7 @@ void TrackHeaderComponent::rebuildInstrumentMenu (bool full)
         addCatalogCategoryMenus (*menu, *instrumentCatalog, id);
         menu->addSeparator();
         menu->addSectionHeader ("External Instruments");
-        // Loading a SoundFont file from disk is not available yet.
-        menu->addItem (1000000, "Load SF2/SoundFont...", false);
+        menu->addItem (1000000, "Load SF2/SoundFont...");
         menu->addItem (1000001, "Load SFZ Instrument...");
     }
 

@@ -149,6 +149,27 @@ void addCatalogCategoryMenus (juce::PopupMenu& menu, const SharedInstrumentCatal
     }
 }
 
+juce::String getGeneralMidiDrumKitName (int program)
+{
+    struct Kit
+    {
+        int program;
+        const char* name;
+    };
+
+    static constexpr Kit kits[] { { 0, "Standard Kit" },   { 8, "Room Kit" },   { 16, "Power Kit" },
+                                  { 24, "Electronic Kit" }, { 25, "Analog Kit" }, { 32, "Jazz Kit" },
+                                  { 40, "Brush Kit" },      { 48, "Orchestra Kit" }, { 56, "SFX Kit" } };
+    const int p = juce::jlimit (0, 127, program);
+    const char* name = kits[0].name;
+
+    for (const auto& kit : kits)
+        if (kit.program <= p)
+            name = kit.name;
+
+    return name;
+}
+
 juce::String getAnalogPresetDisplayText (const juce::String& id)
 {
     for (auto& preset : hxv::getAnalogSynthPresets())

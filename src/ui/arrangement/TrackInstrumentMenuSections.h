@@ -21,6 +21,9 @@ void addCatalogItemsChunked (juce::PopupMenu& menu, const SharedInstrumentCatalo
                              const SharedInstrumentCatalog& catalogue, const juce::String& currentId);
 
 juce::String getAnalogPresetDisplayText (const juce::String& id);
+/** The drum kit of a General MIDI drum program (bank 128), by the kit families of the standard
+    drum sets; a program between two families is the family below it. */
+juce::String getGeneralMidiDrumKitName (int program);
 juce::String getStudioPresetDisplayText (const juce::String& id);
 juce::String getVst3DisplayText (const juce::String& id, const std::vector<Vst3InstrumentChoice>& instruments,
                                  const SharedInstrumentCatalog* catalogue);

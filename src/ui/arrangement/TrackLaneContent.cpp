@@ -194,11 +194,9 @@ void TrackLaneContent::fitRollToTrackRole()
     for (const auto* word : { "drum", "perc", "kit", "hihat", "snare", "kick" })
         drum = drum || text.contains (word);
 
-    if (drum != drumLane)
-    {
-        drumLane = drum;
-        pianoRoll->repaint();
-    }
+    // The inline roll names its rows after the General MIDI drums on a drum lane.
+    drumLane = drum;
+    pianoRoll->setDrumLaneMode (drum);
 
     if (drum)
         roleKeyRange = { 35, 81 };

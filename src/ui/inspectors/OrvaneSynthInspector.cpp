@@ -330,6 +330,7 @@ juce::Rectangle<int> OrvaneSynthInspector::scopeBounds() const
 
 void OrvaneSynthInspector::resized()
 {
+    constexpr int choiceWidth = 110, minChoiceWidth = 76, knobWidth = 64, valueWidth = 56;
     auto area = getLocalBounds().reduced (8, 4);
     auto header = area.removeFromTop (24);
     popOutButton.setBounds (header.removeFromRight (70).reduced (0, 2));
@@ -345,16 +346,42 @@ void OrvaneSynthInspector::resized()
     }
 
     auto row = area.removeFromTop (juce::jmin (area.getHeight(), 76));
-    waveformChoice.setBounds (row.removeFromLeft (110).withSizeKeepingCentre (110, 24));
-    row.removeFromLeft (8);
-    const int w = juce::jmin (64, row.getWidth() / 7);
+
+    // A narrow dock moves the waveform choice up beside the title, or else narrows it, so that
+    // the knobs keep room for their whole values.
+    const int titleWidth = juce::Font (12.5f, juce::Font::bold).getStringWidth (titleText()) + 8;
+    const int headerRoom = header.getWidth() - titleWidth;
+    const bool narrow = row.getWidth() - choiceWidth - 8 < 7 * valueWidth;
+    waveformInTitleRow = narrow && headerRoom >= minChoiceWidth;
+
+    if (waveformInTitleRow)
+    {
+        waveformChoice.setBounds (header.removeFromRight (juce::jmin (choiceWidth, headerRoom)).reduced (4, 1));
+    }
+    else
+    {
+        const int width = narrow ? juce::jlimit (minChoiceWidth, choiceWidth, row.getWidth() - 8 - 7 * valueWidth) : choiceWidth;
+        waveformChoice.setBounds (row.removeFromLeft (width).withSizeKeepingCentre (width, 24));
+        row.removeFromLeft (8);
+    }
+
+    const int w = juce::jmin (knobWidth, row.getWidth() / 7);
 
     for (auto& knob : basicKnobs)
     {
-        // A narrow dock shrinks the value boxes with the knobs rather than cutting their text.
-        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, juce::jmin (56, w), 14);
+        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, juce::jmin (valueWidth, w), 14);
         knob->setBounds (row.removeFromLeft (w).withTrimmedTop (12));
+
+        // The framework's value box font is sized for wider boxes.
+        for (auto* child : knob->getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (child))
+                box->setFont (juce::Font (juce::jmin (13.0f, (float) w * 0.26f)));
     }
+}
+
+juce::String OrvaneSynthInspector::titleText() const
+{
+    return "Synth Inspector" + (trackName.isNotEmpty() ? " - " + trackName : juce::String());
 }
 
 void OrvaneSynthInspector::setTrack (int index, const juce::String& name)
@@ -380,8 +407,13 @@ void OrvaneSynthInspector::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds());
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (12.5f, juce::Font::bold));
-    g.drawText ("Synth Inspector" + (trackName.isNotEmpty() ? " - " + trackName : juce::String()),
-                getLocalBounds().reduced (8, 4).removeFromTop (20),
+    auto titleArea = getLocalBounds().reduced (8, 4).removeFromTop (20);
+
+    if (waveformInTitleRow && waveformChoice.isVisible())
+        titleArea.setRight (waveformChoice.getX() - 4);
+
+    g.drawText (titleText(),
+                titleArea,
                 juce::Justification::centredLeft,
                 true);
 

@@ -123,7 +123,9 @@ private:
     bool updating = false;
 
     int trackIndex = -1;
-    bool poppedOut = false, collapsed = false, basicLayout = false;
+    juce::String titleText() const;
+
+    bool poppedOut = false, collapsed = false, basicLayout = false, waveformInTitleRow = false;
     bool previewIndicator = false;
     juce::String trackName;
 

@@ -369,22 +369,32 @@ void TrackDeviceStrip::resized()
 
     if (!collapsed)
         layoutRow();
+    else if (addButton.getParentComponent() == this)
+        addButton.setVisible (false);
 }
 
 void TrackDeviceStrip::layoutRow()
 {
-    const auto rack = juce::Rectangle<int> (headerWidth,
-                                            4,
-                                            juce::jmax (0, getWidth() - headerWidth - 4),
-                                            juce::jmax (0, getHeight() - 8));
-    rackViewport.setBounds (rack);
+    constexpr int addSize = 28, addMargin = 6;
+    auto rack = juce::Rectangle<int> (headerWidth,
+                                      4,
+                                      juce::jmax (0, getWidth() - headerWidth - 4),
+                                      juce::jmax (0, getHeight() - 8));
 
     int rowWidth = 6 + 150 + cardGap;
 
     for (auto* card : cards)
         rowWidth += cardWidth (card->getDescriptor(), card->isExpanded()) + cardGap;
 
-    rowWidth += 28 + 6;
+    // A row wider than the rack scrolls, and the add button then stays in sight at the right.
+    const bool pinned = rowWidth + addSize + addMargin > rack.getWidth();
+
+    if (pinned)
+        rack.removeFromRight (addSize + addMargin);
+    else
+        rowWidth += addSize + addMargin;
+
+    rackViewport.setBounds (rack);
     const bool scrolls = rowWidth > rack.getWidth();
     const int height = rack.getHeight() - (scrolls ? rackViewport.getScrollBarThickness() : 0);
     rackContent.setSize (juce::jmax (rowWidth, rack.getWidth()), juce::jmax (0, height));
@@ -401,7 +411,17 @@ void TrackDeviceStrip::layoutRow()
         x += w + cardGap;
     }
 
-    addButton.setBounds (x, top + (cardHeight - 28) / 2, 28, 28);
+    auto& addParent = pinned ? static_cast<juce::Component&> (*this) : rackContent;
+
+    if (addButton.getParentComponent() != &addParent)
+        addParent.addAndMakeVisible (addButton);
+
+    addButton.setVisible (true);
+
+    rackCanvas->followingComponent = pinned ? nullptr : &addButton;
+    const int addY = top + (cardHeight - addSize) / 2;
+    addButton.setBounds (pinned ? juce::Rectangle<int> (rack.getRight() + addMargin / 2, rack.getY() + addY, addSize, addSize)
+                                : juce::Rectangle<int> (x, addY, addSize, addSize));
     rackCanvas->repaint();
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/transport/TransportComponent.h"
 
+#include "ui/transport/SilentPlayback.h"
 #include "ui/transport/TransportColours.h"
 
 namespace
@@ -178,7 +179,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     setupLabel (totalTimeLabel, "/ 0:00", juce::Font (12.5f), juce::Justification::centredLeft, { 0, 1, 0, 2 });
     totalTimeLabel.setColour (juce::Label::textColourId, juce::Colour (neutral));
 
-    statusLabel.setFont (juce::Font (11.5f));
+    statusLabel.setFont (juce::Font (11.0f));
     statusLabel.setJustificationType (juce::Justification::centredLeft);
     statusLabel.setMinimumHorizontalScale (1.0f);
     setStatusMessage ("Ready", juce::Colour (neutral));
@@ -256,7 +257,11 @@ void TransportComponent::play()
     isPlaying = true;
     updateRecordState();
 
-    if (!engine.isMidiRecordMode() && !engine.isRecordingAudio())
+    if (playbackIsSilent (engine))
+    {
+        setStatusMessage (silentPlaybackText(), Palette::colour (Palette::warning));
+    }
+    else if (!engine.isMidiRecordMode() && !engine.isRecordingAudio())
     {
         const bool audio = engine.isAudioFileLoaded();
         const bool midiOnly = !audio && engine.isMidiSequenceLoaded();
@@ -401,9 +406,11 @@ void TransportComponent::resized()
     int rest = inner - w1;
     const int sliderWidth = w < 950 ? 78 : 88;
     const int fixedWidth = sliderWidth + 112;
-    const int room = rest - fixedWidth - 256;
+    // The time and position column gives up some width so that a status text fits in two lines.
+    const int room = rest - fixedWidth - (w < 1300 ? 200 : 256);
     const bool statusShown = room >= 60;
-    const int statusWidth = juce::jmin (room, 210);
+    const int statusWidth = juce::jmin (room, 240);
+    const int statusHeight = juce::jlimit (22, 28, avail);
     const int w2 = juce::jmin (rest, fixedWidth + (statusShown ? statusWidth + 6 : 0));
     rest -= w2;
     statusLabel.setVisible (statusShown);
@@ -419,7 +426,7 @@ void TransportComponent::resized()
     if (statusShown)
     {
         tempo.items.add (gap (6));
-        tempo.items.add (fixed (statusLabel, (float) statusWidth, 22));
+        tempo.items.add (fixed (statusLabel, (float) statusWidth, (float) statusHeight));
     }
 
     tempo.performLayout (juce::Rectangle<int> (pad + w1 + rest, smallY, w2, 22));

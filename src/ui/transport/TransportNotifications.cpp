@@ -1,5 +1,6 @@
 #include "ui/transport/TransportComponent.h"
 
+#include "ui/transport/SilentPlayback.h"
 #include "ui/transport/TransportColours.h"
 
 #include <cmath>
@@ -240,6 +241,8 @@ void TransportComponent::timerCallback()
         else if (midiMode)
             setStatusMessage ("REC MIDI / Pads - live take active (press Stop or Rec to finish)",
                               juce::Colour (TransportColours::arming));
+        else if (playbackIsSilent (engine))
+            setStatusMessage (silentPlaybackText(), Palette::colour (Palette::warning));
         else
             setStatusMessage (juce::String (audioLoaded  ? "Playing loaded audio file/reference: "
                                             : midiLoaded ? "Playing dry/unmastered MIDI preview (no live FX/mastering): "

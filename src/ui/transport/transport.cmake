@@ -1,4 +1,5 @@
 orvane_sources(
+    SilentPlayback.cpp
     TransportComponent.cpp
     TransportCountIn.cpp
     TransportDisplays.cpp

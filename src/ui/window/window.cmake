@@ -1,4 +1,5 @@
 orvane_sources(
     DarkTitleBar.cpp
+    DisplayFocus.cpp
     DragHandle.cpp
     NotAvailableYet.cpp)

@@ -368,6 +368,7 @@ private:
 
     // Piano roll
     void noteHovered (int note, int velocity, int trackIndex) override;
+    void activeTrackChanged (int trackIndex) override;
     void padDeckToggled (bool visible) override;
 
     // Pad deck

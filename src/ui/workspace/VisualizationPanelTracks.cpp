@@ -540,6 +540,47 @@ void VisualizationPanel::clipOpenRequested (int trackIndex, double startBeat, do
 {
     trackOpenRequested (trackIndex);
 
-    if (pianoRoll != nullptr && !appState.getProjectState().isAudioTrackIndex (trackIndex))
+    if (pianoRoll != nullptr && ! appState.getProjectState().isAudioTrackIndex (trackIndex))
         pianoRoll->zoomToBeatRange (startBeat, endBeat);
+}
+
+void VisualizationPanel::activeTrackChanged (int trackIndex)
+{
+    if (trackIndex != selectedTrack)
+    {
+        stopSynthPreview();
+
+        if (stemAudition.active && stemAudition.trackIndex != trackIndex)
+            stopStemAudition();
+    }
+
+    if (trackIndex < 0)
+    {
+        refreshSelectedTrackPanels();
+        bindPadDeckToTrack();
+        return;
+    }
+
+    selectedTrack = trackIndex;
+
+    if (appState.getProjectState().isAudioTrackIndex (trackIndex))
+    {
+        refreshSelectedTrackPanels();
+        statusLabel.setText ("Audio / Stem Inspector", juce::dontSendNotification);
+        return;
+    }
+
+    refreshSelectedTrackPanels();
+    loadDefaultVoiceValues (trackIndex);
+    pushDefaultSynthToSlot (trackIndex);
+    updatePianoRollLanes();
+    bindPadDeckToTrack();
+
+    // While the pad deck records, the track picked in the roll is the one recorded into.
+    if (! recordTargetSyncing && (padDeck->isRecordOn() || padDeck->isOverdubOn()))
+    {
+        const bool oldGuard = std::exchange (recordTargetSyncing, true);
+        arrangement->setRecordTargetTrack (trackIndex, padDeck->isRecordOn(), padDeck->isOverdubOn() && ! padDeck->isRecordOn());
+        recordTargetSyncing = oldGuard;
+    }
 }

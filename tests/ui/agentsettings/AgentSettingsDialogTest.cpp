@@ -43,9 +43,12 @@ TEST (AgentSettingsDialog, OpensAsOneTitledWindowWithItsFiveTabs)
     EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
     EXPECT_NE (dialog.getContent().getProvidersTab(), nullptr);
 
-    // Pages not built here say so rather than look live.
+    // Every tab holds its page and the providers page its three cards.
     for (int i = 1; i < AgentSettingsContent::numTabs; ++i)
-        EXPECT_EQ (dialog.getContent().getTabPage (i), nullptr);
+        EXPECT_NE (dialog.getContent().getTabPage (i), nullptr) << i;
+    EXPECT_NE (dialog.getContent().getProvidersTab()->getNeuralStemsCard(), nullptr);
+    EXPECT_NE (dialog.getContent().getProvidersTab()->getModelStorageCard(), nullptr);
+    EXPECT_NE (dialog.getContent().getProvidersTab()->getRsiCard(), nullptr);
 
     // Escape closes through the same road as the close button.
     int closes = 0;

@@ -66,6 +66,9 @@ protected:
     {
         dialog.toFront (true);
         runUntil ([this] { return dialog.getPeer() != nullptr && dialog.getPeer()->isFocused(); }, 5000);
+        // The display's focus-in reaches the window a little later and would take the keyboard focus
+        // back to the window after the click: wait until it has come.
+        runUntil ([this] { return dialog.hasKeyboardFocus (true); }, 5000);
         testsupport::pumpMessages (100);
         UserInput::click (editor);
         ASSERT_TRUE (runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000));

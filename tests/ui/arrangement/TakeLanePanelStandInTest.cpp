@@ -108,7 +108,15 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     auto& second = *lane->getItems()[1];
     testsupport::UserInput::click (second, { second.getAuditionButton().getRight() + 20, second.getHeight() / 2 });
     EXPECT_TRUE (second.isActiveTake());
-    EXPECT_TRUE (panel->getStatusPill().getText().startsWith ("Comp: ")) << panel->getStatusPill().getText();
+    // The comp is told to the backend, whose answer the pill then shows.
+    EXPECT_TRUE (runUntil ([&]
+                           {
+                               return panel->getStatusPill().getText()
+                                      == "Current comp selection confirmed: " + lane->getTrackName() + " / "
+                                             + second.getTakeId();
+                           },
+                           10000))
+        << panel->getStatusPill().getText();
 
     // The project holds the second take's notes, the live mix plays, and the engine has them.
     const auto notesAfter = trackNotes (project, trackIndex);
@@ -124,6 +132,16 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_EQ (trackNotes (project, trackIndex), notesBefore);
     EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) == playedBefore; }, 5000));
+
+    // The backend renders the comp to the chosen file, which becomes the mastered reference.
+    window->compMasterFileChosen (temp.getChildFile ("output").getChildFile ("comp_master"));
+    EXPECT_TRUE (window->isCompRenderPending());
+    EXPECT_EQ (window->getStatusText(), "Rendering mastered comp WAV: comp_master.wav...");
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Mastered comp WAV ready: comp_master.wav"; }, 30000))
+        << window->getStatusText() << "\n" << backend.getLog();
+    EXPECT_FALSE (window->isCompRenderPending());
+    EXPECT_TRUE (engine.isAudioFileLoaded());
+    EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), temp.getChildFile ("output").getChildFile ("comp_master.wav"));
 
     window.reset();
     testsupport::pumpMessages (20);
@@ -199,8 +217,8 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
     };
 
     const std::tuple<int, int, juce::String> refused[] = {
-        { 1, 1, "No track in the project for Ghost." },
-        { 0, 1, "Comp failed: " + trackName.toLowerCase().replace (" ", "_") + "_take_2 could not be applied to " + trackName + "." },
+        { 1, 1, "Selected take for comp: Ghost -> Take 2" },
+        { 0, 1, "Selected take for comp: " + trackName + " -> Take 2" },
     };
 
     for (const auto& [lane, take, status] : refused)
@@ -208,7 +226,8 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
         SCOPED_TRACE (status);
         clickTake (lane, take);
         EXPECT_EQ (panel->getStatusPill().getText(), status);
-        EXPECT_EQ (panel->getStatusPill().getColour().getARGB(), 0xfff44336);
+        EXPECT_EQ (panel->getStatusPill().getColour().getARGB(), 0xffffc107);
+        EXPECT_EQ (window->getStatusText(), status);
         EXPECT_EQ (project.getUndoManager().getUndoDescription(), undoBefore);
         EXPECT_EQ (trackNotes (project, 0), notesBefore);
         EXPECT_FALSE (engine.isMidiSequenceMode());
@@ -228,15 +247,12 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
                                 "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
                                     + "_refused_then_comped");
 
-    // What the window cannot do yet it says so, in place of the panel's "Exporting..." text.
-    const std::pair<int, const char*> notYet[] = { { 1, "Rendering the comp through the backend is not available yet." },
-                                                   { 3, "Exporting the comped MIDI is not available yet." } };
+    EXPECT_EQ (panel->getStatusPill().getText(), "Live Mix comp updated: " + trackName + " -> Take 3");
 
-    for (const auto& [item, status] : notYet)
-    {
-        panel->handleSaveCompMenuResult (item);
-        EXPECT_EQ (panel->getStatusPill().getText(), status);
-    }
+    // Without the backend the mastered comp export says what it needs, opens no chooser and sends nothing.
+    panel->handleSaveCompMenuResult (1);
+    EXPECT_EQ (panel->getStatusPill().getText(), "Backend unavailable: Export Master WAV needs the server connection.");
+    EXPECT_FALSE (window->isCompRenderPending());
 
     // Its X folds the drawer away.
     testsupport::UserInput::click (panel->getCloseButton());

@@ -67,6 +67,31 @@ TEST_F (TrackHeaderInstrumentPickerTest, GeneralMidiItemChoosesFromTheTrack)
     }
 }
 
+TEST_F (TrackHeaderInstrumentPickerTest, ADrumTrackShowsTheKitOfItsProgram)
+{
+    auto& header = makeHeader (false);
+    auto track = tracks.back();
+    track.setProperty (IDs::midiInstrumentName, "Acoustic Grand Piano", nullptr);
+
+    struct Case
+    {
+        int channel, program;
+        juce::String id, expected;
+    };
+
+    for (const auto& c : { Case { 9, 0, "gm_program:0", "Standard Kit (GM)" }, Case { 9, 25, "gm_program:25", "Analog Kit (GM)" },
+                           Case { 9, 33, "midi:drums", "Jazz Kit (GM)" }, Case { 9, 127, "gm_program:127", "SFX Kit (GM)" },
+                           Case { 2, 0, "gm_program:0", "Acoustic Grand Piano (GM)" } })
+    {
+        SCOPED_TRACE (c.expected);
+        track.setProperty (IDs::midiChannel, c.channel, nullptr);
+        track.setProperty (IDs::midiProgram, c.program, nullptr);
+        track.setProperty (IDs::instrumentId, c.id, nullptr);
+        EXPECT_EQ (header.getInstrumentDisplayText(), c.expected);
+        EXPECT_EQ (header.instrumentCombo.getText(), c.expected);
+    }
+}
+
 TEST_F (TrackHeaderInstrumentPickerTest, SavedKitAndSoundFontChoices)
 {
     testsupport::TempFolder folder;

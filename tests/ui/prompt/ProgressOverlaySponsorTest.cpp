@@ -13,10 +13,10 @@ TEST_F (ProgressOverlayTest, WithoutAFeedAddressOnlyHouseCardsShowAndEachStartMo
 {
     start();
     ASSERT_TRUE (overlay->hasVisibleSponsorCard());
-    EXPECT_EQ (currentCardId(), "house_plugin_boutique");
+    EXPECT_EQ (currentCardId(), "house_producer_agent");
     EXPECT_EQ (overlay->getSponsorCards().size(), 6u);
     EXPECT_EQ (overlay->getPanelBounds(), juce::Rectangle<int> (300, 120, 500, 460));
-    EXPECT_EQ (overlay->getExploreButton().getButtonText(), "Browse Plugins ->");
+    EXPECT_EQ (overlay->getExploreButton().getButtonText(), "Try the Agent ->");
     EXPECT_TRUE (overlay->getNextCardButton().isVisible());
     EXPECT_TRUE (overlay->getHideSponsorsButton().isVisible());
     EXPECT_EQ (overlay->sponsorCounterText(), "1/6 - 30s");
@@ -24,7 +24,7 @@ TEST_F (ProgressOverlayTest, WithoutAFeedAddressOnlyHouseCardsShowAndEachStartMo
 
     appState.markGenerationCompleted ({});
     start();
-    EXPECT_EQ (currentCardId(), "house_splice");
+    EXPECT_EQ (currentCardId(), "house_piano_roll");
     pumpMessages (100);
     EXPECT_TRUE (transport->getRequests().isEmpty());
 }
@@ -203,8 +203,8 @@ TEST_F (ProgressOverlayTest, ThePointerOnTheCardPausesTheRotationButNotTheViewTi
     testsupport::writeSnapshot (*overlay, "ProgressOverlay_card_hovered_1100x700");
 
     advance (40000);
-    EXPECT_EQ (currentCardId(), "house_plugin_boutique");
-    EXPECT_TRUE (recorder.events.contains ("viewed house_plugin_boutique Plugin Boutique "));
+    EXPECT_EQ (currentCardId(), "house_producer_agent");
+    EXPECT_TRUE (recorder.events.contains ("viewed house_producer_agent Orvane "));
 
     // Over the card's own button the pointer is still on the card.
     UserInput::moveTo (overlay->getNextCardButton(), { 5, 5 });
@@ -250,7 +250,7 @@ TEST_F (ProgressOverlayTest, AClickOnTheCardOpensItsLinkAndSendsTheRunToTheBackg
 
     // The card's next button moves on and opens nothing.
     UserInput::click (overlay->getNextCardButton());
-    EXPECT_EQ (currentCardId(), "house_splice");
+    EXPECT_EQ (currentCardId(), "house_piano_roll");
     EXPECT_TRUE (recorder.events.isEmpty());
 
     // An unsafe link is never handed on.
@@ -260,18 +260,18 @@ TEST_F (ProgressOverlayTest, AClickOnTheCardOpensItsLinkAndSendsTheRunToTheBackg
     const auto body = cardArea().getCentre().translated (0, 10);
     UserInput::click (*overlay, body);
     EXPECT_EQ (recorder.events,
-               juce::StringArray ("link " + overlay->getSponsorCards()[1].click_url + " house_splice Splice", "background"));
+               juce::StringArray ("link " + overlay->getSponsorCards()[1].click_url + " house_piano_roll Orvane", "background"));
     EXPECT_FALSE (overlay->isVisible());
     EXPECT_TRUE (overlay->isInBackground());
     EXPECT_EQ (overlay->getState(), State::background);
-    EXPECT_EQ (card.id, "house_plugin_boutique");
+    EXPECT_EQ (card.id, "house_producer_agent");
 
     // Back from the background the Explore button does the same.
     overlay->restoreFromBackground();
     recorder.events.clear();
     UserInput::click (overlay->getExploreButton());
     EXPECT_EQ (recorder.events.size(), 2);
-    EXPECT_TRUE (recorder.events[0].startsWith ("link https://splice.com/"));
+    EXPECT_TRUE (recorder.events[0].startsWith ("link https://orvane.example/features/piano-roll"));
 }
 
 TEST_F (ProgressOverlayTest, ACompletionWithThePointerOnTheCardShowsSongReadyUntilItLeavesOnItsOwnDisplay)
@@ -328,6 +328,6 @@ TEST_F (ProgressOverlayTest, OnAVeryLowWindowTheCardIsNotDrawnButStillCounts)
     EXPECT_TRUE (overlay->hasVisibleSponsorCard());
     EXPECT_TRUE (cardArea().isEmpty());
     advance (1000);
-    EXPECT_EQ (appState.getSponsorImpressionsToday ("house_plugin_boutique"), 1);
+    EXPECT_EQ (appState.getSponsorImpressionsToday ("house_producer_agent"), 1);
     testsupport::writeSnapshot (*overlay, "ProgressOverlay_card_low_window_900x230");
 }

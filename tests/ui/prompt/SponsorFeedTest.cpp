@@ -238,12 +238,12 @@ TEST (SponsorFeedTest, NetworkDisclosureAndClickHostFollowTheirFixedWordings)
         EXPECT_EQ (sponsorClickHost (in), expected) << in;
 }
 
-TEST (SponsorFeedTest, TheHouseCardsAreSixSafeCardsTaggedWithTheirIds)
+TEST (SponsorFeedTest, TheHouseCardsAreSixSafeCardsOfTheApplicationsOwnFeatures)
 {
     const auto cards = buildHouseSponsorCards();
     ASSERT_EQ (cards.size(), 6u);
-    EXPECT_EQ (cards.front().id, "house_plugin_boutique");
-    EXPECT_EQ (cards.back().id, "house_landr");
+    EXPECT_EQ (cards.front().id, "house_producer_agent");
+    EXPECT_EQ (cards.back().id, "house_mix_export");
 
     for (const auto& card : cards)
     {
@@ -255,5 +255,8 @@ TEST (SponsorFeedTest, TheHouseCardsAreSixSafeCardsTaggedWithTheirIds)
         EXPECT_EQ (card.max_impressions_per_day, 24);
         EXPECT_FALSE (card.headline.isEmpty());
         EXPECT_TRUE (card.cta_label.endsWith ("->"));
+        // Each card speaks for this application, and its page is on a name reserved for examples.
+        EXPECT_EQ (card.sponsor_name, "Orvane");
+        EXPECT_TRUE (sponsorClickHost (card.click_url).endsWith (".example")) << card.click_url;
     }
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+/**
+    Background instrument loads, one per track at a time. A request for a track whose load still
+    runs waits, replacing any request that waited before it; when the running load ends its
+    completion is dropped in favour of the waiting request, which then starts. So the last choice
+    is what the track ends with. Jobs run on threads of their own; completions run on the message
+    thread, and never after this object is gone. The destructor waits for running jobs, since they
+    use the engine, which outlives the window. Message thread, except the jobs.
+*/
+class TrackInstrumentLoads
+{
+public:
+    /** Runs on a worker; gives whether the load worked. */
+    using Job = std::function<bool()>;
+    /** Runs on the message thread with the job's outcome. */
+    using Done = std::function<void (bool ok)>;
+
+    TrackInstrumentLoads() = default;
+    ~TrackInstrumentLoads();
+
+    void start (int trackIndex, Job job, Done done);
+    bool isBusy (int trackIndex) const;
+    int getRunningCount() const noexcept { return shared->running.load(); }
+
+private:
+    struct Request
+    {
+        Job job;
+        Done done;
+    };
+
+    struct Shared
+    {
+        std::atomic<bool> alive { true };
+        std::atomic<int> running { 0 };
+        juce::WaitableEvent idle { true };
+    };
+
+    void launch (int trackIndex, Request request);
+    void finished (int trackIndex, bool ok, const Done& done);
+
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::map<int, bool> busy;
+    std::map<int, Request> waiting;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TrackInstrumentLoads)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackInstrumentLoads)
+};

@@ -1,0 +1,15 @@
+#include "ui/transport/SilentPlayback.h"
+
+#include "engine/AudioEngine.h"
+
+bool playbackIsSilent (hxv::AudioEngine& engine)
+{
+    // An engine never started on a device is pulled by whoever prepared it (a render, a test).
+    if (! engine.hasNoOutputDevice())
+        return false;
+
+    const auto* devices = engine.getDeviceManager();
+    return devices == nullptr || devices->getCurrentAudioDevice() == nullptr;
+}
+
+juce::String silentPlaybackText() { return "No audio device - nothing can be heard"; }

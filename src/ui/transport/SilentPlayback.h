@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace hxv
+{
+class AudioEngine;
+}
+
+/** Without an open output device the transport runs over nothing: no sound and a clock that never
+    moves, so "Playing" would mislead. */
+bool playbackIsSilent (hxv::AudioEngine& engine);
+
+/** What Play says instead while there is no output device. */
+juce::String silentPlaybackText();

@@ -1,0 +1,284 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "backend/PosixProcess.h"
+#include "engine/SyntheticAudioDevice.h"
+#include "main/generation/GenerationFixtures.h"
+#include "support/HarmobackProcess.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/inspectors/TrackDeviceStrip.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+/** What a label draws of its text, by the rules its look-and-feel draws with: the text without
+    its spaces when all of it fits, else something shorter or with an ellipsis. */
+juce::String drawnText (juce::Label& label)
+{
+    const auto area = label.getLookAndFeel().getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, label.getText(), (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                          (float) area.getHeight(), label.getJustificationType(), lines,
+                          label.getMinimumHorizontalScale());
+
+    juce::String drawn;
+
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (! glyphs.getGlyph (i).isWhitespace())
+            drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+    return drawn;
+}
+
+bool drawsWhole (juce::Label& label)
+{
+    return label.isShowing() && drawnText (label) == label.getText().removeCharacters (" \t\n");
+}
+
+juce::Label* valueBoxOf (juce::Slider& knob)
+{
+    for (auto* child : knob.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+
+    return nullptr;
+}
+
+/** The window with the application's look, offline, on a headless engine. */
+struct OfflineWindow
+{
+    explicit OfflineWindow (juce::Point<int> size)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        enginetest::prepareHeadless (engine);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (size.x, size.y);
+        UserInput::showOnDesktop (*window);
+        testsupport::pumpMessages (200);
+    }
+
+    ~OfflineWindow()
+    {
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    juce::LookAndFeel_V4 look;
+    testsupport::TempFolder temp;
+    AppState appState{ temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+} // namespace
+
+TEST (MainComponentFirstLook, TheInspectorsValuesTheAddButtonAndTheTopStatusFitAtBothSizes)
+{
+    for (const auto size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
+    {
+        SCOPED_TRACE (size.toString().toStdString());
+        OfflineWindow fixture (size);
+        auto& window = *fixture.window;
+        const auto name = "MainComponent_first_look_" + juce::String (size.x) + "x" + juce::String (size.y);
+
+        auto* inspector = window.getWorkspace()->getSynthInspector();
+        ASSERT_NE (inspector, nullptr);
+        ASSERT_TRUE (runUntil ([&] { return inspector->getBasicKnob (0).isShowing(); }));
+
+        for (int i = 0; i < 7; ++i)
+        {
+            auto& knob = inspector->getBasicKnob (i);
+            auto* box = valueBoxOf (knob);
+            ASSERT_NE (box, nullptr);
+            EXPECT_TRUE (drawsWhole (*box)) << knob.getName() << ": " << drawnText (*box) << " of " << box->getText();
+            EXPECT_TRUE (inspector->getLocalBounds().contains (knob.getBounds())) << knob.getName();
+            EXPECT_FALSE (knob.getBounds().intersects (inspector->getWaveformChoice().getBounds())) << knob.getName();
+        }
+
+        // The strip's add button is wholly inside the window, and a click on it opens its menu.
+        auto* strip = window.getWorkspace()->getDeviceStrip();
+        ASSERT_NE (strip, nullptr);
+        auto& add = strip->getAddButton();
+        ASSERT_TRUE (add.isShowing());
+        const auto addInWindow = window.getLocalArea (&add, add.getLocalBounds());
+        EXPECT_TRUE (window.getLocalBounds().contains (addInWindow)) << addInWindow.toString();
+        EXPECT_TRUE (window.getLocalArea (strip, strip->getLocalBounds()).contains (addInWindow)) << addInWindow.toString();
+        EXPECT_TRUE (window.getComponentAt (addInWindow.getCentre()) == &add);
+
+        // Every status the transport shows fits in its place at the top right.
+        auto& status = window.getTransportBar()->statusLabel;
+        testsupport::writeSnapshot (window, name);
+
+        for (const auto* text : { "No audio device - playback is silent",
+                                  "No audio device - nothing can be heard",
+                                  "No audio or MIDI loaded - generate or load a file first",
+                                  "Recording Audio Track(s)... press Stop or Rec to finish",
+                                  "ARMED (MIDI / Pads) - press Play or Rec, or play keys/pads",
+                                  "Overdub ON: layering new hits over existing track notes" })
+        {
+            window.getTransportBar()->setStatusMessage (text, juce::Colours::white);
+            EXPECT_TRUE (drawsWhole (status)) << text << " drawn as " << drawnText (status);
+        }
+
+        window.getTransportBar()->setStatusMessage ("No audio or MIDI loaded - generate or load a file first",
+                                                    juce::Colours::white);
+        testsupport::writeSnapshot (window, name + "_long_status");
+    }
+}
+
+TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnItsOwnDisplay)
+{
+    struct Case
+    {
+        testsupport::SyntheticAudioDeviceType::Devices devices;
+        bool silent;
+    };
+
+    for (const auto& c : { Case { testsupport::SyntheticAudioDeviceType::Devices::none, true },
+                           Case { testsupport::SyntheticAudioDeviceType::Devices::working, false } })
+    {
+        SCOPED_TRACE (c.silent ? "no device" : "a working device");
+        testsupport::TempFolder temp;
+        testsupport::SyntheticDeviceProbe probe;
+        AppState appState (temp.getChildFile ("settings.xml"));
+        hxv::AudioEngine engine ([&probe, devices = c.devices] (juce::AudioDeviceManager& manager)
+                                 { manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (devices, probe)); });
+        EXPECT_EQ (engine.initialise().isEmpty(), ! c.silent);
+
+        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window.setSize (1100, 700);
+        UserInput::showOnDesktop (window);
+        window.getTransportBar()->handleOpenDialogResult (
+            testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 8, 120.0));
+        testsupport::pumpMessages (100);
+        auto* bar = window.getTransportBar();
+        UserInput::click (bar->playButton);
+        const juce::String silentText ("No audio device - nothing can be heard");
+
+        if (c.silent)
+        {
+            ASSERT_TRUE (runUntil ([&] { return bar->getStatusText() == silentText; })) << bar->getStatusText();
+        }
+        else
+        {
+            ASSERT_TRUE (runUntil ([&] { return engine.isTransportRunning(); }));
+            testsupport::pumpMessages (150);
+            EXPECT_TRUE (bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview")) << bar->getStatusText();
+        }
+
+        testsupport::writeSnapshot (window, juce::String ("MainComponent_play_") + (c.silent ? "silent" : "device"));
+
+        // Space plays with the same honesty.
+        window.grabKeyboardFocus();
+
+        if (! c.silent)
+            UserInput::press (window, juce::KeyPress (juce::KeyPress::spaceKey));
+
+        UserInput::press (window, juce::KeyPress (juce::KeyPress::spaceKey));
+        EXPECT_EQ (window.getStatusText() == silentText, c.silent) << window.getStatusText();
+        EXPECT_EQ (window.getStatusText().startsWith ("Playing"), ! c.silent) << window.getStatusText();
+        engine.stop();
+        engine.shutdown();
+    }
+}
+
+TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)
+{
+    // The conversation is mirrored into the home's threads file, which later windows would read.
+    testsupport::TempFolder home;
+    testsupport::ScopedHome scopedHome (home.getFolder());
+    OfflineWindow fixture ({ 1100, 700 });
+    auto& window = *fixture.window;
+    auto* panel = window.getPromptPanel();
+    ASSERT_EQ (panel->getWorkspaceMode(), 0);
+
+    // Chat: Return sends the composer's words to the agent, and the hint says so. The keys go to
+    // the components themselves, so no other window on this display can take them.
+    auto& composer = panel->getComposerEditor();
+    composer.setText ("warmer pads in the chorus", juce::sendNotification);
+    const int cardsBefore = panel->getNumChatCards();
+    EXPECT_TRUE (composer.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (runUntil ([&] { return panel->getNumChatCards() > cardsBefore; }));
+    EXPECT_TRUE (composer.getText().isEmpty());
+    EXPECT_FALSE (fixture.appState.isGenerating());
+    testsupport::writeSnapshot (window, "MainComponent_composer_return_chat");
+
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('g')));
+    EXPECT_EQ (window.getStatusText(), "Press Enter in prompt to ask the Producer Agent");
+
+    // Builder: the hint names generating, and Return asks for a generation (offline: the wait
+    // for the server), not the agent.
+    panel->setWorkspaceMode (1);
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('g')));
+    EXPECT_EQ (window.getStatusText(), "Press Enter in prompt to generate");
+
+    composer.setText ("lofi 85 bpm", juce::sendNotification);
+    const int cardsInBuilder = panel->getNumChatCards();
+    composer.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (panel->getNumChatCards(), cardsInBuilder);
+    EXPECT_TRUE (window.getStatusText().contains ("Generate")) << window.getStatusText();
+}
+
+TEST (MainComponentFirstLook, WithoutItsBackendTheWindowNamesACommandThatStartsItFromAnyFolder)
+{
+    testsupport::TempFolder temp;
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+
+    // The application's folder (a copy of the layout, so its logs stay out of the source tree)
+    // holds the backend script, but no interpreter is found to start it.
+    const auto appFolder = temp.getChildFile ("app folder");
+    appFolder.createDirectory();
+    const auto root = testsupport::HarmobackProcess::repositoryRoot();
+    ASSERT_TRUE (root.getChildFile ("main.py").copyFileTo (appFolder.getChildFile ("main.py")));
+    ASSERT_TRUE (testsupport::HarmobackProcess::copyPackageInto (appFolder));
+
+    auto settings = testsupport::offlineBackend (temp.getFolder());
+    settings.launcher.executableFolder = appFolder;
+    MainComponent window (appState, engine, settings);
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+
+    const auto script = appFolder.getChildFile ("main.py").getFullPathName();
+    const auto command = "python3 '" + script + "' --server --port " + juce::String (settings.sendPort) + " --reply-port "
+                         + juce::String (settings.receivePort);
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Server not found"); }, 20000))
+        << window.getStatusText();
+    EXPECT_EQ (window.getStatusText(), "Server not found - start manually with: " + command);
+    EXPECT_TRUE (window.getBackendStatusText().endsWith ("Server Offline - Start with: " + command))
+        << window.getBackendStatusText();
+    testsupport::writeSnapshot (window, "MainComponent_backend_hint_1100x700");
+
+    // The hint, run from another folder as the user would paste it, starts the backend on the
+    // window's ports.
+    const auto home = temp.getChildFile ("home");
+    home.createDirectory();
+    const auto log = temp.getChildFile ("hinted.log");
+    const auto line = "exec " + command + " --http-port " + juce::String (testsupport::freeTcpPort())
+                      + " --web-port 0 --home '" + home.getFullPathName() + "'";
+    int errorNumber = 0;
+    auto hinted = PosixProcess::start ({ "/bin/sh", { "-c", line }, juce::File ("/"), log }, errorNumber);
+    ASSERT_NE (hinted, nullptr) << errorNumber;
+
+    const auto listening = "listening on udp 127.0.0.1:" + juce::String (settings.sendPort) + ", replies to 127.0.0.1:"
+                           + juce::String (settings.receivePort);
+    runUntil ([&] { return log.loadFileAsString().contains (listening) || ! hinted->isRunning(); }, 30000);
+    const auto output = log.loadFileAsString();
+    hinted->terminateGroup (2000, 2000);
+    EXPECT_TRUE (output.contains (listening)) << output;
+    EXPECT_NE (window.getStatusText(), "Server ready");
+}

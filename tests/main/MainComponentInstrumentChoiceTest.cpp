@@ -1,0 +1,391 @@
+#include "main/MainComponent.h"
+
+#include "../instruments/SampleFiles.h"
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/generation/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "support/Sf2Builder.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+namespace IDs = Project::IDs;
+using testsupport::UserInput;
+
+constexpr int padTrackItem = 3;
+constexpr int generalMidiItem = 1000003;
+constexpr int analogPresetItem = 1001000;
+constexpr int vst3Item = 1002000;
+constexpr int loadSoundFontItem = 1000000;
+
+/** The real window on the display with three MIDI tracks, their headers driven as a user picks. */
+class MainComponentInstrumentChoiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        enginetest::prepareHeadless (engine);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        project().newProject();
+        for (const auto* name : { "Keys", "Bass", "Drums" })
+            project().addMidiTrack (name, {}, false);
+        project().getOrCreateTrack (0).setProperty (IDs::midiInstrumentName, "Piano", nullptr);
+        project().getUndoManager().clearUndoHistory();
+        UserInput::showOnDesktop (*window);
+        testsupport::pumpMessages (50);
+    }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+
+    UI::TrackHeaderComponent& header (int track)
+    {
+        return *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (track);
+    }
+
+    void pick (int track, int item) { header (track).handleCatalogMenuResult (item, header (track).instrumentCatalog); }
+
+    int slotOf (int track) { return getTrackMidiChannel (project(), track); }
+
+    juce::ValueTree instrumentEntry (int track)
+    {
+        for (const auto& entry : project().getTree().getChildWithName (IDs::INSTRUMENTS))
+            if ((int) entry.getProperty (IDs::index, -1) == track)
+                return entry;
+        return {};
+    }
+
+    /** Makes the master reference the playing source: a rendered file over a loaded MIDI sequence. */
+    void playMasterReference()
+    {
+        const auto wav = instrumenttest::writeConstantWav (temp.getChildFile ("master.wav"), { 0.1f }, 48000);
+        juce::MidiMessageSequence notes;
+        notes.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0.0);
+        notes.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (notes);
+        engine.setMidiFile (midi);
+        ASSERT_TRUE (engine.loadAudioFile (wav));
+        engine.setMidiSequenceMode (false);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+
+TEST_F (MainComponentInstrumentChoiceTest, HeaderChoicesLoadTheSlotAndReportByKind)
+{
+    header (1).setVst3Instruments ({ { "vst3:not_installed", "Gone Synth" } });
+
+    struct Case
+    {
+        int track, item;
+        juce::String status;
+        juce::String slotId; // empty: not checked
+    };
+    const Case cases[] = {
+        { 2, padTrackItem, "Set Track 3 to Sample Pad Track", "mpc_pads" },
+        { 0, generalMidiItem, "Restored GM instrument: Piano on Track 1", {} },
+        { 1, generalMidiItem, "Restored GM instrument on Track 2", {} },
+        { 1, vst3Item, "Failed to load VST3 plugin: vst3:not_installed", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        pick (c.track, c.item);
+        EXPECT_EQ (window->getStatusText(), c.status);
+        if (c.slotId.isNotEmpty())
+        {
+            EXPECT_EQ (engine.getTrackInstrumentId (slotOf (c.track)), c.slotId);
+        }
+    }
+
+    pick (0, analogPresetItem);
+    EXPECT_TRUE (window->getStatusText().startsWith ("Loaded Orvane Analog: ")) << window->getStatusText();
+    EXPECT_TRUE (window->getStatusText().endsWith (" on Track 1 (Live Mix)")) << window->getStatusText();
+    EXPECT_TRUE (engine.getTrackInstrumentId (slotOf (0)).startsWith ("analog:"));
+    testsupport::writeSnapshot (*window, "MainComponentInstrumentChoice_headers_1100x700");
+}
+
+TEST_F (MainComponentInstrumentChoiceTest, AChoiceWhileTheMasterReferencePlaysSwitchesToTheLiveMix)
+{
+    playMasterReference();
+    pick (0, generalMidiItem);
+    EXPECT_EQ (window->getStatusText(), "Restored GM instrument: Piano on Track 1 (Live Mix)");
+    EXPECT_TRUE (engine.isMidiSequenceMode()) << "the live mix plays now";
+
+    playMasterReference();
+    pick (2, padTrackItem);
+    EXPECT_EQ (window->getStatusText(), "Set Track 3 to Sample Pad Track") << "no suffix for a pad track";
+    EXPECT_TRUE (engine.isMidiSequenceMode());
+}
+
+TEST_F (MainComponentInstrumentChoiceTest, SlotsAreAddedUpToTheOneAskedForAndNoFurther)
+{
+    const int before = engine.getTrackSlotCount();
+    window->ensureTrackSlots (before + 2);
+    ASSERT_EQ (engine.getTrackSlotCount(), before + 3);
+    for (int i = before; i < before + 3; ++i)
+        EXPECT_EQ (engine.getTrackSlot (i)->getTrackName(), "Track " + juce::String (i + 1));
+
+    // A slot number from a damaged file adds nothing rather than exhausting memory.
+    window->ensureTrackSlots (2000000000);
+    EXPECT_EQ (engine.getTrackSlotCount(), before + 3);
+}
+
+TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThreadAndNameTheTrack)
+{
+    instrumenttest::writeConstantWav (temp.getChildFile ("Piano C4.wav"), { 0.4f }, 4410);
+    const auto sfz = temp.getChildFile ("Piano.sfz");
+    sfz.replaceWithText ("<region> sample=Piano C4.wav lokey=c4 hikey=c4\n");
+    const auto empty = temp.getChildFile ("Empty.sfz");
+    empty.replaceWithText ("// no regions here\n<control> default_path=./\n");
+
+    testsupport::Sf2Builder builder;
+    const int sample = builder.addSample (std::vector<int16_t> (2000, 8000), 44100, 60, 100, 1900);
+    builder.addInstrument ("Organ", { { testsupport::sf2Gen (53, sample) } });
+    builder.addPreset ("Organ", 0, 0, { { testsupport::sf2Gen (41, 0) } });
+    const auto sf2 = builder.writeTo (temp.getChildFile ("Organ.sf2"));
+
+    struct Case
+    {
+        juce::File file;
+        bool soundFont;
+        juce::String status;
+        bool loads;
+    };
+    const Case cases[] = { { empty, false, "Failed to load SFZ", false },
+                           { temp.getChildFile ("Broken.sf2").withFileExtension (".sf2"), true, "Failed to load SF2", false },
+                           { sfz, false, "Loaded: Piano.sfz (Live Mix)", true },
+                           { sf2, true, "Loaded: Organ.sf2 (Live Mix)", true } };
+    temp.getChildFile ("Broken.sf2").replaceWithText ("RIFF not a font");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto idBefore = project().getTrack (0)[IDs::instrumentId].toString();
+
+        if (c.soundFont)
+            window->sf2FileChosen (0, c.file);
+        else
+            window->sfzFileChosen (0, c.file);
+
+        EXPECT_EQ (window->getStatusText(), c.soundFont ? "Loading SF2..." : "Loading SFZ...");
+        ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == c.status; }, 30000))
+            << window->getStatusText();
+
+        const auto track = project().getTrack (0);
+        const auto id = (c.soundFont ? "sf2:" : "sfz:") + c.file.getFullPathName();
+        if (c.loads)
+        {
+            EXPECT_EQ (track[IDs::instrumentId].toString(), id);
+            EXPECT_EQ (engine.getTrackInstrumentId (slotOf (0)), id);
+            EXPECT_EQ (instrumentEntry (0)[IDs::name].toString(), c.file.getFileNameWithoutExtension());
+            EXPECT_EQ (instrumentEntry (0)[IDs::path].toString(), c.file.getFullPathName());
+            EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+        }
+        else
+        {
+            EXPECT_EQ (track[IDs::instrumentId].toString(), idBefore) << "a failed load leaves the project alone";
+        }
+    }
+}
+
+TEST_F (MainComponentInstrumentChoiceTest, TheLastChoiceWinsAndAReplacedProjectDropsALoad)
+{
+    instrumenttest::writeConstantWav (temp.getChildFile ("a.wav"), { 0.4f }, 44100);
+    const auto first = temp.getChildFile ("First.sfz"), second = temp.getChildFile ("Second.sfz");
+    first.replaceWithText ("<region> sample=a.wav\n");
+    second.replaceWithText ("<region> sample=a.wav lokey=0 hikey=127\n");
+
+    window->sfzFileChosen (1, first);
+    window->sfzFileChosen (1, second);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == "Loaded: Second.sfz (Live Mix)"; },
+                                        30000))
+        << window->getStatusText();
+    testsupport::pumpMessages (200);
+    EXPECT_EQ (project().getTrack (1)[IDs::instrumentId].toString(), "sfz:" + second.getFullPathName());
+    EXPECT_EQ (engine.getTrackInstrumentId (slotOf (1)), "sfz:" + second.getFullPathName());
+
+    // The tracks are replaced while a load runs: its completion changes nothing.
+    window->setStatusText ("Ready");
+    const auto before = project().getTrack (2)[IDs::instrumentId].toString();
+    window->sfzFileChosen (2, first);
+    window->noteTracksReplaced();
+    testsupport::pumpMessages (500);
+    EXPECT_EQ (window->getStatusText(), "Loading SFZ...");
+    EXPECT_EQ (project().getTrack (2)[IDs::instrumentId].toString(), before);
+}
+
+TEST_F (MainComponentInstrumentChoiceTest, TheSoundFontMenuItemOpensItsChooser)
+{
+    pick (0, loadSoundFontItem);
+    ASSERT_TRUE (testsupport::runUntil (
+        [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+        5000));
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    EXPECT_EQ (dialog->getName(), "Load SoundFont (SF2)");
+    testsupport::writeSnapshot (*dialog, "MainComponentInstrumentChoice_sf2_chooser");
+    dialog->exitModalState (0);
+    testsupport::pumpMessages (100);
+}
+
+//==============================================================================
+TEST_F (MainComponentInstrumentChoiceTest, ScanProgressAndAnEmptyScanReachTheStatusTheFileAndTheBackend)
+{
+    struct Case { juce::String name; float fraction; juce::String text; };
+    for (const auto& c : { Case { {}, 1.2f, "Scanning VST3 (100%)..." }, Case { "Synth", 0.5f, "Scanning VST3 (50%): Synth" },
+                           Case { {}, -0.3f, "Scanning VST3 (0%)..." } })
+    {
+        window->vst3ScanProgress (c.name, c.fraction);
+        EXPECT_EQ (window->getStatusText(), c.text);
+    }
+
+    // A stand-in for the backend's JSON-RPC port that keeps the one request it gets.
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    juce::String request;
+    std::thread server ([&listener, &request]
+                        {
+                            std::unique_ptr<juce::StreamingSocket> peer (listener.waitForNextConnection());
+                            if (peer == nullptr)
+                                return;
+                            juce::MemoryBlock received;
+                            char buffer[4096];
+                            for (int rounds = 0; rounds < 200; ++rounds)
+                            {
+                                if (peer->waitUntilReady (true, 100) != 1)
+                                    continue;
+                                const int n = peer->read (buffer, (int) sizeof (buffer), false);
+                                if (n <= 0)
+                                    break;
+                                received.append (buffer, (size_t) n);
+                                const auto text = received.toString();
+                                const int split = text.indexOf ("\r\n\r\n");
+                                const int length = text.fromFirstOccurrenceOf ("Content-Length:", false, true)
+                                                       .upToFirstOccurrenceOf ("\r\n", false, false).trim().getIntValue();
+                                if (split >= 0 && text.length() - split - 4 >= length)
+                                    break;
+                            }
+                            request = received.toString();
+                            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+                            peer->write (reply, (int) sizeof (reply) - 1);
+                        });
+
+    const auto pluginsFile = temp.getChildFile ("profile").getChildFile ("vst3_plugins.xml");
+    window->setCatalogTargets ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/jsonrpc", pluginsFile);
+    window->vst3ScanFinished (0);
+    EXPECT_EQ (window->getStatusText(), "VST3 scan complete: 0 instruments found");
+
+    ASSERT_TRUE (testsupport::runUntil ([&request] { return request.isNotEmpty(); }, 20000));
+    server.join();
+    EXPECT_TRUE (request.startsWith ("POST /jsonrpc ")) << request;
+    EXPECT_TRUE (request.containsIgnoreCase ("Content-Type: application/json")) << request;
+    const auto body = juce::JSON::parse (request.fromFirstOccurrenceOf ("\r\n\r\n", false, false));
+    EXPECT_EQ (body["method"].toString(), "catalog/register_vst3");
+    EXPECT_EQ (body["jsonrpc"].toString(), "2.0");
+    ASSERT_TRUE (body["params"]["plugins"].isArray());
+    EXPECT_EQ (body["params"]["plugins"].size(), 0);
+
+    ASSERT_TRUE (pluginsFile.existsAsFile());
+    const auto xml = pluginsFile.loadFileAsString();
+    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << xml;
+    EXPECT_FALSE (xml.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+}
+
+TEST_F (MainComponentInstrumentChoiceTest, AutomaticChoicesFollowTheCatalogueRules)
+{
+    auto keys = project().getOrCreateTrack (0);
+    auto bass = project().getOrCreateTrack (1);
+    auto drums = project().getOrCreateTrack (2);
+    bass.setProperty (IDs::midiProgram, 33, nullptr);
+    drums.setProperty (IDs::midiChannel, 9, nullptr);
+    keys.setProperty (IDs::instrumentId, "sfz:/somewhere/Piano.sfz", nullptr);
+
+    TrackInstrumentAdvice advice;
+    advice.suggest = [] (const juce::String&, const juce::String&) { return juce::String ("analog:moog_sub_bass"); };
+    window->setTrackInstrumentAdvice (advice);
+
+    struct Case
+    {
+        juce::String bassName, genre;
+        bool bassGetsPreset;
+    };
+    const Case cases[] = { { "Bass", "pop", false },
+                           { "Bass", "g_funk", true },
+                           { "Bass", "west_coast_rap", true },
+                           { "Synth Bass", "pop", true },
+                           { "Track 2", "pop", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bassName + " / " + c.genre);
+        bass.setProperty (IDs::name, c.bassName, nullptr);
+        bass.setProperty (IDs::midiInstrumentName, "Electric Bass (finger)", nullptr);
+        bass.setProperty (IDs::instrumentId, "gm_program:33", nullptr);
+        drums.setProperty (IDs::instrumentId, "midi:drums", nullptr);
+
+        window->autoAssignTrackInstruments (c.genre);
+
+        EXPECT_EQ (bass[IDs::instrumentId].toString() == "analog:moog_sub_bass", c.bassGetsPreset)
+            << bass[IDs::instrumentId].toString();
+        EXPECT_EQ (drums[IDs::instrumentId].toString(), "midi:drums") << "the drum channel never gets a preset";
+        EXPECT_EQ (keys[IDs::instrumentId].toString(), "sfz:/somewhere/Piano.sfz") << "an SFZ track is left alone";
+    }
+
+    // A placeholder name is judged by its General MIDI instrument name.
+    juce::StringArray askedFor;
+    advice.suggest = [&askedFor] (const juce::String& name, const juce::String&)
+    {
+        askedFor.add (name);
+        return juce::String();
+    };
+    window->setTrackInstrumentAdvice (advice);
+    bass.setProperty (IDs::name, "Track 2", nullptr);
+    bass.setProperty (IDs::midiInstrumentName, "Bass Guitar", nullptr);
+    window->autoAssignTrackInstruments ("pop");
+    EXPECT_TRUE (askedFor.contains ("Bass Guitar")) << askedFor.joinIntoString (", ");
+}
+
+TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBeforeName)
+{
+    project().getOrCreateTrack (0).setProperty (IDs::name, "Lead", nullptr);
+    const auto json = R"({"tracks": [
+        {"track_ref": {"index": 2, "name": "Lead"}, "preset": "analog:classic_saw_lead", "source": "",
+         "macros": {"tone": 0.8, "drive": 0.25}},
+        {"track_ref": {"name": "Bass"}, "preset": "analog:moog_sub_bass", "source": "backend"}]})";
+
+    window->applyResultTrackPresets (json);
+
+    // A new project has four placeholder tracks, so the fixture's Bass is the sixth.
+    const auto lead = project().getTrack (2), bass = project().getTrack (5), named = project().getTrack (0);
+    ASSERT_EQ (bass[IDs::name].toString(), "Bass");
+    EXPECT_EQ (lead[IDs::instrumentId].toString(), "analog:classic_saw_lead");
+    EXPECT_NE (named[IDs::instrumentId].toString(), "analog:classic_saw_lead") << "the index wins over the name";
+    EXPECT_EQ (lead[IDs::synthMacroSource].toString(), "ai");
+    EXPECT_FALSE (lead[IDs::synthMacroAiBaseline].toString().isEmpty());
+    EXPECT_NEAR (project().getSynthMacro (2, 0, 0.5f), 0.8f, 1.0e-6f);
+    EXPECT_NEAR (project().getSynthMacro (2, 2, 0.5f), 0.25f, 1.0e-6f);
+    EXPECT_EQ (engine.getTrackInstrumentId (slotOf (2)), "analog:classic_saw_lead");
+
+    EXPECT_EQ (bass[IDs::instrumentId].toString(), "analog:moog_sub_bass");
+    EXPECT_EQ (bass[IDs::synthMacroSource].toString(), "backend");
+    EXPECT_FALSE (bass.hasProperty (IDs::synthMacroAiBaseline)) << "no macros leave the baseline untouched";
+}
+} // namespace

@@ -1,0 +1,236 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/TakeTrackNames.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TakeLanePanel.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace IDs = Project::IDs;
+using testsupport::UserInput;
+
+/** The real window with a Keys track of three project takes and the take lanes docked. */
+class MainComponentTakeExportsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        enginetest::prepareHeadless (engine);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        project().newProject();
+        project().addMidiTrack ("Keys", {}, false);
+
+        juce::ValueTree takes (IDs::TAKES), keys (IDs::TAKE_TRACK);
+        keys.setProperty (IDs::trackIndex, 0, nullptr);
+        keys.setProperty (IDs::baseName, "Keys", nullptr);
+        for (int number : { 1, 2, 3 })
+        {
+            juce::ValueTree item (IDs::TAKE_ITEM);
+            item.setProperty (IDs::takeNumber, number, nullptr);
+            juce::ValueTree note (IDs::NOTE);
+            note.setProperty (IDs::n, 60 + number, nullptr);
+            note.setProperty (IDs::l, 1.0, nullptr);
+            item.appendChild (note, nullptr);
+            keys.appendChild (item, nullptr);
+        }
+        takes.appendChild (keys, nullptr);
+        project().getTree().appendChild (takes, nullptr);
+        project().rebuildTakeMap();
+        project().getUndoManager().clearUndoHistory();
+
+        UserInput::showOnDesktop (*window);
+        window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));
+        window->getWorkspace()->getArrangementView()->refreshTakeInfo(); // as the takes notice does
+        window->openToolWindow (MainComponent::takeLanesDock);
+        testsupport::pumpMessages (50);
+    }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+    TakeLanePanel& panel() { return *window->getTakeLanePanel(); }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+
+TEST_F (MainComponentTakeExportsTest, RatingsAreStoredBySignAndReportedOnThePill)
+{
+    ASSERT_EQ (panel().getLanes().size(), 1u);
+    auto& second = *panel().getLanes()[0]->getItems()[1];
+
+    struct Case
+    {
+        juce::TextButton& button;
+        int stored; // on take 2
+        juce::String pill;
+    };
+    const Case cases[] = { { second.getLikeButton(), 1, "Liked Keys Take 2" },
+                           { second.getDislikeButton(), -1, "Disliked Keys Take 2" },
+                           { second.getDislikeButton(), 0, "Cleared rating for Keys Take 2" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pill);
+        UserInput::click (c.button);
+        EXPECT_EQ (panel().getStatusPill().getText(), c.pill);
+        EXPECT_EQ (project().getTakeRatings (0)[1], c.stored);
+    }
+
+    // A take name without a number is rated with the backend only.
+    panel().setTakes (juce::JSON::parse (R"({"tracks": {"Keys": [{"take_id": "main", "track": "Keys"},
+                                                                 {"take_id": "alt", "track": "Keys"}]}})"));
+    testsupport::pumpMessages (20);
+    UserInput::click (panel().getLanes()[0]->getItems()[0]->getLikeButton());
+    EXPECT_EQ (panel().getStatusPill().getText(), "Liked Keys main");
+    EXPECT_EQ (project().getTakeRatings (0), (std::vector<int> { 0, 0, 0 }));
+    EXPECT_EQ (project().getUndoManager().getNumActionsInCurrentTransaction(), 0) << "ratings are outside the undo history";
+
+    struct Sent { int rating; const char* word; };
+    for (const auto& s : { Sent { 5, "like" }, Sent { -3, "dislike" }, Sent { 0, "clear" } })
+    {
+        const auto params = window->buildTakePreferenceParams ("Keys", "Keys take 2", s.rating);
+        EXPECT_EQ (params["rating"].toString(), s.word);
+        EXPECT_EQ (params["track"].toString(), "Keys");
+        EXPECT_EQ (params["take_id"].toString(), "Keys take 2");
+        EXPECT_EQ (params.getProperty ("session_id", {}).toString(), window->getPromptPanel()->getActiveThreadId())
+            << "without a project file the agent thread names the session";
+    }
+
+    struct Session { juce::String path, thread, name; };
+    for (const auto& s : { Session { "/songs/demo.take.hxv", "t1", "demo.take" }, Session { {}, "t1", "t1" },
+                           Session { {}, {}, {} } })
+        EXPECT_EQ (MainComponent::takeSessionName (s.path, s.thread), s.name);
+}
+
+TEST_F (MainComponentTakeExportsTest, TheCompedMidiIsWrittenAsTypeOneAndCommitsTheComp)
+{
+    struct Case
+    {
+        juce::String chosen, written;
+        bool ok;
+    };
+    temp.getChildFile ("blocker").replaceWithText ("a file where a folder would be");
+    const Case cases[] = { { "comp", "comp.mid", true },
+                           { "comp.midi", "comp.midi", true },
+                           { "blocker/comp.mid", "comp.mid", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        window->compMidiFileChosen (temp.getChildFile (c.chosen));
+        const auto file = temp.getChildFile (c.chosen).getSiblingFile (c.written);
+
+        if (c.ok)
+        {
+            EXPECT_EQ (window->getStatusText(), "Exported comped MIDI: " + c.written);
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            ASSERT_GT (bytes.getSize(), 14u);
+            EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), 4), "MThd");
+            EXPECT_EQ ((int) static_cast<const unsigned char*> (bytes.getData())[9], 1) << "type 1";
+        }
+        else
+        {
+            EXPECT_EQ (window->getStatusText(), "Failed to export comped MIDI: " + c.written);
+        }
+        EXPECT_EQ (panel().getStatusPill().getText(), window->getStatusText());
+    }
+}
+
+TEST_F (MainComponentTakeExportsTest, PanelCommandsReportWhatTheyDid)
+{
+    panel().handleSaveCompMenuResult (1);
+    EXPECT_EQ (panel().getStatusPill().getText(), "Backend unavailable: Export Master WAV needs the server connection.");
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "no chooser opens while offline";
+    EXPECT_FALSE (window->isCompRenderPending());
+
+    window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));
+    testsupport::writeSnapshot (*window, "MainComponentTakeExports_panel_1100x700");
+    window->setSize (1920, 1080);
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window, "MainComponentTakeExports_panel_1920x1080");
+}
+
+TEST_F (MainComponentTakeExportsTest, HeaderChipsResetAndFavouritesChangeWhatTheProjectPlays)
+{
+    const int keys = project().findTrackIndexForTakeFile ("Keys");
+    ASSERT_GE (keys, 0);
+    auto& header = *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (keys);
+    testsupport::pumpMessages (50);
+    ASSERT_EQ (header.takeChipBounds.size(), 3u) << "the header shows a chip per take";
+
+    auto firstNote = [this, keys]
+    {
+        for (const auto& note : project().getTree().getChildWithName (IDs::NOTES))
+            if ((int) note.getProperty (IDs::c, -1) == keys)
+                return (int) note.getProperty (IDs::n, -1);
+        return -1;
+    };
+
+    UserInput::click (header, header.takeChipBounds[2].getCentre());
+    EXPECT_EQ (project().getActiveTakeNumber (keys), 3);
+    EXPECT_EQ (firstNote(), 63) << "the project plays take 3";
+    EXPECT_EQ (window->getStatusText(), "Live Mix comp: Keys -> Take 3");
+    EXPECT_EQ (panel().getLanes()[0]->getActiveTakeName(), panel().getLanes()[0]->getItems()[2]->getTakeId());
+    testsupport::writeSnapshot (*window, "MainComponentTakeExports_chip_take3_1100x700");
+
+    UserInput::click (panel().getResetButton());
+    EXPECT_EQ (project().getActiveTakeNumber (keys), 1);
+    EXPECT_EQ (firstNote(), 61);
+    EXPECT_EQ (window->getStatusText(), "Comp reset to Take 1 across all tracks");
+
+    // A liked take is what Pick Favorites plays.
+    UserInput::click (panel().getLanes()[0]->getItems()[1]->getLikeButton());
+    EXPECT_EQ (project().getTakeRatings (keys)[1], 1);
+    UserInput::click (panel().getPickFavoritesButton());
+    EXPECT_EQ (project().getActiveTakeNumber (keys), 2);
+    EXPECT_EQ (firstNote(), 62);
+    EXPECT_TRUE (window->getStatusText().startsWith ("Playing favored mix (")) << window->getStatusText();
+}
+
+TEST (TakeTrackNames, TakeTrackNamesFindTheirMidiTrack)
+{
+    struct Case
+    {
+        std::vector<const char*> tracks;
+        juce::String name;
+        int index;
+    };
+    const Case cases[] = {
+        { { "Drums", "Bass", "Lead Synth (lead)" }, "lead", 2 },
+        { { "Drums", "Keys", "Pad", "Strings" }, "lead", 3 },
+        { { "Drums", "Keys", "Pad", "Strings" }, "808", 1 },
+        { { "Drums", "Keys" }, "lead", -1 },          // the role word's place holds no track
+        { { "Drums", "Keys" }, "melody: take 2", -1 },
+        { { "Drums", "Bass" }, "Bass: take 3", 1 },
+        { { "Drums", "Bass" }, "  ", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Project::ProjectState project;
+        project.newProject();
+        project.getMixerNode().removeAllChildren (nullptr); // no placeholder tracks
+        for (const auto* name : c.tracks)
+            project.addMidiTrack (name, {}, false);
+        EXPECT_EQ (findTrackIndexByName (project, c.name), c.index);
+    }
+
+    EXPECT_EQ (normaliseTrackRoleName ("  Lead Synth [A] (lead): 2 "), "lead synth");
+    EXPECT_EQ (normaliseTrackRoleName (":x"), ":x");
+}
+} // namespace
