@@ -300,6 +300,8 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
         markPadTrack (t);
         refreshViews();
         bindPadDeckToTrack();
+        // The main component reports the choice and keeps the live mix, as for any instrument.
+        listeners.call ([t, &instrumentId] (Listener& l) { l.trackInstrumentChangeRequested (t, instrumentId); });
         return;
     }
 
