@@ -359,6 +359,7 @@ public:
     }
     bool isShiftHeld() const noexcept { return shiftHeld.load(); }
     bool isPadMuteMode() const noexcept { return padMuteMode.load(); }
+    void setPadMuteMode (bool on) noexcept { padMuteMode.store (on); }
     bool isNoteRepeatLatched() const noexcept { return noteRepeatLatched.load(); }
     bool isNoteRepeatHeld() const noexcept { return noteRepeatHeld.load(); }
     int getNoteRepeatRateIndex() const noexcept { return noteRepeatRateIndex.load(); }

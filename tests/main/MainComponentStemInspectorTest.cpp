@@ -122,3 +122,44 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     testsupport::pumpMessages (100);
     testsupport::writeSnapshot (*window, "stem_chop_editor_1920x1080");
 }
+
+TEST_F (MainComponentStemInspectorTest, AStemChoppedOntoPadsAndAPageSentToTheLiveSampler)
+{
+    auto& workspace = *window->getWorkspace();
+    auto& stem = *workspace.getStemInspector();
+    const int track = importStem ("drum_loop.wav", 4.0);
+    ASSERT_TRUE (runUntil ([&] { return stem.isShowing() && stem.getTrackIndex() == track; }));
+
+    // "Chop -> 16 Pads" of the quick-chop row makes the "Sample: " pad track and shows its lit
+    // pads in view 1.
+    UserInput::click (stem.getQuickChopButton());
+    ASSERT_TRUE (runUntil ([&] { return stem.getChopPreviewMarkers().size() == 16; }));
+    ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }));
+    ASSERT_TRUE (stem.getChopToPadsButton().isEnabled());
+    UserInput::click (stem.getChopToPadsButton());
+    ASSERT_TRUE (runUntil ([&] { return workspace.getStatusText().startsWith ("Chopped "); }, 10000))
+        << workspace.getStatusText();
+    EXPECT_EQ (workspace.getStatusText(), "Chopped drum_loop -> 16 MPC Pads");
+    EXPECT_EQ (workspace.getViewMode(), 1);
+    auto& deck = *workspace.getPadDeck();
+    ASSERT_TRUE (runUntil ([&] { return deck.isShowing(); }));
+    EXPECT_TRUE (deck.padHasSample (0));
+    EXPECT_TRUE (deck.padHasSample (15));
+    const auto padTrack = appState.getProjectState().getTrack (workspace.getSelectedTrackIndex());
+    EXPECT_EQ (padTrack[IDs::name].toString(), "Sample: drum_loop");
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window, "stem_chopped_onto_pads_1100x700");
+
+    // A page sent from the studio browser readies the live sampler of the deck's chop editor.
+    StudioBrowserComponent::SamplerCaptureSelection selection;
+    selection.url = "https://example.org/loop";
+    selection.startSeconds = 75.0;
+    selection.lengthSeconds = 30.0;
+    window->setSize (1920, 1080);
+    workspace.getStudioBrowser()->onSendToSampler (selection);
+    ASSERT_TRUE (runUntil ([&] { return deck.isChopEditorOpen() && deck.getChopView().isShowing(); }));
+    EXPECT_EQ (workspace.getStatusText(), "Sent to Live Sampler: 1:15.0 - 1:45.0 -> https://example.org/loop");
+    EXPECT_TRUE (deck.getChopView().getCaptureBar().isShowing());
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (*window, "live_sampler_1920x1080");
+}

@@ -17,6 +17,8 @@
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 #include "ui/prompt/ControlsPanel.h"
 #include "ui/prompt/ControlsWindow.h"
 #include "ui/transport/TransportComponent.h"
@@ -278,12 +280,18 @@ TEST (MainComponentToolWindows, OfflineScanAndRefusedSamplerAddressesSaySo)
     EXPECT_EQ (browser.getStatusText(), "Backend offline - waiting for server connection...");
     EXPECT_EQ (browser.getScanButton().getButtonText(), "Scan");
 
-    for (const auto* address : { "-o /tmp/x", "file:///etc/passwd", "https://video.example/watch?v=1&t=42" })
+    for (const auto* address : { "-o /tmp/x", "file:///etc/passwd" })
     {
         SCOPED_TRACE (address);
         EXPECT_FALSE (window.sendUrlToLiveSampler (address));
         EXPECT_EQ (window.getStatusText(), "Could not open Live Sampler URL input");
     }
+
+    // A web address readies the pad deck's live sampler from its start time on.
+    EXPECT_TRUE (window.sendUrlToLiveSampler ("https://video.example/watch?v=1&t=42"));
+    EXPECT_EQ (window.getStatusText(), "Sent URL to Live Sampler -> https://video.example/watch?v=1&t=42");
+    EXPECT_DOUBLE_EQ (window.getWorkspace()->getPadDeck()->getChopView().getUrlGrabStartSeconds(), 42.0);
+    EXPECT_EQ (window.getWorkspace()->getViewMode(), 1);
 
     const auto status = window.getStatusText();
     EXPECT_FALSE (window.sendUrlToLiveSampler ("   "));

@@ -589,9 +589,9 @@ MpcPadSampler::LoadResult MpcPadSampler::loadXpmKit (const juce::File& file, con
                                                     juce::AudioFormatManager&)
 {
     if (! file.existsAsFile())
-        return { false, "Drum program not found: " + file.getFullPathName() };
+        return { false, "Drum program not found: " + file.getFullPathName(), {} };
 
-    return { false, "MPC drum programs cannot be read yet: " + file.getFileName() };
+    return { false, "MPC drum programs cannot be read yet: " + file.getFileName(), {} };
 }
 
 void MpcPadSampler::resetAllPads()

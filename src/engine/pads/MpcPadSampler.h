@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/pads/ChopSliceDetection.h"
 #include "engine/pads/MpcPadSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -20,6 +21,17 @@ using PadSampleData = std::shared_ptr<const juce::AudioBuffer<float>>;
 /** Decodes at most maxSeconds of the file into pad sample data; empty for a missing file, a folder or
     a file that cannot be read. Message thread or a worker; never the audio thread. */
 PadSampleData loadPadSampleFile (const juce::File& file, juce::AudioFormatManager& formats, double maxSeconds);
+
+/** How chopped slices go onto the pads. */
+struct PadSlicePlacement
+{
+    int startPad = 0;     // 0..15
+    int muteGroup = 1;    // 0..32
+    float gainDb = 0.0f;
+    bool gated = false;   // pads play while held rather than one-shot
+    float tuneSemitones = 0.0f;
+    bool reverse = false; // last slice on the first pad, and the pads play reversed
+};
 
 /**
     The sixteen-pad sample player of a pad track.
@@ -46,6 +58,7 @@ public:
     {
         bool success = false;
         juce::String error;
+        juce::String programName; // the kit's own name, when the file gives one
     };
 
     MpcPadSampler();
@@ -80,6 +93,11 @@ public:
                             juce::String& error);
     LoadResult loadXpmKit (const juce::File& file, const XpmLoadOptions& options, juce::AudioFormatManager& formats);
     void resetAllPads();
+    /** Puts the slices of a sample onto the pads from the start pad on, without wrapping; empty
+        slices are skipped. With start pad 0 the pads after the last filled one go back to the
+        default kit. Returns the number of pads filled. */
+    int assignSlicesToPads (PadSampleData sample, const std::vector<ChopSliceRange>& slices,
+                            const PadSlicePlacement& placement);
     void copyPadsFrom (const MpcPadSampler& other);
     void setSampleRate (double rate);
 

@@ -2,6 +2,8 @@ orvane_sources(
     AudioEnginePads.cpp
     ChopSliceDetection.cpp
     MpcPadSampler.cpp
+    MpcPadSamplerSlices.cpp
+    PadClockTime.cpp
     MpcNoteRepeat.cpp
     MpcPadSettings.cpp
     PadControllerMapping.cpp

@@ -123,9 +123,7 @@ void AudioStemInspector::buildControls()
 
     snapToggle.onClick = [this] { requestChopPreview(); };
 
-    // Sending chopped slices onto pad tracks has no flow in this build yet.
-    chopToPadsButton.setEnabled (false);
-    chopToPadsButton.setTooltip ("Chopping a stem onto a pad track is not available yet.");
+    chopToPadsButton.setTooltip ("Slice this stem onto the 16 pads of a pad track.");
 
     auditionButton.onClick = [this]
     {

@@ -7,6 +7,7 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 
 #include "engine/pads/MpcNoteRepeat.h"
+#include "project/Identifiers.h"
 #include "ui/Palette.h"
 
 MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project::ProjectState& projectState)
@@ -93,7 +94,7 @@ void MpcPadDeckComponent::resized()
 
     if (chopView.isVisible())
     {
-        chopView.setBounds (area.removeFromTop (juce::jlimit (80, 160, area.getHeight() / 3)));
+        chopView.setBounds (area.removeFromTop (juce::jlimit (120, 220, area.getHeight() / 3)));
         area.removeFromTop (4);
     }
     const int size = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()) / 4);
@@ -109,6 +110,55 @@ void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, dou
     setStatusMessage (title);
     resized();
     repaint();
+}
+
+void MpcPadDeckComponent::showChopEditor()
+{
+    if (chopView.isVisible())
+        return;
+
+    chopView.setVisible (true);
+    resized();
+    repaint();
+}
+
+void MpcPadDeckComponent::showPadsFromChop (const juce::String& text)
+{
+    closeChopEditor();
+    refreshButtonStates();
+
+    if (text.isNotEmpty())
+        setStatusMessage (text);
+
+    repaint();
+}
+
+void MpcPadDeckComponent::setPadMuteMode (bool on)
+{
+    engine.setPadMuteMode (on);
+    repaint();
+}
+
+bool MpcPadDeckComponent::padHasSample (int pad) const
+{
+    return engine.getPadSampler (juce::jlimit (0, 15, boundChannel)).padHasSample (pad);
+}
+
+void MpcPadDeckComponent::writePadsToProject()
+{
+    const auto track = project.getTrack (boundTrack);
+
+    if (!track.isValid())
+        return;
+
+    auto& sampler = engine.getPadSampler (juce::jlimit (0, 15, boundChannel));
+    std::array<hxv::MpcPadSettings, 16> pads;
+
+    for (int pad = 0; pad < 16; ++pad)
+        pads[(size_t) pad] = sampler.getPadSettings (pad);
+
+    project.setTrackPadKit (boundTrack, pads, track[Project::IDs::mpcKitName].toString(),
+                            track[Project::IDs::mpcKitPath].toString(), nullptr);
 }
 
 void MpcPadDeckComponent::closeChopEditor()
@@ -275,7 +325,9 @@ void MpcPadDeckComponent::paint (juce::Graphics& g)
     for (int pad = 0; pad < 16; ++pad)
     {
         const auto cell = getPadBounds (pad).reduced (3);
-        g.setColour (Palette::colour (pad == heldPad ? Palette::accent : Palette::buttonFace));
+        g.setColour (pad == heldPad ? Palette::colour (Palette::accent)
+                     : padHasSample (pad) ? juce::Colour (0xff1f5f55)
+                                          : Palette::colour (Palette::buttonFace));
         g.fillRoundedRectangle (cell.toFloat(), 4.0f);
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (11.0f);

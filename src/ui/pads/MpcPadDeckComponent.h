@@ -63,8 +63,10 @@ public:
     bool wantsComputerKeys() const;
 
     bool isChopEditorPoppedOut() const noexcept { return false; }
-    /** The deck's grab-from-address editor; this deck has none yet. */
-    bool hasChopEditor() const noexcept { return false; }
+    /** The deck's chop editor, which also grabs a page's sound as the live sampler. */
+    bool hasChopEditor() const noexcept { return true; }
+    /** Shows the chop editor in the deck, with or without a sample. */
+    void showChopEditor();
     /** Shows a sample with its slices in the deck's chop editor, above the pads. */
     void openSampleInChopEditor (hxv::PadSampleData sample, double sampleRate,
                                  std::vector<hxv::ChopSliceRange> slices, double tempo, const juce::String& title);
@@ -104,6 +106,13 @@ public:
     void refreshButtonStates() { repaint(); }
     void refreshControllerLeds (bool) {}
     void setStatusMessage (const juce::String& text);
+    /** After a chop went onto the pads: hides the chop editor, shows the text and lights the
+        pads that hold a sample. */
+    void showPadsFromChop (const juce::String& statusText);
+    void setPadMuteMode (bool on);
+    /** Writes the pads of the bound channel's sampler into the bound track of the project. */
+    void writePadsToProject();
+    bool padHasSample (int pad) const;
     const juce::String& getStatusMessage() const noexcept { return statusText; }
     void notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub);
 
@@ -136,7 +145,7 @@ private:
     void report (const juce::String& text);
 
     hxv::AudioEngine& engine;
-    [[maybe_unused]] Project::ProjectState& project;
+    Project::ProjectState& project;
     juce::ListenerList<Listener> listeners;
     bool padKeysEnabled = false;
     bool recordOn = false, overdubOn = false;

@@ -1,6 +1,15 @@
 #include "ui/pads/MpcSampleChopView.h"
 
+#include "engine/pads/PadClockTime.h"
 #include "ui/Palette.h"
+
+#include <cmath>
+
+namespace
+{
+// The studio browser plays its pages in this helper process.
+const juce::String browserProcessName { "orvane-webview" };
+} // namespace
 
 MpcSampleChopView::MpcSampleChopView()
 {
@@ -11,6 +20,64 @@ MpcSampleChopView::MpcSampleChopView()
             onClose();
     };
     addAndMakeVisible (closeButton);
+    syncButton.getProperties().set ("fontSize", 11.0f);
+    syncButton.setTooltip ("Take the Studio Browser's current page and In/Out marks");
+    syncButton.onClick = [this]
+    {
+        if (onSyncFromBrowser != nullptr)
+            onSyncFromBrowser();
+    };
+    addAndMakeVisible (syncButton);
+    captureBar.onTakeReady = [this] (const MpcSampleCaptureSession::Take& take) { takeRecorded (take); };
+    addAndMakeVisible (captureBar);
+}
+
+void MpcSampleChopView::prepareUrlGrabFromBrowser (const juce::String& address, double startSeconds,
+                                                   double lengthSeconds, double mediaLengthSeconds)
+{
+    grabAddress = address.trim();
+    grabStartSeconds = std::isfinite (startSeconds) && startSeconds > 0.0 ? startSeconds : 0.0;
+
+    if (std::isfinite (lengthSeconds) && lengthSeconds > 0.0)
+        grabLengthSeconds = juce::jlimit (2.0, 120.0, lengthSeconds);
+    else if (std::isfinite (mediaLengthSeconds) && mediaLengthSeconds - grabStartSeconds > 0.05)
+        grabLengthSeconds = juce::jlimit (2.0, 120.0, juce::jmin (mediaLengthSeconds - grabStartSeconds, 30.0));
+    else
+        grabLengthSeconds = 30.0;
+
+    captureBar.setGrabLengthSeconds (grabLengthSeconds);
+    captureBar.scan();
+
+    for (const auto& target : captureBar.getTargets())
+        if (target.executableName.containsIgnoreCase (browserProcessName))
+        {
+            captureBar.selectSource (target.processId);
+            break;
+        }
+
+    if (title.isEmpty() || sample == nullptr)
+        title = "Live Sampler: " + hxv::formatClockTime (grabStartSeconds) + " - "
+                + hxv::formatClockTime (grabStartSeconds + grabLengthSeconds) + " " + grabAddress;
+
+    repaint();
+}
+
+void MpcSampleChopView::takeRecorded (const MpcSampleCaptureSession::Take& take)
+{
+    if (take.audio == nullptr || take.audio->getNumSamples() < 1)
+        return;
+
+    hxv::ChopDetectionOptions options;
+    options.tempo = tempo;
+    options.sliceCount = 16;
+    options.zeroCrossingSnap = true;
+    auto found = hxv::detectChopSlices (*take.audio, take.sampleRate, take.audio->getNumSamples(), options);
+    const auto name = take.sourceName.isNotEmpty() ? take.sourceName : juce::String ("Live Take");
+    const auto text = "Live Take: " + name + " (" + juce::String ((int) found.size()) + " slices)";
+    setSample (take.audio, take.sampleRate, std::move (found), tempo, text);
+
+    if (onStatus != nullptr)
+        onStatus (text);
 }
 
 void MpcSampleChopView::setSample (hxv::PadSampleData newSample, double sampleRate,
@@ -77,7 +144,10 @@ void MpcSampleChopView::resized()
     auto area = getLocalBounds().reduced (4);
     auto header = area.removeFromTop (22);
     closeButton.setBounds (header.removeFromRight (56).reduced (1));
+    syncButton.setBounds (header.removeFromRight (96).reduced (1));
     area.removeFromTop (2);
+    captureBar.setBounds (area.removeFromBottom (28));
+    area.removeFromBottom (2);
     waveArea = area;
 }
 
@@ -88,7 +158,7 @@ void MpcSampleChopView::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds());
     g.setColour (juce::Colour (Palette::primaryText));
     g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText (title, getLocalBounds().reduced (8, 4).removeFromTop (20).withTrimmedRight (60),
+    g.drawText (title, getLocalBounds().reduced (8, 4).removeFromTop (20).withTrimmedRight (160),
                 juce::Justification::centredLeft, true);
 
     const auto inner = waveArea.toFloat();

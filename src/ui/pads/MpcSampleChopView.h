@@ -2,14 +2,16 @@
 
 #include "engine/pads/ChopSliceDetection.h"
 #include "engine/pads/MpcPadSampler.h"
+#include "ui/pads/LiveCaptureBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
 
-/** The pad deck's sample chop editor: a handed-in sample with its slice marks, its title and
-    tempo. A click on a slice plays it on the engine's preview sampler. Message thread only. */
+/** The pad deck's sample chop editor and live sampler: a handed-in or recorded sample with its
+    slice marks, its title and tempo, and the live grab bar that records a page's sound. A click
+    on a slice plays it on the engine's preview sampler. Message thread only. */
 class MpcSampleChopView : public juce::Component
 {
 public:
@@ -26,7 +28,23 @@ public:
     /** The slice under an x position of the view, or -1. */
     int sliceAtX (int x) const;
 
+    /** Readies a grab of a page's media: start 0 when negative or not finite; a positive length
+        is clamped to 2..120 s, else the rest of the media (when it runs past the start by more
+        than 0.05 s) up to 30 s, else 30 s. The browser's process becomes the source when listed. */
+    void prepareUrlGrabFromBrowser (const juce::String& address, double startSeconds, double lengthSeconds,
+                                    double mediaLengthSeconds);
+    double getUrlGrabLengthSeconds() const noexcept { return grabLengthSeconds; }
+    double getUrlGrabStartSeconds() const noexcept { return grabStartSeconds; }
+    const juce::String& getUrlGrabAddress() const noexcept { return grabAddress; }
+    LiveCaptureBar& getCaptureBar() noexcept { return captureBar; }
+    juce::TextButton& getSyncButton() noexcept { return syncButton; }
+    /** A take of the live grab becomes the editor's sample, sliced in 16 equal parts. */
+    void takeRecorded (const MpcSampleCaptureSession::Take& take);
+
     std::function<void()> onClose;
+    /** Asks the workspace for the studio browser's current page and marks. */
+    std::function<void()> onSyncFromBrowser;
+    std::function<void (const juce::String& text)> onStatus;
     std::function<void (int slice)> onSliceClicked;
 
     void paint (juce::Graphics&) override;
@@ -41,7 +59,10 @@ private:
     juce::String title;
     juce::Rectangle<int> waveArea;
     int clickedSlice = -1;
-    juce::TextButton closeButton{ "Close" };
+    juce::TextButton closeButton{ "Close" }, syncButton{ "Sync Browser" };
+    juce::String grabAddress;
+    double grabStartSeconds = 0.0, grabLengthSeconds = 30.0;
+    LiveCaptureBar captureBar;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcSampleChopView)
 };

@@ -1,6 +1,7 @@
 #include "ui/workspace/StemChopSource.h"
 
 #include <cstring>
+#include <limits>
 
 juce::String stemPathFileName (const juce::String& path)
 {
@@ -44,4 +45,24 @@ juce::File resolveStemClipPath (const juce::String& path, const juce::File& proj
                           ? projectFile.getParentDirectory()
                           : juce::File::getCurrentWorkingDirectory();
     return base.getChildFile (path.replaceCharacter ('\\', '/'));
+}
+
+hxv::PadSampleData wrapAsPadSample (std::shared_ptr<const juce::AudioBuffer<float>> buffer, double rate)
+{
+    constexpr double maxPadSampleSeconds = 120.0;
+
+    if (buffer == nullptr || buffer->getNumSamples() < 1)
+        return {};
+
+    const auto limit = (int) juce::jmin ((double) std::numeric_limits<int>::max(), maxPadSampleSeconds * rate);
+
+    if (buffer->getNumSamples() <= limit)
+        return buffer;
+
+    auto cut = std::make_shared<juce::AudioBuffer<float>> (buffer->getNumChannels(), limit);
+
+    for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
+        cut->copyFrom (ch, 0, *buffer, ch, 0, limit);
+
+    return cut;
 }

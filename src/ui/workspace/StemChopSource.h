@@ -32,3 +32,6 @@ juce::File resolveStemClipPath (const juce::String& path, const juce::File& proj
 
 /** The file name part of a path written with either slash. */
 juce::String stemPathFileName (const juce::String& path);
+
+/** Pad sample data that share a clip's audio; only a clip longer than 120 s is copied short. */
+hxv::PadSampleData wrapAsPadSample (std::shared_ptr<const juce::AudioBuffer<float>> buffer, double rate);

@@ -123,8 +123,7 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
 
     filesPanel = std::make_unique<RecentFilesPanel> (appState, engine);
     filesPanel->addListener (this);
-    // The pad deck has no chop engine yet, so the files panel's chop controls stay disabled.
-    filesPanel->setChopToPadsAvailable (false);
+    filesPanel->setChopToPadsAvailable (true);
     addChildComponent (*filesPanel);
 
     studioBrowser = std::make_unique<StudioBrowserComponent>();
@@ -586,12 +585,6 @@ void VisualizationPanel::regenerateRequested (int startBar, int endBar, const ju
             tracks.add (index);
 
     listeners.call ([&] (Listener& l) { l.regenerateRequested (startBar, endBar, tracks); });
-}
-
-void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String& instrumentId)
-{
-    // The main component loads the choice into the track's slot.
-    listeners.call ([trackIndex, &instrumentId] (Listener& l) { l.trackInstrumentChangeRequested (trackIndex, instrumentId); });
 }
 
 void VisualizationPanel::loadSoundFontRequested (int trackIndex)

@@ -266,6 +266,29 @@ public:
 
     /** Grabs a web address into the live sampler; false when there is nothing to take it. */
     bool sendToLiveSampler (const StudioBrowserComponent::SamplerCaptureSelection& selection);
+    /** A kit the deck loaded goes onto a new pad track or the target track. */
+    void mpcKitLoaded (const juce::String& kitName, bool createNewTrack) override;
+    /** A track header's instrument choice: "mpc_kit:" files, the pads, or any other instrument. */
+    void instrumentSelected (int trackIndex, const juce::String& instrumentId) override;
+    /** The lowest channel no MIDI track uses, avoiding the drum channel: 9 only when all others
+        are taken, 15 when all are. */
+    int pickNewPadChannel() const;
+    /** Whether an instrument id plays drums, by the expansion index or by its name. */
+    bool guessDrumInstrument (const juce::String& instrumentId) const;
+    /** Readies the live sampler from the studio browser's current page and marks. */
+    void syncSamplerFromBrowser();
+    /** Slices a file onto the pads (or into the chop editor): the files panel's chop requests. */
+    void chopToPadsRequested (const juce::File& file, int chopMode, bool openChopEditor) override;
+    /** The stem inspector's quick chop onto pads. */
+    void chopStemToPads (int trackIndex, int clipIndex, const UI::AudioStemInspector::StemChopUiOptions& options);
+    /** Puts slices of a sample onto a reused or new "Sample: " pad track as one undo step; false
+        when nothing was filled or stored. */
+    bool applyChopToPadTrack (hxv::PadSampleData sample, const std::vector<hxv::ChopSliceRange>& slices,
+                              const hxv::PadSlicePlacement& placement, const juce::String& sourceName,
+                              const juce::String& statusText);
+    /** The decoded file (at most 120 s), shared with a clip that plays it, else read from the
+        file; empty when it cannot be read. The rate of the audio goes to sampleRate. */
+    hxv::PadSampleData loadChopSourceFile (const juce::String& filePath, double& sampleRate);
 
     /** The song survey behind a neural stem request: unmuted MIDI tracks that play the role,
         whether any drums or bass track sounds, and the texts that describe the audio bed. */
@@ -356,6 +379,15 @@ private:
     double getQuantizedPlayheadBeat() override;
     double getGridStepBeats() override;
     int mpcKitLoadedResolveChannel (const juce::String& kitName, bool createNewTrack) override;
+    void makePadSlot (int channel);
+    void switchToLiveMixForPads();
+    void markPadTrack (int trackIndex);
+    void refreshAfterPadChange();
+    void showPadDeckInView();
+    void reportStatus (const juce::String& text, bool isError);
+    double chopTempo() const;
+    void installChopCallbacks();
+    void removeChopCallbacks();
     void mpcNoteRepeatNotesRecorded (const juce::Array<MpcPadDeckComponent::RepeatNote>& hits, bool startNewUndoStep) override;
     void mpcTimingCorrectRequested (int division, double swing) override;
     void mpcStatusMessage (const juce::String& text) override;
@@ -365,7 +397,6 @@ private:
     // Arrangement
     void trackSelected (int trackIndex) override;
     void regenerateRequested (int startBar, int endBar, const juce::StringArray& trackNames) override;
-    void instrumentSelected (int trackIndex, const juce::String& instrumentId) override;
     void loadSoundFontRequested (int trackIndex) override;
     void loadSfzRequested (int trackIndex) override;
     void vocalFxChainRequested (int trackIndex) override;

@@ -325,25 +325,6 @@ void VisualizationPanel::runFxRefresh (int generation)
     refreshDeviceStripHeader();
 }
 
-bool VisualizationPanel::sendToLiveSampler (const StudioBrowserComponent::SamplerCaptureSelection& selection)
-{
-    const auto url = selection.url.trim();
-
-    // Without a chop editor nothing can take the grab, so it must not be reported as sent.
-    if (url.isEmpty() || padDeck == nullptr || !padDeck->hasChopEditor())
-        return false;
-
-    setViewMode (1);
-    pianoRoll->setPadDeckButtonState (true);
-    padDeckToggled (true);
-
-    const double start = std::isfinite (selection.startSeconds) ? juce::jmax (0.0, selection.startSeconds) : 0.0;
-    const auto text = "Sent to Live Sampler: " + juce::String (start, 2) + " -> " + url;
-    statusLabel.setText (text, juce::dontSendNotification);
-    listeners.call ([&text] (Listener& l) { l.statusMessage (text, false); });
-    return true;
-}
-
 //==============================================================================
 class NeuralStemWindow : public juce::DocumentWindow
 {

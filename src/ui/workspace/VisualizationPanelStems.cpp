@@ -22,28 +22,9 @@ namespace IDs = Project::IDs;
 namespace
 {
 constexpr juce::int64 maxStemReadFrames = 26460000; // 600 s at 44100 Hz
-constexpr double maxPadSampleSeconds = 120.0;
 
 juce::ValueTree clipsOf (const juce::ValueTree& track) { return track.getChildWithName (IDs::AUDIO_CLIPS); }
 
-/** Pad sample data share the clip's audio; only a clip longer than pad samples may be is copied short. */
-hxv::PadSampleData wrapAsPadSample (std::shared_ptr<const juce::AudioBuffer<float>> buffer, double rate)
-{
-    if (buffer == nullptr || buffer->getNumSamples() < 1)
-        return {};
-
-    const auto limit = (int) juce::jmin ((double) std::numeric_limits<int>::max(), maxPadSampleSeconds * rate);
-
-    if (buffer->getNumSamples() <= limit)
-        return buffer;
-
-    auto cut = std::make_shared<juce::AudioBuffer<float>> (buffer->getNumChannels(), limit);
-
-    for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
-        cut->copyFrom (ch, 0, *buffer, ch, 0, limit);
-
-    return cut;
-}
 } // namespace
 
 //==============================================================================

@@ -57,6 +57,7 @@ std::pair<juce::String, juce::uint32> trackKindLabel (const juce::ValueTree& tre
 //==============================================================================
 void VisualizationPanel::installChildCallbacks()
 {
+    installChopCallbacks();
     synthInspector->onLayoutChanged = [this] (bool)
     {
         resized();
@@ -97,6 +98,7 @@ void VisualizationPanel::installChildCallbacks()
 
 void VisualizationPanel::removeChildCallbacks()
 {
+    removeChopCallbacks();
     synthInspector->onLayoutChanged = nullptr;
     synthInspector->onLiveMixRequested = nullptr;
     synthInspector->onPreviewNoteOn = nullptr;

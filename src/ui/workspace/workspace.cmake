@@ -4,6 +4,7 @@ orvane_sources(
     StemChopSource.cpp
     VisualizationPanel.cpp
     VisualizationPanelCard.cpp
+    VisualizationPanelChops.cpp
     VisualizationPanelLayout.cpp
     VisualizationPanelNeuralStem.cpp
     VisualizationPanelPads.cpp

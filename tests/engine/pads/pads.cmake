@@ -1,6 +1,7 @@
 orvane_tests(
     AudioEnginePadsTest.cpp
     ChopSliceDetectionTest.cpp
+    PadSliceAssignmentTest.cpp
     MpcNoteRepeatTest.cpp
     NoteRepeatRenderTest.cpp
     MpcPadSamplerTest.cpp

@@ -177,9 +177,12 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     const auto tracksBefore = window->getWorkspace()->getArrangementView()->getTrackCount();
     UserInput::rightClick (files().getFileList(), rowCentre (master));
     ASSERT_TRUE (runUntil ([] { return shownMenuTexts().contains ("Audition as Master Reference WAV"); }));
-    // Without the pad deck's chop engine the three chop items are there but cannot be chosen.
-    EXPECT_FALSE (shownMenuTexts().contains ("Chop into 16 MPC Pads (Equal 16)"));
-    EXPECT_EQ (shownMenuTexts().size(), 8);
+    // The three chop items can be chosen for an audio file.
+    for (const auto* item : { "Chop into 16 MPC Pads (Equal 16)", "Chop into 16 MPC Pads (Transient)",
+                              "Open in MPC Sample Chop Editor..." })
+        EXPECT_TRUE (shownMenuTexts().contains (item)) << item;
+
+    EXPECT_EQ (shownMenuTexts().size(), 11);
     ASSERT_TRUE (chooseMenuItem ("Audition as Master Reference WAV"));
     ASSERT_TRUE (runUntil ([this] { return window->getStatusText().startsWith ("Auditioning Master Reference: "); }));
     EXPECT_EQ (standIn.engine.getLoadedAudioFilePath(), files().getVisibleEntry (master).file.getFullPathName());

@@ -9,6 +9,7 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/StemChopSource.h"
+#include "engine/tracks/AudioTrackNode.h"
 
 #include <cmath>
 
@@ -86,6 +87,7 @@ protected:
     }
 
     UI::AudioStemInspector& stem() { return *panel.getStemInspector(); }
+    Project::ProjectState& project() { return appState.getProjectState(); }
 };
 } // namespace
 
@@ -604,4 +606,53 @@ TEST_F (VisualizationPanelTest, SelectingTheSameTrackAgainKeepsTheSynthPreview)
     selectTrackByClick (firstMidi + 1);
     EXPECT_FALSE (synth->isPreviewIndicatorOn());
     EXPECT_EQ (panel.getPreviewedSynthSlot(), -1);
+}
+
+TEST_F (StemInspectorTest, ChopOntoPadsBakesTheClipLevelIntoThePadGain)
+{
+    const int track = addStemTrack ("Break Stem");
+    const auto clipId = addStemClip (track, "break", 0.0, 6.0);
+    auto& project = appState.getProjectState();
+    project.findAudioClip (clipId).setProperty (IDs::gainDb, -6.0f, nullptr);
+    project.getTrack (track).setProperty (IDs::gainTrimDb, -2.0f, nullptr);
+    select (track);
+
+    stem().getChopModeChoice().setSelectedId (3, juce::dontSendNotification);
+    stem().getBakeToggle().setToggleState (true, juce::dontSendNotification);
+    stem().getChopToPadsButton().triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStatusText().startsWith ("Chopped "); }));
+    EXPECT_EQ (panel.getStatusText(), "Chopped break -> 12 MPC Pads");
+
+    const int padTrack = panel.getSelectedTrackIndex();
+    const auto tree = project.getTrack (padTrack);
+    EXPECT_EQ (tree[IDs::name].toString(), "Sample: break");
+    EXPECT_EQ (tree[IDs::instrumentId].toString(), "mpc_pads");
+    const int channel = tree[IDs::midiChannel];
+    EXPECT_NE (channel, 9);
+    const auto pad = engine.getPadSampler (channel).getPadSettings (0);
+    EXPECT_FLOAT_EQ (pad.gainDb, -8.0f) << "clip gain plus track trim goes into the level";
+    EXPECT_FLOAT_EQ (pad.tune, 0.0f) << "and never retunes the pads";
+    EXPECT_TRUE (engine.getPadSampler (channel).padHasSample (11));
+    EXPECT_FALSE (engine.getPadSampler (channel).padHasSample (12));
+    EXPECT_EQ (panel.getViewMode(), 1);
+    EXPECT_TRUE (panel.isPadDeckShowing());
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Chop Stem to 16 Pads");
+}
+
+TEST_F (StemInspectorTest, AFileChopSharesTheAudioOfAClipThatPlaysIt)
+{
+    const int track = addStemTrack ("Break Stem");
+    addStemClip (track, "break", 0.0, 3.0);
+    const auto file = temp.getChildFile ("break.wav");
+    hxv::AudioTrackEngine::DecodedAudioAsset asset;
+    const auto clipId = project().findAudioClip (engine.getAudioTrackEngine().getClips (project().getAudioTrackId (track))[0].clipId);
+    ASSERT_TRUE (clipId.isValid());
+
+    // Once the engine holds the clip decoded, the file itself is no longer read.
+    ASSERT_TRUE (testsupport::runUntil ([&] {
+        return engine.getAudioTrackEngine().getClipAsset (project().getAudioTrackId (track), clipId[IDs::clipId].toString(), asset);
+    }));
+    ASSERT_TRUE (file.deleteFile());
+    panel.chopToPadsRequested (file, 0, false);
+    EXPECT_EQ (panel.getStatusText(), "Chopped break -> 16 MPC Pads");
 }

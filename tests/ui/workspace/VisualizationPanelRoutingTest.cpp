@@ -367,20 +367,28 @@ TEST_F (VisualizationPanelTest, ReloadPutsPadTracksIntoPadMode)
     EXPECT_EQ (panel.getPadDeck()->getProjectRefreshCount(), refreshes + 1);
 }
 
-TEST_F (VisualizationPanelTest, LiveSamplerWithoutAChopEditorReportsNothingSent)
+TEST_F (VisualizationPanelTest, LiveSamplerTakesOnlyAnAddressAndOpensTheChopEditor)
 {
     StudioBrowserComponent::SamplerCaptureSelection selection;
-    selection.url = "  https://example.com/beat  ";
+    selection.url = "   ";
     selection.startSeconds = 12.0;
     EXPECT_FALSE (panel.sendToLiveSampler (selection));
-    selection.url = "   ";
-    EXPECT_FALSE (panel.sendToLiveSampler (selection));
-
-    selection.url = "https://example.com/beat";
-    panel.getStudioBrowser()->onSendToSampler (selection);
     EXPECT_EQ (panel.getViewMode(), 0);
     EXPECT_FALSE (panel.isPadDeckShowing());
     EXPECT_TRUE (recorder.calls.isEmpty());
+
+    // The browser's button goes the same way and readies the deck's live sampler.
+    ASSERT_TRUE (panel.getPadDeck()->hasChopEditor());
+    selection.url = "https://example.com/beat";
+    selection.lengthSeconds = 0.0;
+    selection.durationSeconds = 20.0;
+    panel.getStudioBrowser()->onSendToSampler (selection);
+    EXPECT_EQ (panel.getViewMode(), 1);
+    EXPECT_TRUE (panel.isPadDeckShowing());
+    EXPECT_TRUE (panel.getPadDeck()->isChopEditorOpen());
+    EXPECT_EQ (panel.getPadDeck()->getChopView().getUrlGrabAddress(), "https://example.com/beat");
+    EXPECT_TRUE (recorder.calls.contains ("16 Sent to Live Sampler: 0:12.0 - 0:20.0 -> https://example.com/beat 0"))
+        << recorder.calls.joinIntoString ("\n");
 }
 
 TEST_F (VisualizationPanelTest, SynthInspectorAsksForLiveMix)

@@ -211,7 +211,7 @@ TEST_F (SynthStudioTest, ThePoppedOutStudioSynthGrowsWithDeepAndChoosingTheDefau
 
     panel.removeListener (&recorder); // no main component: the panel loads the slot itself
     studio().getPresetChoice().setSelectedId (1, juce::sendNotificationSync); // the default voice
-    EXPECT_EQ (track()[IDs::instrumentId].toString(), bassPreset) << "the main component stores the choice";
+    EXPECT_EQ (track()[IDs::instrumentId].toString(), "default_sine") << "the panel records the choice";
     EXPECT_NE (engine.getTrackInstrumentId (slot), bassPreset) << "the slot plays the default voice";
     panel.addListener (&recorder);
 }

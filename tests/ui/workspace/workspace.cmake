@@ -1,5 +1,6 @@
 orvane_tests(
     GenreThemeTest.cpp
+    ChopResultsTest.cpp
     NeuralStemConditioningTest.cpp
     StemInspectorTest.cpp
     VisualizationPanelPadsTest.cpp

@@ -1,0 +1,634 @@
+// Everything that puts sound onto a pad track: kits loaded on the deck or picked in a track
+// header, file and stem chops, and the live sampler fed from the studio browser.
+
+#include "ui/workspace/VisualizationPanel.h"
+
+#include "engine/pads/PadClockTime.h"
+#include "engine/tracks/AudioTrackNode.h"
+#include "instruments/InstrumentPresetRecord.h"
+#include "project/Identifiers.h"
+#include "project/PadNodes.h"
+#include "project/ProjectTree.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/workspace/StemChopSource.h"
+
+#include <cmath>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+constexpr int chopSliceCount = 16;
+constexpr double longestChopSeconds = 120.0;
+constexpr int drumChannel = 9;
+
+bool isMelodicCategory (const juce::String& category)
+{
+    static const juce::StringArray melodic { "bass", "keys", "synth", "pad", "guitar", "lead", "brass", "strings" };
+    return melodic.contains (category.trim().toLowerCase());
+}
+} // namespace
+
+//==============================================================================
+int VisualizationPanel::pickNewPadChannel() const
+{
+    std::array<bool, 16> taken {};
+
+    for (const auto& child : appState.getProjectState().getMixerNode())
+    {
+        if (!child.hasType (IDs::TRACK) || Project::isAudioTrack (child))
+            continue;
+
+        const int channel = child.hasProperty (IDs::midiChannel) ? (int) child[IDs::midiChannel]
+                                                                  : juce::jmax (0, (int) child.getProperty (IDs::index, 0));
+        taken[(size_t) juce::jlimit (0, 15, channel)] = true;
+    }
+
+    for (int channel = 0; channel < 16; ++channel)
+        if (channel != drumChannel && !taken[(size_t) channel])
+            return channel;
+
+    return taken[(size_t) drumChannel] ? 15 : drumChannel;
+}
+
+void VisualizationPanel::makePadSlot (int channel)
+{
+    engine.ensureTrackSlot (channel, true);
+    engine.setActivePadSampler (channel);
+}
+
+void VisualizationPanel::switchToLiveMixForPads()
+{
+    // With both the master file and a sequence loaded, the pads are heard only in the live mix.
+    if (engine.isAudioFileLoaded() && engine.isMidiSequenceLoaded() && !engine.isMidiSequenceMode())
+        requestLiveMix();
+}
+
+void VisualizationPanel::markPadTrack (int trackIndex)
+{
+    if (trackIndex < 0)
+        return;
+
+    ensureTrackLists (trackIndex);
+    padTrackFlags.set (trackIndex, true);
+    trackInstrumentIds.set (trackIndex, Project::padInstrumentId);
+}
+
+void VisualizationPanel::refreshAfterPadChange()
+{
+    refreshSelectedTrackPanels();
+    updatePianoRollLanes();
+    bindPadDeckToTrack();
+
+    if (pianoRoll != nullptr)
+        pianoRoll->repaint();
+}
+
+void VisualizationPanel::showPadDeckInView()
+{
+    padDeckShown = true;
+    setViewMode (1);
+
+    if (pianoRoll != nullptr)
+        pianoRoll->setPadDeckVisible (true);
+
+    padDeckToggled (true);
+}
+
+void VisualizationPanel::reportStatus (const juce::String& text, bool isError)
+{
+    statusMessage (text, isError);
+}
+
+//==============================================================================
+void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createNewTrack)
+{
+    auto& project = appState.getProjectState();
+    const auto kit = kitName.trim();
+    const auto trackName = kit.isNotEmpty() ? "Sample: " + kit.substring (0, 20) : juce::String ("Sample Pad Track");
+    const int target = pianoRoll != nullptr && pianoRoll->getActiveTrack() >= 0 ? pianoRoll->getActiveTrack()
+                                                                                : juce::jmax (0, selectedTrack);
+    auto& trackList = arrangement->getTrackList();
+
+    if (createNewTrack || project.isAudioTrackIndex (target))
+    {
+        const int channel = pickNewPadChannel();
+
+        if (!trackList.addTrack (0, trackName))
+            return;
+
+        const int n = trackList.getNumTracks() - 1;
+        auto tree = project.getOrCreateTrack (n);
+        tree.setProperty (IDs::name, trackName, nullptr);
+        tree.setProperty (IDs::midiChannel, channel, nullptr);
+        tree.setProperty (IDs::instrumentId, Project::padInstrumentId, nullptr);
+
+        if (kit.isNotEmpty())
+            tree.setProperty (IDs::mpcKitName, kit, nullptr);
+
+        tree.removeProperty (IDs::mpcKitPath, nullptr);
+
+        if (auto* header = trackList.getTrackHeader (n))
+        {
+            header->setTrackName (trackName);
+            header->setInstrumentById (Project::padInstrumentId);
+            header->repaint();
+        }
+
+        makePadSlot (channel);
+        markPadTrack (n);
+        selectedTrack = n;
+
+        if (pianoRoll != nullptr)
+        {
+            if (trackList.getNumTracks() > 0)
+            {
+                pianoRoll->resetTrackPalette (trackList.getNumTracks());
+                pianoRoll->rebuildTrackSelector();
+            }
+
+            pianoRoll->setActiveTrack (n);
+        }
+
+        trackList.selectTrack (n);
+        switchToLiveMixForPads();
+        refreshAfterPadChange();
+        return;
+    }
+
+    const int channel = padChannelOfTrack (target);
+    auto tree = project.getOrCreateTrack (target);
+    const auto instrument = tree[IDs::instrumentId].toString().trim();
+
+    // A track that plays another instrument (a SoundFont, a synth preset) keeps it.
+    if (instrument.isEmpty() || instrument == Project::defaultInstrumentId || instrument == Project::padInstrumentId)
+    {
+        tree.setProperty (IDs::instrumentId, Project::padInstrumentId, nullptr);
+
+        if (kit.isNotEmpty())
+            tree.setProperty (IDs::mpcKitName, kit, nullptr);
+
+        engine.ensureTrackSlot (channel, true);
+        auto* header = trackList.getTrackHeader (target);
+        const auto name = tree[IDs::name].toString();
+
+        if (kit.isNotEmpty() && (name.isEmpty() || name.startsWith ("Track ")))
+        {
+            tree.setProperty (IDs::name, trackName, nullptr);
+
+            if (header != nullptr)
+                header->setTrackName (trackName);
+        }
+
+        if (header != nullptr)
+        {
+            header->setInstrumentById (Project::padInstrumentId);
+            header->repaint();
+        }
+
+        markPadTrack (target);
+    }
+
+    engine.setActivePadSampler (channel);
+    refreshAfterPadChange();
+}
+
+//==============================================================================
+bool VisualizationPanel::guessDrumInstrument (const juce::String& instrumentId) const
+{
+    const auto id = instrumentId.trim();
+
+    if (id.isEmpty() || id == Project::defaultInstrumentId)
+        return false;
+
+    auto& index = engine.getExpansionIndex();
+    const juce::ScopedLock sl (index.getLock());
+
+    if (const auto* preset = index.findPreset (id))
+    {
+        const bool melodic = !preset->isDrumKit && (preset->keyTracking || isMelodicCategory (preset->category));
+        return !melodic;
+    }
+
+    return id.containsIgnoreCase ("drum") || id.containsIgnoreCase ("kit");
+}
+
+void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String& instrumentId)
+{
+    auto& project = appState.getProjectState();
+    const int t = trackIndex;
+    const auto existing = project.getTrack (t);
+    const int c = existing.hasProperty (IDs::midiChannel) ? juce::jlimit (0, 15, (int) existing[IDs::midiChannel])
+                                                          : juce::jlimit (0, 15, t);
+    const bool isSelected = t == selectedTrack;
+    const bool isActive = pianoRoll != nullptr && t == pianoRoll->getActiveTrack();
+
+    const auto refreshViews = [&]
+    {
+        if (isSelected && !synthSyncInProgress)
+            refreshSelectedTrackPanels();
+
+        if (isActive)
+        {
+            updatePianoRollLanes();
+            pianoRoll->repaint();
+        }
+    };
+
+    if (instrumentId.startsWithIgnoreCase ("mpc_kit:"))
+    {
+        const auto rest = instrumentId.substring (8).trim();
+        const auto file = juce::File::isAbsolutePath (rest) ? juce::File (rest)
+                                                            : juce::File::getCurrentWorkingDirectory().getChildFile (rest);
+        const auto result = engine.loadPadKitFile (c, file, {});
+
+        if (!result.success)
+        {
+            reportStatus ("Failed to load Sample Kit: "
+                              + (result.error.isNotEmpty() ? result.error : stemPathFileName (rest)),
+                          true);
+            return;
+        }
+
+        makePadSlot (c);
+        switchToLiveMixForPads();
+        auto& sampler = engine.getPadSampler (c);
+        const auto kitName = result.programName.isNotEmpty() ? result.programName : file.getFileNameWithoutExtension();
+        std::array<hxv::MpcPadSettings, 16> pads;
+        int filled = 0;
+
+        for (int pad = 0; pad < 16; ++pad)
+        {
+            pads[(size_t) pad] = sampler.getPadSettings (pad);
+            filled += sampler.padHasSample (pad) ? 1 : 0;
+        }
+
+        {
+            const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
+            auto tree = project.getOrCreateTrack (t);
+            tree.setProperty (IDs::instrumentId, Project::padInstrumentId, nullptr);
+            tree.setProperty (IDs::mpcKitName, kitName, nullptr);
+            tree.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
+            project.setTrackPadKit (t, pads, kitName, file.getFullPathName(), nullptr);
+        }
+
+        markPadTrack (t);
+        refreshViews();
+
+        if (isSelected || isActive)
+        {
+            bindPadDeckToTrack();
+            const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
+            padDeck->writePadsToProject();
+            padDeck->repaint();
+        }
+
+        reportStatus ("Loaded Sample Kit: " + kitName + " (" + juce::String (filled) + " pads)", false);
+        return;
+    }
+
+    if (instrumentId == Project::padInstrumentId)
+    {
+        if (t >= 0)
+            project.getOrCreateTrack (t).setProperty (IDs::instrumentId, instrumentId, nullptr);
+
+        makePadSlot (c);
+        switchToLiveMixForPads();
+        markPadTrack (t);
+        refreshViews();
+        bindPadDeckToTrack();
+        // The main component reports the choice and keeps the live mix, as for any instrument.
+        listeners.call ([t, &instrumentId] (Listener& l) { l.trackInstrumentChangeRequested (t, instrumentId); });
+        return;
+    }
+
+    const auto id = instrumentId.isNotEmpty() ? instrumentId : juce::String (Project::defaultInstrumentId);
+
+    if (t >= 0)
+        project.getOrCreateTrack (t).setProperty (IDs::instrumentId, id, nullptr);
+
+    if (engine.isTrackPadMode (c))
+        engine.ensureTrackSlot (c, false);
+
+    if (t >= 0)
+    {
+        ensureTrackLists (t);
+        padTrackFlags.set (t, guessDrumInstrument (instrumentId));
+        trackInstrumentIds.set (t, instrumentId);
+    }
+
+    if (isSelected && !synthSyncInProgress)
+        refreshSelectedTrackPanels();
+
+    if (isActive)
+        updatePianoRollLanes();
+
+    updatePadDeckTrackFlag();
+    // The main component loads the choice into the track's slot.
+    listeners.call ([t, &instrumentId] (Listener& l) { l.trackInstrumentChangeRequested (t, instrumentId); });
+}
+
+//==============================================================================
+hxv::PadSampleData VisualizationPanel::loadChopSourceFile (const juce::String& filePath, double& sampleRate)
+{
+    sampleRate = hxv::MpcPadSampler::sampleDataRate;
+    const auto path = filePath.trim();
+
+    if (path.isEmpty())
+        return {};
+
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path)
+                                                        : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto projectFile = appState.currentFile.isNotEmpty() ? juce::File (appState.currentFile) : juce::File();
+
+    // A clip that plays this very file already holds it decoded.
+    for (const auto& track : appState.getProjectState().getMixerNode())
+    {
+        if (!Project::isAudioTrack (track))
+            continue;
+
+        const int audioTrackId = track.getProperty (IDs::audioTrackId, -1);
+
+        for (const auto& clip : track.getChildWithName (IDs::AUDIO_CLIPS))
+        {
+            const auto clipPath = clip[IDs::path].toString().trim();
+
+            if (clipPath.isEmpty() || resolveStemClipPath (clipPath, projectFile) != file)
+                continue;
+
+            hxv::AudioTrackEngine::DecodedAudioAsset asset;
+
+            if (engine.getAudioTrackEngine().getClipAsset (audioTrackId, clip[IDs::clipId].toString(), asset)
+                && asset.buffer != nullptr && asset.buffer->getNumSamples() > 0)
+            {
+                sampleRate = asset.sampleRate > 0.0 ? asset.sampleRate : 44100.0;
+                return wrapAsPadSample (asset.buffer, sampleRate);
+            }
+        }
+    }
+
+    return hxv::loadPadSampleFile (file, engine.getFormatManager(), longestChopSeconds);
+}
+
+double VisualizationPanel::chopTempo() const
+{
+    const double tempo = engine.getBpm() > 0.0 ? engine.getBpm() : (double) appState.getBpm();
+    return juce::jmax (20.0, tempo);
+}
+
+void VisualizationPanel::chopToPadsRequested (const juce::File& file, int chopMode, bool openChopEditor)
+{
+    if (file == juce::File() || file.isDirectory())
+        return;
+
+    double rate = hxv::MpcPadSampler::sampleDataRate;
+    auto sample = loadChopSourceFile (file.getFullPathName(), rate);
+
+    if (sample == nullptr || sample->getNumSamples() < 1)
+        return;
+
+    hxv::ChopDetectionOptions options;
+    options.mode = chopMode >= 1 && chopMode <= 4 ? chopMode : 0;
+    options.tempo = chopTempo();
+    options.sensitivity = 0.55f;
+    options.minimumGapMs = 60.0;
+    options.sliceCount = chopSliceCount;
+    options.zeroCrossingSnap = true;
+    auto slices = hxv::detectChopSlices (*sample, rate, sample->getNumSamples(), options);
+
+    if (slices.empty())
+        return;
+
+    auto name = file.getFileNameWithoutExtension();
+
+    if (name.isEmpty())
+        name = stemPathFileName (file.getFullPathName());
+
+    if (openChopEditor)
+    {
+        stopStemAudition();
+        clearStemChopPreview();
+        const auto text = "Chop Editor: " + name + " (" + juce::String ((int) slices.size()) + " slices)";
+        padDeck->openSampleInChopEditor (sample, rate, std::move (slices), options.tempo, text);
+        showPadDeckInView();
+        statusLabel.setText (text, juce::dontSendNotification);
+        return;
+    }
+
+    const auto text = "Chopped " + name + " -> " + juce::String ((int) slices.size()) + " MPC Pads";
+    applyChopToPadTrack (sample, slices, { 0, 1, 0.0f, false, 0.0f, false }, name, text);
+}
+
+void VisualizationPanel::chopStemToPads (int trackIndex, int clipIndex,
+                                         const UI::AudioStemInspector::StemChopUiOptions& options)
+{
+    StemChopSource source;
+
+    if (!loadStemChopSource (trackIndex, clipIndex, source))
+        return;
+
+    auto detection = stemChopOptions (source, options);
+    detection.tempo = chopTempo();
+    const auto slices = hxv::detectChopSlices (*source.sample, source.sampleRate, source.sample->getNumSamples(), detection);
+
+    if (slices.empty())
+        return;
+
+    // Baked gain goes into the pads' level; retuning them by a decibel figure would be wrong.
+    const float bake = options.bakeGainAndReverse ? juce::jlimit (-24.0f, 24.0f, source.clipGainDb + source.trackTrimDb) : 0.0f;
+    const hxv::PadSlicePlacement placement { 0, options.chokeGroup, bake, !options.oneShot, 0.0f,
+                                             options.bakeGainAndReverse && source.reverse };
+    const auto text = "Chopped " + source.label + " -> " + juce::String ((int) slices.size()) + " MPC Pads";
+    applyChopToPadTrack (source.sample, slices, placement, source.label, text);
+}
+
+bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, const std::vector<hxv::ChopSliceRange>& slices,
+                                              const hxv::PadSlicePlacement& placement, const juce::String& sourceName,
+                                              const juce::String& statusText)
+{
+    if (sample == nullptr || sample->getNumSamples() < 1 || slices.empty())
+        return false;
+
+    stopStemAudition();
+    auto& project = appState.getProjectState();
+    const auto base = sourceName.trim().isNotEmpty() ? sourceName.trim() : juce::String ("Chop");
+    const auto trackName = "Sample: " + base;
+
+    const auto isPadTree = [] (const juce::ValueTree& t)
+    { return t.isValid() && !Project::isAudioTrack (t) && t[IDs::instrumentId].toString().trim() == Project::padInstrumentId; };
+
+    const int candidate = viewMode == 1 && pianoRoll != nullptr && pianoRoll->getActiveTrack() >= 0 ? pianoRoll->getActiveTrack()
+                          : selectedTrack >= 0                                                    ? selectedTrack
+                                                                                                  : -1;
+    int reused = -1;
+    juce::ValueTree reusedTree;
+
+    if (candidate >= 0 && isPadTree (project.getTrack (candidate)))
+    {
+        reused = candidate;
+        reusedTree = project.getTrack (candidate);
+    }
+    else
+    {
+        for (const auto& child : project.getMixerNode())
+            if (child.hasType (IDs::TRACK) && isPadTree (child) && child[IDs::name].toString().trim().equalsIgnoreCase (trackName))
+            {
+                reused = child.getProperty (IDs::index, -1);
+                reusedTree = child;
+                break;
+            }
+    }
+
+    int channel = -1;
+
+    if (reused >= 0)
+        channel = reusedTree.hasProperty (IDs::midiChannel) ? juce::jlimit (0, 15, (int) reusedTree[IDs::midiChannel])
+                                                            : juce::jlimit (0, 15, reused);
+
+    hxv::MpcPadSampler scratch;
+
+    if (channel >= 0)
+        scratch.copyPadsFrom (engine.getPadSampler (channel));
+
+    if (scratch.assignSlicesToPads (sample, slices, placement) <= 0)
+        return false;
+
+    std::array<hxv::MpcPadSettings, 16> pads;
+
+    for (int pad = 0; pad < 16; ++pad)
+        pads[(size_t) pad] = scratch.getPadSettings (pad);
+
+    juce::StringArray masks;
+
+    for (int track = 0; track < 16; ++track)
+        masks.add (juce::String ((int) engine.getPadMuteMask (track)));
+
+    int index = reused, storedChannel = channel;
+    bool stored = false;
+    {
+        const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
+        stored = project.chopStemToPads (pads, channel, masks.joinIntoString (","), reused < 0, trackName, index,
+                                         storedChannel, base, {});
+    }
+
+    if (!stored)
+        return false;
+
+    channel = storedChannel >= 0 ? storedChannel : juce::jlimit (0, 15, index);
+    engine.getPadSampler (channel).copyPadsFrom (scratch);
+    makePadSlot (channel);
+
+    if (index >= 0)
+    {
+        markPadTrack (index);
+        selectedTrack = index;
+    }
+
+    switchToLiveMixForPads();
+    clearStemChopPreview();
+    auto& trackList = arrangement->getTrackList();
+
+    if (reused < 0)
+        trackList.setProjectState (&project);
+
+    trackList.selectTrack (index);
+
+    if (pianoRoll != nullptr)
+    {
+        pianoRoll->resetTrackPalette (juce::jmax (project.getMixerNode().getNumChildren(), trackList.getNumTracks()));
+        pianoRoll->rebuildTrackSelector();
+        pianoRoll->setActiveTrack (index);
+        pianoRoll->setStemInspectorDocked (false);
+    }
+
+    showPadDeckInView();
+    refreshAfterPadChange();
+    padDeck->showPadsFromChop (statusText);
+
+    if (statusText.isNotEmpty())
+        statusLabel.setText (statusText, juce::dontSendNotification);
+
+    return true;
+}
+
+//==============================================================================
+bool VisualizationPanel::sendToLiveSampler (const StudioBrowserComponent::SamplerCaptureSelection& selection)
+{
+    const auto url = selection.url.trim();
+
+    // Without a chop editor nothing can take the grab, so it must not be reported as sent.
+    if (url.isEmpty() || padDeck == nullptr || !padDeck->hasChopEditor())
+        return false;
+
+    setViewMode (1);
+
+    if (pianoRoll != nullptr)
+        pianoRoll->setPadDeckVisible (true);
+
+    padDeckToggled (true);
+
+    if (engine.isPadMuteMode())
+        padDeck->setPadMuteMode (false);
+
+    padDeck->showChopEditor();
+    auto& editor = padDeck->getChopView();
+    editor.prepareUrlGrabFromBrowser (url, selection.startSeconds, selection.lengthSeconds, selection.durationSeconds);
+
+    const double start = std::isfinite (selection.startSeconds) ? juce::jmax (0.0, selection.startSeconds) : 0.0;
+    reportStatus ("Sent to Live Sampler: " + hxv::formatClockTime (start) + " - "
+                      + hxv::formatClockTime (start + editor.getUrlGrabLengthSeconds()) + " -> " + url,
+                  false);
+    return true;
+}
+
+void VisualizationPanel::syncSamplerFromBrowser()
+{
+    if (studioBrowser == nullptr || padDeck == nullptr || !padDeck->hasChopEditor())
+        return;
+
+    const auto selection = studioBrowser->getSamplerCaptureSelection();
+    const auto url = selection.url.trim();
+
+    if (url.isEmpty())
+    {
+        reportStatus ("No active Studio Browser URL to sync", false);
+        return;
+    }
+
+    auto& editor = padDeck->getChopView();
+    editor.prepareUrlGrabFromBrowser (url, selection.startSeconds, selection.lengthSeconds, selection.durationSeconds);
+    const double start = editor.getUrlGrabStartSeconds();
+    reportStatus ("Synced Sampler from Browser -> " + hxv::formatClockTime (start) + " - "
+                      + hxv::formatClockTime (start + editor.getUrlGrabLengthSeconds()),
+                  false);
+}
+
+void VisualizationPanel::installChopCallbacks()
+{
+    if (padDeck != nullptr)
+    {
+        auto& editor = padDeck->getChopView();
+        editor.onSyncFromBrowser = [this] { syncSamplerFromBrowser(); };
+        editor.onStatus = [this] (const juce::String& text) { reportStatus (text, false); };
+        editor.getCaptureBar().getSession().setOutputFolder (hxv::resolveCapturedSamplesFolder (appState.currentFile));
+    }
+
+    if (stemInspector != nullptr)
+        stemInspector->onChopToPads = [this] (int track, int clip, const UI::AudioStemInspector::StemChopUiOptions& o)
+        { chopStemToPads (track, clip, o); };
+}
+
+void VisualizationPanel::removeChopCallbacks()
+{
+    if (padDeck != nullptr)
+    {
+        padDeck->getChopView().onSyncFromBrowser = nullptr;
+        padDeck->getChopView().onStatus = nullptr;
+    }
+
+    if (stemInspector != nullptr)
+        stemInspector->onChopToPads = nullptr;
+}
