@@ -92,8 +92,8 @@ void HarmovexApplication::shutdown()
 
     audioEngine.reset();
     appState.reset();
-    // A call already sent finishes within its connection time-out; its reply is dropped.
-    JsonRpcClient::waitForCallsInFlight (3000);
+    // A call to the local backend ends in moments; one that hangs is not worth a slow quit.
+    JsonRpcClient::waitForCallsInFlight (1000);
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();
