@@ -217,7 +217,8 @@ void SynthStudioPanel::show (int trackIndex, const juce::String& id, const std::
         if (! macroDragging[i])
             macroKnobs[i]->setValue (juce::jlimit (0.0f, 1.0f, macros[i]), juce::dontSendNotification);
     }
-    refreshUserPresets();
+    // The list names no track's preset, so any entry can be chosen again for this one.
+    userPresetChoice.setSelectedId (0, juce::dontSendNotification);
     repaint();
 }
 

@@ -32,7 +32,14 @@ LiveCaptureBar::LiveCaptureBar()
     statusLabel.setColour (juce::Label::textColourId, Palette::colour (Palette::secondaryText));
     addAndMakeVisible (statusLabel);
 
-    scan();
+    sourceChoice.addItem ("All System Audio (excl. Orvane)", everythingElseItem);
+    sourceChoice.setSelectedId (everythingElseItem, juce::dontSendNotification);
+}
+
+void LiveCaptureBar::scanOnce()
+{
+    if (! scanned)
+        scan();
 }
 
 LiveCaptureBar::~LiveCaptureBar()
@@ -43,6 +50,7 @@ LiveCaptureBar::~LiveCaptureBar()
 void LiveCaptureBar::scan()
 {
     const int previous = getSelectedProcessId();
+    scanned = true;
     targets = Audio::LoopbackCapturer::listCaptureTargets();
     sourceChoice.clear (juce::dontSendNotification);
     sourceChoice.addItem ("All System Audio (excl. Orvane)", everythingElseItem);

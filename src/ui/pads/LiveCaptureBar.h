@@ -17,6 +17,9 @@ public:
 
     /** Lists the capturable applications again; "All System Audio (excl. Orvane)" stays first. */
     void scan();
+    /** Scans when the bar has never listed its sources (it asks nothing of the sound server before
+        it is first shown). */
+    void scanOnce();
     /** Chooses the source by process id (0: everything but this application). */
     void selectSource (int processId);
     int getSelectedProcessId() const;
@@ -50,6 +53,7 @@ private:
     juce::TextButton scanButton { "Scan" }, recordButton { "Rec" };
     juce::Label statusLabel;
     double grabSeconds = 30.0;
+    bool scanned = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveCaptureBar)
 };

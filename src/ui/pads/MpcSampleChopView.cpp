@@ -139,6 +139,13 @@ void MpcSampleChopView::mouseDown (const juce::MouseEvent& e)
         onSliceClicked (clickedSlice);
 }
 
+void MpcSampleChopView::visibilityChanged()
+{
+    // The live sources are listed when the editor is first seen, not while the window starts.
+    if (isVisible())
+        captureBar.scanOnce();
+}
+
 void MpcSampleChopView::resized()
 {
     auto area = getLocalBounds().reduced (4);
