@@ -157,9 +157,9 @@ TEST_F (MainComponentStemInspectorTest, AStemChoppedOntoPadsAndAPageSentToTheLiv
     selection.lengthSeconds = 30.0;
     window->setSize (1920, 1080);
     workspace.getStudioBrowser()->onSendToSampler (selection);
-    ASSERT_TRUE (runUntil ([&] { return deck.isChopEditorOpen() && deck.getChopView().isShowing(); }));
+    ASSERT_TRUE (runUntil ([&] { return deck.isChopEditorOpen() && deck.getChopEditor().isShowing(); }));
     EXPECT_EQ (workspace.getStatusText(), "Sent to Live Sampler: 1:15.0 - 1:45.0 -> https://example.org/loop");
-    EXPECT_TRUE (deck.getChopView().getCaptureBar().isShowing());
+    EXPECT_TRUE (deck.getChopEditor().getCaptureBar().isShowing());
     testsupport::pumpMessages (100);
     testsupport::writeSnapshot (*window, "live_sampler_1920x1080");
 }
