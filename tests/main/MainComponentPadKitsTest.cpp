@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
+#include "OfflineWindowFixture.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/SoundServer.h"
@@ -49,20 +50,9 @@ juce::File writeKit (const juce::File& folder, const juce::String& programName, 
     return file;
 }
 
-class MainComponentPadKitsTest : public ::testing::Test
+class MainComponentPadKitsTest : public testsupport::OfflineWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        enginetest::prepareHeadless (engine);
-        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-        appState.getProjectState().newProject();
-        window->setSize (1100, 700);
-        UserInput::showOnDesktop (*window);
-    }
-
-    void TearDown() override { window.reset(); }
-
     /** The piano-roll view with the pad deck, opened by its own buttons. */
     MpcPadDeckComponent& openDeck()
     {
@@ -79,11 +69,6 @@ protected:
     }
 
     int trackCount() { return appState.getProjectState().getMixerNode().getNumChildren(); }
-
-    testsupport::TempFolder temp;
-    AppState appState{ temp.getChildFile ("settings.xml") };
-    hxv::AudioEngine engine;
-    std::unique_ptr<MainComponent> window;
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
+#include "OfflineWindowFixture.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
@@ -22,20 +23,9 @@ namespace
 {
 namespace IDs = Project::IDs;
 
-class MainComponentStemInspectorTest : public ::testing::Test
+class MainComponentStemInspectorTest : public testsupport::OfflineWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        enginetest::prepareHeadless (engine);
-        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-        appState.getProjectState().newProject();
-        window->setSize (1100, 700);
-        UserInput::showOnDesktop (*window);
-    }
-
-    void TearDown() override { window.reset(); }
-
     /** Imports a file as a new audio track through the window and selects it by a press on its header. */
     int importStem (const juce::String& fileName, double seconds)
     {
@@ -62,11 +52,6 @@ protected:
 
         return index;
     }
-
-    testsupport::TempFolder temp;
-    AppState appState{ temp.getChildFile ("settings.xml") };
-    hxv::AudioEngine engine;
-    std::unique_ptr<MainComponent> window;
 };
 } // namespace
 
