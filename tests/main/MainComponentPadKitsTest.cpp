@@ -77,6 +77,9 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     auto& workspace = *window->getWorkspace();
     auto& deck = openDeck();
     EXPECT_TRUE (deck.getKitButton().isShowing());
+    // The Kit button offers its two loads in a menu (taken away again: its chooser needs a desktop).
+    UserInput::click (deck.getKitButton());
+    EXPECT_TRUE (runUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }));
     const auto kit = writeKit (temp.getChildFile ("Kits/Boom"), "Boom Bap Dusty Vinyl Kit Number Nine");
     const int before = trackCount();
 
