@@ -111,6 +111,17 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     ASSERT_TRUE (runUntil ([&] { return sampler.hasSoundingVoices() || sampler.hadPadVoicesInLastBlock(); }, 5000));
     testsupport::writeSnapshot (*window, "pad_kit_loaded_1100x700");
 
+    // Saved and opened again, the track plays its kit again.
+    const auto song = temp.getChildFile ("Songs/kit.hxv");
+    song.getParentDirectory().createDirectory();
+    ASSERT_TRUE (appState.getProjectState().saveToFile (song));
+    engine.resetAllPadSamplers();
+    ASSERT_FALSE (sampler.padHasSample (0));
+    window->openFile (song);
+    ASSERT_TRUE (runUntil ([&] { return sampler.padHasSample (0) && sampler.padHasSample (2); }));
+    EXPECT_EQ (sampler.getPadSettings (0).name, "Kick");
+    EXPECT_TRUE (engine.isTrackPadMode (channel));
+
     // A program whose samples are missing changes nothing and says why.
     const auto broken = writeKit (temp.getChildFile ("Kits/Empty"), "Empty", false);
     EXPECT_FALSE (deck.loadKitFile (broken, true));

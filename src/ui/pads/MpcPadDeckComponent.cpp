@@ -8,6 +8,8 @@
 
 #include "engine/pads/MpcNoteRepeat.h"
 #include "project/Identifiers.h"
+#include "project/PadNodes.h"
+#include "project/ProjectTree.h"
 #include "ui/Palette.h"
 
 MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project::ProjectState& projectState)
@@ -91,6 +93,41 @@ MpcPadDeckComponent::~MpcPadDeckComponent()
 {
     if (chopWindow != nullptr)
         chopWindow->clearContentComponent();
+}
+
+void MpcPadDeckComponent::refreshFromProject()
+{
+    ++projectRefreshes;
+
+    for (const auto& track : project.getMixerNode())
+    {
+        if (!track.hasType (Project::IDs::TRACK) || Project::isAudioTrack (track)
+            || track[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId)
+            continue;
+
+        const auto path = track[Project::IDs::mpcKitPath].toString().trim();
+
+        if (path.isEmpty() || !juce::File::isAbsolutePath (path) || !juce::File (path).existsAsFile())
+            continue;
+
+        const int index = track[Project::IDs::index];
+        const int channel = juce::jlimit (0, 15, track.hasProperty (Project::IDs::midiChannel)
+                                                     ? (int) track[Project::IDs::midiChannel]
+                                                     : juce::jmax (0, index));
+
+        // Pads already playing (a chop, a kit loaded in this session) are kept.
+        if (engine.getPadSampler (channel).hasAnySample())
+            continue;
+
+        const auto result = engine.loadPadKitFile (channel, juce::File (path), {});
+
+        if (result.success)
+            report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded) + " pads)");
+        else
+            report ("Failed to load Sample Kit: " + result.error);
+    }
+
+    repaint();
 }
 
 juce::File MpcPadDeckComponent::defaultKitFolder()

@@ -107,12 +107,9 @@ public:
     const juce::String& getBoundTrackName() const noexcept { return boundTrackName; }
     void setSelectedTrackIsPadTrack (bool isPadTrack) { selectedTrackIsPadTrack = isPadTrack; }
     bool isSelectedTrackPadTrack() const noexcept { return selectedTrackIsPadTrack; }
-    /** Reads the pads from the project again. */
-    void refreshFromProject()
-    {
-        ++projectRefreshes;
-        repaint();
-    }
+    /** Reads the pads from the project again: a pad track whose kit file is stored and whose
+        sampler is empty (a project just opened) gets its kit back. */
+    void refreshFromProject();
     int getProjectRefreshCount() const noexcept { return projectRefreshes; }
     void releaseAllHeldPads() {}
     void refreshButtonStates() { repaint(); }
