@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "library/InstrumentCatalog.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace
@@ -29,6 +32,35 @@ constexpr int generalMidiItem = 1000003;
 constexpr int analogPresetItem = 1001000;
 constexpr int vst3Item = 1002000;
 constexpr int loadSoundFontItem = 1000000;
+
+/** Points the engine's General MIDI font at a small one of the test's own while it lives. */
+struct SmallGeneralMidiFont
+{
+    explicit SmallGeneralMidiFont (const juce::File& folder)
+    {
+        testsupport::Sf2Builder builder;
+        const auto sample = builder.addSample (testsupport::sf2Sine (100, 200), 44100, 60, 100, 19100);
+        const auto instrument = builder.addInstrument ("Sine", { { testsupport::sf2Gen (53, sample) } });
+        builder.addPreset ("Sine", 0, 0, { { testsupport::sf2Gen (41, instrument) } });
+        const auto font = builder.writeTo (folder.getChildFile ("Small.sf2"));
+
+        if (const char* old = std::getenv (variable))
+            previous = old, hadPrevious = true;
+        ::setenv (variable, font.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~SmallGeneralMidiFont()
+    {
+        if (hadPrevious)
+            ::setenv (variable, previous.c_str(), 1);
+        else
+            ::unsetenv (variable);
+    }
+
+    static constexpr const char* variable = "ORVANE_SOUNDFONT_PATH";
+    std::string previous;
+    bool hadPrevious = false;
+};
 
 /** The real window on the display with three MIDI tracks, their headers driven as a user picks. */
 class MainComponentInstrumentChoiceTest : public ::testing::Test
@@ -387,5 +419,71 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
     EXPECT_EQ (bass[IDs::instrumentId].toString(), "analog:moog_sub_bass");
     EXPECT_EQ (bass[IDs::synthMacroSource].toString(), "backend");
     EXPECT_FALSE (bass.hasProperty (IDs::synthMacroAiBaseline)) << "no macros leave the baseline untouched";
+}
+// With the General MIDI font in use, the engine's name and genre rules decide whether a track keeps
+// its GM program over the suggestion; without it the suggestion's own rules apply (above).
+TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineRulesKeepGmOverSuggestions)
+{
+    SmallGeneralMidiFont font (temp.getFolder());
+    engine.startDefaultSoundFontLoad();
+    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.isDefaultSoundFontLoaded(); }, 30000));
+
+    const auto pack = temp.getChildFile ("Pack");
+    ASSERT_TRUE (pack.createDirectory());
+    instrumenttest::writeConstantWav (pack.getChildFile ("tone.wav"), { 0.2f }, 4800);
+    pack.getChildFile ("Piano.sfz").replaceWithText ("<region> sample=tone.wav\n");
+    hxv::InstrumentCatalogItem piano;
+    piano.id = "sfz:pack:piano:00000001";
+    piano.display_name = "Piano";
+    piano.family = "Keys";
+    piano.canonical_role = "piano";
+    piano.pack_name = "Pack";
+    piano.source_type = "sfz";
+    piano.path = pack.getChildFile ("Piano.sfz").getFullPathName();
+    engine.getInstrumentCatalog().applyPackScan (pack, "Pack", false, {}, { piano });
+
+    auto bass = project().getOrCreateTrack (1);
+
+    struct Case
+    {
+        juce::String name, genre, suggestion;
+        int program;
+        bool assigned;
+    };
+    const Case cases[] = {
+        { "Bass", "g_funk", "analog:moog_sub_bass", 33, false },     // an acoustic bass program stays GM even in funk
+        { "Sub Bass", "pop", "analog:moog_sub_bass", 33, true },     // the name asks for the synth
+        { "808", "trap", "analog:moog_sub_bass", 33, true },
+        { "Timpani", "pop", "analog:warm_analog_pad", 47, false },   // timpani keep GM over any preset
+        { "Pad", "film_score", "analog:warm_analog_pad", 89, false }, // a GM pad stays in cinematic songs
+        { "Pad", "trap", "analog:warm_analog_pad", 89, true },
+        { "Keys", "pop", piano.id, 0, false },                       // acoustic piano keeps GM over a sampled piano
+        { "Keys", "pop", piano.id, 38, true },                       // a synth bass program gives way
+        { "Keys", "orchestral", piano.id, 38, false },               // any sampled item yields in cinematic songs
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name + " / " + c.genre + " / " + juce::String (c.program));
+        auto advice = TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog());
+        advice.suggest = [s = c.suggestion] (const juce::String&, const juce::String&) { return s; };
+        window->setTrackInstrumentAdvice (advice);
+
+        bass.setProperty (IDs::name, c.name, nullptr);
+        bass.setProperty (IDs::midiProgram, c.program, nullptr);
+        bass.setProperty (IDs::instrumentId, "gm_program:" + juce::String (c.program), nullptr);
+
+        window->autoAssignTrackInstruments (c.genre);
+
+        EXPECT_EQ (bass[IDs::instrumentId].toString() == c.suggestion, c.assigned)
+            << bass[IDs::instrumentId].toString() << " " << engine.getTrackSlot (slotOf (1))->getLastLoadError();
+    }
+
+    // The window's own advice asks the catalogue: an 808 track gets the sub bass it suggests.
+    window->setTrackInstrumentAdvice (TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog()));
+    bass.setProperty (IDs::name, "808", nullptr);
+    bass.setProperty (IDs::instrumentId, "gm_program:33", nullptr);
+    window->autoAssignTrackInstruments ("trap");
+    EXPECT_EQ (bass[IDs::instrumentId].toString(), "analog:moog_sub_bass");
 }
 } // namespace

@@ -51,8 +51,10 @@ public:
     /** Files looked at so far by the current run. */
     int getFilesSeen() const noexcept { return filesSeen.load (std::memory_order_relaxed); }
 
-private:
+    /** The walks of one run, on the calling thread; the start-up re-index runs them on its own. */
     static std::vector<Outcome> run (const std::vector<Task>& tasks, const hxv::FolderWalkControl& control);
+
+private:
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::atomic<bool> cancelFlag { false };
