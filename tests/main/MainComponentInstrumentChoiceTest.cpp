@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
 #include <thread>
 
 namespace
@@ -32,35 +30,6 @@ constexpr int generalMidiItem = 1000003;
 constexpr int analogPresetItem = 1001000;
 constexpr int vst3Item = 1002000;
 constexpr int loadSoundFontItem = 1000000;
-
-/** Points the engine's General MIDI font at a small one of the test's own while it lives. */
-struct SmallGeneralMidiFont
-{
-    explicit SmallGeneralMidiFont (const juce::File& folder)
-    {
-        testsupport::Sf2Builder builder;
-        const auto sample = builder.addSample (testsupport::sf2Sine (100, 200), 44100, 60, 100, 19100);
-        const auto instrument = builder.addInstrument ("Sine", { { testsupport::sf2Gen (53, sample) } });
-        builder.addPreset ("Sine", 0, 0, { { testsupport::sf2Gen (41, instrument) } });
-        const auto font = builder.writeTo (folder.getChildFile ("Small.sf2"));
-
-        if (const char* old = std::getenv (variable))
-            previous = old, hadPrevious = true;
-        ::setenv (variable, font.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~SmallGeneralMidiFont()
-    {
-        if (hadPrevious)
-            ::setenv (variable, previous.c_str(), 1);
-        else
-            ::unsetenv (variable);
-    }
-
-    static constexpr const char* variable = "ORVANE_SOUNDFONT_PATH";
-    std::string previous;
-    bool hadPrevious = false;
-};
 
 /** The real window on the display with three MIDI tracks, their headers driven as a user picks. */
 class MainComponentInstrumentChoiceTest : public ::testing::Test
@@ -424,7 +393,7 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
 // its GM program over the suggestion; without it the suggestion's own rules apply (above).
 TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineRulesKeepGmOverSuggestions)
 {
-    SmallGeneralMidiFont font (temp.getFolder());
+    testsupport::ScopedSmallSoundFont font (temp.getFolder());
     engine.startDefaultSoundFontLoad();
     ASSERT_TRUE (testsupport::runUntil ([this] { return engine.isDefaultSoundFontLoaded(); }, 30000));
 

@@ -103,14 +103,8 @@ juce::String InstrumentCatalogueLoader::loadOnce()
         if (! juce::File::isAbsolutePath (source.root_path) || ! juce::File (source.root_path).isDirectory())
             continue;
 
-        PackScanJob::Task task;
-        task.folder = juce::File (source.root_path);
-        task.packName = source.pack_name;
-        task.copiedToLibrary = source.copied_to_library;
-        task.onlyWhenChanged = true;
-        task.known = { source.dir_mtime_ns, source.file_count };
-        tasks.push_back (task);
-        addUnique (folders, task.folder);
+        tasks.push_back (PackScanJob::reindexTask (source));
+        addUnique (folders, tasks.back().folder);
     }
 
     if (services.countExpansionPresets() > 0)

@@ -26,6 +26,9 @@ public:
         hxv::FolderFingerprint known;
     };
 
+    /** The task that scans a known source again when its folder changed since it was indexed. */
+    static Task reindexTask (const hxv::InstrumentCatalogSource& source);
+
     struct Outcome
     {
         /** False when the folder was unchanged (or gone) and not scanned. */
