@@ -299,19 +299,6 @@ bool isSkippedFolderName (const juce::String& name)
 
 bool isSkippedFileName (const juce::String& name) { return name.startsWithChar ('.'); }
 
-bool isNoteNamedStem (const juce::String& stem)
-{
-    auto tokens = juce::StringArray::fromTokens (stem, "_- ", {});
-    tokens.trim();
-    tokens.removeEmptyStrings();
-
-    for (const auto& token : tokens)
-        if (isNoteToken (token))
-            return true;
-
-    return false;
-}
-
 int noteNumberOfStem (const juce::String& stem)
 {
     auto tokens = juce::StringArray::fromTokens (stem, "_- ", {});
@@ -324,6 +311,8 @@ int noteNumberOfStem (const juce::String& stem)
 
     return -1;
 }
+
+bool isNoteNamedStem (const juce::String& stem) { return noteNumberOfStem (stem) >= 0; }
 
 juce::String readXpmProgramType (const juce::File& file)
 {
