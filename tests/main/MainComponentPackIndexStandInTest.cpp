@@ -156,3 +156,29 @@ TEST (MainComponentPackIndexStandIn, TheStartUpReindexMergesAChangedPackAndSaves
     EXPECT_NE (saved.findItem (id), nullptr) << "the merged scan was saved";
     hxv::getInstrumentCatalogFile().deleteFile();
 }
+
+// Closing the window while the start-up walk runs cancels it: nothing is merged or saved.
+TEST (MainComponentPackIndexStandIn, QuittingDuringTheStartUpWalkLeavesTheCatalogueFileAsItWas)
+{
+    testsupport::TempFolder temp;
+    const auto pack = temp.getChildFile ("Big Pack");
+    for (int folder = 0; folder < 20; ++folder)
+        writeNoteNamedFolder (pack.getChildFile ("Keys " + juce::String (folder)), "Keys");
+    {
+        hxv::InstrumentCatalog catalog;
+        catalog.applyPackScan (pack, "Big Pack", false, { 1, 1 }, {});
+        ASSERT_TRUE (catalog.save (hxv::getInstrumentCatalogFile()));
+    }
+    const auto before = hxv::getInstrumentCatalogFile().loadFileAsString();
+
+    {
+        testsupport::StandInWindow rig;
+        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+        ASSERT_NE (rig.window->getCatalogueLoader(), nullptr);
+        rig.window.reset(); // before the message loop could merge anything
+    }
+
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (hxv::getInstrumentCatalogFile().loadFileAsString(), before);
+    hxv::getInstrumentCatalogFile().deleteFile();
+}
