@@ -27,6 +27,7 @@ orvane_tests(
     MainComponentNewUserTest.cpp
     MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
+    MainComponentPackIndexStandInTest.cpp
     MainComponentProjectTest.cpp
     MainComponentRecordingTest.cpp
     MainComponentReferenceStandInTest.cpp
