@@ -54,15 +54,31 @@ int numberOf (const juce::XmlElement& e, int fallback)
     return text.isNotEmpty() && text.containsOnly ("0123456789") && text.length() < 6 ? text.getIntValue() : fallback;
 }
 
-/** Pads are numbered from 1 in most programs and from 0 in some. */
-int firstNumber (const juce::XmlElement& list, const char* tag)
+/** Calls fn for each element of the list that names one of the first sixteen pads. Pads are
+    numbered from 1 in most programs and from 0 in some; an element without a number counts by
+    its position. */
+template <typename Fn>
+void forEachPad (const juce::XmlElement* list, const char* tag, Fn&& fn, XpmDrumProgram& program)
 {
-    int lowest = 1;
+    if (list == nullptr)
+        return;
 
-    for (auto* e : list.getChildWithTagNameIterator (tag))
-        lowest = juce::jmin (lowest, numberOf (*e, 1));
+    int base = 1;
 
-    return juce::jmax (0, lowest);
+    for (auto* e : list->getChildWithTagNameIterator (tag))
+        base = juce::jmin (base, numberOf (*e, 1));
+
+    base = juce::jmax (0, base);
+    int position = 0;
+
+    for (auto* e : list->getChildWithTagNameIterator (tag))
+    {
+        const int pad = numberOf (*e, position + base) - base;
+        ++position;
+
+        if (juce::isPositiveAndBelow (pad, 16))
+            fn (*e, program.pads[(size_t) pad]);
+    }
 }
 
 /** Only references that stay below the program's folders are followed as written. */
@@ -176,36 +192,18 @@ bool readXpmDrumProgram (const juce::File& file, XpmDrumProgram& program, juce::
     program.name = childText (*node, "ProgramName");
     const auto folder = file.getParentDirectory();
 
-    if (const auto* instruments = child (*node, "Instruments"))
-    {
-        const int base = firstNumber (*instruments, "Instrument");
-        int position = 0;
+    forEachPad (child (*node, "Instruments"), "Instrument",
+                [&] (const juce::XmlElement& instrument, XpmDrumProgram::Pad& pad) { readInstrument (instrument, folder, pad); },
+                program);
+    forEachPad (child (*node, "PadNoteMap"), "PadNote",
+                [] (const juce::XmlElement& entry, XpmDrumProgram::Pad& pad)
+                {
+                    const auto text = childText (entry, "Note");
 
-        for (auto* instrument : instruments->getChildWithTagNameIterator ("Instrument"))
-        {
-            const int pad = numberOf (*instrument, position + base) - base;
-            ++position;
-
-            if (juce::isPositiveAndBelow (pad, 16))
-                readInstrument (*instrument, folder, program.pads[(size_t) pad]);
-        }
-    }
-
-    if (const auto* map = child (*node, "PadNoteMap"))
-    {
-        const int base = firstNumber (*map, "PadNote");
-        int position = 0;
-
-        for (auto* entry : map->getChildWithTagNameIterator ("PadNote"))
-        {
-            const int pad = numberOf (*entry, position + base) - base;
-            ++position;
-            const auto text = childText (*entry, "Note");
-
-            if (juce::isPositiveAndBelow (pad, 16) && text.isNotEmpty() && text.containsOnly ("0123456789"))
-                program.pads[(size_t) pad].note = juce::jlimit (0, 127, text.getIntValue());
-        }
-    }
+                    if (text.isNotEmpty() && text.containsOnly ("0123456789"))
+                        pad.note = juce::jlimit (0, 127, text.getIntValue());
+                },
+                program);
 
     for (const auto& pad : program.pads)
         if (pad.sampleFile != juce::File())
