@@ -292,7 +292,9 @@ class Service:
                 repaired.append([first, last])
         message = "Offline stand-in: repair recorded, no regeneration"
         self.store.append_line("standin_feedback.jsonl", {"repair_request": {
-            "genre_id": as_text(params.get("genre_id")), "ranges": repaired, "tracks": tracks}})
+            "genre_id": as_text(params.get("genre_id")), "ranges": repaired, "tracks": tracks,
+            "session_id": as_text(params.get("session_id")), "signal_type": as_text(params.get("signal_type")),
+            "binary_label": params.get("binary_label")}})
         return {"ok": True, "status": "accepted", "message": message, "daw_actions": [],
                 "regeneration_targets": targets, "repaired_bar_ranges": repaired, "repaired_tracks": tracks,
                 "applied_changes": [], "summary": message}

@@ -41,6 +41,7 @@ orvane_tests(
     MainComponentTakeExportsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp

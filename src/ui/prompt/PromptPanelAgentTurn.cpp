@@ -600,6 +600,8 @@ PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::
     if (! message.toolActivities.empty())
         card.setToolActivities (message.toolActivities);
 
+    card.refreshSectionChips();
+
     if (message.totalTokens > 0)
     {
         LlmUsage usage;
