@@ -253,6 +253,14 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackFromTheFi
     EXPECT_EQ (state().getBpm(), bpmBefore);
     EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
 
+    // Both presses told the backend the outcome, without a verifier reward: a restored card has none.
+    ASSERT_TRUE (runUntil ([&] { return storedFeedback().size() >= 2; }, 10000)) << rig.backend.getLog();
+    const auto kept = storedFeedback()[0]["payload"], undone = storedFeedback()[1]["payload"];
+    EXPECT_EQ (kept["signal_type"].toString() + " " + kept["binary_label"].toString(), "kept 1");
+    EXPECT_EQ (undone["signal_type"].toString() + " " + undone["binary_label"].toString(), "undone -1");
+    EXPECT_EQ (kept["session_id"].toString(), oneClick);
+    EXPECT_FALSE (kept.hasProperty ("verifier_reward")) << util::toJson (kept);
+
     // The Ask thread shows its three actions for confirmation, then reads as applied.
     panel().selectThread (ask);
     EXPECT_EQ (panel().getAgencyMode(), 1);
