@@ -65,24 +65,12 @@ protected:
         prepare (*window);
     }
 
-    void TearDown() override
-    {
-        while (auto* modal = juce::Component::getCurrentlyModalComponent())
-            modal->exitModalState (0);
-
-        testsupport::pumpMessages (20);
-        window.reset();
-        testsupport::pumpMessages (20);
-    }
+    void TearDown() override { rig.close(); }
 
     void prepare (MainComponent& w)
     {
         w.setSize (1100, 700);
-        w.getGeneration().setOutputFolder (output);
-        w.getGeneration().setTaskPollEndpoint (rig.backend.getEndpoint());
-        w.setRepairRpcEndpoint (rig.backend.getEndpoint());
-        w.getPromptPanel()->getRpcClient().setEndpoint (rig.backend.getEndpoint());
-        output.createDirectory();
+        rig.routeToStandIn (w, output);
         ASSERT_TRUE (runUntil ([&] { return w.isBackendConnected(); }, 10000)) << rig.backend.getLog();
     }
 
@@ -109,27 +97,9 @@ protected:
     Card* lastCard() const { return panel().getNumChatCards() > 0 ? panel().getChatCard (panel().getNumChatCards() - 1) : nullptr; }
     int projectBpm() { return juce::roundToInt (project().getBpm (0.0)); }
 
-    Card* findCard (const juce::String& headerStart) const
-    {
-        for (int i = panel().getNumChatCards(); --i >= 0;)
-            if (panel().getChatCard (i)->getHeaderText().startsWith (headerStart))
-                return panel().getChatCard (i);
+    Card* findCard (const juce::String& headerStart) const { return testsupport::findChatCard (panel(), headerStart); }
 
-        return nullptr;
-    }
-
-    /** A click on a button the user can see in the window. */
-    void click (juce::Button* button) const
-    {
-        ASSERT_NE (button, nullptr);
-        ASSERT_TRUE (window->isParentOf (button));
-
-        for (auto* c = (juce::Component*) button; c != window.get(); c = c->getParentComponent())
-            ASSERT_TRUE (c->isVisible()) << button->getButtonText() << " is hidden";
-
-        button->triggerClick();
-        testsupport::pumpMessages (30);
-    }
+    void click (juce::Button* button) const { testsupport::clickShown (*window, button); }
 
     /** The stand-in's log of feedback and repairs, one JSON object a line. */
     juce::Array<juce::var> storedFeedback() const
