@@ -221,11 +221,24 @@ void PromptPanel::applyInstallerResult (const InstallerDownloadResult& result)
         return;
     }
 
-    // The file is never run here; it is proven again right before it is handed to the user.
+    // The file is never run here; it is proven again right before it is handed to the user, by a
+    // size the manifest must give as well as by its digest.
+    if (availableUpdate.sizeBytes <= 0)
+    {
+        result.installerFile.deleteFile();
+
+        if (content != nullptr)
+            content->showStatusMessage ("Update download/verification failed: The update manifest gives no installer size to check.",
+                                        true);
+
+        return;
+    }
+
     const auto expected = availableUpdate.sha256.trim().toLowerCase();
     const auto now = hashFileSha256Hex (result.installerFile);
 
-    if (now.isEmpty() || now != result.computedSha256 || (expected.isNotEmpty() && now != expected))
+    if (result.installerFile.getSize() != availableUpdate.sizeBytes || now.isEmpty() || now != result.computedSha256
+        || now != expected)
     {
         result.installerFile.deleteFile();
 

@@ -193,25 +193,64 @@ TEST_F (PromptPanelUpdateTest, AManualCheckThatFailsForgetsTheUpdateButADownload
     EXPECT_FALSE (card().getInstallButton().isEnabled());
 }
 
-TEST_F (PromptPanelUpdateTest, AFileChangedAfterVerificationIsNotHandedOver)
+TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMatch)
 {
-    util::ScopedFileManagerRunner runner ([] (const juce::StringArray&) { return true; });
+    juce::StringArray revealed;
+    util::ScopedFileManagerRunner runner ([&revealed] (const juce::StringArray& args)
+                                          {
+                                              revealed.add (args.joinIntoString (" "));
+                                              return true;
+                                          });
     openDialog();
-    const auto file = temp.getChildFile ("OrvaneSetup-v2.1.0.exe");
-    ASSERT_TRUE (file.replaceWithText ("changed", false, false, nullptr));
+    const juce::String digestOfTest ("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
 
-    InstallerDownloadResult result;
-    result.succeeded = true;
-    result.installerFile = file;
-    result.computedSha256 = juce::String::repeatedString ("a", 64);
-    panel->applyInstallerResult (result);
-    EXPECT_EQ (statusLine(), "Update download/verification failed: Installer changed after verification.");
-    EXPECT_FALSE (file.existsAsFile());
+    struct Case
+    {
+        const char* name;
+        const char* content;
+        juce::int64 manifestSize;
+        const char* verifiedDigest;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        { "changed after verification", "changed", 7, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+          "Update download/verification failed: Installer changed after verification." },
+        { "the manifest gave no size", "test", 0, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+          "Update download/verification failed: The update manifest gives no installer size to check." },
+        { "the size changed", "test!", 4, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+          "Update download/verification failed: Installer changed after verification." },
+        { "a digest other than the manifest's", "test", 4, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a09",
+          "Update download/verification failed: Installer changed after verification." },
+    };
 
-    result.installerFile = temp.getChildFile ("gone.exe");
-    result.error = {};
-    panel->applyInstallerResult (result);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UpdateCheckResult check;
+        check.succeeded = check.updateAvailable = true;
+        check.manifest.version = "2.1.0";
+        check.manifest.sizeBytes = c.manifestSize;
+        check.manifest.sha256 = digestOfTest;
+        panel->applySilentUpdateCheckResult (check);
+
+        const auto file = temp.getChildFile ("OrvaneSetup-v2.1.0.exe");
+        ASSERT_TRUE (file.replaceWithText (c.content, false, false, nullptr));
+        InstallerDownloadResult result;
+        result.succeeded = true;
+        result.installerFile = file;
+        result.computedSha256 = c.verifiedDigest;
+        panel->applyInstallerResult (result);
+        EXPECT_EQ (statusLine(), c.statusLine);
+        EXPECT_FALSE (file.existsAsFile()) << "nothing is left to be run";
+    }
+
+    InstallerDownloadResult gone;
+    gone.succeeded = true;
+    gone.installerFile = temp.getChildFile ("gone.exe");
+    panel->applyInstallerResult (gone);
     EXPECT_EQ (statusLine(), "Update download/verification failed: Installer download or SHA-256 verification failed.");
+    testsupport::pumpMessages (50);
+    EXPECT_TRUE (revealed.isEmpty());
 }
 
 TEST_F (PromptPanelUpdateTest, AResultForAPanelThatIsGoneIsDropped)
