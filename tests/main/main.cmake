@@ -43,6 +43,7 @@ orvane_tests(
     MainComponentTakeExportsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp
