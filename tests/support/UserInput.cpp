@@ -1,6 +1,7 @@
 #include "support/UserInput.h"
 
 #include "support/TestSupport.h"
+#include "ui/window/DisplayFocus.h"
 
 namespace testsupport
 {
@@ -42,7 +43,15 @@ void ensureFocused (juce::Component& anyInWindow)
         return;
 
     top.toFront (true);
-    runUntil ([&top] { return holdsFocus (top); }, 2000);
+    // Without a window manager the display may ignore the framework's request (it carries the
+    // window's older user time): ask again with the current time until the window holds the focus.
+    runUntil ([&top]
+              {
+                  if (auto* peer = top.getPeer(); peer != nullptr && ! peer->isFocused())
+                      UI::askDisplayForFocus (*peer);
+                  return holdsFocus (top);
+              },
+              2000);
     pumpMessages (200);
 }
 
@@ -82,6 +91,8 @@ struct PointerInWindow
     juce::Point<float> position;
 };
 } // namespace
+
+void UserInput::focusWindow (juce::Component& anyInWindow) { ensureFocused (anyInWindow); }
 
 void UserInput::showOnDesktop (juce::Component& top)
 {

@@ -36,6 +36,10 @@ public:
         its own (tests named "...MovingThePointer"): the pointer is shared by every window on it. */
     static void setPointerFollows (bool shouldFollow) noexcept;
 
+    /** Brings the window holding the component to the front and waits until the display has
+        given it the focus, as a user's click on it would. */
+    static void focusWindow (juce::Component& anyInWindow);
+
     /** Types the text, one key press per character, into the component that has the focus. */
     static void type (juce::Component& anyInWindow, const juce::String& text);
     static void press (juce::Component& anyInWindow, const juce::KeyPress& key);

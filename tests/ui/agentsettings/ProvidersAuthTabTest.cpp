@@ -64,8 +64,15 @@ protected:
         keyboard focus off the field the user clicked. */
     void typeInto (juce::TextEditor& editor, const juce::String& text)
     {
-        dialog.toFront (true);
-        runUntil ([this] { return dialog.getPeer() != nullptr && dialog.getPeer()->isFocused(); }, 5000);
+        // A click lands on what is shown at its place: bring the field into the page's view first.
+        auto& viewport = tab().getViewport();
+        const auto area = viewport.getViewedComponent()->getLocalArea (&editor, editor.getLocalBounds());
+        if (! viewport.getViewArea().contains (area))
+        {
+            viewport.setViewPosition (0, juce::jmax (0, area.getY() - 20));
+            testsupport::pumpMessages (20);
+        }
+        UserInput::focusWindow (dialog);
         // The display's focus-in reaches the window a little later and would take the keyboard focus
         // back to the window after the click: wait until it has come.
         runUntil ([this] { return dialog.hasKeyboardFocus (true); }, 5000);
