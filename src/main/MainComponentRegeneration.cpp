@@ -16,6 +16,44 @@ namespace
 const juce::Colour regeneratingColour { 0xff007acc };
 const juce::Colour successColour { 0xff4caf50 };
 constexpr float regenerationStartFraction = 0.05f;
+
+juce::String absolutePath (const juce::String& path)
+{
+    return path.isNotEmpty() ? fileFromBackendPath (path).getFullPathName() : juce::String();
+}
+
+Project::RegenerationRevertRecord revertRecordOf (const RegenerationUndoSnapshot& snapshot, const AppliedGeneration& applied)
+{
+    Project::RegenerationRevertRecord record;
+    record.present = snapshot.valid;
+    record.midiPath = absolutePath (snapshot.midiPath);
+    record.audioPath = absolutePath (snapshot.audioPath);
+    record.bpm = snapshot.bpm;
+    record.genre = snapshot.genre;
+    record.key = snapshot.key;
+    record.mode = snapshot.mode;
+    record.prompt = snapshot.prompt;
+    record.midiSequenceMode = snapshot.midiSequenceMode;
+    record.startBar = applied.repairedStartBar;
+    record.endBar = applied.repairedEndBar;
+    record.tracks = applied.repairedTracks;
+    return record;
+}
+
+RegenerationUndoSnapshot snapshotOf (const Project::RegenerationRevertRecord& record)
+{
+    RegenerationUndoSnapshot snapshot;
+    snapshot.valid = record.present;
+    snapshot.midiPath = record.midiPath;
+    snapshot.audioPath = record.audioPath;
+    snapshot.bpm = record.bpm;
+    snapshot.genre = record.genre;
+    snapshot.key = record.key;
+    snapshot.mode = record.mode;
+    snapshot.prompt = record.prompt;
+    snapshot.midiSequenceMode = record.midiSequenceMode;
+    return snapshot;
+}
 } // namespace
 
 void MainComponent::wireRegeneration()
@@ -26,6 +64,11 @@ void MainComponent::wireRegeneration()
     {
         if (safeThis != nullptr)
             safeThis->revertLastRegeneration();
+    };
+    promptPanel->onRevertStoredRegeneration = [safeThis] (const Project::RegenerationRevertRecord& record)
+    {
+        if (safeThis != nullptr)
+            safeThis->revertStoredRegeneration (record);
     };
     promptPanel->onRepairHighlightedSections = [safeThis] (const ProducerFeedbackPayload& payload)
     {
@@ -249,6 +292,10 @@ void MainComponent::revertLastRegeneration()
             audioEngine.setMidiFile (project.buildMidiSequences());
 
         currentMidiFilePath = midi.getFullPathName();
+
+        // The import started the undo history over; the instruments given to its tracks since are
+        // part of the loaded song, not steps whose undo would leave the engine playing others.
+        project.getUndoManager().clearUndoHistory();
     }
 
     if (audioExists)
@@ -269,6 +316,13 @@ void MainComponent::revertLastRegeneration()
         mixer->rebuildStrips();
 
     liveMixSwitchSuppressed = suppressedBefore;
+}
+
+void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
+{
+    // The card's own files replace whatever snapshot this session holds, and go the live way.
+    regenerationUndo = snapshotOf (record);
+    revertLastRegeneration();
 }
 
 //==============================================================================
@@ -296,7 +350,10 @@ void MainComponent::noteAppliedResult (const GenerationResult& result, const App
 
     // Read by the panel when it hears that the generation finished, which reaches it later.
     if (promptPanel != nullptr)
+    {
         promptPanel->setRegenerationNotice ("Regeneration Complete", applied.regenerationMessage, applied.offerRevert);
+        promptPanel->setRegenerationRevertRecord (revertRecordOf (regenerationUndo, applied));
+    }
 
     if (workspace != nullptr)
     {
