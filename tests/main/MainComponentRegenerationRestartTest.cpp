@@ -130,6 +130,9 @@ TEST_F (RegenerationCardRestartTest, AfterARestartTheRegenerationCardRevertsToTh
 
     restart();
     ASSERT_TRUE (state().getMidiPath().isEmpty()) << "the new session has no song of its own";
+    rig.engine.unloadAudioFile(); // the rig keeps one engine across windows; a started application has none
+    ASSERT_FALSE (rig.engine.isAudioFileLoaded());
+    const int bpmBefore = state().getBpm();
     const auto fileMessages = util::parseJsonFile (homeThreadsFile())["threads"][0]["messages"];
     ASSERT_TRUE (fileMessages.isArray());
     const auto fileCard = fileMessages[fileMessages.size() - 1];
@@ -156,6 +159,8 @@ TEST_F (RegenerationCardRestartTest, AfterARestartTheRegenerationCardRevertsToTh
     EXPECT_EQ (juce::File (window->getLastMidiPath()), juce::File (firstMidi));
     EXPECT_EQ (window->getContentChangeCounter(), changesBefore + 1);
     EXPECT_TRUE (rig.engine.isAudioFileLoaded());
+    EXPECT_EQ (state().getBpm(), stored.bpm);
+    EXPECT_NE (state().getBpm(), bpmBefore) << "the earlier song's tempo came back";
     EXPECT_GE (arrangement().getTrackNames().indexOf ("Bass"), 0) << arrangement().getTrackNames().joinIntoString (", ");
     EXPECT_GT (project().getMixerNode().getNumChildren(), 0);
     // Like the live revert it is a load of the earlier song: no step of it is left to undo on its own.
