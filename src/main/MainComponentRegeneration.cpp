@@ -22,18 +22,25 @@ juce::String absolutePath (const juce::String& path)
     return path.isNotEmpty() ? fileFromBackendPath (path).getFullPathName() : juce::String();
 }
 
+// The settings a snapshot and a stored record both carry.
+template <typename To, typename From>
+void copyRevertSettings (To& to, const From& from)
+{
+    to.bpm = from.bpm;
+    to.genre = from.genre;
+    to.key = from.key;
+    to.mode = from.mode;
+    to.prompt = from.prompt;
+    to.midiSequenceMode = from.midiSequenceMode;
+}
+
 Project::RegenerationRevertRecord revertRecordOf (const RegenerationUndoSnapshot& snapshot, const AppliedGeneration& applied)
 {
     Project::RegenerationRevertRecord record;
     record.present = snapshot.valid;
     record.midiPath = absolutePath (snapshot.midiPath);
     record.audioPath = absolutePath (snapshot.audioPath);
-    record.bpm = snapshot.bpm;
-    record.genre = snapshot.genre;
-    record.key = snapshot.key;
-    record.mode = snapshot.mode;
-    record.prompt = snapshot.prompt;
-    record.midiSequenceMode = snapshot.midiSequenceMode;
+    copyRevertSettings (record, snapshot);
     record.startBar = applied.repairedStartBar;
     record.endBar = applied.repairedEndBar;
     record.tracks = applied.repairedTracks;
@@ -46,12 +53,7 @@ RegenerationUndoSnapshot snapshotOf (const Project::RegenerationRevertRecord& re
     snapshot.valid = record.present;
     snapshot.midiPath = record.midiPath;
     snapshot.audioPath = record.audioPath;
-    snapshot.bpm = record.bpm;
-    snapshot.genre = record.genre;
-    snapshot.key = record.key;
-    snapshot.mode = record.mode;
-    snapshot.prompt = record.prompt;
-    snapshot.midiSequenceMode = record.midiSequenceMode;
+    copyRevertSettings (snapshot, record);
     return snapshot;
 }
 } // namespace

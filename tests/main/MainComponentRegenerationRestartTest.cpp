@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using testsupport::runUntil;
 using Card = PromptPanel::ChatMessageCard;
 
@@ -19,8 +21,7 @@ juce::File homeThreadsFile()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvane/agent_threads.json");
 }
 
-/** The whole window against the stand-in; closing it and opening it again is a restart of the
-    application, its conversation kept in the home folder's threads file. */
+/** The whole window against the stand-in, its conversation kept in the home folder's threads file. */
 class RegenerationCardRestartTest : public ::testing::Test
 {
 protected:
@@ -28,35 +29,21 @@ protected:
     {
         homeThreadsFile().deleteFile();
         ASSERT_TRUE (rig.start()) << rig.backend.getLog();
-        prepare (*window);
+        ASSERT_TRUE (rig.prepare (*window, output)) << rig.backend.getLog();
     }
 
     void TearDown() override { rig.close(); }
 
-    void prepare (MainComponent& w)
-    {
-        w.setSize (1100, 700);
-        rig.routeToStandIn (w, output);
-        ASSERT_TRUE (runUntil ([&] { return w.isBackendConnected(); }, 10000)) << rig.backend.getLog();
-    }
-
-    /** Closes the window (which writes the threads file), runs `whileClosed`, and opens it again on
-        a fresh state. */
+    /** A restart of the application, with `whileClosed` run while no window is open. */
     void restart (const std::function<void()>& whileClosed = {})
     {
-        window.reset();
-        testsupport::pumpMessages (20);
-        ASSERT_TRUE (runUntil ([&] { return ! rig.backend.isRunning(); }, 10000));
+        ASSERT_TRUE (rig.closeForRestart());
 
         if (whileClosed)
             whileClosed();
 
-        ASSERT_TRUE (rig.backend.restart()) << rig.backend.getLog();
         states.push_back (std::make_unique<AppState> (rig.temp.getChildFile ("settings-" + juce::String ((int) states.size()) + ".xml")));
-        window = std::make_unique<MainComponent> (*states.back(), rig.engine,
-                                                  testsupport::standInBackend (rig.temp.getFolder(), rig.backend.getOscPort(),
-                                                                               rig.replyPort));
-        prepare (*window);
+        ASSERT_TRUE (rig.reopen (*states.back(), output)) << rig.backend.getLog();
     }
 
     AppState& state() { return states.empty() ? rig.appState : *states.back(); }
@@ -266,13 +253,14 @@ TEST_F (RegenerationCardRestartTest, AThreadsFileWithoutRevertRecordsStillLoads)
     // A threads file written before cards kept their revert: the card comes back without one.
     restart ([]
              {
-                 homeThreadsFile().replaceWithText (R"({"schema_version": 1, "active_thread_id": "thread_old",
+                 ASSERT_TRUE (homeThreadsFile().getParentDirectory().createDirectory());
+                 ASSERT_TRUE (homeThreadsFile().replaceWithText (R"({"schema_version": 1, "active_thread_id": "thread_old",
                      "threads": [{"thread_id": "thread_old", "title": "Old", "provider_id": "orvane_local",
                        "messages": [{"message_id": "m1", "role": "system", "header": "Regeneration Complete",
                                      "text": "Bars 1-4 regenerated.", "body": "Bars 1-4 regenerated."},
                                     {"message_id": "m2", "role": "system", "header": "Regeneration Complete",
                                      "text": "Bars 5-8.", "body": "Bars 5-8.",
-                                     "regeneration_revert": "not an object"}]}]})");
+                                     "regeneration_revert": "not an object"}]}]})"));
              });
 
     ASSERT_EQ (panel().getActiveThreadId(), "thread_old");
