@@ -166,6 +166,8 @@ public:
                                       const juce::String& notes, const juce::StringArray& sectionNames);
     /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
     void revertLastRegeneration();
+    /** Revert of a regeneration card restored from the threads file: its stored files and settings. */
+    void revertStoredRegeneration (const Project::RegenerationRevertRecord& record);
     const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regenerationUndo; }
     /** The prompt panel's repair of highlighted bars, sections or tracks after a critique. */
     void runTargetedSectionRepair (const ProducerFeedbackPayload& payload);

@@ -16,6 +16,46 @@ namespace
 const juce::Colour regeneratingColour { 0xff007acc };
 const juce::Colour successColour { 0xff4caf50 };
 constexpr float regenerationStartFraction = 0.05f;
+
+juce::String absolutePath (const juce::String& path)
+{
+    return path.isNotEmpty() ? fileFromBackendPath (path).getFullPathName() : juce::String();
+}
+
+// The settings a snapshot and a stored record both carry.
+template <typename To, typename From>
+void copyRevertSettings (To& to, const From& from)
+{
+    to.bpm = from.bpm;
+    to.genre = from.genre;
+    to.key = from.key;
+    to.mode = from.mode;
+    to.prompt = from.prompt;
+    to.midiSequenceMode = from.midiSequenceMode;
+}
+
+Project::RegenerationRevertRecord revertRecordOf (const RegenerationUndoSnapshot& snapshot, const AppliedGeneration& applied)
+{
+    Project::RegenerationRevertRecord record;
+    record.present = snapshot.valid;
+    record.midiPath = absolutePath (snapshot.midiPath);
+    record.audioPath = absolutePath (snapshot.audioPath);
+    copyRevertSettings (record, snapshot);
+    record.startBar = applied.repairedStartBar;
+    record.endBar = applied.repairedEndBar;
+    record.tracks = applied.repairedTracks;
+    return record;
+}
+
+RegenerationUndoSnapshot snapshotOf (const Project::RegenerationRevertRecord& record)
+{
+    RegenerationUndoSnapshot snapshot;
+    snapshot.valid = record.present;
+    snapshot.midiPath = record.midiPath;
+    snapshot.audioPath = record.audioPath;
+    copyRevertSettings (snapshot, record);
+    return snapshot;
+}
 } // namespace
 
 void MainComponent::wireRegeneration()
@@ -26,6 +66,11 @@ void MainComponent::wireRegeneration()
     {
         if (safeThis != nullptr)
             safeThis->revertLastRegeneration();
+    };
+    promptPanel->onRevertStoredRegeneration = [safeThis] (const Project::RegenerationRevertRecord& record)
+    {
+        if (safeThis != nullptr)
+            safeThis->revertStoredRegeneration (record);
     };
     promptPanel->onRepairHighlightedSections = [safeThis] (const ProducerFeedbackPayload& payload)
     {
@@ -249,6 +294,10 @@ void MainComponent::revertLastRegeneration()
             audioEngine.setMidiFile (project.buildMidiSequences());
 
         currentMidiFilePath = midi.getFullPathName();
+
+        // The import started the undo history over; the instruments given to its tracks since are
+        // part of the loaded song, not steps whose undo would leave the engine playing others.
+        project.getUndoManager().clearUndoHistory();
     }
 
     if (audioExists)
@@ -269,6 +318,13 @@ void MainComponent::revertLastRegeneration()
         mixer->rebuildStrips();
 
     liveMixSwitchSuppressed = suppressedBefore;
+}
+
+void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
+{
+    // The card's own files replace whatever snapshot this session holds, and go the live way.
+    regenerationUndo = snapshotOf (record);
+    revertLastRegeneration();
 }
 
 //==============================================================================
@@ -296,7 +352,10 @@ void MainComponent::noteAppliedResult (const GenerationResult& result, const App
 
     // Read by the panel when it hears that the generation finished, which reaches it later.
     if (promptPanel != nullptr)
+    {
         promptPanel->setRegenerationNotice ("Regeneration Complete", applied.regenerationMessage, applied.offerRevert);
+        promptPanel->setRegenerationRevertRecord (revertRecordOf (regenerationUndo, applied));
+    }
 
     if (workspace != nullptr)
     {

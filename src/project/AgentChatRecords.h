@@ -4,6 +4,7 @@
 #include "backend/AgentApprovalMode.h"
 #include "backend/AgentToolActivity.h"
 #include "backend/AgentAction.h"
+#include "project/RegenerationRevertRecord.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,6 +29,7 @@ struct AgentChatMessage
     std::vector<AgentToolActivity> toolActivities;
     std::vector<AgentActionCard> actionCards;
     std::vector<AgentAction> dawActions;
+    RegenerationRevertRecord regenerationRevert;
 };
 
 struct AgentThreadInfo

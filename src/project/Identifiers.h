@@ -216,6 +216,7 @@ inline const juce::Identifier tokensEstimated { "tokensEstimated" };
 inline const juce::Identifier toolActivitiesJson { "toolActivitiesJson" };
 inline const juce::Identifier actionCardsJson { "actionCardsJson" };
 inline const juce::Identifier dawActionsJson { "dawActionsJson" };
+inline const juce::Identifier regenerationRevertJson { "regenerationRevertJson" };
 inline const juce::Identifier durationPresetId { "durationPresetId" };
 
 } // namespace Project::IDs

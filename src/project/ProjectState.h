@@ -25,6 +25,7 @@ struct MpcPadSettings;
 namespace Project
 {
 struct AgentChatMessage;
+struct RegenerationRevertRecord;
 struct AgentThreadInfo;
 
 /** MIDI track index to its 0-based output channel. */
@@ -223,6 +224,10 @@ public:
     std::vector<AgentThreadInfo> listAgentThreads() const;
     void appendAgentMessage (const juce::String& threadId, const AgentChatMessage& message);
     std::vector<AgentChatMessage> getAgentMessages (const juce::String& threadId) const;
+    /** Replaces the revert record of one stored message (an absent record removes it); false when
+        the thread has no such message. */
+    bool setAgentMessageRegenerationRevert (const juce::String& threadId, const juce::String& messageId,
+                                            const RegenerationRevertRecord& record);
     /** The last messages of a thread as [{"role", "text"}], for the language model. */
     juce::var buildAgentHistory (const juce::String& threadId) const;
     AgentApprovalMode getAgencyMode() const;

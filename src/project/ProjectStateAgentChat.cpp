@@ -354,6 +354,9 @@ void ProjectState::appendAgentMessage (const juce::String& threadId, const Agent
     if (const auto json = dawActionsToJson (message.dawActions); json.isNotEmpty())
         node.setProperty (IDs::dawActionsJson, json, nullptr);
 
+    if (const auto json = message.regenerationRevert.toJson(); json.isNotEmpty())
+        node.setProperty (IDs::regenerationRevertJson, json, nullptr);
+
     thread.appendChild (node, nullptr);
     thread.setProperty (IDs::updatedAt, stamp, nullptr);
 
@@ -389,10 +392,28 @@ std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String
             toolActivitiesFromJson (node.getProperty (IDs::toolActivitiesJson).toString());
         message.actionCards = actionCardsFromJson (node.getProperty (IDs::actionCardsJson).toString());
         message.dawActions = dawActionsFromJson (node.getProperty (IDs::dawActionsJson).toString());
+        message.regenerationRevert =
+            RegenerationRevertRecord::fromJson (node.getProperty (IDs::regenerationRevertJson).toString());
         messages.push_back (std::move (message));
     }
 
     return messages;
+}
+
+bool ProjectState::setAgentMessageRegenerationRevert (const juce::String& threadId, const juce::String& messageId,
+                                                      const RegenerationRevertRecord& record)
+{
+    auto node = findAgentThread (threadId).getChildWithProperty (IDs::id, messageId);
+
+    if (!node.isValid() || messageId.isEmpty())
+        return false;
+
+    if (const auto json = record.toJson(); json.isNotEmpty())
+        node.setProperty (IDs::regenerationRevertJson, json, nullptr);
+    else
+        node.removeProperty (IDs::regenerationRevertJson, nullptr);
+
+    return true;
 }
 
 juce::var ProjectState::buildAgentHistory (const juce::String& threadId) const

@@ -4,6 +4,7 @@ orvane_sources(
     ProjectStateAudioTracks.cpp
     ProjectStateDeleteTrack.cpp
     ProjectStateMoveTrack.cpp
+    RegenerationRevertRecord.cpp
     ProjectStateMidiExport.cpp
     ProjectStateMidiImport.cpp
     TakeNames.cpp)

@@ -2,6 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "project/AgentChatRecords.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
@@ -137,6 +138,19 @@ TEST_F (RegenerationStandInTest, RegeneratedTrackCanBeRevertedToThePreviousFiles
     EXPECT_EQ (arrangement().repairedLabel(), "");
     EXPECT_TRUE (engine.isAudioFileLoaded());
     EXPECT_FALSE (window->getRegenerationUndo().valid);
+    EXPECT_TRUE (appState.getProjectState().getUndoManager().getUndoDescriptions().isEmpty())
+        << appState.getProjectState().getUndoManager().getUndoDescriptions().joinIntoString (" / ");
+
+    // The thread keeps the card as reverted, so that it comes back so.
+    const auto thread = window->getPromptPanel()->getActiveThreadId();
+    Project::AgentChatMessage stored;
+
+    for (const auto& m : appState.getProjectState().getAgentMessages (thread))
+        if (m.title == "Regeneration Complete")
+            stored = m;
+
+    EXPECT_TRUE (stored.regenerationRevert.present);
+    EXPECT_TRUE (stored.regenerationRevert.reverted);
 
     // The snapshot is used once.
     window->setStatusText ("after");

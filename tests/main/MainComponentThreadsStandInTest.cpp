@@ -67,28 +67,15 @@ protected:
 
     void TearDown() override { rig.close(); }
 
-    void prepare (MainComponent& w)
-    {
-        w.setSize (1100, 700);
-        rig.routeToStandIn (w, output);
-        ASSERT_TRUE (runUntil ([&] { return w.isBackendConnected(); }, 10000)) << rig.backend.getLog();
-    }
+    void prepare (MainComponent& w) { ASSERT_TRUE (rig.prepare (w, output)) << rig.backend.getLog(); }
 
     /** Closes the window (which writes the threads file) and opens it again on a fresh state, as
         quitting and starting the application does. */
     void restart()
     {
-        window.reset();
-        testsupport::pumpMessages (20);
-
-        // Closing the window stopped the backend it started; starting starts one again.
-        ASSERT_TRUE (runUntil ([&] { return ! rig.backend.isRunning(); }, 10000));
-        ASSERT_TRUE (rig.backend.restart()) << rig.backend.getLog();
+        ASSERT_TRUE (rig.closeForRestart());
         restartedState = std::make_unique<AppState> (rig.temp.getChildFile ("settings-after-restart.xml"));
-        window = std::make_unique<MainComponent> (*restartedState, rig.engine,
-                                                  testsupport::standInBackend (rig.temp.getFolder(), rig.backend.getOscPort(),
-                                                                               rig.replyPort));
-        prepare (*window);
+        ASSERT_TRUE (rig.reopen (*restartedState, output)) << rig.backend.getLog();
     }
 
     AppState& state() { return restartedState != nullptr ? *restartedState : rig.appState; }

@@ -46,6 +46,34 @@ struct StandInWindow
         w.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
     }
 
+    /** Sizes the window as the tests use it, routes it to the stand-in and waits until it is connected. */
+    bool prepare (MainComponent& w, const juce::File& output) const
+    {
+        w.setSize (1100, 700);
+        routeToStandIn (w, output);
+        return runUntil ([&] { return w.isBackendConnected(); }, 10000);
+    }
+
+    /** The first half of a restart: closes the window (which writes the threads file) and waits for
+        the stand-in it started to stop. */
+    bool closeForRestart()
+    {
+        window.reset();
+        pumpMessages (20);
+        return runUntil ([&] { return ! backend.isRunning(); }, 10000);
+    }
+
+    /** The second half: starts the stand-in again and opens a window on the fresh state, as starting
+        the application does. */
+    bool reopen (AppState& state, const juce::File& output)
+    {
+        if (! backend.restart())
+            return false;
+
+        window = std::make_unique<MainComponent> (state, engine, standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+        return prepare (*window, output);
+    }
+
     /** Closes what a flow left open (a message box would take the mouse from the tests that
         follow), then the window. */
     void close()

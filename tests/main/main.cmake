@@ -31,6 +31,7 @@ orvane_tests(
     MainComponentProjectTest.cpp
     MainComponentRecordingTest.cpp
     MainComponentReferenceStandInTest.cpp
+    MainComponentRegenerationRestartTest.cpp
     MainComponentRegenerationStandInTest.cpp
     MainComponentRegenerationTest.cpp
     MainComponentStandInTest.cpp

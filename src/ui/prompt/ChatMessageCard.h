@@ -71,6 +71,10 @@ public:
 
     void setRevertAction (std::function<void()> revert);
     void markReverted();
+    /** Revert shown but disabled, the tooltip saying why. */
+    void setRevertUnavailable (const juce::String& tooltip);
+    /** Revert shown as already done. */
+    void showReverted();
 
     /** Like, Dislike and Critique, with the highlight chips, critique editor and save buttons behind Critique. */
     void enableFeedback (const std::vector<ChatSongSection>& sections, const juce::StringArray& roleNames);
@@ -130,6 +134,7 @@ private:
     };
 
     void refreshToolActivityToggle();
+    void showRevertButton (const juce::String& label, juce::uint32 face, bool enabled, const juce::String& tooltip);
     void makeActionButton (std::unique_ptr<juce::TextButton>& slot, const juce::String& label, juce::uint32 face,
                            std::function<void()> ChatMessageCard::* callback);
     void updateRepairButton();

@@ -153,18 +153,38 @@ juce::Array<juce::TextButton*> PromptPanel::ChatMessageCard::getActionButtons() 
 void PromptPanel::ChatMessageCard::setRevertAction (std::function<void()> revert)
 {
     onRevert = std::move (revert);
+    showRevertButton ("Revert", revertFace, true,
+                      "Restore MIDI and Master WAV from before this regeneration");
+}
+
+void PromptPanel::ChatMessageCard::setRevertUnavailable (const juce::String& tooltip)
+{
+    onRevert = nullptr;
+    showRevertButton ("Revert", Palette::trackBackground, false, tooltip);
+}
+
+void PromptPanel::ChatMessageCard::showReverted()
+{
+    onRevert = nullptr;
+    showRevertButton ("Reverted", Palette::trackBackground, false, {});
+}
+
+void PromptPanel::ChatMessageCard::showRevertButton (const juce::String& label, juce::uint32 face, bool enabled,
+                                                     const juce::String& tooltip)
+{
+    const ButtonLook look { face, enabled ? Palette::primaryText : Palette::secondaryText };
 
     if (revertButton == nullptr)
     {
-        revertButton = makeButton ("Revert", { revertFace, Palette::primaryText }, 11.5,
-                                   "Restore MIDI and Master WAV from before this regeneration", false);
+        revertButton = makeButton (label, look, 11.5, tooltip, false);
         revertButton->onClick = [this] { markReverted(); };
         addAndMakeVisible (*revertButton);
     }
 
-    revertButton->setButtonText ("Revert");
-    applyLook (*revertButton, { revertFace, Palette::primaryText });
-    revertButton->setEnabled (true);
+    revertButton->setButtonText (label);
+    revertButton->setTooltip (tooltip);
+    applyLook (*revertButton, look);
+    revertButton->setEnabled (enabled);
     revertButton->setVisible (true);
     resized();
     repaint();

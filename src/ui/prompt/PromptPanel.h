@@ -10,6 +10,7 @@
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
 #include "backend/UpdateClient.h"
+#include "project/RegenerationRevertRecord.h"
 #include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryStore.h"
 
@@ -202,6 +203,8 @@ public:
     PromptLength resolvePromptLength (const juce::String& prompt) const;
     void noteTargetedRegeneration (const juce::String& title, const juce::String& message);
     void setRegenerationNotice (const juce::String& title, const juce::String& message, bool hasBackup);
+    /** What the next regeneration card keeps for its Revert after a restart. */
+    void setRegenerationRevertRecord (const Project::RegenerationRevertRecord& record) { regenerationRevert = record; }
 
     void listRsiProposals (const juce::String& genreId, const juce::String& status);
     juce::var requestVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback);
@@ -372,6 +375,8 @@ public:
     std::function<void (const ProducerFeedbackPayload&)> onPreferenceFeedback;
     std::function<void (const ProducerFeedbackPayload&)> onRepairHighlightedSections;
     std::function<void()> onRevertRegeneration;
+    /** Revert of a card that came back from the threads file, with what it stored. */
+    std::function<void (const Project::RegenerationRevertRecord&)> onRevertStoredRegeneration;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
@@ -522,6 +527,13 @@ private:
                          ChatMessageCard* card);
     std::map<juce::String, juce::int64> lastSignInMs; // provider key, trimmed and lower-case
     bool regenerationHasBackup = false;
+    Project::RegenerationRevertRecord regenerationRevert;
+    /** Keeps a live regeneration card in the active thread and gives it Revert when it offers one. */
+    void keepRegenerationCard (ChatMessageCard& card, bool offerRevert);
+    /** The Revert of a card restored from the thread: working, done, or disabled when its files are gone. */
+    void bindRestoredRegenerationRevert (ChatMessageCard& card, const juce::String& threadId,
+                                         const Project::AgentChatMessage& message);
+    void noteRegenerationReverted (const juce::String& threadId, const juce::String& messageId);
     void showUpdateLabel (const juce::String& text);
     void wireUpdateCallbacks();
     UpdateClient updateClient{ appState.getUpdateManifestUrl() };

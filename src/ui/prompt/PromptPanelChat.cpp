@@ -201,8 +201,13 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
         if (message.role == "user")
             addUserMessageCard (message.body, false);
         else if (message.role == "system")
-            addAgentMessageCard (message.title.isNotEmpty() ? message.title : juce::String ("Orvane"), message.body,
-                                 message.suggestedPrompt, {}, false);
+        {
+            auto& card = addAgentMessageCard (message.title.isNotEmpty() ? message.title : juce::String ("Orvane"),
+                                              message.body, message.suggestedPrompt, {}, false);
+
+            if (message.regenerationRevert.present)
+                bindRestoredRegenerationRevert (card, threadId, message);
+        }
         else
             addRestoredAgentCard (message);
     }

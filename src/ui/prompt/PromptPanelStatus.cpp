@@ -220,12 +220,8 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
                     safeThis->layoutChatCards (false, nullptr);
             };
 
-            if (offerRevert)
-                card->setRevertAction ([safeThis = juce::Component::SafePointer<PromptPanel> (this)]
-                                       {
-                                           if (safeThis != nullptr && safeThis->onRevertRegeneration)
-                                               safeThis->onRevertRegeneration();
-                                       });
+            if (regeneration)
+                keepRegenerationCard (*card, offerRevert);
 
             bindSectionPickerToCard (*card, appState.getGenre());
         }
@@ -233,6 +229,7 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
         layoutChatCards (true, nullptr);
     }
 
+    regenerationRevert = {};
     refreshContextButton();
     repaint();
 }

@@ -57,6 +57,9 @@ juce::var messageToVar (const Project::AgentChatMessage& m)
     if (! m.dawActions.empty())
         message->setProperty ("daw_actions", parsedList (Project::dawActionsToJson (m.dawActions)));
 
+    if (m.regenerationRevert.present)
+        message->setProperty ("regeneration_revert", m.regenerationRevert.toVar());
+
     return juce::var (message);
 }
 
@@ -99,6 +102,9 @@ juce::ValueTree messageFromVar (const juce::var& m, const juce::String& threadTi
     for (const auto& [key, property] : lists)
         if (const auto* list = m[key].getArray(); list != nullptr && ! list->isEmpty())
             node.setProperty (property, util::toJson (m[key], true), nullptr);
+
+    if (const auto revert = Project::RegenerationRevertRecord::fromVar (m["regeneration_revert"]); revert.present)
+        node.setProperty (IDs::regenerationRevertJson, revert.toJson(), nullptr);
 
     return node;
 }

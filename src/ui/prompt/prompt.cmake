@@ -26,6 +26,7 @@ orvane_sources(
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
     PromptPanelProposals.cpp
+    PromptPanelRegenerationCard.cpp
     PromptPanelSession.cpp
     PromptPanelStarter.cpp
     PromptPanelStatus.cpp
