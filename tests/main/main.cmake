@@ -21,6 +21,7 @@ orvane_tests(
     MainComponentFirstLookTest.cpp
     MainComponentClipOpenTest.cpp
     MainComponentSongSectionsTest.cpp
+    MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
