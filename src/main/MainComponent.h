@@ -401,6 +401,9 @@ public:
 
     /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
+    /** The takes a multi-take generation wrote as files ({"tracks": {name: [takes]}}) become the
+        project's takes of those tracks, so that their headers' chips switch what plays. */
+    void importGeneratedTakes (const juce::String& takesJson);
 
     /** The comp export choosers' answers; tests call them with the file a user would choose. */
     void compMidiFileChosen (const juce::File& file);

@@ -8,6 +8,7 @@
 #include "main/GenerationSummaryDialog.h"
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
+#include "project/TakeMidiNotes.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -283,4 +284,50 @@ TEST (MainComponentSongTracksStandIn, RegeneratingOneOfTwoTracksOfOneNameChanges
 
     EXPECT_EQ (project.snapshotTrackNotes (bass).toXmlString(), bassNotes);
     EXPECT_NE (project.snapshotTrackNotes (keys).toXmlString(), keysNotes);
+}
+
+// After a generation of three takes the headers of the tracks that got takes show their chips, and
+// a chip puts that take's notes into the track, which the engine then plays.
+TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPlays)
+{
+    testsupport::StandInWindow rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    rig.window->getPromptPanel()->getTakesBox().setSelectedId (3, juce::sendNotificationSync);
+    ASSERT_TRUE (generateSong (rig, "bright pop 120 bpm"));
+    auto& window = *rig.window;
+    auto& project = rig.appState.getProjectState();
+    const int bass = trackNamed (project, "Bass");
+    ASSERT_GE (bass, 0);
+    auto* header = trackList (window).getTrackHeader (bass);
+    ASSERT_NE (header, nullptr);
+
+    ASSERT_TRUE (runUntil ([&] { return header->takeCount == 3 && header->takeChipBounds.size() == 3; }, 15000))
+        << header->takeCount;
+    EXPECT_EQ (header->activeTake, 1);
+    EXPECT_EQ (project.getTakeCount (trackNamed (project, "Drums")), 0); // the stand-in rolls no drum takes
+    testsupport::writeSnapshot (window, "SongTracks_take_chips_1100x700");
+
+    std::vector<Project::TakeNote> second;
+    const auto takeFile = rig.temp.getChildFile ("output").findChildFiles (juce::File::findFiles, true, "*_bass_take2.mid");
+    ASSERT_EQ (takeFile.size(), 1);
+    ASSERT_TRUE (Project::readTakeMidiNotes (takeFile[0], second));
+    const auto before = project.snapshotTrackNotes (bass);
+    const int eventsBefore = rig.engine.getMidiPlayer().getNumEvents();
+
+    UserInput::click (*header, header->takeChipBounds[1].getCentre());
+    ASSERT_TRUE (runUntil ([&] { return project.getActiveTakeNumber (bass) == 2; }));
+    EXPECT_TRUE (runUntil ([&] { return header->activeTake == 2; }));
+    const auto after = project.snapshotTrackNotes (bass);
+    EXPECT_FALSE (after.isEquivalentTo (before));
+    EXPECT_EQ (after.getNumChildren(), (int) second.size());
+    // What plays: the track instruments, on a sequence with the second take (its note pairs differ
+    // from the first one's for this prompt).
+    EXPECT_TRUE (runUntil ([&] { return rig.engine.isMidiSequenceMode(); })) << window.getStatusText();
+    EXPECT_TRUE (runUntil ([&] { return rig.engine.getMidiPlayer().getNumEvents() != eventsBefore; }, 15000));
+    testsupport::writeSnapshot (window, "SongTracks_take_two_1100x700");
+
+    // The first chip brings the first take back.
+    UserInput::click (*header, header->takeChipBounds[0].getCentre());
+    ASSERT_TRUE (runUntil ([&] { return project.getActiveTakeNumber (bass) == 1; }));
+    EXPECT_EQ (project.snapshotTrackNotes (bass).getNumChildren(), before.getNumChildren());
 }
