@@ -27,6 +27,7 @@ orvane_tests(
     MainComponentNewUserTest.cpp
     MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
+    MainComponentPackIndexStandInTest.cpp
     MainComponentProjectTest.cpp
     MainComponentRecordingTest.cpp
     MainComponentReferenceStandInTest.cpp
@@ -42,6 +43,7 @@ orvane_tests(
     MainComponentTakeExportsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp
