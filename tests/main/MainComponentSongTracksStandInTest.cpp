@@ -37,17 +37,27 @@ UI::TrackListComponent& trackList (MainComponent& window)
     return window.getWorkspace()->getArrangementView()->getTrackList();
 }
 
-/** The window at 1100x700 once the link is up: a prompt in the composer and Generate clicked,
-    until the song is in the project. */
-::testing::AssertionResult generateSong (testsupport::StandInWindow& rig, const juce::String& prompt)
+/** The window at 1100x700 on the display, once the link to the stand-in is up. */
+::testing::AssertionResult showConnected (testsupport::StandInWindow& rig)
 {
     auto& window = *rig.window;
-    window.getGeneration().setOutputFolder (rig.temp.getChildFile ("output"));
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
 
     if (! runUntil ([&] { return window.isBackendConnected(); }, 30000))
         return ::testing::AssertionFailure() << "no backend link\n" << rig.backend.getLog();
+
+    return ::testing::AssertionSuccess();
+}
+
+/** The connected window: a prompt in the composer and Generate clicked, until the song is in the project. */
+::testing::AssertionResult generateSong (testsupport::StandInWindow& rig, const juce::String& prompt)
+{
+    auto& window = *rig.window;
+    window.getGeneration().setOutputFolder (rig.temp.getChildFile ("output"));
+
+    if (auto shown = showConnected (rig); ! shown)
+        return shown;
 
     auto& panel = *window.getPromptPanel();
     panel.getComposerEditor().setText (prompt, true);
@@ -81,6 +91,13 @@ int trackNamed (const Project::ProjectState& project, const juce::String& name)
     return -1;
 }
 
+/** The header of the project's track of that name, or nullptr. */
+UI::TrackHeaderComponent* headerNamed (testsupport::StandInWindow& rig, const juce::String& name)
+{
+    const int index = trackNamed (rig.appState.getProjectState(), name);
+    return index >= 0 ? trackList (*rig.window).getTrackHeader (index) : nullptr;
+}
+
 juce::String firstItemStartingWith (const juce::String& prefix)
 {
     for (const auto& item : testsupport::shownMenuItems())
@@ -110,10 +127,7 @@ TEST (MainComponentSongTracksStandIn, TheGenrePacksOfTheJsonRpcListReachTheSelec
     window.getPromptPanel()->getRpcClient().setEndpoint (rig.backend.getEndpoint());
     auto* selector = window.getGenreSelector();
     ASSERT_TRUE (selector->getGenreIds().contains ("amapiano")); // built in, unknown to the stand-in
-    window.setSize (1100, 700);
-    UserInput::showOnDesktop (window);
-
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 30000)) << rig.backend.getLog();
+    ASSERT_TRUE (showConnected (rig));
     ASSERT_TRUE (runUntil ([&] { return ! selector->getGenreIds().contains ("amapiano"); }, 30000)) << rig.backend.getLog();
     EXPECT_TRUE (selector->getGenreIds().contains ("techno"));
     EXPECT_EQ (selector->getGenreIds()[0], "auto");
@@ -134,10 +148,8 @@ TEST (MainComponentSongTracksStandIn, TheDockedChainEditorHoldsTheDeviceStripFol
 {
     testsupport::StandInWindow rig;
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    ASSERT_TRUE (showConnected (rig));
     auto& window = *rig.window;
-    window.setSize (1100, 700);
-    UserInput::showOnDesktop (window);
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 30000)) << rig.backend.getLog();
     auto* strip = window.getWorkspace()->getDeviceStrip();
     ASSERT_NE (strip, nullptr);
     ASSERT_FALSE (strip->isCollapsed());
@@ -186,8 +198,7 @@ TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffer
     auto& window = *rig.window;
     auto& project = rig.appState.getProjectState();
     const int bass = trackNamed (project, "Bass");
-    ASSERT_GE (bass, 0);
-    auto* header = trackList (window).getTrackHeader (bass);
+    auto* header = headerNamed (rig, "Bass");
     ASSERT_NE (header, nullptr);
 
     // Every header names its sound; none shows an id or a path.
@@ -297,14 +308,13 @@ TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPl
     auto& window = *rig.window;
     auto& project = rig.appState.getProjectState();
     const int bass = trackNamed (project, "Bass");
-    ASSERT_GE (bass, 0);
-    auto* header = trackList (window).getTrackHeader (bass);
+    auto* header = headerNamed (rig, "Bass");
     ASSERT_NE (header, nullptr);
 
     ASSERT_TRUE (runUntil ([&] { return header->takeCount == 3 && header->takeChipBounds.size() == 3; }, 15000))
         << header->takeCount;
     EXPECT_EQ (header->activeTake, 1);
-    EXPECT_EQ (project.getTakeCount (trackNamed (project, "Drums")), 0); // the stand-in rolls no drum takes
+    EXPECT_EQ (headerNamed (rig, "Drums")->takeCount, 0); // the stand-in rolls no drum takes
     testsupport::writeSnapshot (window, "SongTracks_take_chips_1100x700");
 
     std::vector<Project::TakeNote> second;
