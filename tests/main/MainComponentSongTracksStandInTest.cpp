@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using testsupport::runUntil;
 using testsupport::UserInput;
 
@@ -106,12 +108,24 @@ juce::String firstItemStartingWith (const juce::String& prefix)
     return {};
 }
 
+/** Presses until a menu shows: a press that lands while the window is still settling (a song just
+    in, the last menu still going away) opens none, and a user presses again. */
+bool openMenuBy (const std::function<void()>& press)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        press();
+        if (testsupport::waitForShownMenu (5000))
+            return true;
+    }
+    return false;
+}
+
 void chooseTool (MainComponent& window, const juce::String& item)
 {
     auto* tools = testsupport::findButtonByText (*window.getTransportBar(), "Tools");
     ASSERT_NE (tools, nullptr);
-    UserInput::click (*tools);
-    ASSERT_TRUE (testsupport::waitForShownMenu());
+    ASSERT_TRUE (openMenuBy ([&] { UserInput::click (*tools); }));
     ASSERT_TRUE (testsupport::chooseShownMenuItem (item)) << testsupport::shownMenuItems().joinIntoString (", ");
     testsupport::dismissShownMenus();
 }
@@ -133,8 +147,7 @@ TEST (MainComponentSongTracksStandIn, TheGenrePacksOfTheJsonRpcListReachTheSelec
     EXPECT_EQ (selector->getGenreIds()[0], "auto");
     EXPECT_EQ (selector->getCurrentGenreId(), "auto");
 
-    UserInput::click (selector->getGenreCombo());
-    ASSERT_TRUE (testsupport::waitForShownMenu());
+    ASSERT_TRUE (openMenuBy ([&] { UserInput::click (selector->getGenreCombo()); }));
     testsupport::writeSnapshotWithMenus (window, "SongTracks_genre_packs_1100x700");
     ASSERT_TRUE (testsupport::chooseShownMenuItem ("Techno")) << testsupport::shownMenuItems().joinIntoString (", ");
     testsupport::dismissShownMenus();
@@ -219,14 +232,7 @@ TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffer
     ASSERT_TRUE (runUntil ([&] { return header->findCatalogIndex (presetId) >= 0; }, 30000));
     const int presetItem = 200000 + header->findCatalogIndex (presetId);
 
-    // Right after the song lands the track list may still be settling; a user clicks again.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
-    {
-        UserInput::click (header->instrumentCombo);
-        opened = testsupport::waitForShownMenu (5000);
-    }
-    ASSERT_TRUE (opened);
+    ASSERT_TRUE (openMenuBy ([&] { UserInput::click (header->instrumentCombo); }));
     testsupport::writeSnapshotWithMenus (window, "SongTracks_picker_1100x700");
     EXPECT_TRUE (firstItemStartingWith ("Instruments (").isNotEmpty()) << testsupport::shownMenuItems().joinIntoString (", ");
     testsupport::dismissShownMenus();
@@ -276,13 +282,7 @@ TEST (MainComponentSongTracksStandIn, RegeneratingOneOfTwoTracksOfOneNameChanges
     auto& viewport = arrangement.getLanesViewport();
     const auto laneCentre = viewport.getLocalPoint (lane, lane->getLocalBounds().getCentre());
     const auto at = lane->getLocalPoint (&viewport, juce::Point<int> (viewport.getMaximumVisibleWidth() - 30, laneCentre.y));
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
-    {
-        UserInput::rightClick (*lane, at);
-        opened = testsupport::waitForShownMenu (5000);
-    }
-    ASSERT_TRUE (opened);
+    ASSERT_TRUE (openMenuBy ([&] { UserInput::rightClick (*lane, at); }));
     const auto item = firstItemStartingWith ("Regenerate Track (");
     ASSERT_TRUE (item.isNotEmpty()) << testsupport::shownMenuItems().joinIntoString (", ");
     ASSERT_TRUE (testsupport::chooseShownMenuItem (item));
@@ -305,11 +305,11 @@ TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPl
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
     rig.window->getPromptPanel()->getTakesBox().setSelectedId (3, juce::sendNotificationSync);
     ASSERT_TRUE (generateSong (rig, "bright pop 120 bpm"));
-    auto& window = *rig.window;
-    auto& project = rig.appState.getProjectState();
-    const int bass = trackNamed (project, "Bass");
     auto* header = headerNamed (rig, "Bass");
     ASSERT_NE (header, nullptr);
+    auto& project = rig.appState.getProjectState();
+    const int bass = trackNamed (project, "Bass");
+    auto& window = *rig.window;
 
     ASSERT_TRUE (runUntil ([&] { return header->takeCount == 3 && header->takeChipBounds.size() == 3; }, 15000))
         << header->takeCount;
