@@ -357,18 +357,25 @@ def _lead_bar(notes, motif, t0, design, degree, energy, section_end):
         notes.append(Note(t0 + st * STEP, length * STEP - STEP // 4, pitch, vel))
 
 
-def reroll(song, fresh, start_bar, end_bar, track_names):
-    """Replace the notes of bars [start_bar, end_bar) (0-based) in the named tracks with those of a fresh song."""
+def reroll(song, fresh, start_bar, end_bar, track_names, track_places=()):
+    """Replace the notes of bars [start_bar, end_bar) (0-based) in the named tracks with those of a fresh song.
+
+    track_places, when given, picks the tracks by their place in the song instead, so that one of two
+    tracks with the same name can be chosen."""
     lo, hi = start_bar * song.bar_ticks, end_bar * song.bar_ticks
     wanted = {n.strip().lower() for n in track_names if n and n.strip()}
+    places = set(track_places)
     fresh_by_name = {t.name.lower(): t for t in fresh.tracks}
     changed = 0
     touched = []
-    for track in song.tracks:
+    for place, track in enumerate(song.tracks):
         name = track.name.lower()
-        if wanted and name not in wanted and track.role not in wanted:
+        if places:
+            if place not in places:
+                continue
+        elif wanted and name not in wanted and track.role not in wanted:
             continue
-        source = fresh_by_name.get(name)
+        source = fresh.tracks[place] if places and place < len(fresh.tracks) else fresh_by_name.get(name)
         if source is None:
             continue
         kept = [n for n in track.notes if not lo <= n.start < hi]

@@ -392,11 +392,13 @@ class Generator:
         fresh, _, _ = composer.compose(fresh_design)
         tracks = [as_text(t) for t in req.get("tracks", []) if as_text(t).strip()] \
             if isinstance(req.get("tracks"), list) else []
-        changed, touched = composer.reroll(song, fresh, start_bar, end_bar, tracks)
+        places = [i for i in options.get("track_indices", []) if isinstance(i, int) and not isinstance(i, bool)] \
+            if isinstance(options.get("track_indices"), list) else []
+        changed, touched = composer.reroll(song, fresh, start_bar, end_bar, tracks, places)
         self._progress(task, "planning", 0.2, "Re-rolled bars %d-%d" % (start_bar + 1, end_bar))
         base = "%s_regen_%s" % (stem, task.task_id[:8])
         extra = {"is_regeneration": True, "regenerated_bars": [start_bar + 1, end_bar],
-                 "regenerated_tracks": tracks or touched, "changed_note_count": changed}
+                 "regenerated_tracks": touched if places else (tracks or touched), "changed_note_count": changed}
         return self._write_outputs(task, {"render_audio": options.get("render_audio", True),
                                           "soundfont": options.get("soundfont", "")},
                                    design, song, design.sections, out_dir, base, written, options, extra)

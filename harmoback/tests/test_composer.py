@@ -130,6 +130,21 @@ class DeterminismTest(unittest.TestCase):
         keep = lambda notes: [n for n in notes if not 2 * BAR <= n.start < 4 * BAR]
         self.assertEqual(keep(song.tracks[1].notes), keep(before["Bass"]))
 
+    def test_reroll_by_place_picks_one_of_two_tracks_with_one_name(self):
+        _, (song, _, _) = song_for("boom_bap", bars=8, seed=1)
+        _, (fresh, _, _) = song_for("boom_bap", bars=8, seed=99)
+        second = next(i for i, t in enumerate(song.tracks) if t.name != "Bass" and i > 1)
+        song.tracks[second].name = "Bass"  # the user gave it the first one's name
+        fresh.tracks[second].name = "Bass"
+        before = [list(t.notes) for t in song.tracks]
+        changed, touched = composer.reroll(song, fresh, 2, 4, ["Bass"], [second])
+        self.assertEqual(touched, ["Bass"])
+        self.assertGreater(changed, 0)
+        for i, t in enumerate(song.tracks):
+            if i != second:
+                self.assertEqual(t.notes, before[i], t.name)
+        self.assertNotEqual(song.tracks[second].notes, before[second])
+
 
 class KeyParsingTest(unittest.TestCase):
     def test_key_texts(self):

@@ -567,6 +567,8 @@ void MainComponent::updateWorkspaceModes()
     const bool takesToComp = appState.getProjectState().anyTrackHasTakes()
                              || (takeLanePanel != nullptr && takeLanePanel->getLaneCount() > 0);
     workspace->setTakeLanesVisible (takesToComp, dockedPanelShowing && dockedPanelKind == takeLanesDock);
+    // The docked chain editor shows what the strip would: the strip folds away while it is open.
+    workspace->setDeviceStripHeld (dockedPanelShowing && dockedPanelKind == fxChainDock && ! fxChainFloating);
     workspace->repaint();
 }
 

@@ -13,6 +13,7 @@
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
+#include "main/generation/ExpansionPresetChoices.h"
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
 #include "main/generation/NeuralStemJob.h"
@@ -402,6 +403,9 @@ public:
 
     /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
+    /** The takes a multi-take generation wrote as files ({"tracks": {name: [takes]}}) become the
+        project's takes of those tracks, so that their headers' chips switch what plays. */
+    void importGeneratedTakes (const juce::String& takesJson);
 
     /** The comp export choosers' answers; tests call them with the file a user would choose. */
     void compMidiFileChosen (const juce::File& file);
@@ -515,6 +519,8 @@ private:
     void agentRegistryReceived (const juce::String& json) override;
     void agentBrowserInfoReceived (const juce::String& json) override;
     void genresReceived (const juce::String& json) override;
+    /** The packs of "genre/list_packs" fill the genre selector as the OSC genre list does. */
+    void genrePacksReceived (const juce::String& json) override;
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void takeRendered (const juce::String& track, const juce::String& outputPath) override;
@@ -751,8 +757,10 @@ private:
 
     // Regeneration, targeted repair and critique feedback
     void wireRegeneration();
+    /** songTracks: the tracks' places among the song's MIDI tracks, which tell apart tracks of one name. */
     void beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
-                            const juce::String& critique, const juce::StringArray& sectionNames, bool repair);
+                            const juce::String& critique, const juce::StringArray& sectionNames, bool repair,
+                            const juce::Array<int>& songTracks = {});
     /** The bridge exists and the link is up or busy with a generation. */
     bool isRepairBackendConnected() const;
     JsonRpcClient& repairRpcClient();
@@ -832,6 +840,8 @@ private:
     std::unique_ptr<InstrumentCatalogueLoader::Services> catalogueServices;
     std::unique_ptr<InstrumentCatalogueLoader> catalogueLoader;
     std::vector<TrackInstrumentChoice> trackInstrumentChoices;
+    /** What the track lists' expansion groups point into. */
+    std::unique_ptr<ExpansionPresetChoices> expansionChoices;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
     bool libraryScanQuiet = false;

@@ -424,6 +424,8 @@ void MainComponent::genreChanged (const juce::String& genreId, const GenrePackIn
     repaint();
 }
 
+void MainComponent::genrePacksReceived (const juce::String& json) { genresReceived (json); }
+
 void MainComponent::genresReceived (const juce::String& json)
 {
     if (json.trim().isEmpty())

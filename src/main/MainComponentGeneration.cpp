@@ -246,6 +246,7 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     mixer->rebuildStrips();
     updateMasterReferenceState (false);
     noteAppliedResult (result, applied);
+    importGeneratedTakes (result.takes);
     // Closes the overlay now that the result is in, unless the user is reading a sponsor card.
     progressOverlay->showSongReady();
     repaint();

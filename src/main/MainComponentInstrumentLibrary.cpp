@@ -236,7 +236,14 @@ std::vector<UI::SharedInstrumentCatalog::Entry> MainComponent::instrumentChooser
 void MainComponent::refreshInstrumentChoosers()
 {
     if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
-        arrangement->getTrackList().setExpansionList (instrumentChooserEntries());
+    {
+        // The old copies go only once the track list no longer points into them.
+        auto presets = ExpansionPresetChoices::fromIndex (audioEngine.getExpansionIndex());
+        auto& tracks = arrangement->getTrackList();
+        tracks.setInstrumentMap (presets->byCategory());
+        expansionChoices = std::move (presets);
+        tracks.setExpansionList (instrumentChooserEntries());
+    }
 }
 
 void MainComponent::refreshInstrumentChoices()

@@ -56,6 +56,18 @@ RegenerationUndoSnapshot snapshotOf (const Project::RegenerationRevertRecord& re
     copyRevertSettings (snapshot, record);
     return snapshot;
 }
+
+/** The track's place among the project's MIDI tracks, which follow the song file's tracks. */
+int midiTrackPlace (const Project::ProjectState& project, int trackIndex)
+{
+    int place = 0;
+
+    for (int i = 0; i < trackIndex; ++i)
+        if (! project.isAudioTrackIndex (i))
+            ++place;
+
+    return place;
+}
 } // namespace
 
 void MainComponent::wireRegeneration()
@@ -91,8 +103,11 @@ void MainComponent::wireRegeneration()
 
 void MainComponent::regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks)
 {
-    // The arrangement names tracks by their lane; the backend knows them by name.
+    // The arrangement gives lanes; the backend knows tracks by name and, for names two tracks share,
+    // by their place among the song's MIDI tracks.
     juce::StringArray names;
+    juce::Array<int> songTracks;
+    const auto& project = appState.getProjectState();
 
     if (workspace != nullptr)
         if (auto* arrangement = workspace->getArrangementView())
@@ -101,10 +116,13 @@ void MainComponent::regenerateRequested (int startBar, int endBar, const juce::A
 
             for (const int index : tracks)
                 if (juce::isPositiveAndBelow (index, laneNames.size()) && laneNames[index].isNotEmpty())
+                {
                     names.addIfNotAlreadyThere (laneNames[index]);
+                    songTracks.addIfNotAlreadyThere (midiTrackPlace (project, index));
+                }
         }
 
-    startRegeneration (startBar, endBar, names, {}, {});
+    beginRegeneration (startBar, endBar, names, {}, {}, false, songTracks);
 }
 
 void MainComponent::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
@@ -121,7 +139,7 @@ void MainComponent::requestTargetedRegeneration (int firstBar, int endBar, const
 
 void MainComponent::beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
                                        const juce::String& critique, const juce::StringArray& sectionNames,
-                                       bool repair)
+                                       bool repair, const juce::Array<int>& songTracks)
 {
     if (appState.isGenerating())
         return;
@@ -136,6 +154,7 @@ void MainComponent::beginRegeneration (int startBar, int endBar, const juce::Str
     inputs.requestId = makeRequestId();
     inputs.bars = clampRegenerationBars (startBar, endBar);
     inputs.trackNames = trackNames;
+    inputs.songTracks = songTracks;
 
     auto& prompt = inputs.prompt;
     prompt.promptPanelPresent = promptPanel != nullptr;

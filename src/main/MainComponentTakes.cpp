@@ -117,6 +117,10 @@ void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
 
     reportTakeStatus ("Live Mix comp: " + makeTrackDisplayLabel (base) + " -> Take " + juce::String (takeNumber),
                       Palette::accent, false);
+
+    // The take is heard through the track instruments, not in the backend's mastered render.
+    if (! audioEngine.isMidiSequenceMode() && audioEngine.isAudioFileLoaded())
+        setLiveMixMode (true, {}, false);
 }
 
 void MainComponent::commitCompRequested()

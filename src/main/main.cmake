@@ -32,6 +32,7 @@ orvane_sources(
     MainComponentStemContext.cpp
     MainComponentStems.cpp
     MainComponentTakes.cpp
+    MainComponentGeneratedTakes.cpp
     MainComponentTakeExports.cpp
     MainComponentToolWindows.cpp
     MainComponentTrackInstruments.cpp

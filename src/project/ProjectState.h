@@ -147,6 +147,10 @@ public:
     int getFavouredTakeNumber (int trackIndex) const;
     void setTakeRating (int trackIndex, int takeNumber, int rating);
     bool switchTrackTake (int trackIndex, int takeNumber);
+    /** Gives a track the takes a generation made for it (take 1 first), with take 1 active; no undo
+        step, as for a loaded song. False, changing nothing, for a track that is not a MIDI track or
+        fewer than two takes. */
+    bool setGeneratedTakes (int trackIndex, const juce::String& baseName, std::vector<TakeEntry> takes);
     /** The takes description the take lanes show, as one-line JSON. */
     juce::String buildTakesPayload() const;
     /** The track a take file name or take label belongs to, or -1. */

@@ -2,8 +2,8 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "project/TakeMidiNotes.h"
 #include "project/TakeNames.h"
-#include "util/MidiFileReader.h"
 #include "util/Json.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -443,9 +443,9 @@ juce::ValueTree ProjectState::snapshotTrackNotes (int trackIndex) const
 
 bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile)
 {
-    juce::MidiFile midi;
+    std::vector<TakeNote> takeNotes;
 
-    if (util::readMidiFile (takeMidiFile, midi).isNotEmpty())
+    if (! readTakeMidiNotes (takeMidiFile, takeNotes))
     {
         statusText = "FAILED to read take MIDI";
         return false;
@@ -459,46 +459,14 @@ bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile
         return false;
     }
 
-    const short timeFormat = midi.getTimeFormat();
-    const double ticksPerBeat = timeFormat > 0 ? (double) timeFormat : 960.0;
-
     undoManager.beginNewTransaction ("Apply Take Comp");
     removeTrackNotes (notes, trackIndex, undoManager);
 
-    int added = 0;
-
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-    {
-        juce::MidiMessageSequence sequence (*midi.getTrack (t));
-        sequence.updateMatchedPairs();
-
-        for (int e = 0; e < sequence.getNumEvents(); ++e)
-        {
-            const auto* event = sequence.getEventPointer (e);
-            const auto& message = event->message;
-
-            if (!message.isNoteOn())
-                continue;
-
-            const double startTick = message.getTimeStamp();
-            double length = 0.25;
-
-            if (event->noteOffObject != nullptr)
-                length =
-                    juce::jmax (0.0,
-                                (event->noteOffObject->message.getTimeStamp() - startTick) / ticksPerBeat);
-
-            addNote (message.getNoteNumber(),
-                     startTick / ticksPerBeat,
-                     length,
-                     message.getVelocity(),
-                     trackIndex);
-            ++added;
-        }
-    }
+    for (const auto& note : takeNotes)
+        addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
 
     statusText =
-        "Applied take comp: " + juce::String (added) + " notes to track " + juce::String (trackIndex);
+        "Applied take comp: " + juce::String ((int) takeNotes.size()) + " notes to track " + juce::String (trackIndex);
     return true;
 }
 

@@ -370,6 +370,9 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
         << standIn.backend.getLog();
     // The delayed refresh also showed the library scanning again.
     EXPECT_TRUE (runUntil ([&] { return ! window.getInstrumentBrowser()->isLibraryEmpty(); }, 20000));
+    // The scan's own status comes off a worker; once it is in, nothing else writes the status line.
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Instrument library loaded"); }, 20000))
+        << window.getStatusText();
 
     window.resolveExpansionInstrument ("Piano", "jazz");
     EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");

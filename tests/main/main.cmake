@@ -22,6 +22,7 @@ orvane_tests(
     MainComponentFirstLookTest.cpp
     MainComponentClipOpenTest.cpp
     MainComponentSongSectionsTest.cpp
+    MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp

@@ -162,6 +162,16 @@ RegenerationRequest buildRegenerationRequest (const RegenerationInputs& inputs)
     if (inputs.instruments.isArray() && inputs.instruments.size() > 0)
         o->setProperty ("instruments", inputs.instruments);
 
+    if (! inputs.songTracks.isEmpty())
+    {
+        juce::Array<juce::var> places;
+
+        for (const int place : inputs.songTracks)
+            places.add (place);
+
+        o->setProperty ("track_indices", places);
+    }
+
     if (auto* overrides = inputs.overrides.getDynamicObject())
         for (const auto& property : overrides->getProperties())
             o->setProperty (property.name, property.value);

@@ -70,6 +70,7 @@ struct RegenerationInputs
     juce::String requestId;
     RegenerationBars bars;
     juce::StringArray trackNames;
+    juce::Array<int> songTracks;        // places among the song's MIDI tracks, beside the names
     RegenerationPromptInputs prompt;
     juce::String genreId, genreIdAtLastResult, lastConcreteGenreId;
     int bpm = 0;

@@ -4,6 +4,7 @@ orvane_sources(
     BackendPaths.cpp
     CatalogueChoiceEntries.cpp
     EngineCatalogueServices.cpp
+    ExpansionPresetChoices.cpp
     GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp

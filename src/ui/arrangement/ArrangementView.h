@@ -51,7 +51,7 @@ public:
             trackOpenRequested (trackIndex);
         }
         /** Empty names ask for every track. */
-        virtual void regenerateRequested (int /*startBar*/, int /*endBar*/, const juce::StringArray& /*trackNames*/) {}
+        virtual void regenerateRequested (int /*startBar*/, int /*endBar*/, const juce::Array<int>& /*trackIndices*/) {}
         virtual void instrumentSelected (int /*trackIndex*/, const juce::String& /*instrumentId*/) {}
         virtual void loadSoundFontRequested (int /*trackIndex*/) {}
         virtual void loadSfzRequested (int /*trackIndex*/) {}

@@ -274,17 +274,9 @@ void ArrangementView::performTrackMenuItem (int itemId, int trackIndex, double b
         case regenerateTrackItem:
             if (trackIndex >= 0)
             {
-                MenuContext named;
-                named.trackIndex = trackIndex;
-
-                if (const auto* header = trackList.getTrackHeader (trackIndex))
-                {
-                    named.hasHeader = true;
-                    named.headerName = header->trackName;
-                }
-
-                const juce::StringArray names (trackDisplayName (named));
-                listeners.call ([&] (Listener& l) { l.regenerateRequested (start, end, names); });
+                // By index: two tracks may carry one name.
+                const juce::Array<int> tracks { trackIndex };
+                listeners.call ([&] (Listener& l) { l.regenerateRequested (start, end, tracks); });
             }
             break;
         case regenerateAllItem:

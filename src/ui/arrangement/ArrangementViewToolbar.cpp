@@ -202,14 +202,14 @@ void ArrangementView::setSnapDivision (int division)
 
 void ArrangementView::runRegenerate()
 {
-    juce::StringArray names;
+    juce::Array<int> tracks;
 
-    if (auto* header = trackList.getTrackHeader (focusedTrackIndex))
-        names.add (header->trackName);
+    if (trackList.getTrackHeader (focusedTrackIndex) != nullptr)
+        tracks.add (focusedTrackIndex);
 
     const int start = juce::jmin (loopStartBar, loopEndBar);
     const int end = juce::jmax (start + 1, juce::jmax (loopStartBar, loopEndBar));
-    listeners.call ([&] (Listener& l) { l.regenerateRequested (start, end, names); });
+    listeners.call ([&] (Listener& l) { l.regenerateRequested (start, end, tracks); });
 }
 
 void ArrangementView::runExpandAll()

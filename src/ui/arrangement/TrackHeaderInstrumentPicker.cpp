@@ -6,6 +6,7 @@
 
 #include "ui/arrangement/TrackHeaderComponent.h"
 
+#include "engine/slots/DefaultSoundFont.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "project/Identifiers.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
@@ -28,6 +29,21 @@ juce::String generalMidiNameOf (const juce::ValueTree& track, const juce::String
         return getGeneralMidiDrumKitName (track.isValid() ? (int) track.getProperty (IDs::midiProgram, 0) : 0);
 
     return track.getProperty (IDs::midiInstrumentName).toString();
+}
+
+/** A SoundFont file by name, never by path: on the General MIDI font the track plays its own
+    program, so it shows that program's name; another font shows its file's name. */
+juce::String soundFontDisplayText (const juce::ValueTree& track, const juce::String& id)
+{
+    const auto path = id.fromFirstOccurrenceOf (":", false, false).trim();
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    if (file != juce::File() && file == hxv::findDefaultSoundFontFile())
+        if (const auto name = generalMidiNameOf (track, id).trim(); name.isNotEmpty())
+            return name + " (GM)";
+
+    const auto base = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
+    return (base.isNotEmpty() ? base : juce::String ("SoundFont")) + " (SF2)";
 }
 } // namespace
 
@@ -82,6 +98,8 @@ juce::String TrackHeaderComponent::getInstrumentDisplayText() const
         return getVst3DisplayText (id, vst3Instruments, instrumentCatalog.get());
     if (const int index = findCatalogIndex (id); index >= 0)
         return instrumentCatalog->entries[(size_t) index].displayName;
+    if (id.startsWithIgnoreCase ("sf2:"))
+        return soundFontDisplayText (trackTree, id);
     if (id.isNotEmpty() && id != "default_sine")
     {
         if (id.startsWith ("sample:") || id.startsWithIgnoreCase ("sfz:"))

@@ -580,17 +580,9 @@ void VisualizationPanel::noteHovered (int note, int velocity, int trackIndex)
     showHoveredNote (note, velocity, trackIndex);
 }
 
-void VisualizationPanel::regenerateRequested (int startBar, int endBar, const juce::StringArray& trackNames)
+void VisualizationPanel::regenerateRequested (int startBar, int endBar, const juce::Array<int>& trackIndices)
 {
-    // The arrangement names the tracks; the workspace's listeners take their indices.
-    juce::Array<int> tracks;
-    const auto names = arrangement->getTrackNames();
-
-    for (const auto& name : trackNames)
-        if (const int index = names.indexOf (name); index >= 0)
-            tracks.add (index);
-
-    listeners.call ([&] (Listener& l) { l.regenerateRequested (startBar, endBar, tracks); });
+    listeners.call ([&] (Listener& l) { l.regenerateRequested (startBar, endBar, trackIndices); });
 }
 
 void VisualizationPanel::loadSoundFontRequested (int trackIndex)

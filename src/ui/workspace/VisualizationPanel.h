@@ -398,7 +398,7 @@ private:
 
     // Arrangement
     void trackSelected (int trackIndex) override;
-    void regenerateRequested (int startBar, int endBar, const juce::StringArray& trackNames) override;
+    void regenerateRequested (int startBar, int endBar, const juce::Array<int>& trackIndices) override;
     void loadSoundFontRequested (int trackIndex) override;
     void loadSfzRequested (int trackIndex) override;
     void vocalFxChainRequested (int trackIndex) override;

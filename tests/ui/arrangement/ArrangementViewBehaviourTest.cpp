@@ -17,9 +17,12 @@ struct ReportingListener : UI::ArrangementView::Listener
 {
     void statusMessage (const juce::String& text, bool isError) override { statuses.push_back ({ text, isError }); }
     void recordArmToggled (int track, bool armed) override { arms.push_back ({ track, armed }); }
-    void regenerateRequested (int start, int end, const juce::StringArray& names) override
+    void regenerateRequested (int start, int end, const juce::Array<int>& tracks) override
     {
-        regenerations.push_back ({ start, end, names.joinIntoString ("|") });
+        juce::StringArray indices;
+        for (const int t : tracks)
+            indices.add (juce::String (t));
+        regenerations.push_back ({ start, end, indices.joinIntoString ("|") });
     }
 
     std::vector<std::pair<juce::String, bool>> statuses;
@@ -361,7 +364,7 @@ TEST_F (ArrangementBehaviourTest, TheTrackMenuOfAMidiTrackOffersItsCommands)
     view->performTrackMenuItem (20, t, 0.0);
     view->performTrackMenuItem (21, t, 0.0);
     ASSERT_EQ (reports.regenerations.size(), 2u);
-    EXPECT_EQ (reports.regenerations[0], std::make_tuple (0, 4, juce::String ("Bass")));
+    EXPECT_EQ (reports.regenerations[0], std::make_tuple (0, 4, juce::String ("1")));
     EXPECT_EQ (reports.regenerations[1], std::make_tuple (0, 4, juce::String()));
 
     // Deleting a track above the focused one keeps the same track focused.

@@ -24,10 +24,13 @@ struct ViewCalls : UI::ArrangementView::Listener
     juce::StringArray lines;
     void trackSelected (int t) override { lines.add ("selected " + juce::String (t)); }
     void trackOpenRequested (int t) override { lines.add ("open " + juce::String (t)); }
-    void regenerateRequested (int start, int end, const juce::StringArray& names) override
+    void regenerateRequested (int start, int end, const juce::Array<int>& tracks) override
     {
+        juce::StringArray indices;
+        for (const int t : tracks)
+            indices.add (juce::String (t));
         lines.add ("regenerate " + juce::String (start) + " " + juce::String (end) + " ["
-                   + names.joinIntoString (",") + "]");
+                   + indices.joinIntoString (",") + "]");
     }
 };
 

@@ -199,7 +199,7 @@ TEST_F (ArrangementViewToolbarTest, RegenerateSendsTheBarRangeAndTheFocusedTrack
     view->setLoopRegion (3, 7, false);
     click (view->getRegenerateButton());
 
-    EXPECT_EQ (calls.lines, juce::StringArray ({ "regenerate 0 4 [Bass]", "regenerate 3 7 []" }));
+    EXPECT_EQ (calls.lines, juce::StringArray ({ "regenerate 0 4 [0]", "regenerate 3 7 []" }));
 }
 
 TEST_F (ArrangementViewToolbarTest, ExpandAllTogglesEveryTrackAndTellsTheTrackListsListeners)
