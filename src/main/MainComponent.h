@@ -401,6 +401,17 @@ public:
     /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
 
+    // The take lanes and the engine's MIDI around take edits (MainComponentTakeLanes.cpp)
+    /** Fills the take lanes from a takes description, or from the project's takes when it is
+        empty, puts each row on the project's active take and ratings, or clears and hides them. */
+    void refreshTakeLanes (const juce::String& description, bool showPanel);
+    /** The engine plays the project's MIDI: swapped in live over the master reference (which then
+        gives way to the live mix) or while playing, else loaded afresh. */
+    void reloadEngineMidiFromProject (bool startPlayback);
+    /** The panel's comp selection, plus each project track with takes that no row names. */
+    std::map<juce::String, juce::String> buildBackendCompSelection() const;
+    bool isTakeSwitchInProgress() const noexcept { return takeSwitchInProgress; }
+
     /** The comp export choosers' answers; tests call them with the file a user would choose. */
     void compMidiFileChosen (const juce::File& file);
     void compMasterFileChosen (const juce::File& file);
@@ -802,6 +813,7 @@ private:
     bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
     juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
     std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
+    bool takeSwitchInProgress = false; // a take edit is changing notes: no refresh is posted for them
     std::unique_ptr<juce::FileChooser> compExportChooser;
     bool compRenderPending = false;
     juce::File compRenderTarget; // the file or folder the pending comp render was asked to write

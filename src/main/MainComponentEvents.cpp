@@ -99,7 +99,9 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
 {
     if (child.hasType (IDs::NOTE))
     {
-        scheduleEngineMidiRefresh();
+        // A take edit loads the engine itself once it is done.
+        if (! takeSwitchInProgress)
+            scheduleEngineMidiRefresh();
         return;
     }
 
@@ -154,7 +156,9 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 {
     if (child.hasType (IDs::NOTE))
     {
-        scheduleEngineMidiRefresh();
+        // A take edit loads the engine itself once it is done.
+        if (! takeSwitchInProgress)
+            scheduleEngineMidiRefresh();
         return;
     }
 

@@ -31,6 +31,7 @@ orvane_sources(
     MainComponentStemAgent.cpp
     MainComponentStemContext.cpp
     MainComponentStems.cpp
+    MainComponentTakeLanes.cpp
     MainComponentTakes.cpp
     MainComponentTakeExports.cpp
     MainComponentToolWindows.cpp
