@@ -411,6 +411,9 @@ public:
     /** The panel's comp selection, plus each project track with takes that no row names. */
     std::map<juce::String, juce::String> buildBackendCompSelection() const;
     bool isTakeSwitchInProgress() const noexcept { return takeSwitchInProgress; }
+    /** The backend's takes and its confirmed take; each is carried out in a posted call. */
+    void takesAvailable (const juce::String& json) override;
+    void takeSelected (const juce::String& track, const juce::String& takeId) override;
 
     /** The comp export choosers' answers; tests call them with the file a user would choose. */
     void compMidiFileChosen (const juce::File& file);
@@ -524,8 +527,6 @@ private:
     void agentRegistryReceived (const juce::String& json) override;
     void agentBrowserInfoReceived (const juce::String& json) override;
     void genresReceived (const juce::String& json) override;
-    void takesAvailable (const juce::String& json) override;
-    void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void takeRendered (const juce::String& track, const juce::String& outputPath) override;
     void instrumentsLoaded (const juce::String& json) override;
     void expansionListReceived (const juce::String& json) override;

@@ -39,6 +39,7 @@ orvane_tests(
     MainComponentFxEditorsTest.cpp
     MainComponentTakeAuditionTest.cpp
     MainComponentTakeExportsTest.cpp
+    MainComponentTakeLanesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp
