@@ -709,7 +709,7 @@ bool MainComponent::isToolPanelShowing (int panelId) const
     switch (panelId)
     {
         case 1: return visible (instrumentLibraryWindow);
-        case 2: return dockedPanelShowing && dockedPanelKind == fxChainDock;
+        case 2: return (dockedPanelShowing && dockedPanelKind == fxChainDock) || (fxChainFloating && visible (fxChainWindow));
         case 3: return visible (expansionPacksWindow);
         case 4: return dockedPanelShowing && dockedPanelKind == mixerDock;
         case 5: return dockedPanelShowing && dockedPanelKind == takeLanesDock;

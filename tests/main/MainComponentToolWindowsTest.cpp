@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using testsupport::runUntil;
 using testsupport::UserInput;
 
@@ -145,6 +147,80 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
     window.openToolWindow (5);
     EXPECT_TRUE (window.isToolPanelShowing (5));
     EXPECT_FALSE (window.isToolPanelShowing (4));
+}
+
+// The Tools menu ticks exactly the views that are open, docked or in their own windows.
+TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    const auto ticked = [&]
+    {
+        std::set<int> ids;
+        const auto menu = window.getTransportBar()->buildToolsMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isTicked)
+                ids.insert (it.getItem().itemID);
+        return ids;
+    };
+
+    EXPECT_EQ (ticked(), std::set<int>());
+
+    struct Step
+    {
+        int id;
+        std::set<int> ticks;
+    };
+    // The drawer holds one view at a time; the windows stay open beside it.
+    const Step opened[] = {
+        { 1, { 1 } },          { 3, { 1, 3 } },          { 4, { 1, 3, 4 } },          { 5, { 1, 3, 5 } },
+        { 2, { 1, 2, 3 } },    { 6, { 1, 2, 3, 6 } },    { 7, { 1, 2, 3, 6, 7 } },    { 8, { 1, 2, 3, 6, 7, 8 } },
+    };
+
+    for (const auto& step : opened)
+    {
+        SCOPED_TRACE (step.id);
+        chooseFromTools (window, step.id);
+        testsupport::pumpMessages (20);
+        EXPECT_EQ (ticked(), step.ticks);
+    }
+
+    testsupport::writeSnapshot (window, "tool-windows-all-open-1100x700");
+
+    // The chain popped out into its own window keeps its tick.
+    auto& chain = *window.getFxChainPanel();
+    window.getTopLevelComponent()->toFront (true);
+    ASSERT_TRUE (chain.getPopOutButton().isShowing());
+    UserInput::click (chain.getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
+    EXPECT_EQ (ticked(), std::set<int> ({ 1, 2, 3, 6, 7, 8 }));
+
+    // Its window's close button docks it back into the drawer, still ticked; Tools folds it away.
+    auto* rack = dynamic_cast<juce::DocumentWindow*> (chain.getTopLevelComponent());
+    ASSERT_NE (rack, nullptr);
+    rack->closeButtonPressed();
+    testsupport::pumpMessages (20);
+    EXPECT_TRUE (window.isToolPanelShowing (MainComponent::fxChainDock));
+    EXPECT_EQ (ticked().count (2), 1u);
+    chooseFromTools (window, 2);
+    EXPECT_EQ (ticked().count (2), 0u);
+
+    const std::pair<int, juce::DocumentWindow*> windows[] = {
+        { 1, window.getInstrumentLibraryWindow() },
+        { 3, window.getExpansionPacksWindow() },    { 6, window.getControlsWindow() },
+        { 7, window.getMasteringWindow() },         { 8, dynamic_cast<juce::DocumentWindow*> (window.getSpectrumWindow()) },
+    };
+
+    for (const auto& [id, shown] : windows)
+    {
+        SCOPED_TRACE (id);
+        ASSERT_NE (shown, nullptr);
+        shown->closeButtonPressed();
+        testsupport::pumpMessages (20);
+        EXPECT_EQ (ticked().count (id), 0u);
+    }
+
+    EXPECT_EQ (ticked(), std::set<int>());
 }
 
 // FX Chain while the chain is popped out brings its window forward and leaves the drawer alone.
