@@ -536,6 +536,8 @@ private:
     void refreshInstrumentChoosers();
     /** The library's choices first, then the catalogue's items they do not name. */
     std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
+    /** The pad deck's Instrument menu gets the same choices as the track headers (MainComponentPadDeckChoices.cpp). */
+    void refreshPadDeckInstrumentChoices();
 
     void refreshExpansionListLater (int delayMs);
     bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);

@@ -237,6 +237,8 @@ void MainComponent::refreshInstrumentChoosers()
 {
     if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
         arrangement->getTrackList().setExpansionList (instrumentChooserEntries());
+
+    refreshPadDeckInstrumentChoices();
 }
 
 void MainComponent::refreshInstrumentChoices()

@@ -21,6 +21,7 @@ orvane_sources(
     MainComponentExpansionBrowser.cpp
     MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp
+    MainComponentPadDeckChoices.cpp
     MainComponentPlugins.cpp
     MainComponentProject.cpp
     MainComponentRecording.cpp

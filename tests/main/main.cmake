@@ -40,6 +40,7 @@ orvane_tests(
     MainComponentTakeAuditionTest.cpp
     MainComponentTakeExportsTest.cpp
     MainComponentTakeLanesTest.cpp
+    MainComponentPadDeckChoicesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentTrackInstrumentsTest.cpp

@@ -9,6 +9,13 @@
 #include "engine/pads/MpcNoteRepeat.h"
 #include "project/Identifiers.h"
 #include "ui/Palette.h"
+#include "ui/arrangement/TrackInstrumentMenuSections.h"
+
+namespace
+{
+constexpr int padsItemId = 1;
+constexpr int firstCatalogueItemId = 200000; // the catalogue sections number their items from here
+} // namespace
 
 MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project::ProjectState& projectState)
     : engine (audioEngine)
@@ -63,9 +70,52 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
                 + juce::String (juce::roundToInt (swing)) + "%");
     };
 
+    instrumentButton.setTooltip ("What the deck's track plays: its sixteen pads, or an instrument of the library.");
+    instrumentButton.onClick = [this]
+    {
+        buildInstrumentMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&instrumentButton),
+                                             [safeThis = juce::Component::SafePointer<MpcPadDeckComponent> (this)] (int id)
+                                             {
+                                                 if (safeThis != nullptr)
+                                                     safeThis->handleInstrumentMenuResult (id);
+                                             });
+    };
+
     for (auto* c : std::initializer_list<juce::Component*>{ &stepButton, &repeatButton, &divisionChoice, &swingSlider,
-                                                            &timingCorrectButton })
+                                                            &timingCorrectButton, &instrumentButton })
         addAndMakeVisible (c);
+}
+
+void MpcPadDeckComponent::setInstrumentChoices (const UI::PresetsByCategory& expansionPresets,
+                                                 const std::vector<UI::SharedInstrumentCatalog::Entry>& entries)
+{
+    instrumentChoices = UI::buildSharedInstrumentCatalog (expansionPresets, entries);
+}
+
+juce::PopupMenu MpcPadDeckComponent::buildInstrumentMenu() const
+{
+    const auto current = project.getTrack (boundTrack).getProperty (Project::IDs::instrumentId).toString();
+    juce::PopupMenu menu;
+    menu.addItem (padsItemId, "MPC Pads (16 pads)", true, current == "mpc_pads");
+    menu.addSeparator();
+    UI::addCatalogCategoryMenus (menu, *instrumentChoices, current);
+    return menu;
+}
+
+void MpcPadDeckComponent::handleInstrumentMenuResult (int itemId)
+{
+    juce::String id;
+
+    if (itemId == padsItemId)
+        id = "mpc_pads";
+    else if (juce::isPositiveAndBelow (itemId - firstCatalogueItemId, (int) instrumentChoices->entries.size()))
+        id = instrumentChoices->entries[(size_t) (itemId - firstCatalogueItemId)].id;
+
+    if (id.isEmpty() || boundTrack < 0)
+        return;
+
+    const int track = boundTrack;
+    listeners.call ([track, &id] (Listener& l) { l.mpcPadInstrumentChosen (track, id); });
 }
 
 void MpcPadDeckComponent::applyRepeatSettings()
@@ -84,6 +134,8 @@ void MpcPadDeckComponent::resized()
     repeatButton.setBounds (row.removeFromLeft (62));
     row.removeFromLeft (4);
     divisionChoice.setBounds (row.removeFromLeft (76));
+    row.removeFromLeft (4);
+    instrumentButton.setBounds (row.removeFromLeft (juce::jmin (140, row.getWidth())));
     area.removeFromTop (4);
     row = area.removeFromTop (24);
     timingCorrectButton.setBounds (row.removeFromRight (juce::jmin (110, row.getWidth() / 2)));
