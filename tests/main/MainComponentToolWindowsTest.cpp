@@ -3,11 +3,14 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/SlotTestRig.h"
+#include "engine/tracks/AudioTrackEngine.h"
+#include "engine/tracks/AudioTrackNode.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "main/InstrumentFolders.h"
+#include "main/generation/GenerationFixtures.h"
 #include "main/generation/NeuralStemRoles.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -523,6 +526,44 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     context = window.buildStemRefineContext (index, id, 0);
     EXPECT_EQ (context.genre, "hip hop");
     EXPECT_EQ (context.conditioningMode, "drums_bass_only");
+}
+
+// A clip's levels are measured from the audio the engine decoded for it; until the engine holds
+// that audio they are unknown (-120) and the clip's stored length stands for its duration.
+TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineHoldsIt)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    auto& project = w.appState.getProjectState();
+    namespace IDs = Project::IDs;
+    window.applyTempo (120);
+
+    const auto audio = project.addAudioTrack ("Lead Vocal", false);
+    const int index = audio[IDs::index];
+    const int id = audio[IDs::audioTrackId];
+    auto& tracks = w.engine.getAudioTrackEngine();
+    hxv::AudioTrackEngine::DecodedAudioAsset asset;
+
+    // A file still being written when the clip is made: nothing to decode, nothing measured.
+    const auto wav = w.temp.getChildFile ("vocal.wav");
+    project.addAudioClip (index, "v1", "Vocal", wav.getFullPathName(), 0.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0, false,
+                          0xff2ec4b6, false);
+    testsupport::pumpMessages (20);
+    ASSERT_FALSE (tracks.getClipAsset (id, "v1", asset));
+    auto context = window.buildStemRefineContext (index, id, 0);
+    EXPECT_FLOAT_EQ (context.loudnessLufs, -120.0f);
+    EXPECT_FLOAT_EQ (context.peakDbfs, -120.0f);
+    EXPECT_EQ (context.barCount, 4) << "8 s stored at 120 BPM";
+
+    // A sine at half scale, 6 s long; the stored 8 s no longer stands, the file's 6 s do.
+    testsupport::writeSineWav (wav, 0.5f, 6.0);
+    project.getTrack (index).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).setProperty (IDs::durationSeconds, 0.0, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return tracks.getClipAsset (id, "v1", asset) && asset.buffer != nullptr; }, 10000));
+    context = window.buildStemRefineContext (index, id, 0);
+    EXPECT_NEAR (context.peakDbfs, -6.02f, 0.2f);
+    EXPECT_GT (context.loudnessLufs, -13.0f);
+    EXPECT_LT (context.loudnessLufs, -8.0f);
+    EXPECT_EQ (context.barCount, 3) << "6 s at 120 BPM";
 }
 
 TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
