@@ -6,7 +6,9 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/TakeTrackNames.h"
 #include "main/generation/GenerationFixtures.h"
+#include "util/Json.h"
 #include "project/Identifiers.h"
+#include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -279,5 +281,56 @@ TEST_F (MainComponentTakeLanesTest, TheBackendCompSelectionNamesEveryTrackWithTa
         { "Bass", "take_007" }, { "Keys", project().getTakeId (0, 2) }, { "lead", "take_1234" }
     };
     EXPECT_EQ (window->buildBackendCompSelection(), fromProject);
+}
+
+// The backend's word that a comp render is done: a file that is not there says so and loads
+// nothing, and a notice nobody asked for is ignored even when its file exists.
+TEST (TakeRenderNotices, AMissingRenderFileSaysSoAndAnUnaskedNoticeChangesNothing)
+{
+    testsupport::TempFolder temp;
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::FakeOscPeer peer { replyPort };
+    juce::String reportedPath;
+    peer.onMessage = [&] (const juce::OSCMessage& message)
+    {
+        if (message.getAddressPattern().toString() != "/take/render" || ! message[0].isString())
+            return;
+
+        auto* answer = new juce::DynamicObject();
+        answer->setProperty ("request_id", util::parseJson (message[0].getString())["request_id"]);
+        answer->setProperty ("output_path", reportedPath);
+        peer.send ("/take/rendered", juce::JSON::toString (juce::var (answer), true));
+    };
+
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    auto window = std::make_unique<MainComponent> (appState, engine,
+                                                   testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
+    window->getGeneration().setOutputFolder (temp.getFolder());
+    window->setSize (1100, 700);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->isBackendConnected(); }, 10000));
+
+    const auto target = temp.getChildFile ("exports/comp_master.wav");
+    reportedPath = target.getFullPathName(); // never written
+    window->compMasterFileChosen (temp.getChildFile ("exports/comp_master"));
+    EXPECT_TRUE (window->isCompRenderPending());
+    ASSERT_TRUE (testsupport::runUntil (
+        [&] { return window->getStatusText() == "Comp render reported, but output file was not found."; }, 10000))
+        << window->getStatusText();
+    EXPECT_EQ (window->getTakeLanePanel()->getStatusPill().getText(), "Comp render reported, but output file was not found.");
+    EXPECT_FALSE (window->isCompRenderPending());
+    EXPECT_FALSE (engine.isAudioFileLoaded());
+
+    // Nothing pending: a notice naming a real file loads nothing and says nothing.
+    const auto real = testsupport::writeSineWav (temp.getChildFile ("elsewhere.wav"), 0.3f, 0.5);
+    window->setStatusText ("Ready");
+    peer.send ("/take/rendered", R"({"output_path": ")" + real.getFullPathName() + R"("})");
+    testsupport::pumpMessages (300);
+    EXPECT_FALSE (engine.isAudioFileLoaded());
+    EXPECT_EQ (window->getStatusText(), "Ready");
+
+    window.reset();
+    testsupport::pumpMessages (20);
 }
 } // namespace
