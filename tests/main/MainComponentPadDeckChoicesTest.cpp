@@ -21,15 +21,6 @@ namespace IDs = Project::IDs;
 using testsupport::runUntil;
 using testsupport::UserInput;
 
-void writeProgram (const juce::File& file, const juce::String& type, const juce::String& name)
-{
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<?xml version=\"1.0\"?>\n<MPCVObject><Program type=\"" + type + "\"><ProgramName>" + name
-                          + "</ProgramName><Instruments><Instrument><LowNote>36</LowNote><HighNote>72</HighNote>"
-                            "<Layers><Layer><SampleName>" + name + "</SampleName><RootNote>60</RootNote></Layer>"
-                            "</Layers></Instrument></Instruments></Program></MPCVObject>\n");
-}
-
 /** The catalogue item ids of a menu, in order, and whether each is ticked. */
 std::vector<std::pair<int, bool>> menuItems (const juce::PopupMenu& menu)
 {
@@ -70,7 +61,7 @@ TEST (MainComponentPadDeck, TheDecksInstrumentMenuOffersTheLibraryAndItsPickLoad
 
     const auto before = deck.getInstrumentChoices().entries.size();
     const auto packs = temp.getChildFile ("Packs");
-    writeProgram (packs.getChildFile ("Keys/Rhodes.xpm"), "Keygroup", "Rhodes");
+    testsupport::writeMpcProgram (packs.getChildFile ("Keys/Rhodes.xpm"), "Keygroup", "Rhodes");
     window->getInstrumentBrowser()->folderChosen (packs);
     testsupport::pumpMessages (20);
 

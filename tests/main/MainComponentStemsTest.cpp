@@ -41,6 +41,18 @@ bool waitForStemJob (MainComponent& window)
 {
     return runUntil ([&] { return ! window.isNeuralStemJobRunning(); }, 60000);
 }
+
+/** Starts the stand-in and the window, whose stems go to "output" and whose calls reach the stand-in. */
+bool connectForStems (testsupport::StandInWindow& standIn)
+{
+    if (! standIn.start())
+        return false;
+
+    auto& window = *standIn.window;
+    window.getGeneration().setOutputFolder (standIn.temp.getChildFile ("output"));
+    window.getPromptPanel()->getRpcClient().setEndpoint (standIn.backend.getEndpoint());
+    return runUntil ([&] { return window.isBackendConnected(); }, 10000);
+}
 } // namespace
 
 // From the workspace's "+ Stem" button to a stem on its own track, against the stand-in.
@@ -120,13 +132,10 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
 TEST (MainComponentStems, ARhythmBedFromASilentProjectFallsBackToPromptOnly)
 {
     testsupport::StandInWindow standIn;
-    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    ASSERT_TRUE (connectForStems (standIn)) << standIn.backend.getLog();
     auto& temp = standIn.temp;
     auto& backend = standIn.backend;
     auto& window = *standIn.window;
-    window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
-    window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
 
     VisualizationPanel::NeuralStemUiRequest request;
     request.role = "strings";
@@ -189,13 +198,10 @@ TEST (MainComponentStems, AStemGetsTheClipLevelAndMutesTheTracksPlayingItsRole)
 TEST (MainComponentStems, ABedIsNamedByItsJobAndOldBedsAreCleared)
 {
     testsupport::StandInWindow standIn;
-    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    ASSERT_TRUE (connectForStems (standIn)) << standIn.backend.getLog();
     auto& temp = standIn.temp;
     auto& backend = standIn.backend;
     auto& window = *standIn.window;
-    window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
-    window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
     window.getTransportBar()->handleOpenDialogResult (
         testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 4, 120.0));
 
