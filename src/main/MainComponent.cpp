@@ -298,8 +298,14 @@ void MainComponent::wireTransportBar()
 {
     juce::Component::SafePointer<MainComponent> safeThis (this);
 
+    // FX Chain counts as open in the drawer and in its own window.
     transportBar->isToolWindowOpen = [safeThis] (int panelId)
-    { return safeThis != nullptr && safeThis->isToolPanelShowing (panelId); };
+    {
+        return safeThis != nullptr
+               && (safeThis->isToolPanelShowing (panelId)
+                   || (panelId == fxChainDock && safeThis->fxChainFloating && safeThis->fxChainWindow != nullptr
+                       && safeThis->fxChainWindow->isVisible()));
+    };
     transportBar->isToolWindowAvailable = [] (int panelId) { return canOpenToolWindow (panelId); };
     transportBar->onExportMasterWav = [safeThis]
     {
@@ -710,7 +716,7 @@ bool MainComponent::isToolPanelShowing (int panelId) const
     switch (panelId)
     {
         case 1: return visible (instrumentLibraryWindow);
-        case 2: return (dockedPanelShowing && dockedPanelKind == fxChainDock) || (fxChainFloating && visible (fxChainWindow));
+        case 2: return dockedPanelShowing && dockedPanelKind == fxChainDock;
         case 3: return visible (expansionPacksWindow);
         case 4: return dockedPanelShowing && dockedPanelKind == mixerDock;
         case 5: return dockedPanelShowing && dockedPanelKind == takeLanesDock;

@@ -4,6 +4,7 @@
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
+#include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -74,7 +75,7 @@ TEST (MainComponentPadDeck, TheDecksInstrumentMenuOffersTheLibraryAndItsPickLoad
     // The menu the button opens: the pads, ticked, and the preset under its category.
     UserInput::click (deck.getInstrumentButton());
     ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 5000));
-    testsupport::writeSnapshot (*window, "MainComponentPadDeck_instrument_menu_1100x700");
+    testsupport::writeSnapshotWithMenus (*window, "MainComponentPadDeck_instrument_menu_1100x700");
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 5000));
 
