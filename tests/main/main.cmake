@@ -44,6 +44,7 @@ orvane_tests(
     MainComponentPadDeckChoicesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp
