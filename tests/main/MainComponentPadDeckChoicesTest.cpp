@@ -35,7 +35,7 @@ std::vector<std::pair<int, bool>> menuItems (const juce::PopupMenu& menu)
 
 // A folder added in the instrument library reaches the pad deck's Instrument menu as it reaches the
 // track headers; a pick there changes what the deck's track plays, and the pads come back from it.
-TEST (MainComponentPadDeck, TheDecksInstrumentMenuOffersTheLibraryAndItsPickLoadsTheTrack)
+TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibraryAndItsPickLoadsTheTrack)
 {
     testsupport::TempFolder temp;
     AppState appState { temp.getChildFile ("settings.xml") };
