@@ -9,6 +9,7 @@ orvane_tests(
     MainComponentAgentTurnStandInTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentPadKitsTest.cpp
     MainComponentBouncesTest.cpp
     MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
