@@ -39,7 +39,8 @@ void EngineMidiRefresh::schedule()
         {
             auto* self = weakThis.get();
 
-            if (self == nullptr)
+            // Gone, or cancelled by a take edit that loaded the engine itself.
+            if (self == nullptr || ! self->posted)
                 return;
 
             self->posted = false;

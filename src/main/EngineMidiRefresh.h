@@ -30,6 +30,9 @@ public:
     /** Runs the deferred rebuild, if one waits and the refresh is not held. */
     void refreshIfPending();
 
+    /** Drops a rebuild already posted; the caller loads the engine itself. */
+    void cancelPosted() noexcept { posted = false; }
+
     void setHeld (bool shouldHold) noexcept { held = shouldHold; }
     bool isHeld() const noexcept { return held; }
     bool isPending() const noexcept { return pending; }

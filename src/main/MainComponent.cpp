@@ -298,8 +298,14 @@ void MainComponent::wireTransportBar()
 {
     juce::Component::SafePointer<MainComponent> safeThis (this);
 
+    // FX Chain counts as open in the drawer and in its own window.
     transportBar->isToolWindowOpen = [safeThis] (int panelId)
-    { return safeThis != nullptr && safeThis->isToolPanelShowing (panelId); };
+    {
+        return safeThis != nullptr
+               && (safeThis->isToolPanelShowing (panelId)
+                   || (panelId == fxChainDock && safeThis->fxChainFloating && safeThis->fxChainWindow != nullptr
+                       && safeThis->fxChainWindow->isVisible()));
+    };
     transportBar->isToolWindowAvailable = [] (int panelId) { return canOpenToolWindow (panelId); };
     transportBar->onExportMasterWav = [safeThis]
     {

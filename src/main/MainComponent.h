@@ -407,6 +407,20 @@ public:
         project's takes of those tracks, so that their headers' chips switch what plays. */
     void importGeneratedTakes (const juce::String& takesJson);
 
+    // The take lanes and the engine's MIDI around take edits (MainComponentTakeLanes.cpp)
+    /** Fills the take lanes from a takes description, or from the project's takes when it is
+        empty, puts each row on the project's active take and ratings, or clears and hides them. */
+    void refreshTakeLanes (const juce::String& description, bool showPanel);
+    /** The engine plays the project's MIDI: swapped in live over the master reference (which then
+        gives way to the live mix) or while playing, else loaded afresh. */
+    void reloadEngineMidiFromProject (bool startPlayback);
+    /** The panel's comp selection, plus each project track with takes that no row names. */
+    std::map<juce::String, juce::String> buildBackendCompSelection() const;
+    bool isTakeSwitchInProgress() const noexcept { return takeSwitchInProgress; }
+    /** The backend's takes and its confirmed take; each is carried out in a posted call. */
+    void takesAvailable (const juce::String& json) override;
+    void takeSelected (const juce::String& track, const juce::String& takeId) override;
+
     /** The comp export choosers' answers; tests call them with the file a user would choose. */
     void compMidiFileChosen (const juce::File& file);
     void compMasterFileChosen (const juce::File& file);
@@ -521,8 +535,6 @@ private:
     void genresReceived (const juce::String& json) override;
     /** The packs of "genre/list_packs" fill the genre selector as the OSC genre list does. */
     void genrePacksReceived (const juce::String& json) override;
-    void takesAvailable (const juce::String& json) override;
-    void takeSelected (const juce::String& track, const juce::String& takeId) override;
     void takeRendered (const juce::String& track, const juce::String& outputPath) override;
     void instrumentsLoaded (const juce::String& json) override;
     void expansionListReceived (const juce::String& json) override;
@@ -532,6 +544,8 @@ private:
     void refreshInstrumentChoosers();
     /** The library's choices first, then the catalogue's items they do not name. */
     std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
+    /** The pad deck's Instrument menu gets the same choices as the track headers (MainComponentPadDeckChoices.cpp). */
+    void refreshPadDeckInstrumentChoices();
 
     void refreshExpansionListLater (int delayMs);
     bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
@@ -815,6 +829,7 @@ private:
     bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
     juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
     std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
+    bool takeSwitchInProgress = false; // a take edit is changing notes: no refresh is posted for them
     std::unique_ptr<juce::FileChooser> compExportChooser;
     bool compRenderPending = false;
     juce::File compRenderTarget; // the file or folder the pending comp render was asked to write

@@ -97,7 +97,9 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
 {
     if (child.hasType (IDs::NOTE))
     {
-        scheduleEngineMidiRefresh();
+        // A take edit loads the engine itself once it is done.
+        if (! takeSwitchInProgress)
+            scheduleEngineMidiRefresh();
         return;
     }
 
@@ -152,7 +154,9 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 {
     if (child.hasType (IDs::NOTE))
     {
-        scheduleEngineMidiRefresh();
+        // A take edit loads the engine itself once it is done.
+        if (! takeSwitchInProgress)
+            scheduleEngineMidiRefresh();
         return;
     }
 

@@ -354,10 +354,7 @@ void MainComponent::finishFileOpen (const juce::File&, bool audioFile)
     }
     else
     {
-        takeLanePanel->setTakes (juce::JSON::parse (appState.getProjectState().buildTakesPayload()));
-
-        if (takeLanePanel->getLaneCount() == 0)
-            takeLanePanel->clearLanes();
+        refreshTakeLanes ({}, false);
     }
 
     updateWorkspaceModes();

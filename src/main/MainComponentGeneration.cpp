@@ -245,6 +245,7 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     fxChainPanel->reloadChainsFromProject();
     mixer->rebuildStrips();
     updateMasterReferenceState (false);
+    refreshTakeLanes (result.takes, false);
     noteAppliedResult (result, applied);
     importGeneratedTakes (result.takes);
     // Closes the overlay now that the result is in, unless the user is reading a sponsor card.

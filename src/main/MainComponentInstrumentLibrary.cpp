@@ -244,6 +244,8 @@ void MainComponent::refreshInstrumentChoosers()
         expansionChoices = std::move (presets);
         tracks.setExpansionList (instrumentChooserEntries());
     }
+
+    refreshPadDeckInstrumentChoices();
 }
 
 void MainComponent::refreshInstrumentChoices()

@@ -215,6 +215,7 @@ void MainComponent::onProjectLoaded (const juce::File& file)
         workspace->setArrangementHighlightedSections (arrangementSections);
 
     updateMasterReferenceState (false);
+    refreshTakeLanes ({}, true);
     updateWorkspaceModes();
 
     appState.modified = false;
@@ -272,6 +273,7 @@ void MainComponent::onProjectReset()
     if (workspace != nullptr)
         workspace->setArrangementHighlightedSections (arrangementSections);
 
+    refreshTakeLanes ({}, false);
     updateWorkspaceModes();
 
     appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());

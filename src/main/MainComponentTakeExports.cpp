@@ -15,14 +15,6 @@
 namespace
 {
 juce::String freshRequestId() { return juce::Uuid().toString(); }
-
-std::map<juce::String, juce::String> compSelectionOf (const TakeLanePanel& panel)
-{
-    std::map<juce::String, juce::String> selection;
-    for (const auto& [track, take] : panel.getCompSelection())
-        selection[track] = take;
-    return selection;
-}
 } // namespace
 
 juce::String MainComponent::takeSessionName (const juce::String& projectPath, const juce::String& threadId)
@@ -158,7 +150,7 @@ void MainComponent::exportCompLiveMixRequested()
     takeSnapshots.clear();
 
     if (appState.getProjectState().anyTrackHasTakes())
-        audioEngine.setMidiFile (appState.getProjectState().buildMidiSequences());
+        reloadEngineMidiFromProject (false);
 
     takeLanePanel->setStatus ("Choose destination to bounce 24-bit Live Mix comp WAV...", Palette::colour (Palette::accent));
     exportLiveMixWav();
@@ -230,7 +222,7 @@ void MainComponent::sendCompRender (OSCBridge& bridge, const juce::File& output)
     TakeRenderRequest request;
     request.requestId = freshRequestId().removeCharacters ("-");
     request.useComp = true;
-    request.selectedTakes = compSelectionOf (*takeLanePanel);
+    request.selectedTakes = buildBackendCompSelection();
     request.outputPath = output.getFullPathName();
 
     if (bridge.renderTake (request))

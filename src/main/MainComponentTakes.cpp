@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "main/EngineMidiRefresh.h"
 #include "main/TakeTrackNames.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
@@ -16,60 +17,36 @@ namespace IDs = Project::IDs;
 
 void MainComponent::takesAvailable (const juce::String& json)
 {
-    auto& project = appState.getProjectState();
-    takeLanePanel->setTakes (juce::JSON::parse (json));
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<MainComponent> (this), json]
+                                     {
+                                         auto* self = weakThis.get();
 
-    if (takeLanePanel->getLaneCount() == 0)
-        takeLanePanel->setTakes (juce::JSON::parse (project.buildTakesPayload()));
+                                         if (self == nullptr)
+                                             return;
 
-    if (takeLanePanel->getLaneCount() == 0)
-        takeLanePanel->clearLanes();
+                                         self->refreshTakeLanes (json, true);
 
-    for (const auto& track : project.getMixerNode())
-    {
-        if (!track.hasType (IDs::TRACK))
-            continue;
-
-        const int index = track.getProperty (IDs::index, -1);
-
-        if (project.getTakeCount (index) == 0)
-            continue;
-
-        auto name = project.getTakeBaseName (index);
-
-        if (name.isEmpty())
-            name = track.getProperty (IDs::name).toString();
-
-        takeLanePanel->setActiveTake (name, juce::String (project.getActiveTakeNumber (index)));
-        const auto ratings = project.getTakeRatings (index);
-
-        for (size_t i = 0; i < ratings.size(); ++i)
-            if (ratings[i] != 0)
-                takeLanePanel->setTakeRating (name, juce::String ((int) i + 1), ratings[i]);
-    }
-
-    compedTakes = takeLanePanel->getCompSelection();
-    takeSnapshots.clear();
-
-    // The headers show their take chips as soon as the takes are known.
-    if (workspace != nullptr)
-        if (auto* arrangement = workspace->getArrangementView())
-            arrangement->refreshTakeInfo();
-
-    if (takeLanePanel->getLaneCount() > 0)
-        takeLanePanel->setStatus ("Takes ready. Click any take to comp live, Like favorites, then Save Comp.",
-                                  Palette::colour (Palette::secondaryText));
-
-    updateWorkspaceModes();
-    resized();
+                                         if (self->takeLanePanel->getLaneCount() > 0)
+                                             self->takeLanePanel->setStatus (
+                                                 "Takes ready. Click any take to comp live, Like favorites, then Save Comp.",
+                                                 Palette::colour (Palette::secondaryText));
+                                     });
 }
 
 void MainComponent::takeSelected (const juce::String& track, const juce::String& takeId)
 {
-    takeLanePanel->confirmTakeSelection (track, takeId);
-    const auto text = "Current comp selection confirmed: " + track + " / " + takeId;
-    takeLanePanel->setStatus (text, Palette::colour (Palette::success));
-    setStatusText (text);
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<MainComponent> (this), track, takeId]
+                                     {
+                                         auto* self = weakThis.get();
+
+                                         if (self == nullptr)
+                                             return;
+
+                                         self->takeLanePanel->confirmTakeSelection (track, takeId);
+                                         const auto text = "Current comp selection confirmed: " + track + " / " + takeId;
+                                         self->takeLanePanel->setStatus (text, Palette::colour (Palette::success));
+                                         self->setStatusText (text);
+                                     });
 }
 
 void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
@@ -79,7 +56,14 @@ void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
     if (trackIndex < 0 || takeNumber <= 0 || project.getTakeCount (trackIndex) < 2)
         return;
 
-    if (! project.switchTrackTake (trackIndex, takeNumber))
+    bool switched = false;
+    {
+        const juce::ScopedValueSetter<bool> switching (takeSwitchInProgress, true);
+        switched = project.switchTrackTake (trackIndex, takeNumber);
+    }
+    midiRefresh->cancelPosted();
+
+    if (! switched)
         return;
 
     if (soloAuditionActive)
@@ -89,7 +73,7 @@ void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
             lane->clearAudition();
     }
 
-    refreshEngineMidiIfPending();
+    reloadEngineMidiFromProject (false);
 
     const auto trackName = project.getTrack (trackIndex).getProperty (IDs::name).toString().trim();
     auto base = project.getTakeBaseName (trackIndex);
@@ -98,7 +82,7 @@ void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
 
     auto takeId = project.getTakeId (trackIndex, takeNumber);
     if (takeId.isEmpty())
-        takeId = "take_" + juce::String (takeNumber).paddedLeft ('0', 3);
+        takeId = paddedTakeId (takeNumber);
 
     for (const auto& name : { base, trackName })
         if (name.isNotEmpty())
@@ -134,7 +118,12 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
 {
     const int number = parseTakeNumber (takeId);
     const auto label = number > 0 ? "Take " + juce::String (number) : takeId;
-    const bool applied = applyTakeToTrack (track, takeId, midiPath);
+    bool applied = false;
+    {
+        const juce::ScopedValueSetter<bool> switching (takeSwitchInProgress, true);
+        applied = applyTakeToTrack (track, takeId, midiPath);
+    }
+    midiRefresh->cancelPosted();
 
     // The backend hears of the choice either way.
     if (auto* bridge = getOscBridge())
@@ -163,6 +152,7 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
             lane->clearAudition();
     }
 
+    reloadEngineMidiFromProject (false);
     reportTakeStatus ("Live Mix comp updated: " + track + " -> " + label, Palette::accent, false);
 
     // A comp is heard through the track instruments, not in the backend's mastered render.
@@ -200,67 +190,61 @@ void MainComponent::reportTakeStatus (const juce::String& text, juce::uint32 col
         transportBar->setStatusMessage (text, juce::Colour (colour));
 }
 
-namespace
-{
-juce::String paddedTakeId (int number) { return "take_" + juce::String (number).paddedLeft ('0', 3); }
-} // namespace
-
 void MainComponent::resetCompRequested()
 {
     auto& project = appState.getProjectState();
     auto* bridge = getOscBridge();
     juce::StringArray reset;
 
-    for (const auto& node : project.getMixerNode())
     {
-        const int index = node.getProperty (IDs::index, -1);
+        const juce::ScopedValueSetter<bool> switching (takeSwitchInProgress, true);
 
-        if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node) || index < 0 || project.getTakeCount (index) < 2)
-            continue;
-
-        project.switchTrackTake (index, 1);
-        auto base = project.getTakeBaseName (index);
-
-        if (base.isEmpty())
-            base = node.getProperty (IDs::name).toString().trim();
-
-        auto id = project.getTakeId (index, 1);
-
-        if (id.isEmpty())
-            id = paddedTakeId (1);
-
-        if (base.isNotEmpty())
+        for (const auto& node : project.getMixerNode())
         {
-            takeLanePanel->setActiveTake (base, id);
+            const int index = node.getProperty (IDs::index, -1);
 
-            if (bridge != nullptr)
-                bridge->selectTake (base, id);
+            if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node) || index < 0 || project.getTakeCount (index) < 2)
+                continue;
 
-            reset.add (base.toLowerCase());
+            project.switchTrackTake (index, 1);
+            auto base = project.getTakeBaseName (index);
+
+            if (base.isEmpty())
+                base = node.getProperty (IDs::name).toString().trim();
+
+            auto id = project.getTakeId (index, 1);
+
+            if (id.isEmpty())
+                id = paddedTakeId (1);
+
+            if (base.isNotEmpty())
+            {
+                takeLanePanel->setActiveTake (base, id);
+
+                if (bridge != nullptr)
+                    bridge->selectTake (base, id);
+
+                reset.add (base.toLowerCase());
+            }
         }
+
+        // Tracks a take file was applied to get their own notes back, once.
+        for (const auto& [index, snapshot] : takeSnapshots)
+            if (project.getTakeCount (index) < 2)
+                project.revertTakeComp (index, snapshot);
+
+        takeSnapshots.clear();
+
+        if (bridge != nullptr)
+            for (const auto& [track, take] : takeLanePanel->getCompSelection())
+                if (! reset.contains (track.toLowerCase()))
+                    bridge->selectTake (track, take);
     }
-
-    // Tracks a take file was applied to get their own notes back, once.
-    for (const auto& [index, snapshot] : takeSnapshots)
-        if (project.getTakeCount (index) < 2)
-            project.revertTakeComp (index, snapshot);
-
-    takeSnapshots.clear();
-
-    if (bridge != nullptr)
-        for (const auto& [track, take] : takeLanePanel->getCompSelection())
-            if (! reset.contains (track.toLowerCase()))
-                bridge->selectTake (track, take);
 
     compedTakes = takeLanePanel->getCompSelection();
-
-    if (soloAuditionActive)
-    {
-        audioEngine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());
-        soloAuditionActive = false;
-    }
-
-    refreshEngineMidiIfPending();
+    midiRefresh->cancelPosted();
+    reloadEngineMidiFromProject (false);
+    soloAuditionActive = false;
     reportTakeStatus ("Comp reset to Take 1 across all tracks", Palette::warning, true);
 }
 
@@ -269,35 +253,28 @@ void MainComponent::playFavoritesRequested()
     auto* bridge = getOscBridge();
     int count = 0;
 
-    // The panel has made each row's favourite its active take.
-    for (const auto& [track, take] : takeLanePanel->getCompSelection())
     {
-        const auto path = takeLanePanel->getTakeMidiPath (track, take);
+        const juce::ScopedValueSetter<bool> switching (takeSwitchInProgress, true);
 
-        if (applyTakeToTrack (track, take, path))
+        // The panel has made each row's favourite its active take.
+        for (const auto& [track, take] : takeLanePanel->getCompSelection())
         {
-            ++count;
-            compedTakes[track] = take;
+            const auto path = takeLanePanel->getTakeMidiPath (track, take);
+
+            if (applyTakeToTrack (track, take, path))
+            {
+                ++count;
+                compedTakes[track] = take;
+            }
+
+            if (bridge != nullptr)
+                bridge->selectTake (track, take);
         }
-
-        if (bridge != nullptr)
-            bridge->selectTake (track, take);
     }
 
-    if (soloAuditionActive)
-    {
-        audioEngine.getMidiPlayer().loadMidiFile (appState.getProjectState().buildMidiSequences());
-        soloAuditionActive = false;
-    }
-
-    refreshEngineMidiIfPending();
-
-    if (! audioEngine.isMidiSequenceMode() && audioEngine.isAudioFileLoaded())
-        setLiveMixMode (true, {}, false);
-
-    if (! audioEngine.isTransportRunning())
-        audioEngine.play();
-
+    midiRefresh->cancelPosted();
+    reloadEngineMidiFromProject (true);
+    soloAuditionActive = false;
     reportTakeStatus ("Playing favored mix (" + juce::String (count) + " tracks)", Palette::success, true);
 }
 

@@ -6,6 +6,8 @@
 
 namespace IDs = Project::IDs;
 
+juce::String paddedTakeId (int takeNumber) { return "take_" + juce::String (takeNumber).paddedLeft ('0', 3); }
+
 juce::String normaliseTrackRoleName (const juce::String& name)
 {
     auto text = name.trim().toLowerCase();

@@ -7,6 +7,9 @@ namespace Project
 class ProjectState;
 }
 
+/** "take_" and the number with at least three digits: 7 gives "take_007", 1234 "take_1234". */
+juce::String paddedTakeId (int takeNumber);
+
 /** "Lead Synth [A] (lead): 2" gives "lead synth"; the text before ":", "[" and "(" in lower case. */
 juce::String normaliseTrackRoleName (const juce::String& name);
 

@@ -21,6 +21,7 @@ orvane_sources(
     MainComponentExpansionBrowser.cpp
     MainComponentInstrumentLibrary.cpp
     MainComponentLayout.cpp
+    MainComponentPadDeckChoices.cpp
     MainComponentPlugins.cpp
     MainComponentProject.cpp
     MainComponentRecording.cpp
@@ -31,6 +32,7 @@ orvane_sources(
     MainComponentStemAgent.cpp
     MainComponentStemContext.cpp
     MainComponentStems.cpp
+    MainComponentTakeLanes.cpp
     MainComponentTakes.cpp
     MainComponentGeneratedTakes.cpp
     MainComponentTakeExports.cpp

@@ -98,3 +98,54 @@ TEST_F (MainComponentAudioImportTest, AFileDroppedOnTheArrangementReachesTheEngi
     EXPECT_EQ (window->getStatusText(), "Imported 1 audio file onto Audio Track");
     EXPECT_TRUE (engine.getAudioTrackEngine().hasClips());
 }
+
+// At the playhead a file lands on the quarter-beat grid; a copy takes a free name in the imports
+// folder; an empty file is refused with nothing added.
+TEST_F (MainComponentAudioImportTest, ImportsAtThePlayheadSnapToQuarterBeatsAndCopiesTakeAFreeName)
+{
+    window->getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    appState.setBpm (120);
+    const auto drums = arrangementtest::writeWav (temp.getChildFile ("drums.wav"), 1.0);
+    const auto imports = temp.getChildFile ("output/imports");
+    ASSERT_TRUE (imports.createDirectory());
+    ASSERT_TRUE (drums.copyFileTo (imports.getChildFile ("drums.wav")));
+
+    const auto lastClip = [this]
+    {
+        juce::ValueTree clip;
+        for (const auto& track : appState.getProjectState().getMixerNode())
+            if (Project::isAudioTrack (track))
+                clip = track.getChildWithName (IDs::AUDIO_CLIPS).getChild (0);
+        return clip;
+    };
+
+    struct Case
+    {
+        double playheadBeats, startBeats;
+        juce::String storedName;
+    };
+    // At 120 BPM a beat is half a second.
+    const Case cases[] = { { 5.13, 5.25, "drums_1.wav" }, { 5.12, 5.0, "drums_2.wav" }, { 0.03, 0.0, "drums_3.wav" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.playheadBeats);
+        engine.setPosition (c.playheadBeats * 0.5, false);
+        ASSERT_TRUE (window->importAudioFileAsTrack (drums, true, true));
+        ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->isAudioTrackImportRunning(); }));
+        EXPECT_EQ (window->getStatusText(), "Imported '" + c.storedName + "' onto new Audio Track (project preserved)");
+        const auto clip = lastClip();
+        EXPECT_DOUBLE_EQ ((double) clip[IDs::startBeats], c.startBeats);
+        EXPECT_EQ (clip[IDs::path].toString(), imports.getChildFile (c.storedName).getFullPathName());
+        EXPECT_TRUE (drums.hasIdenticalContentTo (imports.getChildFile (c.storedName)));
+    }
+
+    const auto empty = temp.getChildFile ("empty.wav");
+    ASSERT_TRUE (empty.create());
+    const int before = audioTrackCount();
+    ASSERT_TRUE (window->importAudioFileAsTrack (empty, true, true));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->isAudioTrackImportRunning(); }));
+    EXPECT_EQ (window->getStatusText(), "Unsupported or unreadable audio file: empty.wav");
+    EXPECT_EQ (audioTrackCount(), before);
+    EXPECT_FALSE (imports.getChildFile ("empty.wav").exists());
+}

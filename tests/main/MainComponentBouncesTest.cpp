@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using testsupport::runUntil;
 using Kind = WavBounce::Kind;
 
@@ -155,4 +157,61 @@ TEST_F (MainComponentBouncesTest, ALiveMixBounceFromTheReferenceGoesBackToTheRef
     EXPECT_EQ (status(), "Failed to export Live Mix WAV: x.wav");
     EXPECT_EQ (blocked.getChildFile ("x.wav/keep.txt").loadFileAsString(), "kept");
     EXPECT_FALSE (engine.isMidiSequenceMode());
+}
+
+namespace
+{
+/** The file name the open save dialog offers, once it is up; the dialog is closed again. */
+juce::File offeredFile()
+{
+    juce::File offered;
+    const bool up = runUntil ([] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+                              5000);
+
+    if (! up)
+        return offered;
+
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+            offered = browser->getSelectedFile (0);
+
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (*dialog);
+    dialog->exitModalState (0);
+    testsupport::pumpMessages (50);
+    return offered;
+}
+} // namespace
+
+// The save dialogs start at the project's name in their folders, and the live mix is written as a
+// 24-bit stereo WAV.
+TEST_F (MainComponentBouncesTest, TheDialogsOfferTheirDefaultFilesAndTheLiveMixIs24BitStereo)
+{
+    window->getGeneration().setOutputFolder (temp.getChildFile ("backend"));
+    const auto project = temp.getChildFile ("Night Drive.hxv");
+    ASSERT_TRUE (project.replaceWithText ("<PROJECT/>"));
+    appState.currentFile = project.getFullPathName();
+    ASSERT_TRUE (engine.loadMidiFile (song (2)));
+
+    window->exportLiveMixWav();
+    EXPECT_EQ (offeredFile(), appState.getOutputFolder().getChildFile ("Night Drive_live_mix.wav"));
+
+    ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("out/beat_master.wav"), 0.4f, 0.5)));
+    window->exportMasterWav();
+    EXPECT_EQ (offeredFile(), temp.getChildFile ("backend/exports/Night Drive_master.wav"));
+
+    engine.unloadAudioFile();
+    window->bounceTargetChosen (Kind::liveMix, temp.getChildFile ("night"));
+    ASSERT_TRUE (finished());
+    ASSERT_EQ (status(), "Exported 24-bit Live Mix WAV: night.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (temp.getChildFile ("night.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->numChannels, 2u);
 }

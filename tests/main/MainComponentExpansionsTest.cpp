@@ -21,14 +21,6 @@ int presetCount (hxv::AudioEngine& engine)
     return count;
 }
 
-void writeProgram (const juce::File& file, const juce::String& type, const juce::String& name)
-{
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<?xml version=\"1.0\"?>\n<MPCVObject><Program type=\"" + type + "\"><ProgramName>" + name
-                          + "</ProgramName><Instruments><Instrument><LowNote>36</LowNote><HighNote>72</HighNote>"
-                            "<Layers><Layer><SampleName>" + name + "</SampleName><RootNote>60</RootNote></Layer>"
-                            "</Layers></Instrument></Instruments></Program></MPCVObject>\n");
-}
 } // namespace
 
 // A first start adopts the expansions folder in the background and saves the catalogue; the next
@@ -37,8 +29,8 @@ TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSa
 {
     testsupport::TempFolder temp;
     const auto expansions = temp.getChildFile ("expansions");
-    writeProgram (expansions.getChildFile ("Dusty Keys/Programs/Rhodes.xpm"), "Keygroup", "Rhodes");
-    writeProgram (expansions.getChildFile ("Street Kits/Boom.xpm"), "Drum", "Boom");
+    testsupport::writeMpcProgram (expansions.getChildFile ("Dusty Keys/Programs/Rhodes.xpm"), "Keygroup", "Rhodes");
+    testsupport::writeMpcProgram (expansions.getChildFile ("Street Kits/Boom.xpm"), "Drum", "Boom");
     expansions.getChildFile ("Street Kits/notes.txt").replaceWithText ("not a program");
 
     const auto catalogueFile = hxv::getInstrumentCatalogFile();

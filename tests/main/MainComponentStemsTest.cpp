@@ -41,6 +41,18 @@ bool waitForStemJob (MainComponent& window)
 {
     return runUntil ([&] { return ! window.isNeuralStemJobRunning(); }, 60000);
 }
+
+/** Starts the stand-in and the window, whose stems go to "output" and whose calls reach the stand-in. */
+bool connectForStems (testsupport::StandInWindow& standIn)
+{
+    if (! standIn.start())
+        return false;
+
+    auto& window = *standIn.window;
+    window.getGeneration().setOutputFolder (standIn.temp.getChildFile ("output"));
+    window.getPromptPanel()->getRpcClient().setEndpoint (standIn.backend.getEndpoint());
+    return runUntil ([&] { return window.isBackendConnected(); }, 10000);
+}
 } // namespace
 
 // From the workspace's "+ Stem" button to a stem on its own track, against the stand-in.
@@ -120,13 +132,10 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
 TEST (MainComponentStems, ARhythmBedFromASilentProjectFallsBackToPromptOnly)
 {
     testsupport::StandInWindow standIn;
-    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    ASSERT_TRUE (connectForStems (standIn)) << standIn.backend.getLog();
     auto& temp = standIn.temp;
     auto& backend = standIn.backend;
     auto& window = *standIn.window;
-    window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
-    window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
 
     VisualizationPanel::NeuralStemUiRequest request;
     request.role = "strings";
@@ -181,4 +190,46 @@ TEST (MainComponentStems, AStemGetsTheClipLevelAndMutesTheTracksPlayingItsRole)
     const int tracks = project.getMixerNode().getNumChildren();
     EXPECT_FALSE (window.addNeuralStemTrack ("pad", junk, 1, 120.0, false));
     EXPECT_EQ (project.getMixerNode().getNumChildren(), tracks);
+}
+
+// A stem over a song with drums and bass: its bed is rendered as "<job>_bed.wav" in the beds folder
+// (the job id "stem_" and eight characters), the bar range is cut to what the model takes, and beds
+// older than an hour are cleared when a job starts.
+TEST (MainComponentStems, ABedIsNamedByItsJobAndOldBedsAreCleared)
+{
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (connectForStems (standIn)) << standIn.backend.getLog();
+    auto& temp = standIn.temp;
+    auto& backend = standIn.backend;
+    auto& window = *standIn.window;
+    window.getTransportBar()->handleOpenDialogResult (
+        testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 4, 120.0));
+
+    const auto beds = temp.getChildFile ("output/stems/_runtime/stem_beds");
+    ASSERT_TRUE (beds.createDirectory());
+    const auto now = juce::Time::getCurrentTime();
+    const auto stale = testsupport::writeSineWav (beds.getChildFile ("stem_old00000_bed.wav"), 0.2f, 0.1);
+    const auto recent = testsupport::writeSineWav (beds.getChildFile ("stem_new00000_bed.wav"), 0.2f, 0.1);
+    ASSERT_TRUE (stale.setLastModificationTime (now - juce::RelativeTime::minutes (61)));
+    ASSERT_TRUE (recent.setLastModificationTime (now - juce::RelativeTime::minutes (59)));
+
+    VisualizationPanel::NeuralStemUiRequest request;
+    request.role = "strings";
+    request.conditioningMode = "drums_bass_only";
+    request.startBar = 0;
+    request.bars = 40;
+    window.startNeuralStemGeneration (request);
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (recent.exists());
+    EXPECT_EQ (window.getNeuralStemStatus(), "Rendering Bar 1-32 Drums+Bass bed...");
+    ASSERT_TRUE (waitForStemJob (window)) << backend.getLog();
+
+    const auto sent = lastGenerateParams (backend);
+    EXPECT_EQ ((int) sent["start_bar"], 1);
+    EXPECT_EQ ((int) sent["duration_bars"], 32);
+    const juce::File bed (sent["conditioning_audio_path"].toString());
+    EXPECT_EQ (bed.getParentDirectory(), beds) << backend.getLog();
+    const auto name = bed.getFileName();
+    EXPECT_TRUE (name.startsWith ("stem_") && name.endsWith ("_bed.wav") && name.length() == 5 + 8 + 8) << name;
+    EXPECT_TRUE (name.substring (5, 13).containsOnly ("0123456789abcdef")) << name;
 }

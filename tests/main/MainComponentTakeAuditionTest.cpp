@@ -123,6 +123,7 @@ TEST_F (MainComponentTakeAuditionTest, ResetGivesBackTheNotesATakeFileReplacedOn
     EXPECT_EQ (panel.getStatusPill().getText(), "Comp reset to Take 1 across all tracks");
     EXPECT_EQ (panel.getStatusPill().getColour(), juce::Colour (0xffffc107));
     EXPECT_EQ (notes(), songNotes);
+    EXPECT_EQ (appState.getProjectState().getUndoManager().getUndoDescription(), "Revert Take Comp");
 
     // Favourites: the first take of the row (none is liked) is applied and plays.
     panel.getPickFavoritesButton().triggerClick();

@@ -32,23 +32,7 @@ protected:
         project().newProject();
         project().addMidiTrack ("Keys", {}, false);
 
-        juce::ValueTree takes (IDs::TAKES), keys (IDs::TAKE_TRACK);
-        keys.setProperty (IDs::trackIndex, 0, nullptr);
-        keys.setProperty (IDs::baseName, "Keys", nullptr);
-        for (int number : { 1, 2, 3 })
-        {
-            juce::ValueTree item (IDs::TAKE_ITEM);
-            item.setProperty (IDs::takeNumber, number, nullptr);
-            juce::ValueTree note (IDs::NOTE);
-            note.setProperty (IDs::n, 60 + number, nullptr);
-            note.setProperty (IDs::l, 1.0, nullptr);
-            item.appendChild (note, nullptr);
-            keys.appendChild (item, nullptr);
-        }
-        takes.appendChild (keys, nullptr);
-        project().getTree().appendChild (takes, nullptr);
-        project().rebuildTakeMap();
-        project().getUndoManager().clearUndoHistory();
+        testsupport::addKeysTakes (project(), 0);
 
         UserInput::showOnDesktop (*window);
         window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));

@@ -1,5 +1,7 @@
 #include "main/MainComponentTestSupport.h"
 
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
 #include "support/FakeOscPeer.h"
 
 namespace testsupport
@@ -22,5 +24,29 @@ BackendLink::Settings standInBackend (const juce::File& folder, int oscPort, int
     settings.sendPort = oscPort;
     settings.launcher.port = oscPort;
     return settings;
+}
+
+void addKeysTakes (Project::ProjectState& project, int trackIndex)
+{
+    namespace IDs = Project::IDs;
+    juce::ValueTree takes (IDs::TAKES), keys (IDs::TAKE_TRACK);
+    keys.setProperty (IDs::trackIndex, trackIndex, nullptr);
+    keys.setProperty (IDs::baseName, "Keys", nullptr);
+
+    for (int number : { 1, 2, 3 })
+    {
+        juce::ValueTree item (IDs::TAKE_ITEM);
+        item.setProperty (IDs::takeNumber, number, nullptr);
+        juce::ValueTree note (IDs::NOTE);
+        note.setProperty (IDs::n, 60 + number, nullptr);
+        note.setProperty (IDs::l, 1.0, nullptr);
+        item.appendChild (note, nullptr);
+        keys.appendChild (item, nullptr);
+    }
+
+    takes.appendChild (keys, nullptr);
+    project.getTree().appendChild (takes, nullptr);
+    project.rebuildTakeMap();
+    project.getUndoManager().clearUndoHistory();
 }
 } // namespace testsupport

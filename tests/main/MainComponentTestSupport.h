@@ -2,6 +2,11 @@
 
 #include "main/BackendLink.h"
 
+namespace Project
+{
+class ProjectState;
+}
+
 namespace testsupport
 {
 /** Backend settings that reach nothing: free ports and a launcher without an interpreter, so the
@@ -11,4 +16,8 @@ BackendLink::Settings offlineBackend (const juce::File& folder);
 /** Backend settings for a stand-in that already listens on oscPort and replies to replyPort; the
     launcher adopts it instead of starting another. */
 BackendLink::Settings standInBackend (const juce::File& folder, int oscPort, int replyPort);
+
+/** Three project takes on the track at `trackIndex` under the base name "Keys", each one note
+    (61, 62 and 63), with the undo history cleared afterwards. */
+void addKeysTakes (Project::ProjectState& project, int trackIndex);
 } // namespace testsupport

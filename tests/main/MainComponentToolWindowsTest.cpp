@@ -3,11 +3,14 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/SlotTestRig.h"
+#include "engine/tracks/AudioTrackEngine.h"
+#include "engine/tracks/AudioTrackNode.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "main/InstrumentFolders.h"
+#include "main/generation/GenerationFixtures.h"
 #include "main/generation/NeuralStemRoles.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -25,6 +28,8 @@
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using testsupport::runUntil;
 using testsupport::UserInput;
@@ -145,6 +150,80 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
     window.openToolWindow (5);
     EXPECT_TRUE (window.isToolPanelShowing (5));
     EXPECT_FALSE (window.isToolPanelShowing (4));
+}
+
+// The Tools menu ticks exactly the views that are open, docked or in their own windows.
+TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    const auto ticked = [&]
+    {
+        std::set<int> ids;
+        const auto menu = window.getTransportBar()->buildToolsMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isTicked)
+                ids.insert (it.getItem().itemID);
+        return ids;
+    };
+
+    EXPECT_EQ (ticked(), std::set<int>());
+
+    struct Step
+    {
+        int id;
+        std::set<int> ticks;
+    };
+    // The drawer holds one view at a time; the windows stay open beside it.
+    const Step opened[] = {
+        { 1, { 1 } },          { 3, { 1, 3 } },          { 4, { 1, 3, 4 } },          { 5, { 1, 3, 5 } },
+        { 2, { 1, 2, 3 } },    { 6, { 1, 2, 3, 6 } },    { 7, { 1, 2, 3, 6, 7 } },    { 8, { 1, 2, 3, 6, 7, 8 } },
+    };
+
+    for (const auto& step : opened)
+    {
+        SCOPED_TRACE (step.id);
+        chooseFromTools (window, step.id);
+        testsupport::pumpMessages (20);
+        EXPECT_EQ (ticked(), step.ticks);
+    }
+
+    testsupport::writeSnapshot (window, "tool-windows-all-open-1100x700");
+
+    // The chain popped out into its own window keeps its tick.
+    auto& chain = *window.getFxChainPanel();
+    window.getTopLevelComponent()->toFront (true);
+    ASSERT_TRUE (chain.getPopOutButton().isShowing());
+    UserInput::click (chain.getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
+    EXPECT_EQ (ticked(), std::set<int> ({ 1, 2, 3, 6, 7, 8 }));
+
+    // Its window's close button docks it back into the drawer, still ticked; Tools folds it away.
+    auto* rack = dynamic_cast<juce::DocumentWindow*> (chain.getTopLevelComponent());
+    ASSERT_NE (rack, nullptr);
+    rack->closeButtonPressed();
+    testsupport::pumpMessages (20);
+    EXPECT_TRUE (window.isToolPanelShowing (MainComponent::fxChainDock));
+    EXPECT_EQ (ticked().count (2), 1u);
+    chooseFromTools (window, 2);
+    EXPECT_EQ (ticked().count (2), 0u);
+
+    const std::pair<int, juce::DocumentWindow*> windows[] = {
+        { 1, window.getInstrumentLibraryWindow() },
+        { 3, window.getExpansionPacksWindow() },    { 6, window.getControlsWindow() },
+        { 7, window.getMasteringWindow() },         { 8, dynamic_cast<juce::DocumentWindow*> (window.getSpectrumWindow()) },
+    };
+
+    for (const auto& [id, shown] : windows)
+    {
+        SCOPED_TRACE (id);
+        ASSERT_NE (shown, nullptr);
+        shown->closeButtonPressed();
+        testsupport::pumpMessages (20);
+        EXPECT_EQ (ticked().count (id), 0u);
+    }
+
+    EXPECT_EQ (ticked(), std::set<int>());
 }
 
 // FX Chain while the chain is popped out brings its window forward and leaves the drawer alone.
@@ -291,6 +370,7 @@ TEST (MainComponentToolWindows, OfflineScanAndRefusedSamplerAddressesSaySo)
     EXPECT_TRUE (window.sendUrlToLiveSampler ("https://video.example/watch?v=1&t=42"));
     EXPECT_EQ (window.getStatusText(), "Sent URL to Live Sampler -> https://video.example/watch?v=1&t=42");
     EXPECT_DOUBLE_EQ (window.getWorkspace()->getPadDeck()->getChopEditor().getUrlGrabStartSeconds(), 42.0);
+    EXPECT_DOUBLE_EQ (window.getWorkspace()->getPadDeck()->getChopEditor().getUrlGrabLengthSeconds(), 30.0);
     EXPECT_EQ (window.getWorkspace()->getViewMode(), 1);
 
     const auto status = window.getStatusText();
@@ -450,6 +530,44 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     context = window.buildStemRefineContext (index, id, 0);
     EXPECT_EQ (context.genre, "hip hop");
     EXPECT_EQ (context.conditioningMode, "drums_bass_only");
+}
+
+// A clip's levels are measured from the audio the engine decoded for it; until the engine holds
+// that audio they are unknown (-120) and the clip's stored length stands for its duration.
+TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineHoldsIt)
+{
+    OfflineWindow w;
+    auto& window = *w.window;
+    auto& project = w.appState.getProjectState();
+    namespace IDs = Project::IDs;
+    window.applyTempo (120);
+
+    const auto audio = project.addAudioTrack ("Lead Vocal", false);
+    const int index = audio[IDs::index];
+    const int id = audio[IDs::audioTrackId];
+    auto& tracks = w.engine.getAudioTrackEngine();
+    hxv::AudioTrackEngine::DecodedAudioAsset asset;
+
+    // A file still being written when the clip is made: nothing to decode, nothing measured.
+    const auto wav = w.temp.getChildFile ("vocal.wav");
+    project.addAudioClip (index, "v1", "Vocal", wav.getFullPathName(), 0.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0, false,
+                          0xff2ec4b6, false);
+    testsupport::pumpMessages (20);
+    ASSERT_FALSE (tracks.getClipAsset (id, "v1", asset));
+    auto context = window.buildStemRefineContext (index, id, 0);
+    EXPECT_FLOAT_EQ (context.loudnessLufs, -120.0f);
+    EXPECT_FLOAT_EQ (context.peakDbfs, -120.0f);
+    EXPECT_EQ (context.barCount, 4) << "8 s stored at 120 BPM";
+
+    // A sine at half scale, 6 s long; the stored 8 s no longer stands, the file's 6 s do.
+    testsupport::writeSineWav (wav, 0.5f, 6.0);
+    project.getTrack (index).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).setProperty (IDs::durationSeconds, 0.0, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return tracks.getClipAsset (id, "v1", asset) && asset.buffer != nullptr; }, 10000));
+    context = window.buildStemRefineContext (index, id, 0);
+    EXPECT_NEAR (context.peakDbfs, -6.02f, 0.2f);
+    EXPECT_GT (context.loudnessLufs, -13.0f);
+    EXPECT_LT (context.loudnessLufs, -8.0f);
+    EXPECT_EQ (context.barCount, 3) << "6 s at 120 BPM";
 }
 
 TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)

@@ -43,6 +43,8 @@ orvane_tests(
     MainComponentFxEditorsTest.cpp
     MainComponentTakeAuditionTest.cpp
     MainComponentTakeExportsTest.cpp
+    MainComponentTakeLanesTest.cpp
+    MainComponentPadDeckChoicesTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
     MainComponentThreadsStandInTest.cpp

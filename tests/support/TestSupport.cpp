@@ -35,6 +35,15 @@ juce::File testOutputFolder()
     return folder;
 }
 
+void writeMpcProgram (const juce::File& file, const juce::String& type, const juce::String& name)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<?xml version=\"1.0\"?>\n<MPCVObject><Program type=\"" + type + "\"><ProgramName>" + name
+                          + "</ProgramName><Instruments><Instrument><LowNote>36</LowNote><HighNote>72</HighNote>"
+                            "<Layers><Layer><SampleName>" + name + "</SampleName><RootNote>60</RootNote></Layer>"
+                            "</Layers></Instrument></Instruments></Program></MPCVObject>\n");
+}
+
 juce::File writeSnapshot (juce::Component& component, const juce::String& name)
 {
     auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);

@@ -13,6 +13,9 @@ bool runUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 /** Runs the message loop for a while, for asynchronous work that has no condition to wait on. */
 void pumpMessages (int milliseconds = 50);
 
+/** A one-keygroup MPC program file ("Keygroup" or "Drum") named `name`, its folders made. */
+void writeMpcProgram (const juce::File& file, const juce::String& type, const juce::String& name);
+
 /** Writes the component's image as a PNG into the build's test output folder; returns the file. */
 juce::File writeSnapshot (juce::Component& component, const juce::String& name);
 

@@ -11,6 +11,13 @@
 #include "project/PadNodes.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
+#include "ui/arrangement/TrackInstrumentMenuSections.h"
+
+namespace
+{
+constexpr int padsItemId = 1;
+constexpr int firstCatalogueItemId = 200000; // the catalogue sections number their items from here
+} // namespace
 
 MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project::ProjectState& projectState)
     : engine (audioEngine)
@@ -84,8 +91,19 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
                             });
     };
 
+    instrumentButton.setTooltip ("What the deck's track plays: its sixteen pads, or an instrument of the library.");
+    instrumentButton.onClick = [this]
+    {
+        buildInstrumentMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&instrumentButton),
+                                             [safeThis = juce::Component::SafePointer<MpcPadDeckComponent> (this)] (int id)
+                                             {
+                                                 if (safeThis != nullptr)
+                                                     safeThis->handleInstrumentMenuResult (id);
+                                             });
+    };
+
     for (auto* c : std::initializer_list<juce::Component*>{ &stepButton, &repeatButton, &divisionChoice, &swingSlider,
-                                                            &timingCorrectButton, &chopButton, &kitButton })
+                                                            &timingCorrectButton, &chopButton, &kitButton, &instrumentButton })
         addAndMakeVisible (c);
 }
 
@@ -244,6 +262,38 @@ void MpcPadDeckComponent::setChopEditorPoppedOut (bool poppedOut)
     repaint();
 }
 
+void MpcPadDeckComponent::setInstrumentChoices (const UI::PresetsByCategory& expansionPresets,
+                                                 const std::vector<UI::SharedInstrumentCatalog::Entry>& entries)
+{
+    instrumentChoices = UI::buildSharedInstrumentCatalog (expansionPresets, entries);
+}
+
+juce::PopupMenu MpcPadDeckComponent::buildInstrumentMenu() const
+{
+    const auto current = project.getTrack (boundTrack).getProperty (Project::IDs::instrumentId).toString();
+    juce::PopupMenu menu;
+    menu.addItem (padsItemId, "MPC Pads (16 pads)", true, current == Project::padInstrumentId);
+    menu.addSeparator();
+    UI::addCatalogCategoryMenus (menu, *instrumentChoices, current);
+    return menu;
+}
+
+void MpcPadDeckComponent::handleInstrumentMenuResult (int itemId)
+{
+    juce::String id;
+
+    if (itemId == padsItemId)
+        id = Project::padInstrumentId;
+    else if (juce::isPositiveAndBelow (itemId - firstCatalogueItemId, (int) instrumentChoices->entries.size()))
+        id = instrumentChoices->entries[(size_t) (itemId - firstCatalogueItemId)].id;
+
+    if (id.isEmpty() || boundTrack < 0)
+        return;
+
+    const int track = boundTrack;
+    listeners.call ([track, &id] (Listener& l) { l.mpcPadInstrumentChosen (track, id); });
+}
+
 void MpcPadDeckComponent::applyRepeatSettings()
 {
     auto& repeat = engine.getNoteRepeat();
@@ -270,6 +320,8 @@ void MpcPadDeckComponent::resized()
     chopButton.setBounds (row.removeFromLeft (60));
     row.removeFromLeft (4);
     kitButton.setBounds (row.removeFromLeft (60));
+    row.removeFromLeft (4);
+    instrumentButton.setBounds (row.removeFromLeft (juce::jmin (120, row.getWidth())));
     area.removeFromTop (6);
     area.removeFromBottom (18); // the status line
 

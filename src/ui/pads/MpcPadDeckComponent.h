@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
+#include "ui/arrangement/SharedInstrumentCatalog.h"
 #include "ui/pads/MpcSampleChopComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 
@@ -49,6 +50,8 @@ public:
         /** The deck's Timing Correct applied to the recorded notes. */
         virtual void mpcTimingCorrectRequested (int /*division*/, double /*swing*/) {}
         virtual void mpcStatusMessage (const juce::String& /*text*/) {}
+        /** An instrument picked in the deck for its bound track: "mpc_pads" or a catalogue id. */
+        virtual void mpcPadInstrumentChosen (int /*trackIndex*/, const juce::String& /*instrumentId*/) {}
     };
 
     MpcPadDeckComponent (hxv::AudioEngine& engine, Project::ProjectState& project);
@@ -130,6 +133,17 @@ public:
     juce::Rectangle<int> getPadBounds (int pad) const;
     int getHeldPad() const noexcept { return heldPad; }
 
+    /** Replaces the deck's instrument choices as a whole: the catalogue's entries and the
+        expansion presets by category, grouped as the track headers group them. */
+    void setInstrumentChoices (const UI::PresetsByCategory& expansionPresets,
+                               const std::vector<UI::SharedInstrumentCatalog::Entry>& entries);
+    const UI::SharedInstrumentCatalog& getInstrumentChoices() const noexcept { return *instrumentChoices; }
+    /** The Instrument button's menu: the pads first, then the choices by category. */
+    juce::PopupMenu buildInstrumentMenu() const;
+    /** Carries out the menu's answer; 0 (dismissed) does nothing. */
+    void handleInstrumentMenuResult (int itemId);
+    juce::TextButton& getInstrumentButton() noexcept { return instrumentButton; }
+
     juce::TextButton& getStepButton() noexcept { return stepButton; }
     juce::TextButton& getRepeatButton() noexcept { return repeatButton; }
     juce::ComboBox& getDivisionChoice() noexcept { return divisionChoice; }
@@ -179,6 +193,8 @@ private:
     juce::TextButton chopButton{ "Chop" }, kitButton{ "Kit" };
     std::unique_ptr<juce::FileChooser> kitChooser;
     juce::ComboBox divisionChoice;
+    juce::TextButton instrumentButton { "Instrument..." };
+    std::shared_ptr<UI::SharedInstrumentCatalog> instrumentChoices = UI::getDefaultSharedInstrumentCatalog();
     juce::Slider swingSlider{ juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
     juce::Rectangle<int> padArea;
     MpcSampleChopComponent chopEditor;

@@ -393,6 +393,8 @@ private:
     void mpcNoteRepeatNotesRecorded (const juce::Array<MpcPadDeckComponent::RepeatNote>& hits, bool startNewUndoStep) override;
     void mpcTimingCorrectRequested (int division, double swing) override;
     void mpcStatusMessage (const juce::String& text) override;
+    /** The deck's Instrument choice goes the way of a track header's. */
+    void mpcPadInstrumentChosen (int trackIndex, const juce::String& instrumentId) override;
     /** The pad channel of a track: its "midiChannel", else its index, within 0..15. */
     int padChannelOfTrack (int trackIndex) const;
 

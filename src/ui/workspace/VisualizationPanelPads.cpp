@@ -104,6 +104,11 @@ void VisualizationPanel::mpcStatusMessage (const juce::String& text)
         statusLabel.setText (text, juce::dontSendNotification);
 }
 
+void VisualizationPanel::mpcPadInstrumentChosen (int trackIndex, const juce::String& instrumentId)
+{
+    instrumentSelected (trackIndex, instrumentId);
+}
+
 //==============================================================================
 void VisualizationPanel::controllerCommand (int command, int value, bool pressed)
 {

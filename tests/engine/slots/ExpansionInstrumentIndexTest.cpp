@@ -6,15 +6,6 @@
 
 namespace
 {
-void writeProgram (const juce::File& file, const juce::String& type, const juce::String& name)
-{
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<?xml version=\"1.0\"?>\n<MPCVObject><Program type=\"" + type + "\"><ProgramName>" + name
-                          + "</ProgramName><Instruments><Instrument><LowNote>36</LowNote><HighNote>72</HighNote>"
-                            "<Layers><Layer><SampleName>" + name + "</SampleName><RootNote>60</RootNote></Layer>"
-                            "</Layers></Instrument></Instruments></Program></MPCVObject>\n");
-}
-
 juce::StringArray allIds (const hxv::ExpansionInstrumentIndex& index)
 {
     juce::StringArray ids;
@@ -33,9 +24,9 @@ TEST (ExpansionInstrumentIndex, ScanningSeveralFoldersKeepsEachFoldersPresets)
 {
     testsupport::TempFolder temp;
     const auto first = temp.getChildFile ("first"), second = temp.getChildFile ("second");
-    writeProgram (first.getChildFile ("Keys/Rhodes.xpm"), "Keygroup", "Rhodes");
-    writeProgram (second.getChildFile ("Kits/Boom.xpm"), "Drum", "Boom");
-    writeProgram (second.getChildFile ("Kits/Bap.xpm"), "Drum", "Bap");
+    testsupport::writeMpcProgram (first.getChildFile ("Keys/Rhodes.xpm"), "Keygroup", "Rhodes");
+    testsupport::writeMpcProgram (second.getChildFile ("Kits/Boom.xpm"), "Drum", "Boom");
+    testsupport::writeMpcProgram (second.getChildFile ("Kits/Bap.xpm"), "Drum", "Bap");
 
     hxv::ExpansionInstrumentIndex index;
     EXPECT_EQ (index.scanExpansionsFolder (first), 1);

@@ -77,7 +77,8 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     auto* panel = window->getTakeLanePanel();
     window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
-    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr && panel->getLaneCount() > 0; }, 60000))
+    // The takes the backend announces open the drawer by themselves.
+    ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && panel->getLaneCount() > 0 && panel->isShowing(); }, 60000))
         << backend.getLog();
     testsupport::pumpMessages (300);
 
@@ -90,8 +91,15 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     const int trackIndex = project.findTrackIndexForTakeFile (lane->getTrackName());
     ASSERT_GE (trackIndex, 0) << lane->getTrackName();
 
-    // The workspace offers the drawer for the backend's takes, and its button opens it.
+    // The drawer opening under a still pointer can leave the overlay on "Song Ready!": its button closes it.
+    if (auto* overlay = window->getProgressOverlay(); overlay->isSongReady())
+        testsupport::UserInput::click (overlay->getActionButton());
+    ASSERT_TRUE (runUntil ([&] { return ! window->getProgressOverlay()->isVisible(); }, 5000));
+    // The workspace offers the drawer for the backend's takes, and its button folds it away and back.
     ASSERT_TRUE (window->getWorkspace()->getTakesButton().isVisible());
+    testsupport::UserInput::click (window->getWorkspace()->getTakesButton());
+    testsupport::pumpMessages (100);
+    ASSERT_FALSE (panel->isShowing());
     testsupport::UserInput::click (window->getWorkspace()->getTakesButton());
     testsupport::pumpMessages (100);
     ASSERT_TRUE (panel->isShowing());

@@ -1,0 +1,108 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "project/Identifiers.h"
+#include "support/ShownMenus.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace IDs = Project::IDs;
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+/** The catalogue item ids of a menu, in order, and whether each is ticked. */
+std::vector<std::pair<int, bool>> menuItems (const juce::PopupMenu& menu)
+{
+    std::vector<std::pair<int, bool>> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0 && it.getItem().subMenu == nullptr)
+            items.emplace_back (it.getItem().itemID, it.getItem().isTicked);
+    return items;
+}
+} // namespace
+
+// A folder added in the instrument library reaches the pad deck's Instrument menu as it reaches the
+// track headers; a pick there changes what the deck's track plays, and the pads come back from it.
+TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibraryAndItsPickLoadsTheTrack)
+{
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    auto window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window->setSize (1100, 700);
+    UserInput::showOnDesktop (*window);
+
+    auto& project = appState.getProjectState();
+    auto& workspace = *window->getWorkspace();
+    auto& deck = *workspace.getPadDeck();
+
+    // Track 1 plays pads; the piano roll's "16 Pads" shows its deck.
+    project.getTrack (0).setProperty (IDs::instrumentId, "mpc_pads", nullptr);
+    workspace.reloadFromProject();
+    workspace.getArrangementView()->getTrackList().selectTrack (0);
+    workspace.setViewMode (1);
+    ASSERT_TRUE (runUntil ([&] { return workspace.getPianoRoll()->getPadsButton().isShowing(); }, 5000));
+    UserInput::click (workspace.getPianoRoll()->getPadsButton());
+    ASSERT_TRUE (runUntil ([&] { return deck.isShowing(); }, 5000));
+    ASSERT_TRUE (deck.getInstrumentButton().isShowing());
+    ASSERT_EQ (deck.getBoundTrack(), 0);
+
+    const auto before = deck.getInstrumentChoices().entries.size();
+    const auto packs = temp.getChildFile ("Packs");
+    testsupport::writeMpcProgram (packs.getChildFile ("Keys/Rhodes.xpm"), "Keygroup", "Rhodes");
+    window->getInstrumentBrowser()->folderChosen (packs);
+    testsupport::pumpMessages (20);
+
+    const auto& choices = deck.getInstrumentChoices();
+    ASSERT_GT (choices.entries.size(), before);
+    const auto rhodes = choices.indexById.find ("xpm:Keys/Rhodes.xpm");
+    ASSERT_NE (rhodes, choices.indexById.end()) << "the expansion preset is offered";
+    const int rhodesItem = 200000 + rhodes->second;
+
+    // The menu the button opens: the pads, ticked, and the preset under its category.
+    UserInput::click (deck.getInstrumentButton());
+    ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 5000));
+    testsupport::writeSnapshotWithMenus (*window, "MainComponentPadDeck_instrument_menu_1100x700");
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 5000));
+
+    auto items = menuItems (deck.buildInstrumentMenu());
+    ASSERT_FALSE (items.empty());
+    EXPECT_EQ (items.front(), std::make_pair (1, true));
+    EXPECT_NE (std::find (items.begin(), items.end(), std::make_pair (rhodesItem, false)), items.end());
+
+    // The pick loads the preset on the deck's track, which then names it and ticks it.
+    deck.handleInstrumentMenuResult (rhodesItem);
+    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "xpm:Keys/Rhodes.xpm"; }, 5000))
+        << project.getTrack (0)[IDs::instrumentId].toString();
+    items = menuItems (deck.buildInstrumentMenu());
+    EXPECT_NE (std::find (items.begin(), items.end(), std::make_pair (rhodesItem, true)), items.end());
+
+    // A dismissed menu or an item the list does not hold changes nothing; the pads come back.
+    for (int ignored : { 0, 199995, 200000 + (int) choices.entries.size() })
+    {
+        deck.handleInstrumentMenuResult (ignored);
+        testsupport::pumpMessages (5);
+        EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "xpm:Keys/Rhodes.xpm") << ignored;
+    }
+
+    deck.handleInstrumentMenuResult (1);
+    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "mpc_pads"; }, 5000));
+
+    window->setSize (1920, 1080);
+    testsupport::pumpMessages (50);
+    testsupport::writeSnapshot (*window, "MainComponentPadDeck_choices_1920x1080");
+}
