@@ -35,6 +35,7 @@
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "project/MidiImportJob.h"
 #include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -481,7 +482,10 @@ private:
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void openAudioFile (const juce::File& file);
-    void openMidiFile (const juce::File& file);
+    void openMidiFile (Project::MidiImport&& import);
+    /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
+    void startMidiFileOpen (const juce::File& file);
+    void midiFileRead (Project::MidiImport&& import, bool fillEditors);
     /** The studio browser's sandbox hand-offs and its pause while audio records. */
     void wireStudioBrowser();
     void followRecordingForSandbox();
@@ -840,6 +844,7 @@ private:
     juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
+    std::unique_ptr<Project::MidiImportJob> midiImportJob;
     bool audioRecordAwaitingCountIn = false;
     bool liveMixExportRunning = false;
     /** The workspace's arrangement and the mixer, as the reference switch sees them. */
