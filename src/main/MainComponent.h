@@ -824,6 +824,8 @@ private:
     std::unique_ptr<GenerationSummaryDialog> summaryDialog;
     // Retries that give the composer the display's focus back after the summary closed.
     util::DelayedCalls focusReturns;
+    // The window's other later calls, cancelled when it goes instead of left pending at exit.
+    util::DelayedCalls laterCalls;
     void returnFocusToComposer (int attemptsLeft);
     bool dockedPanelShowing = false;
     int dockedPanelKind = noDockedPanel;
