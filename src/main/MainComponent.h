@@ -585,6 +585,9 @@ private:
     void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
+    /** After a genre-pack decision, the genre's other pending proposals are listed into the chat. */
+    void genrePackProposalResolved (const juce::String& method, const juce::String& proposalId,
+                                    const juce::String& genreId) override;
 
     // VisualizationPanel::Listener and MasteringSuitePanel::Listener (reference analysis serves both)
     void fileOpenRequested (const juce::File&) override;
