@@ -11,3 +11,10 @@ add_dependencies(Orvane orvane-webview)
 
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/browser/WebKitView.cpp PROPERTIES
     COMPILE_DEFINITIONS "ORVANE_WEBVIEW_BUILD_PATH=\"$<TARGET_FILE:orvane-webview>\"")
+
+# The page program starts no thread of its own: its threads are WebKitGTK's, whose libraries are not
+# built with ThreadSanitizer, so the checks would take that library's own locking for races.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    target_compile_options(orvane-webview PRIVATE -fno-sanitize=thread)
+    target_link_options(orvane-webview PRIVATE -fno-sanitize=thread)
+endif()

@@ -400,6 +400,8 @@ public:
     void updateMidiFileLive (const juce::MidiFile& file);
     /** The file is read first; one that does not load changes nothing. */
     bool loadMidiFile (const juce::File& file);
+    /** The same for a file already read, perhaps on another thread. */
+    bool loadMidiFile (const juce::MidiFile& midi);
     void clearMidiSequence();
     void resetSession();
     bool startRecording (const juce::String& takesFolder);

@@ -203,7 +203,9 @@ juce::String InstrumentCatalog::suggestInstrumentForTrack (const juce::String& t
         }
     }
 
-    const auto best = [&] (const juce::String& family) { return findBestCatalogItemForFamily (family, r, genreWords, g); };
+    // A structured binding cannot be captured by clang 14.
+    const auto role = r;
+    const auto best = [&] (const juce::String& family) { return findBestCatalogItemForFamily (family, role, genreWords, g); };
     const auto fixed = [this] (const char* id) { return playableItemIdOrEmpty (id); };
     const auto bestOr = [&] (const juce::String& family, const char* fallback)
     {

@@ -128,6 +128,7 @@ MainComponent::~MainComponent()
     appState.getProjectState().removeListener (this);
     audioEngine.removeListener (this);
     stopTimer();
+    midiImportJob.reset();
 
     // Loads still running use the engine; they end before anything else goes.
     instrumentLoads.reset();

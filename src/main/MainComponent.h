@@ -36,6 +36,7 @@
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "project/MidiImportJob.h"
 #include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -501,7 +502,10 @@ private:
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void openAudioFile (const juce::File& file);
-    void openMidiFile (const juce::File& file);
+    void openMidiFile (Project::MidiImport&& import);
+    /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
+    void startMidiFileOpen (const juce::File& file);
+    void midiFileRead (Project::MidiImport&& import, bool fillEditors);
     /** The studio browser's sandbox hand-offs and its pause while audio records. */
     void wireStudioBrowser();
     void followRecordingForSandbox();
@@ -848,6 +852,8 @@ private:
     std::unique_ptr<GenerationSummaryDialog> summaryDialog;
     // Retries that give the composer the display's focus back after the summary closed.
     util::DelayedCalls focusReturns;
+    // The window's other later calls, cancelled when it goes instead of left pending at exit.
+    util::DelayedCalls laterCalls;
     void returnFocusToComposer (int attemptsLeft);
     bool dockedPanelShowing = false;
     int dockedPanelKind = noDockedPanel;
@@ -870,6 +876,7 @@ private:
     juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
+    std::unique_ptr<Project::MidiImportJob> midiImportJob;
     bool audioRecordAwaitingCountIn = false;
     bool liveMixExportRunning = false;
     /** The workspace's arrangement and the mixer, as the reference switch sees them. */

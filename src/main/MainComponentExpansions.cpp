@@ -115,7 +115,7 @@ void MainComponent::resolveExpansionInstrument (const juce::String& instrument, 
 
 void MainComponent::refreshExpansionListLater (int delayMs)
 {
-    juce::Timer::callAfterDelay (delayMs, [weak = juce::WeakReference<MainComponent> (this)]
+    laterCalls.callAfterDelay (delayMs, [weak = juce::WeakReference<MainComponent> (this)]
     {
         if (auto* self = weak.get())
             self->requestExpansionList();
@@ -141,7 +141,7 @@ void MainComponent::importExpansion (const juce::String& folderPath)
 
     backend->getBridge()->importExpansion (folderPath);
 
-    juce::Timer::callAfterDelay (1000, [weak = juce::WeakReference<MainComponent> (this)]
+    laterCalls.callAfterDelay (1000, [weak = juce::WeakReference<MainComponent> (this)]
     {
         auto* self = weak.get();
 

@@ -93,8 +93,9 @@ void MainComponent::openFileRequested (const juce::File& file)
         return;
     }
 
-    // The files panel fills the editors itself before it tells us; the Open dialog does not.
-    if (kindOf (file) == FileKind::midi && workspace != nullptr)
+    // The files panel fills the editors itself before it tells us; the Open dialog does not. A large
+    // file fills them once it has been read.
+    if (kindOf (file) == FileKind::midi && workspace != nullptr && ! Project::importsInBackground (file))
         workspace->loadMidiFile (file);
 
     openFile (file);
@@ -172,6 +173,13 @@ void MainComponent::openFile (const juce::File& file)
     ++contentChangeCounter;
     const auto kind = kindOf (file);
 
+    // Whatever opens now stands: a song still being read never lands over it.
+    if (midiImportJob != nullptr && midiImportJob->isRunning())
+    {
+        midiImportJob->cancel();
+        transportBar->setStatusMessage ({}, juce::Colours::transparentBlack);
+    }
+
     if (kind == FileKind::project)
     {
         // A loaded project is announced by the application state itself.
@@ -183,17 +191,21 @@ void MainComponent::openFile (const juce::File& file)
         return;
     }
 
+    if (kind == FileKind::midi)
+    {
+        startMidiFileOpen (file);
+        return;
+    }
+
     const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
     holdMidiRefreshAndMarkCleanAfterLoad();
 
     if (kind == FileKind::audio)
         openAudioFile (file);
-    else if (kind == FileKind::midi)
-        openMidiFile (file);
     else
         statusText = "Loaded: " + shownName (file);
 
-    if (kind == FileKind::audio || kind == FileKind::midi)
+    if (kind == FileKind::audio)
         showOpenedSongSections();
 
     finishFileOpen (file, kind == FileKind::audio);
@@ -249,8 +261,9 @@ void MainComponent::openAudioFile (const juce::File& file)
         workspace->showLastGeneration ("Audio reference", shownName (file), {}, {}, "Loaded audio file directly from Files");
 }
 
-void MainComponent::openMidiFile (const juce::File& file)
+void MainComponent::openMidiFile (Project::MidiImport&& import)
 {
+    const auto file = import.file;
     lastMidiPath = file.getFullPathName();
     const auto genreId = generation->getGenreId();
 
@@ -272,8 +285,8 @@ void MainComponent::openMidiFile (const juce::File& file)
 
     // The tracks come from the file; the engine plays the project's own sequences.
     auto& project = appState.getProjectState();
-    audioEngine.loadMidiFile (file);
-    project.importMidiFile (file);
+    audioEngine.loadMidiFile (import.midi);
+    project.applyMidiImport (std::move (import));
     generation->applyResultInstruments (scratch);
     generation->syncTracksToEngine();
     autoAssignTrackInstruments ({});

@@ -148,7 +148,7 @@ void MainComponent::renderStemBed (const VisualizationPanel::NeuralStemUiRequest
 
     // Later, so the status is painted before the blocking render.
     juce::WeakReference<MainComponent> weak (this);
-    juce::Timer::callAfterDelay (30, [weak, request, jobId, role, mode, startBar, bars, tempo, stemsFolder, bedFile]
+    laterCalls.callAfterDelay (30, [weak, request, jobId, role, mode, startBar, bars, tempo, stemsFolder, bedFile]
     {
         auto* self = weak.get();
 

@@ -34,7 +34,8 @@ void TrackInstrumentLoads::launch (int trackIndex, Request request)
     juce::WeakReference<TrackInstrumentLoads> weak (this);
     auto state = shared;
 
-    juce::Thread::launch ([state, weak, trackIndex, request = std::move (request)]
+    auto done = request.done;
+    const bool started = workers.start ([state, weak, trackIndex, request = std::move (request)]
                           {
                               const bool ok = state->alive.load() && request.job != nullptr && request.job();
 
@@ -50,6 +51,19 @@ void TrackInstrumentLoads::launch (int trackIndex, Request request)
                               if (state->running.fetch_sub (1) == 1)
                                   state->idle.signal();
                           });
+
+    if (started)
+        return;
+
+    // No thread: the load fails as a job that could not load would.
+    if (shared->running.fetch_sub (1) == 1)
+        shared->idle.signal();
+
+    juce::MessageManager::callAsync ([weak, trackIndex, done]
+                                     {
+                                         if (auto* self = weak.get())
+                                             self->finished (trackIndex, false, done);
+                                     });
 }
 
 void TrackInstrumentLoads::finished (int trackIndex, bool ok, const Done& done)

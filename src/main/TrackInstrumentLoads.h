@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/TaskThreads.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -50,6 +52,8 @@ private:
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::map<int, bool> busy;
     std::map<int, Request> waiting;
+    // Last: its destructor joins the job threads once the destructor's wait has let them end.
+    util::TaskThreads workers;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TrackInstrumentLoads)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackInstrumentLoads)

@@ -20,6 +20,7 @@ orvane_sources(
     MainComponentGeneration.cpp
     MainComponentExpansionBrowser.cpp
     MainComponentInstrumentLibrary.cpp
+    MainComponentMidiImport.cpp
     MainComponentLayout.cpp
     MainComponentPadDeckChoices.cpp
     MainComponentPlugins.cpp

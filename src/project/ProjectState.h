@@ -24,6 +24,7 @@ struct MpcPadSettings;
 
 namespace Project
 {
+struct MidiImport;
 struct AgentChatMessage;
 struct RegenerationRevertRecord;
 struct AgentThreadInfo;
@@ -207,6 +208,8 @@ public:
     double getBpm (double fallback) const;
     /** Makes a Standard MIDI File the project's MIDI content; the outcome is left in statusText. */
     void importMidiFile (const juce::File& file);
+    /** The same for a file readMidiImport has read, perhaps on another thread. */
+    void applyMidiImport (MidiImport&& import);
     /** True while the notes are still those the last import of this file gave, unedited. */
     bool holdsUneditedMidiImport (const juce::File& file) const
     {

@@ -1,4 +1,6 @@
 orvane_sources(
+    MidiImport.cpp
+    MidiImportJob.cpp
     MidiImportNames.cpp
     ProjectStateAgentChat.cpp
     ProjectStateAudioTracks.cpp

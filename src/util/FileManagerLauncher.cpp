@@ -1,5 +1,9 @@
 #include "util/FileManagerLauncher.h"
 
+#include <functional>
+#include <system_error>
+#include <thread>
+
 namespace util
 {
 namespace
@@ -74,6 +78,24 @@ juce::String percentEncodePath (const juce::String& path)
     return out;
 }
 
+namespace
+{
+// The call touches nothing of the application's and ends on its own time-out, so it runs on a thread
+// of its own that nobody joins: quitting never waits for a file manager. A plain std::thread leaves
+// no JUCE thread object to delete itself while the lock of its start is still held.
+void runDetached (std::function<void()> task)
+{
+    try
+    {
+        std::thread (std::move (task)).detach();
+    }
+    catch (const std::system_error&)
+    {
+        juce::Logger::writeToLog ("No thread could be started for the file manager");
+    }
+}
+} // namespace
+
 juce::String fileUriFor (const juce::File& file) { return "file://" + percentEncodePath (file.getFullPathName()); }
 
 void revealInFileManager (const juce::File& file)
@@ -81,7 +103,7 @@ void revealInFileManager (const juce::File& file)
     const auto uri = fileUriFor (file);
     const auto folder = file.getParentDirectory();
 
-    juce::Thread::launch (
+    runDetached (
         [uri, folder]
         {
             const juce::StringArray call { "gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
@@ -95,7 +117,7 @@ void revealInFileManager (const juce::File& file)
 
 void openUrlInBrowser (const juce::String& url)
 {
-    juce::Thread::launch (
+    runDetached (
         [url]
         {
             if (! runToEnd ({ "xdg-open", url }, 30000))
@@ -105,6 +127,6 @@ void openUrlInBrowser (const juce::String& url)
 
 void openFolderInFileManager (const juce::File& folder)
 {
-    juce::Thread::launch ([folder] { openFolderNow (folder); });
+    runDetached ([folder] { openFolderNow (folder); });
 }
 } // namespace util

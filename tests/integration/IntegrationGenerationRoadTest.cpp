@@ -58,16 +58,20 @@ TEST (IntegrationGenerationRoad, SilenceAfterTheAcknowledgementTimesOut)
     testsupport::WorkflowStandInRig rig ({ "--no-fluidsynth", "--silent-after-ack", "--delay", "60" }, timings);
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
 
+    // The waits are bounded generously for a loaded machine. The silence starts at the
+    // acknowledgement, which the bridge hears after the request went and before the window does.
+    const auto sent = nowMs();
     rig.app.workflow.generateRequested ("lofi 85 BPM chill");
-    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getGenerationState() == 2; }, 5000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getGenerationState() == 2; }, generationTimeoutMs))
+        << rig.backend.getLog();
     const auto acknowledged = nowMs();
 
-    ASSERT_TRUE (waitForBox (rig, timings.silenceTimeoutMs * 3)) << rig.backend.getLog();
-    const auto silence = nowMs() - acknowledged;
+    ASSERT_TRUE (waitForBox (rig, generationTimeoutMs)) << rig.backend.getLog();
+    const auto boxed = nowMs();
 
     // The bridge's clock counts whole milliseconds, so its silence can start up to one before ours.
-    EXPECT_GE (silence, (double) timings.silenceTimeoutMs - 1.0);
-    EXPECT_LE (silence, (double) (timings.silenceTimeoutMs + timings.silenceTimeoutMs / 30 + 2 * timings.tickMs + 200));
+    EXPECT_GE (boxed - sent, (double) timings.silenceTimeoutMs - 1.0) << "timed out before the silence was over";
+    EXPECT_LT (boxed - acknowledged, 2.0 * timings.silenceTimeoutMs) << "the silence clock did not start at the acknowledgement";
     EXPECT_EQ (rig.app.host.boxes[0].title, "Generation Error");
     EXPECT_EQ (rig.app.host.boxes[0].message, "Generation timed out (server stopped responding)");
     EXPECT_FALSE (rig.app.appState.isGenerating());

@@ -234,3 +234,95 @@ TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAnd
     component.auditionMasterReference (broken);
     EXPECT_EQ (component.getStatusText(), "Failed to load Master Reference: broken_master.wav");
 }
+
+TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamagedOneChangesNothing)
+{
+    open (song ("first.mid"));
+    auto& project = appState.getProjectState();
+    ASSERT_EQ (midiTrackCount (project), 2);
+
+    // 8000 bars: large enough to be read on a worker.
+    const auto large = testsupport::writeMidiSong (temp.getChildFile ("large.mid"),
+                                                   { { "Bass", 0, 33 }, { "Keys", 1, 4 }, { "Drums", 9, 0 } }, 8000, 92.0);
+    ASSERT_TRUE (Project::importsInBackground (large));
+
+    const auto damaged = temp.getChildFile ("damaged.mid");
+    {
+        juce::MemoryBlock bytes;
+        bytes.append ("MThd\0\0\0\6\0\1\0\1\1\340MTrk\177\377\377\377", 22);
+        bytes.setSize (400 * 1024, true);
+        damaged.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> openIt;
+    };
+
+    const Case routes[] = {
+        { "the Open dialog", [this] (const juce::File& f) { open (f); } },
+        { "the files panel", [this] (const juce::File& f) { openFromFilesPanel (f); } },
+    };
+
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE (route.name);
+        open (song ("first.mid"));
+        ASSERT_EQ (midiTrackCount (project), 2);
+
+        // The open returns at once; the project changes only once the file has been read.
+        route.openIt (damaged);
+        EXPECT_TRUE (component.getStatusText().startsWith ("Importing damaged.mid")) << component.getStatusText();
+        ASSERT_TRUE (testsupport::runUntil ([&] { return component.getStatusText().startsWith ("Failed"); }, 60000));
+        EXPECT_TRUE (component.getStatusText().startsWith ("Failed to open MIDI: damaged.mid: ")) << component.getStatusText();
+        EXPECT_GT (component.getStatusText().length(), juce::String ("Failed to open MIDI: damaged.mid: ").length());
+        EXPECT_EQ (midiTrackCount (project), 2);
+        EXPECT_NE (component.getLastMidiPath(), damaged.getFullPathName());
+        // The transport bar shortens a long message.
+        EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Failed to open MIDI: damaged.mid"));
+        const bool first = &route == &routes[0];
+
+        if (first)
+            testsupport::writeSnapshot (component, "main_open_damaged_midi");
+
+        route.openIt (large);
+        EXPECT_TRUE (component.getStatusText().startsWith ("Importing large.mid")) << component.getStatusText();
+
+        if (first)
+            testsupport::writeSnapshot (component, "main_importing_large_midi");
+
+        EXPECT_EQ (midiTrackCount (project), 2);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return midiTrackCount (project) == 3; }, 60000));
+        EXPECT_EQ (component.getStatusText(), "Loaded dry/unmastered MIDI preview/fallback: large.mid (no live FX/mastering)");
+        EXPECT_EQ (appState.getMidiPath(), large.getFullPathName());
+        EXPECT_EQ (juce::roundToInt (engine.getBpm()), 92) << "the file's own tempo";
+        EXPECT_TRUE (engine.getMidiPlayer().isLoaded());
+        EXPECT_EQ (project.tree.getChildWithName (Project::IDs::NOTES).getNumChildren(), 3 * 8000 * 4);
+        EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Loaded dry/unmastered MIDI"));
+
+        if (first)
+            testsupport::writeSnapshot (component, "main_open_large_midi");
+    }
+
+    // A file opened while a large one is still read stands; the first one never lands over it. The
+    // second read takes as long as the first, so a late first result would come before it ends.
+    const auto later = testsupport::writeMidiSong (temp.getChildFile ("later.mid"), { { "Organ", 2, 16 } }, 12000, 120.0);
+    open (large);
+    ASSERT_TRUE (component.getStatusText().startsWith ("Importing large.mid"));
+    open (later);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return appState.getMidiPath() == later.getFullPathName(); }, 60000));
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (midiTrackCount (project), 1);
+    EXPECT_EQ (appState.getMidiPath(), later.getFullPathName());
+    EXPECT_FALSE (component.getTransportBar()->getStatusText().startsWith ("Importing"));
+
+    // The same when what opens next is read at once: the large song, read in well under a second,
+    // must not land in the seconds after.
+    open (large);
+    ASSERT_TRUE (component.getStatusText().startsWith ("Importing large.mid"));
+    open (song ("first.mid"));
+    ASSERT_EQ (midiTrackCount (project), 2);
+    EXPECT_FALSE (testsupport::runUntil ([&] { return midiTrackCount (project) != 2; }, 5000));
+    EXPECT_EQ (appState.getMidiPath(), temp.getChildFile ("first.mid").getFullPathName());
+}

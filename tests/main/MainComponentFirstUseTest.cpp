@@ -94,7 +94,8 @@ protected:
         const auto target = temp.getChildFile (name + ".wav");
         bool offered = false;
 
-        for (juce::PopupMenu::MenuItemIterator it (transport->buildSaveExportMenu()); it.next();)
+        const auto saveMenu = transport->buildSaveExportMenu(); // the iterator only refers to the menu
+        for (juce::PopupMenu::MenuItemIterator it (saveMenu); it.next();)
             if (it.getItem().itemID == 5)
                 offered = it.getItem().isEnabled;
 

@@ -170,7 +170,8 @@ TEST (MainComponentFxChain, AMidiMixerEditDuringTheReferenceSwitchesToLiveMix)
 TEST (MainComponentFxChain, ChoosingAGenreSetsItsBusChainsAndTempo)
 {
     OfflineWindow offline;
-    auto& [temp, appState, engine, window] = offline;
+    auto& [temp, appState, engine, boundWindow] = offline;
+    auto& window = boundWindow; // clang 14 lets no lambda capture a structured binding
     UserInput::showOnDesktop (window);
     auto* panel = window.getFxChainPanel();
     panel->setChainForKey ("track_0", { createDefaultFxModule ("eq") });

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <thread>
 
 namespace
@@ -261,8 +263,9 @@ TEST_F (MainComponentInstrumentChoiceTest, ScanProgressAndAnEmptyScanReachTheSta
     // A stand-in for the backend's JSON-RPC port that keeps the one request it gets.
     juce::StreamingSocket listener;
     ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
-    juce::String request;
-    std::thread server ([&listener, &request]
+    juce::String request; // the server thread's own until it has answered
+    std::atomic<bool> answered { false };
+    std::thread server ([&listener, &request, &answered]
                         {
                             std::unique_ptr<juce::StreamingSocket> peer (listener.waitForNextConnection());
                             if (peer == nullptr)
@@ -287,6 +290,7 @@ TEST_F (MainComponentInstrumentChoiceTest, ScanProgressAndAnEmptyScanReachTheSta
                             request = received.toString();
                             const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
                             peer->write (reply, (int) sizeof (reply) - 1);
+                            answered.store (true);
                         });
 
     const auto pluginsFile = temp.getChildFile ("profile").getChildFile ("vst3_plugins.xml");
@@ -294,8 +298,13 @@ TEST_F (MainComponentInstrumentChoiceTest, ScanProgressAndAnEmptyScanReachTheSta
     window->vst3ScanFinished (0);
     EXPECT_EQ (window->getStatusText(), "VST3 scan complete: 0 instruments found");
 
-    ASSERT_TRUE (testsupport::runUntil ([&request] { return request.isNotEmpty(); }, 20000));
+    const bool gotRequest = testsupport::runUntil ([&answered] { return answered.load(); }, 20000);
+
+    if (! gotRequest)
+        listener.close(); // the server thread stops waiting for a connection
+
     server.join();
+    ASSERT_TRUE (gotRequest);
     EXPECT_TRUE (request.startsWith ("POST /jsonrpc ")) << request;
     EXPECT_TRUE (request.containsIgnoreCase ("Content-Type: application/json")) << request;
     const auto body = juce::JSON::parse (request.fromFirstOccurrenceOf ("\r\n\r\n", false, false));

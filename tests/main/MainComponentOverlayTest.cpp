@@ -70,7 +70,7 @@ TEST_F (MainComponentOverlayTest, TheOverlayFollowsARealGenerationAndGoesWhenThe
 
     // Mid-way: the backend's stages move the ring, and a house card shows below it.
     ASSERT_TRUE (runUntil ([this] { return overlay->getProgress() >= 0.3; }, 30000)) << backend.getLog();
-    pumpMessages (200);
+    EXPECT_TRUE (runUntil ([this] { return overlay->hasVisibleSponsorCard() && overlay->getPercentLabel().getText() != "0%"; }, 30000));
     EXPECT_TRUE (overlay->getPercentLabel().getText().endsWith ("%"));
     EXPECT_NE (overlay->getPercentLabel().getText(), "0%");
     EXPECT_TRUE (overlay->hasVisibleSponsorCard());

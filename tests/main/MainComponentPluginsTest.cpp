@@ -135,7 +135,8 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
         << "the Tools menu opens";
 
     bool offered = false;
-    for (juce::PopupMenu::MenuItemIterator it (transport.buildToolsMenu()); it.next();)
+    const auto toolsMenu = transport.buildToolsMenu(); // the iterator only refers to the menu
+    for (juce::PopupMenu::MenuItemIterator it (toolsMenu); it.next();)
         offered = offered || (it.getItem().itemID == scanVst3Item && it.getItem().isEnabled
                               && it.getItem().text == "Scan VST3 Plugins...");
     ASSERT_TRUE (offered);

@@ -1,4 +1,5 @@
 orvane_tests(
+    MidiImportJobTest.cpp
     MidiImportNamesTest.cpp
     ProjectStateAgentChatTest.cpp
     ProjectStateAudioTracksTest.cpp

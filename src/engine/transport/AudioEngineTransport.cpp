@@ -663,6 +663,14 @@ bool AudioEngine::loadMidiFile (const juce::File& file)
     if (util::readMidiFile (file, midi).isNotEmpty())
         return false;
 
+    return loadMidiFile (midi);
+}
+
+bool AudioEngine::loadMidiFile (const juce::MidiFile& midi)
+{
+    if (offlineRenderActive.load())
+        return false;
+
     stop();
     unloadAudioFile();
     midiSequenceMode.store (false);

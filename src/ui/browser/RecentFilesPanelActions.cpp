@@ -1,5 +1,6 @@
 #include "ui/browser/RecentFilesPanel.h"
 
+#include "project/MidiImportJob.h"
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "util/FileManagerLauncher.h"
 
@@ -218,7 +219,8 @@ void RecentFilesPanel::openSelectedFile()
     const bool project = isStudioProjectFile (file);
     const bool midi = isStudioMidiFile (file);
 
-    if (midi)
+    // A large song is read off the message thread by whoever opens it.
+    if (midi && (listeners.isEmpty() || ! Project::importsInBackground (file)))
         engine.loadMidiFile (file);
     else if (isStudioAudioFile (file) && listeners.isEmpty())
         engine.loadAudioFile (file);

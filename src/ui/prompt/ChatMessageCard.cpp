@@ -284,7 +284,9 @@ ChatCardMetrics PromptPanel::ChatMessageCard::computeMetrics (int width) const
 
 void PromptPanel::ChatMessageCard::resized()
 {
-    const auto [x0, cw] = contentColumn (getWidth());
+    // Named, not a structured binding: clang 14 lets no lambda capture one.
+    const auto column = contentColumn (getWidth());
+    const int x0 = column.first, cw = column.second;
     const auto m = computeMetrics (getWidth());
     const bool narrow = cw <= 20;
 

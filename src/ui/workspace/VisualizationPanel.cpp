@@ -9,6 +9,7 @@
 #include "engine/pads/PadClockTime.h"
 
 #include "project/Identifiers.h"
+#include "project/MidiImportJob.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/browser/StudioBrowserComponent.h"
@@ -554,7 +555,8 @@ void VisualizationPanel::pushThemeToViews()
 //==============================================================================
 void VisualizationPanel::fileOpenRequested (const juce::File& file)
 {
-    if (file.hasFileExtension (".mid;.midi"))
+    // A large file is read on a worker by the window, which fills the editors once it is read.
+    if (file.hasFileExtension (".mid;.midi") && (listeners.isEmpty() || ! Project::importsInBackground (file)))
         loadMidiFile (file);
 
     listeners.call ([&file] (Listener& l) { l.fileOpenRequested (file); });

@@ -106,10 +106,13 @@ public:
     /** One buffer, delivered now: the same samples every time when the driver repeats itself. */
     void deliverOnce()
     {
-        fillInputs (half);
-        callbacks.bufferSwitch (half, false);
+        // The driver is not touched once the host has the buffer: a frozen stream is closed, and the
+        // driver deleted, from the capture thread.
+        const auto filled = half;
+        fillInputs (filled);
         half = 1 - half;
         ++counter;
+        callbacks.bufferSwitch (filled, false);
     }
     long stop() override
     {

@@ -40,6 +40,18 @@ struct Received
         return left.size();
     }
 
+    double sampleRate()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return rate;
+    }
+
+    int callCount()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return calls;
+    }
+
     /** How well the last second of the left channel matches a sine of that frequency (0..1). */
     double sineCorrelation (double frequency)
     {
@@ -150,7 +162,7 @@ TEST (LoopbackCapturer, SystemCaptureHearsWhatPlaysAtTheSinksRate)
             [&] { return received.frames() > static_cast<size_t> (rate) * 2 && received.sineCorrelation (1000.0) > 0.9; },
             60000))
             << "correlation " << received.sineCorrelation (1000.0);
-        EXPECT_EQ (received.rate, static_cast<double> (rate));
+        EXPECT_EQ (received.sampleRate(), static_cast<double> (rate));
 
         capturer.stop();
         EXPECT_EQ (capturer.getStatusText(), "Idle");
@@ -169,13 +181,13 @@ TEST (LoopbackCapturer, StartingTwiceLeavesOneThreadAndStopJoinsIt)
     ASSERT_TRUE (waitForStatus (capturer, "System Audio (48 kHz)"));
     EXPECT_EQ (captureThreadCount(), 1);
     ASSERT_TRUE (testsupport::runUntil ([&] { return second.frames() > 0; }, 30000));
-    const auto callsBefore = first.calls;
+    const auto callsBefore = first.callCount();
 
     capturer.stop();
     EXPECT_EQ (captureThreadCount(), 0);
     EXPECT_EQ (capturer.getStatusText(), "Idle");
     EXPECT_EQ (capturer.getDetailText(), "");
-    EXPECT_EQ (first.calls, callsBefore) << "the replaced capture delivers nothing more";
+    EXPECT_EQ (first.callCount(), callsBefore) << "the replaced capture delivers nothing more";
 }
 
 TEST (LoopbackCapturer, OneApplicationAndEverythingButThisOne)

@@ -31,3 +31,9 @@ add_dependencies(orvane_tests OrvaneTestSynth_VST3 orvane_crashing_vst3)
 target_compile_definitions(orvane_tests PRIVATE
     ORVANE_TEST_SYNTH_MODULE_DIR="$<TARGET_FILE_DIR:OrvaneTestSynth_VST3>"
     ORVANE_CRASHING_VST3="${CMAKE_BINARY_DIR}/test-plugins/CrashingPlugin.vst3")
+
+# The sanitizer runtimes are linked into the programs that load the plug-in, not into the plug-in, so
+# its references to them stay open until it is loaded.
+if(ORVANE_SANITIZERS)
+    target_link_options(OrvaneTestSynth_VST3 PRIVATE "-Wl,-z,undefs")
+endif()

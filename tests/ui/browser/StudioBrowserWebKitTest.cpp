@@ -111,11 +111,15 @@ struct RealWebView : ::testing::Test
 
     ~RealWebView() override { testsupport::FakeWebView::install(); }
 
-    juce::var evaluate (WebKitView& view, const juce::String& script)
+    // Takes the view afresh for every call: a page program that ends takes its view with it.
+    juce::var evaluate (WebKitView* view, const juce::String& script)
     {
+        if (view == nullptr)
+            return "<no view>";
+
         bool done = false;
         juce::var answer;
-        view.evaluateJavascript (script, [&] (bool ok, const juce::var& result)
+        view->evaluateJavascript (script, [&] (bool ok, const juce::var& result)
         {
             done = true;
             answer = ok ? result : juce::var ("<failed>");
@@ -140,31 +144,32 @@ TEST_F (RealWebView, LoadsALoopbackPageKeepsWindowsInTheViewAndRefusesOtherSchem
     testsupport::UserInput::showOnDesktop (browser);
     ASSERT_TRUE (browser.openUrl (base + "/"));
     browser.attachWebView();
-    auto* view = browser.getBrowserView();
-    ASSERT_NE (view, nullptr);
+    ASSERT_NE (browser.getBrowserView(), nullptr);
 
-    ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (*view, "document.title").toString() == "Orvane Test Page"; }, 60000))
+    ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (browser.getBrowserView(), "document.title").toString() == "Orvane Test Page"; }, 60000))
         << statuses.joinIntoString ("\n");
     EXPECT_EQ (browser.getCurrentUrl(), base + "/");
 
     // The probe sees the page's video element.
-    browser.applyMediaProbeResult (evaluate (*view, StudioBrowserComponent::mediaProbeScript()).toString());
+    browser.applyMediaProbeResult (evaluate (browser.getBrowserView(), StudioBrowserComponent::mediaProbeScript()).toString());
     EXPECT_EQ (browser.getCurrentUrl(), base + "/");
 
     // window.open loads in the same view; no window appears.
-    EXPECT_EQ (evaluate (*view, "openWindow()").toString(), "asked");
+    EXPECT_EQ (evaluate (browser.getBrowserView(), "openWindow()").toString(), "asked");
     ASSERT_TRUE (testsupport::runUntil ([&] { return browser.getCurrentUrl() == base + "/second"; }, 30000));
-    ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (*view, "document.title").toString() == "Second Page"; }, 30000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (browser.getBrowserView(), "document.title").toString() == "Second Page"; }, 30000));
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 1);
 
     // A page cannot move itself to a refused address.
-    auto* recorder = RecordingProcess::latest;
-    ASSERT_NE (recorder, nullptr);
-    const auto answersBefore = recorder->answers.size();
-    evaluate (*view, "location.href = 'data:text/html,<title>Escaped</title>'; 'moved'");
-    ASSERT_TRUE (testsupport::runUntil ([&] { return recorder->answers.size() > answersBefore; }, 30000));
-    EXPECT_FALSE (recorder->answers.back().second);
-    EXPECT_EQ (evaluate (*view, "document.title").toString(), "Second Page");
+    // The recorder goes with its view, so it is looked up at every use.
+    const auto recorder = [] { return RecordingProcess::latest; };
+    ASSERT_NE (recorder(), nullptr);
+    const auto answersBefore = recorder()->answers.size();
+    evaluate (browser.getBrowserView(), "location.href = 'data:text/html,<title>Escaped</title>'; 'moved'");
+    ASSERT_TRUE (testsupport::runUntil ([&] { return recorder() == nullptr || recorder()->answers.size() > answersBefore; }, 30000));
+    ASSERT_NE (recorder(), nullptr) << "the page program ended";
+    EXPECT_FALSE (recorder()->answers.back().second);
+    EXPECT_EQ (evaluate (browser.getBrowserView(), "document.title").toString(), "Second Page");
     EXPECT_EQ (browser.getCurrentUrl(), base + "/second");
 
     // A page that cannot load says why, and the address stays.
@@ -176,7 +181,7 @@ TEST_F (RealWebView, LoadsALoopbackPageKeepsWindowsInTheViewAndRefusesOtherSchem
     ASSERT_TRUE (testsupport::runUntil ([&] { return statuses.joinIntoString ("\n").contains ("Web load error: "); }, 30000));
 
     browser.navigateTo (base + "/second");
-    ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (*view, "document.title").toString() == "Second Page"; }, 30000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (browser.getBrowserView(), "document.title").toString() == "Second Page"; }, 30000));
 
     // A screenshot of the real display shows the embedded page.
     const auto shot = testsupport::testOutputFolder().getChildFile ("studio_browser_webkit_1100.png");
@@ -186,8 +191,9 @@ TEST_F (RealWebView, LoadsALoopbackPageKeepsWindowsInTheViewAndRefusesOtherSchem
         import.waitForProcessToFinish (30000);
 
     // The page program dying is a message and a placeholder, not a crash.
-    ASSERT_GT (recorder->process.getProcessId(), 0);
-    ::kill (recorder->process.getProcessId(), SIGKILL);
+    ASSERT_NE (recorder(), nullptr) << "the page program ended";
+    ASSERT_GT (recorder()->process.getProcessId(), 0);
+    ::kill (recorder()->process.getProcessId(), SIGKILL);
     ASSERT_TRUE (testsupport::runUntil ([&] { return browser.getBrowserView() == nullptr; }, 30000));
     EXPECT_TRUE (statuses.joinIntoString ("\n").contains ("Web load error: The web view process ended"));
     EXPECT_TRUE (browser.isPlaceholderShowing());
@@ -195,7 +201,7 @@ TEST_F (RealWebView, LoadsALoopbackPageKeepsWindowsInTheViewAndRefusesOtherSchem
     // Reload starts a new program on the same profile, at the same address.
     testsupport::UserInput::click (browser.getReloadButton());
     ASSERT_NE (browser.getBrowserView(), nullptr);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (*browser.getBrowserView(), "document.title").toString() == "Second Page"; }, 60000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return evaluate (browser.getBrowserView(), "document.title").toString() == "Second Page"; }, 60000));
 }
 
 TEST_F (RealWebView, TheStandInsSandboxPageConnectsRunsAScriptAndHandsOverAWav)
@@ -230,10 +236,10 @@ TEST_F (RealWebView, TheStandInsSandboxPageConnectsRunsAScriptAndHandsOverAWav)
     EXPECT_FALSE (browser->isOutboxInstalled()) << "the page has the native channel";
 
     // The page pings; the pong reaches it.
-    evaluate (*browser->getSandboxView(), "OrvaneSandboxBridge.ping(); 'sent'");
+    evaluate (browser->getSandboxView(), "OrvaneSandboxBridge.ping(); 'sent'");
     ASSERT_TRUE (testsupport::runUntil ([&] { return browser->getPingCount() == 1; }, 30000));
     ASSERT_TRUE (testsupport::runUntil ([&] {
-        return evaluate (*browser->getSandboxView(), "window.__lastPong ? window.__lastPong.message : ''").toString()
+        return evaluate (browser->getSandboxView(), "window.__lastPong ? window.__lastPong.message : ''").toString()
                == "pong (Orvane JUCE WebKitGTK host, ping #1)"; }, 30000));
     EXPECT_TRUE (browser->getSandboxStatusLabel().getText().contains ("Bridge: Pong #1"));
 
@@ -241,7 +247,7 @@ TEST_F (RealWebView, TheStandInsSandboxPageConnectsRunsAScriptAndHandsOverAWav)
     ASSERT_TRUE (browser->runSandboxScript ("Tone", "console.log(6 * 7); orvane.handoffTone();", 5));
     ASSERT_TRUE (testsupport::runUntil ([&] { return statuses.contains ("Sandbox AUDIO handoff accepted: tone.wav"); }, 60000))
         << statuses.joinIntoString ("\n");
-    EXPECT_EQ (evaluate (*browser->getSandboxView(), "window.__lastScriptOutput").toString(), "42");
+    EXPECT_EQ (evaluate (browser->getSandboxView(), "window.__lastScriptOutput").toString(), "42");
     EXPECT_EQ (browser->getLastHandoffFile().getFileName(), "tone.wav");
 
     const auto shot = testsupport::testOutputFolder().getChildFile ("studio_browser_sandbox_webkit_1100.png");

@@ -3,6 +3,8 @@
 #include "project/Identifiers.h"
 #include "support/UserInput.h"
 
+#include <thread>
+
 using testsupport::PromptPanelTest;
 using testsupport::pumpMessages;
 using testsupport::UserInput;
@@ -318,7 +320,8 @@ TEST_F (PromptPanelTest, TheStatusLineShowsWhatAUserReads)
     }
 
     // From another thread the status arrives through the message loop.
-    juce::Thread::launch ([p = panel.get()] { p->setStatus ("Saved", "from a worker"); });
+    std::thread worker ([p = panel.get()] { p->setStatus ("Saved", "from a worker"); });
+    worker.join();
     EXPECT_TRUE (testsupport::runUntil ([&] { return panel->getStatusDetail() == "from a worker"; }));
 }
 

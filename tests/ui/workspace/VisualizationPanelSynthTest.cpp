@@ -93,6 +93,9 @@ TEST_F (VisualizationPanelTest, SynthInspectorShowsOnlyForItsOwnTrackKinds)
     EXPECT_FALSE (inspector->isPoppedOut());
     EXPECT_FALSE (inspector->isVisible());
     EXPECT_EQ (inspector->getParentComponent(), &panel);
+
+    // The closed window is freed by a call it posted; the message loop runs it before the test ends.
+    testsupport::pumpMessages (50);
 }
 
 // A track's own values load into the defaults stepped and within range; a push stores the
