@@ -581,6 +581,8 @@ private:
     void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
+    // The overlay counts the showing itself; the window calls no impression beacon.
+    void sponsorCardViewed (const SponsorCard&, const juce::String&, const juce::String&) override {}
 
     // VisualizationPanel::Listener and MasteringSuitePanel::Listener (reference analysis serves both)
     void fileOpenRequested (const juce::File&) override;
