@@ -1,12 +1,15 @@
 #include "library/InstrumentCatalog.h"
 #include "library/PackFolderScan.h"
+#include "main/generation/InstrumentCatalogueLoader.h"
 
 #include <benchmark/benchmark.h>
 
 // A pack of 100,000 files (1,000 folders of 100 samples, a tenth of them note-named instrument
 // folders), as the largest sample libraries are. The walks run on a worker thread in the window;
 // these figures are what that thread spends, and what the message thread spends merging the result
-// (applyPackScan) and checking the pack for changes when nothing changed (reindexChangedSources).
+// (applyPackScan) and checking the pack for changes when nothing changed (reindexChangedSources),
+// and what the window's start-up spends on the message thread before its re-index of a changed
+// pack goes to the worker.
 namespace
 {
 constexpr int folderCount = 1000, filesPerFolder = 100;
@@ -69,4 +72,47 @@ void PackMergeIntoCatalogue100kFiles (benchmark::State& state)
         catalog.applyPackScan (root, "Bench Pack", false, fingerprint, scanned);
 }
 BENCHMARK (PackMergeIntoCatalogue100kFiles)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+/** The start-up's services on a bare catalogue that knows the pack as changed since it was indexed. */
+struct CatalogueOnly : InstrumentCatalogueLoader::Services
+{
+    juce::String loadCatalogue() override
+    {
+        catalog.applyPackScan (pack().root, "Bench Pack", false, { 1, 1 }, {});
+        return {};
+    }
+    void loadKnownPlugins() override {}
+    void syncPluginInstrumentsToCatalogue() override {}
+    std::vector<hxv::InstrumentCatalogSource> getSources() override { return catalog.getSources(); }
+    int applyPackScan (const juce::File& root, const juce::String& name, bool copied, hxv::FolderFingerprint print,
+                       std::vector<hxv::InstrumentCatalogItem> items) override
+    {
+        return catalog.applyPackScan (root, name, copied, print, std::move (items));
+    }
+    void saveCatalogue() override {}
+    int scanExpansionsFolder (const juce::File&) override { return 0; }
+    int countExpansionPresets() override { return 1; }
+    void refreshInstrumentChoices() override {}
+    juce::StringArray getLastInstrumentFolders() override { return {}; }
+    juce::File getExecutableFolder() override { return {}; }
+    juce::String getStatusText() override { return {}; }
+    void setStatusText (const juce::String&) override {}
+
+    hxv::InstrumentCatalog catalog;
+};
+
+void StartUpWithAChanged100kFilePack (benchmark::State& state)
+{
+    pack();
+    for (auto _ : state)
+    {
+        CatalogueOnly services;
+        InstrumentCatalogueLoader loader (services);
+        loader.loadOnce(); // the timed part: what the message thread waits for
+        state.PauseTiming();
+        loader.stop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (StartUpWithAChanged100kFilePack)->Unit (benchmark::kMillisecond)->Iterations (3);
 } // namespace

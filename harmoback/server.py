@@ -326,6 +326,12 @@ class Service:
                                                     sort_keys=True))
         return self.stems.generate(params)
 
+    def _catalog_import(self, params):
+        # tests read which folder the application announced, and whether it was copied
+        self.debug("catalog/import %s copy=%s" % (as_text(params.get("folder")),
+                                                  "true" if params.get("copy_into_library") is True else "false"))
+        return {"ok": True, "imported": 0}
+
     def _get_status(self, params):
         task_id = as_text(params.get("task_id")).strip()
         if not task_id:
@@ -370,7 +376,7 @@ class Service:
             "rsi/export_distill_bundle": self._export_bundle,
             "rsi/record_take_preference": ok,
             "catalog/register_vst3": lambda p: {"ok": True, "registered": len(p.get("plugins") or [])},
-            "catalog/import": lambda p: {"ok": True, "imported": 0},
+            "catalog/import": self._catalog_import,
             "stems/probe": lambda p: self.stems.probe(),
             "stems/configure": self.stems.configure,
             "stems/server_status": lambda p: dict(self.stems.server_status(),

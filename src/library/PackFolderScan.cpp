@@ -120,6 +120,28 @@ bool isNoteToken (const juce::String& token)
     return juce::CharacterFunctions::isDigit (token[digitAt]);
 }
 
+/** The MIDI note of a token that passes isNoteToken: "C3" is 60, as the engine reads a sample's
+    name, "Db3" 61, and "060" 60. */
+int noteNumberOfToken (const juce::String& token)
+{
+    if (token.containsOnly ("0123456789"))
+        return token.getIntValue();
+
+    static constexpr int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 }; // A B C D E F G
+    const auto letter = juce::CharacterFunctions::toUpperCase (token[0]);
+    int note = pitchClasses[letter - 'A'];
+    int digitAt = 1;
+
+    if (token.length() == 3)
+    {
+        note += juce::String ("#sS").containsChar (token[1]) ? 1 : -1;
+        digitAt = 2;
+    }
+
+    const int octave = token[digitAt] - '0';
+    return juce::jlimit (0, 127, (octave + 2) * 12 + note);
+}
+
 struct ScanContext
 {
     juce::File root;
@@ -277,7 +299,7 @@ bool isSkippedFolderName (const juce::String& name)
 
 bool isSkippedFileName (const juce::String& name) { return name.startsWithChar ('.'); }
 
-bool isNoteNamedStem (const juce::String& stem)
+int noteNumberOfStem (const juce::String& stem)
 {
     auto tokens = juce::StringArray::fromTokens (stem, "_- ", {});
     tokens.trim();
@@ -285,10 +307,12 @@ bool isNoteNamedStem (const juce::String& stem)
 
     for (const auto& token : tokens)
         if (isNoteToken (token))
-            return true;
+            return noteNumberOfToken (token);
 
-    return false;
+    return -1;
 }
+
+bool isNoteNamedStem (const juce::String& stem) { return noteNumberOfStem (stem) >= 0; }
 
 juce::String readXpmProgramType (const juce::File& file)
 {

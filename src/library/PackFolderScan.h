@@ -48,6 +48,10 @@ bool isSkippedFileName (const juce::String& name);
     separated tokens. */
 bool isNoteNamedStem (const juce::String& stem);
 
+/** The MIDI note of the stem's first such token, C3 being 60 as for a single sample; -1 when there
+    is none. */
+int noteNumberOfStem (const juce::String& stem);
+
 /** The type attribute of the Program element within the file's first 2048 bytes, else empty. */
 juce::String readXpmProgramType (const juce::File& file);
 

@@ -8,6 +8,7 @@ orvane_sources(
     InstrumentCatalogVst3.cpp
     InstrumentClassification.cpp
     InstrumentNameWords.cpp
+    MultisampleFolderPreset.cpp
     PackFolderScan.cpp
     PackLibraryCopy.cpp
     PlayableItemChecks.cpp

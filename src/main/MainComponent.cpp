@@ -83,8 +83,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 
     exports = std::make_unique<ExportCommands> (audioEngine);
     instrumentLoads = std::make_unique<TrackInstrumentLoads>();
-    instrumentAdvice.suggest = [this] (const juce::String& name, const juce::String& genre)
-    { return audioEngine.getInstrumentCatalog().suggestInstrumentForTrack (name, genre); };
+    instrumentAdvice = TrackInstrumentAdvice::fromCatalog (audioEngine.getInstrumentCatalog());
     knownPluginsFile = hxv::PluginHostManager::getKnownPluginsFile();
     createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
@@ -549,8 +548,10 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
     {
         catalogueServices = std::make_unique<EngineCatalogueServices> (
             audioEngine,
-            [this] { return appState.getLastInstrumentPath(); },
-            [this] { refreshInstrumentChoices(); });
+            EngineCatalogueServices::WindowHooks { [this] { return appState.getLastInstrumentPath(); },
+                                                   [this] { refreshInstrumentChoices(); },
+                                                   [this] { return getStatusText(); },
+                                                   [this] (const juce::String& text) { setStatusText (text); } });
         catalogueLoader = std::make_unique<InstrumentCatalogueLoader> (*catalogueServices);
     }
 

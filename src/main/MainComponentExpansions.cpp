@@ -200,6 +200,8 @@ void MainComponent::packFolderIndexed (const juce::String& folderPath, bool copi
         });
     });
 
+    importFolderIntoBackendCatalog (folder, copiedIntoLibrary);
+
     if (auto* bridge = backend->getBridge(); bridge != nullptr && backend->isLinkUp())
         bridge->scanExpansions (folder.getFullPathName());
 

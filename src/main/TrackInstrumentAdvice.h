@@ -4,6 +4,11 @@
 
 #include <functional>
 
+namespace hxv
+{
+class InstrumentCatalog;
+}
+
 /**
     What the automatic instrument choice asks of the instrument catalogue: a suggestion for a
     track by its name and genre, and whether a track on a General MIDI program should keep it over
@@ -23,4 +28,8 @@ struct TrackInstrumentAdvice
     {
         return suggest != nullptr ? suggest (name, genre) : juce::String();
     }
+
+    /** The catalogue's suggestion with the engine's name and genre rules for keeping GM. The
+        catalogue must outlive the advice. */
+    static TrackInstrumentAdvice fromCatalog (const hxv::InstrumentCatalog& catalog);
 };

@@ -39,6 +39,7 @@ orvane_sources(
     MainKeyCommands.cpp
     RecordingCommands.cpp
     TakeTrackNames.cpp
+    TrackInstrumentAdvice.cpp
     TrackInstrumentLoads.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

@@ -21,37 +21,6 @@ hxv::AudioEngine::DeviceTypeSource syntheticDevices (Devices devices, testsuppor
     return [devices, &probe] (juce::AudioDeviceManager& manager)
     { manager.addAudioDeviceType (std::make_unique<SyntheticAudioDeviceType> (devices, probe)); };
 }
-
-/** Points ORVANE_SOUNDFONT_PATH at a small generated font for one test and puts the old value back. */
-struct ScopedTestSoundFont
-{
-    ScopedTestSoundFont()
-    {
-        testsupport::Sf2Builder builder;
-        const auto sample = builder.addSample (testsupport::sf2Sine (100, 200), 44100, 60, 100, 19100);
-        const auto instrument = builder.addInstrument ("Sine", { { testsupport::sf2Gen (53, sample) } });
-        builder.addPreset ("Sine", 0, 0, { { testsupport::sf2Gen (41, instrument) } });
-        font = builder.writeTo (temp.getChildFile ("Small.sf2"));
-
-        if (const char* old = std::getenv (name))
-            previous = old, hadPrevious = true;
-        ::setenv (name, font.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTestSoundFont()
-    {
-        if (hadPrevious)
-            ::setenv (name, previous.c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    static constexpr const char* name = "ORVANE_SOUNDFONT_PATH";
-    testsupport::TempFolder temp;
-    juce::File font;
-    std::string previous;
-    bool hadPrevious = false;
-};
 } // namespace
 
 TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
@@ -335,8 +304,9 @@ TEST (AudioEngineTest, SlotAccessorsGiveNeutralResultsForMissingTracks)
 
 TEST (AudioEngineTest, AnOpenedDeviceStartsTheDefaultSoundFontLoad)
 {
-    ScopedTestSoundFont font;
-    ASSERT_TRUE (font.font.existsAsFile());
+    testsupport::TempFolder temp;
+    testsupport::ScopedSmallSoundFont font (temp.getFolder());
+    ASSERT_TRUE (font.getFile().existsAsFile());
 
     testsupport::SyntheticDeviceProbe probe;
     hxv::AudioEngine engine (syntheticDevices (Devices::working, probe));

@@ -6,6 +6,7 @@ orvane_tests(
     InstrumentCatalogThreadsTest.cpp
     InstrumentClassificationTest.cpp
     InstrumentNameWordsTest.cpp
+    MultisampleFolderPresetTest.cpp
     InstrumentSuggestionTest.cpp
     PackFolderScanTest.cpp
     PlayableItemChecksTest.cpp

@@ -105,7 +105,10 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
     enginetest::prepareHeadless (engine);
     MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
 
-    // The start-up indexed the pack and saved the catalogue with the item under its edited name.
+    // The start-up indexed the pack in the background and saved the catalogue with the item under
+    // its edited name.
+    ASSERT_NE (window.getCatalogueLoader(), nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 20000));
     const auto* item = engine.getInstrumentCatalog().findItem (itemId);
     ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->display_name, "My Dusty EP");
@@ -197,7 +200,10 @@ TEST (MainComponentCatalogue, AnUnreadableCatalogueFileIsReportedAndKept)
     EXPECT_TRUE (window.getStatusText().contains ("instrument_catalog.json.bad"));
     EXPECT_EQ (bad.loadFileAsString(), damaged);
 
-    // The presets and the pack the start-up indexed are there, and saved in place of the damaged file.
+    // The presets and the pack the start-up indexed in the background are there, and saved in place
+    // of the damaged file.
+    ASSERT_NE (window.getCatalogueLoader(), nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 20000));
     EXPECT_NE (engine.getInstrumentCatalog().findItem ("analog:moog_sub_bass"), nullptr);
     EXPECT_NE (engine.getInstrumentCatalog().findItem (hxv::makeCatalogItemId ("audio", "Pack", "Bass 808.wav")),
                nullptr);

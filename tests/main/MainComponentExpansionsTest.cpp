@@ -31,8 +31,8 @@ void writeProgram (const juce::File& file, const juce::String& type, const juce:
 }
 } // namespace
 
-// A first start adopts the expansions folder and saves the catalogue; the next start takes the
-// saved catalogue and fills the index on a background scan.
+// A first start adopts the expansions folder in the background and saves the catalogue; the next
+// start takes the saved catalogue and fills the index on a background scan.
 TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSavedCatalogue)
 {
     testsupport::TempFolder temp;
@@ -50,7 +50,11 @@ TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSa
         hxv::AudioEngine engine;
         MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
 
-        EXPECT_EQ (window.getStatusText(), "Loaded 2 expansion instruments");
+        // The folder is walked in the background; the window is up before it is done.
+        ASSERT_NE (window.getCatalogueLoader(), nullptr);
+        EXPECT_TRUE (runUntil ([&] { return window.getStatusText() == "Loaded 2 expansion instruments"; }, 20000))
+            << window.getStatusText();
+        EXPECT_FALSE (window.getCatalogueLoader()->isScanRunning());
         EXPECT_EQ (presetCount (engine), 2);
         ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
         EXPECT_EQ (engine.getInstrumentCatalog().getSources()[0].root_path, expansions.getFullPathName());

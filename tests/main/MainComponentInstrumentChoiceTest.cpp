@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "library/InstrumentCatalog.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
@@ -387,5 +388,71 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
     EXPECT_EQ (bass[IDs::instrumentId].toString(), "analog:moog_sub_bass");
     EXPECT_EQ (bass[IDs::synthMacroSource].toString(), "backend");
     EXPECT_FALSE (bass.hasProperty (IDs::synthMacroAiBaseline)) << "no macros leave the baseline untouched";
+}
+// With the General MIDI font in use, the engine's name and genre rules decide whether a track keeps
+// its GM program over the suggestion; without it the suggestion's own rules apply (above).
+TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineRulesKeepGmOverSuggestions)
+{
+    testsupport::ScopedSmallSoundFont font (temp.getFolder());
+    engine.startDefaultSoundFontLoad();
+    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.isDefaultSoundFontLoaded(); }, 30000));
+
+    const auto pack = temp.getChildFile ("Pack");
+    ASSERT_TRUE (pack.createDirectory());
+    instrumenttest::writeConstantWav (pack.getChildFile ("tone.wav"), { 0.2f }, 4800);
+    pack.getChildFile ("Piano.sfz").replaceWithText ("<region> sample=tone.wav\n");
+    hxv::InstrumentCatalogItem piano;
+    piano.id = "sfz:pack:piano:00000001";
+    piano.display_name = "Piano";
+    piano.family = "Keys";
+    piano.canonical_role = "piano";
+    piano.pack_name = "Pack";
+    piano.source_type = "sfz";
+    piano.path = pack.getChildFile ("Piano.sfz").getFullPathName();
+    engine.getInstrumentCatalog().applyPackScan (pack, "Pack", false, {}, { piano });
+
+    auto bass = project().getOrCreateTrack (1);
+
+    struct Case
+    {
+        juce::String name, genre, suggestion;
+        int program;
+        bool assigned;
+    };
+    const Case cases[] = {
+        { "Bass", "g_funk", "analog:moog_sub_bass", 33, false },     // an acoustic bass program stays GM even in funk
+        { "Sub Bass", "pop", "analog:moog_sub_bass", 33, true },     // the name asks for the synth
+        { "808", "trap", "analog:moog_sub_bass", 33, true },
+        { "Timpani", "pop", "analog:warm_analog_pad", 47, false },   // timpani keep GM over any preset
+        { "Pad", "film_score", "analog:warm_analog_pad", 89, false }, // a GM pad stays in cinematic songs
+        { "Pad", "trap", "analog:warm_analog_pad", 89, true },
+        { "Keys", "pop", piano.id, 0, false },                       // acoustic piano keeps GM over a sampled piano
+        { "Keys", "pop", piano.id, 38, true },                       // a synth bass program gives way
+        { "Keys", "orchestral", piano.id, 38, false },               // any sampled item yields in cinematic songs
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name + " / " + c.genre + " / " + juce::String (c.program));
+        auto advice = TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog());
+        advice.suggest = [s = c.suggestion] (const juce::String&, const juce::String&) { return s; };
+        window->setTrackInstrumentAdvice (advice);
+
+        bass.setProperty (IDs::name, c.name, nullptr);
+        bass.setProperty (IDs::midiProgram, c.program, nullptr);
+        bass.setProperty (IDs::instrumentId, "gm_program:" + juce::String (c.program), nullptr);
+
+        window->autoAssignTrackInstruments (c.genre);
+
+        EXPECT_EQ (bass[IDs::instrumentId].toString() == c.suggestion, c.assigned)
+            << bass[IDs::instrumentId].toString() << " " << engine.getTrackSlot (slotOf (1))->getLastLoadError();
+    }
+
+    // The window's own advice asks the catalogue: an 808 track gets the sub bass it suggests.
+    window->setTrackInstrumentAdvice (TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog()));
+    bass.setProperty (IDs::name, "808", nullptr);
+    bass.setProperty (IDs::instrumentId, "gm_program:33", nullptr);
+    window->autoAssignTrackInstruments ("trap");
+    EXPECT_EQ (bass[IDs::instrumentId].toString(), "analog:moog_sub_bass");
 }
 } // namespace

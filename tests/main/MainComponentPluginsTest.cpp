@@ -179,11 +179,23 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     UserInput::click (keys.pluginEditorButton);
     EXPECT_TRUE (testsupport::runUntil ([] { return findEditorWindow() == nullptr; }, 5000)) << "a second click closes it";
 
-    // The editor's close button ends it as well, the window going only after its callback.
+    // The editor's close button ends it as well, the window going only after its callback, and
+    // keeps what the user set in the plug-in with the project.
     UserInput::click (keys.pluginEditorButton);
     ASSERT_TRUE (testsupport::runUntil ([] { return findEditorWindow() != nullptr; }, 5000));
+    auto& level = *engine->getTrackHostedInstrument (slotOf (1))->getPluginInstance()->getParameters()[0];
+    level.setValueNotifyingHost (0.9f);
+    const auto edited = engine->getTrackPluginState (slotOf (1));
+    ASSERT_TRUE (edited.isNotEmpty());
+    EXPECT_NE (appState.getProjectState().getTrackPluginState (1), edited) << "nothing is stored before the close";
     findEditorWindow()->closeButtonPressed();
+    EXPECT_EQ (appState.getProjectState().getTrackPluginState (1), edited) << "stored inside the close callback";
     EXPECT_TRUE (testsupport::runUntil ([] { return findEditorWindow() == nullptr; }, 5000));
+
+    // The stored state gives the plug-in its value back.
+    level.setValueNotifyingHost (0.1f);
+    ASSERT_TRUE (engine->setTrackPluginState (slotOf (1), appState.getProjectState().getTrackPluginState (1)));
+    EXPECT_NEAR (level.getValue(), 0.9f, 1.0e-4f);
 }
 
 TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)

@@ -26,6 +26,7 @@ orvane_tests(
     MainComponentNewUserTest.cpp
     MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
+    MainComponentPackIndexStandInTest.cpp
     MainComponentProjectTest.cpp
     MainComponentRecordingTest.cpp
     MainComponentReferenceStandInTest.cpp

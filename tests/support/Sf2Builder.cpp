@@ -1,5 +1,7 @@
 #include "support/Sf2Builder.h"
 
+#include <cstdlib>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -263,5 +265,26 @@ juce::MemoryBlock sf2LargeFont (int program, int megabytes)
     const int inst = b.addInstrument ("inst", { { sf2Gen (54, 1), sf2Gen (53, sample) } });
     b.addPreset ("large", program, 0, { { sf2Gen (41, inst) } });
     return b.build();
+}
+
+ScopedSmallSoundFont::ScopedSmallSoundFont (const juce::File& folder)
+{
+    Sf2Builder builder;
+    const auto sample = builder.addSample (sf2Sine (100, 200), 44100, 60, 100, 19100);
+    const auto instrument = builder.addInstrument ("Sine", { { sf2Gen (53, sample) } });
+    builder.addPreset ("Sine", 0, 0, { { sf2Gen (41, instrument) } });
+    font = builder.writeTo (folder.getChildFile ("Small.sf2"));
+
+    if (const char* old = std::getenv (variable))
+        previous = old, hadPrevious = true;
+    ::setenv (variable, font.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedSmallSoundFont::~ScopedSmallSoundFont()
+{
+    if (hadPrevious)
+        ::setenv (variable, previous.c_str(), 1);
+    else
+        ::unsetenv (variable);
 }
 } // namespace testsupport

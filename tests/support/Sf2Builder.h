@@ -92,4 +92,21 @@ private:
 /** A font of one preset (the given program, bank 0) whose sample pool holds about the given number
     of megabytes, so reading it takes many pieces. */
 juce::MemoryBlock sf2LargeFont (int program, int megabytes);
+
+/** Writes a small font (one sine preset) into the folder and points ORVANE_SOUNDFONT_PATH, the
+    engine's General MIDI font, at it while it lives; the old value comes back after. */
+class ScopedSmallSoundFont
+{
+public:
+    explicit ScopedSmallSoundFont (const juce::File& folder);
+    ~ScopedSmallSoundFont();
+
+    const juce::File& getFile() const noexcept { return font; }
+
+private:
+    static constexpr const char* variable = "ORVANE_SOUNDFONT_PATH";
+    juce::File font;
+    std::string previous;
+    bool hadPrevious = false;
+};
 } // namespace testsupport

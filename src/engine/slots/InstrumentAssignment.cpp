@@ -7,6 +7,7 @@
 #include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontPlayer.h"
 #include "instruments/Vst3HostedInstrument.h"
+#include "library/MultisampleFolderPreset.h"
 
 namespace hxv
 {
@@ -295,6 +296,14 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
         else if (item->source_type == "vst3")
         {
             if (createHosted (item->id))
+                return true;
+        }
+        else if (item->source_type == "multisample_folder" || item->source_type == "multisample")
+        {
+            // Built here, on the loading thread: the folder's samples are read as the zones load.
+            if (juce::File::isAbsolutePath (item->path)
+                && slot->loadZonedPreset (makeMultisampleFolderPreset (juce::File (item->path), id, item->display_name),
+                                          formatManager, id))
                 return true;
         }
         else if (namesExistingFile (item->path))

@@ -3,11 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "library/Vst3PluginClassification.h"
 
-EngineCatalogueServices::EngineCatalogueServices (hxv::AudioEngine& e, std::function<juce::String()> lastPath,
-                                                  std::function<void()> refresh)
-    : engine (e), lastInstrumentPath (std::move (lastPath)), refreshChoices (std::move (refresh))
-{
-}
+EngineCatalogueServices::EngineCatalogueServices (hxv::AudioEngine& e, WindowHooks h) : engine (e), hooks (std::move (h)) {}
 
 juce::String EngineCatalogueServices::loadCatalogue()
 {
@@ -23,22 +19,15 @@ void EngineCatalogueServices::syncPluginInstrumentsToCatalogue()
 
 void EngineCatalogueServices::loadKnownPlugins() { engine.getPluginHost().loadKnownPluginList (hxv::getKnownPluginsFile()); }
 
-juce::Array<juce::File> EngineCatalogueServices::getSourceFolders()
+std::vector<hxv::InstrumentCatalogSource> EngineCatalogueServices::getSources()
 {
-    juce::Array<juce::File> folders;
-
-    for (const auto& source : engine.getInstrumentCatalog().getSources())
-        if (juce::File::isAbsolutePath (source.root_path))
-            folders.add (juce::File (source.root_path));
-
-    return folders;
+    return engine.getInstrumentCatalog().getSources();
 }
 
-int EngineCatalogueServices::reindexChangedSources() { return engine.getInstrumentCatalog().reindexChangedSources(); }
-
-void EngineCatalogueServices::addPackFolder (const juce::File& folder)
+int EngineCatalogueServices::applyPackScan (const juce::File& root, const juce::String& packName, bool copiedToLibrary,
+                                            hxv::FolderFingerprint fingerprint, std::vector<hxv::InstrumentCatalogItem> items)
 {
-    engine.getInstrumentCatalog().addPackFolder (folder, false, hxv::getInstrumentLibraryDir());
+    return engine.getInstrumentCatalog().applyPackScan (root, packName, copiedToLibrary, fingerprint, std::move (items));
 }
 
 void EngineCatalogueServices::saveCatalogue()
@@ -61,16 +50,24 @@ int EngineCatalogueServices::countExpansionPresets()
 
 void EngineCatalogueServices::refreshInstrumentChoices()
 {
-    if (refreshChoices)
-        refreshChoices();
+    if (hooks.refreshChoices)
+        hooks.refreshChoices();
 }
 
 juce::StringArray EngineCatalogueServices::getLastInstrumentFolders()
 {
-    return juce::StringArray::fromTokens (lastInstrumentPath ? lastInstrumentPath() : juce::String(), ";", {});
+    return juce::StringArray::fromTokens (hooks.lastInstrumentPath ? hooks.lastInstrumentPath() : juce::String(), ";", {});
 }
 
 juce::File EngineCatalogueServices::getExecutableFolder()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
+juce::String EngineCatalogueServices::getStatusText() { return hooks.getStatus ? hooks.getStatus() : juce::String(); }
+
+void EngineCatalogueServices::setStatusText (const juce::String& text)
+{
+    if (hooks.setStatus)
+        hooks.setStatus (text);
 }

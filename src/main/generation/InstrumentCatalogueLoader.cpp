@@ -1,5 +1,7 @@
 #include "main/generation/InstrumentCatalogueLoader.h"
 
+#include "library/PackLibraryCopy.h"
+
 namespace
 {
 juce::File levelsUp (juce::File folder, int levels)
@@ -27,10 +29,16 @@ InstrumentCatalogueLoader::~InstrumentCatalogueLoader()
 
 void InstrumentCatalogueLoader::stop()
 {
-    stopRequested.store (true);
+    cancelRequested.store (true);
 
     if (scanThread.joinable())
         scanThread.join();
+
+    // A result still on its way to the message thread is dropped there. The status line is left
+    // alone: stop comes while the window closes.
+    scanRunning.store (false);
+    stopTimer();
+    progressShown = false;
 }
 
 juce::Array<juce::File> InstrumentCatalogueLoader::firstStartCandidates()
@@ -62,71 +70,151 @@ juce::String InstrumentCatalogueLoader::loadOnce()
     services.loadKnownPlugins();
     services.syncPluginInstrumentsToCatalogue();
 
-    juce::String status;
-    const auto sources = services.getSourceFolders();
+    // An unreadable catalogue file is what the user must hear of; no count replaces it.
+    reportCount = catalogueProblem.isEmpty();
+    const auto sources = services.getSources();
 
-    if (sources.isEmpty())
+    if (sources.empty())
     {
+        services.refreshInstrumentChoices();
+
         for (const auto& candidate : firstStartCandidates())
         {
             if (! candidate.isDirectory())
                 continue;
 
-            services.scanExpansionsFolder (candidate);
-            services.addPackFolder (candidate);
-            services.saveCatalogue();
-
-            if (const int count = services.countExpansionPresets(); count > 0)
-                status = "Loaded " + juce::String (count) + " expansion instruments";
-
+            PackScanJob::Task task;
+            task.folder = candidate;
+            task.packName = hxv::packNameForFolder (candidate);
+            startScan ({ task }, { candidate }, true);
             break;
         }
 
-        services.refreshInstrumentChoices();
-        return catalogueProblem.isNotEmpty() ? catalogueProblem : status;
+        return catalogueProblem;
     }
-
-    if (services.reindexChangedSources() > 0)
-        services.saveCatalogue();
 
     services.refreshInstrumentChoices();
 
+    std::vector<PackScanJob::Task> tasks;
     juce::Array<juce::File> folders;
 
-    for (const auto& folder : sources)
-        if (folder.isDirectory())
-            addUnique (folders, folder);
+    for (const auto& source : sources)
+    {
+        if (! juce::File::isAbsolutePath (source.root_path) || ! juce::File (source.root_path).isDirectory())
+            continue;
 
-    if (! folders.isEmpty() && services.countExpansionPresets() == 0)
-        startScan (std::move (folders));
+        tasks.push_back (PackScanJob::reindexTask (source));
+        addUnique (folders, tasks.back().folder);
+    }
 
-    return catalogueProblem.isNotEmpty() ? catalogueProblem : status;
+    if (services.countExpansionPresets() > 0)
+        folders.clear();
+
+    if (! tasks.empty())
+        startScan (std::move (tasks), std::move (folders), false);
+
+    return catalogueProblem;
 }
 
-void InstrumentCatalogueLoader::startScan (juce::Array<juce::File> folders)
+void InstrumentCatalogueLoader::startScan (std::vector<PackScanJob::Task> tasks, juce::Array<juce::File> expansionFolders,
+                                           bool firstStart)
 {
     stop();
-    stopRequested.store (false);
+    cancelRequested.store (false);
+    filesSeen.store (0);
     scanRunning.store (true);
+    progressShown = false;
+    startTimer (progressIntervalMs);
 
-    scanThread = std::thread ([this, folders, token = alive]
+    scanThread = std::thread ([this, tasks = std::move (tasks), expansionFolders, firstStart, token = alive]
     {
-        for (const auto& folder : folders)
+        const hxv::FolderWalkControl control { &cancelRequested, &filesSeen };
+        auto outcomes = PackScanJob::run (tasks, control);
+
+        for (const auto& folder : expansionFolders)
         {
-            if (stopRequested.load())
+            if (control.cancelled())
                 break;
 
             services.scanExpansionsFolder (folder);
         }
 
-        const bool finished = ! stopRequested.load();
-        scanRunning.store (false);
+        if (control.cancelled())
+            return;
 
-        if (finished)
-            juce::MessageManager::callAsync ([this, token]
-            {
-                if (token->load())
-                    services.refreshInstrumentChoices();
-            });
+        juce::MessageManager::callAsync ([this, token, firstStart, outcomes = std::move (outcomes)]() mutable
+        {
+            if (token->load() && ! cancelRequested.load() && scanRunning.load())
+                scanFinished (std::move (outcomes), firstStart);
+        });
     });
+}
+
+void InstrumentCatalogueLoader::scanFinished (std::vector<PackScanJob::Outcome> outcomes, bool firstStart)
+{
+    if (scanThread.joinable())
+        scanThread.join();
+
+    scanRunning.store (false);
+    endProgress();
+
+    int changed = 0;
+
+    for (auto& outcome : outcomes)
+    {
+        if (! outcome.scanned)
+            continue;
+
+        services.applyPackScan (outcome.indexedFolder, outcome.packName, outcome.copiedToLibrary, outcome.fingerprint,
+                                std::move (outcome.items));
+        ++changed;
+    }
+
+    if (changed > 0)
+        services.saveCatalogue();
+
+    services.refreshInstrumentChoices();
+
+    if (firstStart && reportCount)
+        if (const int count = services.countExpansionPresets(); count > 0)
+            services.setStatusText ("Loaded " + juce::String (count) + " expansion instruments");
+}
+
+juce::String InstrumentCatalogueLoader::progressText() const
+{
+    return "Indexing instrument packs... " + juce::String (getFilesSeen()) + " files looked at";
+}
+
+void InstrumentCatalogueLoader::timerCallback()
+{
+    if (! scanRunning.load())
+    {
+        stopTimer();
+        return;
+    }
+
+    if (progressShown && services.getStatusText() != lastProgressText)
+    {
+        // Something else has the status line now; the count gives way.
+        progressShown = false;
+        stopTimer();
+        return;
+    }
+
+    if (! progressShown)
+        statusBeforeProgress = services.getStatusText();
+
+    progressShown = true;
+    lastProgressText = progressText();
+    services.setStatusText (lastProgressText);
+}
+
+void InstrumentCatalogueLoader::endProgress()
+{
+    stopTimer();
+
+    if (progressShown && services.getStatusText() == lastProgressText)
+        services.setStatusText (statusBeforeProgress);
+
+    progressShown = false;
 }

@@ -160,16 +160,8 @@ bool ExpansionBrowserPanel::startReindex (bool saveWhenChanged)
     std::vector<PackScanJob::Task> tasks;
     for (const auto& source : catalog->getSources())
     {
-        if (! juce::File::isAbsolutePath (source.root_path))
-            continue;
-
-        PackScanJob::Task task;
-        task.folder = juce::File (source.root_path);
-        task.packName = source.pack_name;
-        task.copiedToLibrary = source.copied_to_library;
-        task.onlyWhenChanged = true;
-        task.known = { source.dir_mtime_ns, source.file_count };
-        tasks.push_back (std::move (task));
+        if (juce::File::isAbsolutePath (source.root_path))
+            tasks.push_back (PackScanJob::reindexTask (source));
     }
 
     if (tasks.empty())

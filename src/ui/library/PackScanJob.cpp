@@ -14,6 +14,17 @@ PackScanJob::~PackScanJob()
 
 void PackScanJob::cancel() noexcept { cancelFlag.store (true); }
 
+PackScanJob::Task PackScanJob::reindexTask (const hxv::InstrumentCatalogSource& source)
+{
+    Task task;
+    task.folder = juce::File (source.root_path);
+    task.packName = source.pack_name;
+    task.copiedToLibrary = source.copied_to_library;
+    task.onlyWhenChanged = true;
+    task.known = { source.dir_mtime_ns, source.file_count };
+    return task;
+}
+
 std::vector<PackScanJob::Outcome> PackScanJob::run (const std::vector<Task>& tasks, const hxv::FolderWalkControl& control)
 {
     std::vector<Outcome> outcomes;

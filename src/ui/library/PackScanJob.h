@@ -26,6 +26,9 @@ public:
         hxv::FolderFingerprint known;
     };
 
+    /** The task that scans a known source again when its folder changed since it was indexed. */
+    static Task reindexTask (const hxv::InstrumentCatalogSource& source);
+
     struct Outcome
     {
         /** False when the folder was unchanged (or gone) and not scanned. */
@@ -51,8 +54,10 @@ public:
     /** Files looked at so far by the current run. */
     int getFilesSeen() const noexcept { return filesSeen.load (std::memory_order_relaxed); }
 
-private:
+    /** The walks of one run, on the calling thread; the start-up re-index runs them on its own. */
     static std::vector<Outcome> run (const std::vector<Task>& tasks, const hxv::FolderWalkControl& control);
+
+private:
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::atomic<bool> cancelFlag { false };

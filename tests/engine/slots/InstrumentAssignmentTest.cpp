@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -354,4 +355,53 @@ TEST (InstrumentAssignmentTest, TheHostedInstrumentOfATrackIsItsPlugInOrNull)
     engine.clearTrackPlugin (3);
     EXPECT_TRUE (log->deleted);
     EXPECT_EQ (engine.getTrackHostedInstrument (3), nullptr);
+}
+
+// A folder of note-named samples plays as one instrument: each key sounds the nearest sample,
+// pitched from the note in its name.
+TEST (InstrumentAssignmentTest, AMultisampleFolderItemPlaysItsSamplesAcrossTheKeys)
+{
+    testsupport::TempFolder temp;
+    const auto folder = temp.getChildFile ("Keys");
+    ASSERT_TRUE (folder.createDirectory());
+    for (const auto* name : { "Keys_C2.wav", "Keys_A3.wav", "Keys_C5.wav" }) // notes 48, 69 and 84, each 440 Hz
+        writeSineWav (folder.getChildFile (name));
+
+    const auto catalogue = hxv::getInstrumentCatalogFile();
+    catalogue.getParentDirectory().createDirectory();
+    catalogue.replaceWithText ("{\"items\": [{\"id\": \"multisample_folder:pack:1\", \"display_name\": \"Keys\", "
+                               "\"family\": \"Keys\", \"source_type\": \"multisample_folder\", \"path\": \""
+                               + folder.getFullPathName() + "\"}, {\"id\": \"multisample_folder:pack:2\", "
+                               "\"display_name\": \"Nowhere\", \"source_type\": \"multisample_folder\", \"path\": \"Keys\"}]}");
+
+    {
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine);
+
+        ASSERT_TRUE (engine.assignInstrument (3, "multisample_folder:pack:1", {}, {}));
+        EXPECT_EQ (engine.getTrackInstrumentId (3), "multisample_folder:pack:1");
+        auto* slot = engine.getTrackSlot (3);
+        EXPECT_EQ (slot->getInstrumentKind(), InstrumentKind::zonedPreset);
+        EXPECT_EQ (slot->getDisplayName(), "Keys");
+
+        const struct
+        {
+            int note;
+            double hz;
+        } keys[] = { { 69, 440.0 },                                  // its own sample
+                     { 57, 440.0 * std::pow (2.0, 9.0 / 12.0) },     // the C2 sample nine semitones up
+                     { 81, 440.0 * std::pow (2.0, -3.0 / 12.0) } };  // the C5 sample three down
+        for (const auto& key : keys)
+        {
+            SCOPED_TRACE (key.note);
+            const auto out = playNote (*slot, key.note);
+            EXPECT_GT (enginetest::rms (out, 0, 4800), 1e-3f);
+            EXPECT_NEAR (frequencyOf (out, 0, 2400, 48000.0), key.hz, key.hz * 0.03);
+        }
+
+        // A folder named without an absolute path is no instrument: the engine falls back.
+        EXPECT_TRUE (engine.assignInstrument (4, "multisample_folder:pack:2", {}, {}));
+        EXPECT_NE (engine.getTrackInstrumentId (4), "multisample_folder:pack:2");
+    }
+    catalogue.deleteFile();
 }

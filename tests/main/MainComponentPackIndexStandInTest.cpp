@@ -1,0 +1,184 @@
+#include "main/MainComponent.h"
+
+#include "../instruments/SampleFiles.h"
+#include "engine/AudioEngine.h"
+#include "library/InstrumentCatalog.h"
+#include "main/StandInWindow.h"
+#include "main/generation/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "support/ShownMenus.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/library/ExpansionBrowserPanel.h"
+#include "ui/transport/TransportComponent.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+/** Seven samples named C1 to C7, the way sample packs ship a played instrument. */
+void writeNoteNamedFolder (const juce::File& folder, const juce::String& stem)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    for (int octave = 1; octave <= 7; ++octave)
+        instrumenttest::writeConstantWav (folder.getChildFile (stem + "_C" + juce::String (octave) + ".wav"),
+                                          { 0.25f }, 24000, 48000.0);
+}
+
+juce::String multisampleItemId (const hxv::InstrumentCatalog& catalog)
+{
+    for (const auto& item : catalog.getItems())
+        if (item.source_type == "multisample_folder")
+            return item.id;
+    return {};
+}
+
+int trackNamed (Project::ProjectState& project, const juce::String& name)
+{
+    for (int i = 0; i < 64; ++i)
+        if (project.getTrack (i).isValid() && project.getTrack (i)[IDs::name].toString() == name)
+            return i;
+    return -1;
+}
+
+/** What the engine plays over a few blocks, pulled as a device would; the loudest block's RMS. */
+float loudestBlock (hxv::AudioEngine& engine, int blocks)
+{
+    float loudest = 0.0f;
+    for (int i = 0; i < blocks; ++i)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::AudioSourceChannelInfo info (&buffer, 0, 512);
+        engine.getNextAudioBlock (info);
+        loudest = juce::jmax (loudest, buffer.getRMSLevel (0, 0, 512));
+    }
+    return loudest;
+}
+} // namespace
+
+// A pack imported in Tools > Expansions is announced to the backend's catalogue, and its folder of
+// note-named samples is one instrument a track header's picker loads and plays.
+TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSampleFolderPlaysOnATrack)
+{
+    hxv::getInstrumentCatalogFile().deleteFile();
+    testsupport::StandInWindow rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    auto& window = *rig.window;
+    auto& engine = rig.engine;
+    auto& project = rig.appState.getProjectState();
+    window.setCatalogTargets (rig.backend.getEndpoint ("/jsonrpc"), rig.temp.getChildFile ("vst3_plugins.xml"));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    project.newProject();
+    project.addMidiTrack ("Keys", {}, false);
+    const int keys = trackNamed (project, "Keys");
+    ASSERT_GE (keys, 0);
+
+    const auto pack = rig.temp.getChildFile ("Grand Keys");
+    writeNoteNamedFolder (pack.getChildFile ("Piano"), "Piano");
+
+    UserInput::click (window.getTransportBar()->toolsButton);
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    ASSERT_TRUE (testsupport::chooseShownMenuItem ("Expansions"));
+    ASSERT_TRUE (runUntil ([&] { return window.getExpansionPacksWindow() != nullptr
+                                        && window.getExpansionPacksWindow()->isShowing(); }, 10000));
+    auto& panel = *window.getExpansionBrowser();
+    ASSERT_FALSE (panel.getCopyToggle().getToggleState());
+    panel.importChosenFolder (pack); // what the folder chooser hands over
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
+    EXPECT_TRUE (runUntil ([&] { return rig.backend.getLog().contains ("catalog/import " + pack.getFullPathName() + " copy=false"); },
+                           20000))
+        << rig.backend.getLog();
+    window.getExpansionPacksWindow()->setVisible (false);
+
+    // The header's picker lists the folder as one instrument; choosing it loads it off the message thread.
+    const auto id = multisampleItemId (engine.getInstrumentCatalog());
+    ASSERT_TRUE (id.startsWith ("multisample_folder:grand_keys:")) << id;
+    auto& header = *window.getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (keys);
+    ASSERT_NE (header.instrumentCatalog, nullptr);
+    const auto entry = header.instrumentCatalog->indexById.find (id.toStdString());
+    ASSERT_NE (entry, header.instrumentCatalog->indexById.end()) << "the picker offers the folder";
+    header.handleCatalogMenuResult (200000 + entry->second, header.instrumentCatalog);
+
+    const int slot = getTrackMidiChannel (project, keys);
+    ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id; }, 20000)) << engine.getTrackInstrumentId (slot);
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() == "Loaded instrument on Track " + juce::String (keys + 1) + " (Live Mix)"; },
+                           20000))
+        << window.getStatusText();
+    EXPECT_EQ (project.getTrack (keys)[IDs::instrumentId].toString(), id);
+
+    engine.playNoteForDuration (slot, 72, 0.9f, 0.5f);
+    EXPECT_GT (loudestBlock (engine, 20), 1.0e-3f) << "the chosen instrument sounds";
+
+    testsupport::writeSnapshot (window, "MainComponentPackIndex_multisample_1100x700");
+    window.setSize (1920, 1080);
+    testsupport::pumpMessages (100);
+    testsupport::writeSnapshot (window, "MainComponentPackIndex_multisample_1920x1080");
+    hxv::getInstrumentCatalogFile().deleteFile();
+}
+
+// At start the window checks the known pack folders on a worker and merges what changed: a pack
+// that gained a folder of note-named samples since it was indexed lists it, and the file is saved.
+TEST (MainComponentPackIndexStandIn, TheStartUpReindexMergesAChangedPackAndSavesIt)
+{
+    testsupport::TempFolder temp;
+    const auto pack = temp.getChildFile ("Strings Pack");
+    ASSERT_TRUE (pack.createDirectory());
+    {
+        hxv::InstrumentCatalog catalog;
+        catalog.applyPackScan (pack, "Strings Pack", false, { 1, 1 }, {});
+        ASSERT_TRUE (catalog.save (hxv::getInstrumentCatalogFile()));
+    }
+    writeNoteNamedFolder (pack.getChildFile ("Violins"), "Violins");
+
+    testsupport::StandInWindow rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    auto& window = *rig.window;
+    ASSERT_NE (window.getCatalogueLoader(), nullptr);
+    EXPECT_TRUE (multisampleItemId (rig.engine.getInstrumentCatalog()).isEmpty()) << "the walk has not been merged yet";
+
+    ASSERT_TRUE (runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 30000));
+    const auto id = multisampleItemId (rig.engine.getInstrumentCatalog());
+    EXPECT_TRUE (id.startsWith ("multisample_folder:strings_pack:")) << id;
+    ASSERT_EQ (rig.engine.getInstrumentCatalog().getSources().size(), 1u);
+    EXPECT_GT (rig.engine.getInstrumentCatalog().getSources()[0].file_count, 1);
+
+    hxv::InstrumentCatalog saved;
+    ASSERT_TRUE (saved.load (hxv::getInstrumentCatalogFile()));
+    EXPECT_NE (saved.findItem (id), nullptr) << "the merged scan was saved";
+    hxv::getInstrumentCatalogFile().deleteFile();
+}
+
+// Closing the window while the start-up walk runs cancels it: nothing is merged or saved.
+TEST (MainComponentPackIndexStandIn, QuittingDuringTheStartUpWalkLeavesTheCatalogueFileAsItWas)
+{
+    testsupport::TempFolder temp;
+    const auto pack = temp.getChildFile ("Big Pack");
+    for (int folder = 0; folder < 20; ++folder)
+        writeNoteNamedFolder (pack.getChildFile ("Keys " + juce::String (folder)), "Keys");
+    {
+        hxv::InstrumentCatalog catalog;
+        catalog.applyPackScan (pack, "Big Pack", false, { 1, 1 }, {});
+        ASSERT_TRUE (catalog.save (hxv::getInstrumentCatalogFile()));
+    }
+    const auto before = hxv::getInstrumentCatalogFile().loadFileAsString();
+
+    {
+        testsupport::StandInWindow rig;
+        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+        ASSERT_NE (rig.window->getCatalogueLoader(), nullptr);
+        rig.window.reset(); // before the message loop could merge anything
+    }
+
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (hxv::getInstrumentCatalogFile().loadFileAsString(), before);
+    hxv::getInstrumentCatalogFile().deleteFile();
+}
