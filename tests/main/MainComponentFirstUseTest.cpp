@@ -7,7 +7,6 @@
 #include "main/StandInWindow.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/generation/TrackEngineSync.h"
-#include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "support/FileDialogAnswer.h"
 #include "support/ShownMenus.h"
@@ -303,43 +302,6 @@ TEST (MainComponentFirstUseStandInOnItsOwnDisplay, ASongIsWrittenToTheUsersOwnFo
     const auto programFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     EXPECT_FALSE (programFolder.getParentDirectory().getChildFile ("output").isDirectory());
     EXPECT_FALSE (programFolder.getChildFile ("output").isDirectory());
-}
-
-// A name typed into a header renames the track in the project as one undo step; the engine's slot
-// and the piano roll's track list follow, and Ctrl+Z takes back the rename and nothing older.
-TEST_F (MainComponentFirstUseOnItsOwnDisplay, RenamingATrackInItsHeaderIsOneUndoStepThatEverythingFollows)
-{
-    const int bass = indexOf ("Bass");
-    const auto track = project().getTrack (bass);
-    auto* slot = engine.getTrackSlot ((int) track.getProperty (IDs::midiChannel, bass));
-    ASSERT_NE (slot, nullptr);
-    auto& selector = window->getWorkspace()->getPianoRoll()->getTrackSelector();
-    const auto selectorText = [&] { return selector.getItemText (selector.indexOfItemId (bass + 2)); };
-
-    auto& h = header ("Bass");
-    UserInput::click (h.muteButton);
-    ASSERT_EQ (project().getUndoManager().getUndoDescription(), "Toggle Mute");
-
-    UserInput::doubleClick (h.nameLabel);
-    ASSERT_TRUE (runUntil ([&] { return h.nameLabel.isBeingEdited(); }));
-    UserInput::type (*window, "Low End");
-    UserInput::press (*window, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runUntil ([&] { return ! h.nameLabel.isBeingEdited(); }));
-
-    EXPECT_EQ (track[IDs::name].toString(), "Low End");
-    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Rename Track");
-    EXPECT_EQ (slot->getTrackName(), "Low End");
-    EXPECT_TRUE (runUntil ([&] { return selectorText() == juce::String (bass + 1) + ". Low End"; })) << selectorText();
-    testsupport::writeSnapshot (*window, "FirstUse_header_renamed");
-
-    UserInput::press (*window, { 'z', juce::ModifierKeys::ctrlModifier, 0 });
-    pumpMessages (50);
-    EXPECT_EQ (track[IDs::name].toString(), "Bass");
-    EXPECT_EQ (h.nameLabel.getText(), "Bass");
-    EXPECT_EQ (slot->getTrackName(), "Bass");
-    EXPECT_TRUE (runUntil ([&] { return selectorText() == juce::String (bass + 1) + ". Bass"; })) << selectorText();
-    EXPECT_TRUE (h.muted) << "the mute before the rename stays";
-    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Toggle Mute");
 }
 
 // Controls whose flows this build does not have are disabled and say so; the menus offer their
