@@ -17,6 +17,8 @@ from .rpc import RpcError, make_server
 from .state import StateStore
 from .stems import StemService
 from .transport import PortInUse, Transport
+from .proposals import ProposalBook
+from .updates import UpdateFeed
 from .webpages import WebPages
 
 
@@ -75,6 +77,18 @@ def parse_args(argv):
     p.add_argument("--verifier-fault", action="append", metavar="GATE:MESSAGE",
                    default=[f for f in env("HARMOBACK_VERIFIER_FAULT", "").split(",") if f],
                    help="a fault every verifier report carries, failing its hard gate (repeatable)")
+    p.add_argument("--rsi-proposal", action="append", metavar="GENRE",
+                   default=[g for g in env("HARMOBACK_RSI_PROPOSAL", "").split(",") if g],
+                   help="test control: start with a pending genre-pack proposal for this genre (repeatable)")
+    p.add_argument("--update-feed", default=env("HARMOBACK_UPDATE_FEED", ""), metavar="VERSION",
+                   help="test control: serve an update manifest for this release and its installer on loopback")
+    p.add_argument("--update-port", type=int, default=int(env("HARMOBACK_UPDATE_PORT", 18422)),
+                   help="port of the update feed (0 picks a free one)")
+    p.add_argument("--update-fault", action="append", metavar="FAULT",
+                   default=[f for f in env("HARMOBACK_UPDATE_FAULT", "").split(",") if f],
+                   help="corrupt, wrong-size, no-checksum, redirect, redirect-off-https or http-500 (repeatable)")
+    p.add_argument("--update-delay", type=float, default=float(env("HARMOBACK_UPDATE_DELAY", 0) or 0),
+                   help="every update feed request waits this many seconds first")
     return p.parse_args(argv)
 
 
@@ -97,10 +111,13 @@ class Service:
                                   acp_installed=args.acp_installed)
         self.pages = WebPages(args.web_port, self.home, self.log)
         self.agent.browser_info = self.pages.browser_info
+        self.updates = (UpdateFeed(args.update_port, args.update_feed, args.update_fault, args.update_delay, self.log)
+                        if args.update_feed else None)
         self.stems = StemService(self.store, self.home, args.simulate_local_gpu, backend=args.stems_backend)
         self.agent.vram_hint_mb = args.vram_hint_mb if args.vram_hint_mb >= 0 else (
             24576 if args.simulate_local_gpu else 0)
         self.expansions = library.Expansions(self.store)
+        self.proposals = ProposalBook(self.store, args.rsi_proposal)
         self.controls = {}
         self.fx_chain = None
         try:
@@ -122,6 +139,8 @@ class Service:
         self.transport.start(self.on_message)
         self.http_thread.start()
         self.pages.start()
+        if self.updates is not None:
+            self.updates.start()
         self.log("listening on udp 127.0.0.1:%d, replies to 127.0.0.1:%d, json-rpc http://127.0.0.1:%d/"
                  % (self.transport.port, self.args.reply_port, self.args.http_port))
         while not self.stop.wait(0.1):
@@ -129,6 +148,8 @@ class Service:
         self.log("shutting down")
         self.transport.stop()
         self.pages.stop()
+        if self.updates is not None:
+            self.updates.stop()
         threading.Thread(target=self.http.shutdown, daemon=True).start()
         time.sleep(0.05)  # let the reply thread flush what is queued
 
@@ -253,6 +274,8 @@ class Service:
 
     def _record_feedback(self, params):
         fid = "fb_" + uuid.uuid4().hex[:12]
+        if isinstance(params, dict):
+            self.proposals.record_feedback(params)
         self.store.append_line("standin_feedback.jsonl", {"feedback_id": fid, "payload": params})
         return {"ok": True, "stored": True, "feedback_id": fid}
 
@@ -292,7 +315,9 @@ class Service:
                 repaired.append([first, last])
         message = "Offline stand-in: repair recorded, no regeneration"
         self.store.append_line("standin_feedback.jsonl", {"repair_request": {
-            "genre_id": as_text(params.get("genre_id")), "ranges": repaired, "tracks": tracks}})
+            "genre_id": as_text(params.get("genre_id")), "ranges": repaired, "tracks": tracks,
+            "session_id": as_text(params.get("session_id")), "signal_type": as_text(params.get("signal_type")),
+            "binary_label": params.get("binary_label")}})
         return {"ok": True, "status": "accepted", "message": message, "daw_actions": [],
                 "regeneration_targets": targets, "repaired_bar_ranges": repaired, "repaired_tracks": tracks,
                 "applied_changes": [], "summary": message}
@@ -364,12 +389,10 @@ class Service:
             "vocal/orchestrate_overdub": self._overdub,
             "rsi/repair_highlighted": self._repair,
             "rsi/record_feedback": self._record_feedback,
-            "rsi/list_proposals": lambda p: {"proposals": []},
-            "rsi/approve_proposal": lambda p: {"ok": False, "status": "not_found",
-                                               "message": "No proposal %s" % as_text(p.get("proposal_id"))},
-            "rsi/reject_proposal": lambda p: {"ok": False, "status": "not_found",
-                                              "message": "No proposal %s" % as_text(p.get("proposal_id"))},
-            "rsi/rollback_pack": lambda p: {"ok": True, "status": "unchanged", "genre_id": as_text(p.get("genre_id"))},
+            "rsi/list_proposals": self.proposals.list,
+            "rsi/approve_proposal": self.proposals.approve,
+            "rsi/reject_proposal": self.proposals.reject,
+            "rsi/rollback_pack": self.proposals.rollback,
             "rsi/model_status": lambda p: self.rsi_status(),
             "rsi/rollback_checkpoint": self._rollback,
             "rsi/set_distill_opt_in": self._distill,

@@ -4,7 +4,7 @@
 
 bool AgentSettingsLink::hasRoute() const
 {
-    return rpcClient != nullptr && rpcClient->networkEnabled && rpcClient->getEndpoint().isNotEmpty();
+    return rpcClient != nullptr && rpcClient->hasRoute();
 }
 
 void AgentSettingsLink::showStatus (const juce::String& text, bool isError) const

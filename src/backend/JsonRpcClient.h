@@ -97,6 +97,9 @@ public:
     /** Written by the owner on the message thread; calls go out only while it is true. */
     bool networkEnabled = true;
 
+    /** True while a call would leave: the transport is on and there is an address to send to. */
+    bool hasRoute() const noexcept { return networkEnabled && endpointUrl.isNotEmpty(); }
+
 private:
     juce::String endpointUrl;
     std::atomic<int> requestCounter { 0 };

@@ -82,29 +82,34 @@ bool isNonEmptyAudioFile (const juce::File& file)
            || ext.equalsIgnoreCase (".aiff");
 }
 
-bool findSampleInFolder (const juce::File& folder, const juce::String& name)
+juce::File locateSampleInFolder (const juce::File& folder, const juce::String& name)
 {
     if (! folder.isDirectory() || name.isEmpty())
-        return false;
+        return {};
 
-    if (isNonEmptyAudioFile (childOf (folder, name)))
-        return true;
+    if (const auto named = childOf (folder, name); isNonEmptyAudioFile (named))
+        return named;
 
     for (auto* ext : { ".wav", ".WAV", ".flac", ".FLAC", ".aif", ".AIF", ".aiff", ".AIFF" })
-        if (isNonEmptyFile (childOf (folder, name + ext)))
-            return true;
+        if (const auto withExtension = childOf (folder, name + ext); isNonEmptyFile (withExtension))
+            return withExtension;
 
-    return false;
+    return {};
 }
 
-bool findXpmSampleFile (const juce::File& programFolder, const juce::String& reference)
+bool findSampleInFolder (const juce::File& folder, const juce::String& name)
+{
+    return locateSampleInFolder (folder, name) != juce::File();
+}
+
+juce::File locateXpmSampleFile (const juce::File& programFolder, const juce::String& reference)
 {
     const auto ref = reference.trim().replaceCharacter ('\\', '/');
     if (ref.isEmpty())
-        return false;
+        return {};
 
     if (juce::File::isAbsolutePath (ref) && isNonEmptyAudioFile (juce::File (ref)))
-        return true;
+        return juce::File (ref);
 
     const auto parent = programFolder.getParentDirectory();
     const juce::File candidates[] = { programFolder, programFolder.getChildFile ("Samples"),
@@ -114,15 +119,20 @@ bool findXpmSampleFile (const juce::File& programFolder, const juce::String& ref
     const auto tryAll = [&candidates] (const juce::String& name)
     {
         for (const auto& folder : candidates)
-            if (findSampleInFolder (folder, name))
-                return true;
-        return false;
+            if (auto found = locateSampleInFolder (folder, name); found != juce::File())
+                return found;
+        return juce::File();
     };
 
-    if (tryAll (ref))
-        return true;
+    if (auto found = tryAll (ref); found != juce::File())
+        return found;
 
-    return ref.containsChar ('/') && tryAll (ref.fromLastOccurrenceOf ("/", false, false));
+    return ref.containsChar ('/') ? tryAll (ref.fromLastOccurrenceOf ("/", false, false)) : juce::File();
+}
+
+bool findXpmSampleFile (const juce::File& programFolder, const juce::String& reference)
+{
+    return locateXpmSampleFile (programFolder, reference) != juce::File();
 }
 
 bool xpmElementHasPlayableSample (const juce::XmlElement& element, const juce::File& programFolder)

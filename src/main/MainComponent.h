@@ -583,6 +583,9 @@ private:
     void backgroundRequested() override;
     // The overlay counts the showing itself; the window calls no impression beacon.
     void sponsorCardViewed (const SponsorCard&, const juce::String&, const juce::String&) override {}
+    /** After a genre-pack decision, the genre's other pending proposals are listed into the chat. */
+    void genrePackProposalResolved (const juce::String& method, const juce::String& proposalId,
+                                    const juce::String& genreId) override;
 
     // VisualizationPanel::Listener and MasteringSuitePanel::Listener (reference analysis serves both)
     void fileOpenRequested (const juce::File&) override;

@@ -5,6 +5,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
+#include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
@@ -15,10 +16,7 @@ namespace
 {
 namespace IDs = Project::IDs;
 
-bool isAudioTrack (const juce::ValueTree& tree)
-{
-    return tree.hasType (IDs::TRACK) && tree.getProperty (IDs::trackType).toString() == "audio";
-}
+using Project::isAudioTrack;
 
 /** The "midiChannel" of the MIDI track with that index, -1 when there is none. */
 int midiChannelOfTrack (Project::ProjectState& project, int index)

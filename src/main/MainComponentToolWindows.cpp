@@ -13,6 +13,8 @@
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
 
 // The floating tool windows of the Tools menu and the workspace's pop-out views.
 
@@ -242,16 +244,51 @@ bool MainComponent::sendUrlToLiveSampler (const juce::String& address)
 
 void MainComponent::liveSamplerUrlRequested (const juce::String& address) { sendUrlToLiveSampler (address); }
 
+namespace
+{
+/** The deck's chop editor, else one shown in a window of its own. */
+MpcSampleChopComponent* findChopEditor (MpcPadDeckComponent* deck)
+{
+    if (deck != nullptr && deck->hasChopEditor())
+        return &deck->getChopEditor();
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (desktop.getComponent (i)))
+            if (auto* editor = dynamic_cast<MpcSampleChopComponent*> (window->getContentComponent()))
+                return editor;
+
+    return nullptr;
+}
+} // namespace
+
 void MainComponent::loadSandboxWavIntoLiveSampler (const juce::File& file)
 {
     if (! file.existsAsFile() || workspace == nullptr)
         return;
 
-    StudioBrowserComponent::SamplerCaptureSelection selection;
-    selection.url = file.getFullPathName();
+    // Pressed here and now (a triggered click would arrive after the file was looked at).
+    const auto press = [] (juce::Button& button, bool toggledOn)
+    {
+        if (toggledOn)
+            button.setToggleState (true, juce::dontSendNotification);
 
-    // The chop editor takes the WAV when the pad deck has one; otherwise it opens as any file would.
-    if (workspace->sendToLiveSampler (selection))
+        if (button.onClick != nullptr)
+            button.onClick();
+    };
+
+    workspace->setViewMode (1);
+
+    if (auto* roll = workspace->getPianoRoll(); roll != nullptr && ! roll->getPadsButton().getToggleState())
+        press (roll->getPadsButton(), true);
+
+    auto* deck = workspace->getPadDeck();
+
+    if (deck != nullptr)
+        press (deck->getChopButton(), false);
+
+    if (auto* editor = findChopEditor (deck); editor != nullptr && editor->loadFile (file))
     {
         statusText = "Loaded sandbox WAV into Live Sampler -> " + file.getFileName();
         transportBar->setStatusMessage (statusText, juce::Colour (Palette::success));

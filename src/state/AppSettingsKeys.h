@@ -12,4 +12,5 @@ constexpr const char* recentFiles = "recentFiles";
 constexpr const char* lastInstrumentPath = "lastInstrumentPath";
 constexpr const char* sponsorFeedUrl = "sponsorFeedUrl";
 constexpr const char* sponsorDailyImpressionsJson = "sponsorDailyImpressionsJson";
+constexpr const char* updateManifestUrl = "updateManifestUrl";
 } // namespace AppSettingsKeys

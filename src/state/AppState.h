@@ -99,6 +99,10 @@ public:
     void setLastInstrumentPath (const juce::String& path);
     juce::String getSponsorFeedUrl() const;
     void setSponsorFeedUrl (const juce::String& url);
+    /** The update service's manifest address, a setting; ORVANE_UPDATE_MANIFEST_URL overrides it. */
+    juce::String getUpdateManifestUrl() const;
+    void setUpdateManifestUrl (const juce::String& url);
+    static constexpr const char* defaultUpdateManifestUrl = "https://updates.orvane.example/v1/manifest";
     int recordSponsorImpression (const juce::String& sponsorId);
     int getSponsorImpressionsToday (const juce::String& sponsorId);
     void loadSponsorImpressions();

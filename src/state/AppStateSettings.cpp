@@ -132,6 +132,17 @@ juce::String AppState::getSponsorFeedUrl() const
     return isSafeHttpsUrl (url) ? url : juce::String();
 }
 
+juce::String AppState::getUpdateManifestUrl() const
+{
+    return settings->getValue (AppSettingsKeys::updateManifestUrl, defaultUpdateManifestUrl).trim();
+}
+
+void AppState::setUpdateManifestUrl (const juce::String& url)
+{
+    settings->setValue (AppSettingsKeys::updateManifestUrl, url.trim());
+    settings->saveIfNeeded();
+}
+
 void AppState::setSponsorFeedUrl (const juce::String& url)
 {
     const auto trimmed = url.trim();

@@ -24,55 +24,24 @@ protected:
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvane/agent_threads.json").deleteFile();
         ASSERT_TRUE (rig.start()) << rig.backend.getLog();
         window->setSize (1100, 700);
-        output.createDirectory();
-        window->getGeneration().setOutputFolder (output);
-        window->getGeneration().setTaskPollEndpoint (rig.backend.getEndpoint());
-        window->setRepairRpcEndpoint (rig.backend.getEndpoint());
-        panel().getRpcClient().setEndpoint (rig.backend.getEndpoint());
+        rig.routeToStandIn (*window, output);
         ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << rig.backend.getLog();
     }
 
-    void TearDown() override
-    {
-        // A message box the flow left open would take the mouse from the tests that follow.
-        while (auto* modal = juce::Component::getCurrentlyModalComponent())
-            modal->exitModalState (0);
-
-        testsupport::pumpMessages (20);
-        window.reset();
-        testsupport::pumpMessages (20);
-    }
+    void TearDown() override { rig.close(); }
 
     PromptPanel& panel() const { return *window->getPromptPanel(); }
     UI::ArrangementView& arrangement() const { return *window->getWorkspace()->getArrangementView(); }
     Card* lastCard() const { return panel().getNumChatCards() > 0 ? panel().getChatCard (panel().getNumChatCards() - 1) : nullptr; }
 
-    Card* findCard (const juce::String& headerStart) const
-    {
-        for (int i = panel().getNumChatCards(); --i >= 0;)
-            if (panel().getChatCard (i)->getHeaderText().startsWith (headerStart))
-                return panel().getChatCard (i);
-
-        return nullptr;
-    }
+    Card* findCard (const juce::String& headerStart) const { return testsupport::findChatCard (panel(), headerStart); }
 
     juce::String storedFeedback() const
     {
         return backend.getHome().getChildFile (".orvane/standin_feedback.jsonl").loadFileAsString();
     }
 
-    /** A click on a button the user can see in the window. */
-    void click (juce::Button* button) const
-    {
-        ASSERT_NE (button, nullptr);
-        ASSERT_TRUE (window->isParentOf (button));
-
-        for (auto* c = (juce::Component*) button; c != window.get(); c = c->getParentComponent())
-            ASSERT_TRUE (c->isVisible()) << button->getButtonText() << " is hidden";
-
-        button->triggerClick();
-        testsupport::pumpMessages (30);
-    }
+    void click (juce::Button* button) const { testsupport::clickShown (*window, button); }
 
     /** Generates a song and waits until its card carries the verifier's report. */
     Card* generateSong()

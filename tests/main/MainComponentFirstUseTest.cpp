@@ -310,17 +310,14 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
 {
     auto& panel = *window->getPromptPanel();
 
-    // The agent settings dialog is built: its button is live.
-    ASSERT_NE (testsupport::findButtonByText (panel, "Settings"), nullptr);
-    EXPECT_TRUE (testsupport::findButtonByText (panel, "Settings")->isEnabled());
-
-    for (const auto* text : { "History" })
+    // The agent settings dialog and the prompt history menu are built: their buttons are live.
+    for (const auto* text : { "Settings", "History" })
     {
         SCOPED_TRACE (text);
         auto* button = testsupport::findButtonByText (panel, text);
         ASSERT_NE (button, nullptr);
-        EXPECT_FALSE (button->isEnabled());
-        EXPECT_TRUE (button->getTooltip().contains ("not available yet")) << button->getTooltip();
+        EXPECT_TRUE (button->isEnabled());
+        EXPECT_FALSE (button->getTooltip().contains ("not available yet")) << button->getTooltip();
     }
 
     struct MenuCase

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
+#include "OfflineWindowFixture.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
@@ -22,20 +23,9 @@ namespace
 {
 namespace IDs = Project::IDs;
 
-class MainComponentStemInspectorTest : public ::testing::Test
+class MainComponentStemInspectorTest : public testsupport::OfflineWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        enginetest::prepareHeadless (engine);
-        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-        appState.getProjectState().newProject();
-        window->setSize (1100, 700);
-        UserInput::showOnDesktop (*window);
-    }
-
-    void TearDown() override { window.reset(); }
-
     /** Imports a file as a new audio track through the window and selects it by a press on its header. */
     int importStem (const juce::String& fileName, double seconds)
     {
@@ -62,11 +52,6 @@ protected:
 
         return index;
     }
-
-    testsupport::TempFolder temp;
-    AppState appState{ temp.getChildFile ("settings.xml") };
-    hxv::AudioEngine engine;
-    std::unique_ptr<MainComponent> window;
 };
 } // namespace
 
@@ -157,9 +142,9 @@ TEST_F (MainComponentStemInspectorTest, AStemChoppedOntoPadsAndAPageSentToTheLiv
     selection.lengthSeconds = 30.0;
     window->setSize (1920, 1080);
     workspace.getStudioBrowser()->onSendToSampler (selection);
-    ASSERT_TRUE (runUntil ([&] { return deck.isChopEditorOpen() && deck.getChopView().isShowing(); }));
+    ASSERT_TRUE (runUntil ([&] { return deck.isChopEditorOpen() && deck.getChopEditor().isShowing(); }));
     EXPECT_EQ (workspace.getStatusText(), "Sent to Live Sampler: 1:15.0 - 1:45.0 -> https://example.org/loop");
-    EXPECT_TRUE (deck.getChopView().getCaptureBar().isShowing());
+    EXPECT_TRUE (deck.getChopEditor().getCaptureBar().isShowing());
     testsupport::pumpMessages (100);
     testsupport::writeSnapshot (*window, "live_sampler_1920x1080");
 }

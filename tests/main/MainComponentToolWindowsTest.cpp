@@ -290,7 +290,7 @@ TEST (MainComponentToolWindows, OfflineScanAndRefusedSamplerAddressesSaySo)
     // A web address readies the pad deck's live sampler from its start time on.
     EXPECT_TRUE (window.sendUrlToLiveSampler ("https://video.example/watch?v=1&t=42"));
     EXPECT_EQ (window.getStatusText(), "Sent URL to Live Sampler -> https://video.example/watch?v=1&t=42");
-    EXPECT_DOUBLE_EQ (window.getWorkspace()->getPadDeck()->getChopView().getUrlGrabStartSeconds(), 42.0);
+    EXPECT_DOUBLE_EQ (window.getWorkspace()->getPadDeck()->getChopEditor().getUrlGrabStartSeconds(), 42.0);
     EXPECT_EQ (window.getWorkspace()->getViewMode(), 1);
 
     const auto status = window.getStatusText();

@@ -7,6 +7,9 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "ui/prompt/ChatMessageCard.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -33,6 +36,28 @@ struct StandInWindow
         return true;
     }
 
+    /** Points the window's song, repair and feedback calls at the stand-in; songs go into `output`. */
+    void routeToStandIn (MainComponent& w, const juce::File& output) const
+    {
+        output.createDirectory();
+        w.getGeneration().setOutputFolder (output);
+        w.getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+        w.setRepairRpcEndpoint (backend.getEndpoint());
+        w.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
+    }
+
+    /** Closes what a flow left open (a message box would take the mouse from the tests that
+        follow), then the window. */
+    void close()
+    {
+        while (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+
+        pumpMessages (20);
+        window.reset();
+        pumpMessages (20);
+    }
+
     TempFolder temp;
     const int replyPort = freeUdpPort();
     HarmobackProcess backend;
@@ -40,4 +65,26 @@ struct StandInWindow
     hxv::AudioEngine engine;
     std::unique_ptr<MainComponent> window;
 };
+/** The newest chat card whose header starts with the text; null when there is none. */
+inline PromptPanel::ChatMessageCard* findChatCard (const PromptPanel& panel, const juce::String& headerStart)
+{
+    for (int i = panel.getNumChatCards(); --i >= 0;)
+        if (panel.getChatCard (i)->getHeaderText().startsWith (headerStart))
+            return panel.getChatCard (i);
+
+    return nullptr;
+}
+
+/** A click on a button the user can see in the window; the test fails when it is missing or hidden. */
+inline void clickShown (const juce::Component& window, juce::Button* button)
+{
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (window.isParentOf (button));
+
+    for (auto* c = (juce::Component*) button; c != &window; c = c->getParentComponent())
+        ASSERT_TRUE (c->isVisible()) << button->getButtonText() << " is hidden";
+
+    button->triggerClick();
+    pumpMessages (30);
+}
 } // namespace testsupport

@@ -9,6 +9,7 @@ orvane_tests(
     MainComponentAgentTurnStandInTest.cpp
     MainComponentChatCardsStandInTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentPadKitsTest.cpp
     MainComponentBouncesTest.cpp
     MainComponentCatalogueTest.cpp
     MainComponentGenerationTest.cpp
@@ -42,6 +43,7 @@ orvane_tests(
     MainComponentTakeExportsTest.cpp
     MainComponentTest.cpp
     MainComponentTestSupport.cpp
+    MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp

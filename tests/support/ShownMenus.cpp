@@ -52,6 +52,20 @@ juce::StringArray shownMenuItems()
     return texts;
 }
 
+ShownMenuItemState shownMenuItemState (const juce::String& text)
+{
+    for (auto* item : shownItems())
+    {
+        auto* handler = item->getAccessibilityHandler();
+
+        if (handler->getTitle() == text)
+            return { true, handler->getActions().contains (juce::AccessibilityActionType::press),
+                     handler->getCurrentState().isChecked() };
+    }
+
+    return {};
+}
+
 bool waitForShownMenu (int timeoutMs)
 {
     return runUntil ([] { return ! shownItems().isEmpty(); }, timeoutMs);

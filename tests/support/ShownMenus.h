@@ -7,6 +7,14 @@ namespace testsupport
 /** The texts of the items of the popup menus on the screen, in order; empty when none shows. */
 juce::StringArray shownMenuItems();
 
+/** What a user sees of one shown item: whether it is there, can be chosen and carries a tick. */
+struct ShownMenuItemState
+{
+    bool found = false, enabled = false, ticked = false;
+};
+
+ShownMenuItemState shownMenuItemState (const juce::String& text);
+
 /** Waits until a popup menu shows, with a generous bound; false when none came. */
 bool waitForShownMenu (int timeoutMs = 10000);
 

@@ -1,5 +1,7 @@
 #include "engine/pads/MpcPadSampler.h"
 
+#include "engine/pads/XpmDrumProgram.h"
+
 #include "dsp/AudioFileChecks.h"
 #include "instruments/InstrumentPresetRecord.h"
 
@@ -585,13 +587,68 @@ bool MpcPadSampler::loadPresetOntoPad (int pad, const InstrumentPresetRecord& re
     return false;
 }
 
-MpcPadSampler::LoadResult MpcPadSampler::loadXpmKit (const juce::File& file, const XpmLoadOptions&,
-                                                    juce::AudioFormatManager&)
+MpcPadSampler::LoadResult MpcPadSampler::loadXpmKit (const juce::File& file, const XpmLoadOptions& options,
+                                                    juce::AudioFormatManager& formats)
 {
-    if (! file.existsAsFile())
-        return { false, "Drum program not found: " + file.getFullPathName(), {} };
+    XpmDrumProgram program;
+    LoadResult result;
 
-    return { false, "MPC drum programs cannot be read yet: " + file.getFileName(), {} };
+    if (! readXpmDrumProgram (file, program, result.error))
+        return result;
+
+    std::array<Pad, numPads> fresh;
+
+    // Decoding happens before the lock; the audio thread keeps the old pads until the swap.
+    for (int i = 0; i < numPads; ++i)
+    {
+        const auto& source = program.pads[(size_t) i];
+        auto& pad = fresh[(size_t) i];
+        pad.settings = defaultPadSettings (i);
+
+        if (options.keepPadNotes)
+            pad.settings = MpcPadSettings::forNote (getPadSettings (i).midiNote);
+        else if (source.note >= 0)
+            pad.settings = MpcPadSettings::forNote (source.note);
+
+        if (source.sampleFile == juce::File())
+            continue;
+
+        auto sample = loadPadSampleFile (source.sampleFile, formats, 120.0);
+
+        if (sample == nullptr || sample->getNumSamples() < 1)
+            continue;
+
+        auto& s = pad.settings;
+        s.name = source.sampleName.isNotEmpty() ? source.sampleName : source.sampleFile.getFileNameWithoutExtension();
+        s.sourceType = MpcPadSettings::sampleFile;
+        s.samplePath = source.sampleFile.getFullPathName();
+        s.volume = source.volume;
+        s.pan = source.pan;
+        s.tune = source.tuneSemitones;
+        s.muteGroup = source.muteGroup;
+        s.playMode = source.oneShot ? MpcPadSettings::oneShot : MpcPadSettings::noteOn;
+        s = s.clamped();
+        pad.sample = std::move (sample);
+        ++result.padsLoaded;
+    }
+
+    if (result.padsLoaded == 0)
+    {
+        result.error = "No sample of the drum program could be decoded: " + file.getFileName();
+        return result;
+    }
+
+    std::vector<PadSampleData> retired;
+    retired.reserve (numVoices);
+    {
+        const juce::ScopedLock sl (lock);
+        stopVoicesOfPadLocked (-1, &retired);
+        std::swap (pads, fresh);
+    }
+
+    result.success = true;
+    result.programName = program.name.isNotEmpty() ? program.name : file.getFileNameWithoutExtension();
+    return result;
 }
 
 void MpcPadSampler::resetAllPads()

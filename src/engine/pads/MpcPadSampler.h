@@ -58,7 +58,8 @@ public:
     {
         bool success = false;
         juce::String error;
-        juce::String programName; // the kit's own name, when the file gives one
+        juce::String programName; // the kit's own name, else the file's name
+        int padsLoaded = 0;
     };
 
     MpcPadSampler();
@@ -91,6 +92,9 @@ public:
                        const juce::String& name, int rootNote);
     bool loadPresetOntoPad (int pad, const InstrumentPresetRecord& record, juce::AudioFormatManager& formats,
                             juce::String& error);
+    /** Reads an MPC drum program and puts its first sixteen pads in place of all pads at once;
+        pads without a sample come back as the default kit. Nothing changes on failure. Decodes on
+        the calling thread (never the audio thread). */
     LoadResult loadXpmKit (const juce::File& file, const XpmLoadOptions& options, juce::AudioFormatManager& formats);
     void resetAllPads();
     /** Puts the slices of a sample onto the pads from the start pad on, without wrapping; empty

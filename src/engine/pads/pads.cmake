@@ -7,4 +7,5 @@ orvane_sources(
     MpcNoteRepeat.cpp
     MpcPadSettings.cpp
     PadControllerMapping.cpp
-    UrlStartTime.cpp)
+    UrlStartTime.cpp
+    XpmDrumProgram.cpp)

@@ -2,6 +2,7 @@
 
 #include "ui/agentsettings/AgentSettingsStyle.h"
 #include "ui/agentsettings/ProvidersAuthTab.h"
+#include "ui/agentsettings/UpdateCard.h"
 
 namespace
 {
@@ -118,6 +119,19 @@ void AgentSettingsContent::showStatusMessage (const juce::String& text, bool isE
 {
     if (providersPage != nullptr)
         providersPage->setStatusText (text, statusColourFor (text, isError));
+}
+
+void AgentSettingsContent::setUpdateStatus (const juce::String& status, bool updateAvailable,
+                                            const juce::String& latestVersion)
+{
+    if (providersPage != nullptr)
+        providersPage->getUpdateCard().formatUpdateStatusText (status, updateAvailable, latestVersion);
+}
+
+void AgentSettingsContent::showUpdateLabel (const juce::String& text, juce::Colour colour)
+{
+    if (providersPage != nullptr)
+        providersPage->getUpdateCard().showStatusLabel (text, colour);
 }
 
 void AgentSettingsContent::showProvidersTab() { tabs.setCurrentTabIndex (providersTab); }

@@ -51,6 +51,13 @@ public:
     void showStatusMessage (const juce::String& text, bool isError);
     static juce::Colour statusColourFor (const juce::String& text, bool isError);
 
+    /** The update card's two states (available or idle), when the providers page exists. */
+    void setUpdateStatus (const juce::String& status, bool updateAvailable, const juce::String& latestVersion);
+    /** The update card's status label alone, in the given colour. */
+    void showUpdateLabel (const juce::String& text, juce::Colour colour);
+    /** Set by the opener: the update card's "Check Updates" and "Install Update". */
+    std::function<void()> onCheckForUpdates, onInstallUpdate;
+
     /** Shows the neural-stems section of the providers page and keeps it in view for 1,800 ms. */
     void highlightProvidersSection();
     void showProvidersTab();

@@ -53,6 +53,7 @@ void PromptPanel::openAgentSettings (bool showFirstTab)
         { listeners.call ([&id] (Listener& l) { l.providerKeyDeleteRequested (id); }); };
         link.onRegistryRequest = [this] { listeners.call ([] (Listener& l) { l.registryRequested(); }); };
         link.onModelStatusRequest = [this] { refreshAgentSettingsModelStatus(); };
+        wireUpdateCallbacks();
     }
 
     auto& content = settingsDialog->getContent();

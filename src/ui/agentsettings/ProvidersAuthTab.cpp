@@ -4,6 +4,7 @@
 #include "ui/agentsettings/AgentSettingsStyle.h"
 #include "ui/agentsettings/ByokProviderRow.h"
 #include "ui/agentsettings/ProviderInstanceText.h"
+#include "ui/agentsettings/UpdateCard.h"
 
 namespace C = AgentSettingsColours;
 using Tab = AgentSettingsContent::ProvidersAuthTab;
@@ -125,6 +126,9 @@ Tab::ProvidersAuthTab (AgentSettingsContent& ownerContent) : owner (ownerContent
     statusLine.setColour (juce::Label::backgroundColourId, juce::Colour (C::panel).darker (0.18f));
     statusLine.setColour (juce::Label::outlineColourId, juce::Colour (C::outline));
     statusLine.setJustificationType (juce::Justification::centredLeft);
+
+    updateCard = std::make_unique<UpdateCard> (*this, owner);
+    page.addAndMakeVisible (*updateCard);
 
     addAndMakeVisible (viewport);
     addAndMakeVisible (statusLine);

@@ -19,6 +19,7 @@ class AgentSettingsContent::ProvidersAuthTab : public juce::Component,
 public:
     class ByokProviderRow;
     class AcpProviderRow;
+    class UpdateCard;
 
     /** The page's viewport; it tells a user's scroll apart from the page's own moves. */
     class ScrollDetectingViewport : public juce::Viewport
@@ -91,6 +92,7 @@ public:
     juce::Component& getPage() noexcept { return page; }
     juce::Label& getStatusLine() noexcept { return statusLine; }
     juce::Label& getNeuralStemsHeading() noexcept { return neuralStemsHeading; }
+    UpdateCard& getUpdateCard() noexcept { return *updateCard; }
     const juce::OwnedArray<juce::Component>& getDynamicRows() const noexcept { return dynamicRows; }
     ByokProviderRow* findByokRow (const juce::String& providerId) const;
     AcpProviderRow* findAcpRow (const juce::String& providerId) const;
@@ -160,6 +162,7 @@ private:
     juce::TextButton addAcpButton{ "Add ACP" };
 
     juce::Label statusLine;
+    std::unique_ptr<UpdateCard> updateCard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProvidersAuthTab)
 };

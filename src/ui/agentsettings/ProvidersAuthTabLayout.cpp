@@ -1,5 +1,7 @@
 #include "ui/agentsettings/ProvidersAuthTab.h"
 
+#include "ui/agentsettings/UpdateCard.h"
+
 // Where everything of the providers page sits; the page scrolls, the status line does not.
 
 using Tab = AgentSettingsContent::ProvidersAuthTab;
@@ -33,7 +35,8 @@ void Tab::resized()
 
     const int pageWidth = juce::jmax (240, viewport.getWidth() - 18);
     const int iw = pageWidth - 8;
-    int y = 4;
+    updateCard->setBounds (4, 4, iw, UpdateCard::cardHeight);
+    int y = 4 + UpdateCard::cardHeight + 8;
 
     for (int i = 0; i < dynamicRows.size(); ++i)
     {

@@ -11,4 +11,5 @@ orvane_sources(
     ProvidersAuthTab.cpp
     ProvidersAuthTabForms.cpp
     ProvidersAuthTabLayout.cpp
-    RemovableToggleRow.cpp)
+    RemovableToggleRow.cpp
+    UpdateCard.cpp)

@@ -2,6 +2,7 @@
 // recordings running on the track.
 
 #include "ui/arrangement/TrackLaneContent.h"
+#include "ui/arrangement/NeuralStemBadge.h"
 
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
@@ -172,7 +173,12 @@ void TrackLaneContent::paintAudioClip (juce::Graphics& g, const hxv::AudioClipIn
     g.fillRoundedRectangle (bounds, 5.0f);
     g.setColour (base.withAlpha (clip.clipMuted ? 0.4f : selected ? 0.92f : 0.72f));
     g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
-    drawClipLabel (g, makeAudioClipLabel (clip), bounds);
+    // Stems of the neural model carry a badge, so they stand out among recorded takes.
+    const auto stored = projectState->getTrack (trackIndex);
+    const float badge = isNeuralStem (stored[IDs::name].toString(), clip.path)
+                            ? paintNeuralStemBadge (g, bounds.withHeight (18.0f))
+                            : 0.0f;
+    drawClipLabel (g, makeAudioClipLabel (clip), bounds.withTrimmedRight (badge));
 
     const float bodyHeight = juce::jmax (juce::jmax (bounds.getHeight() - 19.0f, 0.0f) - 4.0f, 0.0f);
     const float bodyWidth = juce::jmax (bounds.getWidth() - 2.0f, 0.0f);

@@ -3,6 +3,7 @@ orvane_sources(
     ArrangementOverlayPainting.cpp
     ArrangementOverlays.cpp
     ArrangementPainting.cpp
+    NeuralStemBadge.cpp
     ArrangementTrackMenu.cpp
     ArrangementView.cpp
     ArrangementViewCommands.cpp

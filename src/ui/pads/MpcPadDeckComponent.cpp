@@ -8,25 +8,30 @@
 
 #include "engine/pads/MpcNoteRepeat.h"
 #include "project/Identifiers.h"
+#include "project/PadNodes.h"
+#include "project/ProjectTree.h"
 #include "ui/Palette.h"
 
 MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project::ProjectState& projectState)
     : engine (audioEngine)
     , project (projectState)
+    , chopEditor (audioEngine.getFormatManager())
 {
-    addChildComponent (chopView);
-    chopView.onClose = [this] { closeChopEditor(); };
-    chopView.onSliceClicked = [this] (int slice)
+    addChildComponent (chopEditor);
+    chopEditor.setProject (&project);
+    chopEditor.onClose = [this] { closeChopEditor(); };
+    chopEditor.onPopOutToggled = [this] { setChopEditorPoppedOut (!isChopEditorPoppedOut()); };
+    chopEditor.onSliceClicked = [this] (int slice)
     {
-        const auto& slices = chopView.getSlices();
+        const auto& slices = chopEditor.getSlices();
 
         if (!juce::isPositiveAndBelow (slice, (int) slices.size()))
             return;
 
         const double engineRate = engine.getSampleRate() > 0.0 ? engine.getSampleRate() : 44100.0;
-        engine.getPreviewSampler().startPreview (chopView.getSample(), slices[(size_t) slice].first,
+        engine.getPreviewSampler().startPreview (chopEditor.getSample(), slices[(size_t) slice].first,
                                                  slices[(size_t) slice].second,
-                                                 chopView.getSampleRate() / engineRate, 0.9f, 3.0);
+                                                 chopEditor.getSampleRate() / engineRate, 0.9f, 3.0);
     };
     stepButton.setClickingTogglesState (true);
     stepButton.setTooltip ("Step input: each pad writes a note at the playhead and moves it one grid step on.");
@@ -63,9 +68,180 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
                 + juce::String (juce::roundToInt (swing)) + "%");
     };
 
+    chopButton.setTooltip ("Open the sample chop editor and live sampler");
+    chopButton.onClick = [this] { showChopEditor(); };
+    kitButton.setTooltip ("Load an MPC drum program (.xpm) onto the pads");
+    kitButton.onClick = [this]
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Load Kit...");
+        menu.addItem (2, "Load Kit to New Track...");
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&kitButton),
+                            [safe = juce::Component::SafePointer<MpcPadDeckComponent> (this)] (int item)
+                            {
+                                if (safe != nullptr)
+                                    safe->kitMenuChosen (item);
+                            });
+    };
+
     for (auto* c : std::initializer_list<juce::Component*>{ &stepButton, &repeatButton, &divisionChoice, &swingSlider,
-                                                            &timingCorrectButton })
+                                                            &timingCorrectButton, &chopButton, &kitButton })
         addAndMakeVisible (c);
+}
+
+MpcPadDeckComponent::~MpcPadDeckComponent()
+{
+    if (chopWindow != nullptr)
+        chopWindow->clearContentComponent();
+}
+
+void MpcPadDeckComponent::refreshFromProject()
+{
+    ++projectRefreshes;
+
+    for (const auto& track : project.getMixerNode())
+    {
+        if (!track.hasType (Project::IDs::TRACK) || Project::isAudioTrack (track)
+            || track[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId)
+            continue;
+
+        const auto path = track[Project::IDs::mpcKitPath].toString().trim();
+
+        if (path.isEmpty() || !juce::File::isAbsolutePath (path) || !juce::File (path).existsAsFile())
+            continue;
+
+        const int index = track[Project::IDs::index];
+        const int channel = juce::jlimit (0, 15, track.hasProperty (Project::IDs::midiChannel)
+                                                     ? (int) track[Project::IDs::midiChannel]
+                                                     : juce::jmax (0, index));
+
+        // Pads already playing (a chop, a kit loaded in this session) are kept.
+        if (engine.getPadSampler (channel).hasAnySample())
+            continue;
+
+        const auto result = engine.loadPadKitFile (channel, juce::File (path), {});
+
+        if (result.success)
+            report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded) + " pads)");
+        else
+            report ("Failed to load Sample Kit: " + result.error);
+    }
+
+    repaint();
+}
+
+juce::File MpcPadDeckComponent::defaultKitFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto kits = documents.getChildFile ("Orvane").getChildFile ("UserKits");
+    return kits.isDirectory() ? kits : documents;
+}
+
+void MpcPadDeckComponent::kitMenuChosen (int item)
+{
+    if (item != 1 && item != 2)
+        return;
+
+    const bool newTrack = item == 2;
+    kitChooser = std::make_unique<juce::FileChooser> ("Load MPC Drum Program", defaultKitFolder(), "*.xpm;*.XPM");
+    kitChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [safe = juce::Component::SafePointer<MpcPadDeckComponent> (this), newTrack] (
+                                 const juce::FileChooser& chooser)
+                             {
+                                 if (safe == nullptr)
+                                     return;
+
+                                 const auto file = chooser.getResult();
+
+                                 if (file != juce::File())
+                                     safe->loadKitFile (file, newTrack);
+                             });
+}
+
+bool MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTrack)
+{
+    hxv::MpcPadSampler scratch;
+    const auto result = scratch.loadXpmKit (file, {}, engine.getFormatManager());
+
+    if (!result.success)
+    {
+        report ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()));
+        return false;
+    }
+
+    int channel = -1;
+    listeners.call ([&] (Listener& l)
+                    {
+                        if (channel < 0)
+                            channel = l.mpcKitLoadedResolveChannel (result.programName, createNewTrack);
+                    });
+
+    if (channel < 0)
+        listeners.call ([&] (Listener& l) { l.mpcKitLoaded (result.programName, createNewTrack); });
+
+    // The listeners have bound the deck to the track that takes the kit by now.
+    channel = juce::jlimit (0, 15, channel >= 0 ? channel : boundChannel);
+    engine.getPadSampler (channel).copyPadsFrom (scratch);
+    engine.setActivePadSampler (channel);
+
+    if (project.getTrack (boundTrack).isValid())
+    {
+        std::array<hxv::MpcPadSettings, 16> pads;
+
+        for (int pad = 0; pad < 16; ++pad)
+            pads[(size_t) pad] = scratch.getPadSettings (pad);
+
+        project.setTrackPadKit (boundTrack, pads, result.programName, file.getFullPathName(), nullptr);
+    }
+
+    report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded) + " pads)");
+    repaint();
+    return true;
+}
+
+void MpcPadDeckComponent::setChopEditorPoppedOut (bool poppedOut)
+{
+    if (poppedOut == isChopEditorPoppedOut())
+        return;
+
+    if (poppedOut)
+    {
+        if (chopWindow == nullptr)
+        {
+            chopWindow = std::make_unique<FloatingToolWindow> ("Sample Chop Editor", juce::Colour (0xff1e1e1e), nullptr);
+            chopWindow->setResizable (true, false);
+            chopWindow->setResizeLimits (520, 240, 1920, 1080);
+            chopWindow->onCloseButtonPressed = [safe = juce::Component::SafePointer<MpcPadDeckComponent> (this)]
+            {
+                // The window is being closed from its own handler: dock after it returns.
+                juce::MessageManager::callAsync (
+                    [safe]
+                    {
+                        if (safe != nullptr)
+                            safe->setChopEditorPoppedOut (false);
+                    });
+            };
+        }
+
+        chopPoppedOut = true;
+        removeChildComponent (&chopEditor);
+        chopEditor.setVisible (true);
+        chopWindow->setContentNonOwned (&chopEditor, false);
+        chopWindow->present (900, 360, getTopLevelComponent());
+        chopEditor.setPoppedOut (true);
+    }
+    else
+    {
+        chopPoppedOut = false;
+        chopWindow->clearContentComponent();
+        chopWindow->setVisible (false);
+        addChildComponent (chopEditor);
+        chopEditor.setVisible (true);
+        chopEditor.setPoppedOut (false);
+    }
+
+    resized();
+    repaint();
 }
 
 void MpcPadDeckComponent::applyRepeatSettings()
@@ -89,12 +265,17 @@ void MpcPadDeckComponent::resized()
     timingCorrectButton.setBounds (row.removeFromRight (juce::jmin (110, row.getWidth() / 2)));
     row.removeFromRight (4);
     swingSlider.setBounds (row);
+    area.removeFromTop (4);
+    row = area.removeFromTop (24);
+    chopButton.setBounds (row.removeFromLeft (60));
+    row.removeFromLeft (4);
+    kitButton.setBounds (row.removeFromLeft (60));
     area.removeFromTop (6);
     area.removeFromBottom (18); // the status line
 
-    if (chopView.isVisible())
+    if (chopEditor.isVisible() && !isChopEditorPoppedOut())
     {
-        chopView.setBounds (area.removeFromTop (juce::jlimit (120, 220, area.getHeight() / 3)));
+        chopEditor.setBounds (area.removeFromTop (juce::jlimit (120, 220, area.getHeight() / 3)));
         area.removeFromTop (4);
     }
     const int size = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()) / 4);
@@ -105,8 +286,11 @@ void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, dou
                                                   std::vector<hxv::ChopSliceRange> slices, double tempo,
                                                   const juce::String& title)
 {
-    chopView.setSample (std::move (sample), sampleRate, std::move (slices), tempo, title);
-    chopView.setVisible (true);
+    chopEditor.setSample (std::move (sample), sampleRate, std::move (slices), tempo, title);
+    chopEditor.setVisible (true);
+
+    if (isChopEditorPoppedOut())
+        chopWindow->toFront (true);
     setStatusMessage (title);
     resized();
     repaint();
@@ -114,10 +298,16 @@ void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, dou
 
 void MpcPadDeckComponent::showChopEditor()
 {
-    if (chopView.isVisible())
+    if (isChopEditorPoppedOut())
+    {
+        chopWindow->toFront (true);
+        return;
+    }
+
+    if (chopEditor.isVisible())
         return;
 
-    chopView.setVisible (true);
+    chopEditor.setVisible (true);
     resized();
     repaint();
 }
@@ -163,12 +353,15 @@ void MpcPadDeckComponent::writePadsToProject()
 
 void MpcPadDeckComponent::closeChopEditor()
 {
-    if (!chopView.isVisible())
+    if (isChopEditorPoppedOut())
+        setChopEditorPoppedOut (false);
+
+    if (!chopEditor.isVisible())
         return;
 
     engine.getPreviewSampler().stopPreview();
-    chopView.setVisible (false);
-    chopView.setSample (nullptr, 44100.0, {}, 120.0, {});
+    chopEditor.setVisible (false);
+    chopEditor.setSample (nullptr, 44100.0, {}, 120.0, {});
     resized();
     repaint();
 }

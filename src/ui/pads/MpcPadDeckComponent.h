@@ -2,7 +2,8 @@
 
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
-#include "ui/pads/MpcSampleChopView.h"
+#include "ui/pads/MpcSampleChopComponent.h"
+#include "ui/window/FloatingToolWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,6 +52,7 @@ public:
     };
 
     MpcPadDeckComponent (hxv::AudioEngine& engine, Project::ProjectState& project);
+    ~MpcPadDeckComponent() override;
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
@@ -62,17 +64,27 @@ public:
     /** The deck wants computer keys: its "Pad Keys" switch is on and no text field has the focus. */
     bool wantsComputerKeys() const;
 
-    bool isChopEditorPoppedOut() const noexcept { return false; }
+    bool isChopEditorPoppedOut() const noexcept { return chopPoppedOut; }
+    /** Moves the chop editor into its own window ("Sample Chop Editor", 900 x 360) or back into the deck. */
+    void setChopEditorPoppedOut (bool poppedOut);
+    FloatingToolWindow* getChopWindow() const noexcept { return chopWindow.get(); }
     /** The deck's chop editor, which also grabs a page's sound as the live sampler. */
     bool hasChopEditor() const noexcept { return true; }
-    /** Shows the chop editor in the deck, with or without a sample. */
+    /** Shows the chop editor, with or without a sample: in the deck, or its window brought to the front. */
     void showChopEditor();
+    /** Reads an MPC drum program into a scratch sampler; on success the listeners name the pad
+        channel that takes it (a new pad track when asked), the pads go there and into the bound
+        track of the project, and "Loaded Sample Kit: <name> (<n> pads)" is reported. A failure
+        changes nothing and reports "Failed to load Sample Kit: <reason>". */
+    bool loadKitFile (const juce::File& file, bool createNewTrack);
+    /** Where the kit chooser starts: Documents/Orvane/UserKits when it exists, else Documents. */
+    static juce::File defaultKitFolder();
     /** Shows a sample with its slices in the deck's chop editor, above the pads. */
     void openSampleInChopEditor (hxv::PadSampleData sample, double sampleRate,
                                  std::vector<hxv::ChopSliceRange> slices, double tempo, const juce::String& title);
     void closeChopEditor();
-    bool isChopEditorOpen() const noexcept { return chopView.isVisible(); }
-    MpcSampleChopView& getChopView() noexcept { return chopView; }
+    bool isChopEditorOpen() const noexcept { return chopEditor.isVisible(); }
+    MpcSampleChopComponent& getChopEditor() noexcept { return chopEditor; }
 
     void setRecordSwitch (bool on) { recordOn = on; }
     bool isRecordOn() const noexcept { return recordOn; }
@@ -95,12 +107,9 @@ public:
     const juce::String& getBoundTrackName() const noexcept { return boundTrackName; }
     void setSelectedTrackIsPadTrack (bool isPadTrack) { selectedTrackIsPadTrack = isPadTrack; }
     bool isSelectedTrackPadTrack() const noexcept { return selectedTrackIsPadTrack; }
-    /** Reads the pads from the project again. */
-    void refreshFromProject()
-    {
-        ++projectRefreshes;
-        repaint();
-    }
+    /** Reads the pads from the project again: a pad track whose kit file is stored and whose
+        sampler is empty (a project just opened) gets its kit back. */
+    void refreshFromProject();
     int getProjectRefreshCount() const noexcept { return projectRefreshes; }
     void releaseAllHeldPads() {}
     void refreshButtonStates() { repaint(); }
@@ -126,6 +135,10 @@ public:
     juce::ComboBox& getDivisionChoice() noexcept { return divisionChoice; }
     juce::Slider& getSwingSlider() noexcept { return swingSlider; }
     juce::TextButton& getTimingCorrectButton() noexcept { return timingCorrectButton; }
+    juce::TextButton& getChopButton() noexcept { return chopButton; }
+    juce::TextButton& getKitButton() noexcept { return kitButton; }
+    /** The Kit button's choices: 1 "Load Kit...", 2 "Load Kit to New Track...". */
+    void kitMenuChosen (int item);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -163,10 +176,14 @@ private:
     RecordingNote recording;
     bool recordingActive = false;
     juce::TextButton stepButton{ "Step" }, repeatButton{ "Repeat" }, timingCorrectButton{ "Timing Correct" };
+    juce::TextButton chopButton{ "Chop" }, kitButton{ "Kit" };
+    std::unique_ptr<juce::FileChooser> kitChooser;
     juce::ComboBox divisionChoice;
     juce::Slider swingSlider{ juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
     juce::Rectangle<int> padArea;
-    MpcSampleChopView chopView;
+    MpcSampleChopComponent chopEditor;
+    std::unique_ptr<FloatingToolWindow> chopWindow;
+    bool chopPoppedOut = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadDeckComponent)
 };

@@ -2,4 +2,4 @@ orvane_sources(
     LiveCaptureBar.cpp
     MpcPadDeckComponent.cpp
     MpcSampleCaptureSession.cpp
-    MpcSampleChopView.cpp)
+    MpcSampleChopComponent.cpp)

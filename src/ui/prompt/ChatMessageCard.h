@@ -75,6 +75,8 @@ public:
     /** Like, Dislike and Critique, with the highlight chips, critique editor and save buttons behind Critique. */
     void enableFeedback (const std::vector<ChatSongSection>& sections, const juce::StringArray& roleNames);
     void setSongSections (const std::vector<ChatSongSection>& sections);
+    /** Builds the section chips again from the sections the card carries; nothing when it carries none. */
+    void refreshSectionChips();
     void setTrackRoles (const juce::StringArray& roleNames);
     void collectFeedbackSelections (juce::StringArray& sectionNames, BarRanges& barRanges,
                                     juce::StringArray& roleNames) const;

@@ -407,6 +407,15 @@ void PromptPanel::ChatMessageCard::setSongSections (const std::vector<ChatSongSe
     rebuildChips (sectionChips, texts, tooltips, 0xffffb74d, true);
 }
 
+void PromptPanel::ChatMessageCard::refreshSectionChips()
+{
+    if (songSections.empty())
+        return;
+
+    const auto sections = songSections; // setSongSections empties the member before it reads its argument
+    setSongSections (sections);
+}
+
 void PromptPanel::ChatMessageCard::rebuildChips (juce::OwnedArray<juce::TextButton>& chips, const juce::StringArray& texts,
                                                  const juce::StringArray& tooltips, juce::uint32 onColour,
                                                  bool sectionStyle)

@@ -33,6 +33,9 @@ public:
         error = 4
     };
 
+    /** The web view of an HTML sponsor card: it shows one card page and never browses. */
+    class SponsorWebView;
+
     class Listener
     {
     public:

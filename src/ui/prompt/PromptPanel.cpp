@@ -132,6 +132,9 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
 
     restoreAgentChatState();
     appState.addListener (this);
+
+    if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        startSilentUpdateCheck();
 }
 
 PromptPanel::~PromptPanel()
@@ -312,7 +315,7 @@ void PromptPanel::createActions()
                  "Analyze a reference audio file or URL to extract BPM, key, and prompt hints");
     analyzeButton.onClick = [this] { showAnalyzeMenu(); };
     styleButton (historyButton, Palette::trackBackground, "Show recent prompts (favorites and history)");
-    UI::markNotAvailableYet (historyButton, "Prompt history");
+    historyButton.onClick = [this] { showPromptHistoryMenu(); };
 
     for (auto* b : { &askButton, &generateButton, &cancelButton, &analyzeButton, &historyButton })
         addAndMakeVisible (*b);

@@ -9,11 +9,13 @@
 #include "backend/GenrePackProposal.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
+#include "backend/UpdateClient.h"
 #include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +35,9 @@ namespace Project
 {
 struct AgentChatMessage;
 }
+
+/** "Update v2.1.0 available (50 MB)": the version without a leading "v" ("new" when empty) and the size. */
+juce::String formatUpdateTitle (const UpdateManifest& manifest);
 
 /** A process-wide threads file that replaces the one in the home folder while it is not empty. Message thread. */
 juce::String& getAgentThreadsFileOverride();
@@ -312,6 +317,31 @@ public:
     ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
 
     //==============================================================================
+    // Updates: one check or download at a time, on a worker thread; results come back here
+    void startSilentUpdateCheck();
+    void checkForUpdates();
+    void installUpdate();
+    void applySilentUpdateCheckResult (const UpdateCheckResult& result);
+    void applyUpdateCheckResult (const UpdateCheckResult& result);
+    void applyInstallerResult (const InstallerDownloadResult& result);
+    /** The update card label's colour: dimmed for a step ending in "...", red for no update, else green. */
+    static juce::Colour updateLabelColourFor (const juce::String& text);
+    const juce::String& getUpdateStatusText() const noexcept { return updateStatusText; }
+    bool isUpdateAvailable() const noexcept { return updateAvailable; }
+    bool isUpdateInProgress() const noexcept { return updateInProgress.load(); }
+    UpdateClient& getUpdateClient() noexcept { return updateClient; }
+    /** The History button's menu: favourites, recent prompts and "Clear History". */
+    void showPromptHistoryMenu();
+    static juce::PopupMenu buildPromptHistoryMenu (const std::vector<PromptHistoryEntry>& recent,
+                                                   const std::vector<PromptHistoryEntry>& favourites);
+    void handleHistoryMenuResult (int result, const std::vector<PromptHistoryEntry>& recent);
+    /** Puts the entry's prompt, tempo and key into the composer and the application. */
+    void promptSelected (const PromptHistoryEntry& entry);
+    void setComposerText (const juce::String& text);
+    const juce::String& getLastHistoryPrompt() const noexcept { return lastHistoryPrompt; }
+    juce::TextButton& getHistoryButton() noexcept { return historyButton; }
+
+    //==============================================================================
     // Parts of the panel, for the window and for tests
     AgentBridgeClient& getRpcClient() noexcept { return rpcClient; }
     /** Every prompt generated from, kept in "prompt_history.json". */
@@ -492,6 +522,13 @@ private:
                          ChatMessageCard* card);
     std::map<juce::String, juce::int64> lastSignInMs; // provider key, trimmed and lower-case
     bool regenerationHasBackup = false;
+    void showUpdateLabel (const juce::String& text);
+    void wireUpdateCallbacks();
+    UpdateClient updateClient{ appState.getUpdateManifestUrl() };
+    UpdateManifest availableUpdate;
+    bool updateAvailable = false;
+    juce::String updateStatusText{ "Orvane v1.0.0 - Up to date" };
+    std::atomic<bool> updateInProgress{ false }; // the one member worker threads touch
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptPanel)

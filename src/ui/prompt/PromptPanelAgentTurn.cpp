@@ -570,7 +570,7 @@ PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::
     stored.dawActions = message.dawActions;
     stored.suggestedNegativePrompt = negative;
     stored.suggestedGenre = genre;
-    stored.suggestedBpm = generateBpm;
+    stored.suggestedBpm = generateBpm > 0 ? generateBpm : tempo; // a stored tempo card sets the song's tempo too
     stored.suggestedBars = bars;
 
     AgentTurnPlan plan;
@@ -599,6 +599,8 @@ PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::
 
     if (! message.toolActivities.empty())
         card.setToolActivities (message.toolActivities);
+
+    card.refreshSectionChips();
 
     if (message.totalTokens > 0)
     {

@@ -1,5 +1,12 @@
+// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+// scope, for a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 #include "ui/prompt/PromptPanel.h"
 
+#include "agent/AgentSettingsLink.h"
 #include "ui/prompt/ChatMessageCard.h"
 
 // The feedback controls of result cards: the sections and roles they offer, and what a like,
@@ -168,7 +175,14 @@ void PromptPanel::sendCardFeedback (ProducerFeedbackPayload payload, ChatMessage
 
     payload.dwellSeconds = card != nullptr ? card->getAgeSeconds() : 0.0;
 
-    // The window answers through its hooks; without them the backend hears of it directly.
+    // The window answers through its hooks and reports itself; sent directly, a payload without
+    // a route never leaves, and the status says so instead of confirming it.
+    const bool throughWindow = repair ? (bool) onRepairHighlightedSections : (bool) onPreferenceFeedback;
+    const bool dropped = ! throughWindow && ! rpcClient.hasRoute();
+
+    if (dropped)
+        setStatus ("Error", AgentSettingsLink::offlineText);
+
     if (repair && onRepairHighlightedSections)
         onRepairHighlightedSections (payload);
     else if (repair)
@@ -179,7 +193,9 @@ void PromptPanel::sendCardFeedback (ProducerFeedbackPayload payload, ChatMessage
         rpcClient.recordFeedback (payload, {});
 
     listeners.call ([&payload] (Listener& l) { l.agentFeedbackSent (payload); });
-    setStatus (repair ? "Repairing" : "Saved", statusText);
+
+    if (! dropped)
+        setStatus (repair ? "Repairing" : "Saved", statusText);
 }
 
 void PromptPanel::recordTurnOutcomeFeedback (const juce::String& outcome, int signal, const juce::String& genre,

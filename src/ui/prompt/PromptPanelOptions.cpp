@@ -314,7 +314,9 @@ void PromptPanel::generateFromPrompt (const juce::String& prompt)
     requestSeconds = length.seconds;
     requestSecondsExplicit = length.explicitLength;
 
+    // A follow-up typed into the chat after this refines what was generated.
     lastHistoryPrompt = text;
+    refineBasePrompt = text;
     promptHistory.recordPrompt (text, genreId, appState.getBpm(), appState.getKey(), {});
 
     auto requestPrompt = text;

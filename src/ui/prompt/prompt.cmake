@@ -31,8 +31,11 @@ orvane_sources(
     PromptPanelStatus.cpp
     PromptPanelThreads.cpp
     PromptPanelThreadsFile.cpp
+    PromptPanelHistoryMenu.cpp
+    PromptPanelUpdates.cpp
     PromptLengthText.cpp
     PromptText.cpp
     StemRefineRequest.cpp
     SponsorFeed.cpp
-    SponsorFeedDownload.cpp)
+    SponsorFeedDownload.cpp
+    SponsorWebView.cpp)

@@ -6,6 +6,8 @@
 
 #include "ui/workspace/VisualizationPanel.h"
 
+#include "engine/pads/PadClockTime.h"
+
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
@@ -441,6 +443,7 @@ void VisualizationPanel::setDeviceStripHeld (bool held)
 void VisualizationPanel::reloadFromProject()
 {
     auto& project = appState.getProjectState();
+    stemAudioCache.clear();
 
     // A load may have swapped in another tree object.
     if (projectTree != project.getTree())
@@ -470,6 +473,9 @@ void VisualizationPanel::reloadFromProject()
         padTrackFlags.set (index, true);
     }
 
+    // Takes of the live grab go beside the project that is open now.
+    padDeck->getChopEditor().setProject (&project);
+    padDeck->getChopEditor().setCaptureFolder (hxv::resolveCapturedSamplesFolder (appState.currentFile));
     padDeck->refreshFromProject();
     bindPadDeckToTrack();
     refreshSelectedTrackPanels();

@@ -11,6 +11,7 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/workspace/StemChopSource.h"
+#include "ui/workspace/StemClipAudioCache.h"
 #include "ui/inspectors/AudioStemInspector.h"
 #include "engine/pads/ChopSliceDetection.h"
 
@@ -217,6 +218,7 @@ public:
     void clearStemChopPreview();
     void auditionStemChopSlice (int sliceIndex);
     const std::vector<hxv::ChopSliceRange>& getStemChopPreviewSlices() const noexcept { return chopPreviewSlices; }
+    const StemClipAudioCache& getStemAudioCache() const noexcept { return stemAudioCache; }
 
     /** Moves the stem inspector into the stem studio window, or docks it back. */
     void toggleStemStudioPopOut (bool popOut);
@@ -541,6 +543,8 @@ private:
     hxv::PadSampleData chopPreviewSample;
     double chopPreviewRate = 44100.0;
     std::vector<hxv::ChopSliceRange> chopPreviewSlices;
+    // Decoded clip audio and levels for the stem inspector's refreshes and the chop paths.
+    mutable StemClipAudioCache stemAudioCache;
 
     int previewedSlot = -1;
     bool previewHeld = false;

@@ -574,7 +574,7 @@ bool VisualizationPanel::sendToLiveSampler (const StudioBrowserComponent::Sample
         padDeck->setPadMuteMode (false);
 
     padDeck->showChopEditor();
-    auto& editor = padDeck->getChopView();
+    auto& editor = padDeck->getChopEditor();
     editor.prepareUrlGrabFromBrowser (url, selection.startSeconds, selection.lengthSeconds, selection.durationSeconds);
 
     const double start = std::isfinite (selection.startSeconds) ? juce::jmax (0.0, selection.startSeconds) : 0.0;
@@ -598,7 +598,7 @@ void VisualizationPanel::syncSamplerFromBrowser()
         return;
     }
 
-    auto& editor = padDeck->getChopView();
+    auto& editor = padDeck->getChopEditor();
     editor.prepareUrlGrabFromBrowser (url, selection.startSeconds, selection.lengthSeconds, selection.durationSeconds);
     const double start = editor.getUrlGrabStartSeconds();
     reportStatus ("Synced Sampler from Browser -> " + hxv::formatClockTime (start) + " - "
@@ -610,10 +610,10 @@ void VisualizationPanel::installChopCallbacks()
 {
     if (padDeck != nullptr)
     {
-        auto& editor = padDeck->getChopView();
+        auto& editor = padDeck->getChopEditor();
         editor.onSyncFromBrowser = [this] { syncSamplerFromBrowser(); };
         editor.onStatus = [this] (const juce::String& text) { reportStatus (text, false); };
-        editor.getCaptureBar().getSession().setOutputFolder (hxv::resolveCapturedSamplesFolder (appState.currentFile));
+        editor.setCaptureFolder (hxv::resolveCapturedSamplesFolder (appState.currentFile));
     }
 
     if (stemInspector != nullptr)
@@ -625,8 +625,8 @@ void VisualizationPanel::removeChopCallbacks()
 {
     if (padDeck != nullptr)
     {
-        padDeck->getChopView().onSyncFromBrowser = nullptr;
-        padDeck->getChopView().onStatus = nullptr;
+        padDeck->getChopEditor().onSyncFromBrowser = nullptr;
+        padDeck->getChopEditor().onStatus = nullptr;
     }
 
     if (stemInspector != nullptr)

@@ -164,6 +164,12 @@ void VisualizationPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::Val
 
 void VisualizationPanel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    // A removed clip's audio is not held on for it.
+    if (child.hasType (IDs::AUDIO_CLIP))
+        stemAudioCache.forget (child[IDs::clipId].toString());
+    else if (child.hasType (IDs::TRACK) || child.hasType (IDs::AUDIO_CLIPS))
+        stemAudioCache.clear();
+
     projectTreeChanged (parent, child);
 }
 
@@ -190,6 +196,9 @@ void VisualizationPanel::audioClipPropertyChanged (const juce::ValueTree& clip, 
 {
     const int audioId = clip.getParent().getParent().getProperty (IDs::audioTrackId, -1);
     const auto clipId = clip[IDs::clipId].toString();
+
+    if (property == IDs::path)
+        stemAudioCache.forget (clipId);
 
     // An undo of a gain reaches the engine even while the panel itself writes.
     if (audioId > 0 && clipId.isNotEmpty() && property == IDs::gainDb)

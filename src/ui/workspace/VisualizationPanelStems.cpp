@@ -11,6 +11,7 @@
 #include "engine/tracks/AudioTrackNode.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "ui/arrangement/NeuralStemBadge.h"
 #include "ui/inspectors/AudioStemInspector.h"
 #include "ui/inspectors/StemStudioPopOutContent.h"
 #include "ui/window/FloatingToolWindow.h"
@@ -62,13 +63,23 @@ juce::String VisualizationPanel::resolveStemClipId (int trackIndex, int clipInde
 VisualizationPanel::StemClipAudio
 VisualizationPanel::loadStemClipAudio (int audioTrackId, const juce::String& clipId, const juce::String& path) const
 {
+    const auto clipKey = clipId.isNotEmpty() ? clipId : "path:" + path;
+
     if (audioTrackId > 0 && clipId.isNotEmpty())
     {
         hxv::AudioTrackEngine::DecodedAudioAsset asset;
 
         if (engine.getAudioTrackEngine().getClipAsset (audioTrackId, clipId, asset) && asset.buffer != nullptr
             && asset.buffer->getNumSamples() > 0)
-            return { asset.buffer, asset.sampleRate > 0.0 ? asset.sampleRate : 44100.0 };
+        {
+            const auto source = StemClipAudioCache::sourceOfBuffer (asset.buffer.get());
+            const double rate = asset.sampleRate > 0.0 ? asset.sampleRate : 44100.0;
+
+            if (stemAudioCache.find (clipKey, source) == nullptr)
+                stemAudioCache.store (clipKey, source, asset.buffer, rate);
+
+            return { asset.buffer, rate };
+        }
     }
 
     const auto file = resolveStemClipPath (path, juce::File (appState.currentFile.isNotEmpty()
@@ -77,6 +88,11 @@ VisualizationPanel::loadStemClipAudio (int audioTrackId, const juce::String& cli
 
     if (file == juce::File() || !file.existsAsFile())
         return {};
+
+    const auto source = StemClipAudioCache::sourceOfFile (file);
+
+    if (const auto* cached = stemAudioCache.find (clipKey, source))
+        return { cached->buffer, cached->sampleRate };
 
     std::unique_ptr<juce::AudioFormatReader> reader (engine.getFormatManager().createReaderFor (file));
 
@@ -90,7 +106,8 @@ VisualizationPanel::loadStemClipAudio (int audioTrackId, const juce::String& cli
     if (!reader->read (buffer.get(), 0, frames, 0, true, channels > 1))
         return {};
 
-    return { buffer, reader->sampleRate };
+    const auto& entry = stemAudioCache.store (clipKey, source, std::move (buffer), reader->sampleRate);
+    return { entry.buffer, entry.sampleRate };
 }
 
 bool VisualizationPanel::loadStemChopSource (int trackIndex, int clipIndex, StemChopSource& out) const
@@ -749,10 +766,7 @@ void VisualizationPanel::refreshStemInspector()
     state.solo = tree[IDs::solo];
     state.phaseInvert = tree[IDs::phaseInvert];
 
-    const auto lowerPath = path.toLowerCase();
-    state.neuralStem = state.trackName.containsIgnoreCase ("neural") || state.trackName.containsIgnoreCase ("stem")
-                       || lowerPath.contains ("neural_stem_") || lowerPath.contains ("/stems/")
-                       || lowerPath.contains ("\\stems\\");
+    state.neuralStem = UI::isNeuralStem (state.trackName, path);
 
     const auto units = parseFxChain (project.fxBusToJson (chainKey));
     state.fxCount = units.size();
@@ -764,7 +778,8 @@ void VisualizationPanel::refreshStemInspector()
 
     if (audio.buffer != nullptr && audio.buffer->getNumSamples() > 0)
     {
-        const auto levels = hxv::measureBufferLevels (*audio.buffer, audio.sampleRate, -18.0f, -3.0f, 24.0f, -65.0f);
+        const auto levels = stemAudioCache.levelsFor (clipId.isNotEmpty() ? clipId : "path:" + path, audio.buffer,
+                                                      audio.sampleRate);
         state.loudnessDb = levels.loudnessDb;
         state.peakDb = levels.peakDb;
     }

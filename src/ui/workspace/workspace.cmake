@@ -2,6 +2,7 @@ orvane_sources(
     NeuralStemConditioning.cpp
     NeuralStemDialog.cpp
     StemChopSource.cpp
+    StemClipAudioCache.cpp
     VisualizationPanel.cpp
     VisualizationPanelCard.cpp
     VisualizationPanelChops.cpp

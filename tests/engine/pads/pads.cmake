@@ -7,4 +7,5 @@ orvane_tests(
     MpcPadSamplerTest.cpp
     MpcPadSettingsTest.cpp
     PadControllerOutputTest.cpp
-    UrlStartTimeTest.cpp)
+    UrlStartTimeTest.cpp
+    XpmDrumProgramTest.cpp)

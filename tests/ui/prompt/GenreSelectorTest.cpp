@@ -250,6 +250,7 @@ TEST (GenrePackInfo, APackIsReadWithItsDefaultsAndFamilyColour)
     const ColourCase colours[] = {
         { "#f00", 0xff1e88e5 },      { "red", 0xff1e88e5 },      { "", 0xff1e88e5 },
         { "#80FF0000", 0x80ff0000 }, { "#FF0000", 0xffff0000 }, { " 00ff00 ", 0xff00ff00 },
+        { "80FF0000", 0x80ff0000 },  { "#F00", 0xff1e88e5 },
     };
 
     for (const auto& c : colours)

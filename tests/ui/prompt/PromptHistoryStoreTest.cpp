@@ -66,7 +66,8 @@ TEST_F (PromptHistoryStoreTest, TheFileIsOneLineWithTheKeysInOrderAndReadsBackTh
     EXPECT_EQ (entries[0].prompt, emoji);
     EXPECT_EQ (entries[0].key, "C minor");
     EXPECT_EQ (entries[0].outputFile, "/out/song.mid");
-    EXPECT_GT (entries[0].timestamp, 0);
+    EXPECT_GT (entries[0].timestamp, (juce::int64) 1 << 32) << "a current date in milliseconds needs more than 32 bits";
+    EXPECT_EQ (entries[0].timestamp, store.getAllEntries()[0].timestamp) << "and comes back exactly";
     EXPECT_FALSE (file().loadFileAsString().containsAnyOf ("\r\n"));
 }
 

@@ -572,6 +572,7 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
     project.appendAgentMessage (thread, agent ("tempo", 0, { card ("set_bpm", 128) }));
     project.appendAgentMessage (thread, agent ("too fast", 0, { card ("set_bpm", 300) }));
     project.appendAgentMessage (thread, agent ("", 0, { card ("generate", 95, "gen") }));
+    project.appendAgentMessage (thread, agent ("tempo card", 0, { card ("generate", 0, "slow jam"), card ("set_bpm", 72) }));
 
     struct Expect
     {
@@ -590,7 +591,7 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
         SCOPED_TRACE (e.mode);
         panel->setAgencyMode (e.mode, false);
         panel->rebuildThreadCards (thread);
-        ASSERT_EQ (panel->getNumChatCards(), 7);
+        ASSERT_EQ (panel->getNumChatCards(), 8);
         EXPECT_EQ (panel->getChatCard (0)->getRole(), 0);
         EXPECT_EQ (panel->getChatCard (1)->getHeaderText(), "Orvane");
         EXPECT_EQ (labels (*panel->getChatCard (2)), e.one);
@@ -610,7 +611,14 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
     EXPECT_EQ (labels (*three), juce::StringArray ({ "Applied (3)", "Undo", "Confirm & Generate" }));
     EXPECT_EQ (turns.tempos, juce::StringArray ("128 "));
     EXPECT_EQ (turns.outcomes.size(), 2);
-    EXPECT_EQ (project.getAgentMessages (thread).size(), 7u) << "rebuilding writes nothing back";
+
+    // Without a tempo of its own, the generate button takes the stored tempo card's.
+    auto* tempoCard = panel->getChatCard (7);
+    EXPECT_EQ (labels (*tempoCard), juce::StringArray ({ "Confirm & Generate", "Edit Prompt", "Set 72 BPM" }));
+    tempoCard->getActionButtons()[0]->triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (turns.tempos, juce::StringArray ({ "128 ", "72 " }));
+    EXPECT_EQ (project.getAgentMessages (thread).size(), 9u) << "rebuilding wrote nothing back; the generation added its card";
 
     // A thread without messages shows the starter card.
     project.clearAgentThread (thread);

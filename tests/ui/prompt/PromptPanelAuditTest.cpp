@@ -188,6 +188,68 @@ TEST_F (PromptPanelCardsTest, ResultCardsSendLikesCritiquesAndRepairsOfWhatIsHig
     testsupport::writeSnapshot (*panel, "prompt_panel_result_card_feedback");
 }
 
+TEST_F (PromptPanelCardsTest, FeedbackTheBackendNeverGotIsNotConfirmed)
+{
+    enum Action { like, critique, repair };
+    struct Case
+    {
+        const char* name;
+        Action action;
+        bool hooks, route;
+        const char* status;
+        const char* detail;
+    };
+    const Case cases[] = {
+        { "like sent directly while offline", like, false, false, "Status: Error", "Backend offline - not sent" },
+        { "critique sent directly while offline", critique, false, false, "Status: Error", "Backend offline - not sent" },
+        { "repair sent directly while offline", repair, false, false, "Status: Error", "Backend offline - not sent" },
+        { "critique sent directly with a route", critique, false, true, "Status: Saved", "Critique preference saved" },
+        { "repair sent directly with a route", repair, false, true, "Status: Repairing", "Repairing highlighted sections..." },
+        // the window's hooks send and report themselves, whatever the panel's own client can reach
+        { "like through the window", like, true, false, "Status: Saved", "Liked preference saved" },
+        { "repair through the window", repair, true, false, "Status: Repairing", "Repairing highlighted sections..." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        int handed = 0;
+        panel->onPreferenceFeedback = nullptr;
+        panel->onRepairHighlightedSections = nullptr;
+
+        if (c.hooks)
+        {
+            panel->onPreferenceFeedback = [&handed] (const ProducerFeedbackPayload&) { ++handed; };
+            panel->onRepairHighlightedSections = [&handed] (const ProducerFeedbackPayload&) { ++handed; };
+        }
+
+        // a route to nowhere: the call leaves and fails unheard, as the direct path drops replies
+        panel->getRpcClient().networkEnabled = c.route;
+        panel->getRpcClient().setEndpoint ("http://127.0.0.1:9");
+        panel->setStatus ("Ready", "before");
+        auto* card = finishGeneration();
+        ASSERT_NE (card, nullptr);
+        const auto heard = inserts.feedback.size();
+
+        if (c.action == like)
+        {
+            click (card->getLikeButton());
+        }
+        else
+        {
+            click (card->getCritiqueButton());
+            click (c.action == critique ? card->getSavePreferenceButton() : card->getSaveAndRepairButton());
+        }
+
+        EXPECT_EQ (panel->getStatusText(), c.status);
+        EXPECT_EQ (panel->getStatusDetail(), c.detail);
+        EXPECT_EQ (handed, c.hooks ? 1 : 0);
+        EXPECT_EQ (inserts.feedback.size(), heard + 1) << "the listeners hear of the payload either way";
+    }
+
+    panel->getRpcClient().networkEnabled = false;
+}
+
 TEST_F (PromptPanelCardsTest, WithoutASongPlanCardsOfferADefaultFormOfTheProjectsLength)
 {
     struct Case

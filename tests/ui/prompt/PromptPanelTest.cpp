@@ -162,6 +162,13 @@ TEST_F (PromptPanelTest, BuilderShowsTheFormWithFourQuickTags)
     panel->getComposerEditor().setText ("dark techno", juce::dontSendNotification);
     panel->getComposerEditor().onReturnKey();
     EXPECT_EQ (recorder.prompts, juce::StringArray ("dark techno"));
+
+    // A prompt from elsewhere (a card's Generate) shows in the composer, which Builder keeps; no chat card.
+    const int cards = panel->getNumChatCards();
+    panel->generateFromPrompt ("  warm house  ");
+    EXPECT_EQ (recorder.prompts[1], "warm house");
+    EXPECT_EQ (panel->getComposerText(), "warm house");
+    EXPECT_EQ (panel->getNumChatCards(), cards);
 }
 
 TEST_F (PromptPanelTest, ChatCardsStackInTheViewport)

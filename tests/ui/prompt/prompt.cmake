@@ -14,7 +14,10 @@ orvane_tests(
     PromptPanelTest.cpp
     PromptPanelThreadsFileTest.cpp
     PromptPanelThreadsMenuTest.cpp
+    PromptPanelUpdatesTest.cpp
+    PromptPanelHistoryMenuTest.cpp
     PromptTextTest.cpp
     SponsorFeedDownloadTest.cpp
     SponsorFeedTest.cpp
+    SponsorWebViewTest.cpp
     StemRefineRequestTest.cpp)

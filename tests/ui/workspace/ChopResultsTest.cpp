@@ -220,7 +220,7 @@ TEST_F (ChopResultsTest, LiveSamplerShowsTheGrabRangeAndRefusesAnEmptyAddress)
     EXPECT_TRUE (recorder.calls.contains ("16 Sent to Live Sampler: 1:15.0 - 1:45.0 -> https://example.org/watch?v=1 0"));
     EXPECT_EQ (panel.getViewMode(), 1);
     EXPECT_TRUE (panel.getPadDeck()->isChopEditorOpen());
-    auto& editor = panel.getPadDeck()->getChopView();
+    auto& editor = panel.getPadDeck()->getChopEditor();
     EXPECT_DOUBLE_EQ (editor.getUrlGrabLengthSeconds(), 30.0);
     EXPECT_DOUBLE_EQ (editor.getCaptureBar().getGrabLengthSeconds(), 30.0);
 

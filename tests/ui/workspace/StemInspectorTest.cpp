@@ -512,7 +512,7 @@ TEST_F (StemInspectorTest, ChopEditorAndSlicePreview)
     EXPECT_EQ (panel.getStatusText(), "Chop Editor: break (12 slices)");
     ASSERT_TRUE (panel.getPadDeck()->isChopEditorOpen());
     EXPECT_TRUE (panel.isPadDeckShowing());
-    EXPECT_EQ (panel.getPadDeck()->getChopView().getTitle(), "Chop Editor: break (12 slices)");
+    EXPECT_EQ (panel.getPadDeck()->getChopEditor().getTitle(), "Chop Editor: break (12 slices)");
     EXPECT_TRUE (stem().getChopPreviewMarkers().empty());
     preview.stopPreview();
 }
@@ -655,4 +655,100 @@ TEST_F (StemInspectorTest, AFileChopSharesTheAudioOfAClipThatPlaysIt)
     ASSERT_TRUE (file.deleteFile());
     panel.chopToPadsRequested (file, 0, false);
     EXPECT_EQ (panel.getStatusText(), "Chopped break -> 16 MPC Pads");
+}
+
+namespace
+{
+/** An 8-bit mono WAV of silence, written in blocks so that a long one costs no memory. */
+juce::File writeLongSilence (const juce::File& file, juce::int64 frames)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    const auto dataBytes = (juce::uint32) frames;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);     // PCM
+    out.writeShort (1);     // mono
+    out.writeInt (44100);   // rate
+    out.writeInt (44100);   // bytes per second
+    out.writeShort (1);     // block align
+    out.writeShort (8);     // bits
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    juce::HeapBlock<char> block (1 << 20);
+    std::memset (block.get(), 0x80, 1 << 20);
+
+    for (juce::int64 left = frames; left > 0; left -= (1 << 20))
+        out.write (block.get(), (size_t) std::min<juce::int64> (left, 1 << 20));
+
+    return file;
+}
+} // namespace
+
+TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
+{
+    auto& project = appState.getProjectState();
+    const int track = addStemTrack ("Loose Stem");
+    const auto file = writeWave (temp.getChildFile ("loose.wav"), constant (2, 1.0, 0.25f), 44100.0);
+    project.addAudioClip (track, "loose-1", "loose", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0,
+                          false, 0xff00d4aa, false);
+    select (track);
+    ASSERT_TRUE (stem().isVisible());
+    EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), 1);
+    const float peak = stem().getState().peakDb;
+    EXPECT_NEAR (peak, -12.04f, 0.1f);
+
+    // Refreshes of the same clip neither decode nor measure again; the chop path shares the audio.
+    const auto first = panel.loadStemClipAudio (-1, "loose-1", file.getFullPathName()).buffer;
+    project.setTrackPan (track, 0.25f);
+    panel.refreshStemInspector();
+    EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), 1);
+    EXPECT_EQ (panel.loadStemClipAudio (-1, "loose-1", file.getFullPathName()).buffer, first);
+    StemChopSource source;
+    ASSERT_TRUE (panel.loadStemChopSource (track, 0, source));
+    EXPECT_EQ (source.sample->getNumSamples(), 44100);
+
+    // A rewritten file is read again, and so is a clip whose path changed.
+    writeWave (file, constant (2, 2.0, 0.5f), 44100.0);
+    panel.refreshStemInspector();
+    EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), 2);
+    EXPECT_NEAR (stem().getState().peakDb, -6.02f, 0.1f);
+    const auto other = writeWave (temp.getChildFile ("other.wav"), constant (1, 0.5, 0.125f), 44100.0);
+    project.findAudioClip ("loose-1").setProperty (IDs::path, other.getFullPathName(), nullptr);
+    panel.refreshStemInspector();
+    EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), 3);
+    EXPECT_NEAR (stem().getState().peakDb, -18.06f, 0.1f);
+
+    // Audio the engine holds is measured once too and never copied.
+    const int held = addStemTrack ("Held Stem");
+    const auto clipId = addStemClip (held, "held", 0.0, 1.0);
+    select (held);
+    const int measured = panel.getStemAudioCache().getMeasureCount();
+    project.setTrackPan (held, -0.25f);
+    panel.refreshStemInspector();
+    EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), measured);
+    hxv::AudioTrackEngine::DecodedAudioAsset asset;
+    ASSERT_TRUE (engine.getAudioTrackEngine().getClipAsset (project.getAudioTrackId (held), clipId, asset));
+    EXPECT_EQ (panel.loadStemClipAudio (project.getAudioTrackId (held), clipId, {}).buffer, asset.buffer);
+
+    // A deleted clip's audio is let go.
+    const auto before = panel.getStemAudioCache().size();
+    project.deleteAudioClip (clipId);
+    EXPECT_EQ (panel.getStemAudioCache().size(), before - 1);
+}
+
+TEST_F (StemInspectorTest, AFileReadStopsAtTenMinutesOfFrames)
+{
+    // One frame a byte keeps the file as small as a file this long can be (about 26 MB).
+    const auto file = writeLongSilence (temp.getChildFile ("long.wav"), 26460000 + 4410);
+    const auto audio = panel.loadStemClipAudio (-1, {}, file.getFullPathName());
+    ASSERT_NE (audio.buffer, nullptr);
+    EXPECT_EQ (audio.buffer->getNumSamples(), 26460000);
+    EXPECT_EQ (audio.buffer->getNumChannels(), 1);
+    EXPECT_DOUBLE_EQ (audio.sampleRate, 44100.0);
+
+    const auto shorter = writeLongSilence (temp.getChildFile ("short.wav"), 44100);
+    EXPECT_EQ (panel.loadStemClipAudio (-1, {}, shorter.getFullPathName()).buffer->getNumSamples(), 44100);
 }

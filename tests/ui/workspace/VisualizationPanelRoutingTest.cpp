@@ -386,7 +386,7 @@ TEST_F (VisualizationPanelTest, LiveSamplerTakesOnlyAnAddressAndOpensTheChopEdit
     EXPECT_EQ (panel.getViewMode(), 1);
     EXPECT_TRUE (panel.isPadDeckShowing());
     EXPECT_TRUE (panel.getPadDeck()->isChopEditorOpen());
-    EXPECT_EQ (panel.getPadDeck()->getChopView().getUrlGrabAddress(), "https://example.com/beat");
+    EXPECT_EQ (panel.getPadDeck()->getChopEditor().getUrlGrabAddress(), "https://example.com/beat");
     EXPECT_TRUE (recorder.calls.contains ("16 Sent to Live Sampler: 0:12.0 - 0:20.0 -> https://example.com/beat 0"))
         << recorder.calls.joinIntoString ("\n");
 }

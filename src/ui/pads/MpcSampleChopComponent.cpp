@@ -1,4 +1,4 @@
-#include "ui/pads/MpcSampleChopView.h"
+#include "ui/pads/MpcSampleChopComponent.h"
 
 #include "engine/pads/PadClockTime.h"
 #include "ui/Palette.h"
@@ -11,7 +11,8 @@ namespace
 const juce::String browserProcessName { "orvane-webview" };
 } // namespace
 
-MpcSampleChopView::MpcSampleChopView()
+MpcSampleChopComponent::MpcSampleChopComponent (juce::AudioFormatManager& formats)
+    : formatManager (formats)
 {
     closeButton.getProperties().set ("fontSize", 11.0f);
     closeButton.onClick = [this]
@@ -28,11 +29,19 @@ MpcSampleChopView::MpcSampleChopView()
             onSyncFromBrowser();
     };
     addAndMakeVisible (syncButton);
+    popOutButton.getProperties().set ("fontSize", 11.0f);
+    popOutButton.setTooltip ("Open the chop editor in its own window");
+    popOutButton.onClick = [this]
+    {
+        if (onPopOutToggled != nullptr)
+            onPopOutToggled();
+    };
+    addAndMakeVisible (popOutButton);
     captureBar.onTakeReady = [this] (const MpcSampleCaptureSession::Take& take) { takeRecorded (take); };
     addAndMakeVisible (captureBar);
 }
 
-void MpcSampleChopView::prepareUrlGrabFromBrowser (const juce::String& address, double startSeconds,
+void MpcSampleChopComponent::prepareUrlGrabFromBrowser (const juce::String& address, double startSeconds,
                                                    double lengthSeconds, double mediaLengthSeconds)
 {
     grabAddress = address.trim();
@@ -62,25 +71,64 @@ void MpcSampleChopView::prepareUrlGrabFromBrowser (const juce::String& address, 
     repaint();
 }
 
-void MpcSampleChopView::takeRecorded (const MpcSampleCaptureSession::Take& take)
+double MpcSampleChopComponent::slicingTempo() const
+{
+    const double projectTempo = project != nullptr ? project->getBpm (0.0) : 0.0;
+    return std::isfinite (projectTempo) && projectTempo >= 20.0 ? projectTempo : tempo;
+}
+
+void MpcSampleChopComponent::sliceAndShow (hxv::PadSampleData audio, double sampleRate, const juce::String& newTitle)
+{
+    hxv::ChopDetectionOptions options;
+    options.tempo = slicingTempo();
+    options.sliceCount = 16;
+    options.zeroCrossingSnap = true;
+    auto found = hxv::detectChopSlices (*audio, sampleRate, audio->getNumSamples(), options);
+    const auto count = (int) found.size();
+    setSample (std::move (audio), sampleRate, std::move (found), options.tempo,
+               newTitle + " (" + juce::String (count) + " slices)");
+}
+
+void MpcSampleChopComponent::takeRecorded (const MpcSampleCaptureSession::Take& take)
 {
     if (take.audio == nullptr || take.audio->getNumSamples() < 1)
         return;
 
-    hxv::ChopDetectionOptions options;
-    options.tempo = tempo;
-    options.sliceCount = 16;
-    options.zeroCrossingSnap = true;
-    auto found = hxv::detectChopSlices (*take.audio, take.sampleRate, take.audio->getNumSamples(), options);
     const auto name = take.sourceName.isNotEmpty() ? take.sourceName : juce::String ("Live Take");
-    const auto text = "Live Take: " + name + " (" + juce::String ((int) found.size()) + " slices)";
-    setSample (take.audio, take.sampleRate, std::move (found), tempo, text);
+    sliceAndShow (take.audio, take.sampleRate, "Live Take: " + name);
 
     if (onStatus != nullptr)
-        onStatus (text);
+        onStatus (title);
 }
 
-void MpcSampleChopView::setSample (hxv::PadSampleData newSample, double sampleRate,
+bool MpcSampleChopComponent::loadFile (const juce::File& file)
+{
+    auto audio = file.existsAsFile() ? hxv::loadPadSampleFile (file, formatManager, 120.0) : hxv::PadSampleData();
+
+    if (audio == nullptr || audio->getNumSamples() < 1)
+    {
+        if (onStatus != nullptr)
+            onStatus ("Could not decode audio file: " + file.getFileName());
+
+        return false;
+    }
+
+    sliceAndShow (std::move (audio), hxv::MpcPadSampler::sampleDataRate, file.getFileNameWithoutExtension());
+
+    if (onStatus != nullptr)
+        onStatus ("Loaded " + file.getFileName());
+
+    return true;
+}
+
+void MpcSampleChopComponent::setPoppedOut (bool poppedOut)
+{
+    popOutButton.setButtonText (poppedOut ? "Dock" : "Pop Out");
+    popOutButton.setTooltip (poppedOut ? "Put the chop editor back into the pad deck"
+                                       : "Open the chop editor in its own window");
+}
+
+void MpcSampleChopComponent::setSample (hxv::PadSampleData newSample, double sampleRate,
                                    std::vector<hxv::ChopSliceRange> newSlices, double newTempo,
                                    const juce::String& newTitle)
 {
@@ -113,7 +161,7 @@ void MpcSampleChopView::setSample (hxv::PadSampleData newSample, double sampleRa
     repaint();
 }
 
-int MpcSampleChopView::sliceAtX (int x) const
+int MpcSampleChopComponent::sliceAtX (int x) const
 {
     if (sample == nullptr || waveArea.getWidth() <= 0)
         return -1;
@@ -127,7 +175,7 @@ int MpcSampleChopView::sliceAtX (int x) const
     return -1;
 }
 
-void MpcSampleChopView::mouseDown (const juce::MouseEvent& e)
+void MpcSampleChopComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (!waveArea.contains (e.getPosition()))
         return;
@@ -139,33 +187,41 @@ void MpcSampleChopView::mouseDown (const juce::MouseEvent& e)
         onSliceClicked (clickedSlice);
 }
 
-void MpcSampleChopView::visibilityChanged()
+void MpcSampleChopComponent::visibilityChanged()
 {
     // The live sources are listed when the editor is first seen, not while the window starts.
     if (isVisible())
         captureBar.scanOnce();
 }
 
-void MpcSampleChopView::resized()
+void MpcSampleChopComponent::resized()
 {
     auto area = getLocalBounds().reduced (4);
-    auto header = area.removeFromTop (22);
+    // A narrow editor (docked in the deck) gives the title a line of its own above the buttons.
+    const bool titleLine = area.getWidth() < 480;
+    titleArea = area.removeFromTop (titleLine ? 18 : 22).withTrimmedLeft (4);
+    auto header = titleLine ? area.removeFromTop (22) : titleArea;
+
+    if (!titleLine)
+        titleArea = titleArea.withTrimmedRight (224);
+
     closeButton.setBounds (header.removeFromRight (56).reduced (1));
     syncButton.setBounds (header.removeFromRight (96).reduced (1));
+    popOutButton.setBounds (header.removeFromRight (64).reduced (1));
     area.removeFromTop (2);
     captureBar.setBounds (area.removeFromBottom (28));
     area.removeFromBottom (2);
     waveArea = area;
 }
 
-void MpcSampleChopView::paint (juce::Graphics& g)
+void MpcSampleChopComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1e1e1e));
     g.setColour (juce::Colour (Palette::frameOutline));
     g.drawRect (getLocalBounds());
     g.setColour (juce::Colour (Palette::primaryText));
     g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText (title, getLocalBounds().reduced (8, 4).removeFromTop (20).withTrimmedRight (160),
+    g.drawText (title, titleArea,
                 juce::Justification::centredLeft, true);
 
     const auto inner = waveArea.toFloat();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "backend/UpdateManifest.h"
+
+/** Asks the update service for its latest release and downloads that release's installer,
+    proving its size and SHA-256 before anyone may use it. A plain value: copy it onto the worker
+    thread that runs an operation; both operations block for the transfer and touch nothing shared. */
+class UpdateClient
+{
+public:
+    /** The release track the update service numbers this build on. */
+    static constexpr const char* installedVersion = "1.0.0";
+    /** Overrides the configured manifest address when it passes isAcceptedUpdateUrl. */
+    static constexpr const char* manifestUrlVariable = "ORVANE_UPDATE_MANIFEST_URL";
+
+    /** The manifest address comes from the settings; the environment variable wins when usable. */
+    explicit UpdateClient (const juce::String& configuredManifestUrl);
+
+    UpdateCheckResult checkForUpdate (const juce::String& currentVersion) const;
+    InstallerDownloadResult downloadInstaller (const UpdateManifest& manifest) const;
+
+    struct FetchResult
+    {
+        int status = 0;
+        juce::String body;
+        juce::String error;
+    };
+    FetchResult fetchManifest() const;
+    bool downloadInstallerFile (const juce::String& url, const juce::File& destination, juce::String& error) const;
+
+    const juce::String& getManifestUrl() const noexcept { return manifestUrl; }
+
+    /** The user's own private download folder: "$XDG_CACHE_HOME/Orvane Audio/Orvane/updates". */
+    static juce::File defaultDownloadFolder();
+    void setDownloadFolder (const juce::File& folder) { downloadFolder = folder; }
+    const juce::File& getDownloadFolder() const noexcept { return downloadFolder; }
+
+    static constexpr int manifestTimeoutMs = 8000;
+    static constexpr int installerTimeoutMs = 15000;
+    static constexpr int maxRedirects = 5;
+
+private:
+    juce::String manifestUrl;
+    juce::File downloadFolder;
+};

@@ -1,0 +1,3 @@
+orvane_sources(
+    UpdateClient.cpp
+    UpdateManifest.cpp)

@@ -1,0 +1,253 @@
+#include "ui/prompt/PromptPanel.h"
+
+#include "ui/agentsettings/AgentSettingsDialogWindow.h"
+#include "util/FileManagerLauncher.h"
+
+#include <cmath>
+#include <thread>
+
+// The update check and the verified download behind the agent settings' update card. One
+// operation runs at a time on a detached worker over copies; its result comes back through the
+// message loop and is dropped when the panel has gone.
+
+namespace
+{
+const juce::String upToDateText = juce::String ("Orvane v") + UpdateClient::installedVersion + " - Up to date";
+const juce::String noUpdateText ("No verified update is currently available.");
+const juce::String busyText ("Update operation already in progress...");
+
+template <typename Result>
+void runDetached (juce::WeakReference<PromptPanel> panel, std::function<Result()> work,
+                  void (PromptPanel::*deliver) (const Result&))
+{
+    std::thread ([panel, work = std::move (work), deliver]
+                 {
+                     auto result = work();
+
+                     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+                         return;
+
+                     juce::MessageManager::callAsync ([panel, result = std::move (result), deliver]
+                                                      {
+                                                          if (auto* p = panel.get())
+                                                              (p->*deliver) (result);
+                                                      });
+                 })
+        .detach();
+}
+} // namespace
+
+juce::String formatUpdateTitle (const UpdateManifest& manifest)
+{
+    auto version = manifest.version.trim();
+
+    if (version.startsWithChar ('v') || version.startsWithChar ('V'))
+        version = version.substring (1).trim();
+
+    if (version.isEmpty())
+        version = "new";
+
+    auto title = "Update v" + version + " available";
+    const auto size = manifest.sizeBytes;
+
+    if (size > 0)
+    {
+        constexpr juce::int64 mib = 1 << 20, gib = 1 << 30;
+
+        if (size >= gib)
+            title << " (" << juce::String ((double) size / (double) gib, 1) << " GB)";
+        else if (size >= mib)
+            title << " (" << juce::String ((juce::int64) std::round ((double) size / (double) mib)) << " MB)";
+        else
+            title << " (" << juce::String (juce::jmax ((juce::int64) 1, size / 1024)) << " KB)";
+    }
+
+    return title;
+}
+
+juce::Colour PromptPanel::updateLabelColourFor (const juce::String& text)
+{
+    if (text.trimEnd().endsWith ("..."))
+        return juce::Colour (0xffa6a6b2);
+
+    return juce::Colour (text == noUpdateText ? 0xfff44336 : 0xff4caf50);
+}
+
+void PromptPanel::showUpdateLabel (const juce::String& text)
+{
+    if (settingsDialog != nullptr)
+        settingsDialog->getContent().showUpdateLabel (text, updateLabelColourFor (text));
+}
+
+void PromptPanel::wireUpdateCallbacks()
+{
+    auto& content = settingsDialog->getContent();
+    juce::Component::SafePointer<PromptPanel> safeThis (this);
+    content.onCheckForUpdates = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->checkForUpdates();
+    };
+    content.onInstallUpdate = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->installUpdate();
+    };
+    content.setUpdateStatus (updateStatusText, updateAvailable, availableUpdate.version);
+}
+
+void PromptPanel::startSilentUpdateCheck()
+{
+    bool idle = false;
+
+    if (! updateInProgress.compare_exchange_strong (idle, true))
+        return;
+
+    const auto client = updateClient;
+    runDetached<UpdateCheckResult> (this, [client] { return client.checkForUpdate (UpdateClient::installedVersion); },
+                                    &PromptPanel::applySilentUpdateCheckResult);
+}
+
+void PromptPanel::checkForUpdates()
+{
+    bool idle = false;
+
+    if (! updateInProgress.compare_exchange_strong (idle, true))
+    {
+        showUpdateLabel (busyText);
+        return;
+    }
+
+    showUpdateLabel ("Checking for updates...");
+    const auto client = updateClient;
+    runDetached<UpdateCheckResult> (this, [client] { return client.checkForUpdate (UpdateClient::installedVersion); },
+                                    &PromptPanel::applyUpdateCheckResult);
+}
+
+void PromptPanel::installUpdate()
+{
+    if (! updateAvailable)
+    {
+        showUpdateLabel (noUpdateText);
+        return;
+    }
+
+    bool idle = false;
+
+    if (! updateInProgress.compare_exchange_strong (idle, true))
+    {
+        showUpdateLabel (busyText);
+        return;
+    }
+
+    showUpdateLabel ("Downloading & verifying update...");
+    const auto client = updateClient;
+    const auto manifest = availableUpdate;
+    runDetached<InstallerDownloadResult> (this, [client, manifest] { return client.downloadInstaller (manifest); },
+                                          &PromptPanel::applyInstallerResult);
+}
+
+void PromptPanel::applySilentUpdateCheckResult (const UpdateCheckResult& result)
+{
+    updateInProgress.store (false);
+
+    if (! result.succeeded)
+        return;
+
+    if (result.updateAvailable)
+    {
+        availableUpdate = result.manifest;
+        updateAvailable = true;
+        updateStatusText = formatUpdateTitle (availableUpdate);
+    }
+    else
+    {
+        availableUpdate = {};
+        updateAvailable = false;
+        updateStatusText = upToDateText;
+    }
+
+    if (settingsDialog != nullptr)
+        settingsDialog->getContent().setUpdateStatus (updateStatusText, updateAvailable,
+                                                      updateAvailable ? availableUpdate.version : juce::String());
+}
+
+void PromptPanel::applyUpdateCheckResult (const UpdateCheckResult& result)
+{
+    if (! result.succeeded)
+    {
+        updateInProgress.store (false);
+        availableUpdate = {};
+        updateAvailable = false;
+        updateStatusText = "Update check unavailable (offline)";
+
+        if (settingsDialog != nullptr)
+        {
+            auto& content = settingsDialog->getContent();
+            content.setUpdateStatus (updateStatusText, false, {});
+            content.showStatusMessage ("Update check failed: "
+                                           + (result.error.isNotEmpty() ? result.error
+                                                                        : juce::String ("Unable to reach Orvane update server.")),
+                                       true);
+        }
+
+        return;
+    }
+
+    applySilentUpdateCheckResult (result);
+
+    if (settingsDialog == nullptr)
+        return;
+
+    if (updateAvailable)
+        settingsDialog->getContent().showStatusMessage (updateStatusText + ". Click Install Update to download and verify SHA-256.",
+                                                        false);
+    else
+        showUpdateLabel ("Orvane is up to date.");
+}
+
+void PromptPanel::applyInstallerResult (const InstallerDownloadResult& result)
+{
+    updateInProgress.store (false);
+    auto* content = settingsDialog != nullptr ? &settingsDialog->getContent() : nullptr;
+
+    if (! result.succeeded || result.installerFile == juce::File() || ! result.installerFile.existsAsFile())
+    {
+        if (content != nullptr)
+            content->showStatusMessage ("Update download/verification failed: "
+                                            + (result.error.isNotEmpty() ? result.error
+                                                                         : juce::String ("Installer download or SHA-256 verification failed.")),
+                                        true);
+        return;
+    }
+
+    // The file is never run here; it is proven again right before it is handed to the user, by a
+    // size the manifest must give as well as by its digest.
+    if (availableUpdate.sizeBytes <= 0)
+    {
+        result.installerFile.deleteFile();
+
+        if (content != nullptr)
+            content->showStatusMessage ("Update download/verification failed: The update manifest gives no installer size to check.",
+                                        true);
+
+        return;
+    }
+
+    const auto expected = availableUpdate.sha256.trim().toLowerCase();
+    const auto now = hashFileSha256Hex (result.installerFile);
+
+    if (result.installerFile.getSize() != availableUpdate.sizeBytes || now.isEmpty() || now != result.computedSha256
+        || now != expected)
+    {
+        result.installerFile.deleteFile();
+
+        if (content != nullptr)
+            content->showStatusMessage ("Update download/verification failed: Installer changed after verification.", true);
+
+        return;
+    }
+
+    util::revealInFileManager (result.installerFile);
+    showUpdateLabel ("Verified SHA-256! Installer saved: " + result.installerFile.getFullPathName());
+}

@@ -1,0 +1,297 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "OfflineWindowFixture.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "support/SoundServer.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementAudioFiles.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/window/FloatingToolWindow.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+/** A drum program of three pads, its samples in a "Samples" folder beside it. */
+juce::File writeKit (const juce::File& folder, const juce::String& programName, bool withSamples = true)
+{
+    const auto samples = folder.getChildFile ("Samples");
+    samples.createDirectory();
+
+    if (withSamples)
+        for (auto* name : { "Kick", "Snare", "Hat" })
+            arrangementtest::writeWav (samples.getChildFile (juce::String (name) + ".wav"), 0.3);
+
+    juce::String xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MPCVObject><Program type=\"Drum\"><ProgramName>" << programName
+        << "</ProgramName><Instruments>";
+    const char* names[] = { "Kick", "Snare", "Hat" };
+
+    for (int i = 0; i < 3; ++i)
+        xml << "<Instrument number=\"" << (i + 1) << "\"><Volume>0.9</Volume><Pan>" << (i == 1 ? "0.25" : "0.5")
+            << "</Pan><TuneCoarse>" << (i == 2 ? "-3" : "0") << "</TuneCoarse><Layers><Layer number=\"1\"><Active>True</Active>"
+            << "<SampleName>" << names[i] << "</SampleName></Layer></Layers></Instrument>";
+
+    xml << "</Instruments><PadNoteMap><PadNote number=\"1\"><Note>36</Note></PadNote></PadNoteMap></Program></MPCVObject>\n";
+    const auto file = folder.getChildFile (programName.removeCharacters (" ") + ".xpm");
+    file.replaceWithText (xml);
+    return file;
+}
+
+class MainComponentPadKitsTest : public testsupport::OfflineWindowTest
+{
+protected:
+    /** The piano-roll view with the pad deck, opened by its own buttons. */
+    MpcPadDeckComponent& openDeck()
+    {
+        auto& workspace = *window->getWorkspace();
+        workspace.setViewMode (1);
+        auto& pads = workspace.getPianoRoll()->getPadsButton();
+
+        if (!pads.getToggleState())
+            UserInput::click (pads);
+
+        auto& deck = *workspace.getPadDeck();
+        EXPECT_TRUE (runUntil ([&] { return deck.isShowing(); }));
+        return deck;
+    }
+
+    int trackCount() { return appState.getProjectState().getMixerNode().getNumChildren(); }
+};
+} // namespace
+
+TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPads)
+{
+    auto& workspace = *window->getWorkspace();
+    auto& deck = openDeck();
+    EXPECT_TRUE (deck.getKitButton().isShowing());
+    // The Kit button offers its two loads in a menu (taken away again: its chooser needs a desktop).
+    UserInput::click (deck.getKitButton());
+    EXPECT_TRUE (runUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }));
+    const auto kit = writeKit (temp.getChildFile ("Kits/Boom"), "Boom Bap Dusty Vinyl Kit Number Nine");
+    const int before = trackCount();
+
+    // The chooser's answer: "Load Kit to New Track..." with this program.
+    ASSERT_TRUE (deck.loadKitFile (kit, true));
+    ASSERT_EQ (trackCount(), before + 1);
+    const int n = before;
+    const auto track = appState.getProjectState().getTrack (n);
+    EXPECT_EQ (track[IDs::name].toString(), "Sample: Boom Bap Dusty Vinyl") << "the first 20 characters";
+    EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
+    EXPECT_EQ (track[IDs::mpcKitPath].toString(), kit.getFullPathName());
+    EXPECT_EQ (workspace.getSelectedTrackIndex(), n);
+    EXPECT_EQ (deck.getStatusMessage(), "Loaded Sample Kit: Boom Bap Dusty Vinyl Kit Number Nine (3 pads)");
+
+    const int channel = (int) track[IDs::midiChannel];
+    auto& sampler = engine.getPadSampler (channel);
+    EXPECT_TRUE (engine.isTrackPadMode (channel));
+    EXPECT_TRUE (sampler.padHasSample (0) && sampler.padHasSample (1) && sampler.padHasSample (2));
+    EXPECT_FALSE (sampler.padHasSample (3));
+    EXPECT_FLOAT_EQ (sampler.getPadSettings (1).pan, -0.5f);
+    EXPECT_FLOAT_EQ (sampler.getPadSettings (2).tune, -3.0f);
+    EXPECT_EQ (sampler.getPadSettings (0).name, "Kick");
+    const auto padsNode = track.getChildWithName (IDs::MPC_PADS);
+    ASSERT_TRUE (padsNode.isValid()) << "the pads are stored with the track";
+    EXPECT_EQ (padsNode.getChild (0)[IDs::name].toString(), "Kick");
+
+    // A click on the first pad plays the kick.
+    UserInput::click (deck, deck.getPadBounds (0).getCentre());
+    ASSERT_TRUE (runUntil ([&] { return sampler.hasSoundingVoices() || sampler.hadPadVoicesInLastBlock(); }, 5000));
+    testsupport::writeSnapshot (*window, "pad_kit_loaded_1100x700");
+
+    // Saved and opened again, the track plays its kit again.
+    const auto song = temp.getChildFile ("Songs/kit.hxv");
+    song.getParentDirectory().createDirectory();
+    ASSERT_TRUE (appState.getProjectState().saveToFile (song));
+    engine.resetAllPadSamplers();
+    ASSERT_FALSE (sampler.padHasSample (0));
+    window->openFile (song);
+    ASSERT_TRUE (runUntil ([&] { return sampler.padHasSample (0) && sampler.padHasSample (2); }));
+    EXPECT_EQ (sampler.getPadSettings (0).name, "Kick");
+    EXPECT_TRUE (engine.isTrackPadMode (channel));
+
+    // A program whose samples are missing changes nothing and says why.
+    const auto broken = writeKit (temp.getChildFile ("Kits/Empty"), "Empty", false);
+    EXPECT_FALSE (deck.loadKitFile (broken, true));
+    EXPECT_EQ (trackCount(), before + 1);
+    EXPECT_EQ (deck.getStatusMessage(),
+               "Failed to load Sample Kit: The drum program names no sample that can be found: Empty.xpm");
+    EXPECT_TRUE (sampler.padHasSample (0));
+}
+
+TEST_F (MainComponentPadKitsTest, AKitChosenInATrackHeaderLoadsThroughTheEngine)
+{
+    auto& workspace = *window->getWorkspace();
+    auto& project = appState.getProjectState();
+    project.addMidiTrack ("Track 2", "default_sine", false);
+    const int t = trackCount() - 1;
+    ASSERT_TRUE (runUntil ([&] { return workspace.getArrangementView()->getTrackCount() == trackCount(); }));
+    const auto kit = writeKit (temp.getChildFile ("Kits/Header"), "Header Kit");
+
+    workspace.instrumentSelected (t, "mpc_kit: " + kit.getFullPathName());
+    EXPECT_EQ (workspace.getStatusText(), "Loaded Sample Kit: Header Kit (3 pads)");
+    EXPECT_EQ (project.getTrack (t)[IDs::instrumentId].toString(), "mpc_pads");
+    EXPECT_EQ (project.getTrack (t)[IDs::mpcKitName].toString(), "Header Kit");
+
+    workspace.instrumentSelected (t, "mpc_kit:" + temp.getChildFile ("Kits/none.xpm").getFullPathName());
+    EXPECT_EQ (workspace.getStatusText(), "Failed to load Sample Kit: Drum program not found: none.xpm");
+}
+
+TEST_F (MainComponentPadKitsTest, TheChopEditorLoadsFilesPopsOutAndDocks)
+{
+    auto& deck = openDeck();
+    UserInput::click (deck.getChopButton());
+    ASSERT_TRUE (runUntil ([&] { return deck.isChopEditorOpen() && deck.getChopEditor().isShowing(); }));
+    auto& editor = deck.getChopEditor();
+
+    const auto loop = arrangementtest::writeWav (temp.getChildFile ("break.wav"), 2.0, 2);
+    ASSERT_TRUE (editor.loadFile (loop));
+    EXPECT_EQ (deck.getStatusMessage(), "");
+    EXPECT_EQ (window->getWorkspace()->getStatusText(), "Loaded break.wav");
+    ASSERT_NE (editor.getSample(), nullptr);
+    EXPECT_EQ (editor.getSample()->getNumSamples(), 88200);
+    EXPECT_EQ (editor.getSlices().size(), 16u);
+    EXPECT_EQ (editor.getTitle(), "break (16 slices)");
+
+    const auto junk = temp.getChildFile ("notes.wav");
+    junk.replaceWithText ("not audio");
+    EXPECT_FALSE (editor.loadFile (junk));
+    EXPECT_EQ (window->getWorkspace()->getStatusText(), "Could not decode audio file: notes.wav");
+    EXPECT_EQ (editor.getTitle(), "break (16 slices)") << "the loaded sample stays";
+
+    // Pop Out moves the editor into its own window; its close button docks it again.
+    UserInput::click (editor.getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return deck.isChopEditorPoppedOut() && editor.isShowing(); }));
+    auto* popped = deck.getChopWindow();
+    ASSERT_NE (popped, nullptr);
+    EXPECT_EQ (popped->getName(), "Sample Chop Editor");
+    EXPECT_EQ (popped->getContentComponent(), &editor);
+    EXPECT_EQ (editor.getPopOutButton().getButtonText(), "Dock");
+    testsupport::writeSnapshot (*popped, "chop_editor_popped_out");
+    UserInput::click (deck.getChopButton());
+    EXPECT_TRUE (deck.isChopEditorPoppedOut()) << "Chop brings the window forward";
+
+    popped->closeButtonPressed();
+    ASSERT_TRUE (runUntil ([&] { return !deck.isChopEditorPoppedOut() && editor.isShowing(); }));
+    EXPECT_EQ (editor.getParentComponent(), &deck);
+    EXPECT_EQ (editor.getPopOutButton().getButtonText(), "Pop Out");
+    EXPECT_EQ (editor.getTitle(), "break (16 slices)");
+}
+
+TEST_F (MainComponentPadKitsTest, ASandboxWavGoesIntoTheChopEditor)
+{
+    temp.getChildFile ("handoff").createDirectory();
+    const auto wav = arrangementtest::writeWav (temp.getChildFile ("handoff/tone.wav"), 1.0, 1);
+    window->loadSandboxWavIntoLiveSampler (wav);
+    auto& workspace = *window->getWorkspace();
+    EXPECT_EQ (window->getStatusText(), "Loaded sandbox WAV into Live Sampler -> tone.wav");
+    EXPECT_EQ (workspace.getViewMode(), 1);
+    EXPECT_TRUE (workspace.getPianoRoll()->getPadsButton().getToggleState());
+    auto& deck = *workspace.getPadDeck();
+    ASSERT_TRUE (runUntil ([&] { return deck.getChopEditor().isShowing(); }));
+    EXPECT_EQ (deck.getChopEditor().getTitle(), "tone (16 slices)");
+}
+
+TEST_F (MainComponentPadKitsTest, ALiveTakeArrivesInTheEditorAndBesideTheReloadedProject)
+{
+    testsupport::SoundServer server;
+    ASSERT_TRUE (server.isReady()) << server.failure();
+    const int player = server.playTone (440.0, 60.0);
+    ASSERT_NE (player, 0);
+
+    // A saved project opened again: its takes go into "Captured Samples" beside it.
+    const auto song = temp.getChildFile ("Songs/Night/night.hxv");
+    song.getParentDirectory().createDirectory();
+    ASSERT_TRUE (appState.getProjectState().saveToFile (song));
+    window->openFile (song);
+    auto& deck = openDeck();
+    auto& editor = deck.getChopEditor();
+    const auto captures = song.getParentDirectory().getChildFile ("Captured Samples");
+    ASSERT_TRUE (runUntil ([&] { return editor.getCaptureFolder() == captures; }))
+        << editor.getCaptureFolder().getFullPathName();
+
+    UserInput::click (deck.getChopButton());
+    ASSERT_TRUE (runUntil ([&] { return editor.getCaptureBar().isShowing(); }));
+    auto& bar = editor.getCaptureBar();
+    bar.setGrabLengthSeconds (2.0);
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            bar.getScanButton().triggerClick();
+            testsupport::pumpMessages (5);
+            return !bar.getTargets().empty();
+        },
+        30000));
+    bar.selectSource (player);
+    UserInput::click (bar.getRecordButton());
+    ASSERT_TRUE (runUntil ([&] { return editor.getTitle().startsWith ("Live Take: "); }, 60000)) << bar.getStatusText();
+
+    EXPECT_TRUE (editor.getTitle().endsWith (" (16 slices)")) << editor.getTitle();
+    ASSERT_NE (editor.getSample(), nullptr);
+    EXPECT_EQ (editor.getSample()->getNumSamples(), 96000);
+    EXPECT_GT (editor.getSample()->getMagnitude (0, 48000, 48000), 0.2f) << "the tone arrived";
+    EXPECT_EQ (window->getWorkspace()->getStatusText(), editor.getTitle());
+    const auto files = captures.findChildFiles (juce::File::findFiles, false, "*.wav");
+    EXPECT_EQ (files.size(), 1);
+    testsupport::writeSnapshot (*window, "chop_editor_live_take_1100x700");
+
+    window->setSize (1920, 1080);
+    testsupport::pumpMessages (5);
+    testsupport::writeSnapshot (*window, "chop_editor_live_take_1920x1080");
+}
+
+TEST_F (MainComponentPadKitsTest, ANeuralStemClipCarriesItsBadgeInTheArrangement)
+{
+    auto& workspace = *window->getWorkspace();
+    temp.getChildFile ("stems").createDirectory();
+    temp.getChildFile ("takes").createDirectory();
+    const auto stemFile = arrangementtest::writeWav (temp.getChildFile ("stems/neural_stem_lead.wav"), 4.0, 2);
+    const auto takeFile = arrangementtest::writeWav (temp.getChildFile ("takes/guitar.wav"), 4.0, 2);
+
+    for (const auto& file : { stemFile, takeFile })
+    {
+        ASSERT_TRUE (window->importAudioFileAsTrack (file, false, false));
+        ASSERT_TRUE (runUntil ([&] { return !window->isAudioTrackImportRunning(); }, 20000));
+    }
+
+    workspace.setViewMode (0);
+    auto* arrangement = workspace.getArrangementView();
+    ASSERT_TRUE (runUntil ([&] { return arrangement->getTrackCount() == trackCount(); }));
+    testsupport::pumpMessages (10);
+    const int stemTrack = trackCount() - 2, takeTrack = trackCount() - 1;
+    auto* stemLane = arrangement->getLaneComponent (stemTrack);
+    auto* takeLane = arrangement->getLaneComponent (takeTrack);
+    ASSERT_NE (stemLane, nullptr);
+    ASSERT_NE (takeLane, nullptr);
+
+    // The badge sits at the right end of the clip's header, in the stem colour.
+    const auto badgeColourAt = [] (juce::Component& lane)
+    {
+        auto image = lane.createComponentSnapshot (lane.getLocalBounds(), false);
+        int hits = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                hits += image.getPixelAt (x, y).getARGB() == 0xff00d4aa ? 1 : 0;
+
+        return hits;
+    };
+    EXPECT_GT (badgeColourAt (*stemLane), 100);
+    EXPECT_EQ (badgeColourAt (*takeLane), 0);
+    testsupport::writeSnapshot (*window, "arrangement_stem_badge_1100x700");
+    window->setSize (1920, 1080);
+    testsupport::pumpMessages (5);
+    testsupport::writeSnapshot (*window, "arrangement_stem_badge_1920x1080");
+}

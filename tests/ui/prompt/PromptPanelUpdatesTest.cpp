@@ -1,0 +1,292 @@
+#include "support/FakeOscPeer.h"
+#include "support/HarmobackProcess.h"
+#include "ui/agentsettings/AgentSettingsDialogWindow.h"
+#include "ui/agentsettings/UpdateCard.h"
+#include "ui/prompt/PromptPanelTestSupport.h"
+#include "util/FileManagerLauncher.h"
+
+using testsupport::PromptPanelTest;
+using UpdateCard = AgentSettingsContent::ProvidersAuthTab::UpdateCard;
+
+TEST (UpdateTitle, NamesTheVersionAndARoundedSize)
+{
+    struct Case
+    {
+        const char* version;
+        juce::int64 size;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "V2.1.0", 52428800, "Update v2.1.0 available (50 MB)" },
+        { "", 0, "Update vnew available" },
+        { " v ", 0, "Update vnew available" },
+        { "3.0.0", 1536ll << 20, "Update v3.0.0 available (1.5 GB)" },
+        { "3.0.0", 10, "Update v3.0.0 available (1 KB)" },
+        { "3.0.0", 2047, "Update v3.0.0 available (1 KB)" },
+        { "3.0.0", (5ll << 20) / 2, "Update v3.0.0 available (3 MB)" }, // 2.5 MiB: halves round away from zero
+        { "3.0.0", 1ll << 30, "Update v3.0.0 available (1.0 GB)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        UpdateManifest manifest;
+        manifest.version = c.version;
+        manifest.sizeBytes = c.size;
+        EXPECT_EQ (formatUpdateTitle (manifest), c.title) << c.version << " " << c.size;
+    }
+}
+
+TEST (UpdateTitle, TheCardLabelColourFollowsTheText)
+{
+    const std::pair<const char*, juce::uint32> cases[] = {
+        { "Checking for updates...", 0xffa6a6b2 },
+        { "Update operation already in progress...  ", 0xffa6a6b2 },
+        { "No verified update is currently available.", 0xfff44336 },
+        { "Orvane is up to date.", 0xff4caf50 },
+    };
+
+    for (const auto& [text, colour] : cases)
+        EXPECT_EQ (PromptPanel::updateLabelColourFor (text).getARGB(), colour) << text;
+}
+
+namespace
+{
+/** A panel with its settings dialog open, its update client pointed at the stand-in's feed. */
+class PromptPanelUpdateTest : public PromptPanelTest
+{
+protected:
+    void startFeed (juce::StringArray faults = {}, double delaySeconds = 0.0)
+    {
+        const int port = testsupport::freeTcpPort();
+        juce::StringArray hooks { "--no-fluidsynth", "--update-feed", "2.1.0", "--update-port", juce::String (port) };
+
+        for (const auto& f : faults)
+            hooks.addArray ({ "--update-fault", f });
+
+        if (delaySeconds > 0.0)
+            hooks.addArray ({ "--update-delay", juce::String (delaySeconds) });
+
+        feed = std::make_unique<testsupport::HarmobackProcess> (testsupport::freeUdpPort(), hooks);
+        ASSERT_TRUE (feed->start()) << feed->getLog();
+        appState.setUpdateManifestUrl ("http://127.0.0.1:" + juce::String (port) + "/v1/manifest");
+        panel.reset();
+        makePanel();
+        panel->getUpdateClient().setDownloadFolder (temp.getChildFile ("updates"));
+    }
+
+    void openDialog()
+    {
+        panel->openAgentSettings (true);
+        ASSERT_NE (panel->getAgentSettingsDialog(), nullptr);
+    }
+
+    UpdateCard& card() { return panel->getAgentSettingsDialog()->getContent().getProvidersTab()->getUpdateCard(); }
+    juce::String label() { return card().getStatusLabel().getText(); }
+    juce::uint32 labelColour() { return card().getStatusLabel().findColour (juce::Label::textColourId).getARGB(); }
+    juce::String statusLine() { return panel->getAgentSettingsDialog()->getContent().getProvidersTab()->getStatusLine().getText(); }
+
+    bool waitUntilIdle() { return testsupport::runUntil ([this] { return ! panel->isUpdateInProgress(); }, 30000); }
+
+    std::unique_ptr<testsupport::HarmobackProcess> feed;
+};
+} // namespace
+
+TEST_F (PromptPanelUpdateTest, InstallBeforeAnyCheckIsRefusedInRed)
+{
+    openDialog();
+    EXPECT_EQ (label(), "Orvane v1.0.0 - Up to date");
+    EXPECT_FALSE (card().getInstallButton().isEnabled());
+
+    panel->installUpdate();
+    EXPECT_EQ (label(), "No verified update is currently available.");
+    EXPECT_EQ (labelColour(), 0xfff44336u);
+    EXPECT_FALSE (panel->isUpdateInProgress()) << "nothing was started";
+
+    // The card's own button does nothing while it is disabled.
+    card().installUpdateClicked();
+    EXPECT_NE (statusLine(), "Downloading and verifying Orvane update...");
+}
+
+TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVerifiedFile)
+{
+    startFeed();
+    openDialog();
+    juce::StringArray revealed;
+    util::ScopedFileManagerRunner runner ([&revealed] (const juce::StringArray& args)
+                                          {
+                                              revealed.add (args.joinIntoString (" "));
+                                              return true;
+                                          });
+
+    card().getCheckButton().triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (statusLine(), "Checking for Orvane updates...");
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000)) << statusLine();
+    EXPECT_EQ (label(), "Update v2.1.0 available (195 KB)");
+    EXPECT_EQ (labelColour(), UpdateCard::availableColour);
+    EXPECT_EQ (statusLine(), "Update v2.1.0 available (195 KB). Click Install Update to download and verify SHA-256.");
+    EXPECT_TRUE (card().getInstallButton().isEnabled());
+    EXPECT_EQ (card().getInstallButton().getTooltip(), "Download, verify SHA-256, and install Orvane v2.1.0");
+
+    card().getInstallButton().triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_TRUE (label() == "Downloading & verifying update..." || ! panel->isUpdateInProgress()) << label();
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); }, 5000)) << statusLine();
+
+    const auto installer = temp.getChildFile ("updates/OrvaneSetup-v2.1.0.exe");
+    EXPECT_EQ (label(), "Verified SHA-256! Installer saved: " + installer.getFullPathName());
+    EXPECT_EQ (labelColour(), 0xff4caf50u);
+    EXPECT_TRUE (installer.existsAsFile());
+    ASSERT_TRUE (testsupport::runUntil ([&revealed] { return ! revealed.isEmpty(); }, 5000));
+    EXPECT_TRUE (revealed.joinIntoString ("\n").contains (installer.getFileName())) << revealed.joinIntoString ("\n");
+    EXPECT_FALSE (revealed.joinIntoString ("\n").contains ("OrvaneSetup-v2.1.0.exe /SP-")) << "the installer itself is never run";
+}
+
+TEST_F (PromptPanelUpdateTest, OneOperationAtATimeAndFailuresAreReported)
+{
+    startFeed ({}, 2.0);
+    openDialog();
+    panel->checkForUpdates();
+    EXPECT_EQ (label(), "Checking for updates...");
+    EXPECT_EQ (labelColour(), 0xffa6a6b2u);
+
+    panel->checkForUpdates();
+    EXPECT_EQ (label(), "Update operation already in progress...");
+    panel->startSilentUpdateCheck();
+    EXPECT_EQ (label(), "Update operation already in progress...") << "the silent check starts nothing either";
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (panel->isUpdateAvailable());
+
+    panel->installUpdate();
+    panel->installUpdate();
+    EXPECT_EQ (label(), "Update operation already in progress...");
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); }, 5000)) << statusLine();
+}
+
+TEST_F (PromptPanelUpdateTest, AManualCheckThatFailsForgetsTheUpdateButADownloadThatFailsKeepsIt)
+{
+    startFeed ({ "corrupt" });
+    openDialog();
+    util::ScopedFileManagerRunner runner ([] (const juce::StringArray&) { return true; });
+    panel->checkForUpdates();
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000));
+
+    panel->installUpdate();
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update download/verification failed: "); }, 5000));
+    EXPECT_TRUE (statusLine().contains ("Installer SHA-256 checksum mismatch")) << statusLine();
+    EXPECT_TRUE (panel->isUpdateAvailable()) << "the user can try again";
+    EXPECT_TRUE (temp.getChildFile ("updates").findChildFiles (juce::File::findFiles, false).isEmpty());
+
+    // The feed goes away: the manual check reports it and forgets the update.
+    feed->kill();
+    panel->checkForUpdates();
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update check failed: "); }, 5000));
+    EXPECT_EQ (statusLine(), "Update check failed: Unable to connect to Orvane Update Server.");
+    EXPECT_EQ (label(), "Update check unavailable (offline)");
+    EXPECT_FALSE (panel->isUpdateAvailable());
+    EXPECT_FALSE (card().getInstallButton().isEnabled());
+}
+
+TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMatch)
+{
+    juce::StringArray revealed;
+    util::ScopedFileManagerRunner runner ([&revealed] (const juce::StringArray& args)
+                                          {
+                                              revealed.add (args.joinIntoString (" "));
+                                              return true;
+                                          });
+    openDialog();
+    const juce::String digestOfTest ("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+
+    struct Case
+    {
+        const char* name;
+        const char* content;
+        juce::int64 manifestSize;
+        const char* verifiedDigest;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        { "changed after verification", "changed", 7, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+          "Update download/verification failed: Installer changed after verification." },
+        { "the manifest gave no size", "test", 0, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+          "Update download/verification failed: The update manifest gives no installer size to check." },
+        { "the size changed", "test!", 4, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+          "Update download/verification failed: Installer changed after verification." },
+        { "a digest other than the manifest's", "test", 4, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a09",
+          "Update download/verification failed: Installer changed after verification." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UpdateCheckResult check;
+        check.succeeded = check.updateAvailable = true;
+        check.manifest.version = "2.1.0";
+        check.manifest.sizeBytes = c.manifestSize;
+        check.manifest.sha256 = digestOfTest;
+        panel->applySilentUpdateCheckResult (check);
+
+        const auto file = temp.getChildFile ("OrvaneSetup-v2.1.0.exe");
+        ASSERT_TRUE (file.replaceWithText (c.content, false, false, nullptr));
+        InstallerDownloadResult result;
+        result.succeeded = true;
+        result.installerFile = file;
+        result.computedSha256 = c.verifiedDigest;
+        panel->applyInstallerResult (result);
+        EXPECT_EQ (statusLine(), c.statusLine);
+        EXPECT_FALSE (file.existsAsFile()) << "nothing is left to be run";
+    }
+
+    InstallerDownloadResult gone;
+    gone.succeeded = true;
+    gone.installerFile = temp.getChildFile ("gone.exe");
+    panel->applyInstallerResult (gone);
+    EXPECT_EQ (statusLine(), "Update download/verification failed: Installer download or SHA-256 verification failed.");
+    testsupport::pumpMessages (50);
+    EXPECT_TRUE (revealed.isEmpty());
+}
+
+TEST_F (PromptPanelUpdateTest, AResultForAPanelThatIsGoneIsDropped)
+{
+    startFeed ({}, 1.0);
+    panel->checkForUpdates();
+    EXPECT_TRUE (panel->isUpdateInProgress());
+    panel.reset();
+    // The worker finishes and posts its result to a panel that no longer exists.
+    testsupport::pumpMessages (2500);
+    makePanel();
+    EXPECT_FALSE (panel->isUpdateInProgress());
+    EXPECT_FALSE (panel->isUpdateAvailable());
+}
+
+TEST_F (PromptPanelUpdateTest, TheSilentCheckShowsNoErrorAndTheDialogOpensOnItsOutcome)
+{
+    appState.setUpdateManifestUrl ("http://127.0.0.1:1/v1/manifest");
+    panel.reset();
+    makePanel();
+    openDialog();
+    const auto before = statusLine();
+    panel->startSilentUpdateCheck();
+    ASSERT_TRUE (waitUntilIdle());
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (statusLine(), before);
+    EXPECT_EQ (label(), "Orvane v1.0.0 - Up to date");
+
+    startFeed();
+    panel->startSilentUpdateCheck();
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000));
+    EXPECT_EQ (panel->getUpdateStatusText(), "Update v2.1.0 available (195 KB)");
+
+    // Opened afterwards, the dialog shows what the check found.
+    openDialog();
+    EXPECT_EQ (label(), "Update v2.1.0 available (195 KB)");
+    EXPECT_TRUE (card().getInstallButton().isEnabled());
+}
