@@ -607,6 +607,8 @@ private:
     void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
+    // The overlay counts the showing itself; the window calls no impression beacon.
+    void sponsorCardViewed (const SponsorCard&, const juce::String&, const juce::String&) override {}
     /** After a genre-pack decision, the genre's other pending proposals are listed into the chat. */
     void genrePackProposalResolved (const juce::String& method, const juce::String& proposalId,
                                     const juce::String& genreId) override;

@@ -49,6 +49,9 @@ void MainComponent::timerCallback()
 
     recording->timerTick();
 
+    if (workspace != nullptr)
+        workspace->mirrorTransportLoop();
+
     followRecordingForSandbox();
 
     // What the audio thread let go is freed here, never on the audio thread.

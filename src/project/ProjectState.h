@@ -177,6 +177,9 @@ public:
         by one, and notes, events, chains, instrument entries and takes follow their tracks' new
         numbers. False, with nothing changed, for an index not held or equal indices. */
     bool moveTrack (int fromIndex, int toIndex);
+    /** Renames a track as one "Rename Track" step; false, with nothing changed, for a track that
+        does not exist or a name it already has. */
+    bool renameTrack (int trackIndex, const juce::String& name);
     bool setAudioTrackParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
     void setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz);
     void setAudioTrackGainTrim (int trackIndex, float gainDb);

@@ -128,6 +128,18 @@ void ProjectState::setTrackSolo (int trackIndex, bool shouldBeSoloed)
     track.setProperty (IDs::solo, shouldBeSoloed, &undoManager);
 }
 
+bool ProjectState::renameTrack (int trackIndex, const juce::String& name)
+{
+    auto track = trackIndex >= 0 ? getTrack (trackIndex) : juce::ValueTree();
+
+    if (! track.isValid() || (track.hasProperty (IDs::name) && track.getProperty (IDs::name).toString() == name))
+        return false;
+
+    undoManager.beginNewTransaction ("Rename Track");
+    track.setProperty (IDs::name, name, &undoManager);
+    return true;
+}
+
 void ProjectState::setTrackVolume (int trackIndex, float gain)
 {
     if (trackIndex < 0 || ! std::isfinite (gain))

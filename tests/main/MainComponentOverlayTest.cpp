@@ -77,6 +77,10 @@ TEST_F (MainComponentOverlayTest, TheOverlayFollowsARealGenerationAndGoesWhenThe
     EXPECT_TRUE (overlay->getSponsorCards()[(size_t) overlay->getCurrentCardIndex()].id.startsWith ("house_"));
     testsupport::writeSnapshot (*window, "MainComponent_overlay_generating_card");
 
+    // A card seen for its view time counts once for today, as the feed's daily limit needs.
+    const auto shownId = overlay->getSponsorCards()[(size_t) overlay->getCurrentCardIndex()].id;
+    EXPECT_TRUE (runUntil ([&] { return appState.getSponsorImpressionsToday (shownId) == 1; }, 20000));
+
     // Hidden cards give the compact panel with its tip for the rest of the run.
     UserInput::click (overlay->getHideSponsorsButton());
     EXPECT_FALSE (overlay->hasVisibleSponsorCard());

@@ -69,6 +69,7 @@ void TrackLaneContent::setExpanded (bool shouldBeExpanded)
         return;
 
     expanded = shouldBeExpanded;
+    rollFittedHeight = -1;
     const bool showRoll = expanded && laneKind == midiLane;
     pianoRoll->setVisible (showRoll);
 
@@ -181,12 +182,15 @@ double TrackLaneContent::snapToGrid (double beat, int division) noexcept
 void TrackLaneContent::fitRollToTrackRole()
 {
     auto text = trackName.toLowerCase();
-    bool drum = false;
+    bool drum = false, pads = false;
 
     if (projectState != nullptr && trackIndex >= 0)
     {
         const auto track = projectState->getTrack (trackIndex);
         drum = (int) track.getProperty (IDs::midiChannel, -1) == 9;
+        const int slot = (int) track.getProperty (IDs::midiChannel, trackIndex);
+        pads = track.getProperty (IDs::instrumentId).toString() == "mpc_pads"
+               || (juce::isPositiveAndBelow (slot, 16) && engine.isTrackPadMode (slot));
         text << " " << track.getProperty (IDs::midiInstrumentName).toString().toLowerCase() << " "
              << track.getProperty (IDs::instrumentId).toString().toLowerCase();
     }
@@ -194,11 +198,13 @@ void TrackLaneContent::fitRollToTrackRole()
     for (const auto* word : { "drum", "perc", "kit", "hihat", "snare", "kick" })
         drum = drum || text.contains (word);
 
-    // The inline roll names its rows after the General MIDI drums on a drum lane.
-    drumLane = drum;
-    pianoRoll->setDrumLaneMode (drum);
+    // The inline roll names its rows after the pads on a pad track and after the General MIDI
+    // drums on a drum lane.
+    drumLane = drum && ! pads;
+    pianoRoll->setPadLaneMode (pads);
+    pianoRoll->setDrumLaneMode (drumLane);
 
-    if (drum)
+    if (drum || pads)
         roleKeyRange = { 35, 81 };
     else if (text.contains ("bass") || text.contains ("808") || text.contains ("sub"))
         roleKeyRange = { 24, 64 };
@@ -232,7 +238,17 @@ void TrackLaneContent::zoomChangeRequested (float newZoom)
 void TrackLaneContent::resized()
 {
     if (expanded && laneKind == midiLane)
+    {
         pianoRoll->setBounds (getLocalBounds());
+
+        // The arrangement makes an expanded lane tall only after expanding it, so the rows are
+        // fitted again once it has its height; a width change keeps the user's key scroll.
+        if (getHeight() >= 160 && getHeight() != rollFittedHeight)
+        {
+            rollFittedHeight = getHeight();
+            pianoRoll->fitKeyRangeToNotes();
+        }
+    }
 
     if (laneKind == audioLane)
         layoutInputControls();

@@ -266,6 +266,7 @@ private:
     NoteWatcher noteWatcher;
     juce::Range<int> roleKeyRange { 21, 108 };
     bool drumLane = false;
+    int rollFittedHeight = -1; // the lane height the roll's key range was last fitted at
 
     juce::Label trimLabel, hpfLabel, monitorLabel;
     juce::Slider trimSlider;

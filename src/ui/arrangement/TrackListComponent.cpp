@@ -489,6 +489,14 @@ void TrackListComponent::relay (TrackHeaderComponent* header, const std::functio
 
 // The header's mix controls go through the project's own setters, so the engine, the mixer and
 // undo all see them: mute and solo are steps of their own, a fader or pan gesture is one step.
+void TrackListComponent::nameEdited (TrackHeaderComponent* header, const juce::String& name)
+{
+    // Written here as an undo step before the header copies its state to the node, which then
+    // finds the name already there.
+    if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
+        project->renameTrack (projectIndexAt (index), name);
+}
+
 void TrackListComponent::muteToggled (TrackHeaderComponent* header, bool on)
 {
     if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)

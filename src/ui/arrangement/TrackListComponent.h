@@ -138,6 +138,7 @@ private:
     void expandToggled (TrackHeaderComponent*, bool) override;
     void recordArmToggled (TrackHeaderComponent*, bool) override;
     void overdubToggled (TrackHeaderComponent*, bool) override;
+    void nameEdited (TrackHeaderComponent*, const juce::String&) override;
     void muteToggled (TrackHeaderComponent*, bool) override;
     void soloToggled (TrackHeaderComponent*, bool) override;
     void mixGestureStarted (TrackHeaderComponent*) override;

@@ -116,6 +116,19 @@ public:
     /** "A01" for pad 0 of bank 0 .. "D16" for pad 15 of bank 3. */
     static juce::String formatPadLabel (int pad, int bank);
     juce::String getKeyLabel (int note) const;
+    /** The middle of the active track's pad trigger notes in 21..108, or 43 when none lies there. */
+    int getPadTriggerCentre() const;
+
+    /** What an embedded lane writes inside a key row: empty for a row it leaves blank; prominent
+        rows (C rows and pad rows) are drawn brighter. */
+    struct LaneRowLabel
+    {
+        juce::String text;
+        bool prominent = false;
+    };
+    LaneRowLabel getLaneRowLabel (int key) const;
+    /** The part of an embedded roll that its enclosing viewport shows, in the roll's own x. */
+    juce::Range<int> getVisibleLaneSpan() const;
 
     //==============================================================================
     // Notes entered by the pad deck
@@ -175,6 +188,9 @@ public:
     bool isEmbedded() const noexcept { return embedded; }
     void setLoopRange (double startSeconds, double endSeconds);
     void clearLoopRange();
+    bool hasLoopRange() const noexcept { return loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds; }
+    double getLoopStartSeconds() const noexcept { return loopStartSeconds; }
+    double getLoopEndSeconds() const noexcept { return loopEndSeconds; }
     void zoomToBeatRange (double startBeat, double endBeat);
     void fitToContent();
     void fitKeyRangeToNotes();
@@ -221,6 +237,9 @@ public:
     void refreshEntryFromNode (const juce::ValueTree& node);
     const juce::Array<juce::ValueTree>& getSelection() const noexcept { return selection; }
     const NoteEntry* getHoveredNote() const noexcept;
+    /** The hover box beside the pointer: the key, velocity, start and length of the hovered note. */
+    juce::String getHoverText() const;
+    juce::Rectangle<int> getHoverBoxBounds() const;
     bool isLassoActive() const noexcept { return lassoActive; }
     juce::Rectangle<int> getLassoBounds() const noexcept { return lasso; }
 
@@ -287,6 +306,9 @@ private:
     void paintKeyboard (juce::Graphics&) const;
     void paintRuler (juce::Graphics&) const;
     void paintPlayhead (juce::Graphics&) const;
+    void paintLoopMarkers (juce::Graphics&) const;
+    void paintLaneScrollIndicator (juce::Graphics&) const;
+    void paintHoverTooltip (juce::Graphics&) const;
     void paintHeaderStrip (juce::Graphics&) const;
     void layoutHeader();
     void buildToolbar();

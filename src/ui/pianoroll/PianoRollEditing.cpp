@@ -346,6 +346,7 @@ void PianoRollComponent::endKeyPreview() { releaseKeyPreview (true); }
 //==============================================================================
 void PianoRollComponent::mouseMove (const juce::MouseEvent& e)
 {
+    const auto boxBefore = getHoverBoxBounds();
     lastPosition = e.position;
     const int hit = noteAt (e.position);
 
@@ -355,6 +356,11 @@ void PianoRollComponent::mouseMove (const juce::MouseEvent& e)
         const auto* entry = getHoveredNote();
         listeners.call ([entry] (Listener& l) { l.noteHovered (entry); });
         repaint();
+    }
+    else if (hit >= 0)
+    {
+        // The hover box follows the pointer over the same note.
+        repaint (boxBefore.getUnion (getHoverBoxBounds()).expanded (2));
     }
 
     bool inZone = false;

@@ -99,6 +99,21 @@ void PianoRollComponent::setDrumLanes (bool on)
     repaint();
 }
 
+int PianoRollComponent::getPadTriggerCentre() const
+{
+    // The middle of the pads' trigger notes within the keyboard's range.
+    const int slot = juce::jlimit (0, 15, slotForTrack (activeTrack >= 0 ? activeTrack : lastEditTrack));
+    auto& sampler = engine.getPadSampler (slot);
+    int low = 128, high = -1;
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        const int n = sampler.getPadSettings (pad).midiNote;
+        if (n > 20 && n <= 108)
+            low = juce::jmin (low, n), high = juce::jmax (high, n);
+    }
+    return high >= 0 ? (low + high) / 2 : 43;
+}
+
 void PianoRollComponent::setSamplePadLanes (bool on)
 {
     if (samplePadLanes == on)
@@ -123,19 +138,7 @@ void PianoRollComponent::setSamplePadLanes (bool on)
                 trackHasNotes = trackHasNotes || activeTrack < 0 || n.track == activeTrack;
 
             if (! trackHasNotes)
-            {
-                // Centre on the pads' trigger notes within the keyboard's range.
-                const int slot = juce::jlimit (0, 15, slotForTrack (activeTrack >= 0 ? activeTrack : lastEditTrack));
-                auto& sampler = engine.getPadSampler (slot);
-                int low = 128, high = -1;
-                for (int pad = 0; pad < 16; ++pad)
-                {
-                    const int n = sampler.getPadSettings (pad).midiNote;
-                    if (n > 20 && n <= 108)
-                        low = juce::jmin (low, n), high = juce::jmax (high, n);
-                }
-                centreKey = high >= 0 ? (low + high) / 2 : 43;
-            }
+                centreKey = getPadTriggerCentre();
             centreKey = clampCentreKey (centreKey);
         }
         else if (rowScaleSaved)

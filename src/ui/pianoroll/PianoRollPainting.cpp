@@ -12,7 +12,8 @@ constexpr int headerHeight = 30, rulerBottom = 54, barThickness = 12;
 constexpr juce::uint32 background = Palette::windowBackground, whiteRow = Palette::panelBackground,
                        keyColumn = Palette::trackBackground, headerStrip = 0xff303036,
                        lines = Palette::frameOutline, dimText = Palette::secondaryText, text = Palette::primaryText,
-                       playhead = Palette::accent, loopColour = 0xff00bcd4;
+                       playhead = Palette::accent, loopColour = 0xff00bcd4, pendingFill = 0xfff44336,
+                       pendingOutline = 0xffffb74d;
 
 using UI::PianoRollKeys::isBlackKey;
 
@@ -72,7 +73,25 @@ void drawNoteBox (RectFill& fill, juce::Rectangle<float> box, juce::Colour insid
     fill (x, y, w, h, inside);
 }
 
-using UI::PianoRollKeys::noteName;
+/** The velocity tail: a horizontal fade from the note's colour at alpha 0x99 to nothing, one
+    column at a time so that a dense view stays on the fast fill path. */
+void fillTail (RectFill& fill, float from, float to, float top, float height, juce::Colour colour)
+{
+    const int x0 = juce::roundToInt (from), x1 = juce::roundToInt (to);
+    const int y = juce::roundToInt (top), h = juce::roundToInt (height);
+    const int width = x1 - x0;
+
+    if (width <= 0 || h <= 0)
+        return;
+
+    for (int i = 0; i < width; ++i)
+    {
+        const auto alpha = (juce::uint8) juce::roundToInt (0x99 * (1.0f - ((float) i + 0.5f) / (float) width));
+        if (alpha > 0)
+            fill (x0 + i, y, 1, h, colour.withAlpha (alpha));
+    }
+}
+
 } // namespace
 
 void PianoRollComponent::paint (juce::Graphics& g)
@@ -155,6 +174,7 @@ void PianoRollComponent::paintOverNoteArea (juce::Graphics& g)
         paintRuler (g);
     }
 
+    paintLoopMarkers (g);
     paintPlayhead (g);
 
     if (!embedded)
@@ -169,6 +189,8 @@ void PianoRollComponent::paintOverNoteArea (juce::Graphics& g)
         g.drawHorizontalLine (getHeight() - barThickness, 0.0f, (float) getWidth());
         g.drawVerticalLine (getWidth() - barThickness, (float) headerHeight, (float) getHeight());
     }
+
+    paintHoverTooltip (g);
 }
 
 void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
@@ -197,22 +219,29 @@ void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
         g.fillRect (area.getX(), (int) keyToY (key), area.getWidth(), (int) std::ceil (row));
     }
 
+    // A lane has no key column, so some rows carry their names inside the lane, at the part of it
+    // that the arrangement shows.
     if (embedded && row >= 9.0f)
     {
         g.setFont (juce::Font (juce::jmin (row - 1.5f, 9.5f)));
+        const float left = (float) getVisibleLaneSpan().getStart() + 4.0f;
+        const float width = samplePadLanes ? 128.0f : 56.0f;
 
         for (int key = juce::jmax (low, centreKey - count / 2); key <= juce::jmin (high, centreKey + count / 2 + 1); ++key)
         {
-            const bool isC = key % 12 == 0;
+            const auto label = getLaneRowLabel (key);
 
-            if (!isC && key != low && key != high)
+            if (label.text.isEmpty())
                 continue;
 
-            g.setColour (juce::Colour (dimText).withAlpha (isC ? 0.68f : 0.45f));
-            g.drawText (noteName (key), juce::Rectangle<float> (4.0f, keyToY (key), 56.0f, row),
-                        juce::Justification::centredLeft, true);
+            g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) (label.prominent ? 0xad : 0x73)));
+            g.drawText (label.text, juce::Rectangle<float> (left, keyToY (key), width, row), juce::Justification::centredLeft,
+                        true);
         }
     }
+
+    if (embedded)
+        paintLaneScrollIndicator (g);
 }
 
 void PianoRollComponent::paintGridLines (juce::Graphics& g) const
@@ -324,6 +353,15 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
         else if ((int) i == hoveredNote)
             colour = colour.brighter (0.3f);
 
+        // Louder notes trail a short fade, up to a tenth of a second at full velocity.
+        if (!selected)
+        {
+            const float tailEnd = xOf (n.endSeconds + n.velocity / 127.0 * 0.1);
+
+            if (tailEnd > right && tailEnd <= areaRight)
+                fillTail (fill, right, tailEnd, y + 2.0f, row - 4.0f, colour);
+        }
+
         drawNoteBox (fill, { left, y, right - left, row - 2.0f }, colour, colour.darker (0.3f));
 
         const float h = n.velocity / 127.0f * (row - 4.0f);
@@ -331,23 +369,30 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
         fill (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h), colour.brighter (0.4f));
     }
 
-    // Pad notes the deck is still recording.
+    // Pad notes the deck is still recording, and a key of the key column being recorded, with the
+    // length it has so far.
     if (bpm > 0)
     {
         const double spb = 60.0 / bpm;
         const auto bounds = area.toFloat();
-        for (const auto& p : pendingPadNotes)
+        const auto drawPending = [&] (const PendingPadNote& p)
         {
             const float x0 = timeToX (p.startBeats * spb);
             const float x1 = timeToX ((juce::jmax (p.lengthBeats, 1.0 / 32.0) + p.startBeats) * spb);
             const juce::Rectangle<float> box (x0, keyToY (p.note) + 1.0f, juce::jmax (x1 - x0, 6.0f), juce::jmax (row - 2.0f, 2.0f));
             if (! box.intersects (bounds))
-                continue;
-            g.setColour (juce::Colour (0xfff44336).withAlpha ((juce::uint8) 0x8c));
+                return;
+            g.setColour (juce::Colour (pendingFill).withAlpha ((juce::uint8) 0x8c));
             g.fillRoundedRectangle (box, 2.5f);
-            g.setColour (juce::Colour (0xffffb74d));
+            g.setColour (juce::Colour (pendingOutline));
             g.drawRoundedRectangle (box, 2.5f, 1.4f);
-        }
+        };
+
+        for (const auto& p : pendingPadNotes)
+            drawPending (p);
+
+        if (keyRecordPending)
+            drawPending ({ recordNote, recordStartBeat, getKeyRecordLength() });
     }
 }
 

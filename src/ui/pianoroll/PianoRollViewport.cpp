@@ -356,7 +356,8 @@ void PianoRollComponent::fitKeyRangeToNotes()
         if (embedded && height > 0)
             rowScale = 1.0f;
 
-        centre = drumLanes ? 42 : (f <= 60 ? juce::jmin (h, 60) : f);
+        // An empty pad lane opens on its pads rather than on middle C.
+        centre = drumLanes ? 42 : (samplePadLanes ? getPadTriggerCentre() : (f <= 60 ? juce::jmin (h, 60) : f));
     }
     else
     {
@@ -681,15 +682,19 @@ void PianoRollComponent::playheadMoved (double seconds)
 
 void PianoRollComponent::timerCallback()
 {
+    checkKeyRecording();
+
     if (!isShowing())
         return;
-
-    checkKeyRecording();
 
     if (isRunning (engine.getTransportState()))
     {
         playheadSeconds = engine.getCurrentPosition();
         followPlayhead (false);
         repaint();
+    }
+    else if (keyRecordPending)
+    {
+        repaint(); // the box of the key being recorded grows while it is held
     }
 }

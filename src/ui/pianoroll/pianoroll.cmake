@@ -3,6 +3,7 @@ orvane_sources(
     PianoRollEditing.cpp
     PianoRollKeyRecording.cpp
     PianoRollLabels.cpp
+    PianoRollMarks.cpp
     PianoRollPainting.cpp
     PianoRollStepInput.cpp
     PianoRollTimingCorrection.cpp

@@ -361,9 +361,30 @@ void VisualizationPanel::setStudioFolder (const juce::File& folder)
 
 void VisualizationPanel::setLoopRange (double start, double end)
 {
-    loopStart = start;
-    loopEnd = end;
+    const bool valid = start >= 0.0 && start < end;
+    loopStart = valid ? start : -1.0;
+    loopEnd = valid ? end : -1.0;
+
+    if (pianoRoll != nullptr)
+    {
+        if (valid)
+            pianoRoll->setLoopRange (start, end);
+        else
+            pianoRoll->clearLoopRange();
+    }
+
     repaint();
+}
+
+void VisualizationPanel::mirrorTransportLoop()
+{
+    // The arrangement's loop brace, the stem loop and the timeline all write the engine's region;
+    // the piano roll shows whichever holds now.
+    const double start = engine.getLoopStart(), end = engine.getLoopEnd();
+    const bool valid = start >= 0.0 && start < end;
+
+    if (valid ? (start != loopStart || end != loopEnd) : loopStart >= 0.0)
+        setLoopRange (valid ? start : -1.0, valid ? end : -1.0);
 }
 
 void VisualizationPanel::clearLoopRange() { setLoopRange (-1.0, -1.0); }

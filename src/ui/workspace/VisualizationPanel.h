@@ -121,6 +121,8 @@ public:
     void setStudioFolder (const juce::File& folder);
     void setLoopRange (double start, double end);
     void clearLoopRange();
+    /** Shows the engine's loop region in the piano roll when it changed; the owner's timer calls it. */
+    void mirrorTransportLoop();
     void setMasterReferenceMode (bool masterActive);
     void setTakeLanesVisible (bool available, bool open);
     void refreshTakesButton();
@@ -370,6 +372,9 @@ private:
 
     // Piano roll
     void noteHovered (int note, int velocity, int trackIndex) override;
+    // The roll has moved the engine itself; the arrangement, the transport and the timeline follow
+    // the engine's own playhead notice, so the panel has nothing to add.
+    void playheadClicked (double) override {}
     void activeTrackChanged (int trackIndex) override;
     void padDeckToggled (bool visible) override;
 

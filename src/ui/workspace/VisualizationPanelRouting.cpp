@@ -138,6 +138,10 @@ void VisualizationPanel::valueTreePropertyChanged (juce::ValueTree& tree, const 
 {
     const auto type = tree.getType();
 
+    // A renamed track (from its header, an undo or the agent) is renamed in the device strip too.
+    if (type == IDs::TRACK && property == IDs::name)
+        refreshDeviceStripHeader();
+
     if (type == IDs::MPC_PADS || type == IDs::PAD)
         schedulePadRefresh();
     else if ((type == IDs::FX_UNIT || type == IDs::FX_BUS) && !fxSyncInProgress)

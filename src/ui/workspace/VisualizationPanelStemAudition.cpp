@@ -295,7 +295,7 @@ void VisualizationPanel::setStemLoop (int trackIndex, int clipIndex, bool on)
         engine.setLoopEnabled (false);
 
         if (pianoRoll != nullptr)
-            pianoRoll->setLoopRange (-1.0, -1.0);
+            pianoRoll->clearLoopRange();
 
         arrangement->clearLoopRegion();
         refreshStemLoopIndicator();
@@ -358,7 +358,7 @@ void VisualizationPanel::showLoopRangeInEditors (double start, double end)
 void VisualizationPanel::clearLoopRangeInEditors()
 {
     if (pianoRoll != nullptr)
-        pianoRoll->setLoopRange (-1.0, -1.0);
+        pianoRoll->clearLoopRange();
 
     arrangement->clearLoopRegion();
     refreshStemLoopIndicator();

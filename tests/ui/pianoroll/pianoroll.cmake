@@ -2,6 +2,7 @@ orvane_tests(
     PianoRollComponentTest.cpp
     PianoRollEditingTest.cpp
     PianoRollLiveInputTest.cpp
+    PianoRollMarksTest.cpp
     PianoRollPlaybackTest.cpp
     PianoRollScreenshotTest.cpp
     PianoRollToolbarTest.cpp
