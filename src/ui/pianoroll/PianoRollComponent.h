@@ -299,7 +299,7 @@ private:
     void keyRangeBounds (int& low, int& high) const;
     void paintBackgroundRows (juce::Graphics&) const;
     void paintGridLines (juce::Graphics&) const;
-    /** Draws into noteLayer, whose top left is the note area's. */
+    /** Draws into noteLayer, whose top left is noteLayerArea's. */
     void paintNotes (juce::Graphics&) const;
     void paintNoteArea (juce::Graphics&, juce::Rectangle<int> area) const;
     void paintOverNoteArea (juce::Graphics&);
@@ -326,7 +326,8 @@ private:
     int bpm = 120;
 
     float zoom = 1.0f, rowScale = 1.0f;
-    mutable juce::Image noteLayer; // the note area's pixels, kept between frames
+    mutable juce::Image noteLayer; // the dirty part of the note area, kept between frames
+    juce::Rectangle<int> noteLayerArea; // where noteLayer's top left sits in this frame
 
     double scrollSeconds = 0.0;
     int centreKey = 60;

@@ -22,7 +22,10 @@ using UI::PianoRollKeys::isBlackKey;
     (a whole-song view fills hundreds of thousands of tiny rectangles a frame). */
 struct RectFill
 {
-    explicit RectFill (juce::Image& image) : data (image, juce::Image::BitmapData::readWrite) {}
+    RectFill (juce::Image& image, juce::Rectangle<int> used)
+        : data (image, 0, 0, used.getWidth(), used.getHeight(), juce::Image::BitmapData::readWrite)
+    {
+    }
 
     void operator() (int x, int y, int w, int h, juce::Colour colour)
     {
@@ -120,16 +123,28 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
     // The note area is drawn into an image of its own with a single clip rectangle; the window's
     // clip (the dirty region less every child) would make each of the many note fills walk a list.
-    if (noteLayer.getWidth() != area.getWidth() || noteLayer.getHeight() != area.getHeight())
-        noteLayer = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    // Only the dirty part is drawn: a zoomed-in lane is as wide as the song.
+    noteLayerArea = area.getIntersection (g.getClipBounds());
 
+    if (! noteLayerArea.isEmpty())
     {
-        juce::Graphics layer (noteLayer);
-        layer.setOrigin (-area.getPosition());
-        paintNoteArea (layer, area);
+        // The layer only grows, so scroll and zoom steps of varying dirty size allocate nothing.
+        if (noteLayer.getWidth() < noteLayerArea.getWidth() || noteLayer.getHeight() < noteLayerArea.getHeight())
+            noteLayer = juce::Image (juce::Image::RGB,
+                                     juce::jmax (noteLayer.getWidth(), noteLayerArea.getWidth()),
+                                     juce::jmax (noteLayer.getHeight(), noteLayerArea.getHeight()),
+                                     false);
+
+        {
+            juce::Graphics layer (noteLayer);
+            layer.reduceClipRegion (0, 0, noteLayerArea.getWidth(), noteLayerArea.getHeight());
+            layer.setOrigin (-noteLayerArea.getPosition());
+            paintNoteArea (layer, area);
+        }
+
+        g.drawImageAt (noteLayer.getClippedImage (noteLayerArea.withZeroOrigin()), noteLayerArea.getX(), noteLayerArea.getY());
     }
 
-    g.drawImageAt (noteLayer, area.getX(), area.getY());
     paintOverNoteArea (g);
 }
 
@@ -279,9 +294,9 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
-    RectFill fill (noteLayer);
-    fill.originX = area.getX();
-    fill.originY = area.getY();
+    RectFill fill (noteLayer, noteLayerArea);
+    fill.originX = noteLayerArea.getX();
+    fill.originY = noteLayerArea.getY();
 
     const float row = getRowHeight();
     const float areaLeft = (float) area.getX(), areaRight = (float) area.getRight();

@@ -51,3 +51,66 @@ TEST_F (RollTest, ScreenshotsOfTheFullEditorAndALane)
     EXPECT_TRUE (testsupport::writeSnapshot (lane, "pianoroll_lane").existsAsFile());
     lane.setProjectState (nullptr);
 }
+
+TEST_F (RollTest, PaintingPartOfTheRollGivesTheSamePixelsAsAWholePaint)
+{
+    addSong (project);
+    roll.setSize (1100, 560);
+    roll.flushPendingRebuild();
+    roll.setLoopRange (2.0, 4.0);
+
+    hxv::AudioEngine laneEngine;
+    PianoRollComponent lane (laneEngine);
+    lane.setSize (2400, 96);
+    lane.setEmbedded();
+    lane.setProjectState (&project);
+    lane.setActiveTrack (0);
+    lane.setHorizontalZoom (2.5f);
+
+    const auto render = [] (juce::Component& c, const juce::RectangleList<int>& dirty)
+    {
+        juce::Image image (juce::Image::RGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (dirty);
+        c.paintEntireComponent (g, false);
+        return image;
+    };
+
+    // Dirty regions like a scroll or playhead step leaves: strips, a thin column, two apart.
+    const struct
+    {
+        const char* name;
+        juce::RectangleList<int> dirty;
+    } cases[] = {
+        { "left strip", juce::RectangleList<int> ({ 0, 0, 300, 600 }) },
+        { "middle strip", juce::RectangleList<int> ({ 417, 0, 211, 600 }) },
+        { "thin column", juce::RectangleList<int> ({ 803, 0, 3, 600 }) },
+        { "lower part", juce::RectangleList<int> ({ 0, 61, 2400, 200 }) },
+        { "two apart", [] { juce::RectangleList<int> r ({ 90, 10, 50, 400 }); r.add ({ 1500, 0, 400, 80 }); return r; }() },
+    };
+
+    for (auto* component : { static_cast<juce::Component*> (&roll), static_cast<juce::Component*> (&lane) })
+    {
+        const auto whole = render (*component, juce::RectangleList<int> (component->getLocalBounds()));
+        // The editor's toolbar, ruler text and scroll bar antialias their edges against the clip by a
+        // step, so its rows between the ruler and the scroll bar are compared; a lane has none of them.
+        const bool editor = component == &roll;
+        const int firstRow = editor ? 54 : 0, endRow = component->getHeight() - (editor ? 12 : 0);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const auto part = render (*component, c.dirty);
+            int differing = 0;
+
+            for (const auto& r : c.dirty)
+                for (int y = juce::jmax (r.getY(), firstRow); y < juce::jmin (r.getBottom(), endRow); ++y)
+                    for (int x = r.getX(); x < juce::jmin (r.getRight(), component->getWidth()); ++x)
+                        differing += whole.getPixelAt (x, y) != part.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0) << (editor ? "editor" : "lane");
+        }
+    }
+
+    lane.setProjectState (nullptr);
+}
