@@ -22,6 +22,15 @@ void addSong (Project::ProjectState& project)
             project.addNote (beat % 2 == 0 ? 48 : 50, bar * 4.0 + beat, 0.25, 100, 1);
     }
 }
+/** An arrangement lane's roll showing track 0 of the project. */
+void showTrackZeroInLane (PianoRollComponent& lane, Project::ProjectState& project, int width, float zoom)
+{
+    lane.setSize (width, 96);
+    lane.setEmbedded();
+    lane.setProjectState (&project);
+    lane.setActiveTrack (0);
+    lane.setHorizontalZoom (zoom);
+}
 } // namespace
 
 TEST_F (RollTest, ScreenshotsOfTheFullEditorAndALane)
@@ -43,11 +52,7 @@ TEST_F (RollTest, ScreenshotsOfTheFullEditorAndALane)
 
     hxv::AudioEngine laneEngine;
     PianoRollComponent lane (laneEngine);
-    lane.setSize (900, 96);
-    lane.setEmbedded();
-    lane.setProjectState (&project);
-    lane.setActiveTrack (0);
-    lane.setHorizontalZoom (0.8f);
+    showTrackZeroInLane (lane, project, 900, 0.8f);
     EXPECT_TRUE (testsupport::writeSnapshot (lane, "pianoroll_lane").existsAsFile());
     lane.setProjectState (nullptr);
 }
@@ -61,11 +66,7 @@ TEST_F (RollTest, PaintingPartOfTheRollGivesTheSamePixelsAsAWholePaint)
 
     hxv::AudioEngine laneEngine;
     PianoRollComponent lane (laneEngine);
-    lane.setSize (2400, 96);
-    lane.setEmbedded();
-    lane.setProjectState (&project);
-    lane.setActiveTrack (0);
-    lane.setHorizontalZoom (2.5f);
+    showTrackZeroInLane (lane, project, 2400, 2.5f);
 
     const auto render = [] (juce::Component& c, const juce::RectangleList<int>& dirty)
     {
