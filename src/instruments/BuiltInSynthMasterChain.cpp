@@ -221,10 +221,11 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
     const auto c = input.smoothing;
 
-    // Three passes per channel: gain and envelope follower (a running state), the saturation and
-    // clipper (independent from sample to sample, so the processor overlaps them), then the DC
-    // blocker (a running state again).
-    float gainCurve[chunkSize], norms[chunkSize];
+    // Three passes: gain and envelope follower (a running state), the saturation and clipper
+    // (independent from sample to sample, so the processor overlaps them), then the DC blocker (a
+    // running state again). The running states step both channels in one loop, so that the two
+    // independent chains overlap instead of each waiting on its own previous sample.
+    float gainCurve[chunkSize], normsLeft[chunkSize] {}, normsRight[chunkSize] {};
 
     for (int i = 0; i < n; ++i)
     {
@@ -233,16 +234,19 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         gainCurve[i] = smoothedVolume * gain * smoothedExpression;
     }
 
-    auto channel = [&] (float* x, float& follower, synthdsp::Svf& filter, float& dcIn, float& dcOut)
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            x[i] *= gainCurve[i];
-            const auto level = std::abs (x[i]);
-            follower += (level - follower) * (level > follower ? 0.08f : 0.0008f);
-            norms[i] = juce::jmax (follower, 0.015f);
-        }
+        left[i] *= gainCurve[i];
+        right[i] *= gainCurve[i];
+        const auto levelLeft = std::abs (left[i]), levelRight = std::abs (right[i]);
+        followerLeft += (levelLeft - followerLeft) * (levelLeft > followerLeft ? 0.08f : 0.0008f);
+        followerRight += (levelRight - followerRight) * (levelRight > followerRight ? 0.08f : 0.0008f);
+        normsLeft[i] = juce::jmax (followerLeft, 0.015f);
+        normsRight[i] = juce::jmax (followerRight, 0.015f);
+    }
 
+    auto shape = [&] (float* x, const float* norms, synthdsp::Svf& filter)
+    {
         if (saturate)
         {
             float saturated[chunkSize];
@@ -274,19 +278,25 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         if (clipOn)
             for (int i = 0; i < n; ++i)
                 x[i] = synthdsp::tanhOf (x[i] * clip) * clipNorm;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto y = x[i];
-            const auto out = y - dcIn + dcCoefficient * dcOut;
-            dcIn = y;
-            dcOut = out;
-            x[i] = std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f;
-        }
     };
 
-    channel (left, followerLeft, outputFilterLeft, dcInLeft, dcOutLeft);
-    channel (right, followerRight, outputFilterRight, dcInRight, dcOutRight);
+    shape (left, normsLeft, outputFilterLeft);
+    shape (right, normsRight, outputFilterRight);
+
+    auto limited = [] (float out) noexcept { return std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f; };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto yLeft = left[i], yRight = right[i];
+        const auto outLeft = yLeft - dcInLeft + dcCoefficient * dcOutLeft;
+        const auto outRight = yRight - dcInRight + dcCoefficient * dcOutRight;
+        dcInLeft = yLeft;
+        dcInRight = yRight;
+        dcOutLeft = outLeft;
+        dcOutRight = outRight;
+        left[i] = limited (outLeft);
+        right[i] = limited (outRight);
+    }
 
     // A NaN that reached the DC blocker would stay in its state; start it over.
     if (! std::isfinite (dcOutLeft + dcInLeft + followerLeft))

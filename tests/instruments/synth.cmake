@@ -8,6 +8,7 @@ orvane_tests(
     SynthLadderTest.cpp
     SynthChorusTest.cpp
     BuiltInSynthPresetSoundTest.cpp
+    BuiltInSynthFixedRenderTest.cpp
     DrumKitVoiceModelTest.cpp
     PluckVoiceModelTest.cpp
     FmTineVoiceModelTest.cpp
