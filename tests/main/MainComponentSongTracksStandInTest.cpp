@@ -317,6 +317,16 @@ TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPl
     EXPECT_EQ (headerNamed (rig, "Drums")->takeCount, 0); // the stand-in rolls no drum takes
     testsupport::writeSnapshot (window, "SongTracks_take_chips_1100x700");
 
+    // The takes drawer opens by itself when the takes arrive and covers the lower headers at this
+    // size: the user folds it with the Takes button to reach the Bass header's chips.
+    if (auto* overlay = window.getProgressOverlay(); overlay->isSongReady())
+        UserInput::click (overlay->getActionButton());
+    ASSERT_TRUE (runUntil ([&] { return ! window.getProgressOverlay()->isVisible(); }, 5000));
+    if (window.getTakeLanePanel()->isShowing())
+        UserInput::click (window.getWorkspace()->getTakesButton());
+    ASSERT_TRUE (runUntil ([&] { return ! window.getTakeLanePanel()->isShowing(); }, 5000));
+    testsupport::pumpMessages (100);
+
     std::vector<Project::TakeNote> second;
     const auto takeFile = rig.temp.getChildFile ("output").findChildFiles (juce::File::findFiles, true, "*_bass_take2.mid");
     ASSERT_EQ (takeFile.size(), 1);
