@@ -124,6 +124,7 @@ void BM_LiveBuiltInSynth16Tracks8Voices (benchmark::State& state)
     for (int t = 0; t < rig.engine.getTrackSlotCount(); ++t)
         synths += rig.engine.isTrackBuiltInSynth (t) ? 1 : 0;
     rig.measure (state);
+    state.counters["assigned"] = assigned;
     state.counters["synth_tracks"] = synths;
 }
 BENCHMARK (BM_LiveBuiltInSynth16Tracks8Voices)->Iterations (6000);

@@ -508,7 +508,7 @@ private:
     void midiFileRead (Project::MidiImport&& import, bool fillEditors);
     /** The studio browser's sandbox hand-offs and its pause while audio records. */
     void wireStudioBrowser();
-    void followRecordingForSandbox();
+    void followRecordingForSandbox() override;
     void finishFileOpen (const juce::File& file, bool audioFile);
     void applyOpenedTempo (int bpm);
 

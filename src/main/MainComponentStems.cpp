@@ -20,7 +20,6 @@ constexpr juce::uint32 progressColour = 0xFF2196F3;
 constexpr juce::uint32 warningColour = 0xFFFFC107;
 constexpr juce::uint32 successColour = 0xFF4CAF50;
 constexpr juce::uint32 stemClipColour = 0xFF2EC4B6;
-constexpr int statusTimeoutMs = 4000;
 constexpr int generateTimeoutMs = 360000;
 constexpr double bedLevelFloor = 0.001;
 constexpr double staleBedAgeMs = 60.0 * 60.0 * 1000.0;

@@ -157,12 +157,12 @@ void SkillsKbTab::setSettings (const juce::var& snapshot)
 void SkillsKbTab::resized()
 {
     const int W = juce::jmax (0, getWidth() - 20);
-    const int top = 10;
+    constexpr int top = 10;
     int bottom = 10 + juce::jmax (0, getHeight() - 20);
 
     // A form of 52 pixels: heading, then name editor, second editor and button.
-    const auto layOutForm = [&bottom, top, W] (juce::Label& heading, juce::TextEditor& first, juce::TextEditor& second,
-                                               juce::Button& button)
+    const auto layOutForm = [&bottom, W] (juce::Label& heading, juce::TextEditor& first, juce::TextEditor& second,
+                                          juce::Button& button)
     {
         const int formTop = juce::jmax (top, bottom - 52);
         const int formH = bottom - formTop;

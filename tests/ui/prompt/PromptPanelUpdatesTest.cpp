@@ -111,12 +111,22 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
 {
     startFeed();
     openDialog();
-    juce::StringArray revealed;
-    util::ScopedFileManagerRunner runner ([&revealed] (const juce::StringArray& args)
+    // The file manager runs on a worker, so what it was asked is handed over under a lock.
+    juce::CriticalSection revealLock;
+    juce::StringArray revealedByWorker;
+    util::ScopedFileManagerRunner runner ([&] (const juce::StringArray& args)
                                           {
-                                              revealed.add (args.joinIntoString (" "));
+                                              const juce::ScopedLock sl (revealLock);
+                                              revealedByWorker.add (args.joinIntoString (" "));
                                               return true;
                                           });
+    juce::StringArray revealed;
+    const auto takeRevealed = [&]
+    {
+        const juce::ScopedLock sl (revealLock);
+        revealed = revealedByWorker;
+        return ! revealed.isEmpty();
+    };
 
     card().getCheckButton().triggerClick();
     testsupport::pumpMessages (20);
@@ -139,7 +149,7 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
     EXPECT_EQ (label(), "Verified SHA-256! Installer saved: " + installer.getFullPathName());
     EXPECT_EQ (labelColour(), 0xff4caf50u);
     EXPECT_TRUE (installer.existsAsFile());
-    ASSERT_TRUE (testsupport::runUntil ([&revealed] { return ! revealed.isEmpty(); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil (takeRevealed, 5000));
     EXPECT_TRUE (revealed.joinIntoString ("\n").contains (installer.getFileName())) << revealed.joinIntoString ("\n");
     EXPECT_FALSE (revealed.joinIntoString ("\n").contains ("OrvaneSetup-v2.1.0.exe /SP-")) << "the installer itself is never run";
 }
