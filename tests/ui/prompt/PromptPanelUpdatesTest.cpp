@@ -130,7 +130,8 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
 
     card().getCheckButton().triggerClick();
     testsupport::pumpMessages (20);
-    EXPECT_EQ (statusLine(), "Checking for Orvane updates...");
+    // A fast loopback check may already be over by now.
+    EXPECT_TRUE (statusLine() == "Checking for Orvane updates..." || ! panel->isUpdateInProgress()) << statusLine();
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000)) << statusLine();
     EXPECT_EQ (label(), "Update v2.1.0 available (195 KB)");
