@@ -40,7 +40,7 @@ set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 # where the windows of tests running beside them can neither take its focus nor expose it.
 add_test(NAME tests_on_their_own_display
     COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*OnItsOwnDisplay*)
-set_tests_properties(tests_on_their_own_display PROPERTIES TIMEOUT 300)
+set_tests_properties(tests_on_their_own_display PROPERTIES TIMEOUT 600)
 
 # Tests that move the display's own pointer (for menus, which read it from the display) get a
 # display of their own too, apart from the tests above that rest the pointer on a card.

@@ -141,7 +141,7 @@ TEST_F (AgentSettingsPagesTest, TheProvidersCardsWorkFromTheSettingsButton)
     writeWindowWithDialog (window(), dialog, "agent_settings_providers_1920x1080");
 }
 
-TEST_F (AgentSettingsPagesTest, TheOtherTabsSendTheirChangesAndRedrawFromTheReplies)
+TEST_F (AgentSettingsPagesTest, TheOtherTabsSendTheirChangesAndRedrawFromTheRepliesOnItsOwnDisplay)
 {
     openDialog();
     auto& dialog = *panel().getAgentSettingsDialog();

@@ -44,6 +44,8 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     auto window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
     window->setSize (1100, 700);
     UserInput::showOnDesktop (*window);
+    // The start-up re-index refreshes the choices when it ends: let it end first.
+    ASSERT_TRUE (runUntil ([&] { return ! window->getCatalogueLoader()->isScanRunning(); }, 20000));
 
     auto& project = appState.getProjectState();
     auto& workspace = *window->getWorkspace();
@@ -92,7 +94,8 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     EXPECT_NE (std::find (items.begin(), items.end(), std::make_pair (rhodesItem, true)), items.end());
 
     // A dismissed menu or an item the list does not hold changes nothing; the pads come back.
-    for (int ignored : { 0, 199995, 200000 + (int) choices.entries.size() })
+    // The start-up re-index may still refresh the choices, so the unknown item lies far past them.
+    for (int ignored : { 0, 199995, 200000 + (int) deck.getInstrumentChoices().entries.size() + 100000 })
     {
         deck.handleInstrumentMenuResult (ignored);
         testsupport::pumpMessages (5);

@@ -133,7 +133,7 @@ void chooseTool (MainComponent& window, const juce::String& item)
 
 // The stand-in drops its OSC genre list here, so only the packs of the JSON-RPC list can reach the
 // selector; a pack from it is chosen from the selector's own menu.
-TEST (MainComponentSongTracksStandIn, TheGenrePacksOfTheJsonRpcListReachTheSelector)
+TEST (MainComponentSongTracksStandIn, TheGenrePacksOfTheJsonRpcListReachTheSelectorOnItsOwnDisplay)
 {
     testsupport::StandInWindow rig ({ "--no-fluidsynth", "--drop", "/genres_loaded" });
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
@@ -157,7 +157,7 @@ TEST (MainComponentSongTracksStandIn, TheGenrePacksOfTheJsonRpcListReachTheSelec
 
 // The chain editor docked beside the workspace holds the device strip folded while it shows, and
 // gives the strip back as the user left it.
-TEST (MainComponentSongTracksStandIn, TheDockedChainEditorHoldsTheDeviceStripFolded)
+TEST (MainComponentSongTracksStandIn, TheDockedChainEditorHoldsTheDeviceStripFoldedOnItsOwnDisplay)
 {
     testsupport::StandInWindow rig;
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
@@ -190,7 +190,7 @@ TEST (MainComponentSongTracksStandIn, TheDockedChainEditorHoldsTheDeviceStripFol
 
 // A generated song's tracks on the General MIDI font show their programs by name, and the picker
 // offers the expansion packs the window indexed beside the loaded catalogue.
-TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffersTheExpansions)
+TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffersTheExpansionsOnItsOwnDisplay)
 {
     testsupport::StandInWindow rig;
     const auto packs = rig.temp.getChildFile ("Expansions");
