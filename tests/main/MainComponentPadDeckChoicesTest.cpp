@@ -7,6 +7,7 @@
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/arrangement/ArrangementAudioFiles.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/library/InstrumentBrowserPanel.h"
@@ -65,6 +66,8 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     const auto before = deck.getInstrumentChoices().entries.size();
     const auto packs = temp.getChildFile ("Packs");
     testsupport::writeMpcProgram (packs.getChildFile ("Keys/Rhodes.xpm"), "Keygroup", "Rhodes");
+    // Its sample beside it: a program whose sample is missing falls back to what the engine finds.
+    arrangementtest::writeWav (packs.getChildFile ("Keys/Rhodes.wav"), 0.5);
     window->getInstrumentBrowser()->folderChosen (packs);
     testsupport::pumpMessages (20);
 
