@@ -1,11 +1,9 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "instruments/InstrumentPresetRecord.h"
+#include "main/generation/ExpansionPresetChoices.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
-
-#include <deque>
 
 void MainComponent::refreshPadDeckInstrumentChoices()
 {
@@ -14,17 +12,9 @@ void MainComponent::refreshPadDeckInstrumentChoices()
     if (deck == nullptr)
         return;
 
-    // Copies of the index's presets, alive while the deck builds its own list from them.
-    std::deque<hxv::InstrumentPresetRecord> records;
-    UI::PresetsByCategory presets;
+    // The deck builds its own list from the copies the track headers' pickers were just given.
+    if (expansionChoices == nullptr)
+        expansionChoices = ExpansionPresetChoices::fromIndex (audioEngine.getExpansionIndex());
 
-    for (const auto& [category, ids] : audioEngine.getExpansionPresetsByCategory())
-        for (const auto& id : ids)
-            if (auto record = audioEngine.findExpansionPreset (id))
-            {
-                records.push_back (std::move (*record));
-                presets[category].push_back (&records.back());
-            }
-
-    deck->setInstrumentChoices (presets, instrumentChooserEntries());
+    deck->setInstrumentChoices (expansionChoices->byCategory(), instrumentChooserEntries());
 }
