@@ -72,7 +72,7 @@ protected:
 };
 } // namespace
 
-TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPads)
+TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPadsOnItsOwnDisplay)
 {
     auto& workspace = *window->getWorkspace();
     auto& deck = openDeck();
