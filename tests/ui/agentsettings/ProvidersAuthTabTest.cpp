@@ -78,7 +78,14 @@ protected:
         runUntil ([this] { return dialog.hasKeyboardFocus (true); }, 5000);
         testsupport::pumpMessages (100);
         UserInput::click (editor);
-        ASSERT_TRUE (runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000));
+        // A click that met the display's late focus-in is lost, as a user's would be: click again.
+        const auto focused = [&editor] { return editor.hasKeyboardFocus (false); };
+        if (! runUntil (focused, 2000))
+        {
+            UserInput::focusWindow (dialog);
+            UserInput::click (editor);
+        }
+        ASSERT_TRUE (runUntil (focused, 5000));
         const auto before = editor.getText();
         UserInput::type (editor, text);
         ASSERT_EQ (editor.getText(), before + text);
