@@ -6,6 +6,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "BenchProject.h"
+#include "WindowServerWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,10 +54,12 @@ struct Window
     // Lets the X server finish the last frame's transfer before the next one is drawn.
     void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (2); }
 
-    // One frame: the step's event and the paint it causes.
+    // One frame: the step's event and the paint it causes. The server takes the last frame first,
+    // so the window paints at once instead of from a timer callback, where it would go untimed.
     double frame (Step step, juce::Point<float> at, bool forward)
     {
         settle();
+        bench::waitForServerToTakeLastFrame (*peer);
         juce::MouseWheelDetails wheel {};
         wheel.deltaY = (forward ? -1.0f : 1.0f) * 0.22f; // about one notch
         wheel.isSmooth = false;
@@ -73,8 +76,9 @@ struct Window
 
         peer->performAnyPendingRepaintsNow();
         auto busy = std::chrono::steady_clock::now() - start;
+        deferred += host.paints == paintsBefore ? 1 : 0;
 
-        // While the server still holds the last image the window defers its paint; the time spent
+        // Should the server still hold the last image, the window defers its paint; the time spent
         // waiting for the server is not this frame's. A step that changes nothing paints nothing.
         for (int tries = 0; host.paints == paintsBefore && tries < 50; ++tries)
         {
@@ -88,6 +92,7 @@ struct Window
 
     Host host;
     juce::ComponentPeer* peer = nullptr;
+    int deferred = 0; // frames whose paint did not come at once (or that changed nothing)
 };
 
 void report (benchmark::State& state, std::vector<double> frames)
@@ -109,6 +114,7 @@ void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<
 {
     std::vector<double> frames;
     frames.reserve (4096);
+    window.deferred = 0;
     int n = 0;
     for (auto _ : state)
     {
@@ -117,6 +123,7 @@ void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<
         state.SetIterationTime (ms / 1000.0);
     }
     report (state, frames);
+    state.counters["deferred"] = (double) window.deferred;
 
     // ORVANE_BENCH_SNAPSHOTS=<folder> keeps each case's last frame as a PNG, to compare looks.
     const auto folder = juce::SystemStats::getEnvironmentVariable ("ORVANE_BENCH_SNAPSHOTS", {});

@@ -1,3 +1,4 @@
 orvane_bench(
     WindowFrameBench.cpp
+    WindowServerWait.cpp
     ../tests/support/XServerAtoms.cpp)

@@ -130,6 +130,9 @@ void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry)
     const auto lanesTop = geometry.lanesTop();
     const auto lanesBottom = geometry.lanesBottom();
     const auto line = colour (Colours::separator);
+    // The bar lines are filled as one path: they lie at least a few pixels apart, so their pixels
+    // are those of one line at a time, for one edge table instead of one per line.
+    juce::Path barLines;
 
     for (int n = 0; n * step < gridAndRulerSeconds; ++n)
     {
@@ -140,8 +143,7 @@ void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry)
 
         if (n % (4 * perBeat) == 0)
         {
-            g.setColour (line.withAlpha (0.65f));
-            g.drawLine ((float) x, top + 16.0f, (float) x, (float) lanesBottom, 1.3f);
+            barLines.addLineSegment ({ (float) x, top + 16.0f, (float) x, (float) lanesBottom }, 1.3f);
         }
         else if (n % perBeat == 0)
         {
@@ -156,6 +158,9 @@ void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry)
             g.fillRect ((int) x, lanesTop, 1, lanesBottom - lanesTop);
         }
     }
+
+    g.setColour (line.withAlpha (0.65f));
+    g.fillPath (barLines);
 }
 
 void paintBarOverlays (juce::Graphics& g,

@@ -196,8 +196,7 @@ void ArrangementView::setZoom (float newZoom)
         lane->repaint();
     }
 
-    layoutLanes();
-    repaint();
+    layoutLanes(); // repaints what the zoom changes
 }
 
 double ArrangementView::projectTempo() const
@@ -259,9 +258,11 @@ void ArrangementView::layoutLanes()
     {
         if (auto* lane = lanes[row.trackIndex])
         {
-            lane->setVisible (true);
+            // Placed while hidden: a showing component asks the display server whether its window
+            // is minimised on every move, once per lane and again for its roll.
             placeLaneVisibleArea (*lane);
             lane->setBounds (0, row.y, canvasWidth, row.height);
+            lane->setVisible (true);
         }
     }
 
@@ -314,12 +315,24 @@ void ArrangementView::updateVisibleRange()
             lane->repaint();
     }
 
-    repaint();
+    syncedViewPosition = lanesViewport.getViewPosition();
+    repaintTimeline();
+}
+
+void ArrangementView::repaintTimeline()
+{
+    // The track list neither scrolls sideways nor zooms; grid lines just left of the lanes reach
+    // the last pixels of its column.
+    const auto list = trackList.getBounds();
+    const int left = juce::jmax (0, list.getRight() - 3);
+    repaint (0, 0, getWidth(), list.getY());
+    repaint (left, list.getY(), getWidth() - left, getHeight() - list.getY());
 }
 
 void ArrangementView::scrollBarMoved (juce::ScrollBar* bar, double)
 {
-    if (syncingScroll)
+    // The bars tell of a move only after the viewport has, and that move was followed already.
+    if (syncingScroll || lanesViewport.getViewPosition() == syncedViewPosition)
         return;
 
     {

@@ -348,6 +348,8 @@ private:
     void clearLaneClipSelections (bool audio, int exceptTrack);
     /** Repaints the audio lanes or the MIDI lanes, then the view. */
     void repaintLanesAndView (bool audioLanes);
+    /** Everything but the track list, which a zoom or sideways scroll leaves as it is. */
+    void repaintTimeline();
     void deleteTrackFromLane (int trackIndex);
     void runExpandAll();
     void runRegenerate();
@@ -432,6 +434,7 @@ private:
     int bpm = 120;
     int focusedTrackIndex = -1;
     bool syncingScroll = false;
+    juce::Point<int> syncedViewPosition { -1, -1 }; // the lanes' view position the list and lanes last followed
     double playheadSeconds = 0.0;
     bool scrubbing = false;
 

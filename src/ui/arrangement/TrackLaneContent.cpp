@@ -30,6 +30,7 @@ TrackLaneContent::TrackLaneContent (int index, hxv::AudioEngine& audioEngine, Cl
 {
     buildInputControls();
     setWantsKeyboardFocus (true);
+    setOpaque (true); // paint fills the whole lane, so the canvas and the view behind it are not drawn
 
     pianoRoll = std::make_unique<PianoRollComponent> (engine);
     pianoRoll->setEmbedded();

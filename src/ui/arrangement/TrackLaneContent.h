@@ -134,7 +134,7 @@ public:
     //==============================================================================
     // MIDI clips
     juce::Rectangle<float> getMidiClipBounds (const Project::MidiClipInfo& clip, double offsetBeats) const;
-    MidiHit hitTestMidiClip (juce::Point<float> point) const;
+    MidiHit hitTestMidiClip (juce::Point<float> point);
     juce::PopupMenu buildMidiClipMenu (const Project::MidiClipInfo& clip) const;
     void performMidiClipMenuItem (const Project::MidiClipInfo& clip, int item, double playheadBeat);
     void showRenameMidiClipDialog (const Project::MidiClipInfo& clip);

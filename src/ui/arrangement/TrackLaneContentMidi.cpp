@@ -132,14 +132,16 @@ juce::Rectangle<float> TrackLaneContent::getMidiClipBounds (const Project::MidiC
     return { (float) x, 5.0f, (float) width, (float) juce::jmax (getHeight() - 11, 20) };
 }
 
-TrackLaneContent::MidiHit TrackLaneContent::hitTestMidiClip (juce::Point<float> point) const
+TrackLaneContent::MidiHit TrackLaneContent::hitTestMidiClip (juce::Point<float> point)
 {
     MidiHit result;
 
     if (projectState == nullptr || laneKind != midiLane || expanded)
         return result;
 
-    const auto clips = projectState->getMidiClips (trackIndex);
+    // The cached list: every mouse move over the lane hit-tests, and reading the clips afresh
+    // walks every note of the project.
+    const auto& clips = getTrackClips();
 
     for (auto it = clips.rbegin(); it != clips.rend(); ++it)
     {

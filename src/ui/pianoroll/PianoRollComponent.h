@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
+#include "ui/pianoroll/NoteShades.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -297,8 +298,10 @@ private:
     void endKeyPreview();
     double snapToDivision (double beats, int division) const;
     void keyRangeBounds (int& low, int& high) const;
+    /** Fills noteLayer's rows and writes the lane row names through the layer's graphics. */
     void paintBackgroundRows (juce::Graphics&) const;
-    void paintGridLines (juce::Graphics&) const;
+    /** Draws into noteLayer, as paintNotes does. */
+    void paintGridLines() const;
     /** Draws into noteLayer, whose top left is noteLayerArea's. */
     void paintNotes (juce::Graphics&) const;
     void paintNoteArea (juce::Graphics&, juce::Rectangle<int> area) const;
@@ -327,6 +330,7 @@ private:
 
     float zoom = 1.0f, rowScale = 1.0f;
     mutable juce::Image noteLayer; // the dirty part of the note area, kept between frames
+    mutable NoteShades shades;
     juce::Rectangle<int> noteLayerArea; // where noteLayer's top left sits in this frame
 
     double scrollSeconds = 0.0;

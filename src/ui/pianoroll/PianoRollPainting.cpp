@@ -4,6 +4,7 @@
 #include "ui/Palette.h"
 
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 namespace
@@ -22,8 +23,11 @@ using UI::PianoRollKeys::isBlackKey;
     (a whole-song view fills hundreds of thousands of tiny rectangles a frame). */
 struct RectFill
 {
+    /** Fills in component coordinates an image whose top left sits at used's. */
     RectFill (juce::Image& image, juce::Rectangle<int> used)
-        : data (image, 0, 0, used.getWidth(), used.getHeight(), juce::Image::BitmapData::readWrite)
+        : data (image, 0, 0, used.getWidth(), used.getHeight(), juce::Image::BitmapData::readWrite),
+          originX (used.getX()),
+          originY (used.getY())
     {
     }
 
@@ -36,21 +40,27 @@ struct RectFill
             return;
 
         const auto argb = colour.getPixelARGB();
-        const bool opaque = argb.getAlpha() == 0xff;
+
+        if (argb.getAlpha() == 0xff)
+        {
+            // Opaque: the first row pixel by pixel, the others copied from it.
+            auto* first = data.getLinePointer (y0) + x0 * data.pixelStride;
+
+            for (int i = x0; i < x1; ++i)
+                reinterpret_cast<juce::PixelRGB*> (first + (i - x0) * data.pixelStride)->set (argb);
+
+            for (int row = y0 + 1; row < y1; ++row)
+                std::memcpy (data.getLinePointer (row) + x0 * data.pixelStride, first, (size_t) ((x1 - x0) * data.pixelStride));
+
+            return;
+        }
 
         for (int row = y0; row < y1; ++row)
         {
             auto* line = data.getLinePointer (row) + x0 * data.pixelStride;
 
             for (int i = x0; i < x1; ++i, line += data.pixelStride)
-            {
-                auto* pixel = reinterpret_cast<juce::PixelRGB*> (line);
-
-                if (opaque)
-                    pixel->set (argb);
-                else
-                    pixel->blend (argb);
-            }
+                reinterpret_cast<juce::PixelRGB*> (line)->blend (argb);
         }
     }
 
@@ -153,7 +163,7 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, juce::Rectangle<int> 
     paintBackgroundRows (g);
 
     if (!embedded)
-        paintGridLines (g);
+        paintGridLines();
 
     if (loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds && !area.isEmpty())
     {
@@ -210,7 +220,10 @@ void PianoRollComponent::paintOverNoteArea (juce::Graphics& g)
 
 void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
 {
-    g.fillAll (juce::Colour (background));
+    // The layer lies inside the note area, so its own bounds clip the rows as the area would.
+    RectFill fill (noteLayer, noteLayerArea);
+    fill (noteLayerArea.getX(), noteLayerArea.getY(), noteLayerArea.getWidth(), noteLayerArea.getHeight(),
+          juce::Colour (background));
     const auto area = getNoteArea();
 
     if (area.isEmpty())
@@ -230,8 +243,7 @@ void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
             continue;
 
         const auto colour = juce::Colour (whiteRow);
-        g.setColour (isBlackKey (key) ? colour.darker (0.1f) : colour);
-        g.fillRect (area.getX(), (int) keyToY (key), area.getWidth(), (int) std::ceil (row));
+        fill (area.getX(), (int) keyToY (key), area.getWidth(), (int) std::ceil (row), isBlackKey (key) ? colour.darker (0.1f) : colour);
     }
 
     // A lane has no key column, so some rows carry their names inside the lane, at the part of it
@@ -259,7 +271,7 @@ void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
         paintLaneScrollIndicator (g);
 }
 
-void PianoRollComponent::paintGridLines (juce::Graphics& g) const
+void PianoRollComponent::paintGridLines() const
 {
     const auto area = getNoteArea();
 
@@ -271,6 +283,8 @@ void PianoRollComponent::paintGridLines (juce::Graphics& g) const
     const auto first = (juce::int64) juce::jmax (std::floor (juce::jmax (scrollSeconds, 0.0) / spb * d) - 2.0 * d, 0.0);
     const auto last = (juce::int64) std::ceil ((scrollSeconds + area.getWidth() / (zoom * 100.0)) / spb * d) + 2 * d;
     const auto colour = juce::Colour (lines);
+    const juce::Colour bar = colour.withAlpha (0.6f), beat = colour.withAlpha (0.25f), step = colour.withAlpha (0.12f);
+    RectFill fill (noteLayer, noteLayerArea);
 
     for (auto i = first; i <= last; ++i)
     {
@@ -279,9 +293,7 @@ void PianoRollComponent::paintGridLines (juce::Graphics& g) const
         if (x < (float) area.getX() || x >= (float) area.getRight())
             continue;
 
-        const float alpha = i % (4 * d) == 0 ? 0.6f : (i % d == 0 ? 0.25f : 0.12f);
-        g.setColour (colour.withAlpha (alpha));
-        g.fillRect ((int) x, area.getY(), 1, area.getHeight());
+        fill ((int) x, area.getY(), 1, area.getHeight(), i % (4 * d) == 0 ? bar : (i % d == 0 ? beat : step));
     }
 }
 
@@ -295,8 +307,6 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
     RectFill fill (noteLayer, noteLayerArea);
-    fill.originX = noteLayerArea.getX();
-    fill.originY = noteLayerArea.getY();
 
     const float row = getRowHeight();
     const float areaLeft = (float) area.getX(), areaRight = (float) area.getRight();
@@ -328,14 +338,13 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
             if (y > areaBottom || y + row < areaTop || !visibleX (n, left, right))
                 continue;
 
-            const auto colour = getTrackColour (n.track).interpolatedWith (juce::Colour (dimText), 0.55f);
+            const auto& ghost = shades.ghost (getTrackColour (n.track));
             const juce::Rectangle<float> box (left, y, right - left, juce::jmax (row - 3.0f, 2.0f));
-            drawNoteBox (fill, box, colour.withAlpha ((juce::uint8) 0x29), colour.withAlpha ((juce::uint8) 0x47));
+            drawNoteBox (fill, box, ghost.fill, ghost.outline);
         }
     }
 
-    int shadeTrack = -1, shadeVelocity = -1;
-    juce::Colour shade;
+    const auto selectedShade = NoteShades::shadeOf (juce::Colours::white);
 
     for (size_t i = 0; i < notes.size(); ++i)
     {
@@ -352,21 +361,11 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
 
         const bool selected = selectedFlags.size() > i && selectedFlags[i] != 0;
 
-        // Neighbouring notes mostly share track and velocity, so the colour is worked out once a run.
-        if (n.track != shadeTrack || n.velocity != shadeVelocity)
-        {
-            shadeTrack = n.track;
-            shadeVelocity = n.velocity;
-            const auto base = getTrackColour (n.track);
-            shade = base.withBrightness (juce::jmin (1.0f, base.getBrightness() * (0.5f + 0.5f * n.velocity / 127.0f)));
-        }
-
-        auto colour = shade;
-
-        if (selected)
-            colour = juce::Colours::white;
-        else if ((int) i == hoveredNote)
-            colour = colour.brighter (0.3f);
+        const auto& trackShade = shades.note (getTrackColour (n.track), n.velocity);
+        const auto shade = selected ? selectedShade
+                           : (int) i == hoveredNote ? NoteShades::shadeOf (trackShade.fill.brighter (0.3f))
+                                                    : trackShade;
+        const auto colour = shade.fill;
 
         // Louder notes trail a short fade, up to a tenth of a second at full velocity.
         if (!selected)
@@ -377,11 +376,11 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
                 fillTail (fill, right, tailEnd, y + 2.0f, row - 4.0f, colour);
         }
 
-        drawNoteBox (fill, { left, y, right - left, row - 2.0f }, colour, colour.darker (0.3f));
+        drawNoteBox (fill, { left, y, right - left, row - 2.0f }, colour, shade.outline);
 
         const float h = n.velocity / 127.0f * (row - 4.0f);
         const int barBottom = (int) (y - 1.0f + row - 2.0f);
-        fill (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h), colour.brighter (0.4f));
+        fill (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h), shade.bar);
     }
 
     // Pad notes the deck is still recording, and a key of the key column being recorded, with the

@@ -684,10 +684,13 @@ void PianoRollComponent::timerCallback()
 {
     checkKeyRecording();
 
-    if (!isShowing())
+    // Asked last: isShowing is a round trip to the display server, and every lane has a roll.
+    const bool running = isRunning (engine.getTransportState());
+
+    if ((!running && !keyRecordPending) || !isShowing())
         return;
 
-    if (isRunning (engine.getTransportState()))
+    if (running)
     {
         playheadSeconds = engine.getCurrentPosition();
         followPlayhead (false);

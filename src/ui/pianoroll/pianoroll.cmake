@@ -1,4 +1,5 @@
 orvane_sources(
+    NoteShades.cpp
     PianoRollComponent.cpp
     PianoRollEditing.cpp
     PianoRollKeyRecording.cpp

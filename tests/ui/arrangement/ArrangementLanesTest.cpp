@@ -156,3 +156,75 @@ TEST_F (ArrangementLanesTest, AClipDraggedThroughTheWindowMovesAsOneUndoStep)
     EXPECT_EQ (view->getSelectedAudioClip(), "a");
     view->removeFromDesktop();
 }
+
+TEST_F (ArrangementLanesTest, AZoomStepAfterANoteEditAndItsUndoShowsTheNoteWhereItIs)
+{
+    // The lanes keep their track's notes, clips and note colours between frames, collapsed and
+    // with the roll expanded; an edit and its undo must show in the frame of the next zoom step.
+    addMidiClip (0, "m", "Verse", 0.0, 32.0);
+    addNote (0, 60, 8.0, 1.0, "m");
+    attach();
+    view->setSize (1100, 700);
+    testsupport::UserInput::showOnDesktop (*view);
+    auto* lane = view->getLaneComponent (0);
+    ASSERT_NE (lane, nullptr);
+    auto note = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
+
+    const auto zoomStep = [this, lane] (bool in)
+    {
+        auto* peer = view->getPeer();
+        ASSERT_NE (peer, nullptr);
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = in ? 0.22f : -0.22f;
+        const auto at = peer->globalToLocal (lane->localPointToGlobal (juce::Point<float> (60.0f, 30.0f)));
+        const float before = view->getZoom();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        EXPECT_NE (view->getZoom(), before);
+        testsupport::pumpMessages (30);
+    };
+
+    // Pixels brighter than the lane's own colours (clip body, rows, names) over a beat of the lane.
+    const auto litAt = [lane] (double beat)
+    {
+        const int x0 = juce::roundToInt (lane->beatToX (beat)) - 2, x1 = juce::roundToInt (lane->beatToX (beat + 1.0)) + 2;
+        const auto image = lane->createComponentSnapshot ({ x0, 0, x1 - x0, lane->getHeight() });
+        int lit = 0;
+
+        for (int y = 24; y < image.getHeight() - 8; ++y) // below the clip header, above its outline
+            for (int x = 0; x < image.getWidth(); ++x)
+                lit += image.getPixelAt (x, y).getPerceivedBrightness() > 0.42f ? 1 : 0;
+
+        return lit;
+    };
+
+    for (const bool expanded : { false, true })
+    {
+        SCOPED_TRACE (expanded ? "expanded" : "collapsed");
+
+        if (expanded)
+        {
+            view->getTrackList().setAllExpanded (true);
+            testsupport::pumpMessages (50);
+            ASSERT_TRUE (lane->isExpanded());
+        }
+
+        EXPECT_GT (litAt (8.0), 0);
+        EXPECT_EQ (litAt (20.0), 0);
+
+        project.moveNote (note, 20.0, 60);
+        zoomStep (true);
+        EXPECT_EQ (litAt (8.0), 0) << "the moved note left its place";
+        EXPECT_GT (litAt (20.0), 0) << "and shows where it went";
+
+        project.getUndoManager().undo();
+        zoomStep (false);
+        EXPECT_GT (litAt (8.0), 0) << "the undo put it back";
+        EXPECT_EQ (litAt (20.0), 0);
+        note = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
+        testsupport::writeSnapshot (*view, expanded ? "arrangement_note_undo_expanded" : "arrangement_note_undo");
+    }
+
+    view->removeFromDesktop();
+}

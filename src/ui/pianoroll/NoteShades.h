@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <limits>
+
+/** The colours a piano-roll note is drawn in, from its track colour and velocity, worked out once
+    and kept: a whole-song view paints a hundred thousand notes a frame, and the brightness step
+    goes through hue, saturation and brightness. A fixed table, so painting never allocates. */
+class NoteShades
+{
+public:
+    struct Shade
+    {
+        juce::Colour fill, outline, bar;
+    };
+
+    /** The fill darkens with falling velocity; the outline is darker, the velocity bar brighter. */
+    const Shade& note (juce::Colour trackColour, int velocity) noexcept;
+    /** A note of another track behind the active one: fill and outline only. */
+    const Shade& ghost (juce::Colour trackColour) noexcept;
+
+    static Shade shadeOf (juce::Colour fill) noexcept;
+
+private:
+    struct Entry
+    {
+        juce::uint32 argb = 0;
+        int key = 0; // the velocity, or ghostKey
+        bool used = false;
+        Shade shade;
+    };
+
+    const Shade& find (juce::Colour trackColour, int key) noexcept;
+
+    static constexpr int ghostKey = std::numeric_limits<int>::min();
+    std::array<Entry, 1024> entries {};
+};
