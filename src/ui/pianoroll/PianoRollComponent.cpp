@@ -108,6 +108,7 @@ void PianoRollComponent::reloadFromProject()
     rebuildPending = false;
     setHoveredNote (-1);
     notes.clear();
+    notesChanged();
     selectedFlags.clear();
 
     auto& tree = project->getTree();
@@ -253,6 +254,7 @@ void PianoRollComponent::loadNotesFromMidiFile (const juce::MidiFile& file)
 {
     setHoveredNote (-1);
     std::vector<NoteEntry>().swap (notes);
+    notesChanged();
     selectedFlags.clear();
 
     juce::MidiFile copy (file);

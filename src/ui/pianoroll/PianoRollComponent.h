@@ -304,6 +304,11 @@ private:
     void paintGridLines() const;
     /** Draws into noteLayer, whose top left is noteLayerArea's. */
     void paintNotes (juce::Graphics&) const;
+    /** The start-time order of the cached notes is built again at the next paint. */
+    void notesChanged() noexcept;
+    /** Puts the notes that can reach noteLayerArea in layerNotes, in cache order; false when the
+        paint should visit every note instead. */
+    bool findLayerNotes (double originTime, double pixelsPerSecond, float originX) const;
     void paintNoteArea (juce::Graphics&, juce::Rectangle<int> area) const;
     void paintOverNoteArea (juce::Graphics&);
     void paintKeyboard (juce::Graphics&) const;
@@ -326,6 +331,9 @@ private:
     Project::ProjectState* project = nullptr;
     std::vector<NoteEntry> notes;
     std::vector<char> selectedFlags; // one per cached note, so painting never searches the selection
+    mutable std::vector<int> noteOrder; // cached notes by start time; empty when stale
+    mutable std::vector<int> layerNotes; // the notes one paint visits
+    mutable double longestNoteSeconds = 0.0;
     int bpm = 120;
 
     float zoom = 1.0f, rowScale = 1.0f;

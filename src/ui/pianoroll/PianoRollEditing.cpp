@@ -116,6 +116,7 @@ void PianoRollComponent::refreshEntryFromNode (const juce::ValueTree& node)
         e.channel = e.track = node.getProperty (IDs::c, 0);
         e.startSeconds = s * spb;
         e.endSeconds = (s + l) * spb;
+        notesChanged();
     }
 }
 
@@ -233,6 +234,7 @@ void PianoRollComponent::dragSelection (float x, float y, bool alt)
             e.channel = e.track = origin.node.getProperty (IDs::c, 0);
             e.startSeconds = s * spb;
             e.endSeconds = (s + l) * spb;
+            notesChanged();
         }
         else
         {

@@ -325,39 +325,53 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
         return right >= areaLeft && left < areaRight;
     };
 
+    // Only notes that can reach the layer are visited, still in cache order so overlaps draw alike.
+    const bool useIndex = findLayerNotes (originTime, pixelsPerSecond, originX);
+    const auto forEachNote = [&] (auto&& draw)
+    {
+        if (useIndex)
+            for (const int i : layerNotes)
+                draw ((size_t) i);
+        else
+            for (size_t i = 0; i < notes.size(); ++i)
+                draw (i);
+    };
+
     if (!embedded && activeTrack >= 0 && ghostNotes)
     {
-        for (const auto& n : notes)
+        forEachNote ([&] (size_t i)
         {
+            const auto& n = notes[i];
+
             if (n.track == activeTrack || !isTrackVisible (n.track))
-                continue;
+                return;
 
             float left = 0.0f, right = 0.0f;
             const float y = yOf (n.note) + 1.5f;
 
             if (y > areaBottom || y + row < areaTop || !visibleX (n, left, right))
-                continue;
+                return;
 
             const auto& ghost = shades.ghost (getTrackColour (n.track));
             const juce::Rectangle<float> box (left, y, right - left, juce::jmax (row - 3.0f, 2.0f));
             drawNoteBox (fill, box, ghost.fill, ghost.outline);
-        }
+        });
     }
 
     const auto selectedShade = NoteShades::shadeOf (juce::Colours::white);
 
-    for (size_t i = 0; i < notes.size(); ++i)
+    forEachNote ([&] (size_t i)
     {
         const auto& n = notes[i];
 
         if ((activeTrack >= 0 && n.track != activeTrack) || !isTrackVisible (n.track))
-            continue;
+            return;
 
         float left = 0.0f, right = 0.0f;
         const float y = yOf (n.note) + 1.0f;
 
         if (y > areaBottom || y + row < areaTop || !visibleX (n, left, right))
-            continue;
+            return;
 
         const bool selected = selectedFlags.size() > i && selectedFlags[i] != 0;
 
@@ -381,7 +395,7 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
         const float h = n.velocity / 127.0f * (row - 4.0f);
         const int barBottom = (int) (y - 1.0f + row - 2.0f);
         fill (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h), shade.bar);
-    }
+    });
 
     // Pad notes the deck is still recording, and a key of the key column being recorded, with the
     // length it has so far.

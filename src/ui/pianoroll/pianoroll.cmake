@@ -5,6 +5,7 @@ orvane_sources(
     PianoRollKeyRecording.cpp
     PianoRollLabels.cpp
     PianoRollMarks.cpp
+    PianoRollNoteIndex.cpp
     PianoRollPainting.cpp
     PianoRollStepInput.cpp
     PianoRollTimingCorrection.cpp

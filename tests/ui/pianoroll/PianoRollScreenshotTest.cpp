@@ -1,3 +1,4 @@
+#include "project/ProjectTree.h"
 #include "ui/pianoroll/PianoRollTestSupport.h"
 
 using rolltest::RollTest;
@@ -114,4 +115,56 @@ TEST_F (RollTest, PaintingPartOfTheRollGivesTheSamePixelsAsAWholePaint)
     }
 
     lane.setProjectState (nullptr);
+}
+
+TEST_F (RollTest, AZoomedInRollOfManyNotesShowsEveryNoteThatReachesTheView)
+{
+    // Past a few thousand notes a paint visits only the notes that start near the part it draws;
+    // a note that started long before, a moved note, its undo and a note being dragged must show.
+    auto notes = notesNode();
+
+    for (int i = 0; i < 3000; ++i)
+        notes.appendChild (Project::makeNoteNode (48, i * 0.1, 0.05, 90, 0), nullptr);
+
+    notes.appendChild (Project::makeNoteNode (64, 60.0, 70.0, 100, 0), nullptr); // beats 60 to 130
+    auto moved = Project::makeNoteNode (67, 10.0, 1.0, 100, 0);
+    notes.appendChild (moved, nullptr);
+    roll.flushPendingRebuild();
+    roll.getHorizontalScrollBar().setCurrentRangeStart (60.0, juce::sendNotificationSync); // beat 120
+    ASSERT_NEAR (roll.getScrollSeconds(), 60.0, 1.0e-6);
+
+    // Pixels of a key's row over some beats that differ from the empty row an octave up.
+    const auto lit = [this] (int key, double fromBeat, double toBeat)
+    {
+        const auto image = roll.createComponentSnapshot (roll.getLocalBounds());
+        const int y = (int) yForKey (key), emptyY = (int) yForKey (key + 12);
+        int count = 0;
+
+        for (int x = juce::jmax (60, (int) xForBeat (fromBeat)); x < juce::jmin (1080, (int) xForBeat (toBeat)); ++x)
+            count += image.getPixelAt (x, y) != image.getPixelAt (x, emptyY) ? 1 : 0;
+
+        return count;
+    };
+
+    EXPECT_GT (lit (64, 120.0, 129.0), 300) << "the note held from beat 60";
+    EXPECT_EQ (lit (64, 131.0, 140.0), 0);
+    EXPECT_EQ (lit (67, 120.0, 140.0), 0);
+
+    project.getUndoManager().beginNewTransaction ("Move");
+    project.moveNote (moved, 125.0, 67);
+    roll.flushPendingRebuild();
+    EXPECT_GT (lit (67, 125.0, 126.0), 30) << "moved into view";
+
+    project.getUndoManager().undo();
+    roll.flushPendingRebuild();
+    EXPECT_EQ (lit (67, 120.0, 140.0), 0) << "and out again by the undo";
+
+    project.getUndoManager().redo();
+    roll.flushPendingRebuild();
+    moved = notesNode().getChild (notes.getNumChildren() - 1);
+    press ({ xForBeat (125.5), yForKey (67) });
+    dragTo ({ xForBeat (133.5), yForKey (67) });
+    EXPECT_GT (lit (67, 133.0, 134.0), 30) << "where the drag holds it, before the cache is read again";
+    EXPECT_EQ (lit (67, 124.0, 126.0), 0);
+    release ({ xForBeat (133.5), yForKey (67) });
 }
