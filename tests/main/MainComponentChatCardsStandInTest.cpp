@@ -127,7 +127,9 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
         << backend.getLog();
 }
 
-TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndAppliedFindingsReachTheChat)
+// The Analyze menu closes when another window takes the display's focus, so this runs on a display of
+// its own.
+TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndAppliedFindingsReachTheChatOnItsOwnDisplay)
 {
     // Analyze -> "Analyze URL..." opens the address dialog; the stand-in cannot fetch addresses and says so.
     juce::Button* analyze = nullptr;
