@@ -78,7 +78,20 @@ void drawNoteBox (RectFill& fill, juce::Rectangle<float> box, juce::Colour insid
 
     if (w > 2 && h > 2)
     {
-        fill (x, y, w, h, outline);
+        // Opaque boxes need only the outline's frame, as the inside covers the rest; a see-through
+        // inside shows the outline under it.
+        if (outline.isOpaque() && inside.isOpaque())
+        {
+            fill (x, y, w, 1, outline);
+            fill (x, y + h - 1, w, 1, outline);
+            fill (x, y + 1, 1, h - 2, outline);
+            fill (x + w - 1, y + 1, 1, h - 2, outline);
+        }
+        else
+        {
+            fill (x, y, w, h, outline);
+        }
+
         fill (x + 1, y + 1, w - 2, h - 2, inside);
         return;
     }
