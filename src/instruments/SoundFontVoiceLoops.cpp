@@ -1,5 +1,7 @@
 #include "instruments/SoundFontVoiceLoops.h"
 
+#include "instruments/SoundFontVoiceLoopsAvx2.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -206,8 +208,6 @@ int readInterpolated (const SampleSource& source, SoundFontReadPosition step, So
 {
     const float* pool = source.pool;
     const bool looping = source.loopStart < source.loopEnd;
-    const uint32_t restart = source.loopEnd + 1, loopLength = source.loopEnd - source.loopStart + 1;
-    const double ratio = (double) step.index + (double) step.fraction / twoTo64;
     const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
 
     // Below this index a frame reads index and index + 1, with no loop, end or pool edge near.
@@ -216,6 +216,21 @@ int readInterpolated (const SampleSource& source, SoundFontReadPosition step, So
         plainLimit = std::min (plainLimit, source.loopEnd);
 
     auto p = position;
+    if (p.index < plainLimit && frames > 0)
+    {
+        // Most blocks end before the limit too: then they are one run, found without a division.
+        auto last = p;
+        advanceBy (last, step, (uint32_t) frames);
+        if (last.index < plainLimit)
+        {
+            readPlainRun (pool, ((uint64_t) p.index << 32) | (p.fraction >> 32), shortStep, destination, frames);
+            position = last;
+            return frames;
+        }
+    }
+
+    const uint32_t restart = source.loopEnd + 1, loopLength = source.loopEnd - source.loopStart + 1;
+    const double ratio = (double) step.index + (double) step.fraction / twoTo64;
     int i = 0;
     while (i < frames)
     {
@@ -251,10 +266,22 @@ int readInterpolated (const SampleSource& source, SoundFontReadPosition step, So
     return i;
 }
 
+void prefetchNext (const SampleSource& source, double ratio, SoundFontReadPosition position, int frames) noexcept
+{
+    constexpr uint32_t lineFloats = 16, maxLines = 16;
+    if (position.index >= source.end)
+        return;
+    const double span = ratio * (double) frames + 2.0;
+    const uint32_t last = std::min (source.end, position.index + (uint32_t) std::min (span, (double) (lineFloats * maxLines)));
+    for (uint32_t i = position.index; i <= last; i += lineFloats)
+        __builtin_prefetch (source.pool + i);
+    __builtin_prefetch (source.pool + last);
+}
+
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
     frames = std::min (frames, maxFrames);
-    int k = 0;
+    int k = Avx2::isAvailable() ? Avx2::lowpass (filters, samples, voices, frames) : 0;
 #if ORVANE_SOUNDFONT_SSE2
     // As many voices in one loop as the registers hold: the more recursions run side by side, the less
     // each waits on its own previous output.
@@ -279,6 +306,12 @@ void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voice
 void mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
           float* interleaved) noexcept
 {
+    if (Avx2::isAvailable())
+    {
+        Avx2::mix (samples, gainsLeft, gainsRight, voices, frames, interleaved);
+        return;
+    }
+
     // Sixteen frames at a time the voices are summed in registers, and each frame is written once.
     int i = 0;
 #if ORVANE_SOUNDFONT_SSE2

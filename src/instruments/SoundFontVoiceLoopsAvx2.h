@@ -1,0 +1,25 @@
+#pragma once
+
+#include "instruments/SoundFontSynth.h"
+
+/*  The SoundFont voice loops again, built for AVX2 and chosen at run time where the processor has it.
+    The steps are the same additions, multiplications and conversions as the plain build's (AVX2 brings
+    no fused multiply-add), only twice as wide, so both give the same samples to the last bit. */
+#if defined(__GNUC__) && defined(__x86_64__)
+ #define ORVANE_SOUNDFONT_AVX2 1
+#else
+ #define ORVANE_SOUNDFONT_AVX2 0
+#endif
+
+namespace hxv::SoundFontVoiceLoops::Avx2
+{
+/** True where the processor runs AVX2; worked out once when the program starts. */
+bool isAvailable() noexcept;
+
+/** The voices' low-passes, four to a register; returns how many it ran (all of them). */
+int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
+
+/** The whole mix (see SoundFontVoiceLoops::mix), 32 frames at a time. */
+void mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
+          float* interleaved) noexcept;
+} // namespace hxv::SoundFontVoiceLoops::Avx2
