@@ -42,6 +42,12 @@ inline float lerp (const float* pool, uint32_t index, uint32_t partner, float al
 /** Frames that read index and index + 1 from a 32.32 phase; four at a time where the registers allow. */
 inline void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept
 {
+    if (Avx2::isAvailable())
+    {
+        Avx2::readPlainRun (pool, phase, step, destination, frames);
+        return;
+    }
+
     int k = 0;
 #if ORVANE_SOUNDFONT_SSE2
     // The fractions of four frames as 24-bit integers in one register, and each frame's two neighbouring

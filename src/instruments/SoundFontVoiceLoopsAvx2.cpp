@@ -143,6 +143,63 @@ bool isAvailable() noexcept
     return available;
 }
 
+ORVANE_AVX2_INLINE __m128 pairsAt (const float* pool, uint64_t phase, uint64_t step) noexcept
+{
+    // Two frames' neighbouring samples, one 64-bit load each.
+    const float* s0 = pool + (uint32_t) (phase >> 32);
+    const float* s1 = pool + (uint32_t) ((phase + step) >> 32);
+    return _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd ((const double*) s0)), (const __m64*) s1);
+}
+
+ORVANE_AVX2_FUNCTION void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination,
+                                        int frames) noexcept
+{
+    // The plain build's weights: the low halves of the phases as 24-bit integers, scaled.
+    const auto low = (uint32_t) phase, lowStep = (uint32_t) step;
+    __m256i fractions = _mm256_setr_epi32 ((int) low, (int) (low + lowStep), (int) (low + 2 * lowStep),
+                                           (int) (low + 3 * lowStep), (int) (low + 4 * lowStep),
+                                           (int) (low + 5 * lowStep), (int) (low + 6 * lowStep),
+                                           (int) (low + 7 * lowStep));
+    const __m256i fractionStep = _mm256_set1_epi32 ((int) (8 * lowStep));
+    const __m256 scale = _mm256_set1_ps (1.0f / 16777216.0f);
+
+    int k = 0;
+    for (; k + 8 <= frames; k += 8)
+    {
+        // Frames 0 1 | 4 5 and 2 3 | 6 7 as (left, right) pairs; the shuffles give each half's frames in order.
+        const __m256 pairs01 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairsAt (pool, phase, step)),
+                                                     pairsAt (pool, phase + 4 * step, step), 1);
+        const __m256 pairs23 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairsAt (pool, phase + 2 * step, step)),
+                                                     pairsAt (pool, phase + 6 * step, step), 1);
+        phase += 8 * step;
+        const __m256 left = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 right = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m256 alpha = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (fractions, 8)), scale);
+        fractions = _mm256_add_epi32 (fractions, fractionStep);
+        _mm256_storeu_ps (destination + k, _mm256_add_ps (left, _mm256_mul_ps (alpha, _mm256_sub_ps (right, left))));
+    }
+
+    if (k + 4 <= frames)
+    {
+        const __m128 pairs01 = pairsAt (pool, phase, step), pairs23 = pairsAt (pool, phase + 2 * step, step);
+        phase += 4 * step;
+        const __m128 left = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 alpha = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (_mm256_castsi256_si128 (fractions), 8)),
+                                         _mm256_castps256_ps128 (scale));
+        _mm_storeu_ps (destination + k, _mm_add_ps (left, _mm_mul_ps (alpha, _mm_sub_ps (right, left))));
+        k += 4;
+    }
+
+    for (; k < frames; ++k)
+    {
+        const auto index = (uint32_t) (phase >> 32);
+        const float a = pool[index];
+        destination[k] = a + (float) (uint32_t) phase * 2.3283064365386963e-10f * (pool[index + 1] - a);
+        phase += step;
+    }
+}
+
 ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
     // A lone quad waits on its own recursion as long as four quads side by side do, so the voices go in
@@ -212,6 +269,7 @@ namespace hxv::SoundFontVoiceLoops::Avx2
 bool isAvailable() noexcept { return false; }
 int lowpass (SoundFontLowpass* const*, float* const*, int, int) noexcept { return 0; }
 void mix (const float* const*, const float*, const float*, int, int, float*) noexcept {}
+void readPlainRun (const float*, uint64_t, uint64_t, float*, int) noexcept {}
 } // namespace hxv::SoundFontVoiceLoops::Avx2
 
 #endif

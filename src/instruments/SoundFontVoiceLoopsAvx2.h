@@ -2,6 +2,8 @@
 
 #include "instruments/SoundFontSynth.h"
 
+#include <cstdint>
+
 /*  The SoundFont voice loops again, built for AVX2 and chosen at run time where the processor has it.
     The steps are the same additions, multiplications and conversions as the plain build's (AVX2 brings
     no fused multiply-add), only twice as wide, so both give the same samples to the last bit. */
@@ -15,6 +17,9 @@ namespace hxv::SoundFontVoiceLoops::Avx2
 {
 /** True where the processor runs AVX2; worked out once when the program starts. */
 bool isAvailable() noexcept;
+
+/** The plain build's run of frames that read index and index + 1 from a 32.32 phase, eight at a time. */
+void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept;
 
 /** The voices' low-passes, four to a register; returns how many it ran (all of them). */
 int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
