@@ -205,7 +205,7 @@ ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const
     // A lone quad waits on its own recursion as long as four quads side by side do, so the voices go in
     // as few loops of about equal width as the registers allow, and the last quad is filled with spare
     // lanes that filter a scratch block.
-    constexpr int widest = 4;
+    constexpr int widest = 6;
     const int quads = (voices + 3) / 4, loops = (quads + widest - 1) / widest;
     SoundFontLowpass spareFilter;
     alignas (16) float spareSamples[maxFrames] {};
@@ -230,6 +230,8 @@ ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const
         }
         switch (width)
         {
+            case 6: lowpassQuads<6> (f, x, frames); break;
+            case 5: lowpassQuads<5> (f, x, frames); break;
             case 4: lowpassQuads<4> (f, x, frames); break;
             case 3: lowpassQuads<3> (f, x, frames); break;
             case 2: lowpassQuads<2> (f, x, frames); break;
