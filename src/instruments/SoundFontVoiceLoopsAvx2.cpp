@@ -106,36 +106,6 @@ ORVANE_AVX2_FUNCTION void lowpassQuads (SoundFontLowpass* const* f, float* const
     }
 }
 
-/** chunk frames of the sum in registers, each voice added in order with its gains: the plain build's sums. */
-template <int vectors>
-ORVANE_AVX2_INLINE void mixChunk (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices,
-                                  int first, float* interleaved) noexcept
-{
-    __m256 left[vectors], right[vectors];
-    for (int q = 0; q < vectors; ++q)
-        left[q] = right[q] = _mm256_setzero_ps();
-
-    for (int v = 0; v < voices; ++v)
-    {
-        const float* s = samples[v] + first;
-        const __m256 gainLeft = _mm256_set1_ps (gainsLeft[v]), gainRight = _mm256_set1_ps (gainsRight[v]);
-        for (int q = 0; q < vectors; ++q)
-        {
-            const __m256 x = _mm256_loadu_ps (s + 8 * q);
-            left[q] = _mm256_add_ps (left[q], _mm256_mul_ps (x, gainLeft));
-            right[q] = _mm256_add_ps (right[q], _mm256_mul_ps (x, gainRight));
-        }
-    }
-
-    for (int q = 0; q < vectors; ++q)
-    {
-        // Within each 128-bit half: l0 r0 l1 r1 | l4 r4 l5 r5, and l2 r2 l3 r3 | l6 r6 l7 r7.
-        const __m256 low = _mm256_unpacklo_ps (left[q], right[q]), high = _mm256_unpackhi_ps (left[q], right[q]);
-        float* out = interleaved + 2 * (first + 8 * q);
-        _mm256_storeu_ps (out, _mm256_permute2f128_ps (low, high, 0x20));
-        _mm256_storeu_ps (out + 8, _mm256_permute2f128_ps (low, high, 0x31));
-    }
-}
 } // namespace
 
 bool isAvailable() noexcept
@@ -151,8 +121,8 @@ ORVANE_AVX2_INLINE __m128 pairsAt (const float* pool, uint64_t phase, uint64_t s
     return _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd ((const double*) s0)), (const __m64*) s1);
 }
 
-ORVANE_AVX2_FUNCTION void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination,
-                                        int frames) noexcept
+ORVANE_AVX2_FUNCTION int readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination,
+                                       int frames) noexcept
 {
     // The plain build's weights: the low halves of the phases as 24-bit integers, scaled.
     const auto low = (uint32_t) phase, lowStep = (uint32_t) step;
@@ -179,25 +149,7 @@ ORVANE_AVX2_FUNCTION void readPlainRun (const float* pool, uint64_t phase, uint6
         _mm256_storeu_ps (destination + k, _mm256_add_ps (left, _mm256_mul_ps (alpha, _mm256_sub_ps (right, left))));
     }
 
-    if (k + 4 <= frames)
-    {
-        const __m128 pairs01 = pairsAt (pool, phase, step), pairs23 = pairsAt (pool, phase + 2 * step, step);
-        phase += 4 * step;
-        const __m128 left = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 right = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 alpha = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (_mm256_castsi256_si128 (fractions), 8)),
-                                         _mm256_castps256_ps128 (scale));
-        _mm_storeu_ps (destination + k, _mm_add_ps (left, _mm_mul_ps (alpha, _mm_sub_ps (right, left))));
-        k += 4;
-    }
-
-    for (; k < frames; ++k)
-    {
-        const auto index = (uint32_t) (phase >> 32);
-        const float a = pool[index];
-        destination[k] = a + (float) (uint32_t) phase * 2.3283064365386963e-10f * (pool[index + 1] - a);
-        phase += step;
-    }
+    return k;
 }
 
 ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
@@ -241,27 +193,6 @@ ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const
     }
     return voices;
 }
-
-ORVANE_AVX2_FUNCTION void mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices,
-                               int frames, float* interleaved) noexcept
-{
-    int i = 0;
-    for (; i + 32 <= frames; i += 32)
-        mixChunk<4> (samples, gainsLeft, gainsRight, voices, i, interleaved);
-    for (; i + 8 <= frames; i += 8)
-        mixChunk<1> (samples, gainsLeft, gainsRight, voices, i, interleaved);
-    for (; i < frames; ++i)
-    {
-        float left = 0.0f, right = 0.0f;
-        for (int v = 0; v < voices; ++v)
-        {
-            left += samples[v][i] * gainsLeft[v];
-            right += samples[v][i] * gainsRight[v];
-        }
-        interleaved[2 * i] = left;
-        interleaved[2 * i + 1] = right;
-    }
-}
 } // namespace hxv::SoundFontVoiceLoops::Avx2
 
 #else
@@ -270,8 +201,7 @@ namespace hxv::SoundFontVoiceLoops::Avx2
 {
 bool isAvailable() noexcept { return false; }
 int lowpass (SoundFontLowpass* const*, float* const*, int, int) noexcept { return 0; }
-void mix (const float* const*, const float*, const float*, int, int, float*) noexcept {}
-void readPlainRun (const float*, uint64_t, uint64_t, float*, int) noexcept {}
+int readPlainRun (const float*, uint64_t, uint64_t, float*, int) noexcept { return 0; }
 } // namespace hxv::SoundFontVoiceLoops::Avx2
 
 #endif

@@ -18,13 +18,10 @@ namespace hxv::SoundFontVoiceLoops::Avx2
 /** True where the processor runs AVX2; worked out once when the program starts. */
 bool isAvailable() noexcept;
 
-/** The plain build's run of frames that read index and index + 1 from a 32.32 phase, eight at a time. */
-void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept;
+/** The whole eights of a run of frames that read index and index + 1 from a 32.32 phase, with the plain
+    build's weights; returns how many frames it wrote. */
+int readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept;
 
 /** The voices' low-passes, four to a register; returns how many it ran (all of them). */
 int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
-
-/** The whole mix (see SoundFontVoiceLoops::mix), 32 frames at a time. */
-void mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
-          float* interleaved) noexcept;
 } // namespace hxv::SoundFontVoiceLoops::Avx2

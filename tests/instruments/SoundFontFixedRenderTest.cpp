@@ -1,4 +1,5 @@
 #include "SoundFontFixedScenes.h"
+#include "instruments/SoundFontTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -207,16 +208,11 @@ const std::map<std::string, FontTable>& expectedFingerprints()
     return tables;
 }
 
-juce::File realFont()
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable ("ORVANE_SOUNDFONT_PATH", {});
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
 } // namespace
 
 TEST (SoundFontFixedRender, EveryScenePresetStillRendersTheSame)
 {
-    const auto file = realFont();
+    const auto file = sf2test::realFont();
     if (! file.existsAsFile())
         GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH is not set";
 
