@@ -37,15 +37,27 @@ add_test(NAME QuitPathTest COMMAND orvane_tests --gtest_filter=QuitPathTest.*)
 set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # Other tests that type into a window, or count its paints, run on a virtual display of their own,
-# where the windows of tests running beside them can neither take its focus nor expose it.
+# where the windows of tests running beside them can neither take its focus nor expose it. They run
+# in three groups side by side, each on its own display (numbers apart, so that displays started at
+# the same moment do not pick the same one).
+set(ORVANE_LONG_FIRST_USE "MainComponentFirstUse*OnItsOwnDisplay*:MainComponentFirstLook*OnItsOwnDisplay*")
+set(ORVANE_LONG_SONGS "MainComponentSongTracks*OnItsOwnDisplay*:MainComponentFxEditors*OnItsOwnDisplay*:MainComponentNewUser*OnItsOwnDisplay*")
+add_test(NAME tests_on_their_own_display_first_use
+    COMMAND xvfb-run -a -n 120 -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests>
+        --gtest_filter=${ORVANE_LONG_FIRST_USE})
+add_test(NAME tests_on_their_own_display_songs
+    COMMAND xvfb-run -a -n 140 -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests>
+        --gtest_filter=${ORVANE_LONG_SONGS})
 add_test(NAME tests_on_their_own_display
-    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*OnItsOwnDisplay*)
-set_tests_properties(tests_on_their_own_display PROPERTIES TIMEOUT 600)
+    COMMAND xvfb-run -a -n 160 -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests>
+        "--gtest_filter=*OnItsOwnDisplay*-${ORVANE_LONG_FIRST_USE}:${ORVANE_LONG_SONGS}")
+set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_display_songs tests_on_their_own_display
+    PROPERTIES TIMEOUT 900)
 
 # Tests that move the display's own pointer (for menus, which read it from the display) get a
 # display of their own too, apart from the tests above that rest the pointer on a card.
 add_test(NAME tests_moving_the_pointer
-    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
+    COMMAND xvfb-run -a -n 180 -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
 set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 300)
 
 # The stand-in backend's own tests.

@@ -190,20 +190,45 @@ void processLfo (SoundFontLfo& lfo, int frames)
 }
 
 /** The filter is open (and skipped) from 13500 cents, or where the cutoff reaches 0.499 of the rate. */
-void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate)
+void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLowpassMemo& memo)
 {
+    if (memo.cutoffCents == cents && memo.qInv == f.qInv && memo.rate == rate)
+    {
+        const auto& m = memo.coefficients;
+        f.cutoffCents = cents;
+        f.active = m.active;
+        f.a0 = m.a0;
+        f.a1 = m.a1;
+        f.b1 = m.b1;
+        f.b2 = m.b2;
+        return;
+    }
+    memo.cutoffCents = cents;
+    memo.qInv = f.qInv;
+    memo.rate = rate;
+
     f.cutoffCents = cents;
     const double cutoff = cents <= 13500.0f ? 8.176 * SoundFontCurves::centsToRatio (cents) / rate : 1.0;
     f.active = cutoff < 0.499;
-    if (! f.active)
-        return;
+    if (f.active)
+    {
+        const double k = SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff), kk = k * k;
+        const double norm = 1.0 / (1.0 + k * f.qInv + kk);
+        f.a0 = kk * norm;
+        f.a1 = 2.0 * f.a0;
+        f.b1 = 2.0 * (kk - 1.0) * norm;
+        f.b2 = (1.0 - k * f.qInv + kk) * norm;
+    }
+    memo.coefficients = f;
+}
 
-    const double k = SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff), kk = k * k;
-    const double norm = 1.0 / (1.0 + k * f.qInv + kk);
-    f.a0 = kk * norm;
-    f.a1 = 2.0 * f.a0;
-    f.b1 = 2.0 * (kk - 1.0) * norm;
-    f.b2 = (1.0 - k * f.qInv + kk) * norm;
+/** Asks for the samples the voice reads in this block, before it reads them. */
+void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool, uint32_t poolSize) noexcept
+{
+    SoundFontVoiceLoops::SampleSource source;
+    source.pool = pool;
+    source.end = juce::jmin (v.region->end, poolSize);
+    SoundFontVoiceLoops::prefetchNext (source, ratio, v.sourceSamplePosition, controlBlock);
 }
 
 bool isActive (const SoundFontVoice& v) noexcept { return v.playingPreset != -1; }
@@ -383,7 +408,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
 
         v.lowpass.qInv = 1.0 / std::pow (10.0, (region.initialFilterQ / 10.0) / 20.0);
         v.lowpass.z1 = v.lowpass.z2 = 0;
-        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate);
+        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, lowpassMemo);
 
         startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
         startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
@@ -587,6 +612,9 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
     // added up in pool order, so the sums are those of one voice after another.
     const int count = (int) activeVoices.size();
     int filtered = 0;
+    // The control-rate steps of all voices come first, in a loop of their own: their chains of divisions
+    // and table look-ups then overlap from voice to voice, and the samples each voice will read are on
+    // their way from memory by the time the second loop reads them.
     for (int j = 0; j < count; ++j)
     {
         const auto i = (size_t) activeVoices[(size_t) j];
@@ -595,9 +623,14 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
         job.voice = &v;
         job.samples = voiceSamples.data() + i * (size_t) controlBlock;
         startVoiceBlock (v, frames, job);
-        if (v.lowpass.active)
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        auto& job = blockVoices[(size_t) j];
+        readVoiceBlock (job, frames);
+        if (job.voice->lowpass.active)
         {
-            blockFilters[(size_t) filtered] = &v.lowpass;
+            blockFilters[(size_t) filtered] = &job.voice->lowpass;
             blockFiltered[(size_t) filtered++] = job.samples;
         }
     }
@@ -639,7 +672,7 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
         const float fc = (float) r.initialFilterFc + v.modLfo.level * (float) r.modLfoToFilterFc
                          + v.modEnv.level * (float) r.modEnvToFilterFc;
         if (fc != v.lowpass.cutoffCents)
-            setLowpassCutoff (v.lowpass, fc, outSampleRate);
+            setLowpassCutoff (v.lowpass, fc, outSampleRate, lowpassMemo);
     }
 
     if (dynamicPitch)
@@ -678,18 +711,25 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
     if (updateVibLfo)
         processLfo (v.vibLfo, frames);
 
+    job.step = SoundFontVoiceLoops::stepFor (pitchRatio);
+    job.gainLeft = gain * v.panFactorLeft;
+    job.gainRight = gain * v.panFactorRight;
+    job.envelopeDone = v.ampEnv.segment == SoundFontEnvelope::done;
+    prefetchVoice (v, pitchRatio, fontSamples, fontSampleCount);
+}
+
+void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)
+{
+    auto& v = *job.voice;
     SoundFontVoiceLoops::SampleSource source;
     source.pool = fontSamples;
     source.lastIndex = fontSampleCount > 0 ? fontSampleCount - 1 : 0;
-    source.end = juce::jmin (r.end, fontSampleCount);
+    source.end = juce::jmin (v.region->end, fontSampleCount);
     source.loopStart = v.loopStart;
     source.loopEnd = v.loopEnd;
 
     auto& position = v.sourceSamplePosition;
-    job.frames = SoundFontVoiceLoops::readInterpolated (source, SoundFontVoiceLoops::stepFor (pitchRatio), position,
-                                                        job.samples, frames);
-    job.gainLeft = gain * v.panFactorLeft;
-    job.gainRight = gain * v.panFactorRight;
-    job.ends = position.index >= source.end || v.ampEnv.segment == SoundFontEnvelope::done;
+    job.frames = SoundFontVoiceLoops::readInterpolated (source, job.step, position, job.samples, frames);
+    job.ends = position.index >= source.end || job.envelopeDone;
 }
 } // namespace hxv

@@ -33,6 +33,15 @@ struct SoundFontLowpass
     float cutoffCents = 0; // what the coefficients were set for
 };
 
+/** The last low-pass coefficients worked out, with the cutoff, resonance and rate they are for. The two
+    voices of a stereo sample move their cutoffs together, so the second takes the first one's. */
+struct SoundFontLowpassMemo
+{
+    float cutoffCents = -1.0e30f, rate = 0;
+    double qInv = -1.0;
+    SoundFontLowpass coefficients;
+};
+
 /** A read position in the sample pool: the sample index and the fraction past it in 1/2^64. Steps of a
     constant pitch add up exactly, wherever in a large pool the sample lies. */
 struct SoundFontReadPosition
@@ -133,14 +142,16 @@ private:
     {
         SoundFontVoice* voice = nullptr;
         float* samples = nullptr;
+        SoundFontReadPosition step;
         int frames = 0;
         float gainLeft = 0, gainRight = 0;
-        bool ends = false;
+        bool envelopeDone = false, ends = false;
     };
 
     void addActiveVoice (int index);
     void renderControlBlock (float* output, int frames);
     void startVoiceBlock (SoundFontVoice& voice, int frames, BlockVoice& job);
+    void readVoiceBlock (BlockVoice& job, int frames);
 
     std::shared_ptr<const SoundFontBank> bank;
     int presetCount = 0;
@@ -153,6 +164,7 @@ private:
     float globalGainDb = 0.0f;
     SoundFontChannel channel;
     bool channelCreated = false;
+    SoundFontLowpassMemo lowpassMemo;
 
     std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
 

@@ -1,6 +1,11 @@
 #include "instruments/SoundFontVoiceLoops.h"
 
+#include "instruments/SoundFontVoiceLoopsAvx2.h"
+
+#include "dsp/VectorMath.h"
+
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -40,7 +45,9 @@ inline float lerp (const float* pool, uint32_t index, uint32_t partner, float al
 /** Frames that read index and index + 1 from a 32.32 phase; four at a time where the registers allow. */
 inline void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept
 {
-    int k = 0;
+    // Eight at a time first where the processor has AVX2; the rest goes on from where that stopped.
+    int k = Avx2::isAvailable() ? Avx2::readPlainRun (pool, phase, step, destination, frames) : 0;
+    phase += (uint64_t) k * step;
 #if ORVANE_SOUNDFONT_SSE2
     // The fractions of four frames as 24-bit integers in one register, and each frame's two neighbouring
     // samples fetched with one 64-bit load.
@@ -206,8 +213,6 @@ int readInterpolated (const SampleSource& source, SoundFontReadPosition step, So
 {
     const float* pool = source.pool;
     const bool looping = source.loopStart < source.loopEnd;
-    const uint32_t restart = source.loopEnd + 1, loopLength = source.loopEnd - source.loopStart + 1;
-    const double ratio = (double) step.index + (double) step.fraction / twoTo64;
     const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
 
     // Below this index a frame reads index and index + 1, with no loop, end or pool edge near.
@@ -216,6 +221,21 @@ int readInterpolated (const SampleSource& source, SoundFontReadPosition step, So
         plainLimit = std::min (plainLimit, source.loopEnd);
 
     auto p = position;
+    if (p.index < plainLimit && frames > 0)
+    {
+        // Most blocks end before the limit too: then they are one run, found without a division.
+        auto last = p;
+        advanceBy (last, step, (uint32_t) frames);
+        if (last.index < plainLimit)
+        {
+            readPlainRun (pool, ((uint64_t) p.index << 32) | (p.fraction >> 32), shortStep, destination, frames);
+            position = last;
+            return frames;
+        }
+    }
+
+    const uint32_t restart = source.loopEnd + 1, loopLength = source.loopEnd - source.loopStart + 1;
+    const double ratio = (double) step.index + (double) step.fraction / twoTo64;
     int i = 0;
     while (i < frames)
     {
@@ -251,10 +271,22 @@ int readInterpolated (const SampleSource& source, SoundFontReadPosition step, So
     return i;
 }
 
+void prefetchNext (const SampleSource& source, double ratio, SoundFontReadPosition position, int frames) noexcept
+{
+    constexpr uint32_t lineFloats = 16, maxLines = 16;
+    if (position.index >= source.end)
+        return;
+    const double span = ratio * (double) frames + 2.0;
+    const uint32_t last = std::min (source.end, position.index + (uint32_t) std::min (span, (double) (lineFloats * maxLines)));
+    for (uint32_t i = position.index; i <= last; i += lineFloats)
+        __builtin_prefetch (source.pool + i);
+    __builtin_prefetch (source.pool + last);
+}
+
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
     frames = std::min (frames, maxFrames);
-    int k = 0;
+    int k = Avx2::isAvailable() ? Avx2::lowpass (filters, samples, voices, frames) : 0;
 #if ORVANE_SOUNDFONT_SSE2
     // As many voices in one loop as the registers hold: the more recursions run side by side, the less
     // each waits on its own previous output.
@@ -276,38 +308,41 @@ void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voice
         lowpassOne (*filters[k], samples[k], frames);
 }
 
+ORVANE_VECTOR_CLONES
 void mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
           float* interleaved) noexcept
 {
-    // Sixteen frames at a time the voices are summed in registers, and each frame is written once.
+    // Thirty-two frames at a time the voices are summed in registers, one voice after another, and each
+    // frame is written once: vectors of eight that each build runs at its own width, with the same sums.
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Lanes = int __attribute__ ((vector_size (32)));
+    constexpr int chunk = 32, vectors = chunk / 8;
     int i = 0;
-#if ORVANE_SOUNDFONT_SSE2
-    constexpr int chunk = 16, vectors = chunk / 4;
     for (; i + chunk <= frames; i += chunk)
     {
-        __m128 left[vectors], right[vectors];
-        for (int q = 0; q < vectors; ++q)
-            left[q] = right[q] = _mm_setzero_ps();
-
+        Floats left[vectors] {}, right[vectors] {};
         for (int v = 0; v < voices; ++v)
         {
             const float* s = samples[v] + i;
-            const __m128 gainLeft = _mm_set1_ps (gainsLeft[v]), gainRight = _mm_set1_ps (gainsRight[v]);
+            const float l = gainsLeft[v], r = gainsRight[v];
+            const Floats gainLeft { l, l, l, l, l, l, l, l }, gainRight { r, r, r, r, r, r, r, r };
             for (int q = 0; q < vectors; ++q)
             {
-                const __m128 x = _mm_loadu_ps (s + 4 * q);
-                left[q] = _mm_add_ps (left[q], _mm_mul_ps (x, gainLeft));
-                right[q] = _mm_add_ps (right[q], _mm_mul_ps (x, gainRight));
+                Floats x;
+                std::memcpy (&x, s + 8 * q, sizeof (x));
+                left[q] += x * gainLeft;
+                right[q] += x * gainRight;
             }
         }
-
         for (int q = 0; q < vectors; ++q)
         {
-            _mm_storeu_ps (interleaved + 2 * (i + 4 * q), _mm_unpacklo_ps (left[q], right[q]));
-            _mm_storeu_ps (interleaved + 2 * (i + 4 * q) + 4, _mm_unpackhi_ps (left[q], right[q]));
+            const Floats low = __builtin_shuffle (left[q], right[q], Lanes { 0, 8, 1, 9, 2, 10, 3, 11 });
+            const Floats high = __builtin_shuffle (left[q], right[q], Lanes { 4, 12, 5, 13, 6, 14, 7, 15 });
+            std::memcpy (interleaved + 2 * (i + 8 * q), &low, sizeof (low));
+            std::memcpy (interleaved + 2 * (i + 8 * q) + 8, &high, sizeof (high));
         }
     }
-#endif
+
     for (; i < frames; ++i)
     {
         float left = 0.0f, right = 0.0f;

@@ -38,6 +38,11 @@ inline SoundFontReadPosition stepFor (double ratio) noexcept
 int readInterpolated (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
                       float* destination, int frames) noexcept;
 
+/** Asks the cache for the samples the next frames from the read position will read. Between two control
+    blocks of a voice every other voice reads its own part of a large pool, so without this each block
+    would start by waiting for memory. */
+void prefetchNext (const SampleSource& source, double ratio, SoundFontReadPosition position, int frames) noexcept;
+
 /** The voices' low-passes, each in place over the same frames of its samples. */
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
 

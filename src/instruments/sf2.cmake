@@ -4,4 +4,5 @@ orvane_sources(
     SoundFontSynth.cpp
     SoundFontToneFilter.cpp
     SoundFontVoiceLoops.cpp
+    SoundFontVoiceLoopsAvx2.cpp
     SoundFontPlayer.cpp)

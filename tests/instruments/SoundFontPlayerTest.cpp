@@ -39,11 +39,6 @@ protected:
         return sf2test::toDb (sf2test::rms (b, 0, from, to));
     }
 
-    static juce::File realFont()
-    {
-        const auto path = juce::SystemStats::getEnvironmentVariable ("ORVANE_SOUNDFONT_PATH", {});
-        return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    }
 
     testsupport::TempFolder temp;
 };
@@ -82,7 +77,7 @@ TEST_F (SoundFontPlayerTest, PresetQueriesOnAGeneratedFont)
 
 TEST_F (SoundFontPlayerTest, GeneralMidiFontHasPianoAndDrumKit)
 {
-    const auto file = realFont();
+    const auto file = sf2test::realFont();
     if (! file.existsAsFile())
         GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH is not set";
 
@@ -394,7 +389,7 @@ TEST_F (SoundFontPlayerTest, ProgramChangeStopsVoicesAndPlaysTheNewPreset)
 
 TEST_F (SoundFontPlayerTest, RenderingGoesOnWhileAFontLoadsOnAnotherThread)
 {
-    const auto file = realFont();
+    const auto file = sf2test::realFont();
     if (! file.existsAsFile())
         GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH is not set";
 

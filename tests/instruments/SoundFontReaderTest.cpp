@@ -1,4 +1,5 @@
 #include "instruments/SoundFontSynth.h"
+#include "instruments/SoundFontTestSignals.h"
 #include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
 
@@ -40,17 +41,12 @@ testsupport::Sf2Builder oneVoiceFont (std::vector<std::vector<testsupport::Sf2Ge
     return b;
 }
 
-juce::File realFont()
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable ("ORVANE_SOUNDFONT_PATH", {});
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
 } // namespace
 
 TEST (SoundFontReader, ReadsRealFontsWithSampleRangesInsideThePool)
 {
     // The configured font, and the large General MIDI font when it is installed beside it.
-    const auto configured = realFont();
+    const auto configured = sf2test::realFont();
     const juce::File fonts[] = { configured, configured == juce::File() ? juce::File()
                                                                        : configured.getSiblingFile ("FluidR3_GM.sf2") };
     int checked = 0;
@@ -223,7 +219,7 @@ TEST (SoundFontReader, ChunkSizesAreCheckedAgainstTheFileBeforeAnythingIsAllocat
 
 TEST (SoundFontReader, RejectsATruncatedRealFont)
 {
-    const auto file = realFont();
+    const auto file = sf2test::realFont();
     if (! file.existsAsFile())
         GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH is not set";
 
@@ -465,7 +461,7 @@ TEST (SoundFontReader, CorruptedBytesNeverCrashTheReaderOrTheVoices)
 
 TEST (SoundFontReader, EveryPresetOfARealFontPlaysFiniteAudio)
 {
-    const auto file = realFont();
+    const auto file = sf2test::realFont();
     if (! file.existsAsFile())
         GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH is not set";
 

@@ -55,6 +55,13 @@ inline double rms (const juce::AudioBuffer<float>& b, int channel, double fromSe
     return rms (b.getReadPointer (channel, from), to - from);
 }
 
+/** The font ORVANE_SOUNDFONT_PATH names, or no file when it is unset or not absolute. */
+inline juce::File realFont()
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("ORVANE_SOUNDFONT_PATH", {});
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
 inline double toDb (double gain) { return 20.0 * std::log10 (juce::jmax (gain, 1e-12)); }
 
 /** Frequency from the positive-going zero crossings of the window (interpolated between samples). */

@@ -116,7 +116,7 @@ TEST (SoundFontVoiceLoops, LowPassesSideBySideGiveEachVoiceItsOwnOutputToTheLast
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
 
     for (const int frames : { 64, 37, 1 })
-        for (int voices = 1; voices <= 11; ++voices)
+        for (int voices = 1; voices <= 30; ++voices)
         {
             SCOPED_TRACE (juce::String (voices) + " voices, " + juce::String (frames) + " frames");
             std::vector<SoundFontLowpass> filters ((size_t) voices), expected;
@@ -164,8 +164,8 @@ TEST (SoundFontVoiceLoops, MixingSumsTheVoicesInOrderIntoInterleavedFrames)
     std::mt19937 rng (9);
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
 
-    for (const int frames : { 64, 37, 3 })
-        for (const int voices : { 0, 1, 5 })
+    for (const int frames : { 64, 37, 11, 3 })
+        for (const int voices : { 0, 1, 5, 33 })
         {
             SCOPED_TRACE (juce::String (voices) + " voices, " + juce::String (frames) + " frames");
             std::vector<std::vector<float>> samples ((size_t) voices, std::vector<float> ((size_t) frames));

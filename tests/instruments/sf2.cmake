@@ -4,4 +4,5 @@ orvane_tests(
     SoundFontSynthTest.cpp
     SoundFontPlayerTest.cpp
     SoundFontFluidSynthTest.cpp
-    SoundFontVoiceLoopsTest.cpp)
+    SoundFontVoiceLoopsTest.cpp
+    SoundFontFixedRenderTest.cpp)

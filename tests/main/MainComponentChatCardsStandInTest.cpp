@@ -194,6 +194,21 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
     EXPECT_EQ (panel().buildSessionContext().activeBrowserUrl, "");
     browser->onAnalyzeReference ("https://example.org/other");
     EXPECT_EQ (window->getStatusText(), "Analyzing URL...");
+
+    // Each failed address analysis leaves its warning box open, as the user would find it; closed
+    // here, since they outlive the window and would sit over the next test's window.
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; }, 10000)) << window->getStatusText();
+    int warnings = 0;
+    ASSERT_TRUE (runUntil ([&]
+                           {
+                               if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+                               {
+                                   ++warnings;
+                                   alert->exitModalState (0);
+                               }
+                               return warnings >= 2 && juce::Component::getCurrentlyModalComponent() == nullptr;
+                           },
+                           10000));
 }
 
 TEST_F (ChatCardsStandInTest, AConfirmedReplysActionsApplyOnceAndTheCardThenReadsAsApplied)
