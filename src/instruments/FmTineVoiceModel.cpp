@@ -1,5 +1,8 @@
 #include "instruments/BuiltInSynthVoice.h"
 
+#include <algorithm>
+#include <cstring>
+
 // Model 1: a tine carrier with a self-feedback modulator, a tone-bar carrier with its own modulator,
 // two inharmonic bell partials, bark drive, a damper thump at release, tremolo and a tone filter.
 namespace hxv
@@ -278,11 +281,24 @@ void renderVoiceOutput (SynthVoice& v, const SynthChunkContext& c, const ChunkCo
             rest[i] += chunk.thump[start + i];
 
     if (r.fmBarkMix > 0.001f)
-        for (int i = 0; i < count; ++i)
+    {
+        // Four samples at a time; a short sub-block's tail lanes run on zeros and are dropped.
+        constexpr int laneCount = 4;
+        alignas (16) float x[subBlock] {}, bark[subBlock] {};
+        std::copy (carrier1, carrier1 + count, x);
+        std::copy (run.bark, run.bark + count, bark);
+
+        for (int i = 0; i < count; i += laneCount)
         {
-            const auto x1 = carrier1[i];
-            carrier1[i] = synthdsp::tanhOf (run.bark[i] * x1 * x1 + x1) - 0.25f * run.bark[i];
+            synthdsp::FloatLanes x1, b;
+            std::memcpy (&x1, x + i, sizeof (x1));
+            std::memcpy (&b, bark + i, sizeof (b));
+            const auto out = synthdsp::tanhLanes (b * x1 * x1 + x1) - 0.25f * b;
+            std::memcpy (x + i, &out, sizeof (out));
         }
+
+        std::copy (x, x + count, carrier1);
+    }
 
     float envelope[subBlock], out[subBlock];
 

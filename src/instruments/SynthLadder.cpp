@@ -193,6 +193,18 @@ void SynthLadder::processSideBySide (SynthLadder* const* filters, int numFilters
     if (numFilters == 0 || count == 0)
         return;
 
+    // One filter alone (a monophonic preset) has no chain to overlap with; the lanes would only add
+    // their loading and storing.
+    if (numFilters == 1)
+    {
+        auto& f = *filters[0];
+
+        for (int i = 0; i < count; ++i)
+            io[0][i] = f.tick (io[0][i]);
+
+        return;
+    }
+
     switch ((numFilters + lanes - 1) / lanes)
     {
         case 1: processLanes<1> (filters, numFilters, io, count); break;
