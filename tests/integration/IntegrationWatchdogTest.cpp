@@ -43,8 +43,8 @@ TEST (IntegrationWatchdog, StandInHooksReachTheListenerAsErrors)
 {
     const WatchdogCase cases[] = {
         // The job is stretched past the acknowledgement time-out, so the error comes first.
-        { "silent server", { "--drop", "/status", "--delay", "1" }, 201,
-          "Server failed to acknowledge generation request", false, true, true, 10, false },
+        { "silent server", { "--drop", "/status", "--delay", "3" }, 201,
+          "Server failed to acknowledge generation request", false, true, true, 5, false },
         { "mute after the acknowledgement",
           { "--no-pong-after-ack", "--drop", "/progress", "--delay", "60" }, 201,
           "Generation timed out (server stopped responding)", true, true, false, 5, true },

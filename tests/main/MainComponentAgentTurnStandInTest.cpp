@@ -55,7 +55,8 @@ protected:
     Card* sendTyped (const juce::String& text)
     {
         auto& composer = panel().getComposerEditor();
-        UserInput::click (composer);
+        if (! UserInput::clickToFocus (composer))
+            return nullptr;
         UserInput::type (composer, text);
 
         if (panel().getComposerText() != text)

@@ -127,7 +127,9 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
         << backend.getLog();
 }
 
-TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndAppliedFindingsReachTheChat)
+// The Analyze menu closes when another window takes the display's focus, so this runs on a display of
+// its own.
+TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndAppliedFindingsReachTheChatOnItsOwnDisplay)
 {
     // Analyze -> "Analyze URL..." opens the address dialog; the stand-in cannot fetch addresses and says so.
     juce::Button* analyze = nullptr;
@@ -137,7 +139,7 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
             analyze = b;
 
     click (analyze);
-    ASSERT_TRUE (runUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    ASSERT_TRUE (runUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 20000));
     auto* menu = juce::Component::getCurrentlyModalComponent();
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));

@@ -193,7 +193,7 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
 
         // The resolution box sends nothing for a blank name, and the trimmed name with the genre.
         auto& resolution = panel.getResolutionPanel();
-        UserInput::click (resolution.getNameBox());
+        ASSERT_TRUE (UserInput::clickToFocus (resolution.getNameBox()));
         UserInput::type (resolution.getNameBox(), "   ");
         UserInput::click (resolution.getResolveButton());
         EXPECT_EQ (resolution.getResultLine().getText(), "Resolution failed");

@@ -275,7 +275,8 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, RightClicksOpenTheTrackMenusAndThe
         return ::testing::AssertionFailure() << "no backend link\n" << rig.backend.getLog();
 
     auto& panel = *window.getPromptPanel();
-    UserInput::click (panel.getComposerEditor());
+    if (! UserInput::clickToFocus (panel.getComposerEditor()))
+        return ::testing::AssertionFailure() << "the composer never took the keyboard focus";
     UserInput::type (window, prompt);
     UserInput::click (panel.getGenerateButton());
     return ::testing::AssertionSuccess();
@@ -371,7 +372,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
 {
     auto& panel = *window->getPromptPanel();
     auto& transport = *window->getTransportBar();
-    UserInput::click (panel.getComposerEditor());
+    ASSERT_TRUE (UserInput::clickToFocus (panel.getComposerEditor()));
     UserInput::type (*window, "lofi");
     ASSERT_EQ (panel.getComposerText(), "lofi");
 

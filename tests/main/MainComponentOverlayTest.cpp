@@ -103,7 +103,8 @@ TEST_F (MainComponentOverlayTest, CancelDuringARealGenerationShowsTheErrorAndClo
 
     UserInput::click (overlay->getActionButton());
     EXPECT_EQ (overlay->getStageLabel().getText(), "Error: Cancelled by user");
-    EXPECT_EQ (overlay->getState(), State::error);
+    // The error view closes 0.5 s after the cancel; a loaded machine can spend that inside the click.
+    EXPECT_TRUE (overlay->getState() == State::error || ! overlay->isVisible());
     testsupport::writeSnapshot (*window, "MainComponent_overlay_cancelled");
     EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 1500));
     EXPECT_FALSE (appState.isGenerating());

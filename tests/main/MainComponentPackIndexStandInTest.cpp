@@ -65,8 +65,9 @@ float loudestBlock (hxv::AudioEngine& engine, int blocks)
 } // namespace
 
 // A pack imported in Tools > Expansions is announced to the backend's catalogue, and its folder of
-// note-named samples is one instrument a track header's picker loads and plays.
-TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSampleFolderPlaysOnATrack)
+// note-named samples is one instrument a track header's picker loads and plays. The Tools menu needs
+// the display's focus, which another test's window could take on a shared display.
+TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSampleFolderPlaysOnATrackOnItsOwnDisplay)
 {
     hxv::getInstrumentCatalogFile().deleteFile();
     testsupport::StandInWindow rig;

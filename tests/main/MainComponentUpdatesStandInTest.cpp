@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using testsupport::runUntil;
 using testsupport::UserInput;
 using Card = PromptPanel::ChatMessageCard;
@@ -106,9 +108,17 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheHistoryButtonBringsBackAPromptWithI
 
 TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheUpdateCardChecksAndHandsOverAVerifiedInstaller)
 {
+    // The file manager starts on a thread of its own.
+    std::mutex revealedLock;
     juce::StringArray revealed;
-    util::ScopedFileManagerRunner runner ([&revealed] (const juce::StringArray& args)
+    const auto firstRevealed = [&]
+    {
+        const std::lock_guard<std::mutex> guard (revealedLock);
+        return revealed[0];
+    };
+    util::ScopedFileManagerRunner runner ([&] (const juce::StringArray& args)
                                           {
+                                              const std::lock_guard<std::mutex> guard (revealedLock);
                                               revealed.add (args.joinIntoString (" "));
                                               return true;
                                           });
@@ -138,8 +148,8 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheUpdateCardChecksAndHandsOverAVerifi
     const auto installer = rig.temp.getChildFile ("updates/OrvaneSetup-v2.1.0.exe");
     EXPECT_TRUE (installer.existsAsFile());
     EXPECT_EQ (installer.getSize(), 200000);
-    ASSERT_TRUE (runUntil ([&] { return ! revealed.isEmpty(); }, 5000));
-    EXPECT_TRUE (revealed[0].contains (installer.getFileName())) << revealed[0];
+    ASSERT_TRUE (runUntil ([&] { return firstRevealed().isNotEmpty(); }, 5000));
+    EXPECT_TRUE (firstRevealed().contains (installer.getFileName())) << firstRevealed();
     testsupport::pumpMessages (100);
     testsupport::writeSnapshot (*dialog, "update_card_verified");
     testsupport::writeSnapshot (*window, "update_window_1100x700");

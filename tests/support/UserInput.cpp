@@ -94,6 +94,26 @@ struct PointerInWindow
 
 void UserInput::focusWindow (juce::Component& anyInWindow) { ensureFocused (anyInWindow); }
 
+bool UserInput::clickToFocus (juce::Component& field)
+{
+    const auto focused = [&field] { return field.hasKeyboardFocus (false); };
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        ensureFocused (field);
+        // The display's focus-in reaches the window a little later and would take the keyboard
+        // focus back from the field after the click: wait until it has come.
+        runUntil ([&field] { return field.getTopLevelComponent()->hasKeyboardFocus (true); }, 5000);
+        pumpMessages (100);
+        click (field);
+
+        if (runUntil (focused, attempt == 0 ? 2000 : 5000))
+            return true;
+    }
+
+    return false;
+}
+
 void UserInput::showOnDesktop (juce::Component& top)
 {
     if (! top.isOnDesktop())

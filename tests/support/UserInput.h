@@ -40,6 +40,11 @@ public:
         given it the focus, as a user's click on it would. */
     static void focusWindow (juce::Component& anyInWindow);
 
+    /** Clicks a field until it holds the keyboard focus, its window taking the display's focus
+        first; a click that met the display's late focus-in is lost, as a user's would be, so it
+        clicks once more. False when the field never took the focus. */
+    static bool clickToFocus (juce::Component& field);
+
     /** Types the text, one key press per character, into the component that has the focus. */
     static void type (juce::Component& anyInWindow, const juce::String& text);
     static void press (juce::Component& anyInWindow, const juce::KeyPress& key);

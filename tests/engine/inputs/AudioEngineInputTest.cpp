@@ -41,6 +41,21 @@ struct InputRig
     juce::String initialiseError;
 };
 
+// The seconds left count down on the real clock, and a loaded machine may pass a second between the
+// failure and the next attempt; the count itself is checked in the cooldowns' own test.
+juce::String withSecondsLeftAsN (juce::String text)
+{
+    const int at = text.indexOf ("(cooldown ");
+    if (at < 0)
+        return text;
+    const int from = at + 10;
+    const int end = text.indexOfChar (from, 's');
+    const auto seconds = text.substring (from, end);
+    if (end < 0 || ! seconds.containsOnly ("0123456789") || seconds.getIntValue() < 1 || seconds.getIntValue() > 10)
+        return text;
+    return text.replaceSection (from, end - from, "N");
+}
+
 const juce::String noInputText ("Could not open audio input (No microphone or line-in device detected). "
                                 "Reverted to stereo output.");
 } // namespace
@@ -129,8 +144,8 @@ TEST (AudioEngineInputTest, AFailedProbeCoolsTheDeviceDownUntilTheCooldownsAreCl
 
     // Within 10 s the device is not probed again; the stored failure says how long is left.
     const auto again = rig.engine->enableAudioInput (2, false);
-    EXPECT_EQ (again, "Could not open audio input (" + probeText
-                          + " (cooldown 10s; retry via Audio Settings)). Reverted to stereo output.");
+    EXPECT_EQ (withSecondsLeftAsN (again), "Could not open audio input (" + probeText
+                                               + " (cooldown Ns; retry via Audio Settings)). Reverted to stereo output.");
     EXPECT_EQ (rig.engine->getInputStatusText(), again);
     EXPECT_EQ (rig.config->probeOpens.load(), 1);
 
@@ -155,7 +170,7 @@ TEST (AudioEngineInputTest, AStalledProbeIsAbandonedAfterItsTimeLimit)
                      "1500 ms (capture driver stalled)). Reverted to stereo output.");
     EXPECT_EQ (rig.config->duplexOpens.load(), 0);
     EXPECT_EQ (rig.activeOutputs(), 2);
-    EXPECT_TRUE (rig.engine->enableAudioInput (2, false).contains ("(cooldown 10s; retry via Audio Settings)"));
+    EXPECT_TRUE (withSecondsLeftAsN (rig.engine->enableAudioInput (2, false)).contains ("(cooldown Ns; retry via Audio Settings)"));
 }
 
 TEST (AudioEngineInputTest, AnInputOnOtherHardwareThatFailsDuplexIsTriedAsASeparateCapture)

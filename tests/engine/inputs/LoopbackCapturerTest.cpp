@@ -12,7 +12,8 @@
 
 namespace
 {
-/** What the capture thread delivered, for the test thread to read. */
+/** What the capture thread delivered, for the test thread to read. Declared before the capturer, so
+    the capture thread, which the capturer joins when it goes, never calls into a freed one. */
 struct Received
 {
     std::mutex lock;
@@ -104,6 +105,7 @@ bool waitForStatus (Audio::LoopbackCapturer& capturer, const juce::String& statu
 
 TEST (LoopbackCapturer, RefusesBadStartsWithTheirTexts)
 {
+    Received received;
     Audio::LoopbackCapturer capturer;
     EXPECT_EQ (capturer.getStatusText(), "Idle");
 
@@ -111,7 +113,6 @@ TEST (LoopbackCapturer, RefusesBadStartsWithTheirTexts)
     EXPECT_EQ (capturer.getStatusText(), "Error");
     EXPECT_EQ (capturer.getDetailText(), "No sample callback provided");
 
-    Received received;
     EXPECT_FALSE (capturer.startProcessLoopback (0, true, {}, received.callback()));
     EXPECT_EQ (capturer.getStatusText(), "Error");
     EXPECT_EQ (capturer.getDetailText(), "Invalid application process ID.");
@@ -128,8 +129,8 @@ TEST (LoopbackCapturer, AnExitedApplicationIsNotRunningAndNoServerIsAsked)
     testsupport::TempFolder folder;
     ::setenv ("PULSE_SERVER", ("unix:" + folder.getChildFile ("none").getFullPathName()).toRawUTF8(), 1);
 
-    Audio::LoopbackCapturer capturer;
     Received received;
+    Audio::LoopbackCapturer capturer;
     const int pid = testsupport::exitedProcessId();
     ASSERT_TRUE (capturer.startProcessLoopback (pid, true, {}, received.callback()));
     EXPECT_TRUE (waitForStatus (capturer, "App not running")) << capturer.getStatusText();
@@ -151,8 +152,8 @@ TEST (LoopbackCapturer, SystemCaptureHearsWhatPlaysAtTheSinksRate)
         REQUIRE_SERVER (server);
         ASSERT_NE (server.playTone (1000.0, 60.0), 0);
 
-        Audio::LoopbackCapturer capturer;
         Received received;
+        Audio::LoopbackCapturer capturer;
         ASSERT_TRUE (capturer.startSystemLoopback (received.callback()));
         EXPECT_TRUE (capturer.isRunning());
         const auto expected = rate == 48000 ? juce::String ("System Audio (48 kHz)") : juce::String ("System Audio (44.1 kHz)");
@@ -174,8 +175,8 @@ TEST (LoopbackCapturer, StartingTwiceLeavesOneThreadAndStopJoinsIt)
 {
     testsupport::SoundServer server;
     REQUIRE_SERVER (server);
-    Audio::LoopbackCapturer capturer;
     Received first, second;
+    Audio::LoopbackCapturer capturer;
     ASSERT_TRUE (capturer.startSystemLoopback (first.callback()));
     ASSERT_TRUE (capturer.startSystemLoopback (second.callback()));
     ASSERT_TRUE (waitForStatus (capturer, "System Audio (48 kHz)"));
@@ -214,8 +215,8 @@ TEST (LoopbackCapturer, OneApplicationAndEverythingButThisOne)
     for (const auto& target : targets)
         EXPECT_NE (target.processId, static_cast<int> (::getpid()));
 
+    Received app, rest;
     Audio::LoopbackCapturer capturer;
-    Received app;
     ASSERT_TRUE (capturer.startProcessLoopback (found->processId, true, {}, app.callback()));
     const auto expected = "App PID " + juce::String (player) + " (48 kHz)";
     ASSERT_TRUE (waitForStatus (capturer, expected)) << capturer.getStatusText() << " / " << capturer.getDetailText();
@@ -223,7 +224,6 @@ TEST (LoopbackCapturer, OneApplicationAndEverythingButThisOne)
         [&] { return app.frames() > 96000 && app.sineCorrelation (440.0) > 0.9; }, 60000))
         << "correlation " << app.sineCorrelation (440.0);
 
-    Received rest;
     ASSERT_TRUE (capturer.startProcessLoopback (0, false, {}, rest.callback()));
     EXPECT_TRUE (waitForStatus (capturer, "System Audio (48 kHz)")) << capturer.getStatusText();
 }
@@ -232,8 +232,8 @@ TEST (LoopbackCapturer, ALostServerEndsTheCaptureAsDisconnected)
 {
     testsupport::SoundServer server;
     REQUIRE_SERVER (server);
-    Audio::LoopbackCapturer capturer;
     Received received;
+    Audio::LoopbackCapturer capturer;
     ASSERT_TRUE (capturer.startSystemLoopback (received.callback()));
     ASSERT_TRUE (waitForStatus (capturer, "System Audio (48 kHz)"));
 
@@ -247,8 +247,8 @@ TEST (LoopbackCapturer, AnApplicationWithNoPlaybackCannotBeAttached)
 {
     testsupport::SoundServer server;
     REQUIRE_SERVER (server);
-    Audio::LoopbackCapturer capturer;
     Received received;
+    Audio::LoopbackCapturer capturer;
     // The test process runs but plays nothing.
     ASSERT_TRUE (capturer.startProcessLoopback (static_cast<int> (::getppid()), true, "Shell", received.callback()));
     EXPECT_TRUE (waitForStatus (capturer, "App loopback failed")) << capturer.getStatusText();

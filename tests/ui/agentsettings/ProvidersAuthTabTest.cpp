@@ -72,20 +72,7 @@ protected:
             viewport.setViewPosition (0, juce::jmax (0, area.getY() - 20));
             testsupport::pumpMessages (20);
         }
-        UserInput::focusWindow (dialog);
-        // The display's focus-in reaches the window a little later and would take the keyboard focus
-        // back to the window after the click: wait until it has come.
-        runUntil ([this] { return dialog.hasKeyboardFocus (true); }, 5000);
-        testsupport::pumpMessages (100);
-        UserInput::click (editor);
-        // A click that met the display's late focus-in is lost, as a user's would be: click again.
-        const auto focused = [&editor] { return editor.hasKeyboardFocus (false); };
-        if (! runUntil (focused, 2000))
-        {
-            UserInput::focusWindow (dialog);
-            UserInput::click (editor);
-        }
-        ASSERT_TRUE (runUntil (focused, 5000));
+        ASSERT_TRUE (UserInput::clickToFocus (editor));
         const auto before = editor.getText();
         UserInput::type (editor, text);
         ASSERT_EQ (editor.getText(), before + text);

@@ -113,7 +113,7 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     testsupport::pumpMessages (50);
 
     // Typed into the search field: "master" finds the master render through its badge.
-    UserInput::click (files().getSearchEditor());
+    ASSERT_TRUE (UserInput::clickToFocus (files().getSearchEditor()));
     UserInput::type (files().getSearchEditor(), "master");
     ASSERT_TRUE (runUntil ([this] { return files().getSearchText() == "master"; }));
 

@@ -266,8 +266,7 @@ TEST (ExpansionBrowserPanelOnItsOwnDisplay, CataloguePacksBecomeCardsAndFamilyBu
 
     // The search box narrows the catalogue's own listing.
     UserInput::click (*panel.getFamilyButton ("All"));
-    UserInput::focusWindow (panel);
-    UserInput::click (panel.getSearchBox());
+    ASSERT_TRUE (UserInput::clickToFocus (panel.getSearchBox()));
     UserInput::type (panel.getSearchBox(), "serum");
     EXPECT_EQ (visibleIds (panel.getInstrumentTable()), juce::StringArray ("vst3:a"));
     testsupport::writeSnapshot (rig.window, "ExpansionBrowser_catalogue_search");

@@ -180,7 +180,7 @@ TEST_F (InstrumentBrowserPanelTest, SearchTabsAndTheGenreFilterChooseTheCardsOnI
     // Typed into the field, key by key.
     panel->setGenreFilter ({});
     searchFor (*panel, {});
-    testsupport::UserInput::click (panel->getSearchField());
+    ASSERT_TRUE (testsupport::UserInput::clickToFocus (panel->getSearchField()));
     testsupport::UserInput::type (*panel, "snare");
     ASSERT_TRUE (testsupport::runUntil ([&] { return cardNames (*panel) == juce::StringArray ("Snare"); }));
     EXPECT_EQ (panel->getStatusText(), "Showing 1 matches across all categories (clear Search to browse by tab)");

@@ -179,7 +179,8 @@ TEST_F (ProgressOverlayTest, TheStatusPillBringsABackgroundRunBackWithItsElapsed
     EXPECT_EQ (detail(), "Stems - Elapsed 1:30");
 }
 
-TEST_F (ProgressOverlayTest, EscapeAndPressesOutsideThePanelCloseOnlyTheErrorView)
+// The typed Escape goes where the display's focus is, so this runs where no other window can take it.
+TEST_F (ProgressOverlayTest, EscapeAndPressesOutsideThePanelCloseOnlyTheErrorViewOnItsOwnDisplay)
 {
     UserInput::showOnDesktop (host);
     start();
