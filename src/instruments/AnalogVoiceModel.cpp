@@ -8,20 +8,39 @@ namespace
 {
 constexpr int subBlock = 16;
 
-float cutoffFor (const SynthVoice& v, const SynthChunkContext& c, float envelope, float drift)
+/** The parts of the cutoff that stay fixed over a chunk. */
+struct CutoffConstants
+{
+    float envelopeScale, velocityShare, keyTrack, macroScale, boost, brightnessScale, modulationScale;
+    float floorHz, ceilingHz;
+};
+
+CutoffConstants cutoffConstants (const SynthChunkContext& c)
 {
     const auto& r = *c.record;
     const auto d0 = c.delta (0), d2 = c.delta (2);
-    const auto boost = d2 > 0.0f ? 1.0f + (r.subSineMix > 0.1f ? 3.2f : 1.45f) * d2 : 1.0f;
-    const auto envelopePart = std::exp2 (1.5f * d0) * (r.velToFilter * v.velocity + 1.0f - r.velToFilter) * envelope
-                              * r.filterEnvDepthHz;
-    const auto keyed = std::exp2 ((float) (v.pitch - 60.0) / 12.0f * r.filterKeyTrack) * std::exp2 (4.5f * d0) * boost
-                       * std::exp2 ((c.brightness - 64.0f) / 63.0f * 3.0f) * r.filterCutoffHz
-                       * (1.0f + 0.14f * c.modulation + 0.25f * c.pressure);
+
+    CutoffConstants k;
+    k.envelopeScale = std::exp2 (1.5f * d0);
+    k.velocityShare = r.velToFilter;
+    k.keyTrack = r.filterKeyTrack;
+    k.macroScale = std::exp2 (4.5f * d0);
+    k.boost = d2 > 0.0f ? 1.0f + (r.subSineMix > 0.1f ? 3.2f : 1.45f) * d2 : 1.0f;
+    k.brightnessScale = std::exp2 ((c.brightness - 64.0f) / 63.0f * 3.0f);
+    k.modulationScale = 1.0f + 0.14f * c.modulation + 0.25f * c.pressure;
+    k.floorHz = c.overridden (filterCutoffParam) ? 20.0f : 55.0f;
+    k.ceilingHz = (float) juce::jmin (0.42 * c.sampleRate, 18000.0);
+    return k;
+}
+
+float cutoffFor (const SynthVoice& v, const SynthChunkContext& c, const CutoffConstants& k, float envelope, float drift)
+{
+    const auto& r = *c.record;
+    const auto envelopePart = k.envelopeScale * (k.velocityShare * v.velocity + 1.0f - k.velocityShare) * envelope * r.filterEnvDepthHz;
+    const auto keyed = std::exp2 ((float) (v.pitch - 60.0) / 12.0f * k.keyTrack) * k.macroScale * k.boost
+                       * k.brightnessScale * r.filterCutoffHz * k.modulationScale;
     const auto cutoff = envelopePart + keyed + drift * r.driftCutoffHz;
-    const auto floorHz = c.overridden (filterCutoffParam) ? 20.0f : 55.0f;
-    const auto ceilingHz = (float) juce::jmin (0.42 * c.sampleRate, 18000.0);
-    return std::isfinite (cutoff) ? juce::jlimit (floorHz, ceilingHz, cutoff) : ceilingHz;
+    return std::isfinite (cutoff) ? juce::jlimit (k.floorHz, k.ceilingHz, cutoff) : k.ceilingHz;
 }
 
 float ladderDrive (const SynthChunkContext& c)
@@ -45,7 +64,8 @@ double phaseStep (double hz, double inverseRate) noexcept { return synthdsp::pha
 
 float analogNoteOnCutoff (const SynthVoice& voice, const SynthChunkContext& context)
 {
-    return cutoffFor (voice, context, context.record->filterAttackSec <= 0.005f ? 1.0f : 0.0f, 0.0f);
+    return cutoffFor (voice, context, cutoffConstants (context), context.record->filterAttackSec <= 0.005f ? 1.0f : 0.0f,
+                      0.0f);
 }
 
 namespace
@@ -55,6 +75,8 @@ struct ChunkConstants
 {
     float resonance, drive, vibratoScale, osc2Boost, dropFactor, chokeFactor, wheelDepth;
     double ratio1, ratio2, inverseRate;
+    CutoffConstants cutoff;
+    NoteShape shape;
 };
 
 ChunkConstants chunkConstants (const SynthChunkContext& c)
@@ -74,10 +96,48 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     k.ratio1 = std::exp2 (r.osc1DetuneCents * 0.01 / 12.0);
     k.ratio2 = std::exp2 ((r.osc2DetuneCents * 0.01 + r.osc2SemitoneOffset) / 12.0);
     k.inverseRate = 1.0 / c.sampleRate;
+    k.cutoff = cutoffConstants (c);
+
+    k.shape.wheelDepth = k.wheelDepth;
+    k.shape.vibratoDepth = r.lfoDepth * k.vibratoScale;
+    k.shape.vibratoDelaySec = r.vibratoDelaySec;
+    k.shape.vibratoFadeSec = r.vibratoFadeSec;
+    k.shape.dropSemitones = r.pitchDropSemitones;
+    k.shape.dropFactor = k.dropFactor;
+    k.shape.takePowers (c, subBlock);
     return k;
 }
 
-/** One sub-block of a voice's oscillators into raw (before the ladder). */
+/** Adds gain times one oscillator's wave over count samples into out, its step following the ramp. */
+template <int Wave>
+void addWave (float* out, double& phaseState, double dt, double ratio, float width, float gain, int count) noexcept
+{
+    auto phase = phaseState;
+
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] += synthdsp::waveSample<Wave> (phase, dt, width) * gain;
+        phase = synthdsp::advancePhase (phase, dt);
+        dt *= ratio;
+    }
+
+    phaseState = phase;
+}
+
+void addOscillator (int wave, float* out, double& phase, double dt, double ratio, float width, float gain, int count) noexcept
+{
+    switch (wave)
+    {
+        case 0: addWave<0> (out, phase, dt, ratio, width, gain, count); break;
+        case 1: addWave<1> (out, phase, dt, ratio, width, gain, count); break;
+        case 2: addWave<2> (out, phase, dt, ratio, width, gain, count); break;
+        case 3: addWave<3> (out, phase, dt, ratio, width, gain, count); break;
+        default: break;
+    }
+}
+
+/** One sub-block of a voice's oscillators into raw (before the ladder). Each oscillator runs in its
+    own pass over the sub-block, with its wave fixed and its state in locals. */
 void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count, float* raw)
 {
     const auto& r = *c.record;
@@ -88,63 +148,104 @@ void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkCo
     for (int i = 0; i < count; ++i)
         envelopeSum += v.filterEnvelope.getNextSample();
 
-    v.ladderCutoff = cutoffFor (v, c, envelopeSum / (float) count, drift);
+    v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelopeSum / (float) count, drift);
     v.ladder.setCutoffFrequencyHz (v.ladderCutoff);
 
-    NoteShape shape;
-    shape.wheelDepth = k.wheelDepth;
-    shape.vibratoDepth = r.lfoDepth * k.vibratoScale;
-    shape.vibratoDelaySec = r.vibratoDelaySec;
-    shape.vibratoFadeSec = r.vibratoFadeSec;
+    auto shape = k.shape;
     shape.driftSemitones = r.analogDriftCents * drift * 0.01f;
-    shape.dropSemitones = r.pitchDropSemitones;
-    shape.dropFactor = k.dropFactor;
     const auto ramp = noteRampOver (v, c, shape, count);
 
     // Every oscillator follows the note's ramp; the limits are applied where the ramp starts.
-    auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
-    auto dt2 = phaseStep (ramp.hz * k.ratio2, k.inverseRate);
-    auto dtSub = phaseStep (ramp.hz * 0.5, k.inverseRate);
-    auto dtOctave = phaseStep (ramp.hz * 2.0, k.inverseRate);
-    const auto hasOsc2 = r.osc2Mix > 0.0001f, hasSub = r.subSineMix > 0.0001f, hasOctave = r.attackOctaveMix > 0.0001f;
+    const auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
+    const auto dt2 = phaseStep (ramp.hz * k.ratio2, k.inverseRate);
+    const auto dtSub = phaseStep (ramp.hz * 0.5, k.inverseRate);
+    const auto dtOctave = phaseStep (ramp.hz * 2.0, k.inverseRate);
+
+    // The velocity is smoothed sample by sample; the octave sine reads it at every sample.
+    float velocities[subBlock];
+    auto velocity = v.velocity;
+    const auto targetVelocity = v.targetVelocity;
 
     for (int i = 0; i < count; ++i)
     {
-        v.velocity += (v.targetVelocity - v.velocity) * 0.01f;
-        v.pitch += (v.targetPitch - v.pitch) * c.glideFactor;
-        v.pitchDropLevel *= k.dropFactor;
-
-        auto s = synthdsp::oscillatorWave (r.osc1Wave, v.phase1, dt1, r.osc1PulseWidth) * r.osc1Mix;
-        v.phase1 = synthdsp::advancePhase (v.phase1, dt1);
-
-        if (hasOsc2)
-        {
-            s += r.osc2Mix * k.osc2Boost * synthdsp::oscillatorWave (r.osc2Wave, v.phase2, dt2, r.osc2PulseWidth);
-            v.phase2 = synthdsp::advancePhase (v.phase2, dt2);
-        }
-
-        if (hasSub)
-        {
-            s += synthdsp::sin2Pi (v.phaseSub) * r.subSineMix;
-            v.phaseSub = synthdsp::advancePhase (v.phaseSub, dtSub);
-        }
-
-        if (hasOctave && v.attackOctaveLevel > 0.0001f)
-        {
-            s += r.attackOctaveMix * v.attackOctaveLevel * v.velocity * synthdsp::sin2Pi (v.phaseOctave);
-            v.phaseOctave = synthdsp::advancePhase (v.phaseOctave, dtOctave);
-            v.attackOctaveLevel *= c.attackOctaveDecay;
-        }
-
-        raw[i] = s * 0.55f;
-        dt1 *= ramp.ratio;
-        dt2 *= ramp.ratio;
-        dtSub *= ramp.ratio;
-        dtOctave *= ramp.ratio;
-        v.lfoPhase = synthdsp::advancePhase (v.lfoPhase, c.lfoIncrement);
-        v.time += k.inverseRate;
+        velocity += (targetVelocity - velocity) * 0.01f;
+        velocities[i] = velocity;
     }
 
+    v.velocity = velocity;
+
+    // The glide and the pitch drop: a step that leaves the value unchanged leaves it so for good.
+    auto pitch = v.pitch;
+    const auto targetPitch = v.targetPitch;
+    const auto glide = (double) c.glideFactor;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto next = pitch + (targetPitch - pitch) * glide;
+
+        if (next == pitch)
+            break;
+
+        pitch = next;
+    }
+
+    v.pitch = pitch;
+
+    auto dropLevel = v.pitchDropLevel;
+
+    for (int i = 0; i < count && dropLevel != 0.0f; ++i)
+        dropLevel *= k.dropFactor;
+
+    v.pitchDropLevel = dropLevel;
+
+    float s[subBlock];
+    std::fill (s, s + count, 0.0f);
+    addOscillator (r.osc1Wave, s, v.phase1, dt1, ramp.ratio, r.osc1PulseWidth, r.osc1Mix, count);
+
+    if (r.osc2Mix > 0.0001f)
+        addOscillator (r.osc2Wave, s, v.phase2, dt2, ramp.ratio, r.osc2PulseWidth, r.osc2Mix * k.osc2Boost, count);
+
+    if (r.subSineMix > 0.0001f)
+        addWave<0> (s, v.phaseSub, dtSub, ramp.ratio, 0.0f, r.subSineMix, count);
+
+    if (r.attackOctaveMix > 0.0001f && v.attackOctaveLevel > 0.0001f)
+    {
+        auto level = v.attackOctaveLevel;
+        auto phase = v.phaseOctave;
+        auto dt = dtOctave;
+        const auto decay = c.attackOctaveDecay;
+        const auto mix = r.attackOctaveMix;
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (level > 0.0001f)
+            {
+                s[i] += mix * level * velocities[i] * synthdsp::sin2Pi (phase);
+                phase = synthdsp::advancePhase (phase, dt);
+                level *= decay;
+            }
+
+            dt *= ramp.ratio;
+        }
+
+        v.attackOctaveLevel = level;
+        v.phaseOctave = phase;
+    }
+
+    for (int i = 0; i < count; ++i)
+        raw[i] = s[i] * 0.55f;
+
+    auto lfoPhase = v.lfoPhase;
+    auto time = v.time;
+
+    for (int i = 0; i < count; ++i)
+    {
+        lfoPhase = synthdsp::advancePhase (lfoPhase, c.lfoIncrement);
+        time += k.inverseRate;
+    }
+
+    v.lfoPhase = lfoPhase;
+    v.time = time;
     v.drift1 = synthdsp::wrapPhase (v.drift1 + count * c.drift1Increment);
     v.drift2 = synthdsp::wrapPhase (v.drift2 + count * c.drift2Increment);
 }
@@ -153,16 +254,44 @@ void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkCo
 void renderAmplitude (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int start, int count,
                       const float* filtered)
 {
+    // The envelope runs alone first: with the chunk stores in the same loop, its state would go
+    // through memory at every sample.
+    float envelope[subBlock];
+
+    for (int i = 0; i < count; ++i)
+        envelope[i] = v.ampEnvelope.getNextSample();
+
+    float out[subBlock];
+    const auto level = 0.75f * v.velocity + 0.25f;
+
+    if (v.choke)
+    {
+        auto choke = v.chokeGain;
+
+        for (int i = 0; i < count; ++i)
+        {
+            choke *= k.chokeFactor;
+            out[i] = envelope[i] * filtered[i] * level * choke;
+        }
+
+        v.chokeGain = choke;
+    }
+    else
+    {
+        const auto choke = v.chokeGain;
+
+        for (int i = 0; i < count; ++i)
+            out[i] = envelope[i] * filtered[i] * level * choke;
+    }
+
+    const auto panLeft = v.panLeft, panRight = v.panRight;
+    auto* left = c.left + start;
+    auto* right = c.right + start;
+
     for (int i = 0; i < count; ++i)
     {
-        const auto a = v.ampEnvelope.getNextSample();
-
-        if (v.choke)
-            v.chokeGain *= k.chokeFactor;
-
-        const auto out = a * filtered[i] * (0.75f * v.velocity + 0.25f) * v.chokeGain;
-        c.left[start + i] += out * v.panLeft;
-        c.right[start + i] += out * v.panRight;
+        left[i] += out[i] * panLeft;
+        right[i] += out[i] * panRight;
     }
 }
 } // namespace
@@ -188,11 +317,17 @@ void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthCh
         for (int n = 0; n < numVoices; ++n)
             renderOscillators (*voices[n], c, k, count, raw[n]);
 
-        // The voices' ladders step side by side: each one's sample-to-sample chain is long, and
-        // independent chains overlap in the processor.
-        for (int i = 0; i < count; ++i)
-            for (int n = 0; n < numVoices; ++n)
-                raw[n][i] = voices[n]->ladder.tick (raw[n][i]);
+        // The voices' ladders run side by side, four in the lanes of each vector.
+        SynthLadder* ladders[maxVoices];
+        float* io[maxVoices];
+
+        for (int n = 0; n < numVoices; ++n)
+        {
+            ladders[n] = &voices[n]->ladder;
+            io[n] = raw[n];
+        }
+
+        SynthLadder::processSideBySide (ladders, numVoices, io, count);
 
         for (int n = 0; n < numVoices; ++n)
             renderAmplitude (*voices[n], c, k, start, count, raw[n]);

@@ -94,6 +94,47 @@ inline float tanhOf (float x) noexcept
     return x < 0.0f ? -t : t;
 }
 
+// Four lanes of single precision in the GCC and Clang vector extensions (SSE, or NEON).
+using FloatLanes = float __attribute__ ((vector_size (16)));
+using IntLanes = int __attribute__ ((vector_size (16)));
+
+/** tanhOf in each of four lanes, with the same arithmetic lane by lane (the exponent table is read
+    per lane), so a loop over samples runs four at a time and gives the same numbers. */
+inline FloatLanes tanhLanes (FloatLanes x) noexcept
+{
+    const FloatLanes zero {}, one = zero + 1.0f;
+    const auto negative = x < zero;
+    const auto magnitude = negative ? -x : x;
+
+    const auto x2 = x * x;
+    const auto pade = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+                      / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+
+    // exp2Fast (magnitude * 2 / ln 2), lane by lane.
+    constexpr float twoOverLn2 = 2.0f * 1.4426950408889634f;
+    auto scaled = magnitude * twoOverLn2 * 64.0f;
+    scaled = scaled < -7680.0f ? zero - 7680.0f : scaled;
+    scaled = 7680.0f < scaled ? zero + 7680.0f : scaled;
+    const auto truncated = __builtin_convertvector (__builtin_convertvector (scaled, IntLanes), FloatLanes);
+    const auto whole = truncated > scaled ? truncated - 1.0f : truncated;
+    const auto step = __builtin_convertvector (whole, IntLanes);
+    const auto r = (scaled - whole) * (1.0f / 64.0f);
+    const auto series = 1.0f + r * (0.6931471805599453f + r * (0.2402265069591007f + r * 0.05550410866482158f));
+    const auto bits = ((step >> 6) + 127) << 23;
+    FloatLanes scale, table;
+    std::memcpy (&scale, &bits, sizeof (scale));
+
+    for (int k = 0; k < 4; ++k)
+        table[k] = (float) exp2Table.values[step[k] & 63];
+
+    const auto e = table * series * scale;
+    const auto t = 1.0f - 2.0f / (e + 1.0f);
+    const auto far = negative ? -t : t;
+    const auto saturated = negative ? zero - 1.0f : one;
+
+    return magnitude < 2.5f ? pade : (magnitude > 9.0f ? saturated : far);
+}
+
 /** One period of a sine in 2048 steps, with a guard point for interpolation. */
 struct SineTable
 {
@@ -161,29 +202,46 @@ inline double polyBlamp (double t, double dt) noexcept
     return dt / 3.0 * u * u * u;
 }
 
+/** One sample of waveform Wave (0 sine, 1 triangle, 2 saw, 3 pulse) at phase 0..1, band-limited at
+    dt; a loop over one oscillator takes its wave as a constant, so it carries no switch. */
+template <int Wave>
+inline float waveSample (double phase, double dt, float width) noexcept
+{
+    if constexpr (Wave == 0)
+    {
+        juce::ignoreUnused (dt, width);
+        return sin2Pi (phase);
+    }
+    else if constexpr (Wave == 1)
+    {
+        juce::ignoreUnused (width);
+        const auto naive = phase < 0.25 ? 4.0 * phase : (phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0);
+        return (float) (naive - 4.0 * polyBlamp (phase >= 0.25 ? phase - 0.25 : phase + 0.75, dt)
+                        + 4.0 * polyBlamp (phase >= 0.75 ? phase - 0.75 : phase + 0.25, dt));
+    }
+    else if constexpr (Wave == 2)
+    {
+        juce::ignoreUnused (width);
+        return (float) ((2.0 * phase - 1.0) - polyBlep (phase, dt));
+    }
+    else
+    {
+        const double p = juce::jlimit (0.08f, 0.92f, width);
+        return (float) ((phase < p ? 1.0 : -1.0) + polyBlep (phase, dt)
+                        - polyBlep (phase >= p ? phase - p : phase - p + 1.0, dt) - (2.0 * p - 1.0));
+    }
+}
+
 /** One sample of waveform 0 sine, 1 triangle, 2 saw or 3 pulse at phase 0..1, band-limited at dt. */
 inline float oscillatorWave (int wave, double phase, double dt, float width) noexcept
 {
     switch (wave)
     {
-        case 0:
-            return sin2Pi (phase);
-        case 1:
-        {
-            const auto naive = phase < 0.25 ? 4.0 * phase : (phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0);
-            return (float) (naive - 4.0 * polyBlamp (phase >= 0.25 ? phase - 0.25 : phase + 0.75, dt)
-                            + 4.0 * polyBlamp (phase >= 0.75 ? phase - 0.75 : phase + 0.25, dt));
-        }
-        case 2:
-            return (float) ((2.0 * phase - 1.0) - polyBlep (phase, dt));
-        case 3:
-        {
-            const double p = juce::jlimit (0.08f, 0.92f, width);
-            return (float) ((phase < p ? 1.0 : -1.0) + polyBlep (phase, dt)
-                            - polyBlep (phase >= p ? phase - p : phase - p + 1.0, dt) - (2.0 * p - 1.0));
-        }
-        default:
-            return 0.0f;
+        case 0: return waveSample<0> (phase, dt, width);
+        case 1: return waveSample<1> (phase, dt, width);
+        case 2: return waveSample<2> (phase, dt, width);
+        case 3: return waveSample<3> (phase, dt, width);
+        default: return 0.0f;
     }
 }
 

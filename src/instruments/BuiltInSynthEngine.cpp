@@ -363,6 +363,10 @@ void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
     {
         renderAnalogVoices (sounding, numSounding, context);
     }
+    else if (model == fmTineModel)
+    {
+        renderFmTineVoices (sounding, numSounding, context);
+    }
     else
     {
         for (int i = 0; i < numSounding; ++i)
@@ -371,7 +375,6 @@ void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
 
             switch (model)
             {
-                case fmTineModel: renderFmTineVoice (v, context); break;
                 case pluckModel: renderPluckVoice (v, context); break;
                 case drumsModel: renderDrumVoice (v, context); break;
                 default: renderEnsembleVoice (v, context); break;

@@ -1,5 +1,8 @@
 #include "instruments/BuiltInSynthMasterChain.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace hxv
 {
 namespace
@@ -131,11 +134,18 @@ void BuiltInSynthMasterChain::process (float* left, float* right, int n, const C
     }
 
     if (input.anyVoiceActive && toneLeft.enabled)
+    {
+        auto eqLeft = toneLeft, eqRight = toneRight; // locals, which the sample stores cannot alias
+
         for (int i = 0; i < n; ++i)
         {
-            left[i] = toneLeft.process (left[i]);
-            right[i] = toneRight.process (right[i]);
+            left[i] = eqLeft.process (left[i]);
+            right[i] = eqRight.process (right[i]);
         }
+
+        toneLeft = eqLeft;
+        toneRight = eqRight;
+    }
 
     const auto mix = chorusMixFor (r, input.macros, input.chorusMixOverridden);
 
@@ -172,7 +182,12 @@ void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, f
         lines[i] = reverbLines.data() + i * (size_t) reverbSize;
 
     const auto m = juce::jlimit (0.0f, 0.89f, feedback);
-    auto& d = reverbDamp;
+
+    // Locals for the running state: the line stores could otherwise alias the damping state.
+    float d[4] = { reverbDamp[0], reverbDamp[1], reverbDamp[2], reverbDamp[3] };
+    const int lengths[4] = { reverbLengths[0], reverbLengths[1], reverbLengths[2], reverbLengths[3] };
+    const auto mask = reverbMask;
+    auto write = reverbWrite;
 
     for (int s = 0; s < n; ++s)
     {
@@ -180,19 +195,22 @@ void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, f
 
         for (int i = 0; i < 4; ++i)
         {
-            const auto t = lines[i][(reverbWrite - reverbLengths[i]) & reverbMask];
+            const auto t = lines[i][(write - lengths[i]) & mask];
             d[i] += 0.78f * (t - d[i]);
         }
 
-        lines[0][reverbWrite] = (0.62f * d[1] + 0.38f * d[2]) * m + inL;
-        lines[1][reverbWrite] = (0.62f * d[2] + 0.38f * d[3]) * m + inR;
-        lines[2][reverbWrite] = (0.62f * d[3] + 0.38f * d[0]) * m + 0.78f * inL + 0.22f * inR;
-        lines[3][reverbWrite] = (0.62f * d[0] + 0.38f * d[1]) * m + 0.22f * inL + 0.78f * inR;
-        reverbWrite = (reverbWrite + 1) & reverbMask;
+        lines[0][write] = (0.62f * d[1] + 0.38f * d[2]) * m + inL;
+        lines[1][write] = (0.62f * d[2] + 0.38f * d[3]) * m + inR;
+        lines[2][write] = (0.62f * d[3] + 0.38f * d[0]) * m + 0.78f * inL + 0.22f * inR;
+        lines[3][write] = (0.62f * d[0] + 0.38f * d[1]) * m + 0.22f * inL + 0.78f * inR;
+        write = (write + 1) & mask;
 
         left[s] = (0.62f * d[0] + 0.52f * d[2]) * wet + inL;
         right[s] = (0.52f * d[3] + 0.62f * d[1]) * wet + inR;
     }
+
+    std::copy (d, d + 4, reverbDamp);
+    reverbWrite = write;
 }
 
 void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, const ChunkInput& input) noexcept
@@ -225,48 +243,80 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     // (independent from sample to sample, so the processor overlaps them), then the DC blocker (a
     // running state again). The running states step both channels in one loop, so that the two
     // independent chains overlap instead of each waiting on its own previous sample.
-    float gainCurve[chunkSize], normsLeft[chunkSize] {}, normsRight[chunkSize] {};
+    float gainCurve[chunkSize];
+    alignas (16) float normsLeft[chunkSize + 4] {}, normsRight[chunkSize + 4] {};
+
+    // The running states are kept in locals: stores through left and right could otherwise alias
+    // them, and each sample would wait on a store and reload of the one before.
+    auto volumeState = smoothedVolume, expressionState = smoothedExpression;
 
     for (int i = 0; i < n; ++i)
     {
-        smoothedVolume += (input.volume - smoothedVolume) * c;
-        smoothedExpression += (input.expression - smoothedExpression) * c;
-        gainCurve[i] = smoothedVolume * gain * smoothedExpression;
+        volumeState += (input.volume - volumeState) * c;
+        expressionState += (input.expression - expressionState) * c;
+        gainCurve[i] = volumeState * gain * expressionState;
     }
+
+    smoothedVolume = volumeState;
+    smoothedExpression = expressionState;
+    auto levelStateLeft = followerLeft, levelStateRight = followerRight;
 
     for (int i = 0; i < n; ++i)
     {
         left[i] *= gainCurve[i];
         right[i] *= gainCurve[i];
         const auto levelLeft = std::abs (left[i]), levelRight = std::abs (right[i]);
-        followerLeft += (levelLeft - followerLeft) * (levelLeft > followerLeft ? 0.08f : 0.0008f);
-        followerRight += (levelRight - followerRight) * (levelRight > followerRight ? 0.08f : 0.0008f);
-        normsLeft[i] = juce::jmax (followerLeft, 0.015f);
-        normsRight[i] = juce::jmax (followerRight, 0.015f);
+        levelStateLeft += (levelLeft - levelStateLeft) * (levelLeft > levelStateLeft ? 0.08f : 0.0008f);
+        levelStateRight += (levelRight - levelStateRight) * (levelRight > levelStateRight ? 0.08f : 0.0008f);
+        normsLeft[i] = juce::jmax (levelStateLeft, 0.015f);
+        normsRight[i] = juce::jmax (levelStateRight, 0.015f);
     }
 
-    auto shape = [&] (float* x, const float* norms, synthdsp::Svf& filter)
+    followerLeft = levelStateLeft;
+    followerRight = levelStateRight;
+
+    // The saturation and the clipper run four samples at a time, on copies padded to a whole
+    // number of lanes (the pad divides by the follower's floor, so it stays finite).
+    using Lanes = synthdsp::FloatLanes;
+    constexpr int laneCount = 4;
+    const auto padded = (n + laneCount - 1) / laneCount * laneCount;
+
+    auto shape = [&] (float* x, float* norms, synthdsp::Svf& filter)
     {
+        alignas (16) float in[chunkSize + laneCount] {};
+        std::copy (x, x + n, in);
+        std::fill (norms + n, norms + padded, 0.015f);
+
         if (saturate)
         {
-            float saturated[chunkSize];
+            alignas (16) float saturated[chunkSize + laneCount];
 
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < padded; i += laneCount)
             {
-                const auto f = juce::jlimit (-1.45f, 1.45f, x[i] / norms[i]);
+                Lanes value, norm;
+                std::memcpy (&value, in + i, sizeof (value));
+                std::memcpy (&norm, norms + i, sizeof (norm));
+                auto f = value / norm;
+                f = f < -1.45f ? Lanes {} - 1.45f : f;
+                f = 1.45f < f ? Lanes {} + 1.45f : f;
                 const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-                saturated[i] = synthdsp::tanhOf (1.55f * p * satNorm) * norms[i] / tanhUnit;
+                const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * norm / tanhUnit;
+                std::memcpy (saturated + i, &out, sizeof (out));
             }
 
             if (subProtection)
             {
+                auto state = filter;
+
                 for (int i = 0; i < n; ++i)
                 {
                     // Only the part of the saturation above the sub goes in: the low end stays clean.
                     const auto difference = saturated[i] - x[i];
-                    filter.tick (difference);
-                    x[i] += filter.highFor (difference) * mix * 2.45f;
+                    state.tick (difference);
+                    x[i] += state.highFor (difference) * mix * 2.45f;
                 }
+
+                filter = state;
             }
             else
             {
@@ -276,8 +326,19 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         }
 
         if (clipOn)
-            for (int i = 0; i < n; ++i)
-                x[i] = synthdsp::tanhOf (x[i] * clip) * clipNorm;
+        {
+            std::copy (x, x + n, in);
+
+            for (int i = 0; i < padded; i += laneCount)
+            {
+                Lanes value;
+                std::memcpy (&value, in + i, sizeof (value));
+                const auto out = synthdsp::tanhLanes (value * clip) * clipNorm;
+                std::memcpy (in + i, &out, sizeof (out));
+            }
+
+            std::copy (in, in + n, x);
+        }
     };
 
     shape (left, normsLeft, outputFilterLeft);
@@ -285,18 +346,26 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
 
     auto limited = [] (float out) noexcept { return std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f; };
 
+    auto inLeft = dcInLeft, outStateLeft = dcOutLeft, inRight = dcInRight, outStateRight = dcOutRight;
+    const auto dc = dcCoefficient;
+
     for (int i = 0; i < n; ++i)
     {
         const auto yLeft = left[i], yRight = right[i];
-        const auto outLeft = yLeft - dcInLeft + dcCoefficient * dcOutLeft;
-        const auto outRight = yRight - dcInRight + dcCoefficient * dcOutRight;
-        dcInLeft = yLeft;
-        dcInRight = yRight;
-        dcOutLeft = outLeft;
-        dcOutRight = outRight;
+        const auto outLeft = yLeft - inLeft + dc * outStateLeft;
+        const auto outRight = yRight - inRight + dc * outStateRight;
+        inLeft = yLeft;
+        inRight = yRight;
+        outStateLeft = outLeft;
+        outStateRight = outRight;
         left[i] = limited (outLeft);
         right[i] = limited (outRight);
     }
+
+    dcInLeft = inLeft;
+    dcOutLeft = outStateLeft;
+    dcInRight = inRight;
+    dcOutRight = outStateRight;
 
     // A NaN that reached the DC blocker would stay in its state; start it over.
     if (! std::isfinite (dcOutLeft + dcInLeft + followerLeft))

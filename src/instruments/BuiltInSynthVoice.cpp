@@ -58,17 +58,26 @@ void setVoiceEnvelopes (SynthVoice& voice, const BuiltInSynthPresetRecord& r, co
         parameters (r.filterAttackSec, r.filterDecaySec, r.filterSustain, r.filterReleaseSec));
 }
 
+void NoteShape::takePowers (const SynthChunkContext& c, int count) noexcept
+{
+    powersCount = count;
+    glidePower = std::pow (1.0 - (double) c.glideFactor, count + 1);
+    dropPower = std::pow (dropFactor, (float) count);
+}
+
 NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const NoteShape& s, int count)
 {
     // The pitch follows its glide by a fixed factor per sample, so its value n samples on is known.
     const auto keep = 1.0 - (double) c.glideFactor;
     const auto offset = v.pitch - v.targetPitch;
     const auto first = v.targetPitch + offset * keep;
-    const auto next = v.targetPitch + offset * std::pow (keep, count + 1);
+    const auto samePowers = count == s.powersCount;
+    const auto next = v.targetPitch + offset * (samePowers ? s.glidePower : std::pow (keep, count + 1));
     const auto firstNote = noteOfSample (s, first, v.lfoPhase, v.time, v.pitchDropLevel, c.bendSemitones);
     const auto nextNote = noteOfSample (s, next, synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement),
                                         v.time + count / c.sampleRate,
-                                        v.pitchDropLevel * std::pow (s.dropFactor, (float) count), c.bendSemitones);
+                                        v.pitchDropLevel * (samePowers ? s.dropPower : std::pow (s.dropFactor, (float) count)),
+                                        c.bendSemitones);
 
     NoteRamp ramp;
     ramp.hz = synthdsp::noteToHz (firstNote);

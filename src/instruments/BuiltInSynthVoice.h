@@ -115,6 +115,15 @@ struct NoteShape
     float vibratoDelaySec = 0.0f, vibratoFadeSec = 0.0f;
     float driftSemitones = 0.0f;
     float dropSemitones = 0.0f, dropFactor = 0.0f;
+
+    // The glide's (1 - glideFactor)^(n + 1) and dropFactor^n for sub-blocks of n = powersCount
+    // samples, taken once per chunk (0: none taken).
+    int powersCount = 0;
+    double glidePower = 0.0;
+    float dropPower = 0.0f;
+
+    /** Takes the powers for sub-blocks of count samples. */
+    void takePowers (const SynthChunkContext& context, int count) noexcept;
 };
 
 /** The frequency of the first sample of a sub-block and its per-sample ratio. The note is worked out
@@ -148,7 +157,8 @@ void setVoiceEnvelopes (SynthVoice& voice, const BuiltInSynthPresetRecord& recor
 void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
 /** The ladder cutoff an Analog voice starts from at a fresh note-on. */
 float analogNoteOnCutoff (const SynthVoice& voice, const SynthChunkContext& context);
-void renderFmTineVoice (SynthVoice& voice, const SynthChunkContext& context);
+/** The FM-Tine model renders all of its active voices of a chunk together. */
+void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
 void renderPluckVoice (SynthVoice& voice, const SynthChunkContext& context);
 void excitePluckString (SynthVoice& voice, const SynthChunkContext& context, int note, float velocity);
 void setPluckBody (SynthVoice& voice, const SynthChunkContext& context, int which);

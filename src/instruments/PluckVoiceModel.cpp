@@ -158,8 +158,22 @@ void renderPluckVoice (SynthVoice& v, const SynthChunkContext& c)
 
     NoteShape shape;
     shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
+    shape.takePowers (c, subBlock);
 
     auto peak = 0.0f;
+
+    // The string, filters and levels are stepped in locals and written back once: the delay-line
+    // stores could otherwise alias every one of them, and each sample would go through memory.
+    auto writeIndex = v.writeIndex;
+    auto previousX = v.previousX, previousY1 = v.previousY1, previousY2 = v.previousY2;
+    auto body1 = v.bodies[0], body2 = v.bodies[1];
+    auto toneState = v.filters[0];
+    auto attackRamp = v.attackRamp, chokeGain = v.chokeGain;
+    const auto choking = v.choke;
+    const auto mode = c.ladderMode;
+    const auto panLeft = v.panLeft, panRight = v.panRight;
+    const auto targetPitch = v.targetPitch;
+    const auto glide = (double) c.glideFactor;
 
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
@@ -168,48 +182,70 @@ void renderPluckVoice (SynthVoice& v, const SynthChunkContext& c)
         // The loop takes the frequency at the middle of the sub-block.
         const auto loop = loopFor (ramp.hz * std::pow (ramp.ratio, 0.5 * count), sr, (int) v.line.size(), brightness,
                                    r.wgDampingS, decaySeconds);
+        auto pitch = v.pitch;
+        auto lfoPhase = v.lfoPhase, time = v.time;
+        float out[subBlock];
 
         for (int i = 0; i < count; ++i)
         {
-            v.pitch += (v.targetPitch - v.pitch) * c.glideFactor;
+            pitch += (targetPitch - pitch) * glide;
 
-            const auto x = line[(v.writeIndex - loop.integerDelay) & mask];
-            const auto y1 = (1.0f - loop.damping) * x + loop.damping * v.previousX;
-            const auto y2 = loop.allpass * (y1 - v.previousY2) + v.previousY1;
-            v.previousX = x;
-            v.previousY1 = y1;
-            v.previousY2 = y2;
+            const auto x = line[(writeIndex - loop.integerDelay) & mask];
+            const auto y1 = (1.0f - loop.damping) * x + loop.damping * previousX;
+            const auto y2 = loop.allpass * (y1 - previousY2) + previousY1;
+            previousX = x;
+            previousY1 = y1;
+            previousY2 = y2;
 
-            auto out = loop.gain * y2;
-            line[v.writeIndex] = out;
-            v.writeIndex = (v.writeIndex + 1) & mask;
+            auto sample = loop.gain * y2;
+            line[writeIndex] = sample;
+            writeIndex = (writeIndex + 1) & mask;
 
             if (buzz > 0.001f)
-                out = juce::jmin (out * out, 0.3f) * buzz + out;
+                sample = juce::jmin (sample * sample, 0.3f) * buzz + sample;
 
-            if (v.bodies[0].enabled)
-                out = v.bodies[0].process (out);
-            if (v.bodies[1].enabled)
-                out = v.bodies[1].process (out);
+            if (body1.enabled)
+                sample = body1.process (sample);
+            if (body2.enabled)
+                sample = body2.process (sample);
 
-            tone.tick (out);
-            const auto filtered = toneFilterOutput (tone, out, c.ladderMode);
+            toneState.tick (sample);
+            const auto filtered = toneFilterOutput (toneState, sample, mode);
 
-            if (v.attackRamp < 1.0f)
-                v.attackRamp = attackMacro > 0.12f ? juce::jmin (1.0f, v.attackRamp + rampStep) : 1.0f;
+            if (attackRamp < 1.0f)
+                attackRamp = attackMacro > 0.12f ? juce::jmin (1.0f, attackRamp + rampStep) : 1.0f;
 
-            if (v.choke)
-                v.chokeGain *= chokeFactor;
+            if (choking)
+                chokeGain *= chokeFactor;
 
-            const auto sample = v.attackRamp * v.chokeGain * 0.78f * filtered;
-            c.left[start + i] += sample * v.panLeft;
-            c.right[start + i] += sample * v.panRight;
-            peak = juce::jmax (peak, std::abs (sample));
+            const auto level = attackRamp * chokeGain * 0.78f * filtered;
+            out[i] = level;
+            peak = juce::jmax (peak, std::abs (level));
 
-            v.lfoPhase = synthdsp::advancePhase (v.lfoPhase, c.lfoIncrement);
-            v.time += inverseRate;
+            lfoPhase = synthdsp::advancePhase (lfoPhase, c.lfoIncrement);
+            time += inverseRate;
+        }
+
+        v.pitch = pitch;
+        v.lfoPhase = lfoPhase;
+        v.time = time;
+
+        for (int i = 0; i < count; ++i)
+        {
+            c.left[start + i] += out[i] * panLeft;
+            c.right[start + i] += out[i] * panRight;
         }
     }
+
+    v.writeIndex = writeIndex;
+    v.previousX = previousX;
+    v.previousY1 = previousY1;
+    v.previousY2 = previousY2;
+    v.bodies[0] = body1;
+    v.bodies[1] = body2;
+    v.filters[0] = toneState;
+    v.attackRamp = attackRamp;
+    v.chokeGain = chokeGain;
 
     v.follower = 0.08f * peak + 0.92f * v.follower;
 

@@ -315,7 +315,9 @@ void mix (const float* const* samples, const float* gainsLeft, const float* gain
     // Thirty-two frames at a time the voices are summed in registers, one voice after another, and each
     // frame is written once: vectors of eight that each build runs at its own width, with the same sums.
     using Floats = float __attribute__ ((vector_size (32)));
+#if ! defined(__clang__)
     using Lanes = int __attribute__ ((vector_size (32)));
+#endif
     constexpr int chunk = 32, vectors = chunk / 8;
     int i = 0;
     for (; i + chunk <= frames; i += chunk)
@@ -336,8 +338,13 @@ void mix (const float* const* samples, const float* gainsLeft, const float* gain
         }
         for (int q = 0; q < vectors; ++q)
         {
+#if defined(__clang__)
+            const Floats low = __builtin_shufflevector (left[q], right[q], 0, 8, 1, 9, 2, 10, 3, 11);
+            const Floats high = __builtin_shufflevector (left[q], right[q], 4, 12, 5, 13, 6, 14, 7, 15);
+#else
             const Floats low = __builtin_shuffle (left[q], right[q], Lanes { 0, 8, 1, 9, 2, 10, 3, 11 });
             const Floats high = __builtin_shuffle (left[q], right[q], Lanes { 4, 12, 5, 13, 6, 14, 7, 15 });
+#endif
             std::memcpy (interleaved + 2 * (i + 8 * q), &low, sizeof (low));
             std::memcpy (interleaved + 2 * (i + 8 * q) + 8, &high, sizeof (high));
         }

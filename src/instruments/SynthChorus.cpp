@@ -3,6 +3,7 @@
 #include "instruments/BuiltInSynthDsp.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace hxv
 {
@@ -80,34 +81,66 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
     const auto radiansPerHz = twoPi / (float) sampleRate;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The running state lives in locals for the loop: the delay line's stores could otherwise alias
+    // it, and every sample would wait on a store and reload of the feedback and the phase.
+    auto* delayLine = line.data();
+    auto write = writeIndex;
+    auto feedbackSample = lastOutput;
+    auto phase = lfoPhase;
+    auto rates = rateRamp, depths = depthRamp, feedbacks = feedbackRamp, drys = dryRamp, wets = wetRamp;
+    const auto centre = centreDelayMs;
+    constexpr auto cyclesPerRadian = 1.0 / (double) twoPi;
+
+    auto run = [&] (auto steady)
     {
-        // The LFO starts at zero and falls first, as sin (phase - pi) does.
-        const auto lfo = -synthdsp::sin2Pi (lfoPhase / (double) twoPi);
-        auto next = lfoPhase + radiansPerHz * rateRamp.getNext();
+        // Settled ramps give their targets; the loop then reads constants.
+        const auto rateNow = rates.getTarget(), depthNow = depths.getTarget(), feedbackNow = feedbacks.getTarget(),
+                   dryNow = drys.getTarget(), wetNow = wets.getTarget();
 
-        while (next >= twoPi)
-            next -= twoPi;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // The LFO starts at zero and falls first, as sin (phase - pi) does.
+            const auto lfo = -synthdsp::sin2Pi (phase * cyclesPerRadian);
+            auto next = phase + radiansPerHz * (steady ? rateNow : rates.getNext());
 
-        lfoPhase = next;
+            while (next >= twoPi)
+                next -= twoPi;
 
-        const auto delayMs = juce::jmax (1.0f, maximumModulationMs * depthRamp.getNext() * lfo + centreDelayMs);
-        const auto delay = juce::jlimit (0.0f, longestDelay, delayMs * msToSamples);
-        const auto whole = (int) delay;
-        const auto fraction = delay - (float) whole;
+            phase = next;
 
-        const auto input = samples[i];
-        line[(size_t) writeIndex] = input - lastOutput;
+            const auto delayMs = juce::jmax (1.0f, maximumModulationMs * (steady ? depthNow : depths.getNext()) * lfo + centre);
+            const auto delay = juce::jlimit (0.0f, longestDelay, delayMs * msToSamples);
+            const auto whole = (int) delay;
+            const auto fraction = delay - (float) whole;
 
-        auto newer = writeIndex - whole;
-        if (newer < 0)
-            newer += size;
-        const auto older = newer == 0 ? size - 1 : newer - 1;
-        const auto wet = line[(size_t) newer] + fraction * (line[(size_t) older] - line[(size_t) newer]);
+            const auto input = samples[i];
+            delayLine[write] = input - feedbackSample;
 
-        writeIndex = writeIndex + 1 == size ? 0 : writeIndex + 1;
-        lastOutput = wet * feedbackRamp.getNext();
-        samples[i] = input * dryRamp.getNext() + wet * wetRamp.getNext();
-    }
+            auto newer = write - whole;
+            if (newer < 0)
+                newer += size;
+            const auto older = newer == 0 ? size - 1 : newer - 1;
+            const auto wet = delayLine[newer] + fraction * (delayLine[older] - delayLine[newer]);
+
+            write = write + 1 == size ? 0 : write + 1;
+            feedbackSample = wet * (steady ? feedbackNow : feedbacks.getNext());
+            const auto dryGain = steady ? dryNow : drys.getNext();
+            samples[i] = input * dryGain + wet * (steady ? wetNow : wets.getNext());
+        }
+    };
+
+    if (rates.isRamping() || depths.isRamping() || feedbacks.isRamping() || drys.isRamping() || wets.isRamping())
+        run (std::false_type {});
+    else
+        run (std::true_type {});
+
+    writeIndex = write;
+    lastOutput = feedbackSample;
+    lfoPhase = phase;
+    rateRamp = rates;
+    depthRamp = depths;
+    feedbackRamp = feedbacks;
+    dryRamp = drys;
+    wetRamp = wets;
 }
 } // namespace hxv

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 
 namespace hxv
@@ -27,6 +28,14 @@ public:
     void setCutoffFrequencyHz (float hz) noexcept;
     void setResonance (float resonance) noexcept;
     void setDrive (float drive) noexcept;
+
+    static constexpr int lanes = 4, maxSideBySide = 12, maxRun = 16;
+
+    /** Steps up to twelve filters side by side over count (at most 16) samples: io[k] holds filter
+        k's input and receives its output. The same arithmetic as tick, sample for sample; four
+        filters share the lanes of one vector and up to three vectors step in one loop, so their long
+        sample-to-sample chains overlap instead of each waiting on its own. */
+    static void processSideBySide (SynthLadder* const* filters, int numFilters, float* const* io, int count) noexcept;
 
     float tick (float input) noexcept
     {
@@ -64,6 +73,35 @@ private:
             countdown = 0;
         }
 
+        /** The values next() would give for the next count samples, into out. */
+        void fill (float* out, int count) noexcept
+        {
+            if (countdown <= 0)
+            {
+                current = target;
+                std::fill (out, out + count, target);
+            }
+            else if (countdown > count)
+            {
+                // Inside the ramp for the whole run: each step adds the step, as next() does.
+                countdown -= count;
+
+                for (int i = 0; i < count; ++i)
+                {
+                    current += step;
+                    out[i] = current;
+                }
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    next();
+                    out[i] = current;
+                }
+            }
+        }
+
         void next() noexcept
         {
             if (countdown <= 0)
@@ -76,6 +114,11 @@ private:
             current = countdown > 0 ? current + step : target;
         }
     };
+
+    template <int Groups>
+    struct LaneRun;
+    template <int Groups>
+    static void processLanes (SynthLadder* const* filters, int numFilters, float* const* io, int count) noexcept;
 
     static constexpr int tablePoints = 128;
     static const std::array<float, tablePoints + 1>& tanhTable() noexcept;

@@ -3,6 +3,7 @@ orvane_tests(
     BuiltInSynthParamsTest.cpp
     BuiltInSynthPresetChoiceTest.cpp
     BuiltInSynthMasterChainTest.cpp
+    BuiltInSynthDspTest.cpp
     BuiltInSynthTest.cpp
     AnalogVoiceModelTest.cpp
     SynthLadderTest.cpp
