@@ -14,29 +14,21 @@ const juce::String browserProcessName { "orvane-webview" };
 MpcSampleChopComponent::MpcSampleChopComponent (juce::AudioFormatManager& formats)
     : formatManager (formats)
 {
-    closeButton.getProperties().set ("fontSize", 11.0f);
-    closeButton.onClick = [this]
+    // Each header button hands its click to the handler set by whoever shows the editor, if any.
+    const auto addHeaderButton = [this] (juce::TextButton& button, const juce::String& tooltip, std::function<void()>& handler)
     {
-        if (onClose != nullptr)
-            onClose();
+        button.getProperties().set ("fontSize", 11.0f);
+        button.setTooltip (tooltip);
+        button.onClick = [&handler]
+        {
+            if (handler != nullptr)
+                handler();
+        };
+        addAndMakeVisible (button);
     };
-    addAndMakeVisible (closeButton);
-    syncButton.getProperties().set ("fontSize", 11.0f);
-    syncButton.setTooltip ("Take the Studio Browser's current page and In/Out marks");
-    syncButton.onClick = [this]
-    {
-        if (onSyncFromBrowser != nullptr)
-            onSyncFromBrowser();
-    };
-    addAndMakeVisible (syncButton);
-    popOutButton.getProperties().set ("fontSize", 11.0f);
-    popOutButton.setTooltip ("Open the chop editor in its own window");
-    popOutButton.onClick = [this]
-    {
-        if (onPopOutToggled != nullptr)
-            onPopOutToggled();
-    };
-    addAndMakeVisible (popOutButton);
+    addHeaderButton (closeButton, {}, onClose);
+    addHeaderButton (syncButton, "Take the Studio Browser's current page and In/Out marks", onSyncFromBrowser);
+    addHeaderButton (popOutButton, "Open the chop editor in its own window", onPopOutToggled);
     captureBar.onTakeReady = [this] (const MpcSampleCaptureSession::Take& take) { takeRecorded (take); };
     addAndMakeVisible (captureBar);
 }
