@@ -97,3 +97,40 @@ TEST_F (RollTest, TheKeptNoteAreaShowsEveryChangeAsAFullRedrawDoes)
         before = shown;
     }
 }
+
+// The loop range is shaded into the rows' lines of pixels once; it must look as it does drawn
+// over the finished rows and grid, soft edges included.
+TEST_F (RollTest, TheLoopRangeShadesTheRowsAsDrawnOverThem)
+{
+    roll.setHorizontalZoom (1.3f);
+    const auto plain = roll.createComponentSnapshot (roll.getLocalBounds());
+    roll.setLoopRange (1.037, 3.371);
+    const auto looped = roll.createComponentSnapshot (roll.getLocalBounds());
+
+    const auto area = roll.getNoteArea();
+    auto expected = plain.createCopy();
+    {
+        juce::Graphics g (expected);
+        g.reduceClipRegion (area);
+        const float left = juce::jmax ((float) area.getX(), roll.timeToX (1.037));
+        const float right = juce::jmin ((float) area.getRight(), roll.timeToX (3.371));
+        const juce::Colour loop (0xff00bcd4);
+        g.setColour (loop.withAlpha ((juce::uint8) 0x1a));
+        g.fillRect (left, (float) area.getY(), right - left, (float) area.getHeight());
+        g.setColour (loop.withAlpha ((juce::uint8) 0x99));
+        g.fillRect (left, (float) area.getY(), 2.0f, (float) area.getHeight());
+        g.fillRect (right - 2.0f, (float) area.getY(), 2.0f, (float) area.getHeight());
+    }
+
+    int differing = 0, shaded = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            differing += looped.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            shaded += looped.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+        }
+
+    EXPECT_GT (shaded, 100000);
+    EXPECT_EQ (differing, 0);
+}
