@@ -1,0 +1,23 @@
+#pragma once
+
+#include "instruments/SoundFontSynth.h"
+
+
+/*  The SoundFont low-passes built for AVX-512, eight voices to a register, chosen at run time where the
+    processor has it. The file is compiled without fused multiply-adds, so the steps stay the plain build's
+    additions, multiplications and conversions and give the same samples to the last bit. (Reading the
+    samples gains nothing from the wider registers: it waits on its loads.) */
+#if defined(__GNUC__) && defined(__x86_64__)
+ #define ORVANE_SOUNDFONT_AVX512 1
+#else
+ #define ORVANE_SOUNDFONT_AVX512 0
+#endif
+
+namespace hxv::SoundFontVoiceLoops::Avx512
+{
+/** True where the processor and the system run AVX-512F; worked out once when the program starts. */
+bool isAvailable() noexcept;
+
+/** The voices' low-passes, eight to a register; returns how many it ran (all of them). */
+int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
+} // namespace hxv::SoundFontVoiceLoops::Avx512
