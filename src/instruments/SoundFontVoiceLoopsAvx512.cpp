@@ -80,8 +80,8 @@ ORVANE_AVX512_INLINE void storeState (const __m512d state, SoundFontLowpass* con
         f[lane]->*member = lanes[lane];
 }
 
-/** octets × 8 voices in one loop, eight frames at a time: eight loads, one transpose and each frame of
-    the eight voices in one register, so the voices' recursions overlap instead of waiting on each other. */
+/** octets × 8 voices in one loop, eight frames at a time: eight loads and one transpose put each frame of
+    eight voices in one register, so the voices' recursions overlap instead of waiting on each other. */
 template <int octets>
 ORVANE_AVX512_FUNCTION void lowpassOctets (SoundFontLowpass* const* f, float* const* x, int frames) noexcept
 {
@@ -97,21 +97,26 @@ ORVANE_AVX512_FUNCTION void lowpassOctets (SoundFontLowpass* const* f, float* co
     int i = 0;
     for (; i + 8 <= frames; i += 8)
     {
+        // Each frame of every octet before the next frame, so the octets' recursions run side by side.
+        __m256 r[octets][8];
         for (int q = 0; q < octets; ++q)
         {
             float* const* s = x + 8 * q;
-            __m256 r[8];
             for (int lane = 0; lane < 8; ++lane)
-                r[lane] = _mm256_loadu_ps (s[lane] + i);
-            transpose8 (r);
-            for (int frame = 0; frame < 8; ++frame)
-                r[frame] = stepFrame (octet[q], r[frame]);
-            transpose8 (r);
+                r[q][lane] = _mm256_loadu_ps (s[lane] + i);
+            transpose8 (r[q]);
+        }
+        for (int frame = 0; frame < 8; ++frame)
+            for (int q = 0; q < octets; ++q)
+                r[q][frame] = stepFrame (octet[q], r[q][frame]);
+        for (int q = 0; q < octets; ++q)
+        {
+            float* const* s = x + 8 * q;
+            transpose8 (r[q]);
             for (int lane = 0; lane < 8; ++lane)
-                _mm256_storeu_ps (s[lane] + i, r[lane]);
+                _mm256_storeu_ps (s[lane] + i, r[q][lane]);
         }
     }
-
     for (; i < frames; ++i)
     {
         for (int q = 0; q < octets; ++q)
