@@ -322,7 +322,7 @@ void mix (const float* const* samples, const float* gainsLeft, const float* gain
     using Lanes = int __attribute__ ((vector_size (32)));
 #endif
     constexpr int chunk = 32, vectors = chunk / 8;
-    int i = 0;
+    int i = Avx512::isAvailable() ? Avx512::mix (samples, gainsLeft, gainsRight, voices, frames, interleaved) : 0;
     for (; i + chunk <= frames; i += chunk)
     {
         Floats left[vectors] {}, right[vectors] {};

@@ -181,6 +181,37 @@ ORVANE_AVX512_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* con
     }
     return voices;
 }
+
+ORVANE_AVX512_FUNCTION int mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices,
+                                int frames, float* interleaved) noexcept
+{
+    // The plain build's sums, sixteen frames to a register: each frame's voices are added one after another.
+    constexpr int chunk = 32;
+    const __m512i lowFrames = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i highFrames = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    int i = 0;
+    for (; i + chunk <= frames; i += chunk)
+    {
+        __m512 left0 = _mm512_setzero_ps(), left1 = _mm512_setzero_ps();
+        __m512 right0 = _mm512_setzero_ps(), right1 = _mm512_setzero_ps();
+        for (int v = 0; v < voices; ++v)
+        {
+            const float* s = samples[v] + i;
+            const __m512 gainLeft = _mm512_set1_ps (gainsLeft[v]), gainRight = _mm512_set1_ps (gainsRight[v]);
+            const __m512 x0 = _mm512_loadu_ps (s), x1 = _mm512_loadu_ps (s + 16);
+            left0 = _mm512_add_ps (left0, _mm512_mul_ps (x0, gainLeft));
+            left1 = _mm512_add_ps (left1, _mm512_mul_ps (x1, gainLeft));
+            right0 = _mm512_add_ps (right0, _mm512_mul_ps (x0, gainRight));
+            right1 = _mm512_add_ps (right1, _mm512_mul_ps (x1, gainRight));
+        }
+        float* out = interleaved + 2 * i;
+        _mm512_storeu_ps (out, _mm512_permutex2var_ps (left0, lowFrames, right0));
+        _mm512_storeu_ps (out + 16, _mm512_permutex2var_ps (left0, highFrames, right0));
+        _mm512_storeu_ps (out + 32, _mm512_permutex2var_ps (left1, lowFrames, right1));
+        _mm512_storeu_ps (out + 48, _mm512_permutex2var_ps (left1, highFrames, right1));
+    }
+    return i;
+}
 } // namespace hxv::SoundFontVoiceLoops::Avx512
 
 #else
@@ -189,6 +220,7 @@ namespace hxv::SoundFontVoiceLoops::Avx512
 {
 bool isAvailable() noexcept { return false; }
 int lowpass (SoundFontLowpass* const*, float* const*, int, int) noexcept { return 0; }
+int mix (const float* const*, const float*, const float*, int, int, float*) noexcept { return 0; }
 } // namespace hxv::SoundFontVoiceLoops::Avx512
 
 #endif

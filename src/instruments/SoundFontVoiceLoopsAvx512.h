@@ -2,11 +2,10 @@
 
 #include "instruments/SoundFontSynth.h"
 
-
-/*  The SoundFont low-passes built for AVX-512, eight voices to a register, chosen at run time where the
-    processor has it. The file is compiled without fused multiply-adds, so the steps stay the plain build's
-    additions, multiplications and conversions and give the same samples to the last bit. (Reading the
-    samples gains nothing from the wider registers: it waits on its loads.) */
+/*  The SoundFont low-passes (eight voices to a register) and the voices' sum built for AVX-512, chosen at
+    run time where the processor has it. The file is compiled without fused multiply-adds, so the steps
+    stay the plain build's additions, multiplications and conversions and give the same samples to the
+    last bit. (Reading the samples gains nothing from the wider registers: it waits on its loads.) */
 #if defined(__GNUC__) && defined(__x86_64__)
  #define ORVANE_SOUNDFONT_AVX512 1
 #else
@@ -20,4 +19,9 @@ bool isAvailable() noexcept;
 
 /** The voices' low-passes, eight to a register; returns how many it ran (all of them). */
 int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
+
+/** The whole 32-frame chunks of the voices' sum, as the plain build's mix writes them; returns how many
+    frames it wrote. */
+int mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
+         float* interleaved) noexcept;
 } // namespace hxv::SoundFontVoiceLoops::Avx512
