@@ -3,11 +3,15 @@
 #include "instruments/SoundFontVoiceLoops.h"
 
 #if ORVANE_SOUNDFONT_AVX512
- // GCC 12 warns about the undefined registers its own AVX-512 intrinsics start from.
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
- #include <immintrin.h>
- #pragma GCC diagnostic pop
+ #if defined(__clang__)
+  #include <immintrin.h>
+ #else
+  // GCC 12 warns about the undefined registers its own AVX-512 intrinsics start from.
+  #pragma GCC diagnostic push
+  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+  #include <immintrin.h>
+  #pragma GCC diagnostic pop
+ #endif
 
  #define ORVANE_AVX512_FUNCTION __attribute__ ((target ("avx512f")))
  #define ORVANE_AVX512_INLINE __attribute__ ((target ("avx512f"), always_inline)) inline
