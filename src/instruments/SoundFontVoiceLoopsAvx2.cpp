@@ -1,5 +1,6 @@
 #include "instruments/SoundFontVoiceLoopsAvx2.h"
 
+#include "instruments/SoundFontLowpassGroups.h"
 #include "instruments/SoundFontVoiceLoops.h"
 
 #if ORVANE_SOUNDFONT_AVX2
@@ -154,43 +155,19 @@ ORVANE_AVX2_FUNCTION int readPlainRun (const float* pool, uint64_t phase, uint64
 
 ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
-    // A lone quad waits on its own recursion as long as four quads side by side do, so the voices go in
-    // as few loops of about equal width as the registers allow, and the last quad is filled with spare
-    // lanes that filter a scratch block.
-    constexpr int widest = 6;
-    const int quads = (voices + 3) / 4, loops = (quads + widest - 1) / widest;
-    SoundFontLowpass spareFilter;
-    alignas (16) float spareSamples[maxFrames] {};
-    int k = 0;
-    for (int loop = 0; loop < loops; ++loop)
+    const auto runLoop = [frames] (int width, SoundFontLowpass* const* f, float* const* x)
     {
-        const int width = (quads - k / 4 + (loops - loop) - 1) / (loops - loop);
-        SoundFontLowpass* const* f = filters + k;
-        float* const* x = samples + k;
-        SoundFontLowpass* paddedFilters[4 * widest];
-        float* paddedSamples[4 * widest];
-        if (k + 4 * width > voices)
-        {
-            for (int lane = 0; lane < 4 * width; ++lane)
-            {
-                const bool real = k + lane < voices;
-                paddedFilters[lane] = real ? filters[k + lane] : &spareFilter;
-                paddedSamples[lane] = real ? samples[k + lane] : spareSamples;
-            }
-            f = paddedFilters;
-            x = paddedSamples;
-        }
         switch (width)
         {
-            case 6: lowpassQuads<6> (f, x, frames); break;
-            case 5: lowpassQuads<5> (f, x, frames); break;
-            case 4: lowpassQuads<4> (f, x, frames); break;
-            case 3: lowpassQuads<3> (f, x, frames); break;
-            case 2: lowpassQuads<2> (f, x, frames); break;
-            default: lowpassQuads<1> (f, x, frames); break;
+            case 6: lowpassQuads<6> (f, x, frames); return;
+            case 5: lowpassQuads<5> (f, x, frames); return;
+            case 4: lowpassQuads<4> (f, x, frames); return;
+            case 3: lowpassQuads<3> (f, x, frames); return;
+            case 2: lowpassQuads<2> (f, x, frames); return;
+            default: lowpassQuads<1> (f, x, frames); return;
         }
-        k += 4 * width;
-    }
+    };
+    lowpassInGroups<4, 6> (filters, samples, voices, runLoop);
     return voices;
 }
 } // namespace hxv::SoundFontVoiceLoops::Avx2

@@ -1,5 +1,6 @@
 #include "instruments/SoundFontVoiceLoopsAvx512.h"
 
+#include "instruments/SoundFontLowpassGroups.h"
 #include "instruments/SoundFontVoiceLoops.h"
 
 #if ORVANE_SOUNDFONT_AVX512
@@ -149,40 +150,17 @@ bool isAvailable() noexcept
 
 ORVANE_AVX512_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
-    // As in the AVX2 loops: as few loops of about equal width as the registers allow, and the last octet
-    // filled with spare lanes that filter a scratch block.
-    constexpr int widest = 4;
-    const int octets = (voices + 7) / 8, loops = (octets + widest - 1) / widest;
-    SoundFontLowpass spareFilter;
-    alignas (32) float spareSamples[maxFrames] {};
-    int k = 0;
-    for (int loop = 0; loop < loops; ++loop)
+    const auto runLoop = [frames] (int width, SoundFontLowpass* const* f, float* const* x)
     {
-        const int width = (octets - k / 8 + (loops - loop) - 1) / (loops - loop);
-        SoundFontLowpass* const* f = filters + k;
-        float* const* x = samples + k;
-        SoundFontLowpass* paddedFilters[8 * widest];
-        float* paddedSamples[8 * widest];
-        if (k + 8 * width > voices)
-        {
-            for (int lane = 0; lane < 8 * width; ++lane)
-            {
-                const bool real = k + lane < voices;
-                paddedFilters[lane] = real ? filters[k + lane] : &spareFilter;
-                paddedSamples[lane] = real ? samples[k + lane] : spareSamples;
-            }
-            f = paddedFilters;
-            x = paddedSamples;
-        }
         switch (width)
         {
-            case 4: lowpassOctets<4> (f, x, frames); break;
-            case 3: lowpassOctets<3> (f, x, frames); break;
-            case 2: lowpassOctets<2> (f, x, frames); break;
-            default: lowpassOctets<1> (f, x, frames); break;
+            case 4: lowpassOctets<4> (f, x, frames); return;
+            case 3: lowpassOctets<3> (f, x, frames); return;
+            case 2: lowpassOctets<2> (f, x, frames); return;
+            default: lowpassOctets<1> (f, x, frames); return;
         }
-        k += 8 * width;
-    }
+    };
+    lowpassInGroups<8, 4> (filters, samples, voices, runLoop);
     return voices;
 }
 
