@@ -4,24 +4,28 @@
 
 namespace hxv::SoundFontVoiceLoops
 {
-/** Runs the voices' low-passes in loops of groups of `lanes` voices (one register each), at most `widest`
-    groups to a loop. A lone group waits on its own recursion as long as several side by side do, so the
-    voices go in as few loops of about equal width as the registers allow, and the last group is filled
-    with spare lanes that filter a scratch block. runLoop (width, filters, samples) runs one loop. */
-template <int lanes, int widest, typename RunLoop>
-void lowpassInGroups (SoundFontLowpass* const* filters, float* const* samples, int voices, RunLoop&& runLoop) noexcept
+/** Splits the voices' low-passes into loops of groups of `lanes` voices (one register each), at most
+    `widest` groups to a loop. A lone group waits on its own recursion as long as several side by side do,
+    so the voices go in as few loops of about equal width as the registers allow, and the last group is
+    filled with spare lanes that filter a scratch block. */
+template <int lanes, int widest>
+class SoundFontLowpassGroups
 {
-    const int groups = (voices + lanes - 1) / lanes, loops = (groups + widest - 1) / widest;
-    SoundFontLowpass spareFilter;
-    alignas (32) float spareSamples[maxFrames] {};
-    int k = 0;
-    for (int loop = 0; loop < loops; ++loop)
+public:
+    SoundFontLowpassGroups (SoundFontLowpass* const* allFilters, float* const* allSamples, int voiceCount) noexcept
+        : filters (allFilters), samples (allSamples), voices (voiceCount),
+          groups ((voiceCount + lanes - 1) / lanes), loops ((groups + widest - 1) / widest)
     {
-        const int width = (groups - k / lanes + (loops - loop) - 1) / (loops - loop);
-        SoundFontLowpass* const* f = filters + k;
-        float* const* x = samples + k;
-        SoundFontLowpass* paddedFilters[lanes * widest];
-        float* paddedSamples[lanes * widest];
+    }
+
+    /** The next loop's width in groups, with its filters and samples; false once every voice had its loop. */
+    bool next (int& width, SoundFontLowpass* const*& f, float* const*& x) noexcept
+    {
+        if (loop >= loops)
+            return false;
+        width = (groups - k / lanes + (loops - loop) - 1) / (loops - loop);
+        f = filters + k;
+        x = samples + k;
         if (k + lanes * width > voices)
         {
             for (int lane = 0; lane < lanes * width; ++lane)
@@ -33,8 +37,18 @@ void lowpassInGroups (SoundFontLowpass* const* filters, float* const* samples, i
             f = paddedFilters;
             x = paddedSamples;
         }
-        runLoop (width, f, x);
         k += lanes * width;
+        ++loop;
+        return true;
     }
-}
+
+private:
+    SoundFontLowpass* const* filters;
+    float* const* samples;
+    int voices, groups, loops, loop = 0, k = 0;
+    SoundFontLowpass spareFilter;
+    alignas (32) float spareSamples[maxFrames] {};
+    SoundFontLowpass* paddedFilters[lanes * widest];
+    float* paddedSamples[lanes * widest];
+};
 } // namespace hxv::SoundFontVoiceLoops

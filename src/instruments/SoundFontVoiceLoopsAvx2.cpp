@@ -155,19 +155,22 @@ ORVANE_AVX2_FUNCTION int readPlainRun (const float* pool, uint64_t phase, uint64
 
 ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
-    const auto runLoop = [frames] (int width, SoundFontLowpass* const* f, float* const* x)
+    SoundFontLowpassGroups<4, 6> loops (filters, samples, voices);
+    int width = 0;
+    SoundFontLowpass* const* f = nullptr;
+    float* const* x = nullptr;
+    while (loops.next (width, f, x))
     {
         switch (width)
         {
-            case 6: lowpassQuads<6> (f, x, frames); return;
-            case 5: lowpassQuads<5> (f, x, frames); return;
-            case 4: lowpassQuads<4> (f, x, frames); return;
-            case 3: lowpassQuads<3> (f, x, frames); return;
-            case 2: lowpassQuads<2> (f, x, frames); return;
-            default: lowpassQuads<1> (f, x, frames); return;
+            case 6: lowpassQuads<6> (f, x, frames); break;
+            case 5: lowpassQuads<5> (f, x, frames); break;
+            case 4: lowpassQuads<4> (f, x, frames); break;
+            case 3: lowpassQuads<3> (f, x, frames); break;
+            case 2: lowpassQuads<2> (f, x, frames); break;
+            default: lowpassQuads<1> (f, x, frames); break;
         }
-    };
-    lowpassInGroups<4, 6> (filters, samples, voices, runLoop);
+    }
     return voices;
 }
 } // namespace hxv::SoundFontVoiceLoops::Avx2

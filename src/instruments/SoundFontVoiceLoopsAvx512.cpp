@@ -150,17 +150,20 @@ bool isAvailable() noexcept
 
 ORVANE_AVX512_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
-    const auto runLoop = [frames] (int width, SoundFontLowpass* const* f, float* const* x)
+    SoundFontLowpassGroups<8, 4> loops (filters, samples, voices);
+    int width = 0;
+    SoundFontLowpass* const* f = nullptr;
+    float* const* x = nullptr;
+    while (loops.next (width, f, x))
     {
         switch (width)
         {
-            case 4: lowpassOctets<4> (f, x, frames); return;
-            case 3: lowpassOctets<3> (f, x, frames); return;
-            case 2: lowpassOctets<2> (f, x, frames); return;
-            default: lowpassOctets<1> (f, x, frames); return;
+            case 4: lowpassOctets<4> (f, x, frames); break;
+            case 3: lowpassOctets<3> (f, x, frames); break;
+            case 2: lowpassOctets<2> (f, x, frames); break;
+            default: lowpassOctets<1> (f, x, frames); break;
         }
-    };
-    lowpassInGroups<8, 4> (filters, samples, voices, runLoop);
+    }
     return voices;
 }
 
