@@ -117,7 +117,7 @@ void nextSegment (SoundFontEnvelope& e, int from, float rate)
     }
 }
 
-void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
+inline void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
 {
     if (e.slope != 0)
     {
@@ -169,7 +169,7 @@ void startLfo (SoundFontLfo& lfo, float delaySeconds, int freqCents, float rate)
     lfo.delta = 4.0f * centsToHertz ((float) freqCents) / rate; // a triangle: four quarter swings per period
 }
 
-void processLfo (SoundFontLfo& lfo, int frames)
+inline void processLfo (SoundFontLfo& lfo, int frames)
 {
     if (lfo.samplesUntil > frames)
     {
@@ -230,6 +230,25 @@ void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool, ui
     source.pool = pool;
     source.end = juce::jmin (v.region->end, poolSize);
     SoundFontVoiceLoops::prefetchNext (source, ratio, v.sourceSamplePosition, controlBlock);
+}
+
+void setModulation (SoundFontVoice& v)
+{
+    const auto& r = *v.region;
+    auto& m = v.modulation;
+    m.stepsModEnv = r.modEnvToPitch != 0 || r.modEnvToFilterFc != 0;
+    m.stepsModLfo = v.modLfo.delta != 0 && (r.modLfoToPitch != 0 || r.modLfoToFilterFc != 0 || r.modLfoToVolume != 0);
+    m.stepsVibLfo = v.vibLfo.delta != 0 && r.vibLfoToPitch != 0;
+    m.movesCutoff = r.modLfoToFilterFc != 0 || r.modEnvToFilterFc != 0;
+    m.movesPitch = r.modLfoToPitch != 0 || r.modEnvToPitch != 0 || r.vibLfoToPitch != 0;
+    m.movesGain = r.modLfoToVolume != 0;
+    m.filterFc = (float) r.initialFilterFc;
+    m.modLfoToFilterFc = (float) r.modLfoToFilterFc;
+    m.modEnvToFilterFc = (float) r.modEnvToFilterFc;
+    m.modLfoToPitch = (float) r.modLfoToPitch;
+    m.vibLfoToPitch = (float) r.vibLfoToPitch;
+    m.modEnvToPitch = (float) r.modEnvToPitch;
+    m.modLfoToVolume = (float) r.modLfoToVolume;
 }
 
 bool isActive (const SoundFontVoice& v) noexcept { return v.playingPreset != -1; }
@@ -413,6 +432,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
 
         startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
         startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
+        setModulation (v);
     }
 }
 
@@ -659,38 +679,30 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
 
 void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice& job)
 {
-    const auto& r = *v.region;
+    const auto& m = v.modulation;
 
-    const bool updateModEnv = r.modEnvToPitch != 0 || r.modEnvToFilterFc != 0;
-    const bool updateModLfo = v.modLfo.delta != 0 && (r.modLfoToPitch != 0 || r.modLfoToFilterFc != 0 || r.modLfoToVolume != 0);
-    const bool updateVibLfo = v.vibLfo.delta != 0 && r.vibLfoToPitch != 0;
-    const bool dynamicLowpass = r.modLfoToFilterFc != 0 || r.modEnvToFilterFc != 0;
-    const bool dynamicPitch = r.modLfoToPitch != 0 || r.modEnvToPitch != 0 || r.vibLfoToPitch != 0;
-    const bool dynamicGain = r.modLfoToVolume != 0;
-
-    if (dynamicLowpass)
+    if (m.movesCutoff)
     {
-        const float fc = (float) r.initialFilterFc + v.modLfo.level * (float) r.modLfoToFilterFc
-                         + v.modEnv.level * (float) r.modEnvToFilterFc;
+        const float fc = m.filterFc + v.modLfo.level * m.modLfoToFilterFc + v.modEnv.level * m.modEnvToFilterFc;
         if (fc != v.lowpass.cutoffCents)
             setLowpassCutoff (v.lowpass, fc, outSampleRate, lowpassMemo);
     }
 
-    if (dynamicPitch)
+    if (m.movesPitch)
     {
-        const double cents = v.pitchInputTimecents + v.modLfo.level * r.modLfoToPitch + v.vibLfo.level * r.vibLfoToPitch
-                             + v.modEnv.level * r.modEnvToPitch;
+        const double cents = v.pitchInputTimecents + v.modLfo.level * m.modLfoToPitch + v.vibLfo.level * m.vibLfoToPitch
+                             + v.modEnv.level * m.modEnvToPitch;
         if (cents != v.modulatedPitchCents)
         {
             v.modulatedPitchCents = cents;
             v.modulatedPitchRatio = SoundFontCurves::centsToRatio (cents) * v.pitchOutputFactor;
         }
     }
-    const double pitchRatio = dynamicPitch ? v.modulatedPitchRatio : v.pitchRatio;
+    const double pitchRatio = m.movesPitch ? v.modulatedPitchRatio : v.pitchRatio;
     float noteGain;
-    if (dynamicGain)
+    if (m.movesGain)
     {
-        noteGain = SoundFontCurves::decibelsToGain (v.noteGainDb + v.modLfo.level * (float) r.modLfoToVolume * 0.1f);
+        noteGain = SoundFontCurves::decibelsToGain (v.noteGainDb + v.modLfo.level * m.modLfoToVolume * 0.1f);
     }
     else
     {
@@ -705,14 +717,20 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
     // The envelope level steps once per control block, before the block's update.
     const float gain = noteGain * v.ampEnv.level;
     processEnvelope (v.ampEnv, frames, outSampleRate);
-    if (updateModEnv)
+    if (m.stepsModEnv)
         processEnvelope (v.modEnv, frames, outSampleRate);
-    if (updateModLfo)
+    if (m.stepsModLfo)
         processLfo (v.modLfo, frames);
-    if (updateVibLfo)
+    if (m.stepsVibLfo)
         processLfo (v.vibLfo, frames);
 
-    job.step = SoundFontVoiceLoops::stepFor (pitchRatio);
+    // Most voices hold their pitch for the whole note: the step then stays what it was.
+    if (pitchRatio != v.stepRatio)
+    {
+        v.stepRatio = pitchRatio;
+        v.step = SoundFontVoiceLoops::stepFor (pitchRatio);
+    }
+    job.step = v.step;
     job.gainLeft = gain * v.panFactorLeft;
     job.gainRight = gain * v.panFactorRight;
     job.envelopeDone = v.ampEnv.segment == SoundFontEnvelope::done;

@@ -70,6 +70,17 @@ struct SoundFontReadPosition
     uint64_t fraction = 0;
 };
 
+/** What a voice's region asks of its control pass, copied out at note-on: each block then reads a few
+    bytes of the voice instead of the region, and the amounts are the floats the sums used anyway. */
+struct SoundFontVoiceModulation
+{
+    bool stepsModEnv = false, stepsModLfo = false, stepsVibLfo = false;
+    bool movesCutoff = false, movesPitch = false, movesGain = false;
+    float filterFc = 0, modLfoToFilterFc = 0, modEnvToFilterFc = 0;
+    float modLfoToPitch = 0, vibLfoToPitch = 0, modEnvToPitch = 0;
+    float modLfoToVolume = 0;
+};
+
 struct SoundFontVoice
 {
     int playingPreset = -1;
@@ -81,6 +92,8 @@ struct SoundFontVoice
     double pitchOutputFactor = 1;
     double pitchRatio = 1; // source samples per output sample without modulation
     double modulatedPitchCents = 0, modulatedPitchRatio = 1; // the last modulated pitch and its ratio
+    double stepRatio = -1; // the ratio step was worked out for
+    SoundFontReadPosition step;
     SoundFontReadPosition sourceSamplePosition;
     float noteGainDb = 0;
     float cachedGainDb = -1000, cachedGain = 0; // noteGainDb as a gain, worked out when it changes
@@ -90,6 +103,7 @@ struct SoundFontVoice
     SoundFontEnvelope ampEnv, modEnv;
     SoundFontLowpass lowpass;
     SoundFontLfo modLfo, vibLfo;
+    SoundFontVoiceModulation modulation;
 };
 
 struct SoundFontChannel
