@@ -1,9 +1,24 @@
 #include "instruments/BuiltInSynthVoice.h"
 
+#include <atomic>
+
 namespace hxv
 {
 namespace
 {
+bool processorHasAvx2() noexcept
+{
+   #if ORVANE_SYNTH_AVX2
+    __builtin_cpu_init(); // this may run before the constructors that would otherwise do it
+    return __builtin_cpu_supports ("avx2") != 0;
+   #else
+    return false;
+   #endif
+}
+
+const bool avx2Present = processorHasAvx2();
+std::atomic<bool> avx2Wanted { true };
+
 float envelopeScale (const float* macros, const BuiltInSynthPresetRecord& r, int k) noexcept
 {
     return std::exp2 (4.0f * (macros[k] - r.macroDefaults[(size_t) k]));
@@ -25,6 +40,16 @@ double noteOfSample (const NoteShape& s, double pitch, double lfoPhase, double t
            + dropLevel * s.dropSemitones;
 }
 } // namespace
+
+bool synthVoiceLoopsUseAvx2() noexcept
+{
+    return avx2Present && avx2Wanted.load (std::memory_order_relaxed);
+}
+
+void setSynthVoiceLoopsUseAvx2 (bool on) noexcept
+{
+    avx2Wanted.store (on, std::memory_order_relaxed);
+}
 
 void SynthVoice::clear() noexcept
 {
