@@ -22,11 +22,12 @@ inline double floorOf (double x) noexcept
 
 inline double wrapPhase (double phase) noexcept { return phase - floorOf (phase); }
 
-/** A phase plus an increment below 1, wrapped into 0..1 by subtracting the integer part. */
+/** A phase plus an increment below 1, wrapped into 0..1 by subtracting the integer part. Without a
+    branch: a fast modulator wraps every few samples, too irregularly for the processor to guess. */
 inline double advancePhase (double phase, double increment) noexcept
 {
     phase += increment;
-    return phase >= 1.0 ? phase - 1.0 : phase;
+    return phase - (double) (phase >= 1.0);
 }
 
 /** 2^(k / 64) for k = 0..63. */

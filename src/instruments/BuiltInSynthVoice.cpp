@@ -36,8 +36,10 @@ double noteOfSample (const NoteShape& s, double pitch, double lfoPhase, double t
         vibrato = s.vibratoDepth * ramp;
     }
 
-    return pitch + bend + synthdsp::sin2Pi (lfoPhase) * (s.wheelDepth + vibrato) + s.driftSemitones
-           + dropLevel * s.dropSemitones;
+    // Without wheel or vibrato the LFO term is zero; the sine is then not worth reading.
+    const auto depth = s.wheelDepth + vibrato;
+    const auto lfo = depth != 0.0f ? synthdsp::sin2Pi (lfoPhase) * depth : 0.0f;
+    return pitch + bend + lfo + s.driftSemitones + dropLevel * s.dropSemitones;
 }
 } // namespace
 
@@ -106,7 +108,7 @@ NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const No
 
     NoteRamp ramp;
     ramp.hz = synthdsp::noteToHz (firstNote);
-    ramp.ratio = synthdsp::exp2Of ((nextNote - firstNote) / (12.0 * count));
+    ramp.ratio = nextNote == firstNote ? 1.0 : synthdsp::exp2Of ((nextNote - firstNote) / (12.0 * count));
     return ramp;
 }
 } // namespace hxv
