@@ -111,6 +111,12 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     const auto pade = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
                       / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
 
+    // Most samples are in the Pade range in all four lanes; the exponential form is then not needed.
+    const auto inPade = magnitude < 2.5f;
+
+    if ((inPade[0] & inPade[1] & inPade[2] & inPade[3]) != 0)
+        return pade;
+
     // exp2Fast (magnitude * 2 / ln 2), lane by lane.
     constexpr float twoOverLn2 = 2.0f * 1.4426950408889634f;
     auto scaled = magnitude * twoOverLn2 * 64.0f;

@@ -40,6 +40,32 @@ TEST (BuiltInSynthDsp, LaneTanhGivesTheOneSampleTanhInEveryLane)
     EXPECT_EQ (out[3], 0.0f);
 }
 
+// Where all four lanes are in the Pade range the lane tanh returns early; it must still give the
+// one-sample figures there, and at the border where one lane leaves the range.
+TEST (BuiltInSynthDsp, LaneTanhGivesTheSameFiguresWhenEveryLaneIsInThePadeRange)
+{
+    using hxv::synthdsp::FloatLanes;
+
+    for (int step = -2499; step <= 2499; step += 3)
+    {
+        const auto x = (float) step * 0.001f;
+        const float cases[][4] = { { x, -x, 0.5f * x, 2.4999f },
+                                   { x, -2.4999f, 0.0f, -0.0f },
+                                   { x, 2.5f, -x, 0.1f },        // one lane on the border
+                                   { x, x * 0.7f, -2.5001f, x } }; // one lane just past it
+
+        for (const auto& values : cases)
+        {
+            FloatLanes in;
+            std::memcpy (&in, values, sizeof (in));
+            const auto out = hxv::synthdsp::tanhLanes (in);
+
+            for (int k = 0; k < 4; ++k)
+                ASSERT_NEAR (out[k], hxv::synthdsp::tanhOf (values[k]), 1.0e-7f) << "at " << values[k];
+        }
+    }
+}
+
 // The four-lane sine stands in for the table sine in the FM voices: it must match std::sin and the
 // table within their error in every lane, over whole and negative cycles, the reduction borders
 // (quarter and half cycles) and the phases far from zero that a deep modulation index reaches.
