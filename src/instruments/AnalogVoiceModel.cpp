@@ -1,4 +1,4 @@
-#include "instruments/BuiltInSynthVoice.h"
+#include "instruments/SynthVoiceLoopBuilds.h"
 
 // Model 0: two band-limited oscillators, sub and attack-octave sines, drift, delayed vibrato and a
 // pitch drop into a ladder filter with its own envelope.
@@ -343,32 +343,10 @@ ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, c
         }
     }
 }
-
-void renderVoicesPlain (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
-{
-    renderVoices (voices, numVoices, c);
-}
-
-#if ORVANE_SYNTH_AVX2
-ORVANE_SYNTH_AVX2_FUNCTION void renderVoicesAvx2 (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
-{
-    renderVoices (voices, numVoices, c);
-}
-#endif
 } // namespace
 
 void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
 {
-    numVoices = juce::jmin (numVoices, maxVoices);
-
-   #if ORVANE_SYNTH_AVX2
-    if (synthVoiceLoopsUseAvx2())
-    {
-        renderVoicesAvx2 (voices, numVoices, c);
-        return;
-    }
-   #endif
-
-    renderVoicesPlain (voices, numVoices, c);
+    runVoiceLoop<renderVoices> (voices, juce::jmin (numVoices, maxVoices), c);
 }
 } // namespace hxv

@@ -1,4 +1,4 @@
-#include "instruments/BuiltInSynthVoice.h"
+#include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -426,18 +426,6 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
         }
     }
 }
-
-void renderChunkPlain (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
-{
-    renderChunk (voices, numVoices, c);
-}
-
-#if ORVANE_SYNTH_AVX2
-ORVANE_SYNTH_AVX2_FUNCTION void renderChunkAvx2 (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
-{
-    renderChunk (voices, numVoices, c);
-}
-#endif
 } // namespace
 
 void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
@@ -447,19 +435,13 @@ void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthCh
     if (numVoices <= 0)
         return;
 
-   #if ORVANE_SYNTH_AVX2
-    const auto render = synthVoiceLoopsUseAvx2() ? renderChunkAvx2 : renderChunkPlain;
-   #else
-    const auto render = renderChunkPlain;
-   #endif
-
     for (int done = 0; done < c.numSamples; done += maxChunk)
     {
         auto piece = c;
         piece.left += done;
         piece.right += done;
         piece.numSamples = juce::jmin (maxChunk, c.numSamples - done);
-        render (voices, numVoices, piece);
+        runVoiceLoop<renderChunk> (voices, numVoices, piece);
     }
 }
 } // namespace hxv
