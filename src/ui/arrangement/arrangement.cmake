@@ -17,6 +17,7 @@ orvane_sources(
     AudioImportQueue.cpp
     AudioInputRequest.cpp
     ClipWaveformCache.cpp
+    ColumnPathFill.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
     SongSections.cpp
