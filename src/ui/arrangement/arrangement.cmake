@@ -16,6 +16,7 @@ orvane_sources(
     ArrangementViewToolbar.cpp
     AudioImportQueue.cpp
     AudioInputRequest.cpp
+    ClipPictureCache.cpp
     ClipWaveformCache.cpp
     ColumnPathFill.cpp
     GenerationTake.cpp
@@ -34,9 +35,11 @@ orvane_sources(
     TrackLaneContentAudioEdit.cpp
     TrackLaneContentInputs.cpp
     TrackLaneContentMidi.cpp
+    TrackLaneContentMidiPaint.cpp
     TrackListComponent.cpp
     TrackListComponentEdits.cpp
     TrackMeterFeed.cpp
+    TrackNoteIndex.cpp
     TrackRoleMatching.cpp
     TrackSectionHeader.cpp
     TrackTakeLaneContainer.cpp)
