@@ -57,6 +57,8 @@ for _ in $(seq 1 100); do
 done
 sleep 2
 
+# The first window of that name can be replaced while the application starts: take the one there now.
+window="$(xwininfo -root -tree 2>/dev/null | awk '/"Orvane"/ { w = $1 } END { print w }')"
 import -window "$window" "$out"
 status=$?
 
