@@ -198,6 +198,8 @@ private:
     juce::Colour midiClipBase (const Project::MidiClipInfo&) const noexcept;
     float midiClipBodyAlpha (const Project::MidiClipInfo&) const noexcept;
     juce::String midiClipLabel (const Project::MidiClipInfo&) const;
+    /** A clip's name in its header strip. */
+    static void paintClipLabel (juce::Graphics&, const juce::String& text, juce::Rectangle<float> clip);
     void paintAudioLane (juce::Graphics&);
     void paintAudioClip (juce::Graphics&, const hxv::AudioClipInfo&, int audioTrackId);
     void paintRecording (juce::Graphics&, const hxv::LiveRecordingInfo&);

@@ -133,15 +133,7 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
     g.setColour (base.withAlpha (headerAlpha));
     g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
 
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (10.5f, juce::Font::bold));
-    g.drawFittedText (midiClipLabel (clip),
-                      juce::roundToInt (bounds.getX()) + 6,
-                      juce::roundToInt (bounds.getY()),
-                      juce::jmax (juce::roundToInt (bounds.getWidth()) - 12, 0),
-                      18,
-                      juce::Justification::centredLeft,
-                      1);
+    paintClipLabel (g, midiClipLabel (clip), bounds);
 
     const auto found = notesByClip.find (clip.clipId);
     const double free = juce::jmax (juce::jmax (bounds.getHeight() - 21.0, 0.0) - 6.0, 0.0);
