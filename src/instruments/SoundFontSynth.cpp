@@ -190,8 +190,9 @@ void processLfo (SoundFontLfo& lfo, int frames)
 }
 
 /** The filter is open (and skipped) from 13500 cents, or where the cutoff reaches 0.499 of the rate. */
-void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLowpassMemo& memo)
+void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLowpassMemo& memos)
 {
+    auto& memo = memos.slotFor (cents);
     if (memo.cutoffCents == cents && memo.qInv == f.qInv && memo.rate == rate)
     {
         const auto& m = memo.coefficients;

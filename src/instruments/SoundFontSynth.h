@@ -2,6 +2,10 @@
 
 #include "instruments/SoundFontReader.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace hxv
 {
 struct SoundFontEnvelope
@@ -33,13 +37,29 @@ struct SoundFontLowpass
     float cutoffCents = 0; // what the coefficients were set for
 };
 
-/** The last low-pass coefficients worked out, with the cutoff, resonance and rate they are for. The two
-    voices of a stereo sample move their cutoffs together, so the second takes the first one's. */
+/** Low-pass coefficients worked out lately, with the cutoff, resonance and rate each is for, in slots
+    chosen by the cutoff. The two voices of a stereo sample move their cutoffs together, and notes of one
+    patch follow the same envelopes, so most cutoffs a voice needs were worked out a moment before for
+    another one; equal inputs give equal coefficients, so a stored one is exactly what the sums would give. */
 struct SoundFontLowpassMemo
 {
-    float cutoffCents = -1.0e30f, rate = 0;
-    double qInv = -1.0;
-    SoundFontLowpass coefficients;
+    static constexpr int slotBits = 6;
+
+    struct Entry
+    {
+        float cutoffCents = -1.0e30f, rate = 0;
+        double qInv = -1.0;
+        SoundFontLowpass coefficients;
+    };
+
+    Entry& slotFor (float cutoffCents) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &cutoffCents, sizeof (bits));
+        return entries[(bits * 2654435761u) >> (32 - slotBits)];
+    }
+
+    std::array<Entry, (size_t) 1 << slotBits> entries;
 };
 
 /** A read position in the sample pool: the sample index and the fraction past it in 1/2^64. Steps of a

@@ -1,6 +1,7 @@
 #include "instruments/SoundFontVoiceLoops.h"
 
 #include "instruments/SoundFontVoiceLoopsAvx2.h"
+#include "instruments/SoundFontVoiceLoopsAvx512.h"
 
 #include "dsp/VectorMath.h"
 
@@ -286,7 +287,9 @@ void prefetchNext (const SampleSource& source, double ratio, SoundFontReadPositi
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
     frames = std::min (frames, maxFrames);
-    int k = Avx2::isAvailable() ? Avx2::lowpass (filters, samples, voices, frames) : 0;
+    int k = Avx512::isAvailable() ? Avx512::lowpass (filters, samples, voices, frames)
+            : Avx2::isAvailable() ? Avx2::lowpass (filters, samples, voices, frames)
+                                  : 0;
 #if ORVANE_SOUNDFONT_SSE2
     // As many voices in one loop as the registers hold: the more recursions run side by side, the less
     // each waits on its own previous output.
@@ -319,7 +322,7 @@ void mix (const float* const* samples, const float* gainsLeft, const float* gain
     using Lanes = int __attribute__ ((vector_size (32)));
 #endif
     constexpr int chunk = 32, vectors = chunk / 8;
-    int i = 0;
+    int i = Avx512::isAvailable() ? Avx512::mix (samples, gainsLeft, gainsRight, voices, frames, interleaved) : 0;
     for (; i + chunk <= frames; i += chunk)
     {
         Floats left[vectors] {}, right[vectors] {};

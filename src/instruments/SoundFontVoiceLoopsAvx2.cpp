@@ -1,5 +1,6 @@
 #include "instruments/SoundFontVoiceLoopsAvx2.h"
 
+#include "instruments/SoundFontLowpassGroups.h"
 #include "instruments/SoundFontVoiceLoops.h"
 
 #if ORVANE_SOUNDFONT_AVX2
@@ -154,32 +155,12 @@ ORVANE_AVX2_FUNCTION int readPlainRun (const float* pool, uint64_t phase, uint64
 
 ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
-    // A lone quad waits on its own recursion as long as four quads side by side do, so the voices go in
-    // as few loops of about equal width as the registers allow, and the last quad is filled with spare
-    // lanes that filter a scratch block.
-    constexpr int widest = 6;
-    const int quads = (voices + 3) / 4, loops = (quads + widest - 1) / widest;
-    SoundFontLowpass spareFilter;
-    alignas (16) float spareSamples[maxFrames] {};
-    int k = 0;
-    for (int loop = 0; loop < loops; ++loop)
+    SoundFontLowpassGroups<4, 6> loops (filters, samples, voices);
+    int width = 0;
+    SoundFontLowpass* const* f = nullptr;
+    float* const* x = nullptr;
+    while (loops.next (width, f, x))
     {
-        const int width = (quads - k / 4 + (loops - loop) - 1) / (loops - loop);
-        SoundFontLowpass* const* f = filters + k;
-        float* const* x = samples + k;
-        SoundFontLowpass* paddedFilters[4 * widest];
-        float* paddedSamples[4 * widest];
-        if (k + 4 * width > voices)
-        {
-            for (int lane = 0; lane < 4 * width; ++lane)
-            {
-                const bool real = k + lane < voices;
-                paddedFilters[lane] = real ? filters[k + lane] : &spareFilter;
-                paddedSamples[lane] = real ? samples[k + lane] : spareSamples;
-            }
-            f = paddedFilters;
-            x = paddedSamples;
-        }
         switch (width)
         {
             case 6: lowpassQuads<6> (f, x, frames); break;
@@ -189,7 +170,6 @@ ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const
             case 2: lowpassQuads<2> (f, x, frames); break;
             default: lowpassQuads<1> (f, x, frames); break;
         }
-        k += 4 * width;
     }
     return voices;
 }

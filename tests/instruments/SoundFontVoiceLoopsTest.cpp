@@ -1,4 +1,6 @@
 #include "instruments/SoundFontVoiceLoops.h"
+#include "instruments/SoundFontVoiceLoopsAvx2.h"
+#include "instruments/SoundFontVoiceLoopsAvx512.h"
 
 #include <gtest/gtest.h>
 
@@ -115,48 +117,69 @@ TEST (SoundFontVoiceLoops, LowPassesSideBySideGiveEachVoiceItsOwnOutputToTheLast
     std::uniform_real_distribution<double> cutoff (0.001, 0.45), resonance (0.05, 1.5);
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
 
-    for (const int frames : { 64, 37, 1 })
-        for (int voices = 1; voices <= 30; ++voices)
-        {
-            SCOPED_TRACE (juce::String (voices) + " voices, " + juce::String (frames) + " frames");
-            std::vector<SoundFontLowpass> filters ((size_t) voices), expected;
-            std::vector<std::vector<float>> samples ((size_t) voices, std::vector<float> ((size_t) frames));
-            for (auto& f : filters)
-            {
-                const double k = std::tan (juce::MathConstants<double>::pi * cutoff (rng)), qInv = resonance (rng);
-                const double norm = 1.0 / (1.0 + k * qInv + k * k);
-                f.a0 = k * k * norm;
-                f.a1 = 2.0 * f.a0;
-                f.b1 = 2.0 * (k * k - 1.0) * norm;
-                f.b2 = (1.0 - k * qInv + k * k) * norm;
-                f.z1 = value (rng) * 0.1;
-                f.z2 = value (rng) * 0.1;
-            }
-            for (auto& voice : samples)
-                for (auto& s : voice)
-                    s = value (rng);
+    using Lowpass = void (*) (SoundFontLowpass* const*, float* const*, int, int);
+    struct Build
+    {
+        const char* name;
+        bool available;
+        Lowpass run;
+    };
+    // The chosen build and each wide one the processor runs: all must give the plain build's outputs.
+    const Build builds[] = {
+        { "chosen at run time", true, SoundFontVoiceLoops::lowpass },
+        { "AVX2", SoundFontVoiceLoops::Avx2::isAvailable(),
+          [] (SoundFontLowpass* const* f, float* const* x, int v, int n) { SoundFontVoiceLoops::Avx2::lowpass (f, x, v, n); } },
+        { "AVX-512", SoundFontVoiceLoops::Avx512::isAvailable(),
+          [] (SoundFontLowpass* const* f, float* const* x, int v, int n) { SoundFontVoiceLoops::Avx512::lowpass (f, x, v, n); } },
+    };
 
-            expected = filters;
-            auto expectedSamples = samples;
-            for (size_t v = 0; v < filters.size(); ++v)
-                referenceLowpass (expected[v], expectedSamples[v].data(), frames);
-
-            std::vector<SoundFontLowpass*> filterPointers;
-            std::vector<float*> samplePointers;
-            for (size_t v = 0; v < filters.size(); ++v)
+    for (const auto& build : builds)
+    {
+        if (! build.available)
+            continue;
+        for (const int frames : { 64, 37, 1 })
+            for (int voices = 1; voices <= 40; ++voices)
             {
-                filterPointers.push_back (&filters[v]);
-                samplePointers.push_back (samples[v].data());
-            }
-            SoundFontVoiceLoops::lowpass (filterPointers.data(), samplePointers.data(), voices, frames);
+                SCOPED_TRACE (juce::String (build.name) + ", " + juce::String (voices) + " voices, " + juce::String (frames) + " frames");
+                std::vector<SoundFontLowpass> filters ((size_t) voices), expected;
+                std::vector<std::vector<float>> samples ((size_t) voices, std::vector<float> ((size_t) frames));
+                for (auto& f : filters)
+                {
+                    const double k = std::tan (juce::MathConstants<double>::pi * cutoff (rng)), qInv = resonance (rng);
+                    const double norm = 1.0 / (1.0 + k * qInv + k * k);
+                    f.a0 = k * k * norm;
+                    f.a1 = 2.0 * f.a0;
+                    f.b1 = 2.0 * (k * k - 1.0) * norm;
+                    f.b2 = (1.0 - k * qInv + k * k) * norm;
+                    f.z1 = value (rng) * 0.1;
+                    f.z2 = value (rng) * 0.1;
+                }
+                for (auto& voice : samples)
+                    for (auto& s : voice)
+                        s = value (rng);
 
-            for (size_t v = 0; v < filters.size(); ++v)
-            {
-                EXPECT_EQ (samples[v], expectedSamples[v]) << "voice " << v;
-                EXPECT_EQ (filters[v].z1, expected[v].z1) << "voice " << v;
-                EXPECT_EQ (filters[v].z2, expected[v].z2) << "voice " << v;
+                expected = filters;
+                auto expectedSamples = samples;
+                for (size_t v = 0; v < filters.size(); ++v)
+                    referenceLowpass (expected[v], expectedSamples[v].data(), frames);
+
+                std::vector<SoundFontLowpass*> filterPointers;
+                std::vector<float*> samplePointers;
+                for (size_t v = 0; v < filters.size(); ++v)
+                {
+                    filterPointers.push_back (&filters[v]);
+                    samplePointers.push_back (samples[v].data());
+                }
+                build.run (filterPointers.data(), samplePointers.data(), voices, frames);
+
+                for (size_t v = 0; v < filters.size(); ++v)
+                {
+                    EXPECT_EQ (samples[v], expectedSamples[v]) << "voice " << v;
+                    EXPECT_EQ (filters[v].z1, expected[v].z1) << "voice " << v;
+                    EXPECT_EQ (filters[v].z2, expected[v].z2) << "voice " << v;
+                }
             }
-        }
+    }
 }
 
 TEST (SoundFontVoiceLoops, MixingSumsTheVoicesInOrderIntoInterleavedFrames)

@@ -149,6 +149,26 @@ void sortByOffset (ControlEvent* events, int count) noexcept
         events[j] = event;
     }
 }
+
+/** The RMS juce::AudioBuffer::getRMSLevel gives (to rounding), with four sums side by side: one sum
+    alone waits on its own previous addition at every sample. */
+float rmsLevel (const float* data, int n) noexcept
+{
+    double sums[4] {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float sample = data[i + k];
+            sums[k] += sample * sample;
+        }
+    for (; i < n; ++i)
+    {
+        const float sample = data[i];
+        sums[0] += sample * sample;
+    }
+    return (float) std::sqrt (((sums[0] + sums[1]) + (sums[2] + sums[3])) / n);
+}
 } // namespace
 
 void TrackInstrumentSlot::renderBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
@@ -578,7 +598,7 @@ void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer,
             return;
         }
 
-        rms = buffer.getRMSLevel (channel, 0, n);
+        rms = rmsLevel (buffer.getReadPointer (channel), n);
         const auto range = buffer.findMinMax (channel, 0, n);
         channelPeak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
     };

@@ -4,7 +4,8 @@
 
 NoteShades::Shade NoteShades::shadeOf (juce::Colour fill) noexcept
 {
-    return { fill, fill.darker (0.3f), fill.brighter (0.4f) };
+    const auto outline = fill.darker (0.3f), bar = fill.brighter (0.4f);
+    return { fill, outline, bar, NoteLayer::Ink::of (fill), NoteLayer::Ink::of (outline), NoteLayer::Ink::of (bar) };
 }
 
 const NoteShades::Shade& NoteShades::note (juce::Colour trackColour, int velocity) noexcept
@@ -32,7 +33,8 @@ const NoteShades::Shade& NoteShades::find (juce::Colour trackColour, int key) no
         if (key == ghostKey)
         {
             const auto colour = trackColour.interpolatedWith (juce::Colour (Palette::secondaryText), 0.55f);
-            entry.shade = { colour.withAlpha ((juce::uint8) 0x29), colour.withAlpha ((juce::uint8) 0x47), {} };
+            const auto fill = colour.withAlpha ((juce::uint8) 0x29), outline = colour.withAlpha ((juce::uint8) 0x47);
+            entry.shade = { fill, outline, {}, NoteLayer::Ink::of (fill), NoteLayer::Ink::of (outline), {} };
         }
         else
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pianoroll/NoteLayer.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -14,6 +16,7 @@ public:
     struct Shade
     {
         juce::Colour fill, outline, bar;
+        NoteLayer::Ink fillInk, outlineInk, barInk; // the same, ready for the note layer
     };
 
     /** The fill darkens with falling velocity; the outline is darker, the velocity bar brighter. */

@@ -380,6 +380,7 @@ void PianoRollComponent::resetTrackPalette (int count)
 
     trackColours.clear();
     trackVisible.assign ((size_t) count, true);
+    layerChanged();
 
     for (int i = 0; i < count; ++i)
         trackColours.push_back (juce::Colour (trackPalette[i % 8]));

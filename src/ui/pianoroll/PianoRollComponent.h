@@ -2,10 +2,13 @@
 
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
+#include "ui/pianoroll/NoteLayer.h"
 #include "ui/pianoroll/NoteShades.h"
+#include "ui/pianoroll/PaintWorkers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 /** The MIDI note editor of a track: the full editor of the workspace, or embedded in an
@@ -298,18 +301,37 @@ private:
     void endKeyPreview();
     double snapToDivision (double beats, int division) const;
     void keyRangeBounds (int& low, int& high) const;
-    /** Fills noteLayer's rows and writes the lane row names through the layer's graphics. */
-    void paintBackgroundRows (juce::Graphics&) const;
-    /** Draws into noteLayer, as paintNotes does. */
-    void paintGridLines() const;
-    /** Draws into noteLayer, whose top left is noteLayerArea's. */
-    void paintNotes (juce::Graphics&) const;
+    /** One horizontal band of a paint of the note layer, with what drawing it needs of its own,
+        so that bands can be drawn side by side on the paint workers. */
+    struct PaintBand
+    {
+        juce::Rectangle<int> clip;
+        std::vector<int> notes; // the notes that can reach clip, in cache order, when listed
+        bool listed = false;    // else every note of the layer's list is visited
+        std::vector<juce::uint8> rowKinds; // each pixel row's kind of row
+        NoteShades shades;
+    };
+
+    /** Draws part of the note area (noteLayerArea) into the note layer, in bands beside the
+        message thread when it is large. */
+    void paintNoteLayerPart (juce::Rectangle<int> area);
+    void paintBand (PaintBand& band, juce::Rectangle<int> area, bool useIndex, juce::Graphics* g) const;
+    /** Makes rowLines for the columns of part: a line of pixels for each kind of row, with the grid
+        lines and the loop range over it. */
+    void makeRowLines (juce::Rectangle<int> part);
+    /** Fills the band's rows from rowLines, and in a lane writes the row names through g. */
+    void paintBackgroundRows (PaintBand& band, juce::Graphics* g) const;
+    /** Blends the grid lines into rowLines. */
+    void paintGridLines (juce::Rectangle<int> part);
+    /** Draws the notes into the band; g, when there, draws the pending notes. */
+    void paintNotes (PaintBand& band, bool useIndex, juce::Graphics* g) const;
     /** The start-time order of the cached notes is built again at the next paint. */
     void notesChanged() noexcept;
+    /** Something the note layer shows changed: what it kept is drawn again. */
+    void layerChanged() noexcept { ++layerVersion; }
     /** Puts the notes that can reach noteLayerArea in layerNotes, in cache order; false when the
         paint should visit every note instead. */
     bool findLayerNotes (double originTime, double pixelsPerSecond, float originX) const;
-    void paintNoteArea (juce::Graphics&, juce::Rectangle<int> area) const;
     void paintOverNoteArea (juce::Graphics&);
     void paintKeyboard (juce::Graphics&) const;
     void paintRuler (juce::Graphics&) const;
@@ -337,9 +359,19 @@ private:
     int bpm = 120;
 
     float zoom = 1.0f, rowScale = 1.0f;
-    mutable juce::Image noteLayer; // the dirty part of the note area, kept between frames
-    mutable NoteShades shades;
-    juce::Rectangle<int> noteLayerArea; // where noteLayer's top left sits in this frame
+    mutable NoteLayer noteLayer; // the note area, kept between frames
+    juce::Rectangle<int> noteLayerArea; // the part of the note layer being drawn
+    juce::uint32 layerVersion = 0;
+    struct TrackInks
+    {
+        NoteLayer::Ink ghostFill, ghostOutline;
+        bool visible = true;
+    };
+    std::vector<TrackInks> trackInks;
+    std::vector<juce::uint8> rowLines; // the background's line of pixels for each kind of row
+    juce::Image loopLines;             // the same lines with the loop range drawn over them
+    std::vector<std::unique_ptr<PaintBand>> paintBands;
+    std::unique_ptr<juce::SharedResourcePointer<PaintWorkers>> paintWorkers; // made for the first large paint
 
     double scrollSeconds = 0.0;
     int centreKey = 60;

@@ -54,7 +54,13 @@ const PianoRollComponent::NoteEntry* PianoRollComponent::getHoveredNote() const 
     return hoveredNote >= 0 && hoveredNote < (int) notes.size() ? &notes[(size_t) hoveredNote] : nullptr;
 }
 
-void PianoRollComponent::setHoveredNote (int index) { hoveredNote = index; }
+void PianoRollComponent::setHoveredNote (int index)
+{
+    if (index != hoveredNote)
+        layerChanged();
+
+    hoveredNote = index;
+}
 
 juce::ValueTree PianoRollComponent::findNodeForEntry (const NoteEntry& e) const
 {
@@ -130,9 +136,15 @@ void PianoRollComponent::markSelected (int index, bool isSelected)
 {
     if (index >= 0 && index < (int) selectedFlags.size())
         selectedFlags[(size_t) index] = isSelected ? 1 : 0;
+
+    layerChanged();
 }
 
-void PianoRollComponent::resetSelectionFlags() { std::fill (selectedFlags.begin(), selectedFlags.end(), 0); }
+void PianoRollComponent::resetSelectionFlags()
+{
+    std::fill (selectedFlags.begin(), selectedFlags.end(), 0);
+    layerChanged();
+}
 
 void PianoRollComponent::clearSelection()
 {
@@ -270,7 +282,7 @@ void PianoRollComponent::updateLasso (juce::Point<float> position)
             && box.getX() < noteRight && box.getY() < noteY + row)
         {
             selection.add (n.node);
-            selectedFlags[i] = 1;
+            markSelected ((int) i, true);
         }
     }
 }

@@ -20,6 +20,7 @@ constexpr double tailSeconds = 0.1;
 void PianoRollComponent::notesChanged() noexcept
 {
     noteOrder.clear(); // keeps its storage, so the rebuild allocates nothing
+    layerChanged();
 }
 
 bool PianoRollComponent::findLayerNotes (double originTime, double pixelsPerSecond, float originX) const

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 namespace
@@ -18,59 +19,12 @@ constexpr juce::uint32 background = Palette::windowBackground, whiteRow = Palett
 
 using UI::PianoRollKeys::isBlackKey;
 
-/** Solid rectangles written straight into an RGB image with the software renderer's own blend,
-    so the pixels match what Graphics::fillRect gives, without its per-call clip and state work
-    (a whole-song view fills hundreds of thousands of tiny rectangles a frame). */
-struct RectFill
-{
-    /** Fills in component coordinates an image whose top left sits at used's. */
-    RectFill (juce::Image& image, juce::Rectangle<int> used)
-        : data (image, 0, 0, used.getWidth(), used.getHeight(), juce::Image::BitmapData::readWrite),
-          originX (used.getX()),
-          originY (used.getY())
-    {
-    }
-
-    void operator() (int x, int y, int w, int h, juce::Colour colour)
-    {
-        const int x0 = juce::jmax (x - originX, 0), x1 = juce::jmin (x - originX + w, data.width);
-        const int y0 = juce::jmax (y - originY, 0), y1 = juce::jmin (y - originY + h, data.height);
-
-        if (x0 >= x1 || y0 >= y1)
-            return;
-
-        const auto argb = colour.getPixelARGB();
-
-        if (argb.getAlpha() == 0xff)
-        {
-            // Opaque: the first row pixel by pixel, the others copied from it.
-            auto* first = data.getLinePointer (y0) + x0 * data.pixelStride;
-
-            for (int i = x0; i < x1; ++i)
-                reinterpret_cast<juce::PixelRGB*> (first + (i - x0) * data.pixelStride)->set (argb);
-
-            for (int row = y0 + 1; row < y1; ++row)
-                std::memcpy (data.getLinePointer (row) + x0 * data.pixelStride, first, (size_t) ((x1 - x0) * data.pixelStride));
-
-            return;
-        }
-
-        for (int row = y0; row < y1; ++row)
-        {
-            auto* line = data.getLinePointer (row) + x0 * data.pixelStride;
-
-            for (int i = x0; i < x1; ++i, line += data.pixelStride)
-                reinterpret_cast<juce::PixelRGB*> (line)->blend (argb);
-        }
-    }
-
-    juce::Image::BitmapData data;
-    int originX = 0, originY = 0;
-};
+using Ink = NoteLayer::Ink;
+using Writer = NoteLayer::Writer;
 
 /** A note box with its outline, on whole pixels: two plain rectangles rather than a rounded path
     per note, since a dense view has thousands of notes on screen. */
-void drawNoteBox (RectFill& fill, juce::Rectangle<float> box, juce::Colour inside, juce::Colour outline)
+void drawNoteBox (Writer& fill, juce::Rectangle<float> box, const Ink& inside, const Ink& outline)
 {
     const int x = juce::roundToInt (box.getX()), y = juce::roundToInt (box.getY());
     const int w = juce::jmax (juce::roundToInt (box.getRight()) - x, 2);
@@ -82,26 +36,26 @@ void drawNoteBox (RectFill& fill, juce::Rectangle<float> box, juce::Colour insid
         // inside shows the outline under it.
         if (outline.isOpaque() && inside.isOpaque())
         {
-            fill (x, y, w, 1, outline);
-            fill (x, y + h - 1, w, 1, outline);
-            fill (x, y + 1, 1, h - 2, outline);
-            fill (x + w - 1, y + 1, 1, h - 2, outline);
+            fill.fill (x, y, w, 1, outline);
+            fill.fill (x, y + h - 1, w, 1, outline);
+            fill.fill (x, y + 1, 1, h - 2, outline);
+            fill.fill (x + w - 1, y + 1, 1, h - 2, outline);
         }
         else
         {
-            fill (x, y, w, h, outline);
+            fill.fill (x, y, w, h, outline);
         }
 
-        fill (x + 1, y + 1, w - 2, h - 2, inside);
+        fill.fill (x + 1, y + 1, w - 2, h - 2, inside);
         return;
     }
 
-    fill (x, y, w, h, inside);
+    fill.fill (x, y, w, h, inside);
 }
 
 /** The velocity tail: a horizontal fade from the note's colour at alpha 0x99 to nothing, one
     column at a time so that a dense view stays on the fast fill path. */
-void fillTail (RectFill& fill, float from, float to, float top, float height, juce::Colour colour)
+void fillTail (Writer& fill, float from, float to, float top, float height, juce::Colour colour)
 {
     const int x0 = juce::roundToInt (from), x1 = juce::roundToInt (to);
     const int y = juce::roundToInt (top), h = juce::roundToInt (height);
@@ -114,7 +68,7 @@ void fillTail (RectFill& fill, float from, float to, float top, float height, ju
     {
         const auto alpha = (juce::uint8) juce::roundToInt (0x99 * (1.0f - ((float) i + 0.5f) / (float) width));
         if (alpha > 0)
-            fill (x0 + i, y, 1, h, colour.withAlpha (alpha));
+            fill.fill (x0 + i, y, 1, h, colour.withAlpha (alpha));
     }
 }
 
@@ -146,54 +100,211 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
     // The note area is drawn into an image of its own with a single clip rectangle; the window's
     // clip (the dirty region less every child) would make each of the many note fills walk a list.
-    // Only the dirty part is drawn: a zoomed-in lane is as wide as the song.
-    noteLayerArea = area.getIntersection (g.getClipBounds());
+    // The editor keeps the image between frames and draws again only what its view no longer
+    // shows; a lane, as wide as the song, draws only its dirty part.
+    const auto dirty = area.getIntersection (g.getClipBounds());
 
-    if (! noteLayerArea.isEmpty())
+    if (dirty.isEmpty())
     {
-        // The layer only grows, so scroll and zoom steps of varying dirty size allocate nothing.
-        if (noteLayer.getWidth() < noteLayerArea.getWidth() || noteLayer.getHeight() < noteLayerArea.getHeight())
-            noteLayer = juce::Image (juce::Image::RGB,
-                                     juce::jmax (noteLayer.getWidth(), noteLayerArea.getWidth()),
-                                     juce::jmax (noteLayer.getHeight(), noteLayerArea.getHeight()),
-                                     false);
-
-        {
-            juce::Graphics layer (noteLayer);
-            layer.reduceClipRegion (0, 0, noteLayerArea.getWidth(), noteLayerArea.getHeight());
-            layer.setOrigin (-noteLayerArea.getPosition());
-            paintNoteArea (layer, area);
-        }
-
-        g.drawImageAt (noteLayer.getClippedImage (noteLayerArea.withZeroOrigin()), noteLayerArea.getX(), noteLayerArea.getY());
+        paintOverNoteArea (g);
+        return;
     }
 
+    const bool keep = !embedded && !keyRecordPending; // a key being recorded grows every frame
+    const NoteLayer::View view { area,      scrollSeconds, loopStartSeconds, loopEndSeconds, zoom,
+                                 getRowHeight(), centreKey, bpm, activeTrack, ghostNotes, layerVersion };
+
+    for (const auto& part : noteLayer.prepare (area, dirty, view, keep))
+    {
+        noteLayerArea = part;
+        paintNoteLayerPart (area);
+    }
+
+    noteLayer.markDrawn();
+    g.drawImageAt (noteLayer.getPart (dirty), dirty.getX(), dirty.getY());
     paintOverNoteArea (g);
 }
 
-void PianoRollComponent::paintNoteArea (juce::Graphics& g, juce::Rectangle<int> area) const
+void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
 {
-    paintBackgroundRows (g);
+    const double originTime = embedded ? 0.0 : scrollSeconds, pixelsPerSecond = 100.0 * zoom;
+    const bool useIndex = findLayerNotes (originTime, pixelsPerSecond, (float) getKeyboardWidth());
+    const size_t visited = useIndex ? layerNotes.size() : notes.size();
 
-    if (!embedded)
-        paintGridLines();
+    if (paintBands.empty())
+        paintBands.push_back (std::make_unique<PaintBand>());
 
-    if (loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds && !area.isEmpty())
+    // The tracks' inks, worked out once a paint rather than once a note.
+    auto& shades = paintBands.front()->shades;
+    trackInks.resize (trackColours.size());
+
+    for (size_t t = 0; t < trackColours.size(); ++t)
+    {
+        const auto& ghost = shades.ghost (trackColours[t]);
+        trackInks[t] = { ghost.fillInk, ghost.outlineInk, trackVisible[t] };
+    }
+
+    // A large part of many notes is drawn in bands of rows side by side; the rare states drawn
+    // through the framework's graphics with a path stay on the message thread.
+    constexpr int bandHeight = 64;
+    const auto part = noteLayerArea;
+    const bool large = !embedded && !keyRecordPending && pendingPadNotes.empty() && visited >= 2048
+                       && part.getWidth() >= 256 && part.getHeight() >= 2 * bandHeight;
+
+    if (large && paintWorkers == nullptr)
+        paintWorkers = std::make_unique<juce::SharedResourcePointer<PaintWorkers>>();
+
+    const int bands = large && (*paintWorkers)->getNumWorkers() > 0 ? (part.getHeight() + bandHeight - 1) / bandHeight : 1;
+
+    while ((int) paintBands.size() < bands)
+        paintBands.push_back (std::make_unique<PaintBand>());
+
+    makeRowLines (part);
+
+    if (bands == 1)
+    {
+        auto& band = *paintBands.front();
+        band.clip = part;
+        band.listed = false;
+
+        // Framework graphics only for what the fast fills do not draw; most frames need none.
+        std::optional<juce::Graphics> layer;
+
+        if (embedded || keyRecordPending || !pendingPadNotes.empty())
+        {
+            layer.emplace (noteLayer.getImage());
+            layer->setOrigin (-noteLayer.getOrigin());
+            layer->reduceClipRegion (part);
+        }
+
+        paintBand (band, area, useIndex, layer ? &*layer : nullptr);
+        return;
+    }
+
+    for (int b = 0; b < bands; ++b)
+    {
+        auto& band = *paintBands[(size_t) b];
+        band.clip = part.withTrimmedTop (b * bandHeight).withHeight (bandHeight).getIntersection (part);
+        band.notes.clear();
+        band.listed = true;
+    }
+
+    // Each note goes to the bands its box, tail and velocity bar can reach, in cache order.
+    const float row = getRowHeight();
+    const float middle = (float) area.getY() + (float) area.getHeight() * 0.5f;
+    const bool ghostsShown = activeTrack >= 0 && ghostNotes;
+    const auto add = [&] (int i)
+    {
+        const auto& n = notes[(size_t) i];
+
+        if (activeTrack >= 0 && n.track != activeTrack && !ghostsShown)
+            return;
+
+        const float y = row * (float) (centreKey - n.note) + middle;
+        const int top = (int) std::floor (y) - 2 - part.getY();
+        const int bottom = (int) std::ceil (y + juce::jmax (row, 4.0f)) + 3 - part.getY();
+
+        if (bottom <= 0 || top >= part.getHeight())
+            return;
+
+        const int last = juce::jmin ((bottom - 1) / bandHeight, bands - 1);
+
+        for (int b = juce::jmax (top, 0) / bandHeight; b <= last; ++b)
+            paintBands[(size_t) b]->notes.push_back (i);
+    };
+
+    if (useIndex)
+        for (const int i : layerNotes)
+            add (i);
+    else
+        for (size_t i = 0; i < notes.size(); ++i)
+            add ((int) i);
+
+    auto job = [this, area] (int b) { paintBand (*paintBands[(size_t) b], area, false, nullptr); };
+    (*paintWorkers)->run (bands, job);
+}
+
+void PianoRollComponent::paintBand (PaintBand& band, juce::Rectangle<int> area, bool useIndex, juce::Graphics* g) const
+{
+    paintBackgroundRows (band, g);
+
+    // A lane draws its loop range over its row names.
+    if (embedded && g != nullptr && loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds)
     {
         const float left = juce::jmax ((float) area.getX(), timeToX (loopStartSeconds));
         const float right = juce::jmin ((float) area.getRight(), timeToX (loopEndSeconds));
 
         if (right > left)
         {
-            g.setColour (juce::Colour (loopColour).withAlpha ((juce::uint8) 0x1a));
-            g.fillRect (left, (float) area.getY(), right - left, (float) area.getHeight());
-            g.setColour (juce::Colour (loopColour).withAlpha ((juce::uint8) 0x99));
-            g.fillRect (left, (float) area.getY(), 2.0f, (float) area.getHeight());
-            g.fillRect (right - 2.0f, (float) area.getY(), 2.0f, (float) area.getHeight());
+            g->setColour (juce::Colour (loopColour).withAlpha ((juce::uint8) 0x1a));
+            g->fillRect (left, (float) area.getY(), right - left, (float) area.getHeight());
+            g->setColour (juce::Colour (loopColour).withAlpha ((juce::uint8) 0x99));
+            g->fillRect (left, (float) area.getY(), 2.0f, (float) area.getHeight());
+            g->fillRect (right - 2.0f, (float) area.getY(), 2.0f, (float) area.getHeight());
         }
     }
 
-    paintNotes (g);
+    paintNotes (band, useIndex, g);
+}
+
+void PianoRollComponent::makeRowLines (juce::Rectangle<int> part)
+{
+    const auto width = (size_t) part.getWidth();
+    rowLines.resize (width * 3 * 3);
+    const juce::Colour kinds[] = { juce::Colour (background), juce::Colour (whiteRow), juce::Colour (whiteRow).darker (0.1f) };
+
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        const auto ink = Ink::of (kinds[kind]);
+        auto* line = rowLines.data() + (size_t) kind * width * 3;
+
+        for (size_t i = 0; i < width; ++i)
+        {
+            line[i * 3] = ink.blue;
+            line[i * 3 + 1] = ink.green;
+            line[i * 3 + 2] = ink.red;
+        }
+    }
+
+    if (embedded)
+        return;
+
+    paintGridLines (part);
+
+    // The loop range covers the note area's whole height, so it shades each column of every kind
+    // of row alike: drawn once over the three lines, as the framework draws it.
+    const auto area = getNoteArea();
+    const float left = juce::jmax ((float) area.getX(), timeToX (loopStartSeconds));
+    const float right = juce::jmin ((float) area.getRight(), timeToX (loopEndSeconds));
+
+    if (!(loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds) || !(right > left))
+        return;
+
+    if (loopLines.getWidth() < (int) width)
+        loopLines = juce::Image (juce::Image::RGB, (int) width, 3, false);
+
+    {
+        juce::Image::BitmapData data (loopLines, juce::Image::BitmapData::readWrite);
+
+        for (int kind = 0; kind < 3; ++kind)
+            std::memcpy (data.getLinePointer (kind), rowLines.data() + (size_t) kind * width * 3, width * 3);
+    }
+
+    {
+        juce::Graphics g (loopLines);
+        g.setOrigin ({ -part.getX(), 0 });
+        g.reduceClipRegion (part.getX(), 0, (int) width, 3);
+        g.setColour (juce::Colour (loopColour).withAlpha ((juce::uint8) 0x1a));
+        g.fillRect (left, 0.0f, right - left, 3.0f);
+        g.setColour (juce::Colour (loopColour).withAlpha ((juce::uint8) 0x99));
+        g.fillRect (left, 0.0f, 2.0f, 3.0f);
+        g.fillRect (right - 2.0f, 0.0f, 2.0f, 3.0f);
+    }
+
+    const juce::Image::BitmapData data (loopLines, juce::Image::BitmapData::readOnly);
+
+    for (int kind = 0; kind < 3; ++kind)
+        std::memcpy (rowLines.data() + (size_t) kind * width * 3, data.getLinePointer (kind), width * 3);
 }
 
 void PianoRollComponent::paintOverNoteArea (juce::Graphics& g)
@@ -231,19 +342,20 @@ void PianoRollComponent::paintOverNoteArea (juce::Graphics& g)
     paintHoverTooltip (g);
 }
 
-void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
+void PianoRollComponent::paintBackgroundRows (PaintBand& band, juce::Graphics* g) const
 {
-    // The layer lies inside the note area, so its own bounds clip the rows as the area would.
-    RectFill fill (noteLayer, noteLayerArea);
-    fill (noteLayerArea.getX(), noteLayerArea.getY(), noteLayerArea.getWidth(), noteLayerArea.getHeight(),
-          juce::Colour (background));
+    // Each pixel row is the background, a white key's or a black key's row, with the grid lines
+    // over it: three lines of pixels made once, copied into every row.
+    Writer out (noteLayer, band.clip);
+    auto& rowKinds = band.rowKinds;
+    const auto clip = out.getClip();
     const auto area = getNoteArea();
 
-    if (area.isEmpty())
+    if (clip.isEmpty())
         return;
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area);
+    enum : juce::uint8 { none, white, black };
+    rowKinds.assign ((size_t) clip.getHeight(), none);
 
     int low = 0, high = 0;
     keyRangeBounds (low, high);
@@ -255,17 +367,30 @@ void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
         if (key < low || key > high)
             continue;
 
-        const auto colour = juce::Colour (whiteRow);
-        fill (area.getX(), (int) keyToY (key), area.getWidth(), (int) std::ceil (row), isBlackKey (key) ? colour.darker (0.1f) : colour);
+        const int top = juce::jmax ((int) keyToY (key), clip.getY());
+        const int bottom = juce::jmin ((int) keyToY (key) + (int) std::ceil (row), clip.getBottom(), area.getBottom());
+
+        for (int y = top; y < bottom; ++y)
+            rowKinds[(size_t) (y - clip.getY())] = isBlackKey (key) ? black : white;
     }
+
+    // The band's columns within the part that rowLines was made for.
+    const auto width = (size_t) noteLayerArea.getWidth();
+    const auto* lines = rowLines.data() + (size_t) (clip.getX() - noteLayerArea.getX()) * 3;
+
+    for (int y = clip.getY(); y < clip.getBottom(); ++y)
+        out.copyRow (lines + rowKinds[(size_t) (y - clip.getY())] * width * 3, y, y + 1);
+
+    if (g == nullptr)
+        return;
 
     // A lane has no key column, so some rows carry their names inside the lane, at the part of it
     // that the arrangement shows.
     if (embedded && row >= 9.0f)
     {
-        g.setFont (juce::Font (juce::jmin (row - 1.5f, 9.5f)));
+        g->setFont (juce::Font (juce::jmin (row - 1.5f, 9.5f)));
         const float left = (float) getVisibleLaneSpan().getStart() + 4.0f;
-        const float width = samplePadLanes ? 128.0f : 56.0f;
+        const float labelWidth = samplePadLanes ? 128.0f : 56.0f;
 
         for (int key = juce::jmax (low, centreKey - count / 2); key <= juce::jmin (high, centreKey + count / 2 + 1); ++key)
         {
@@ -274,17 +399,17 @@ void PianoRollComponent::paintBackgroundRows (juce::Graphics& g) const
             if (label.text.isEmpty())
                 continue;
 
-            g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) (label.prominent ? 0xad : 0x73)));
-            g.drawText (label.text, juce::Rectangle<float> (left, keyToY (key), width, row), juce::Justification::centredLeft,
-                        true);
+            g->setColour (juce::Colour (dimText).withAlpha ((juce::uint8) (label.prominent ? 0xad : 0x73)));
+            g->drawText (label.text, juce::Rectangle<float> (left, keyToY (key), labelWidth, row), juce::Justification::centredLeft,
+                         true);
         }
     }
 
     if (embedded)
-        paintLaneScrollIndicator (g);
+        paintLaneScrollIndicator (*g);
 }
 
-void PianoRollComponent::paintGridLines() const
+void PianoRollComponent::paintGridLines (juce::Rectangle<int> clip)
 {
     const auto area = getNoteArea();
 
@@ -296,8 +421,9 @@ void PianoRollComponent::paintGridLines() const
     const auto first = (juce::int64) juce::jmax (std::floor (juce::jmax (scrollSeconds, 0.0) / spb * d) - 2.0 * d, 0.0);
     const auto last = (juce::int64) std::ceil ((scrollSeconds + area.getWidth() / (zoom * 100.0)) / spb * d) + 2 * d;
     const auto colour = juce::Colour (lines);
-    const juce::Colour bar = colour.withAlpha (0.6f), beat = colour.withAlpha (0.25f), step = colour.withAlpha (0.12f);
-    RectFill fill (noteLayer, noteLayerArea);
+    const Ink bar = Ink::of (colour.withAlpha (0.6f)), beat = Ink::of (colour.withAlpha (0.25f)),
+              step = Ink::of (colour.withAlpha (0.12f));
+    const auto width = (size_t) clip.getWidth();
 
     for (auto i = first; i <= last; ++i)
     {
@@ -306,20 +432,35 @@ void PianoRollComponent::paintGridLines() const
         if (x < (float) area.getX() || x >= (float) area.getRight())
             continue;
 
-        fill ((int) x, area.getY(), 1, area.getHeight(), i % (4 * d) == 0 ? bar : (i % d == 0 ? beat : step));
+        const int column = (int) x - clip.getX();
+
+        if (column < 0 || column >= (int) width)
+            continue;
+
+        // A line over every row kind, as a line over the whole height blends into each.
+        const auto& ink = i % (4 * d) == 0 ? bar : (i % d == 0 ? beat : step);
+
+        for (size_t kind = 0; kind < 3; ++kind)
+        {
+            auto* p = rowLines.data() + (kind * width + (size_t) column) * 3;
+            const auto mix = [&ink] (juce::uint8 source, juce::uint8 under)
+            { return (juce::uint8) juce::jmin (255u, (juce::uint32) source + (((juce::uint32) under * ink.keep) >> 8)); };
+            p[0] = mix (ink.blue, p[0]);
+            p[1] = mix (ink.green, p[1]);
+            p[2] = mix (ink.red, p[2]);
+        }
     }
 }
 
-void PianoRollComponent::paintNotes (juce::Graphics& g) const
+void PianoRollComponent::paintNotes (PaintBand& band, bool useIndex, juce::Graphics* g) const
 {
     const auto area = getNoteArea();
 
     if (area.isEmpty())
         return;
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area);
-    RectFill fill (noteLayer, noteLayerArea);
+    Writer fill (noteLayer, band.clip);
+    auto& shades = band.shades;
 
     const float row = getRowHeight();
     const float areaLeft = (float) area.getX(), areaRight = (float) area.getRight();
@@ -338,11 +479,13 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
         return right >= areaLeft && left < areaRight;
     };
 
-    // Only notes that can reach the layer are visited, still in cache order so overlaps draw alike.
-    const bool useIndex = findLayerNotes (originTime, pixelsPerSecond, originX);
+    // Only notes that can reach the band are visited, still in cache order so overlaps draw alike.
     const auto forEachNote = [&] (auto&& draw)
     {
-        if (useIndex)
+        if (band.listed)
+            for (const int i : band.notes)
+                draw ((size_t) i);
+        else if (useIndex)
             for (const int i : layerNotes)
                 draw ((size_t) i);
         else
@@ -350,13 +493,24 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
                 draw (i);
     };
 
+    const auto tracks = trackInks.size();
+
     if (!embedded && activeTrack >= 0 && ghostNotes)
     {
+        const auto& outsideGhost = shades.ghost (getTrackColour (-1));
+        const TrackInks outside { outsideGhost.fillInk, outsideGhost.outlineInk, true };
+        const float ghostHeight = juce::jmax (row - 3.0f, 2.0f);
+
         forEachNote ([&] (size_t i)
         {
             const auto& n = notes[i];
 
-            if (n.track == activeTrack || !isTrackVisible (n.track))
+            if (n.track == activeTrack)
+                return;
+
+            const auto& inks = n.track >= 0 && (size_t) n.track < tracks ? trackInks[(size_t) n.track] : outside;
+
+            if (!inks.visible)
                 return;
 
             float left = 0.0f, right = 0.0f;
@@ -365,9 +519,7 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
             if (y > areaBottom || y + row < areaTop || !visibleX (n, left, right))
                 return;
 
-            const auto& ghost = shades.ghost (getTrackColour (n.track));
-            const juce::Rectangle<float> box (left, y, right - left, juce::jmax (row - 3.0f, 2.0f));
-            drawNoteBox (fill, box, ghost.fill, ghost.outline);
+            drawNoteBox (fill, { left, y, right - left, ghostHeight }, inks.ghostFill, inks.ghostOutline);
         });
     }
 
@@ -377,7 +529,10 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
     {
         const auto& n = notes[i];
 
-        if ((activeTrack >= 0 && n.track != activeTrack) || !isTrackVisible (n.track))
+        if (activeTrack >= 0 && n.track != activeTrack)
+            return;
+
+        if (n.track >= 0 && (size_t) n.track < tracks ? !trackInks[(size_t) n.track].visible : !isTrackVisible (n.track))
             return;
 
         float left = 0.0f, right = 0.0f;
@@ -387,12 +542,10 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
             return;
 
         const bool selected = selectedFlags.size() > i && selectedFlags[i] != 0;
-
         const auto& trackShade = shades.note (getTrackColour (n.track), n.velocity);
-        const auto shade = selected ? selectedShade
-                           : (int) i == hoveredNote ? NoteShades::shadeOf (trackShade.fill.brighter (0.3f))
-                                                    : trackShade;
-        const auto colour = shade.fill;
+        const bool hovered = !selected && (int) i == hoveredNote;
+        const auto hoveredShade = hovered ? NoteShades::shadeOf (trackShade.fill.brighter (0.3f)) : NoteShades::Shade {};
+        const auto& shade = selected ? selectedShade : hovered ? hoveredShade : trackShade;
 
         // Louder notes trail a short fade, up to a tenth of a second at full velocity.
         if (!selected)
@@ -400,19 +553,19 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
             const float tailEnd = xOf (n.endSeconds + n.velocity / 127.0 * 0.1);
 
             if (tailEnd > right && tailEnd <= areaRight)
-                fillTail (fill, right, tailEnd, y + 2.0f, row - 4.0f, colour);
+                fillTail (fill, right, tailEnd, y + 2.0f, row - 4.0f, shade.fill);
         }
 
-        drawNoteBox (fill, { left, y, right - left, row - 2.0f }, colour, shade.outline);
+        drawNoteBox (fill, { left, y, right - left, row - 2.0f }, shade.fillInk, shade.outlineInk);
 
         const float h = n.velocity / 127.0f * (row - 4.0f);
         const int barBottom = (int) (y - 1.0f + row - 2.0f);
-        fill (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h), shade.bar);
+        fill.fill (juce::roundToInt (left) + 1, barBottom - juce::roundToInt (h), 2, juce::roundToInt (h), shade.barInk);
     });
 
     // Pad notes the deck is still recording, and a key of the key column being recorded, with the
     // length it has so far.
-    if (bpm > 0)
+    if (bpm > 0 && g != nullptr)
     {
         const double spb = 60.0 / bpm;
         const auto bounds = area.toFloat();
@@ -423,10 +576,10 @@ void PianoRollComponent::paintNotes (juce::Graphics& g) const
             const juce::Rectangle<float> box (x0, keyToY (p.note) + 1.0f, juce::jmax (x1 - x0, 6.0f), juce::jmax (row - 2.0f, 2.0f));
             if (! box.intersects (bounds))
                 return;
-            g.setColour (juce::Colour (pendingFill).withAlpha ((juce::uint8) 0x8c));
-            g.fillRoundedRectangle (box, 2.5f);
-            g.setColour (juce::Colour (pendingOutline));
-            g.drawRoundedRectangle (box, 2.5f, 1.4f);
+            g->setColour (juce::Colour (pendingFill).withAlpha ((juce::uint8) 0x8c));
+            g->fillRoundedRectangle (box, 2.5f);
+            g->setColour (juce::Colour (pendingOutline));
+            g->drawRoundedRectangle (box, 2.5f, 1.4f);
         };
 
         for (const auto& p : pendingPadNotes)

@@ -131,5 +131,6 @@ void PianoRollComponent::setPendingPadNotes (const std::vector<PendingPadNote>& 
         return;
 
     pendingPadNotes = pending;
+    layerChanged();
     repaint();
 }

@@ -1,5 +1,7 @@
 orvane_sources(
+    NoteLayer.cpp
     NoteShades.cpp
+    PaintWorkers.cpp
     PianoRollComponent.cpp
     PianoRollEditing.cpp
     PianoRollKeyRecording.cpp

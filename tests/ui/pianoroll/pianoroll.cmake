@@ -3,6 +3,7 @@ orvane_tests(
     PianoRollEditingTest.cpp
     PianoRollLiveInputTest.cpp
     PianoRollMarksTest.cpp
+    PianoRollNoteLayerTest.cpp
     PianoRollPlaybackTest.cpp
     PianoRollScreenshotTest.cpp
     PianoRollToolbarTest.cpp

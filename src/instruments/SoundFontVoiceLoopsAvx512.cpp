@@ -1,0 +1,211 @@
+#include "instruments/SoundFontVoiceLoopsAvx512.h"
+
+#include "instruments/SoundFontLowpassGroups.h"
+#include "instruments/SoundFontVoiceLoops.h"
+
+#if ORVANE_SOUNDFONT_AVX512
+ #if defined(__clang__)
+  #include <immintrin.h>
+ #else
+  // GCC 12 warns about the undefined registers its own AVX-512 intrinsics start from.
+  #pragma GCC diagnostic push
+  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+  #include <immintrin.h>
+  #pragma GCC diagnostic pop
+ #endif
+
+ #define ORVANE_AVX512_FUNCTION __attribute__ ((target ("avx512f")))
+ #define ORVANE_AVX512_INLINE __attribute__ ((target ("avx512f"), always_inline)) inline
+
+namespace hxv::SoundFontVoiceLoops::Avx512
+{
+namespace
+{
+bool detect() noexcept
+{
+    __builtin_cpu_init(); // this may run before the constructors that would otherwise do it
+    return __builtin_cpu_supports ("avx512f") != 0;
+}
+
+const bool available = detect();
+
+/** Eight voices' filters in the eight lanes of a register. */
+struct OctetLowpass
+{
+    __m512d a0, b1, b2, z1, z2;
+};
+
+// The plain build's steps: y = s a0 + z1, z1 = (s a0 + s a0) + z2 - b1 y, z2 = s a0 - b2 y.
+ORVANE_AVX512_INLINE __m256 stepFrame (OctetLowpass& f, __m256 frame) noexcept
+{
+    const __m512d s = _mm512_cvtps_pd (frame);
+    const __m512d sa0 = _mm512_mul_pd (s, f.a0);
+    const __m512d y = _mm512_add_pd (sa0, f.z1);
+    f.z1 = _mm512_sub_pd (_mm512_add_pd (_mm512_add_pd (sa0, sa0), f.z2), _mm512_mul_pd (f.b1, y));
+    f.z2 = _mm512_sub_pd (sa0, _mm512_mul_pd (f.b2, y));
+    return _mm512_cvtpd_ps (y);
+}
+
+/** Rows become columns: eight voices' eight frames in, each frame's eight voices out, and back. */
+ORVANE_AVX512_INLINE void transpose8 (__m256 (&r)[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+ORVANE_AVX512_INLINE __m512d lanesOf (SoundFontLowpass* const* v, double SoundFontLowpass::*member) noexcept
+{
+    return _mm512_setr_pd (v[0]->*member, v[1]->*member, v[2]->*member, v[3]->*member, v[4]->*member,
+                           v[5]->*member, v[6]->*member, v[7]->*member);
+}
+
+ORVANE_AVX512_INLINE void storeState (const __m512d state, SoundFontLowpass* const* f, double SoundFontLowpass::*member) noexcept
+{
+    alignas (64) double lanes[8];
+    _mm512_store_pd (lanes, state);
+    for (int lane = 0; lane < 8; ++lane)
+        f[lane]->*member = lanes[lane];
+}
+
+/** octets × 8 voices in one loop, eight frames at a time: eight loads and one transpose put each frame of
+    eight voices in one register, so the voices' recursions overlap instead of waiting on each other. */
+template <int octets>
+ORVANE_AVX512_FUNCTION void lowpassOctets (SoundFontLowpass* const* f, float* const* x, int frames) noexcept
+{
+    OctetLowpass octet[octets];
+    for (int q = 0; q < octets; ++q)
+    {
+        const auto* v = f + 8 * q;
+        octet[q] = { lanesOf (v, &SoundFontLowpass::a0), lanesOf (v, &SoundFontLowpass::b1),
+                     lanesOf (v, &SoundFontLowpass::b2), lanesOf (v, &SoundFontLowpass::z1),
+                     lanesOf (v, &SoundFontLowpass::z2) };
+    }
+
+    int i = 0;
+    for (; i + 8 <= frames; i += 8)
+    {
+        // Each frame of every octet before the next frame, so the octets' recursions run side by side.
+        __m256 r[octets][8];
+        for (int q = 0; q < octets; ++q)
+        {
+            float* const* s = x + 8 * q;
+            for (int lane = 0; lane < 8; ++lane)
+                r[q][lane] = _mm256_loadu_ps (s[lane] + i);
+            transpose8 (r[q]);
+        }
+        for (int frame = 0; frame < 8; ++frame)
+            for (int q = 0; q < octets; ++q)
+                r[q][frame] = stepFrame (octet[q], r[q][frame]);
+        for (int q = 0; q < octets; ++q)
+        {
+            float* const* s = x + 8 * q;
+            transpose8 (r[q]);
+            for (int lane = 0; lane < 8; ++lane)
+                _mm256_storeu_ps (s[lane] + i, r[q][lane]);
+        }
+    }
+    for (; i < frames; ++i)
+    {
+        for (int q = 0; q < octets; ++q)
+        {
+            float* const* s = x + 8 * q;
+            alignas (32) float out[8];
+            _mm256_store_ps (out, stepFrame (octet[q], _mm256_setr_ps (s[0][i], s[1][i], s[2][i], s[3][i], s[4][i],
+                                                                        s[5][i], s[6][i], s[7][i])));
+            for (int lane = 0; lane < 8; ++lane)
+                s[lane][i] = out[lane];
+        }
+    }
+
+    for (int q = 0; q < octets; ++q)
+    {
+        storeState (octet[q].z1, f + 8 * q, &SoundFontLowpass::z1);
+        storeState (octet[q].z2, f + 8 * q, &SoundFontLowpass::z2);
+    }
+}
+} // namespace
+
+bool isAvailable() noexcept
+{
+    return available;
+}
+
+ORVANE_AVX512_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
+{
+    SoundFontLowpassGroups<8, 4> loops (filters, samples, voices);
+    int width = 0;
+    SoundFontLowpass* const* f = nullptr;
+    float* const* x = nullptr;
+    while (loops.next (width, f, x))
+    {
+        switch (width)
+        {
+            case 4: lowpassOctets<4> (f, x, frames); break;
+            case 3: lowpassOctets<3> (f, x, frames); break;
+            case 2: lowpassOctets<2> (f, x, frames); break;
+            default: lowpassOctets<1> (f, x, frames); break;
+        }
+    }
+    return voices;
+}
+
+ORVANE_AVX512_FUNCTION int mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices,
+                                int frames, float* interleaved) noexcept
+{
+    // The plain build's sums, sixteen frames to a register: each frame's voices are added one after another.
+    constexpr int chunk = 32;
+    const __m512i lowFrames = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i highFrames = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    int i = 0;
+    for (; i + chunk <= frames; i += chunk)
+    {
+        __m512 left0 = _mm512_setzero_ps(), left1 = _mm512_setzero_ps();
+        __m512 right0 = _mm512_setzero_ps(), right1 = _mm512_setzero_ps();
+        for (int v = 0; v < voices; ++v)
+        {
+            const float* s = samples[v] + i;
+            const __m512 gainLeft = _mm512_set1_ps (gainsLeft[v]), gainRight = _mm512_set1_ps (gainsRight[v]);
+            const __m512 x0 = _mm512_loadu_ps (s), x1 = _mm512_loadu_ps (s + 16);
+            left0 = _mm512_add_ps (left0, _mm512_mul_ps (x0, gainLeft));
+            left1 = _mm512_add_ps (left1, _mm512_mul_ps (x1, gainLeft));
+            right0 = _mm512_add_ps (right0, _mm512_mul_ps (x0, gainRight));
+            right1 = _mm512_add_ps (right1, _mm512_mul_ps (x1, gainRight));
+        }
+        float* out = interleaved + 2 * i;
+        _mm512_storeu_ps (out, _mm512_permutex2var_ps (left0, lowFrames, right0));
+        _mm512_storeu_ps (out + 16, _mm512_permutex2var_ps (left0, highFrames, right0));
+        _mm512_storeu_ps (out + 32, _mm512_permutex2var_ps (left1, lowFrames, right1));
+        _mm512_storeu_ps (out + 48, _mm512_permutex2var_ps (left1, highFrames, right1));
+    }
+    return i;
+}
+} // namespace hxv::SoundFontVoiceLoops::Avx512
+
+#else
+
+namespace hxv::SoundFontVoiceLoops::Avx512
+{
+bool isAvailable() noexcept { return false; }
+int lowpass (SoundFontLowpass* const*, float* const*, int, int) noexcept { return 0; }
+int mix (const float* const*, const float*, const float*, int, int, float*) noexcept { return 0; }
+} // namespace hxv::SoundFontVoiceLoops::Avx512
+
+#endif

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "instruments/SoundFontSynth.h"
+
+/*  The SoundFont low-passes (eight voices to a register) and the voices' sum built for AVX-512, chosen at
+    run time where the processor has it. The file is compiled without fused multiply-adds, so the steps
+    stay the plain build's additions, multiplications and conversions and give the same samples to the
+    last bit. (Reading the samples gains nothing from the wider registers: it waits on its loads.) */
+#if defined(__GNUC__) && defined(__x86_64__)
+ #define ORVANE_SOUNDFONT_AVX512 1
+#else
+ #define ORVANE_SOUNDFONT_AVX512 0
+#endif
+
+namespace hxv::SoundFontVoiceLoops::Avx512
+{
+/** True where the processor and the system run AVX-512F; worked out once when the program starts. */
+bool isAvailable() noexcept;
+
+/** The voices' low-passes, eight to a register; returns how many it ran (all of them). */
+int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
+
+/** The whole 32-frame chunks of the voices' sum, as the plain build's mix writes them; returns how many
+    frames it wrote. */
+int mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
+         float* interleaved) noexcept;
+} // namespace hxv::SoundFontVoiceLoops::Avx512
