@@ -1,5 +1,7 @@
 #include "ui/arrangement/ColumnPathFill.h"
 
+#include "support/ImageCompare.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -14,17 +16,6 @@ juce::Image backdrop (int width, int height)
                                              (float) width, 0.0f, false));
     g.fillRect (0, height / 2, width, height / 2);
     return image;
-}
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-    return count;
 }
 
 TEST (ColumnPathFill, GivesTheSamePixelsAsFillingThePath)
@@ -77,8 +68,8 @@ TEST (ColumnPathFill, GivesTheSamePixelsAsFillingThePath)
 
         const auto expected = paint (false);
         const auto actual = paint (true);
-        EXPECT_EQ (differingPixels (expected, actual), 0);
-        EXPECT_GT (differingPixels (expected, backdrop (width, height)), 0); // something was drawn
+        EXPECT_EQ (testsupport::countDifferingPixels (expected, actual), 0);
+        EXPECT_GT (testsupport::countDifferingPixels (expected, backdrop (width, height)), 0); // something was drawn
     }
 }
 
