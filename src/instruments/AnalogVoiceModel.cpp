@@ -1,4 +1,4 @@
-#include "instruments/BuiltInSynthVoice.h"
+#include "instruments/SynthVoiceLoopBuilds.h"
 
 // Model 0: two band-limited oscillators, sub and attack-octave sines, drift, delayed vibrato and a
 // pitch drop into a ladder filter with its own envelope.
@@ -110,7 +110,7 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
 
 /** Adds gain times one oscillator's wave over count samples into out, its step following the ramp. */
 template <int Wave>
-void addWave (float* out, double& phaseState, double dt, double ratio, float width, float gain, int count) noexcept
+ORVANE_SYNTH_LOOP void addWave (float* out, double& phaseState, double dt, double ratio, float width, float gain, int count) noexcept
 {
     auto phase = phaseState;
 
@@ -124,7 +124,7 @@ void addWave (float* out, double& phaseState, double dt, double ratio, float wid
     phaseState = phase;
 }
 
-void addOscillator (int wave, float* out, double& phase, double dt, double ratio, float width, float gain, int count) noexcept
+ORVANE_SYNTH_LOOP void addOscillator (int wave, float* out, double& phase, double dt, double ratio, float width, float gain, int count) noexcept
 {
     switch (wave)
     {
@@ -138,7 +138,7 @@ void addOscillator (int wave, float* out, double& phase, double dt, double ratio
 
 /** One sub-block of a voice's oscillators into raw (before the ladder). Each oscillator runs in its
     own pass over the sub-block, with its wave fixed and its state in locals. */
-void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count, float* raw)
+ORVANE_SYNTH_LOOP void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count, float* raw)
 {
     const auto& r = *c.record;
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
@@ -251,7 +251,7 @@ void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkCo
 }
 
 /** The amplitude stage of one sub-block of a voice's filtered samples, into the chunk buffers. */
-void renderAmplitude (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int start, int count,
+ORVANE_SYNTH_LOOP void renderAmplitude (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int start, int count,
                       const float* filtered)
 {
     // The envelope runs alone first: with the chunk stores in the same loop, its state would go
@@ -294,12 +294,11 @@ void renderAmplitude (SynthVoice& v, const SynthChunkContext& c, const ChunkCons
         right[i] += out[i] * panRight;
     }
 }
-} // namespace
 
-void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+constexpr int maxVoices = 12;
+
+ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
 {
-    constexpr int maxVoices = 12;
-    numVoices = juce::jmin (numVoices, maxVoices);
     const auto k = chunkConstants (c);
 
     for (int n = 0; n < numVoices; ++n)
@@ -343,5 +342,11 @@ void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthCh
             v.note = -1;
         }
     }
+}
+} // namespace
+
+void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+{
+    runVoiceLoop<renderVoices> (voices, juce::jmin (numVoices, maxVoices), c);
 }
 } // namespace hxv

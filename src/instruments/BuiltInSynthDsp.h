@@ -22,11 +22,12 @@ inline double floorOf (double x) noexcept
 
 inline double wrapPhase (double phase) noexcept { return phase - floorOf (phase); }
 
-/** A phase plus an increment below 1, wrapped into 0..1 by subtracting the integer part. */
+/** A phase plus an increment below 1, wrapped into 0..1 by subtracting the integer part. Without a
+    branch: a fast modulator wraps every few samples, too irregularly for the processor to guess. */
 inline double advancePhase (double phase, double increment) noexcept
 {
     phase += increment;
-    return phase >= 1.0 ? phase - 1.0 : phase;
+    return phase - (double) (phase >= 1.0);
 }
 
 /** 2^(k / 64) for k = 0..63. */
@@ -110,6 +111,12 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     const auto pade = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
                       / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
 
+    // Most samples are in the Pade range in all four lanes; the exponential form is then not needed.
+    const auto inPade = magnitude < 2.5f;
+
+    if ((inPade[0] & inPade[1] & inPade[2] & inPade[3]) != 0)
+        return pade;
+
     // exp2Fast (magnitude * 2 / ln 2), lane by lane.
     constexpr float twoOverLn2 = 2.0f * 1.4426950408889634f;
     auto scaled = magnitude * twoOverLn2 * 64.0f;
@@ -160,6 +167,34 @@ inline float sin2Pi (double phase) noexcept
     const auto fraction = (float) (fixed & 0x1fffff) * (1.0f / 2097152.0f);
     const auto* v = sineTable.values + index;
     return v[0] + fraction * (v[1] - v[0]);
+}
+
+/** sin (2 pi phase) of eight phases (within +-2^50) into out, by a polynomial where sin2Pi reads its
+    table (a table read per lane would cost more than the sum): the phase is brought to -0.25..0.25 of
+    a cycle in double precision, the rest runs in single precision. Within 2e-7 of std::sin. Eight
+    lanes fill one AVX register, or two SSE registers side by side. */
+inline void sin2PiLanes (const double* phases, float* out) noexcept
+{
+    using Doubles = double __attribute__ ((vector_size (64)));
+    using Floats = float __attribute__ ((vector_size (32)));
+    Doubles phase;
+    std::memcpy (&phase, phases, sizeof (phase));
+
+    // Adding and taking away 1.5 * 2^52 rounds to the nearest whole number.
+    constexpr double shifter = 6755399441055744.0;
+    const auto nearest = (phase + shifter) - shifter;
+    auto x = __builtin_convertvector (phase - nearest, Floats); // -0.5..0.5
+    const Floats half = Floats {} + 0.5f;
+    x = x > 0.25f ? half - x : x;
+    x = x < -0.25f ? -half - x : x;
+    const auto x2 = x * x;
+    // The Taylor series of sin (2 pi x) to x^11: within 6e-8 for |x| up to a quarter.
+    const Floats sine = x * (6.2831853071795865f
+                             + x2 * (-41.341702240399760f
+                                     + x2 * (81.605249276075042f
+                                             + x2 * (-76.705859753061385f
+                                                     + x2 * (42.058693944897653f + x2 * -15.094642576822990f)))));
+    std::memcpy (out, &sine, sizeof (sine));
 }
 
 /** Frequency of a (fractional) MIDI note, the note first limited to -12..140. */

@@ -341,8 +341,11 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         }
     };
 
-    shape (left, normsLeft, outputFilterLeft);
-    shape (right, normsRight, outputFilterRight);
+    if (saturate || clipOn)
+    {
+        shape (left, normsLeft, outputFilterLeft);
+        shape (right, normsRight, outputFilterRight);
+    }
 
     auto limited = [] (float out) noexcept { return std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f; };
 

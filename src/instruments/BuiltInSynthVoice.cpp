@@ -1,9 +1,24 @@
 #include "instruments/BuiltInSynthVoice.h"
 
+#include <atomic>
+
 namespace hxv
 {
 namespace
 {
+bool processorHasAvx2() noexcept
+{
+   #if ORVANE_SYNTH_AVX2
+    __builtin_cpu_init(); // this may run before the constructors that would otherwise do it
+    return __builtin_cpu_supports ("avx2") != 0;
+   #else
+    return false;
+   #endif
+}
+
+const bool avx2Present = processorHasAvx2();
+std::atomic<bool> avx2Wanted { true };
+
 float envelopeScale (const float* macros, const BuiltInSynthPresetRecord& r, int k) noexcept
 {
     return std::exp2 (4.0f * (macros[k] - r.macroDefaults[(size_t) k]));
@@ -21,10 +36,22 @@ double noteOfSample (const NoteShape& s, double pitch, double lfoPhase, double t
         vibrato = s.vibratoDepth * ramp;
     }
 
-    return pitch + bend + synthdsp::sin2Pi (lfoPhase) * (s.wheelDepth + vibrato) + s.driftSemitones
-           + dropLevel * s.dropSemitones;
+    // Without wheel or vibrato the LFO term is zero; the sine is then not worth reading.
+    const auto depth = s.wheelDepth + vibrato;
+    const auto lfo = depth != 0.0f ? synthdsp::sin2Pi (lfoPhase) * depth : 0.0f;
+    return pitch + bend + lfo + s.driftSemitones + dropLevel * s.dropSemitones;
 }
 } // namespace
+
+bool synthVoiceLoopsUseAvx2() noexcept
+{
+    return avx2Present && avx2Wanted.load (std::memory_order_relaxed);
+}
+
+void setSynthVoiceLoopsUseAvx2 (bool on) noexcept
+{
+    avx2Wanted.store (on, std::memory_order_relaxed);
+}
 
 void SynthVoice::clear() noexcept
 {
@@ -81,7 +108,7 @@ NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const No
 
     NoteRamp ramp;
     ramp.hz = synthdsp::noteToHz (firstNote);
-    ramp.ratio = synthdsp::exp2Of ((nextNote - firstNote) / (12.0 * count));
+    ramp.ratio = nextNote == firstNote ? 1.0 : synthdsp::exp2Of ((nextNote - firstNote) / (12.0 * count));
     return ramp;
 }
 } // namespace hxv

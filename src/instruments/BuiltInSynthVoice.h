@@ -148,6 +148,22 @@ inline float toneFilterOutput (const synthdsp::Svf& filter, float x, juce::dsp::
     }
 }
 
+/** Whether the Analog and FM-Tine voice loops run their AVX2 build, which is on where the processor has
+    it. Both builds give the same numbers (the AVX2 one adds no fused multiply-add); tests switch it
+    off to compare them. Turning it on where the processor lacks AVX2 leaves it off. */
+bool synthVoiceLoopsUseAvx2() noexcept;
+void setSynthVoiceLoopsUseAvx2 (bool on) noexcept;
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+ #define ORVANE_SYNTH_AVX2 1
+ #define ORVANE_SYNTH_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+ #define ORVANE_SYNTH_AVX2 0
+ #define ORVANE_SYNTH_AVX2_FUNCTION
+#endif
+// The voice loops are written once and inlined into both builds.
+#define ORVANE_SYNTH_LOOP __attribute__ ((always_inline)) inline
+
 /** Sets both envelopes of a voice from the record and the attack and release macros. */
 void setVoiceEnvelopes (SynthVoice& voice, const BuiltInSynthPresetRecord& record, const float* macros);
 

@@ -1,4 +1,4 @@
-#include "instruments/BuiltInSynthVoice.h"
+#include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +19,20 @@ float fadeNearNyquist (double modulatorHz, double carrierHz, double inverseLimit
 
 constexpr int maxVoices = 12, maxChunk = 64;
 constexpr auto inverseTwoPi = (float) (1.0 / synthdsp::twoPi);
+
+/** sin (2 pi phase) of count phases, eight at a time; the phases past count (up to a whole number of
+    lanes) are set to zero, and their sines land in out past count, where nothing reads them. */
+ORVANE_SYNTH_LOOP void sinesOf (double* phases, float* out, int count) noexcept
+{
+    constexpr int laneCount = 8;
+    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
+
+    for (int i = count; i < padded; ++i)
+        phases[i] = 0.0;
+
+    for (int i = 0; i < padded; i += laneCount)
+        synthdsp::sin2PiLanes (phases + i, out + i);
+}
 
 /** What one voice keeps for a chunk: its levels, its pan after the tremolo, and its thump. */
 struct VoiceChunk
@@ -77,7 +91,7 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
 
 /** A voice's levels for the chunk, and its damper thump over the whole chunk (the thump alone
     draws on the shared noise, so it is drawn here, voice after voice, in the order it always was). */
-void startVoiceChunk (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, VoiceChunk& out)
+ORVANE_SYNTH_LOOP void startVoiceChunk (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, VoiceChunk& out)
 {
     const auto& r = *c.record;
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
@@ -133,13 +147,51 @@ void startVoiceChunk (SynthVoice& v, const SynthChunkContext& c, const ChunkCons
     }
 }
 
-/** The running state of one voice over a sub-block, except modulator 1's feedback. */
-void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
+/** The running state of one voice over a sub-block, except modulator 1's feedback. The running
+    products (frequency, modulator envelopes) come first, then what depends on them alone in a loop
+    with no link from sample to sample (which the compiler vectorises), then the phases: the same
+    arithmetic as one loop doing all of it, in the same order. */
+ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
                     int count, VoiceRun& run)
 {
     const auto& r = *c.record;
     const auto ramp = noteRampOver (v, c, chunk.shape, count);
-    auto f = ramp.hz;
+    float mod1Env[subBlock];
+
+    {
+        auto f = ramp.hz;
+        auto envelope1 = v.mod1Env, envelope2 = v.mod2Env;
+
+        for (int i = 0; i < count; ++i)
+        {
+            run.hz[i] = f;
+            mod1Env[i] = envelope1;
+            run.mod2Env[i] = envelope2;
+            f *= ramp.ratio;
+            envelope1 *= k.mod1Decay;
+            envelope2 *= k.mod2Decay;
+        }
+
+        v.mod1Env = envelope1;
+        v.mod2Env = envelope2;
+    }
+
+    double carrierSteps[subBlock], mod1Steps[subBlock], mod2Steps[subBlock];
+    const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio, barkMix = r.fmBarkMix;
+    const auto index1Scale = chunk.index1Base, index2Scale = chunk.index2Base;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto f = run.hz[i];
+        const auto carrierStep = juce::jmin (0.44, f * k.inverseRate);
+        carrierSteps[i] = carrierStep;
+        mod1Steps[i] = juce::jmin (0.44, carrierStep * mod1Ratio);
+        run.index1[i] = index1Scale * mod1Env[i] * k.g * fadeNearNyquist (mod1Ratio * f, f, k.inverseLimit1);
+
+        const auto ratio2 = (mod2Ratio > 7.0f && f > 780.0) ? 4.47f : mod2Ratio;
+        run.index2[i] = index2Scale * run.mod2Env[i] * k.g * fadeNearNyquist (ratio2 * f, f, k.inverseLimit2);
+        mod2Steps[i] = juce::jmin (0.44, carrierStep * ratio2);
+    }
 
     auto velocity = v.velocity;
     const auto targetVelocity = v.targetVelocity;
@@ -147,10 +199,7 @@ void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConsta
     const auto targetPitch = v.targetPitch;
     const auto glide = (double) c.glideFactor;
     auto phase1 = v.phase1, carrier2Phase = v.carrier2Phase, mod1Phase = v.mod1Phase, mod2Phase = v.mod2Phase;
-    auto mod1Env = v.mod1Env, mod2Env = v.mod2Env;
     auto lfoPhase = v.lfoPhase, time = v.time;
-    const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio, barkMix = r.fmBarkMix;
-    const auto index1Scale = chunk.index1Base, index2Scale = chunk.index2Base;
 
     for (int i = 0; i < count; ++i)
     {
@@ -158,31 +207,17 @@ void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConsta
         pitch += (targetPitch - pitch) * glide;
         run.bark[i] = velocity * barkMix;
 
-        const auto carrierStep = juce::jmin (0.44, f * k.inverseRate);
-        const auto mod1Step = juce::jmin (0.44, carrierStep * mod1Ratio);
-        const auto mod1Hz = mod1Ratio * f;
-
         run.mod1Phase[i] = mod1Phase;
         run.phase1[i] = phase1;
-        run.index1[i] = index1Scale * mod1Env * k.g * fadeNearNyquist (mod1Hz, f, k.inverseLimit1);
-
-        const auto ratio2 = (mod2Ratio > 7.0f && f > 780.0) ? 4.47f : mod2Ratio;
-        const auto mod2Hz = ratio2 * f;
-        run.index2[i] = index2Scale * mod2Env * k.g * fadeNearNyquist (mod2Hz, f, k.inverseLimit2);
-        run.hz[i] = f;
         run.carrier2Phase[i] = carrier2Phase;
         run.mod2Phase[i] = mod2Phase;
-        run.mod2Env[i] = mod2Env;
 
-        phase1 = synthdsp::advancePhase (phase1, carrierStep);
-        carrier2Phase = synthdsp::advancePhase (carrier2Phase, carrierStep);
-        mod1Phase = synthdsp::advancePhase (mod1Phase, mod1Step);
-        mod2Phase = synthdsp::advancePhase (mod2Phase, juce::jmin (0.44, carrierStep * ratio2));
-        mod1Env *= k.mod1Decay;
-        mod2Env *= k.mod2Decay;
+        phase1 = synthdsp::advancePhase (phase1, carrierSteps[i]);
+        carrier2Phase = synthdsp::advancePhase (carrier2Phase, carrierSteps[i]);
+        mod1Phase = synthdsp::advancePhase (mod1Phase, mod1Steps[i]);
+        mod2Phase = synthdsp::advancePhase (mod2Phase, mod2Steps[i]);
         lfoPhase = synthdsp::advancePhase (lfoPhase, c.lfoIncrement);
         time += k.inverseRate;
-        f *= ramp.ratio;
     }
 
     v.velocity = velocity;
@@ -191,15 +226,13 @@ void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConsta
     v.carrier2Phase = carrier2Phase;
     v.mod1Phase = mod1Phase;
     v.mod2Phase = mod2Phase;
-    v.mod1Env = mod1Env;
-    v.mod2Env = mod2Env;
     v.lfoPhase = lfoPhase;
     v.time = time;
 }
 
 /** Modulator 1 with its feedback for every voice, the voices stepped side by side: the feedback is
     each voice's one link from sample to sample, and independent links overlap in the processor. */
-void runFeedback (SynthVoice* const* voices, int numVoices, const ChunkConstants& k, int count, VoiceRun* runs)
+ORVANE_SYNTH_LOOP void runFeedback (SynthVoice* const* voices, int numVoices, const ChunkConstants& k, int count, VoiceRun* runs)
 {
     float last[maxVoices], beforeLast[maxVoices];
 
@@ -229,25 +262,34 @@ void runFeedback (SynthVoice* const* voices, int numVoices, const ChunkConstants
 
 /** The carriers, bells, thump and bark of one voice's sub-block, then the tone filter and the
     envelope, into the chunk buffers. */
-void renderVoiceOutput (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
+ORVANE_SYNTH_LOOP void renderVoiceOutput (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
                         const VoiceRun& run, int start, int count)
 {
     const auto& r = *c.record;
-    float carrier1[subBlock], rest[subBlock];
+    alignas (32) float carrier1[subBlock], rest[subBlock], sines[subBlock];
+    alignas (32) double phases[subBlock];
 
     for (int i = 0; i < count; ++i)
-        carrier1[i] = synthdsp::sin2Pi (run.phase1[i] + run.out1[i] * run.index1[i] * inverseTwoPi);
+        phases[i] = run.phase1[i] + run.out1[i] * run.index1[i] * inverseTwoPi;
 
+    sinesOf (phases, carrier1, count);
+    std::copy (run.mod2Phase, run.mod2Phase + count, phases);
+    sinesOf (phases, sines, count);
+
+    for (int i = 0; i < count; ++i)
+        phases[i] = run.carrier2Phase[i] + sines[i] * run.index2[i] * inverseTwoPi;
+
+    sinesOf (phases, sines, count);
     const auto carrier2Level = r.fmCarrier2Level;
 
     for (int i = 0; i < count; ++i)
-    {
-        const auto x2 = synthdsp::sin2Pi (run.carrier2Phase[i] + synthdsp::sin2Pi (run.mod2Phase[i]) * run.index2[i] * inverseTwoPi);
-        rest[i] = x2 * carrier2Level * (0.65f * run.mod2Env[i] + 0.35f);
-    }
+        rest[i] = sines[i] * carrier2Level * (0.65f * run.mod2Env[i] + 0.35f);
 
-    if (r.fmTineMix > 0.001f)
+    if (r.fmTineMix > 0.001f && run.mod2Env[0] > 0.0001f)
     {
+        // The bell phases step only while they sound; their sines then run in lanes like the rest.
+        alignas (32) double bell1[subBlock] {}, bell2[subBlock] {};
+        float weight1[subBlock] {}, weight2[subBlock] {};
         auto bell1Phase = v.bell1Phase, bell2Phase = v.bell2Phase;
 
         for (int i = 0; i < count; ++i)
@@ -255,25 +297,29 @@ void renderVoiceOutput (SynthVoice& v, const SynthChunkContext& c, const ChunkCo
             if (run.mod2Env[i] <= 0.0001f)
                 continue;
 
-            auto bells = 0.0f;
-
             if (4.47 * run.hz[i] < k.bellLimit)
             {
-                bells += 0.55f * synthdsp::sin2Pi (bell1Phase);
+                bell1[i] = bell1Phase;
+                weight1[i] = 0.55f;
                 bell1Phase = synthdsp::advancePhase (bell1Phase, 4.47 * run.hz[i] * k.inverseRate);
             }
 
             if (8.47 * run.hz[i] < k.bellLimit)
             {
-                bells += 0.45f * synthdsp::sin2Pi (bell2Phase);
+                bell2[i] = bell2Phase;
+                weight2[i] = 0.45f;
                 bell2Phase = synthdsp::advancePhase (bell2Phase, 8.47 * run.hz[i] * k.inverseRate);
             }
-
-            rest[i] += bells * run.mod2Env[i] * chunk.bellScale;
         }
 
         v.bell1Phase = bell1Phase;
         v.bell2Phase = bell2Phase;
+        alignas (32) float bellSines1[subBlock], bellSines2[subBlock];
+        sinesOf (bell1, bellSines1, count);
+        sinesOf (bell2, bellSines2, count);
+
+        for (int i = 0; i < count; ++i)
+            rest[i] += (weight1[i] * bellSines1[i] + weight2[i] * bellSines2[i]) * run.mod2Env[i] * chunk.bellScale;
     }
 
     if (chunk.thumping)
@@ -334,29 +380,10 @@ void renderVoiceOutput (SynthVoice& v, const SynthChunkContext& c, const ChunkCo
         right[i] += out[i] * chunk.panRight;
     }
 }
-} // namespace
 
-void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+/** One chunk of at most maxChunk samples for every voice. */
+ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
 {
-    numVoices = juce::jmin (numVoices, maxVoices);
-
-    if (numVoices <= 0)
-        return;
-
-    if (c.numSamples > maxChunk)
-    {
-        for (int done = 0; done < c.numSamples; done += maxChunk)
-        {
-            auto piece = c;
-            piece.left += done;
-            piece.right += done;
-            piece.numSamples = juce::jmin (maxChunk, c.numSamples - done);
-            renderFmTineVoices (voices, numVoices, piece);
-        }
-
-        return;
-    }
-
     const auto k = chunkConstants (c);
     VoiceChunk chunks[maxVoices];
     VoiceRun runs[maxVoices];
@@ -397,6 +424,24 @@ void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthCh
             v.note = -1;
             v.thumpLevel = 0.0f;
         }
+    }
+}
+} // namespace
+
+void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+{
+    numVoices = juce::jmin (numVoices, maxVoices);
+
+    if (numVoices <= 0)
+        return;
+
+    for (int done = 0; done < c.numSamples; done += maxChunk)
+    {
+        auto piece = c;
+        piece.left += done;
+        piece.right += done;
+        piece.numSamples = juce::jmin (maxChunk, c.numSamples - done);
+        runVoiceLoop<renderChunk> (voices, numVoices, piece);
     }
 }
 } // namespace hxv

@@ -1,7 +1,9 @@
 #include "SynthTestSupport.h"
+#include "instruments/BuiltInSynthVoice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -207,4 +209,63 @@ TEST (BuiltInSynthFixedRender, EveryPresetStillRendersTheSameScene)
             EXPECT_NEAR (actual[i], found->second[i], tolerance)
                 << id << " figure " << i << "; now { " << line << "}";
     }
+}
+
+// The Analog and FM-Tine voice loops have an AVX2 build beside the plain one; both must give the
+// same samples, at block sizes that leave every kind of short tail (sub-blocks, lanes, chunks).
+TEST (BuiltInSynthFixedRender, TheAvx2VoiceLoopsRenderWhatThePlainOnesRender)
+{
+    hxv::setSynthVoiceLoopsUseAvx2 (true);
+
+    if (! hxv::synthVoiceLoopsUseAvx2())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    const int chord[] = { 36, 48, 55, 60, 64, 67, 79, 96 };
+
+    auto renderWith = [&] (const hxv::BuiltInSynthPresetRecord& record, int blockSize, bool avx2)
+    {
+        hxv::setSynthVoiceLoopsUseAvx2 (avx2);
+        auto synth = synthtest::makeSynth (record.id, synthtest::rate, blockSize);
+        return synthtest::render (*synth, 6000, 2, blockSize,
+                                  [&] (int first)
+                                  {
+                                      if (first == 0)
+                                          for (int i = 0; i < 8; ++i)
+                                              synth->noteOn (chord[i], 0.3f + 0.09f * (float) i);
+
+                                      synth->sendController (1, (first / 7) % 128);
+
+                                      if (first >= 4000 && first < 4000 + blockSize)
+                                          for (int i = 0; i < 8; i += 2)
+                                              synth->noteOff (chord[i]);
+                                  });
+    };
+
+    int compared = 0;
+
+    for (int row = 0; row < hxv::builtInSynthPresetCount; ++row)
+    {
+        const auto& record = hxv::getBuiltInSynthPresetRecord (row);
+
+        if (record.voiceModel() != hxv::analogModel && record.voiceModel() != hxv::fmTineModel)
+            continue;
+
+        for (const auto blockSize : { 512, 61, 5 })
+        {
+            const auto plain = renderWith (record, blockSize, false);
+            const auto wide = renderWith (record, blockSize, true);
+            float largest = 0.0f;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < plain.getNumSamples(); ++i)
+                    largest = std::max (largest, std::abs (plain.getSample (channel, i) - wide.getSample (channel, i)));
+
+            EXPECT_EQ (largest, 0.0f) << record.id << " in blocks of " << blockSize;
+            EXPECT_GT (synthtest::peak (plain), 0.01f) << record.id;
+            ++compared;
+        }
+    }
+
+    hxv::setSynthVoiceLoopsUseAvx2 (true);
+    EXPECT_GT (compared, 0);
 }
