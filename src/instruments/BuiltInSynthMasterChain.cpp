@@ -232,129 +232,44 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         subProtectionFilters = subProtection;
     }
 
-    const auto saturate = u > 0.0001f;
-    const auto satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
-    const auto tanhUnit = std::tanh (1.55f);
-    const auto clipOn = clip > 1.001f && std::tanh (clip) > 0.00001f;
-    const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
     const auto c = input.smoothing;
-
-    // Three passes: gain and envelope follower (a running state), the saturation and clipper
-    // (independent from sample to sample, so the processor overlaps them), then the DC blocker (a
-    // running state again). The running states step both channels in one loop, so that the two
-    // independent chains overlap instead of each waiting on its own previous sample.
-    float gainCurve[chunkSize];
-    alignas (16) float normsLeft[chunkSize + 4] {}, normsRight[chunkSize + 4] {};
 
     // The running states are kept in locals: stores through left and right could otherwise alias
     // them, and each sample would wait on a store and reload of the one before.
+    float gainCurve[chunkSize];
     auto volumeState = smoothedVolume, expressionState = smoothedExpression;
 
-    for (int i = 0; i < n; ++i)
+    // A smoothed level whose next step rounds back to itself stays there for the whole chunk, so the
+    // gain is one figure and its two serial chains need not run.
+    if (volumeState + (input.volume - volumeState) * c == volumeState
+        && expressionState + (input.expression - expressionState) * c == expressionState)
     {
-        volumeState += (input.volume - volumeState) * c;
-        expressionState += (input.expression - expressionState) * c;
-        gainCurve[i] = volumeState * gain * expressionState;
+        std::fill (gainCurve, gainCurve + n, volumeState * gain * expressionState);
     }
-
-    smoothedVolume = volumeState;
-    smoothedExpression = expressionState;
-    auto levelStateLeft = followerLeft, levelStateRight = followerRight;
-
-    for (int i = 0; i < n; ++i)
+    else
     {
-        left[i] *= gainCurve[i];
-        right[i] *= gainCurve[i];
-        const auto levelLeft = std::abs (left[i]), levelRight = std::abs (right[i]);
-        levelStateLeft += (levelLeft - levelStateLeft) * (levelLeft > levelStateLeft ? 0.08f : 0.0008f);
-        levelStateRight += (levelRight - levelStateRight) * (levelRight > levelStateRight ? 0.08f : 0.0008f);
-        normsLeft[i] = juce::jmax (levelStateLeft, 0.015f);
-        normsRight[i] = juce::jmax (levelStateRight, 0.015f);
-    }
-
-    followerLeft = levelStateLeft;
-    followerRight = levelStateRight;
-
-    // The saturation and the clipper run four samples at a time, on copies padded to a whole
-    // number of lanes (the pad divides by the follower's floor, so it stays finite).
-    using Lanes = synthdsp::FloatLanes;
-    constexpr int laneCount = 4;
-    const auto padded = (n + laneCount - 1) / laneCount * laneCount;
-
-    auto shape = [&] (float* x, float* norms, synthdsp::Svf& filter)
-    {
-        alignas (16) float in[chunkSize + laneCount] {};
-        std::copy (x, x + n, in);
-        std::fill (norms + n, norms + padded, 0.015f);
-
-        if (saturate)
+        for (int i = 0; i < n; ++i)
         {
-            alignas (16) float saturated[chunkSize + laneCount];
-
-            for (int i = 0; i < padded; i += laneCount)
-            {
-                Lanes value, norm;
-                std::memcpy (&value, in + i, sizeof (value));
-                std::memcpy (&norm, norms + i, sizeof (norm));
-                auto f = value / norm;
-                f = f < -1.45f ? Lanes {} - 1.45f : f;
-                f = 1.45f < f ? Lanes {} + 1.45f : f;
-                const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-                const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * norm / tanhUnit;
-                std::memcpy (saturated + i, &out, sizeof (out));
-            }
-
-            if (subProtection)
-            {
-                auto state = filter;
-
-                for (int i = 0; i < n; ++i)
-                {
-                    // Only the part of the saturation above the sub goes in: the low end stays clean.
-                    const auto difference = saturated[i] - x[i];
-                    state.tick (difference);
-                    x[i] += state.highFor (difference) * mix * 2.45f;
-                }
-
-                filter = state;
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                    x[i] = saturated[i] * mix + (1.0f - mix) * x[i];
-            }
+            volumeState += (input.volume - volumeState) * c;
+            expressionState += (input.expression - expressionState) * c;
+            gainCurve[i] = volumeState * gain * expressionState;
         }
 
-        if (clipOn)
-        {
-            std::copy (x, x + n, in);
-
-            for (int i = 0; i < padded; i += laneCount)
-            {
-                Lanes value;
-                std::memcpy (&value, in + i, sizeof (value));
-                const auto out = synthdsp::tanhLanes (value * clip) * clipNorm;
-                std::memcpy (in + i, &out, sizeof (out));
-            }
-
-            std::copy (in, in + n, x);
-        }
-    };
-
-    if (saturate || clipOn)
-    {
-        shape (left, normsLeft, outputFilterLeft);
-        shape (right, normsRight, outputFilterRight);
+        smoothedVolume = volumeState;
+        smoothedExpression = expressionState;
     }
+
+    auto follow = [] (float level, float& state) noexcept
+    { state += (level - state) * (level > state ? 0.08f : 0.0008f); };
 
     auto limited = [] (float out) noexcept { return std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f; };
 
+    auto levelStateLeft = followerLeft, levelStateRight = followerRight;
     auto inLeft = dcInLeft, outStateLeft = dcOutLeft, inRight = dcInRight, outStateRight = dcOutRight;
     const auto dc = dcCoefficient;
 
-    for (int i = 0; i < n; ++i)
+    auto blockDc = [&] (float yLeft, float yRight, int i) noexcept
     {
-        const auto yLeft = left[i], yRight = right[i];
         const auto outLeft = yLeft - inLeft + dc * outStateLeft;
         const auto outRight = yRight - inRight + dc * outStateRight;
         inLeft = yLeft;
@@ -363,8 +278,121 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         outStateRight = outRight;
         left[i] = limited (outLeft);
         right[i] = limited (outRight);
+    };
+
+    const auto saturate = u > 0.0001f;
+    const auto clipOn = clip > 1.001f && std::tanh (clip) > 0.00001f;
+
+    if (! saturate && ! clipOn)
+    {
+        // Nothing between the gain and the DC blocker: one pass, so that the follower's and the
+        // blocker's chains overlap instead of running one after the other.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto yLeft = left[i] * gainCurve[i], yRight = right[i] * gainCurve[i];
+            follow (std::abs (yLeft), levelStateLeft);
+            follow (std::abs (yRight), levelStateRight);
+            blockDc (yLeft, yRight, i);
+        }
+    }
+    else
+    {
+        const auto satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
+        const auto tanhUnit = std::tanh (1.55f);
+        const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
+
+        // Three passes: gain and envelope follower (a running state), the saturation and clipper
+        // (independent from sample to sample, so the processor overlaps them), then the DC blocker
+        // (a running state again). The running states step both channels in one loop, so that the
+        // two independent chains overlap instead of each waiting on its own previous sample.
+        alignas (16) float normsLeft[chunkSize + 4], normsRight[chunkSize + 4];
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= gainCurve[i];
+            right[i] *= gainCurve[i];
+            follow (std::abs (left[i]), levelStateLeft);
+            follow (std::abs (right[i]), levelStateRight);
+            normsLeft[i] = juce::jmax (levelStateLeft, 0.015f);
+            normsRight[i] = juce::jmax (levelStateRight, 0.015f);
+        }
+
+        // The saturation and the clipper run four samples at a time, on copies padded to a whole
+        // number of lanes (the pad divides by the follower's floor, so it stays finite).
+        using Lanes = synthdsp::FloatLanes;
+        constexpr int laneCount = 4;
+        const auto padded = (n + laneCount - 1) / laneCount * laneCount;
+
+        auto shape = [&] (float* x, float* norms, synthdsp::Svf& filter)
+        {
+            alignas (16) float in[chunkSize + laneCount];
+            std::copy (x, x + n, in);
+            std::fill (in + n, in + padded, 0.0f);
+            std::fill (norms + n, norms + padded, 0.015f);
+
+            if (saturate)
+            {
+                alignas (16) float saturated[chunkSize + laneCount];
+
+                for (int i = 0; i < padded; i += laneCount)
+                {
+                    Lanes value, norm;
+                    std::memcpy (&value, in + i, sizeof (value));
+                    std::memcpy (&norm, norms + i, sizeof (norm));
+                    auto f = value / norm;
+                    f = f < -1.45f ? Lanes {} - 1.45f : f;
+                    f = 1.45f < f ? Lanes {} + 1.45f : f;
+                    const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
+                    const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * norm / tanhUnit;
+                    std::memcpy (saturated + i, &out, sizeof (out));
+                }
+
+                if (subProtection)
+                {
+                    auto state = filter;
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        // Only the part of the saturation above the sub goes in: the low end stays clean.
+                        const auto difference = saturated[i] - x[i];
+                        state.tick (difference);
+                        x[i] += state.highFor (difference) * mix * 2.45f;
+                    }
+
+                    filter = state;
+                }
+                else
+                {
+                    for (int i = 0; i < n; ++i)
+                        x[i] = saturated[i] * mix + (1.0f - mix) * x[i];
+                }
+            }
+
+            if (clipOn)
+            {
+                std::copy (x, x + n, in);
+
+                for (int i = 0; i < padded; i += laneCount)
+                {
+                    Lanes value;
+                    std::memcpy (&value, in + i, sizeof (value));
+                    const auto out = synthdsp::tanhLanes (value * clip) * clipNorm;
+                    std::memcpy (in + i, &out, sizeof (out));
+                }
+
+                std::copy (in, in + n, x);
+            }
+        };
+
+        shape (left, normsLeft, outputFilterLeft);
+        shape (right, normsRight, outputFilterRight);
+
+        for (int i = 0; i < n; ++i)
+            blockDc (left[i], right[i], i);
     }
 
+    followerLeft = levelStateLeft;
+    followerRight = levelStateRight;
     dcInLeft = inLeft;
     dcOutLeft = outStateLeft;
     dcInRight = inRight;
