@@ -20,6 +20,26 @@ void setChorus (SynthChorus& chorus, float rate, float depth, float centreMs, fl
     chorus.setMix (limit (mix, 0.0f, 1.0f));
 }
 
+/** Limits to ±1 and silences what is not finite, four samples at a time: out of the DC blocker's
+    running loop, where its compares would be branches. */
+void limitToOne (float* x, int n) noexcept
+{
+    using Lanes = synthdsp::FloatLanes;
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes v;
+        std::memcpy (&v, x + i, sizeof (v));
+        const Lanes one = Lanes {} + 1.0f, zero {};
+        auto limited = v < -one ? -one : (one < v ? one : v);
+        limited = v - v == zero ? limited : zero; // infinities and NaNs give NaN here
+        std::memcpy (x + i, &limited, sizeof (limited));
+    }
+
+    for (; i < n; ++i)
+        x[i] = std::isfinite (x[i]) ? juce::jlimit (-1.0f, 1.0f, x[i]) : 0.0f;
+}
 } // namespace
 
 void BuiltInSynthMasterChain::prepare (double newSampleRate)
@@ -183,8 +203,10 @@ void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, f
 
     const auto m = juce::jlimit (0.0f, 0.89f, feedback);
 
-    // Locals for the running state: the line stores could otherwise alias the damping state.
-    float d[4] = { reverbDamp[0], reverbDamp[1], reverbDamp[2], reverbDamp[3] };
+    // The four lines' damping filters step side by side in lanes. Locals for the running state: the
+    // line stores could otherwise alias it.
+    using Lanes = synthdsp::FloatLanes;
+    Lanes d { reverbDamp[0], reverbDamp[1], reverbDamp[2], reverbDamp[3] };
     const int lengths[4] = { reverbLengths[0], reverbLengths[1], reverbLengths[2], reverbLengths[3] };
     const auto mask = reverbMask;
     auto write = reverbWrite;
@@ -192,24 +214,26 @@ void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, f
     for (int s = 0; s < n; ++s)
     {
         const auto inL = left[s], inR = right[s];
+        const Lanes taps { lines[0][(write - lengths[0]) & mask], lines[1][(write - lengths[1]) & mask],
+                           lines[2][(write - lengths[2]) & mask], lines[3][(write - lengths[3]) & mask] };
+        d += 0.78f * (taps - d);
 
-        for (int i = 0; i < 4; ++i)
-        {
-            const auto t = lines[i][(write - lengths[i]) & mask];
-            d[i] += 0.78f * (t - d[i]);
-        }
-
-        lines[0][write] = (0.62f * d[1] + 0.38f * d[2]) * m + inL;
-        lines[1][write] = (0.62f * d[2] + 0.38f * d[3]) * m + inR;
-        lines[2][write] = (0.62f * d[3] + 0.38f * d[0]) * m + 0.78f * inL + 0.22f * inR;
-        lines[3][write] = (0.62f * d[0] + 0.38f * d[1]) * m + 0.22f * inL + 0.78f * inR;
+        // Each line is fed by the next two, 0.62 and 0.38, and by its share of the input.
+        const auto next = __builtin_shufflevector (d, d, 1, 2, 3, 0);
+        const auto afterNext = __builtin_shufflevector (d, d, 2, 3, 0, 1);
+        const auto fed = (0.62f * next + 0.38f * afterNext) * m + Lanes { inL, inR, 0.78f * inL, 0.22f * inL };
+        lines[0][write] = fed[0];
+        lines[1][write] = fed[1];
+        lines[2][write] = fed[2] + 0.22f * inR;
+        lines[3][write] = fed[3] + 0.78f * inR;
         write = (write + 1) & mask;
 
         left[s] = (0.62f * d[0] + 0.52f * d[2]) * wet + inL;
         right[s] = (0.52f * d[3] + 0.62f * d[1]) * wet + inR;
     }
 
-    std::copy (d, d + 4, reverbDamp);
+    for (int i = 0; i < 4; ++i)
+        reverbDamp[i] = d[i];
     reverbWrite = write;
 }
 
@@ -262,8 +286,6 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     auto follow = [] (float level, float& state) noexcept
     { state += (level - state) * (level > state ? 0.08f : 0.0008f); };
 
-    auto limited = [] (float out) noexcept { return std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f; };
-
     auto levelStateLeft = followerLeft, levelStateRight = followerRight;
     auto inLeft = dcInLeft, outStateLeft = dcOutLeft, inRight = dcInRight, outStateRight = dcOutRight;
     const auto dc = dcCoefficient;
@@ -276,8 +298,8 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         inRight = yRight;
         outStateLeft = outLeft;
         outStateRight = outRight;
-        left[i] = limited (outLeft);
-        right[i] = limited (outRight);
+        left[i] = outLeft;
+        right[i] = outRight;
     };
 
     const auto saturate = u > 0.0001f;
@@ -393,6 +415,9 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
 
     followerLeft = levelStateLeft;
     followerRight = levelStateRight;
+
+    limitToOne (left, n);
+    limitToOne (right, n);
     dcInLeft = inLeft;
     dcOutLeft = outStateLeft;
     dcInRight = inRight;
