@@ -256,6 +256,9 @@ public:
     void deleteNotes (const juce::Array<juce::ValueTree>& notes);
     /** The track's stored clips in child order, then its implicit clips by start; built afresh. */
     MidiClipList getMidiClips (int trackIndex) const;
+    /** The same, from notes known to hold all of the track's (in their tree order), instead of
+        every note of the project. */
+    MidiClipList getMidiClips (int trackIndex, const std::vector<juce::ValueTree>& candidateNotes) const;
     juce::ValueTree findMidiClip (int trackIndex, const juce::String& clipId) const;
     /** Playback and export ask this once per note; false at once when no clip of the track is muted. */
     bool isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const;
@@ -313,6 +316,8 @@ private:
     void valueTreeParentChanged (juce::ValueTree&) override;
 
     juce::ValueTree getExistingMidiTrack (int trackIndex) const;
+    template <typename Notes>
+    MidiClipList collectMidiClips (int trackIndex, const Notes& notes) const;
     juce::ValueTree findAgentThread (const juce::String& threadId) const;
     juce::ValueTree getOrCreateAgentThread (const juce::String& threadId);
     juce::ValueTree findEmptyAgentThread() const;

@@ -150,6 +150,17 @@ void ProjectState::deleteNotes (const juce::Array<juce::ValueTree>& notesToDelet
 //==============================================================================
 MidiClipList ProjectState::getMidiClips (int trackIndex) const
 {
+    return collectMidiClips (trackIndex, tree.getChildWithName (IDs::NOTES));
+}
+
+MidiClipList ProjectState::getMidiClips (int trackIndex, const std::vector<juce::ValueTree>& candidateNotes) const
+{
+    return collectMidiClips (trackIndex, candidateNotes);
+}
+
+template <typename Notes>
+MidiClipList ProjectState::collectMidiClips (int trackIndex, const Notes& notes) const
+{
     const auto track = getExistingMidiTrack (trackIndex);
 
     if (!track.isValid())
@@ -164,7 +175,7 @@ MidiClipList ProjectState::getMidiClips (int trackIndex) const
     std::map<juce::int64, std::vector<BeatRange>> freeRangesByBlock;
     std::vector<ImplicitSegment> segments;
 
-    for (const auto& note : tree.getChildWithName (IDs::NOTES))
+    for (const auto& note : notes)
     {
         if (!note.hasType (IDs::NOTE) || (int) note.getProperty (IDs::c, -1) != trackIndex)
             continue;

@@ -1,6 +1,7 @@
 #include "ui/arrangement/ArrangementPainting.h"
 
 #include "ui/arrangement/ArrangementColours.h"
+#include "ui/arrangement/ColumnPathFill.h"
 
 #include <cmath>
 
@@ -130,8 +131,8 @@ void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry)
     const auto lanesTop = geometry.lanesTop();
     const auto lanesBottom = geometry.lanesBottom();
     const auto line = colour (Colours::separator);
-    // The bar lines are filled as one path: they lie at least a few pixels apart, so their pixels
-    // are those of one line at a time, for one edge table instead of one per line.
+    // The bar lines form one path: they lie at least a few pixels apart, so their pixels are those
+    // of one line at a time.
     juce::Path barLines;
 
     for (int n = 0; n * step < gridAndRulerSeconds; ++n)
@@ -159,8 +160,14 @@ void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry)
         }
     }
 
-    g.setColour (line.withAlpha (0.65f));
-    g.fillPath (barLines);
+    // Every row of the bar lines is alike, so they are filled column by column with the same pixels.
+    const auto barColour = line.withAlpha (0.65f);
+
+    if (! fillColumnPath (g, barLines, barColour, juce::roundToInt (top + 16.0f), lanesBottom))
+    {
+        g.setColour (barColour);
+        g.fillPath (barLines);
+    }
 }
 
 void paintBarOverlays (juce::Graphics& g,

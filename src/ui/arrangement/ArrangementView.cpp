@@ -453,6 +453,7 @@ void ArrangementView::syncLanesWithTracks()
     while (lanes.size() < target)
     {
         auto* lane = lanes.add (std::make_unique<TrackLaneContent> (lanes.size(), engine, &waveformCache));
+        lane->setNoteIndex (&noteIndex);
         wireLane (*lane);
 
         if (project != nullptr)

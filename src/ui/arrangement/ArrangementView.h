@@ -10,6 +10,7 @@
 #include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/TrackLaneContent.h"
 #include "ui/arrangement/TrackListComponent.h"
+#include "ui/arrangement/TrackNoteIndex.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -450,6 +451,7 @@ private:
 
     // Declared before the lanes, which hold pointers to them, and after what the lanes' callbacks reach.
     ClipWaveformCache waveformCache;
+    TrackNoteIndex noteIndex;
     TrackListComponent trackList;
     LanesCanvasComponent lanesCanvas;
     juce::OwnedArray<TrackLaneContent> lanes;

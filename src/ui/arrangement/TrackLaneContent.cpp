@@ -71,6 +71,7 @@ void TrackLaneContent::setExpanded (bool shouldBeExpanded)
 
     expanded = shouldBeExpanded;
     rollFittedHeight = -1;
+    clipPictures.clear(); // an expanded lane shows its roll, and the pictures only take memory
     const bool showRoll = expanded && laneKind == midiLane;
     pianoRoll->setVisible (showRoll);
 
@@ -281,7 +282,7 @@ void TrackLaneContent::paint (juce::Graphics& g)
     }
     else if (!expanded)
     {
-        paintMidiLane (g);
+        paintMidiLane (g, background);
     }
 
     g.setColour (juce::Colour (Palette::frameOutline).withAlpha ((juce::uint8) 0x99));

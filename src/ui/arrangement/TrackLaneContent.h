@@ -2,6 +2,7 @@
 
 #include "engine/tracks/AudioClipInfo.h"
 #include "project/MidiClips.h"
+#include "ui/arrangement/ClipPictureCache.h"
 #include "ui/arrangement/ClipWaveformCache.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 
@@ -24,6 +25,8 @@ class ProjectState;
 
 namespace UI
 {
+class TrackNoteIndex;
+
 /**
     One track's lane in the arrangement: MIDI clips with a note miniature (or the embedded piano
     roll when expanded), or audio clips with waveforms, fades and running recordings (with the input
@@ -98,6 +101,8 @@ public:
     void setVisibleArea (int x, int width);
     void setSelectedMidiClip (const juce::String& clipId);
     void setSelectedAudioClip (const juce::String& clipId);
+    /** The arrangement's index of every track's notes; null reads the project's notes directly. */
+    void setNoteIndex (TrackNoteIndex* index) noexcept { noteIndex = index; }
 
     bool duplicateSelectedMidiClip();
     bool splitSelectedMidiClipAtPlayhead();
@@ -113,6 +118,8 @@ public:
     const juce::String& getSelectedMidiClip() const noexcept { return selectedMidiClipId; }
     const juce::String& getSelectedAudioClip() const noexcept { return selectedAudioClipId; }
     PianoRollComponent& getPianoRoll() noexcept { return *pianoRoll; }
+    /** Clips drawn from a picture of their last frame. */
+    int getNumClipPictures() const noexcept { return clipPictures.getNumPictures(); }
 
     //==============================================================================
     // Time mapping: 100 x zoom pixels per second at max(bpm, 40).
@@ -185,7 +192,14 @@ private:
 
     int clipTop() const noexcept;
     int clipHeight() const noexcept;
-    void paintMidiLane (juce::Graphics&);
+    void paintMidiLane (juce::Graphics&, juce::Colour background);
+    void paintMidiClip (juce::Graphics&, const Project::MidiClipInfo&, juce::Rectangle<float> bounds,
+                        double offsetBeats, juce::Rectangle<float> noteArea);
+    juce::Colour midiClipBase (const Project::MidiClipInfo&) const noexcept;
+    float midiClipBodyAlpha (const Project::MidiClipInfo&) const noexcept;
+    juce::String midiClipLabel (const Project::MidiClipInfo&) const;
+    /** A clip's name in its header strip. */
+    static void paintClipLabel (juce::Graphics&, const juce::String& text, juce::Rectangle<float> clip);
     void paintAudioLane (juce::Graphics&);
     void paintAudioClip (juce::Graphics&, const hxv::AudioClipInfo&, int audioTrackId);
     void paintRecording (juce::Graphics&, const hxv::LiveRecordingInfo&);
@@ -246,6 +260,7 @@ private:
         // The clips' note miniature: each clip's notes and the pitch range of the whole track.
         std::map<juce::String, std::vector<MiniNote>> notesByClip;
         int lowest = 48, highest = 72;
+        juce::uint64 miniatureVersion = 0; // counts the rebuilds, so clip pictures know their notes
     };
     void refreshNoteMiniature();
 
@@ -262,8 +277,11 @@ private:
     hxv::AudioEngine& engine;
     Project::ProjectState* projectState = nullptr;
     ClipWaveformCache* waveformCache = nullptr;
+    TrackNoteIndex* noteIndex = nullptr;
     std::unique_ptr<PianoRollComponent> pianoRoll;
     NoteWatcher noteWatcher;
+    ClipPictureCache clipPictures;
+    std::vector<juce::Rectangle<int>> visibleClipAreas; // kept between paints for its storage
     juce::Range<int> roleKeyRange { 21, 108 };
     bool drumLane = false;
     int rollFittedHeight = -1; // the lane height the roll's key range was last fitted at

@@ -24,7 +24,14 @@ constexpr juce::uint32 recordingRed = 0xffe63946;
 constexpr juce::uint32 recordingLevel = 0xffff8a80;
 constexpr juce::uint32 recordingOutline = 0xffeb606b;
 
-void drawClipLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> clip)
+float displayGainFor (float gainDb)
+{
+    const float g = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+    return g < 0.15f ? 0.15f : juce::jmin (g, 3.0f);
+}
+} // namespace
+
+void TrackLaneContent::paintClipLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> clip)
 {
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (10.5f, juce::Font::bold));
@@ -37,12 +44,6 @@ void drawClipLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle
                       1);
 }
 
-float displayGainFor (float gainDb)
-{
-    const float g = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
-    return g < 0.15f ? 0.15f : juce::jmin (g, 3.0f);
-}
-} // namespace
 
 juce::String TrackLaneContent::resolveClipPath (const juce::String& storedPath, const juce::String& projectFile)
 {
@@ -178,7 +179,7 @@ void TrackLaneContent::paintAudioClip (juce::Graphics& g, const hxv::AudioClipIn
     const float badge = isNeuralStem (stored[IDs::name].toString(), clip.path)
                             ? paintNeuralStemBadge (g, bounds.withHeight (18.0f))
                             : 0.0f;
-    drawClipLabel (g, makeAudioClipLabel (clip), bounds.withTrimmedRight (badge));
+    paintClipLabel (g, makeAudioClipLabel (clip), bounds.withTrimmedRight (badge));
 
     const float bodyHeight = juce::jmax (juce::jmax (bounds.getHeight() - 19.0f, 0.0f) - 4.0f, 0.0f);
     const float bodyWidth = juce::jmax (bounds.getWidth() - 2.0f, 0.0f);
@@ -290,7 +291,7 @@ void TrackLaneContent::paintRecording (juce::Graphics& g, const hxv::LiveRecordi
     g.fillRoundedRectangle (bounds, 5.0f);
     g.setColour (red.withAlpha (0.92f));
     g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
-    drawClipLabel (g, "REC " + juce::String (recording.secondsRecorded, 1) + "s", bounds);
+    paintClipLabel (g, "REC " + juce::String (recording.secondsRecorded, 1) + "s", bounds);
 
     const float width = juce::jmax (bounds.getWidth() - 2.0f, 0.0f);
     const float height = juce::jmax (juce::jmax (bounds.getHeight() - 19.0f, 0.0f) - 4.0f, 0.0f);

@@ -4,6 +4,7 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "ui/arrangement/TrackNoteIndex.h"
 
 #include <algorithm>
 #include <map>
@@ -14,8 +15,6 @@ namespace
 {
 namespace IDs = Project::IDs;
 
-constexpr juce::uint32 mutedClipColour = 0xff607d8b;
-constexpr juce::uint32 hintColour = 0xff686874;
 constexpr int dragThresholdPixels = 3;
 constexpr double splitMarginBeats = 0.0625;
 
@@ -65,11 +64,18 @@ const std::vector<juce::ValueTree>& TrackLaneContent::getTrackNotes()
 
     if (noteWatcher.stale)
     {
-        noteWatcher.notes.clear();
+        if (noteIndex != nullptr)
+        {
+            noteWatcher.notes = noteIndex->getNotes (noteWatcher.watched, trackIndex);
+        }
+        else
+        {
+            noteWatcher.notes.clear();
 
-        for (const auto& note : noteWatcher.watched)
-            if (note.hasType (IDs::NOTE) && (int) note.getProperty (IDs::c, 0) == trackIndex)
-                noteWatcher.notes.push_back (note);
+            for (const auto& note : noteWatcher.watched)
+                if (note.hasType (IDs::NOTE) && (int) note.getProperty (IDs::c, 0) == trackIndex)
+                    noteWatcher.notes.push_back (note);
+        }
 
         noteWatcher.stale = false;
     }
@@ -108,6 +114,7 @@ void TrackLaneContent::refreshNoteMiniature()
     noteWatcher.lowest = anyNote ? lowest : 48;
     noteWatcher.highest = anyNote ? highest : 72;
     noteWatcher.miniatureStale = false;
+    ++noteWatcher.miniatureVersion;
 }
 
 const Project::MidiClipList& TrackLaneContent::getTrackClips()
@@ -116,8 +123,15 @@ const Project::MidiClipList& TrackLaneContent::getTrackClips()
 
     if (noteWatcher.clipsStale)
     {
-        noteWatcher.clips = projectState != nullptr ? projectState->getMidiClips (trackIndex) : Project::MidiClipList();
+        // The track's notes are at hand, so the clips need not walk every note of the project.
+        noteWatcher.clips = projectState != nullptr ? projectState->getMidiClips (trackIndex, noteWatcher.notes)
+                                                    : Project::MidiClipList();
         noteWatcher.clipsStale = false;
+        clipPictures.keepOnly ([this] (const juce::String& clipId)
+                               {
+                                   return std::any_of (noteWatcher.clips.begin(), noteWatcher.clips.end(),
+                                                       [&clipId] (const auto& clip) { return clip.clipId == clipId; });
+                               });
     }
 
     return noteWatcher.clips;
@@ -158,133 +172,6 @@ TrackLaneContent::MidiHit TrackLaneContent::hitTestMidiClip (juce::Point<float> 
     }
 
     return result;
-}
-
-//==============================================================================
-void TrackLaneContent::paintMidiLane (juce::Graphics& g)
-{
-    if (projectState == nullptr)
-        return;
-
-    const auto& clips = getTrackClips();
-
-    if (clips.empty())
-    {
-        g.setColour (juce::Colour (hintColour).withAlpha ((juce::uint8) 0x99));
-        g.setFont (juce::Font (11.5f));
-        g.drawText ("Empty MIDI lane - double-click to open Piano Roll",
-                    juce::Rectangle<int> (12, 0, 320, getHeight()),
-                    juce::Justification::centredLeft,
-                    true);
-        return;
-    }
-
-    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
-    const auto isVisible = [&] (const Project::MidiClipInfo& clip)
-    {
-        const bool dragged = midiDragMoved && clip.clipId == draggedMidiClipId;
-        return getMidiClipBounds (clip, dragged ? midiDragOffset : 0.0).intersects (clipArea);
-    };
-
-    // A narrow repaint (the playhead's strip) often meets no clip; then the notes are not read.
-    if (std::none_of (clips.begin(), clips.end(), isVisible))
-        return;
-
-    refreshNoteMiniature();
-    const auto& notesByClip = noteWatcher.notesByClip;
-    const int lowest = noteWatcher.lowest, highest = noteWatcher.highest;
-    const double span = juce::jmax (highest - lowest + 4, 12);
-    const double factor = secondsPerBeat() * pixelsPerSecond();
-
-    for (const auto& clip : clips)
-    {
-        const bool dragged = midiDragMoved && clip.clipId == draggedMidiClipId;
-        const double offset = dragged ? midiDragOffset : 0.0;
-        const auto bounds = getMidiClipBounds (clip, offset);
-
-        if (!bounds.intersects (clipArea))
-            continue;
-
-        const bool selected = clip.clipId == selectedMidiClipId;
-        const auto base = juce::Colour (clip.muted ? mutedClipColour : (clip.colour != 0 ? clip.colour : trackColour));
-
-        const float bodyAlpha = clip.muted ? 0.12f
-                                : selected ? 0.28f
-                                : trackSelected ? 0.22f
-                                : hovered ? 0.19f
-                                          : 0.15f;
-        g.setColour (base.withAlpha (bodyAlpha));
-        g.fillRoundedRectangle (bounds, 5.0f);
-
-        const float headerAlpha = clip.muted ? 0.4f : selected ? 0.92f : trackSelected ? 0.85f : 0.68f;
-        g.setColour (base.withAlpha (headerAlpha));
-        g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
-
-        auto label = clip.name.isNotEmpty() ? clip.name : trackName.isNotEmpty() ? trackName : juce::String ("MIDI Clip");
-
-        if (clip.muted)
-            label << " [MUTE]";
-
-        g.setColour (juce::Colours::white);
-        g.setFont (juce::Font (10.5f, juce::Font::bold));
-        g.drawFittedText (label,
-                          juce::roundToInt (bounds.getX()) + 6,
-                          juce::roundToInt (bounds.getY()),
-                          juce::jmax (juce::roundToInt (bounds.getWidth()) - 12, 0),
-                          18,
-                          juce::Justification::centredLeft,
-                          1);
-
-        const auto found = notesByClip.find (clip.clipId);
-        const double free = juce::jmax (juce::jmax (bounds.getHeight() - 21.0, 0.0) - 6.0, 0.0);
-
-        if (free >= 8.0 && found != notesByClip.end() && !found->second.empty())
-        {
-            g.setColour (clip.muted ? juce::Colours::lightgrey.withAlpha (0.38f) : base.brighter (0.45f).withAlpha (0.92f));
-            const double barHeight = juce::jlimit (2.0, 5.5, free / juce::jmin (span, 18.0));
-            const double left = bounds.getX() + 3.0;
-            const double right = left + juce::jmax (bounds.getWidth() - 6.0, 0.0);
-            const double top = bounds.getY() + 24.0;
-
-            for (const auto& note : found->second)
-            {
-                const double start = juce::jmax (note.start + offset, 0.0);
-                const double nx = juce::jmax (start * factor, left);
-
-                if (nx >= right)
-                    continue;
-
-                const double width = juce::jmax (juce::jmin ((start + note.length) * factor, right) - nx, 2.5);
-
-                if (nx + width < clipArea.getX() || nx > clipArea.getRight())
-                    continue;
-
-                const double ny = top + free - barHeight - (note.pitch - lowest) / span * (free - barHeight);
-                const juce::Rectangle<float> bar ((float) nx, (float) ny, (float) width, (float) barHeight);
-
-                // Corners of a few pixels' bar cannot be seen, and plain rectangles draw far faster.
-                if (width < 6.0)
-                    g.fillRect (bar);
-                else
-                    g.fillRoundedRectangle (bar, 1.0f);
-            }
-        }
-
-        if (selected)
-            g.setColour (juce::Colours::white);
-        else if (trackSelected)
-            g.setColour (base.brighter (0.2f));
-        else
-            g.setColour (base.withAlpha ((juce::uint8) 140));
-
-        const float thickness = selected ? 1.8f : trackSelected ? 1.4f : 1.0f;
-        g.drawRoundedRectangle (bounds.getX() + 0.5f,
-                                bounds.getY() + 0.5f,
-                                juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
-                                juce::jmax (bounds.getHeight() - 1.0f, 0.0f),
-                                5.0f,
-                                thickness);
-    }
 }
 
 //==============================================================================

@@ -16,7 +16,9 @@ orvane_sources(
     ArrangementViewToolbar.cpp
     AudioImportQueue.cpp
     AudioInputRequest.cpp
+    ClipPictureCache.cpp
     ClipWaveformCache.cpp
+    ColumnPathFill.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
     SongSections.cpp
@@ -33,9 +35,11 @@ orvane_sources(
     TrackLaneContentAudioEdit.cpp
     TrackLaneContentInputs.cpp
     TrackLaneContentMidi.cpp
+    TrackLaneContentMidiPaint.cpp
     TrackListComponent.cpp
     TrackListComponentEdits.cpp
     TrackMeterFeed.cpp
+    TrackNoteIndex.cpp
     TrackRoleMatching.cpp
     TrackSectionHeader.cpp
     TrackTakeLaneContainer.cpp)

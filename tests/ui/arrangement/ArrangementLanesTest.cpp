@@ -228,3 +228,79 @@ TEST_F (ArrangementLanesTest, AZoomStepAfterANoteEditAndItsUndoShowsTheNoteWhere
 
     view->removeFromDesktop();
 }
+
+TEST_F (ArrangementLanesTest, ACollapsedClipDrawnFromItsPictureShowsEveryEditAtTheSameZoom)
+{
+    // A clip drawn twice alike is copied from a picture after that; each edit below keeps the zoom,
+    // so only the picture's own key can tell it that its pixels are old.
+    addMidiClip (0, "m", "Verse", 0.0, 16.0);
+    addNote (0, 60, 4.0, 1.0, "m");
+    attach();
+    auto* lane = view->getLaneComponent (0);
+    ASSERT_NE (lane, nullptr);
+    auto note = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
+
+    // Two frames of the lane, so the second comes from the pictures where they apply.
+    const auto frame = [lane]
+    {
+        testsupport::pumpMessages (10);
+        lane->createComponentSnapshot (lane->getLocalBounds());
+        return lane->createComponentSnapshot (lane->getLocalBounds());
+    };
+    const auto noteAt = [lane] (const juce::Image& image, double beat)
+    {
+        const int x0 = juce::roundToInt (lane->beatToX (beat)) + 1, x1 = juce::roundToInt (lane->beatToX (beat + 1.0)) - 1;
+        int lit = 0;
+
+        for (int y = 26; y < image.getHeight() - 8; ++y) // below the clip header, above its outline
+            for (int x = x0; x < x1; ++x)
+                lit += image.getPixelAt (x, y).getPerceivedBrightness() > 0.42f ? 1 : 0;
+
+        return lit;
+    };
+
+    auto image = frame();
+    ASSERT_EQ (lane->getNumClipPictures(), 1);
+    EXPECT_GT (noteAt (image, 4.0), 0);
+    EXPECT_EQ (noteAt (image, 10.0), 0);
+
+    project.moveNote (note, 10.0, 60);
+    image = frame();
+    EXPECT_EQ (noteAt (image, 4.0), 0) << "the moved note left its place";
+    EXPECT_GT (noteAt (image, 10.0), 0);
+    EXPECT_EQ (lane->getNumClipPictures(), 1);
+
+    project.getUndoManager().undo();
+    image = frame();
+    EXPECT_GT (noteAt (image, 4.0), 0) << "the undo put it back";
+    EXPECT_EQ (noteAt (image, 10.0), 0);
+
+    // A move of the clip by 16 beats takes its note along.
+    ASSERT_TRUE (project.moveMidiClip (0, "m", 16.0));
+    image = frame();
+    EXPECT_EQ (noteAt (image, 4.0), 0);
+    EXPECT_GT (noteAt (image, 20.0), 0);
+    project.getUndoManager().undo();
+    image = frame();
+    EXPECT_GT (noteAt (image, 4.0), 0);
+
+    // Another track colour reaches the body, the header and the notes.
+    const auto headerPixel = [lane] (const juce::Image& image)
+    { return image.getPixelAt (juce::roundToInt (lane->beatToX (2.0)), 12); };
+    const auto before = headerPixel (image);
+    lane->setTrackInfo ("Lead", 0xffe53935, false);
+    image = frame();
+    EXPECT_NE (headerPixel (image), before);
+    EXPECT_GT (headerPixel (image).getRed(), headerPixel (image).getGreen());
+    lane->setTrackInfo ("Lead", 0xff1e88e5, false);
+    image = frame();
+    EXPECT_GT (headerPixel (image).getBlue(), headerPixel (image).getRed());
+
+    // Selecting the clip brightens its body.
+    const auto bodyPixel = [lane] (const juce::Image& image)
+    { return image.getPixelAt (juce::roundToInt (lane->beatToX (7.0)), lane->getHeight() - 12); };
+    const auto unselected = bodyPixel (image);
+    lane->setSelectedMidiClip ("m");
+    image = frame();
+    EXPECT_NE (bodyPixel (image), unselected);
+}

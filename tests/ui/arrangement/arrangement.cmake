@@ -13,6 +13,7 @@ orvane_tests(
     AudioImportQueueTest.cpp
     AudioInputRequestTest.cpp
     ClipWaveformCacheTest.cpp
+    ColumnPathFillTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp
     SongSectionsTest.cpp

@@ -1,23 +1,12 @@
 #include "project/ProjectTree.h"
+#include "support/ImageCompare.h"
 #include "ui/pianoroll/PianoRollTestSupport.h"
 
 #include <functional>
 
 using rolltest::RollTest;
 
-namespace
-{
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-    return count;
-}
-} // namespace
+using testsupport::countDifferingPixels;
 
 // The roll keeps its note area between frames and draws it again only for a change it knows of;
 // a large view of many notes is drawn in bands on other threads. Each change below must show at
@@ -91,9 +80,9 @@ TEST_F (RollTest, TheKeptNoteAreaShowsEveryChangeAsAFullRedrawDoes)
         const auto shown = snapshot();
         if (c.shows)
         {
-            EXPECT_GT (differingPixels (before, shown), 0) << "the change shows";
+            EXPECT_GT (countDifferingPixels (before, shown), 0) << "the change shows";
         }
-        EXPECT_EQ (differingPixels (shown, redrawn()), 0);
+        EXPECT_EQ (countDifferingPixels (shown, redrawn()), 0);
         before = shown;
     }
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <map>
+
+namespace UI
+{
+/**
+    Pictures of a collapsed lane's MIDI clips, each over the lane's background exactly as it was
+    drawn, with what it was drawn from. A frame that changes nothing about a clip copies its picture
+    instead of drawing its body, name and every note again. A clip gets a picture only once it has
+    been drawn twice alike, so a run of zoom steps, where nothing repeats, draws the clips directly
+    and pays nothing for pictures it would throw away. Message thread only.
+*/
+class ClipPictureCache
+{
+public:
+    /** Everything a clip's pixels depend on. */
+    struct Key
+    {
+        juce::Rectangle<float> bounds;
+        juce::uint32 background = 0, base = 0;
+        float bodyAlpha = 0.0f;
+        bool selected = false, trackSelected = false, muted = false;
+        juce::String label;
+        double pixelsPerBeat = 0.0;
+        juce::uint64 notesVersion = 0;
+
+        bool operator== (const Key&) const noexcept;
+        bool operator!= (const Key& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** The pixels a clip of these bounds may touch: its outline's stroke reaches less than half a
+        pixel past them. */
+    static juce::Rectangle<int> pictureArea (juce::Rectangle<float> bounds)
+    {
+        return bounds.expanded (0.5f).getSmallestIntegerContainer();
+    }
+
+    /** Pictures wider or taller than this are not kept: a clip this long is seen only in part. */
+    static constexpr int maximumSide = 4096;
+
+    /** Draws the clip into g: from its picture when it has one for this key, else through
+        paintClip (juce::Graphics&, bool whole), given a context in lane coordinates; the second
+        frame alike draws it whole into a picture first. */
+    template <typename PaintClip>
+    void draw (juce::Graphics& g, const juce::String& clipId, const Key& key, PaintClip&& paintClip)
+    {
+        auto* entry = entryToPicture (clipId, key);
+
+        if (entry == nullptr)
+        {
+            paintClip (g, false);
+            return;
+        }
+
+        if (! entry->pictured)
+        {
+            juce::Graphics picture (preparePicture (*entry));
+            picture.setOrigin (-entry->area.getPosition());
+            paintClip (picture, true);
+            entry->pictured = true;
+        }
+
+        g.drawImageAt (entry->picture, entry->area.getX(), entry->area.getY());
+    }
+
+    /** Forgets the pictures of clips the lane no longer has. */
+    void keepOnly (const std::function<bool (const juce::String& clipId)>& stillThere);
+    void clear() { entries.clear(); }
+    int getNumPictures() const noexcept;
+
+private:
+    struct Entry
+    {
+        Key key;
+        bool seen = false, pictured = false;
+        juce::Image picture; // kept when the key changes, so a picture of the same size reuses it
+        juce::Rectangle<int> area;
+    };
+
+    /** The clip's entry when it is to be drawn from a picture, or null to draw it directly. */
+    Entry* entryToPicture (const juce::String& clipId, const Key& key);
+    /** The entry's picture at its size, filled with the lane's background. */
+    juce::Image& preparePicture (Entry&);
+
+    std::map<juce::String, Entry> entries;
+};
+} // namespace UI

@@ -1,0 +1,109 @@
+#include "ui/arrangement/ColumnPathFill.h"
+
+namespace UI
+{
+namespace
+{
+// Takes the pixel runs of one edge-table row as the software renderer's solid fill would blend
+// them: a partial pixel scales the colour by its level, a partial run by multiplyAlpha.
+struct RowRuns
+{
+    explicit RowRuns (juce::PixelARGB fill) : source (fill) {}
+
+    void setEdgeTableYPos (int) noexcept {}
+    void handleEdgeTablePixel (int x, int level) noexcept { add (x, 1, scaled (level)); }
+    void handleEdgeTablePixelFull (int x) noexcept { add (x, 1, source); }
+    void handleEdgeTableLineFull (int x, int width) noexcept { add (x, width, source); }
+
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        auto p = source;
+        p.multiplyAlpha (level);
+        add (x, width, p);
+    }
+
+    juce::PixelARGB scaled (int level) const noexcept
+    {
+        // What PixelARGB::blend (src, level) blends: each component times the level, over 256.
+        const auto times = [level] (juce::uint8 c) { return (juce::uint8) ((level * c) >> 8); };
+        return { times (source.getAlpha()), times (source.getRed()), times (source.getGreen()), times (source.getBlue()) };
+    }
+
+    void add (int x, int width, juce::PixelARGB pixel) noexcept
+    {
+        juce::Colour c;
+
+        if (pixel.getAlpha() == 0)
+            return; // blends to nothing
+
+        if (! colourForPremultiplied (pixel, c))
+        {
+            possible = false;
+            return;
+        }
+
+        if (target != nullptr)
+        {
+            target->setColour (c);
+            target->fillRect (x, top, width, bottom - top);
+        }
+    }
+
+    juce::PixelARGB source;
+    juce::Graphics* target = nullptr; // null while only checking
+    int top = 0, bottom = 0;
+    bool possible = true;
+};
+} // namespace
+
+bool colourForPremultiplied (juce::PixelARGB pixel, juce::Colour& result) noexcept
+{
+    const int alpha = pixel.getAlpha();
+
+    if (alpha == 255 || alpha == 0)
+    {
+        result = juce::Colour (pixel.getRed(), pixel.getGreen(), pixel.getBlue(), (juce::uint8) alpha);
+        return alpha == 255 || (pixel.getRed() == 0 && pixel.getGreen() == 0 && pixel.getBlue() == 0);
+    }
+
+    // premultiply() gives (c * alpha + 0x7f) >> 8: the smallest c that reaches the target, if any.
+    const auto component = [alpha] (int target, juce::uint8& out)
+    {
+        const int c = target == 0 ? 0 : juce::jlimit (0, 255, (target * 256 - 0x7f + alpha - 1) / alpha);
+        out = (juce::uint8) c;
+        return ((c * alpha + 0x7f) >> 8) == target;
+    };
+
+    juce::uint8 r = 0, g = 0, b = 0;
+
+    if (! (component (pixel.getRed(), r) && component (pixel.getGreen(), g) && component (pixel.getBlue(), b)))
+        return false;
+
+    result = juce::Colour (r, g, b, (juce::uint8) alpha);
+    return result.getPixelARGB().getNativeARGB() == pixel.getNativeARGB();
+}
+
+bool fillColumnPath (juce::Graphics& g, const juce::Path& bars, juce::Colour colour, int top, int bottom)
+{
+    const auto clip = g.getClipBounds();
+    const int row = juce::jmax (top, clip.getY());
+
+    if (bars.isEmpty() || row >= juce::jmin (bottom, clip.getBottom()) || clip.isEmpty())
+        return true;
+
+    // The edge table over the clip's columns, as fillPath builds it: edges past the clip are held at
+    // its sides in the same way.
+    const juce::EdgeTable table ({ clip.getX(), row, clip.getWidth(), 1 }, bars, {});
+    RowRuns runs (colour.getPixelARGB());
+    table.iterate (runs);
+
+    if (! runs.possible)
+        return false;
+
+    runs.target = &g;
+    runs.top = top;
+    runs.bottom = bottom;
+    table.iterate (runs);
+    return true;
+}
+} // namespace UI

@@ -1,0 +1,188 @@
+// The MIDI side of a collapsed track lane as it is drawn: clip blocks with their note miniature.
+
+#include "ui/arrangement/TrackLaneContent.h"
+
+#include "project/ProjectState.h"
+
+#include <algorithm>
+
+namespace UI
+{
+namespace
+{
+constexpr juce::uint32 mutedClipColour = 0xff607d8b;
+constexpr juce::uint32 hintColour = 0xff686874;
+// More clips than this in view and the lane is drawn without pictures: checking each against the
+// others for overlaps would cost more than it saves.
+constexpr int maximumPicturedClips = 96;
+} // namespace
+
+juce::Colour TrackLaneContent::midiClipBase (const Project::MidiClipInfo& clip) const noexcept
+{
+    return juce::Colour (clip.muted ? mutedClipColour : (clip.colour != 0 ? clip.colour : trackColour));
+}
+
+void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background)
+{
+    if (projectState == nullptr)
+        return;
+
+    const auto& clips = getTrackClips();
+
+    if (clips.empty())
+    {
+        g.setColour (juce::Colour (hintColour).withAlpha ((juce::uint8) 0x99));
+        g.setFont (juce::Font (11.5f));
+        g.drawText ("Empty MIDI lane - double-click to open Piano Roll",
+                    juce::Rectangle<int> (12, 0, 320, getHeight()),
+                    juce::Justification::centredLeft,
+                    true);
+        return;
+    }
+
+    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
+    const auto offsetOf = [this] (const Project::MidiClipInfo& clip)
+    { return midiDragMoved && clip.clipId == draggedMidiClipId ? midiDragOffset : 0.0; };
+    const auto isVisible = [&] (const Project::MidiClipInfo& clip)
+    { return getMidiClipBounds (clip, offsetOf (clip)).intersects (clipArea); };
+
+    // A narrow repaint (the playhead's strip) often meets no clip; then the notes are not read.
+    if (std::none_of (clips.begin(), clips.end(), isVisible))
+        return;
+
+    refreshNoteMiniature();
+
+    // The pixels each clip in view may touch; a clip out of view cannot show through a picture.
+    visibleClipAreas.clear();
+
+    for (const auto& clip : clips)
+        if (isVisible (clip))
+            visibleClipAreas.push_back (ClipPictureCache::pictureArea (getMidiClipBounds (clip, offsetOf (clip))));
+
+    const bool fewEnough = (int) visibleClipAreas.size() <= maximumPicturedClips;
+
+    for (const auto& clip : clips)
+    {
+        const double offset = offsetOf (clip);
+        const auto bounds = getMidiClipBounds (clip, offset);
+
+        if (! bounds.intersects (clipArea))
+            continue;
+
+        // A picture holds the clip over the bare lane, so a clip that meets another, or is being
+        // dragged, is drawn as it goes.
+        const auto area = ClipPictureCache::pictureArea (bounds);
+        const auto meets = [&area] (const juce::Rectangle<int>& other) { return other.intersects (area); };
+
+        // Its own area is among them once.
+        if (offset != 0.0 || ! fewEnough || std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(), meets) > 1)
+        {
+            paintMidiClip (g, clip, bounds, offset, clipArea);
+            continue;
+        }
+
+        ClipPictureCache::Key key;
+        key.bounds = bounds;
+        key.background = background.getARGB();
+        key.base = midiClipBase (clip).getARGB();
+        key.selected = clip.clipId == selectedMidiClipId;
+        key.trackSelected = trackSelected;
+        key.muted = clip.muted;
+        key.bodyAlpha = midiClipBodyAlpha (clip);
+        key.label = midiClipLabel (clip);
+        key.pixelsPerBeat = secondsPerBeat() * pixelsPerSecond();
+        key.notesVersion = noteWatcher.miniatureVersion;
+
+        // A picture holds every note, since it serves later frames over other areas.
+        clipPictures.draw (g, clip.clipId, key,
+                           [&] (juce::Graphics& target, bool whole)
+                           { paintMidiClip (target, clip, bounds, 0.0, whole ? bounds.expanded (2.0f) : clipArea); });
+    }
+}
+
+float TrackLaneContent::midiClipBodyAlpha (const Project::MidiClipInfo& clip) const noexcept
+{
+    const bool selected = clip.clipId == selectedMidiClipId;
+    return clip.muted ? 0.12f : selected ? 0.28f : trackSelected ? 0.22f : hovered ? 0.19f : 0.15f;
+}
+
+juce::String TrackLaneContent::midiClipLabel (const Project::MidiClipInfo& clip) const
+{
+    auto label = clip.name.isNotEmpty() ? clip.name : trackName.isNotEmpty() ? trackName : juce::String ("MIDI Clip");
+
+    if (clip.muted)
+        label << " [MUTE]";
+
+    return label;
+}
+
+void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClipInfo& clip,
+                                      juce::Rectangle<float> bounds, double offset, juce::Rectangle<float> noteArea)
+{
+    const auto& notesByClip = noteWatcher.notesByClip;
+    const int lowest = noteWatcher.lowest;
+    const double span = juce::jmax (noteWatcher.highest - lowest + 4, 12);
+    const double factor = secondsPerBeat() * pixelsPerSecond();
+    const bool selected = clip.clipId == selectedMidiClipId;
+    const auto base = midiClipBase (clip);
+
+    g.setColour (base.withAlpha (midiClipBodyAlpha (clip)));
+    g.fillRoundedRectangle (bounds, 5.0f);
+
+    const float headerAlpha = clip.muted ? 0.4f : selected ? 0.92f : trackSelected ? 0.85f : 0.68f;
+    g.setColour (base.withAlpha (headerAlpha));
+    g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
+
+    paintClipLabel (g, midiClipLabel (clip), bounds);
+
+    const auto found = notesByClip.find (clip.clipId);
+    const double free = juce::jmax (juce::jmax (bounds.getHeight() - 21.0, 0.0) - 6.0, 0.0);
+
+    if (free >= 8.0 && found != notesByClip.end() && ! found->second.empty())
+    {
+        g.setColour (clip.muted ? juce::Colours::lightgrey.withAlpha (0.38f) : base.brighter (0.45f).withAlpha (0.92f));
+        const double barHeight = juce::jlimit (2.0, 5.5, free / juce::jmin (span, 18.0));
+        const double left = bounds.getX() + 3.0;
+        const double right = left + juce::jmax (bounds.getWidth() - 6.0, 0.0);
+        const double top = bounds.getY() + 24.0;
+
+        for (const auto& note : found->second)
+        {
+            const double start = juce::jmax (note.start + offset, 0.0);
+            const double nx = juce::jmax (start * factor, left);
+
+            if (nx >= right)
+                continue;
+
+            const double width = juce::jmax (juce::jmin ((start + note.length) * factor, right) - nx, 2.5);
+
+            if (nx + width < noteArea.getX() || nx > noteArea.getRight())
+                continue;
+
+            const double ny = top + free - barHeight - (note.pitch - lowest) / span * (free - barHeight);
+            const juce::Rectangle<float> bar ((float) nx, (float) ny, (float) width, (float) barHeight);
+
+            // Corners of a few pixels' bar cannot be seen, and plain rectangles draw far faster.
+            if (width < 6.0)
+                g.fillRect (bar);
+            else
+                g.fillRoundedRectangle (bar, 1.0f);
+        }
+    }
+
+    if (selected)
+        g.setColour (juce::Colours::white);
+    else if (trackSelected)
+        g.setColour (base.brighter (0.2f));
+    else
+        g.setColour (base.withAlpha ((juce::uint8) 140));
+
+    const float thickness = selected ? 1.8f : trackSelected ? 1.4f : 1.0f;
+    g.drawRoundedRectangle (bounds.getX() + 0.5f,
+                            bounds.getY() + 0.5f,
+                            juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (bounds.getHeight() - 1.0f, 0.0f),
+                            5.0f,
+                            thickness);
+}
+} // namespace UI
