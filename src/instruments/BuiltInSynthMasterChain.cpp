@@ -20,6 +20,26 @@ void setChorus (SynthChorus& chorus, float rate, float depth, float centreMs, fl
     chorus.setMix (limit (mix, 0.0f, 1.0f));
 }
 
+/** Silences what is not finite, four samples at a time. */
+void zeroNonFinite (float* x, int n) noexcept
+{
+    using Lanes = synthdsp::FloatLanes;
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes v;
+        std::memcpy (&v, x + i, sizeof (v));
+        const Lanes zero {};
+        v = v - v == zero ? v : zero; // infinities and NaNs give NaN here
+        std::memcpy (x + i, &v, sizeof (v));
+    }
+
+    for (; i < n; ++i)
+        if (! std::isfinite (x[i]))
+            x[i] = 0.0f;
+}
+
 /** Limits to ±1 and silences what is not finite, four samples at a time: out of the DC blocker's
     running loop, where its compares would be branches. */
 void limitToOne (float* x, int n) noexcept
@@ -145,13 +165,8 @@ void BuiltInSynthMasterChain::process (float* left, float* right, int n, const C
 
     // A non-finite sample would circulate in the chorus and reverb lines and silence the instrument
     // until the next all-sound-off; it is dropped here instead.
-    for (int i = 0; i < n; ++i)
-    {
-        if (! std::isfinite (left[i]))
-            left[i] = 0.0f;
-        if (! std::isfinite (right[i]))
-            right[i] = 0.0f;
-    }
+    zeroNonFinite (left, n);
+    zeroNonFinite (right, n);
 
     if (input.anyVoiceActive && toneLeft.enabled)
     {
