@@ -20,29 +20,9 @@ void setChorus (SynthChorus& chorus, float rate, float depth, float centreMs, fl
     chorus.setMix (limit (mix, 0.0f, 1.0f));
 }
 
-/** Silences what is not finite, four samples at a time. */
-void zeroNonFinite (float* x, int n) noexcept
-{
-    using Lanes = synthdsp::FloatLanes;
-    int i = 0;
-
-    for (; i + 4 <= n; i += 4)
-    {
-        Lanes v;
-        std::memcpy (&v, x + i, sizeof (v));
-        const Lanes zero {};
-        v = v - v == zero ? v : zero; // infinities and NaNs give NaN here
-        std::memcpy (x + i, &v, sizeof (v));
-    }
-
-    for (; i < n; ++i)
-        if (! std::isfinite (x[i]))
-            x[i] = 0.0f;
-}
-
-/** Limits to ±1 and silences what is not finite, four samples at a time: out of the DC blocker's
-    running loop, where its compares would be branches. */
-void limitToOne (float* x, int n) noexcept
+/** Silences what is not finite and, when asked, limits the rest to ±1, four samples at a time (in the
+    DC blocker's running loop the compares would be branches). */
+void makeFinite (float* x, int n, bool limitToOne) noexcept
 {
     using Lanes = synthdsp::FloatLanes;
     int i = 0;
@@ -52,13 +32,13 @@ void limitToOne (float* x, int n) noexcept
         Lanes v;
         std::memcpy (&v, x + i, sizeof (v));
         const Lanes one = Lanes {} + 1.0f, zero {};
-        auto limited = v < -one ? -one : (one < v ? one : v);
-        limited = v - v == zero ? limited : zero; // infinities and NaNs give NaN here
-        std::memcpy (x + i, &limited, sizeof (limited));
+        const auto kept = limitToOne ? (v < -one ? -one : (one < v ? one : v)) : v;
+        v = v - v == zero ? kept : zero; // infinities and NaNs give NaN here
+        std::memcpy (x + i, &v, sizeof (v));
     }
 
     for (; i < n; ++i)
-        x[i] = std::isfinite (x[i]) ? juce::jlimit (-1.0f, 1.0f, x[i]) : 0.0f;
+        x[i] = std::isfinite (x[i]) ? (limitToOne ? juce::jlimit (-1.0f, 1.0f, x[i]) : x[i]) : 0.0f;
 }
 } // namespace
 
@@ -165,8 +145,8 @@ void BuiltInSynthMasterChain::process (float* left, float* right, int n, const C
 
     // A non-finite sample would circulate in the chorus and reverb lines and silence the instrument
     // until the next all-sound-off; it is dropped here instead.
-    zeroNonFinite (left, n);
-    zeroNonFinite (right, n);
+    makeFinite (left, n, false);
+    makeFinite (right, n, false);
 
     if (input.anyVoiceActive && toneLeft.enabled)
     {
@@ -431,8 +411,8 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     followerLeft = levelStateLeft;
     followerRight = levelStateRight;
 
-    limitToOne (left, n);
-    limitToOne (right, n);
+    makeFinite (left, n, true);
+    makeFinite (right, n, true);
     dcInLeft = inLeft;
     dcOutLeft = outStateLeft;
     dcInRight = inRight;
