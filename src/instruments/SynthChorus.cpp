@@ -2,8 +2,8 @@
 
 #include "instruments/BuiltInSynthDsp.h"
 
-#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace hxv
 {
@@ -91,20 +91,24 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
     const auto centre = centreDelayMs;
     constexpr auto cyclesPerRadian = 1.0 / (double) twoPi;
 
-    auto runRamping = [&]
+    auto run = [&] (auto steady)
     {
+        // Settled ramps give their targets; the loop then reads constants.
+        const auto rateNow = rates.getTarget(), depthNow = depths.getTarget(), feedbackNow = feedbacks.getTarget(),
+                   dryNow = drys.getTarget(), wetNow = wets.getTarget();
+
         for (int i = 0; i < numSamples; ++i)
         {
             // The LFO starts at zero and falls first, as sin (phase - pi) does.
             const auto lfo = -synthdsp::sin2Pi (phase * cyclesPerRadian);
-            auto next = phase + radiansPerHz * rates.getNext();
+            auto next = phase + radiansPerHz * (steady ? rateNow : rates.getNext());
 
             while (next >= twoPi)
                 next -= twoPi;
 
             phase = next;
 
-            const auto delayMs = juce::jmax (1.0f, maximumModulationMs * depths.getNext() * lfo + centre);
+            const auto delayMs = juce::jmax (1.0f, maximumModulationMs * (steady ? depthNow : depths.getNext()) * lfo + centre);
             const auto delay = juce::jlimit (0.0f, longestDelay, delayMs * msToSamples);
             const auto whole = (int) delay;
             const auto fraction = delay - (float) whole;
@@ -119,76 +123,16 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
             const auto wet = delayLine[newer] + fraction * (delayLine[older] - delayLine[newer]);
 
             write = write + 1 == size ? 0 : write + 1;
-            feedbackSample = wet * feedbacks.getNext();
-            const auto dryGain = drys.getNext();
-            samples[i] = input * dryGain + wet * wets.getNext();
-        }
-    };
-
-    // With every control settled the delay's path depends on the LFO alone, so it is worked out
-    // first for a stretch of samples, leaving the line's loop only its reads and writes.
-    auto runSteady = [&]
-    {
-        const auto step = radiansPerHz * rates.getTarget();
-        const auto sweep = maximumModulationMs * depths.getTarget();
-        const auto feedbackNow = feedbacks.getTarget(), dryNow = drys.getTarget(), wetNow = wets.getTarget();
-        constexpr int stretch = 64;
-        double lfoPhases[stretch];
-        float lfo[stretch], fractions[stretch];
-        int wholes[stretch];
-
-        for (int start = 0; start < numSamples; start += stretch)
-        {
-            const auto count = std::min (stretch, numSamples - start);
-
-            for (int i = 0; i < count; ++i)
-            {
-                lfoPhases[i] = phase * cyclesPerRadian;
-                auto next = phase + step;
-
-                while (next >= twoPi)
-                    next -= twoPi;
-
-                phase = next;
-            }
-
-            // The LFO starts at zero and falls first, as sin (phase - pi) does.
-            for (int i = 0; i < count; ++i)
-                lfo[i] = -synthdsp::sin2Pi (lfoPhases[i]);
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto delayMs = std::max (1.0f, sweep * lfo[i] + centre);
-                const auto product = delayMs * msToSamples;
-                const auto delay = product < 0.0f ? 0.0f : (longestDelay < product ? longestDelay : product);
-                wholes[i] = (int) delay;
-                fractions[i] = delay - (float) wholes[i];
-            }
-
-            auto* samplesHere = samples + start;
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto input = samplesHere[i];
-                delayLine[write] = input - feedbackSample;
-
-                auto newer = write - wholes[i];
-                if (newer < 0)
-                    newer += size;
-                const auto older = newer == 0 ? size - 1 : newer - 1;
-                const auto wet = delayLine[newer] + fractions[i] * (delayLine[older] - delayLine[newer]);
-
-                write = write + 1 == size ? 0 : write + 1;
-                feedbackSample = wet * feedbackNow;
-                samplesHere[i] = input * dryNow + wet * wetNow;
-            }
+            feedbackSample = wet * (steady ? feedbackNow : feedbacks.getNext());
+            const auto dryGain = steady ? dryNow : drys.getNext();
+            samples[i] = input * dryGain + wet * (steady ? wetNow : wets.getNext());
         }
     };
 
     if (rates.isRamping() || depths.isRamping() || feedbacks.isRamping() || drys.isRamping() || wets.isRamping())
-        runRamping();
+        run (std::false_type {});
     else
-        runSteady();
+        run (std::true_type {});
 
     writeIndex = write;
     lastOutput = feedbackSample;
