@@ -20,6 +20,26 @@ void setChorus (SynthChorus& chorus, float rate, float depth, float centreMs, fl
     chorus.setMix (limit (mix, 0.0f, 1.0f));
 }
 
+/** Silences what is not finite and, when asked, limits the rest to ±1, four samples at a time (in the
+    DC blocker's running loop the compares would be branches). */
+void makeFinite (float* x, int n, bool limitToOne) noexcept
+{
+    using Lanes = synthdsp::FloatLanes;
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes v;
+        std::memcpy (&v, x + i, sizeof (v));
+        const Lanes one = Lanes {} + 1.0f, zero {};
+        const auto kept = limitToOne ? (v < -one ? -one : (one < v ? one : v)) : v;
+        v = v - v == zero ? kept : zero; // infinities and NaNs give NaN here
+        std::memcpy (x + i, &v, sizeof (v));
+    }
+
+    for (; i < n; ++i)
+        x[i] = std::isfinite (x[i]) ? (limitToOne ? juce::jlimit (-1.0f, 1.0f, x[i]) : x[i]) : 0.0f;
+}
 } // namespace
 
 void BuiltInSynthMasterChain::prepare (double newSampleRate)
@@ -125,13 +145,8 @@ void BuiltInSynthMasterChain::process (float* left, float* right, int n, const C
 
     // A non-finite sample would circulate in the chorus and reverb lines and silence the instrument
     // until the next all-sound-off; it is dropped here instead.
-    for (int i = 0; i < n; ++i)
-    {
-        if (! std::isfinite (left[i]))
-            left[i] = 0.0f;
-        if (! std::isfinite (right[i]))
-            right[i] = 0.0f;
-    }
+    makeFinite (left, n, false);
+    makeFinite (right, n, false);
 
     if (input.anyVoiceActive && toneLeft.enabled)
     {
@@ -183,8 +198,10 @@ void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, f
 
     const auto m = juce::jlimit (0.0f, 0.89f, feedback);
 
-    // Locals for the running state: the line stores could otherwise alias the damping state.
-    float d[4] = { reverbDamp[0], reverbDamp[1], reverbDamp[2], reverbDamp[3] };
+    // The four lines' damping filters step side by side in lanes. Locals for the running state: the
+    // line stores could otherwise alias it.
+    using Lanes = synthdsp::FloatLanes;
+    Lanes d { reverbDamp[0], reverbDamp[1], reverbDamp[2], reverbDamp[3] };
     const int lengths[4] = { reverbLengths[0], reverbLengths[1], reverbLengths[2], reverbLengths[3] };
     const auto mask = reverbMask;
     auto write = reverbWrite;
@@ -192,24 +209,26 @@ void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, f
     for (int s = 0; s < n; ++s)
     {
         const auto inL = left[s], inR = right[s];
+        const Lanes taps { lines[0][(write - lengths[0]) & mask], lines[1][(write - lengths[1]) & mask],
+                           lines[2][(write - lengths[2]) & mask], lines[3][(write - lengths[3]) & mask] };
+        d += 0.78f * (taps - d);
 
-        for (int i = 0; i < 4; ++i)
-        {
-            const auto t = lines[i][(write - lengths[i]) & mask];
-            d[i] += 0.78f * (t - d[i]);
-        }
-
-        lines[0][write] = (0.62f * d[1] + 0.38f * d[2]) * m + inL;
-        lines[1][write] = (0.62f * d[2] + 0.38f * d[3]) * m + inR;
-        lines[2][write] = (0.62f * d[3] + 0.38f * d[0]) * m + 0.78f * inL + 0.22f * inR;
-        lines[3][write] = (0.62f * d[0] + 0.38f * d[1]) * m + 0.22f * inL + 0.78f * inR;
+        // Each line is fed by the next two, 0.62 and 0.38, and by its share of the input.
+        const auto next = __builtin_shufflevector (d, d, 1, 2, 3, 0);
+        const auto afterNext = __builtin_shufflevector (d, d, 2, 3, 0, 1);
+        const auto fed = (0.62f * next + 0.38f * afterNext) * m + Lanes { inL, inR, 0.78f * inL, 0.22f * inL };
+        lines[0][write] = fed[0];
+        lines[1][write] = fed[1];
+        lines[2][write] = fed[2] + 0.22f * inR;
+        lines[3][write] = fed[3] + 0.78f * inR;
         write = (write + 1) & mask;
 
         left[s] = (0.62f * d[0] + 0.52f * d[2]) * wet + inL;
         right[s] = (0.52f * d[3] + 0.62f * d[1]) * wet + inR;
     }
 
-    std::copy (d, d + 4, reverbDamp);
+    for (int i = 0; i < 4; ++i)
+        reverbDamp[i] = d[i];
     reverbWrite = write;
 }
 
@@ -232,139 +251,168 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         subProtectionFilters = subProtection;
     }
 
-    const auto saturate = u > 0.0001f;
-    const auto satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
-    const auto tanhUnit = std::tanh (1.55f);
-    const auto clipOn = clip > 1.001f && std::tanh (clip) > 0.00001f;
-    const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
     const auto c = input.smoothing;
-
-    // Three passes: gain and envelope follower (a running state), the saturation and clipper
-    // (independent from sample to sample, so the processor overlaps them), then the DC blocker (a
-    // running state again). The running states step both channels in one loop, so that the two
-    // independent chains overlap instead of each waiting on its own previous sample.
-    float gainCurve[chunkSize];
-    alignas (16) float normsLeft[chunkSize + 4] {}, normsRight[chunkSize + 4] {};
 
     // The running states are kept in locals: stores through left and right could otherwise alias
     // them, and each sample would wait on a store and reload of the one before.
+    float gainCurve[chunkSize];
     auto volumeState = smoothedVolume, expressionState = smoothedExpression;
 
-    for (int i = 0; i < n; ++i)
+    // A smoothed level whose next step rounds back to itself stays there for the whole chunk, so the
+    // gain is one figure and its two serial chains need not run.
+    if (volumeState + (input.volume - volumeState) * c == volumeState
+        && expressionState + (input.expression - expressionState) * c == expressionState)
     {
-        volumeState += (input.volume - volumeState) * c;
-        expressionState += (input.expression - expressionState) * c;
-        gainCurve[i] = volumeState * gain * expressionState;
+        std::fill (gainCurve, gainCurve + n, volumeState * gain * expressionState);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            volumeState += (input.volume - volumeState) * c;
+            expressionState += (input.expression - expressionState) * c;
+            gainCurve[i] = volumeState * gain * expressionState;
+        }
+
+        smoothedVolume = volumeState;
+        smoothedExpression = expressionState;
     }
 
-    smoothedVolume = volumeState;
-    smoothedExpression = expressionState;
+    auto follow = [] (float level, float& state) noexcept
+    { state += (level - state) * (level > state ? 0.08f : 0.0008f); };
+
     auto levelStateLeft = followerLeft, levelStateRight = followerRight;
-
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] *= gainCurve[i];
-        right[i] *= gainCurve[i];
-        const auto levelLeft = std::abs (left[i]), levelRight = std::abs (right[i]);
-        levelStateLeft += (levelLeft - levelStateLeft) * (levelLeft > levelStateLeft ? 0.08f : 0.0008f);
-        levelStateRight += (levelRight - levelStateRight) * (levelRight > levelStateRight ? 0.08f : 0.0008f);
-        normsLeft[i] = juce::jmax (levelStateLeft, 0.015f);
-        normsRight[i] = juce::jmax (levelStateRight, 0.015f);
-    }
-
-    followerLeft = levelStateLeft;
-    followerRight = levelStateRight;
-
-    // The saturation and the clipper run four samples at a time, on copies padded to a whole
-    // number of lanes (the pad divides by the follower's floor, so it stays finite).
-    using Lanes = synthdsp::FloatLanes;
-    constexpr int laneCount = 4;
-    const auto padded = (n + laneCount - 1) / laneCount * laneCount;
-
-    auto shape = [&] (float* x, float* norms, synthdsp::Svf& filter)
-    {
-        alignas (16) float in[chunkSize + laneCount] {};
-        std::copy (x, x + n, in);
-        std::fill (norms + n, norms + padded, 0.015f);
-
-        if (saturate)
-        {
-            alignas (16) float saturated[chunkSize + laneCount];
-
-            for (int i = 0; i < padded; i += laneCount)
-            {
-                Lanes value, norm;
-                std::memcpy (&value, in + i, sizeof (value));
-                std::memcpy (&norm, norms + i, sizeof (norm));
-                auto f = value / norm;
-                f = f < -1.45f ? Lanes {} - 1.45f : f;
-                f = 1.45f < f ? Lanes {} + 1.45f : f;
-                const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-                const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * norm / tanhUnit;
-                std::memcpy (saturated + i, &out, sizeof (out));
-            }
-
-            if (subProtection)
-            {
-                auto state = filter;
-
-                for (int i = 0; i < n; ++i)
-                {
-                    // Only the part of the saturation above the sub goes in: the low end stays clean.
-                    const auto difference = saturated[i] - x[i];
-                    state.tick (difference);
-                    x[i] += state.highFor (difference) * mix * 2.45f;
-                }
-
-                filter = state;
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                    x[i] = saturated[i] * mix + (1.0f - mix) * x[i];
-            }
-        }
-
-        if (clipOn)
-        {
-            std::copy (x, x + n, in);
-
-            for (int i = 0; i < padded; i += laneCount)
-            {
-                Lanes value;
-                std::memcpy (&value, in + i, sizeof (value));
-                const auto out = synthdsp::tanhLanes (value * clip) * clipNorm;
-                std::memcpy (in + i, &out, sizeof (out));
-            }
-
-            std::copy (in, in + n, x);
-        }
-    };
-
-    if (saturate || clipOn)
-    {
-        shape (left, normsLeft, outputFilterLeft);
-        shape (right, normsRight, outputFilterRight);
-    }
-
-    auto limited = [] (float out) noexcept { return std::isfinite (out) ? juce::jlimit (-1.0f, 1.0f, out) : 0.0f; };
-
     auto inLeft = dcInLeft, outStateLeft = dcOutLeft, inRight = dcInRight, outStateRight = dcOutRight;
     const auto dc = dcCoefficient;
 
-    for (int i = 0; i < n; ++i)
+    auto blockDc = [&] (float yLeft, float yRight, int i) noexcept
     {
-        const auto yLeft = left[i], yRight = right[i];
         const auto outLeft = yLeft - inLeft + dc * outStateLeft;
         const auto outRight = yRight - inRight + dc * outStateRight;
         inLeft = yLeft;
         inRight = yRight;
         outStateLeft = outLeft;
         outStateRight = outRight;
-        left[i] = limited (outLeft);
-        right[i] = limited (outRight);
+        left[i] = outLeft;
+        right[i] = outRight;
+    };
+
+    const auto saturate = u > 0.0001f;
+    const auto clipOn = clip > 1.001f && std::tanh (clip) > 0.00001f;
+
+    if (! saturate && ! clipOn)
+    {
+        // Nothing between the gain and the DC blocker: one pass, so that the follower's and the
+        // blocker's chains overlap instead of running one after the other.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto yLeft = left[i] * gainCurve[i], yRight = right[i] * gainCurve[i];
+            follow (std::abs (yLeft), levelStateLeft);
+            follow (std::abs (yRight), levelStateRight);
+            blockDc (yLeft, yRight, i);
+        }
+    }
+    else
+    {
+        const auto satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
+        const auto tanhUnit = std::tanh (1.55f);
+        const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
+
+        // Three passes: gain and envelope follower (a running state), the saturation and clipper
+        // (independent from sample to sample, so the processor overlaps them), then the DC blocker
+        // (a running state again). The running states step both channels in one loop, so that the
+        // two independent chains overlap instead of each waiting on its own previous sample.
+        alignas (16) float normsLeft[chunkSize + 4], normsRight[chunkSize + 4];
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= gainCurve[i];
+            right[i] *= gainCurve[i];
+            follow (std::abs (left[i]), levelStateLeft);
+            follow (std::abs (right[i]), levelStateRight);
+            normsLeft[i] = juce::jmax (levelStateLeft, 0.015f);
+            normsRight[i] = juce::jmax (levelStateRight, 0.015f);
+        }
+
+        // The saturation and the clipper run four samples at a time, on copies padded to a whole
+        // number of lanes (the pad divides by the follower's floor, so it stays finite).
+        using Lanes = synthdsp::FloatLanes;
+        constexpr int laneCount = 4;
+        const auto padded = (n + laneCount - 1) / laneCount * laneCount;
+
+        auto shape = [&] (float* x, float* norms, synthdsp::Svf& filter)
+        {
+            alignas (16) float in[chunkSize + laneCount];
+            std::copy (x, x + n, in);
+            std::fill (in + n, in + padded, 0.0f);
+            std::fill (norms + n, norms + padded, 0.015f);
+
+            if (saturate)
+            {
+                alignas (16) float saturated[chunkSize + laneCount];
+
+                for (int i = 0; i < padded; i += laneCount)
+                {
+                    Lanes value, norm;
+                    std::memcpy (&value, in + i, sizeof (value));
+                    std::memcpy (&norm, norms + i, sizeof (norm));
+                    auto f = value / norm;
+                    f = f < -1.45f ? Lanes {} - 1.45f : f;
+                    f = 1.45f < f ? Lanes {} + 1.45f : f;
+                    const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
+                    const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * norm / tanhUnit;
+                    std::memcpy (saturated + i, &out, sizeof (out));
+                }
+
+                if (subProtection)
+                {
+                    auto state = filter;
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        // Only the part of the saturation above the sub goes in: the low end stays clean.
+                        const auto difference = saturated[i] - x[i];
+                        state.tick (difference);
+                        x[i] += state.highFor (difference) * mix * 2.45f;
+                    }
+
+                    filter = state;
+                }
+                else
+                {
+                    for (int i = 0; i < n; ++i)
+                        x[i] = saturated[i] * mix + (1.0f - mix) * x[i];
+                }
+            }
+
+            if (clipOn)
+            {
+                std::copy (x, x + n, in);
+
+                for (int i = 0; i < padded; i += laneCount)
+                {
+                    Lanes value;
+                    std::memcpy (&value, in + i, sizeof (value));
+                    const auto out = synthdsp::tanhLanes (value * clip) * clipNorm;
+                    std::memcpy (in + i, &out, sizeof (out));
+                }
+
+                std::copy (in, in + n, x);
+            }
+        };
+
+        shape (left, normsLeft, outputFilterLeft);
+        shape (right, normsRight, outputFilterRight);
+
+        for (int i = 0; i < n; ++i)
+            blockDc (left[i], right[i], i);
     }
 
+    followerLeft = levelStateLeft;
+    followerRight = levelStateRight;
+
+    makeFinite (left, n, true);
+    makeFinite (right, n, true);
     dcInLeft = inLeft;
     dcOutLeft = outStateLeft;
     dcInRight = inRight;

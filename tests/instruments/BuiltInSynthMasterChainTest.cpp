@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <utility>
 
 using Chain = hxv::BuiltInSynthMasterChain;
 
@@ -88,5 +91,97 @@ TEST (BuiltInSynthMasterChain, OutputStaysWithinOneAndANaNNeitherPassesNorSilenc
         }
 
         EXPECT_GT (std::abs (right[10]), 0.01f) << "the channel plays on after the NaN";
+    }
+}
+
+// Once volume and expression have settled the chain takes their gain as one figure; a later change
+// must still glide to its new level, with and without the drive's shaping.
+TEST (BuiltInSynthMasterChain, VolumeAndExpressionGlideToNewLevelsAfterSettling)
+{
+    struct Case
+    {
+        float drive;
+        bool linear;
+    };
+
+    for (const auto& c : { Case { 0.0f, true }, Case { 1.0f, false } })
+    {
+        SCOPED_TRACE (c.drive);
+        const auto& record = hxv::getBuiltInSynthPresetRecord (4);
+        auto macros = record.macroDefaults;
+        macros[2] = c.drive;
+        macros[7] = 0.0f;
+
+        Chain steady, moved;
+
+        for (auto* chain : { &steady, &moved })
+        {
+            chain->prepare (48000.0);
+            chain->setFromRecord (record);
+        }
+
+        Chain::ChunkInput input;
+        input.record = &record;
+        input.macros = macros.data();
+        input.anyVoiceActive = true;
+        input.smoothing = 0.002f;
+
+        auto peakRatio = [&] (int chunk, float volume, float expression)
+        {
+            float a[64], b[64], left[64];
+
+            for (int i = 0; i < 64; ++i)
+                a[i] = b[i] = 0.3f * std::sin ((float) (chunk * 64 + i) * 0.07f);
+
+            auto in = input;
+            steady.process (a, left, 64, in);
+            std::fill (left, left + 64, 0.0f);
+            in.volume = volume;
+            in.expression = expression;
+            moved.process (b, left, 64, in);
+
+            float peakA = 0.0f, peakB = 0.0f;
+
+            for (int i = 0; i < 64; ++i)
+            {
+                peakA = std::max (peakA, std::abs (a[i]));
+                peakB = std::max (peakB, std::abs (b[i]));
+            }
+
+            return peakB / peakA;
+        };
+
+        int chunk = 0;
+
+        for (; chunk < 1500; ++chunk) // two seconds: both gains settle on 1
+            peakRatio (chunk, 1.0f, 1.0f);
+
+        EXPECT_NEAR (peakRatio (chunk++, 1.0f, 1.0f), 1.0f, 1.0e-6f);
+
+        for (const auto& [volume, expression] : { std::pair { 0.25f, 1.0f }, std::pair { 0.25f, 0.5f }, std::pair { 1.0f, 1.0f } })
+        {
+            SCOPED_TRACE (juce::String (volume) + " " + juce::String (expression));
+            const auto before = peakRatio (chunk++, volume, expression);
+            float after = 0.0f;
+
+            for (int i = 0; i < 1500; ++i)
+                after = peakRatio (chunk++, volume, expression);
+
+            EXPECT_NE (before, after) << "the gain moved";
+
+            if (c.linear)
+            {
+                EXPECT_GT (std::abs (before - after), 0.01f);
+                EXPECT_NEAR (after, volume * expression, 2.0e-3f);
+            }
+            else if (volume * expression < 1.0f)
+            {
+                EXPECT_LT (after, 0.7f);
+            }
+            else
+            {
+                EXPECT_NEAR (after, 1.0f, 1.0e-3f);
+            }
+        }
     }
 }
