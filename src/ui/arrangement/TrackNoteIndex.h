@@ -34,7 +34,7 @@ private:
     juce::ValueTree watched;
     bool stale = true;
     std::map<int, std::vector<juce::ValueTree>> byTrack;
-    const std::vector<juce::ValueTree> none;
+    const std::vector<juce::ValueTree> none {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackNoteIndex)
 };
