@@ -11,7 +11,7 @@ constexpr int subBlock = 16;
 /** The parts of the cutoff that stay fixed over a chunk. */
 struct CutoffConstants
 {
-    float envelopeScale, velocityShare, keyTrack, macroScale, boost, brightnessScale, modulationScale;
+    float envelopeScale, macroScale, boost, brightnessScale, modulationScale;
     float floorHz, ceilingHz;
 };
 
@@ -22,8 +22,6 @@ CutoffConstants cutoffConstants (const SynthChunkContext& c)
 
     CutoffConstants k;
     k.envelopeScale = std::exp2 (1.5f * d0);
-    k.velocityShare = r.velToFilter;
-    k.keyTrack = r.filterKeyTrack;
     k.macroScale = std::exp2 (4.5f * d0);
     k.boost = d2 > 0.0f ? 1.0f + (r.subSineMix > 0.1f ? 3.2f : 1.45f) * d2 : 1.0f;
     k.brightnessScale = std::exp2 ((c.brightness - 64.0f) / 63.0f * 3.0f);
@@ -36,8 +34,8 @@ CutoffConstants cutoffConstants (const SynthChunkContext& c)
 float cutoffFor (const SynthVoice& v, const SynthChunkContext& c, const CutoffConstants& k, float envelope, float drift)
 {
     const auto& r = *c.record;
-    const auto envelopePart = k.envelopeScale * (k.velocityShare * v.velocity + 1.0f - k.velocityShare) * envelope * r.filterEnvDepthHz;
-    const auto keyed = std::exp2 ((float) (v.pitch - 60.0) / 12.0f * k.keyTrack) * k.macroScale * k.boost
+    const auto envelopePart = k.envelopeScale * (r.velToFilter * v.velocity + 1.0f - r.velToFilter) * envelope * r.filterEnvDepthHz;
+    const auto keyed = std::exp2 ((float) (v.pitch - 60.0) / 12.0f * r.filterKeyTrack) * k.macroScale * k.boost
                        * k.brightnessScale * r.filterCutoffHz * k.modulationScale;
     const auto cutoff = envelopePart + keyed + drift * r.driftCutoffHz;
     return std::isfinite (cutoff) ? juce::jlimit (k.floorHz, k.ceilingHz, cutoff) : k.ceilingHz;
@@ -73,7 +71,7 @@ namespace
 /** What stays fixed over one chunk for every Analog voice. */
 struct ChunkConstants
 {
-    float resonance, drive, vibratoScale, osc2Boost, dropFactor, chokeFactor, wheelDepth;
+    float resonance, drive, osc2Boost, dropFactor, chokeFactor;
     double ratio1, ratio2, inverseRate;
     CutoffConstants cutoff;
     NoteShape shape;
@@ -88,18 +86,16 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     ChunkConstants k;
     k.resonance = juce::jlimit (0.0f, resonanceLimit, 0.65f * c.delta (1) + r.filterResonance);
     k.drive = ladderDrive (c);
-    k.vibratoScale = std::exp2 (1.4f * c.delta (6));
     k.osc2Boost = (r.osc1Wave == 0 && d0 > 0.0f) ? 1.0f + 1.4f * d0 : 1.0f;
     k.dropFactor = r.pitchDropDecaySec > 0.0005f ? synthdsp::decayFactor (r.pitchDropDecaySec, c.sampleRate) : 0.0f;
     k.chokeFactor = c.chokeFactor();
-    k.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
     k.ratio1 = std::exp2 (r.osc1DetuneCents * 0.01 / 12.0);
     k.ratio2 = std::exp2 ((r.osc2DetuneCents * 0.01 + r.osc2SemitoneOffset) / 12.0);
     k.inverseRate = 1.0 / c.sampleRate;
     k.cutoff = cutoffConstants (c);
 
-    k.shape.wheelDepth = k.wheelDepth;
-    k.shape.vibratoDepth = r.lfoDepth * k.vibratoScale;
+    k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
+    k.shape.vibratoDepth = r.lfoDepth * std::exp2 (1.4f * c.delta (6));
     k.shape.vibratoDelaySec = r.vibratoDelaySec;
     k.shape.vibratoFadeSec = r.vibratoFadeSec;
     k.shape.dropSemitones = r.pitchDropSemitones;

@@ -363,8 +363,7 @@ ORVANE_SYNTH_LOOP void renderVoiceOutput (SynthVoice& v, const SynthChunkContext
         tone.tick (s);
         const auto filtered = toneFilterOutput (tone, s, mode);
 
-        if (v.choke)
-            choke *= chokeFactor;
+        choke *= chokeFactor; // 1 unless the voice is choked
 
         out[i] = envelope[i] * filtered * gain * choke;
     }

@@ -6,12 +6,6 @@ namespace hxv
 {
 /** The two builds of a voice model's chunk loop, Body (an ORVANE_SYNTH_LOOP function, so that it is
     compiled into each): the AVX2 one where synthVoiceLoopsUseAvx2() holds, the plain one elsewhere. */
-template <void (*Body) (SynthVoice* const*, int, const SynthChunkContext&)>
-void runVoiceLoopPlain (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
-{
-    Body (voices, numVoices, c);
-}
-
 #if ORVANE_SYNTH_AVX2
 template <void (*Body) (SynthVoice* const*, int, const SynthChunkContext&)>
 ORVANE_SYNTH_AVX2_FUNCTION void runVoiceLoopAvx2 (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
@@ -31,6 +25,6 @@ void runVoiceLoop (SynthVoice* const* voices, int numVoices, const SynthChunkCon
     }
    #endif
 
-    runVoiceLoopPlain<Body> (voices, numVoices, c);
+    Body (voices, numVoices, c);
 }
 } // namespace hxv

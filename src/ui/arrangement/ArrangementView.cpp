@@ -239,6 +239,7 @@ void ArrangementView::layoutLanes()
         lanesCanvas.setSize (canvasWidth, height);
         trackList.setBottomPadding (0);
         lanesCanvas.repaint();
+        repaintTimeline(); // the ruler and grid follow the zoom here too
         return;
     }
 

@@ -85,6 +85,10 @@ bool colourForPremultiplied (juce::PixelARGB pixel, juce::Colour& result) noexce
 
 bool fillColumnPath (juce::Graphics& g, const juce::Path& bars, juce::Colour colour, int top, int bottom)
 {
+    // Columns are a unit wide; on a scaled display the path's own fill is the one to match.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        return false;
+
     const auto clip = g.getClipBounds();
     const int row = juce::jmax (top, clip.getY());
 

@@ -11,7 +11,7 @@ namespace UI
     of it is built and each column's blend is carried out as a solid fill.
 
     Returns false, having drawn nothing, when a column's pixel has no solid colour that premultiplies
-    to it; the caller then fills the path itself.
+    to it, or on a scaled display; the caller then fills the path itself.
 */
 bool fillColumnPath (juce::Graphics& g, const juce::Path& bars, juce::Colour colour, int top, int bottom);
 

@@ -59,7 +59,9 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         if (isVisible (clip))
             visibleClipAreas.push_back (ClipPictureCache::pictureArea (getMidiClipBounds (clip, offsetOf (clip))));
 
-    const bool fewEnough = (int) visibleClipAreas.size() <= maximumPicturedClips;
+    // On a scaled display a picture drawn at one pixel a unit would be stretched.
+    const bool mayPicture = (int) visibleClipAreas.size() <= maximumPicturedClips
+                           && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
 
     for (const auto& clip : clips)
     {
@@ -75,7 +77,7 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         const auto meets = [&area] (const juce::Rectangle<int>& other) { return other.intersects (area); };
 
         // Its own area is among them once.
-        if (offset != 0.0 || ! fewEnough || std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(), meets) > 1)
+        if (offset != 0.0 || ! mayPicture || std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(), meets) > 1)
         {
             paintMidiClip (g, clip, bounds, offset, clipArea);
             continue;

@@ -34,6 +34,31 @@ public:
         juce::uint32 keep = 0; // 256 less the alpha; 0 for an opaque colour
         bool isOpaque() const noexcept { return keep == 0; }
         static Ink of (juce::Colour colour) noexcept;
+
+        /** Sets one pixel of the layer to the colour's components. */
+        void writeTo (juce::uint8* p) const noexcept
+        {
+            p[redByte] = red;
+            p[greenByte] = green;
+            p[blueByte] = blue;
+        }
+
+        /** Lays the colour over one pixel of the layer, as the framework blends it. */
+        void blendOnto (juce::uint8* p) const noexcept
+        {
+            p[redByte] = mix (red, p[redByte]);
+            p[greenByte] = mix (green, p[greenByte]);
+            p[blueByte] = mix (blue, p[blueByte]);
+        }
+
+    private:
+        // The byte order of the framework's RGB pixel on little-endian desktops.
+        static constexpr int blueByte = 0, greenByte = 1, redByte = 2;
+
+        juce::uint8 mix (juce::uint8 source, juce::uint8 under) const noexcept
+        {
+            return (juce::uint8) juce::jmin (255u, (juce::uint32) source + (((juce::uint32) under * keep) >> 8));
+        }
     };
 
     /** Makes the layer cover noteArea and returns the parts of dirty it must draw again. When kept
@@ -77,11 +102,10 @@ public:
 
                 if (ink.isOpaque())
                     for (int i = x0; i < x1; ++i, p += 3)
-                        put (p, ink.red, ink.green, ink.blue);
+                        ink.writeTo (p);
                 else
                     for (int i = x0; i < x1; ++i, p += 3)
-                        put (p, mix (ink.red, p[redByte], ink.keep), mix (ink.green, p[greenByte], ink.keep),
-                             mix (ink.blue, p[blueByte], ink.keep));
+                        ink.blendOnto (p);
             }
         }
 
@@ -96,21 +120,6 @@ public:
         }
 
     private:
-        // The byte order of the framework's RGB pixel on little-endian desktops.
-        static constexpr int blueByte = 0, greenByte = 1, redByte = 2;
-
-        static juce::uint8 mix (juce::uint8 source, juce::uint8 under, juce::uint32 keep) noexcept
-        {
-            return (juce::uint8) juce::jmin (255u, (juce::uint32) source + (((juce::uint32) under * keep) >> 8));
-        }
-
-        static void put (juce::uint8* p, juce::uint8 r, juce::uint8 g, juce::uint8 b) noexcept
-        {
-            p[redByte] = r;
-            p[greenByte] = g;
-            p[blueByte] = b;
-        }
-
         juce::uint8* base = nullptr;
         int lineStride = 0;
         juce::Point<int> origin;

@@ -259,11 +259,7 @@ void PianoRollComponent::makeRowLines (juce::Rectangle<int> part)
         auto* line = rowLines.data() + (size_t) kind * width * 3;
 
         for (size_t i = 0; i < width; ++i)
-        {
-            line[i * 3] = ink.blue;
-            line[i * 3 + 1] = ink.green;
-            line[i * 3 + 2] = ink.red;
-        }
+            ink.writeTo (line + i * 3);
     }
 
     if (embedded)
@@ -441,14 +437,7 @@ void PianoRollComponent::paintGridLines (juce::Rectangle<int> clip)
         const auto& ink = i % (4 * d) == 0 ? bar : (i % d == 0 ? beat : step);
 
         for (size_t kind = 0; kind < 3; ++kind)
-        {
-            auto* p = rowLines.data() + (kind * width + (size_t) column) * 3;
-            const auto mix = [&ink] (juce::uint8 source, juce::uint8 under)
-            { return (juce::uint8) juce::jmin (255u, (juce::uint32) source + (((juce::uint32) under * ink.keep) >> 8)); };
-            p[0] = mix (ink.blue, p[0]);
-            p[1] = mix (ink.green, p[1]);
-            p[2] = mix (ink.red, p[2]);
-        }
+            ink.blendOnto (rowLines.data() + (kind * width + (size_t) column) * 3);
     }
 }
 

@@ -304,3 +304,44 @@ TEST_F (ArrangementLanesTest, ACollapsedClipDrawnFromItsPictureShowsEveryEditAtT
     image = frame();
     EXPECT_NE (bodyPixel (image), unselected);
 }
+
+TEST_F (ArrangementLanesTest, AZoomStepWithOneTrackFocusedRedrawsTheRulerAndGrid)
+{
+    // The view keeps what each of its paints covered.
+    struct PaintRecorder : UI::ArrangementView
+    {
+        using ArrangementView::ArrangementView;
+
+        void paint (juce::Graphics& g) override
+        {
+            painted.add (g.getClipBounds());
+            ArrangementView::paint (g);
+        }
+
+        juce::RectangleList<int> painted;
+    };
+
+    view->removeListener (&listener);
+    auto recorder = std::make_unique<PaintRecorder> (engine);
+    auto& painted = recorder->painted;
+    view = std::move (recorder);
+    view->addListener (&listener);
+    view->setSize (1100, 700);
+    addMidiClip (0, "m", "Verse", 0.0, 32.0);
+    attach();
+    testsupport::UserInput::showOnDesktop (*view);
+    view->setFocusedTrack (0);
+    ASSERT_EQ (view->getFocusedTrack(), 0);
+    ASSERT_TRUE (testsupport::runUntil ([&painted] { return ! painted.isEmpty(); }));
+
+    // Just above the lanes, right of the track list: where the ruler's bar numbers are drawn.
+    const auto lanes = view->getLanesViewport().getBounds();
+    const juce::Rectangle<int> ruler (lanes.getX() + 40, lanes.getY() - 6, 200, 4);
+    testsupport::pumpMessages (30);
+    painted.clear();
+    view->setZoom (view->getZoom() * 1.5f);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (ruler); }))
+        << "the ruler was not drawn again at the new zoom";
+
+    view->removeFromDesktop();
+}
