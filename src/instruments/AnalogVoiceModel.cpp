@@ -1,4 +1,7 @@
+#include "instruments/SynthLadderLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
+
+#include <cstring>
 
 // Model 0: two band-limited oscillators, sub and attack-octave sines, drift, delayed vibrato and a
 // pitch drop into a ladder filter with its own envelope.
@@ -35,7 +38,7 @@ float cutoffFor (const SynthVoice& v, const SynthChunkContext& c, const CutoffCo
 {
     const auto& r = *c.record;
     const auto envelopePart = k.envelopeScale * (r.velToFilter * v.velocity + 1.0f - r.velToFilter) * envelope * r.filterEnvDepthHz;
-    const auto keyed = std::exp2 ((float) (v.pitch - 60.0) / 12.0f * r.filterKeyTrack) * k.macroScale * k.boost
+    const auto keyed = synthdsp::exp2Fast ((float) (v.pitch - 60.0) / 12.0f * r.filterKeyTrack) * k.macroScale * k.boost
                        * k.brightnessScale * r.filterCutoffHz * k.modulationScale;
     const auto cutoff = envelopePart + keyed + drift * r.driftCutoffHz;
     return std::isfinite (cutoff) ? juce::jlimit (k.floorHz, k.ceilingHz, cutoff) : k.ceilingHz;
@@ -104,37 +107,145 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     return k;
 }
 
-/** Adds gain times one oscillator's wave over count samples into out, its step following the ramp. */
+using synthlanes::Doubles;
+using synthlanes::Floats;
+using synthlanes::Ints;
+using synthlanes::Longs;
+constexpr int lanes = synthlanes::width;
+
+/** One group of up to eight voices over one sub-block, voice k in lane k (idle lanes hold zeros). */
+struct GroupLanes
+{
+    Doubles phase1, dt1, phase2, dt2, phaseSub, dtSub, phaseOctave, dtOctave, ratio, lfoPhase, time;
+    // 1 / dt, stepped by 1 / ratio, for the band-limiting corrections.
+    Floats inverse1, inverse2, inverseRatio;
+    Floats velocity, targetVelocity, octaveLevel, chokeGain, panLeft, panRight;
+    Ints choking;
+    alignas (32) float envelope[subBlock][lanes];
+    Floats sum[subBlock], velocities[subBlock];
+};
+
+/** The polyBLEP step correction of every lane at phase t (dt below 1). */
+ORVANE_SYNTH_LOOP void blep (const Floats& t, const Floats& dt, const Floats& inverse, Floats& out) noexcept
+{
+    const auto x1 = t * inverse;
+    const auto early = 2.0f * x1 - x1 * x1 - 1.0f;
+    const auto x2 = (t - 1.0f) * inverse;
+    const auto late = x2 * x2 + 2.0f * x2 + 1.0f;
+    const Floats zero {};
+    out = t < dt ? early : (t > 1.0f - dt ? late : zero);
+}
+
+/** The polyBLAMP corner correction of every lane at phase t. */
+ORVANE_SYNTH_LOOP void blamp (const Floats& t, const Floats& dt, const Floats& inverse, Floats& out) noexcept
+{
+    const auto d = t < 0.5f ? t : 1.0f - t;
+    const auto u = 1.0f - d * inverse;
+    const Floats zero {};
+    out = d >= dt ? zero : dt * (1.0f / 3.0f) * u * u * u;
+}
+
+/** Waveform Wave (0 sine, 1 triangle, 2 saw, 3 pulse) of every lane, band-limited at dt. The phase
+    stays in double precision; the wave is worked out in single. */
 template <int Wave>
-ORVANE_SYNTH_LOOP void addWave (float* out, double& phaseState, double dt, double ratio, float width, float gain, int count) noexcept
+ORVANE_SYNTH_LOOP void waveLanes (const Doubles& phase, const Doubles& dtLanes, const Floats& inverse, float width, Floats& out) noexcept
+{
+    if constexpr (Wave == 0)
+    {
+        juce::ignoreUnused (dtLanes, inverse, width);
+        double phases[lanes];
+        float values[lanes];
+        std::memcpy (phases, &phase, sizeof (phases));
+        synthdsp::sin2PiLanes (phases, values);
+        std::memcpy (&out, values, sizeof (values));
+    }
+    else
+    {
+        const auto p = __builtin_convertvector (phase, Floats);
+        const auto dt = __builtin_convertvector (dtLanes, Floats);
+        const Floats one = Floats {} + 1.0f;
+
+        if constexpr (Wave == 1)
+        {
+            juce::ignoreUnused (width);
+            const auto naive = p < 0.25f ? 4.0f * p : (p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f);
+            Floats first, second;
+            blamp (p >= 0.25f ? p - 0.25f : p + 0.75f, dt, inverse, first);
+            blamp (p >= 0.75f ? p - 0.75f : p + 0.25f, dt, inverse, second);
+            out = naive - 4.0f * first + 4.0f * second;
+        }
+        else if constexpr (Wave == 2)
+        {
+            juce::ignoreUnused (width);
+            Floats correction;
+            blep (p, dt, inverse, correction);
+            out = (2.0f * p - 1.0f) - correction;
+        }
+        else
+        {
+            const auto w = juce::jlimit (0.08f, 0.92f, width);
+            Floats rise, fall;
+            blep (p, dt, inverse, rise);
+            blep (p >= w ? p - w : p - w + 1.0f, dt, inverse, fall);
+            out = (p < w ? one : -one) + rise - fall - (2.0f * w - 1.0f);
+        }
+    }
+}
+
+/** Selects a where the mask is set and b elsewhere, bit by bit (a select of doubles would be taken
+    apart lane by lane). */
+ORVANE_SYNTH_LOOP void select (const Longs& mask, const Doubles& a, const Doubles& b, Doubles& out) noexcept
+{
+    out = (Doubles) (((Longs) a & mask) | ((Longs) b & ~mask));
+}
+
+ORVANE_SYNTH_LOOP void advance (Doubles& phase, const Doubles& dt) noexcept
+{
+    const Doubles one = Doubles {} + 1.0;
+    phase += dt;
+    // Takes away 1 where the phase has reached it.
+    phase -= (Doubles) ((Longs) one & (phase >= one));
+}
+
+/** Adds gain times one oscillator's wave of every lane over count samples into out, its step
+    following the ramp. */
+template <int Wave>
+ORVANE_SYNTH_LOOP void addWave (Floats* out, Doubles& phaseState, const Doubles& dtStart, const Doubles& ratio,
+                                const Floats& inverseStart, const Floats& inverseRatio, float width, float gain, int count) noexcept
 {
     auto phase = phaseState;
+    auto dt = dtStart;
+    auto inverse = inverseStart;
 
     for (int i = 0; i < count; ++i)
     {
-        out[i] += synthdsp::waveSample<Wave> (phase, dt, width) * gain;
-        phase = synthdsp::advancePhase (phase, dt);
+        Floats wave;
+        waveLanes<Wave> (phase, dt, inverse, width, wave);
+        out[i] += wave * gain;
+        advance (phase, dt);
         dt *= ratio;
+        inverse *= inverseRatio;
     }
 
     phaseState = phase;
 }
 
-ORVANE_SYNTH_LOOP void addOscillator (int wave, float* out, double& phase, double dt, double ratio, float width, float gain, int count) noexcept
+ORVANE_SYNTH_LOOP void addOscillator (int wave, Floats* out, Doubles& phase, const Doubles& dt, const Doubles& ratio,
+                                      const Floats& inverse, const Floats& inverseRatio, float width, float gain, int count) noexcept
 {
     switch (wave)
     {
-        case 0: addWave<0> (out, phase, dt, ratio, width, gain, count); break;
-        case 1: addWave<1> (out, phase, dt, ratio, width, gain, count); break;
-        case 2: addWave<2> (out, phase, dt, ratio, width, gain, count); break;
-        case 3: addWave<3> (out, phase, dt, ratio, width, gain, count); break;
+        case 0: addWave<0> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
+        case 1: addWave<1> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
+        case 2: addWave<2> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
+        case 3: addWave<3> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
         default: break;
     }
 }
 
-/** One sub-block of a voice's oscillators into raw (before the ladder). Each oscillator runs in its
-    own pass over the sub-block, with its wave fixed and its state in locals. */
-ORVANE_SYNTH_LOOP void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count, float* raw)
+/** The per-voice part of a sub-block: the filter envelope and cutoff, the note's ramp, glide and
+    pitch drop, and the amplitude envelope, with the voice's oscillator state put into its lane. */
+ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count, GroupLanes& g, int lane)
 {
     const auto& r = *c.record;
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
@@ -145,7 +256,7 @@ ORVANE_SYNTH_LOOP void renderOscillators (SynthVoice& v, const SynthChunkContext
         envelopeSum += v.filterEnvelope.getNextSample();
 
     v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelopeSum / (float) count, drift);
-    v.ladder.setCutoffFrequencyHz (v.ladderCutoff);
+    SynthLadder::EightLanes::setCutoff (v.ladder, v.ladderCutoff);
 
     auto shape = k.shape;
     shape.driftSemitones = r.analogDriftCents * drift * 0.01f;
@@ -154,21 +265,27 @@ ORVANE_SYNTH_LOOP void renderOscillators (SynthVoice& v, const SynthChunkContext
     // Every oscillator follows the note's ramp; the limits are applied where the ramp starts.
     const auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
     const auto dt2 = phaseStep (ramp.hz * k.ratio2, k.inverseRate);
-    const auto dtSub = phaseStep (ramp.hz * 0.5, k.inverseRate);
-    const auto dtOctave = phaseStep (ramp.hz * 2.0, k.inverseRate);
-
-    // The velocity is smoothed sample by sample; the octave sine reads it at every sample.
-    float velocities[subBlock];
-    auto velocity = v.velocity;
-    const auto targetVelocity = v.targetVelocity;
-
-    for (int i = 0; i < count; ++i)
-    {
-        velocity += (targetVelocity - velocity) * 0.01f;
-        velocities[i] = velocity;
-    }
-
-    v.velocity = velocity;
+    g.phase1[lane] = v.phase1;
+    g.dt1[lane] = dt1;
+    g.inverse1[lane] = 1.0f / (float) dt1;
+    g.phase2[lane] = v.phase2;
+    g.dt2[lane] = dt2;
+    g.inverse2[lane] = 1.0f / (float) dt2;
+    g.phaseSub[lane] = v.phaseSub;
+    g.dtSub[lane] = phaseStep (ramp.hz * 0.5, k.inverseRate);
+    g.phaseOctave[lane] = v.phaseOctave;
+    g.dtOctave[lane] = phaseStep (ramp.hz * 2.0, k.inverseRate);
+    g.ratio[lane] = ramp.ratio;
+    g.inverseRatio[lane] = (float) (1.0 / ramp.ratio);
+    g.velocity[lane] = v.velocity;
+    g.targetVelocity[lane] = v.targetVelocity;
+    g.octaveLevel[lane] = v.attackOctaveLevel;
+    g.lfoPhase[lane] = v.lfoPhase;
+    g.time[lane] = v.time;
+    g.chokeGain[lane] = v.chokeGain;
+    g.choking[lane] = v.choke ? -1 : 0;
+    g.panLeft[lane] = v.panLeft;
+    g.panRight[lane] = v.panRight;
 
     // The glide and the pitch drop: a step that leaves the value unchanged leaves it so for good.
     auto pitch = v.pitch;
@@ -193,102 +310,144 @@ ORVANE_SYNTH_LOOP void renderOscillators (SynthVoice& v, const SynthChunkContext
         dropLevel *= k.dropFactor;
 
     v.pitchDropLevel = dropLevel;
-
-    float s[subBlock];
-    std::fill (s, s + count, 0.0f);
-    addOscillator (r.osc1Wave, s, v.phase1, dt1, ramp.ratio, r.osc1PulseWidth, r.osc1Mix, count);
-
-    if (r.osc2Mix > 0.0001f)
-        addOscillator (r.osc2Wave, s, v.phase2, dt2, ramp.ratio, r.osc2PulseWidth, r.osc2Mix * k.osc2Boost, count);
-
-    if (r.subSineMix > 0.0001f)
-        addWave<0> (s, v.phaseSub, dtSub, ramp.ratio, 0.0f, r.subSineMix, count);
-
-    if (r.attackOctaveMix > 0.0001f && v.attackOctaveLevel > 0.0001f)
-    {
-        auto level = v.attackOctaveLevel;
-        auto phase = v.phaseOctave;
-        auto dt = dtOctave;
-        const auto decay = c.attackOctaveDecay;
-        const auto mix = r.attackOctaveMix;
-
-        for (int i = 0; i < count; ++i)
-        {
-            if (level > 0.0001f)
-            {
-                s[i] += mix * level * velocities[i] * synthdsp::sin2Pi (phase);
-                phase = synthdsp::advancePhase (phase, dt);
-                level *= decay;
-            }
-
-            dt *= ramp.ratio;
-        }
-
-        v.attackOctaveLevel = level;
-        v.phaseOctave = phase;
-    }
-
-    for (int i = 0; i < count; ++i)
-        raw[i] = s[i] * 0.55f;
-
-    auto lfoPhase = v.lfoPhase;
-    auto time = v.time;
-
-    for (int i = 0; i < count; ++i)
-    {
-        lfoPhase = synthdsp::advancePhase (lfoPhase, c.lfoIncrement);
-        time += k.inverseRate;
-    }
-
-    v.lfoPhase = lfoPhase;
-    v.time = time;
     v.drift1 = synthdsp::wrapPhase (v.drift1 + count * c.drift1Increment);
     v.drift2 = synthdsp::wrapPhase (v.drift2 + count * c.drift2Increment);
-}
-
-/** The amplitude stage of one sub-block of a voice's filtered samples, into the chunk buffers. */
-ORVANE_SYNTH_LOOP void renderAmplitude (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int start, int count,
-                      const float* filtered)
-{
-    // The envelope runs alone first: with the chunk stores in the same loop, its state would go
-    // through memory at every sample.
-    float envelope[subBlock];
 
     for (int i = 0; i < count; ++i)
-        envelope[i] = v.ampEnvelope.getNextSample();
+        g.envelope[i][lane] = v.ampEnvelope.getNextSample();
+}
 
-    float out[subBlock];
-    const auto level = 0.75f * v.velocity + 0.25f;
+/** The lanes' state back into their voices. */
+ORVANE_SYNTH_LOOP void storeLane (SynthVoice& v, const GroupLanes& g, int lane)
+{
+    v.phase1 = g.phase1[lane];
+    v.phase2 = g.phase2[lane];
+    v.phaseSub = g.phaseSub[lane];
+    v.phaseOctave = g.phaseOctave[lane];
+    v.attackOctaveLevel = g.octaveLevel[lane];
+    v.velocity = g.velocity[lane];
+    v.lfoPhase = g.lfoPhase[lane];
+    v.time = g.time[lane];
+    v.chokeGain = g.chokeGain[lane];
+}
 
-    if (v.choke)
+/** One sub-block of up to eight voices, side by side, added into the chunk buffers at start. */
+ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
+                                    int start, int count)
+{
+    const auto& r = *c.record;
+    GroupLanes g;
+    g.phase1 = g.dt1 = g.phase2 = g.dt2 = g.phaseSub = g.dtSub = g.phaseOctave = g.dtOctave = g.ratio = g.lfoPhase = g.time = Doubles {};
+    g.inverse1 = g.inverse2 = g.inverseRatio = g.velocity = g.targetVelocity = g.octaveLevel = g.chokeGain = g.panLeft =
+        g.panRight = Floats {};
+    g.choking = Ints {};
+
+    for (int i = 0; i < count; ++i)
     {
-        auto choke = v.chokeGain;
+        g.sum[i] = Floats {};
+
+        // Idle lanes must multiply silence by zero, not by whatever the stack held.
+        for (int lane = numVoices; lane < lanes; ++lane)
+            g.envelope[i][lane] = 0.0f;
+    }
+
+    for (int n = 0; n < numVoices; ++n)
+        setUpLane (*voices[n], c, k, count, g, n);
+
+    // The velocity is smoothed sample by sample; the octave sine reads it at every sample.
+    auto velocity = g.velocity;
+
+    for (int i = 0; i < count; ++i)
+    {
+        velocity += (g.targetVelocity - velocity) * 0.01f;
+        g.velocities[i] = velocity;
+    }
+
+    g.velocity = velocity;
+
+    addOscillator (r.osc1Wave, g.sum, g.phase1, g.dt1, g.ratio, g.inverse1, g.inverseRatio, r.osc1PulseWidth, r.osc1Mix, count);
+
+    if (r.osc2Mix > 0.0001f)
+        addOscillator (r.osc2Wave, g.sum, g.phase2, g.dt2, g.ratio, g.inverse2, g.inverseRatio, r.osc2PulseWidth,
+                       r.osc2Mix * k.osc2Boost, count);
+
+    if (r.subSineMix > 0.0001f)
+        addWave<0> (g.sum, g.phaseSub, g.dtSub, g.ratio, g.inverse1, g.inverseRatio, 0.0f, r.subSineMix, count);
+
+    const Floats quiet = Floats {} + 0.0001f;
+
+    if (r.attackOctaveMix > 0.0001f)
+    {
+        auto level = g.octaveLevel;
+        auto phase = g.phaseOctave;
+        auto dt = g.dtOctave;
+        const auto decay = c.attackOctaveDecay;
+        const auto mix = r.attackOctaveMix;
+        const Floats zero {};
 
         for (int i = 0; i < count; ++i)
         {
-            choke *= k.chokeFactor;
-            out[i] = envelope[i] * filtered[i] * level * choke;
+            const auto sounding = level > quiet;
+            Floats sine;
+            waveLanes<0> (phase, dt, zero, 0.0f, sine);
+            g.sum[i] += sounding ? mix * level * g.velocities[i] * sine : zero;
+            auto advanced = phase;
+            advance (advanced, dt);
+            select (__builtin_convertvector (sounding, Longs), advanced, phase, phase);
+            level = sounding ? level * decay : level;
+            dt *= g.ratio;
         }
 
-        v.chokeGain = choke;
-    }
-    else
-    {
-        const auto choke = v.chokeGain;
-
-        for (int i = 0; i < count; ++i)
-            out[i] = envelope[i] * filtered[i] * level * choke;
+        g.octaveLevel = level;
+        g.phaseOctave = phase;
     }
 
-    const auto panLeft = v.panLeft, panRight = v.panRight;
+    // The ladders, then the amplitude stage, sample by sample in the lanes.
+    SynthLadder* filters[lanes];
+
+    for (int n = 0; n < numVoices; ++n)
+        filters[n] = &voices[n]->ladder;
+
+    SynthLadder::EightLanes ladders;
+    ladders.load (filters, numVoices, count);
+
+    const auto level = 0.75f * g.velocity + 0.25f;
+    auto choke = g.chokeGain;
+    const auto chokeFactor = k.chokeFactor;
     auto* left = c.left + start;
     auto* right = c.right + start;
 
     for (int i = 0; i < count; ++i)
     {
-        left[i] += out[i] * panLeft;
-        right[i] += out[i] * panRight;
+        const auto raw = g.sum[i] * 0.55f;
+        Floats filtered;
+        ladders.step (raw, filtered, i);
+        choke = g.choking != 0 ? choke * chokeFactor : choke;
+        Floats envelope;
+        std::memcpy (&envelope, g.envelope[i], sizeof (envelope));
+        const auto out = envelope * filtered * level * choke;
+        left[i] += synthlanes::sumOf (out * g.panLeft);
+        right[i] += synthlanes::sumOf (out * g.panRight);
     }
+
+    g.chokeGain = choke;
+    ladders.store (filters, numVoices);
+
+    auto lfoPhase = g.lfoPhase;
+    auto time = g.time;
+    const auto lfoIncrement = Doubles {} + c.lfoIncrement;
+
+    for (int i = 0; i < count; ++i)
+    {
+        advance (lfoPhase, lfoIncrement);
+        time += k.inverseRate;
+    }
+
+    g.lfoPhase = lfoPhase;
+    g.time = time;
+
+    for (int n = 0; n < numVoices; ++n)
+        storeLane (*voices[n], g, n);
 }
 
 constexpr int maxVoices = 12;
@@ -303,29 +462,12 @@ ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, c
         voices[n]->ladder.setDrive (k.drive);
     }
 
-    float raw[maxVoices][subBlock];
-
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
 
-        for (int n = 0; n < numVoices; ++n)
-            renderOscillators (*voices[n], c, k, count, raw[n]);
-
-        // The voices' ladders run side by side, four in the lanes of each vector.
-        SynthLadder* ladders[maxVoices];
-        float* io[maxVoices];
-
-        for (int n = 0; n < numVoices; ++n)
-        {
-            ladders[n] = &voices[n]->ladder;
-            io[n] = raw[n];
-        }
-
-        SynthLadder::processSideBySide (ladders, numVoices, io, count);
-
-        for (int n = 0; n < numVoices; ++n)
-            renderAmplitude (*voices[n], c, k, start, count, raw[n]);
+        for (int first = 0; first < numVoices; first += lanes)
+            renderGroup (voices + first, juce::jmin (lanes, numVoices - first), c, k, start, count);
     }
 
     for (int n = 0; n < numVoices; ++n)
