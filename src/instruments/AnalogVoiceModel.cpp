@@ -107,11 +107,43 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     return k;
 }
 
-using synthlanes::Doubles;
 using synthlanes::Floats;
 using synthlanes::Ints;
-using synthlanes::Longs;
 constexpr int lanes = synthlanes::width;
+
+using Doubles4 = double __attribute__ ((vector_size (32)));
+using Longs4 = long long __attribute__ ((vector_size (32)));
+using Floats4 = float __attribute__ ((vector_size (16)));
+using Ints4 = int __attribute__ ((vector_size (16)));
+
+/** Eight lanes of doubles as two vectors of four, each one AVX register in the AVX2 build: both
+    compilers take a single vector of eight doubles apart lane by lane there. */
+struct Doubles
+{
+    Doubles4 half[2];
+
+    ORVANE_SYNTH_LOOP double get (int lane) const noexcept { return half[lane >> 2][lane & 3]; }
+    ORVANE_SYNTH_LOOP void set (int lane, double value) noexcept { half[lane >> 2][lane & 3] = value; }
+    ORVANE_SYNTH_LOOP void fill (double value) noexcept { half[0] = half[1] = Doubles4 {} + value; }
+
+    ORVANE_SYNTH_LOOP void operator+= (const Doubles& other) noexcept
+    {
+        half[0] += other.half[0];
+        half[1] += other.half[1];
+    }
+
+    ORVANE_SYNTH_LOOP void operator*= (const Doubles& other) noexcept
+    {
+        half[0] *= other.half[0];
+        half[1] *= other.half[1];
+    }
+
+    ORVANE_SYNTH_LOOP void toFloats (Floats& out) const noexcept
+    {
+        const auto low = __builtin_convertvector (half[0], Floats4), high = __builtin_convertvector (half[1], Floats4);
+        out = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+};
 
 /** One group of up to eight voices over one sub-block, voice k in lane k (idle lanes hold zeros). */
 struct GroupLanes
@@ -161,8 +193,9 @@ ORVANE_SYNTH_LOOP void waveLanes (const Doubles& phase, const Doubles& dtLanes, 
     }
     else
     {
-        const auto p = __builtin_convertvector (phase, Floats);
-        const auto dt = __builtin_convertvector (dtLanes, Floats);
+        Floats p, dt;
+        phase.toFloats (p);
+        dtLanes.toFloats (dt);
         const Floats one = Floats {} + 1.0f;
 
         if constexpr (Wave == 1)
@@ -192,19 +225,26 @@ ORVANE_SYNTH_LOOP void waveLanes (const Doubles& phase, const Doubles& dtLanes, 
     }
 }
 
-/** Selects a where the mask is set and b elsewhere, bit by bit (a select of doubles would be taken
-    apart lane by lane). */
-ORVANE_SYNTH_LOOP void select (const Longs& mask, const Doubles& a, const Doubles& b, Doubles& out) noexcept
+/** a where the lane's mask is set, b elsewhere. */
+ORVANE_SYNTH_LOOP void select (const Ints& mask, const Doubles& a, const Doubles& b, Doubles& out) noexcept
 {
-    out = (Doubles) (((Longs) a & mask) | ((Longs) b & ~mask));
+    const auto low = __builtin_convertvector (__builtin_shufflevector (mask, mask, 0, 1, 2, 3), Longs4);
+    const auto high = __builtin_convertvector (__builtin_shufflevector (mask, mask, 4, 5, 6, 7), Longs4);
+    out.half[0] = low != 0 ? a.half[0] : b.half[0];
+    out.half[1] = high != 0 ? a.half[1] : b.half[1];
 }
 
 ORVANE_SYNTH_LOOP void advance (Doubles& phase, const Doubles& dt) noexcept
 {
-    const Doubles one = Doubles {} + 1.0;
-    phase += dt;
-    // Takes away 1 where the phase has reached it.
-    phase -= (Doubles) ((Longs) one & (phase >= one));
+    const auto one = Doubles4 {} + 1.0;
+
+    for (auto h : { 0, 1 })
+    {
+        auto& x = phase.half[h];
+        x += dt.half[h];
+        // Takes away 1 where the phase has reached it.
+        x -= (Doubles4) ((Longs4) one & (x >= one));
+    }
 }
 
 /** Adds gain times one oscillator's wave of every lane over count samples into out, its step
@@ -250,10 +290,12 @@ ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, con
     const auto& r = *c.record;
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
 
+    float values[subBlock];
+    v.filterEnvelope.fill (values, count);
     auto envelopeSum = 0.0f;
 
     for (int i = 0; i < count; ++i)
-        envelopeSum += v.filterEnvelope.getNextSample();
+        envelopeSum += values[i];
 
     v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelopeSum / (float) count, drift);
     SynthLadder::EightLanes::setCutoff (v.ladder, v.ladderCutoff);
@@ -265,23 +307,23 @@ ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, con
     // Every oscillator follows the note's ramp; the limits are applied where the ramp starts.
     const auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
     const auto dt2 = phaseStep (ramp.hz * k.ratio2, k.inverseRate);
-    g.phase1[lane] = v.phase1;
-    g.dt1[lane] = dt1;
+    g.phase1.set (lane, v.phase1);
+    g.dt1.set (lane, dt1);
     g.inverse1[lane] = 1.0f / (float) dt1;
-    g.phase2[lane] = v.phase2;
-    g.dt2[lane] = dt2;
+    g.phase2.set (lane, v.phase2);
+    g.dt2.set (lane, dt2);
     g.inverse2[lane] = 1.0f / (float) dt2;
-    g.phaseSub[lane] = v.phaseSub;
-    g.dtSub[lane] = phaseStep (ramp.hz * 0.5, k.inverseRate);
-    g.phaseOctave[lane] = v.phaseOctave;
-    g.dtOctave[lane] = phaseStep (ramp.hz * 2.0, k.inverseRate);
-    g.ratio[lane] = ramp.ratio;
+    g.phaseSub.set (lane, v.phaseSub);
+    g.dtSub.set (lane, phaseStep (ramp.hz * 0.5, k.inverseRate));
+    g.phaseOctave.set (lane, v.phaseOctave);
+    g.dtOctave.set (lane, phaseStep (ramp.hz * 2.0, k.inverseRate));
+    g.ratio.set (lane, ramp.ratio);
     g.inverseRatio[lane] = (float) (1.0 / ramp.ratio);
     g.velocity[lane] = v.velocity;
     g.targetVelocity[lane] = v.targetVelocity;
     g.octaveLevel[lane] = v.attackOctaveLevel;
-    g.lfoPhase[lane] = v.lfoPhase;
-    g.time[lane] = v.time;
+    g.lfoPhase.set (lane, v.lfoPhase);
+    g.time.set (lane, v.time);
     g.chokeGain[lane] = v.chokeGain;
     g.choking[lane] = v.choke ? -1 : 0;
     g.panLeft[lane] = v.panLeft;
@@ -313,21 +355,23 @@ ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, con
     v.drift1 = synthdsp::wrapPhase (v.drift1 + count * c.drift1Increment);
     v.drift2 = synthdsp::wrapPhase (v.drift2 + count * c.drift2Increment);
 
+    v.ampEnvelope.fill (values, count);
+
     for (int i = 0; i < count; ++i)
-        g.envelope[i][lane] = v.ampEnvelope.getNextSample();
+        g.envelope[i][lane] = values[i];
 }
 
 /** The lanes' state back into their voices. */
 ORVANE_SYNTH_LOOP void storeLane (SynthVoice& v, const GroupLanes& g, int lane)
 {
-    v.phase1 = g.phase1[lane];
-    v.phase2 = g.phase2[lane];
-    v.phaseSub = g.phaseSub[lane];
-    v.phaseOctave = g.phaseOctave[lane];
+    v.phase1 = g.phase1.get (lane);
+    v.phase2 = g.phase2.get (lane);
+    v.phaseSub = g.phaseSub.get (lane);
+    v.phaseOctave = g.phaseOctave.get (lane);
     v.attackOctaveLevel = g.octaveLevel[lane];
     v.velocity = g.velocity[lane];
-    v.lfoPhase = g.lfoPhase[lane];
-    v.time = g.time[lane];
+    v.lfoPhase = g.lfoPhase.get (lane);
+    v.time = g.time.get (lane);
     v.chokeGain = g.chokeGain[lane];
 }
 
@@ -337,7 +381,9 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 {
     const auto& r = *c.record;
     GroupLanes g;
-    g.phase1 = g.dt1 = g.phase2 = g.dt2 = g.phaseSub = g.dtSub = g.phaseOctave = g.dtOctave = g.ratio = g.lfoPhase = g.time = Doubles {};
+    for (auto* d : { &g.phase1, &g.dt1, &g.phase2, &g.dt2, &g.phaseSub, &g.dtSub, &g.phaseOctave, &g.dtOctave, &g.ratio, &g.lfoPhase, &g.time })
+        d->fill (0.0);
+
     g.inverse1 = g.inverse2 = g.inverseRatio = g.velocity = g.targetVelocity = g.octaveLevel = g.chokeGain = g.panLeft =
         g.panRight = Floats {};
     g.choking = Ints {};
@@ -393,7 +439,7 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             g.sum[i] += sounding ? mix * level * g.velocities[i] * sine : zero;
             auto advanced = phase;
             advance (advanced, dt);
-            select (__builtin_convertvector (sounding, Longs), advanced, phase, phase);
+            select (sounding, advanced, phase, phase);
             level = sounding ? level * decay : level;
             dt *= g.ratio;
         }
@@ -414,8 +460,7 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
     const auto level = 0.75f * g.velocity + 0.25f;
     auto choke = g.chokeGain;
     const auto chokeFactor = k.chokeFactor;
-    auto* left = c.left + start;
-    auto* right = c.right + start;
+    Floats toLeft[subBlock], toRight[subBlock];
 
     for (int i = 0; i < count; ++i)
     {
@@ -426,8 +471,25 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
         Floats envelope;
         std::memcpy (&envelope, g.envelope[i], sizeof (envelope));
         const auto out = envelope * filtered * level * choke;
-        left[i] += synthlanes::sumOf (out * g.panLeft);
-        right[i] += synthlanes::sumOf (out * g.panRight);
+        toLeft[i] = out * g.panLeft;
+        toRight[i] = out * g.panRight;
+    }
+
+    // Each sample's voices summed into the chunk, eight samples at a time where the run allows.
+    auto* left = c.left + start;
+    auto* right = c.right + start;
+    int i = 0;
+
+    for (; i + lanes <= count; i += lanes)
+    {
+        synthlanes::addSumsOfEight (toLeft + i, left + i);
+        synthlanes::addSumsOfEight (toRight + i, right + i);
+    }
+
+    for (; i < count; ++i)
+    {
+        left[i] += synthlanes::sumOf (toLeft[i]);
+        right[i] += synthlanes::sumOf (toRight[i]);
     }
 
     g.chokeGain = choke;
@@ -435,12 +497,14 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     auto lfoPhase = g.lfoPhase;
     auto time = g.time;
-    const auto lfoIncrement = Doubles {} + c.lfoIncrement;
+    Doubles lfoIncrement, timeStep;
+    lfoIncrement.fill (c.lfoIncrement);
+    timeStep.fill (k.inverseRate);
 
     for (int i = 0; i < count; ++i)
     {
         advance (lfoPhase, lfoIncrement);
-        time += k.inverseRate;
+        time += timeStep;
     }
 
     g.lfoPhase = lfoPhase;

@@ -11,14 +11,11 @@ namespace synthlanes
 {
 constexpr int width = 8, maxRun = 16;
 
-// Eight lanes in the GCC and Clang vector extensions: one AVX register (two for doubles) in the AVX2
-// build of a voice loop, two (four) SSE registers in the plain one, with the same arithmetic lane by
-// lane in both. They are only ever passed by reference, so no function's calling convention changes
+// Eight lanes of floats in the GCC and Clang vector extensions: one AVX register in the AVX2 build of
+// a voice loop, two SSE registers in the plain one, with the same arithmetic lane by lane in both. They are only ever passed by reference, so no function's calling convention changes
 // between the builds.
 using Floats = float __attribute__ ((vector_size (32)));
 using Ints = int __attribute__ ((vector_size (32)));
-using Doubles = double __attribute__ ((vector_size (64)));
-using Longs = long long __attribute__ ((vector_size (64)));
 
 ORVANE_SYNTH_LOOP void splat (Floats& out, float value) noexcept { out = Floats {} + value; }
 
@@ -34,12 +31,37 @@ ORVANE_SYNTH_LOOP void saturate (Floats& x) noexcept
     x = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2))) / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
 }
 
-/** The sum of each vector's lanes, in a fixed order. */
+/** The sum of a vector's lanes: ((0 + 4) + (2 + 6)) + ((1 + 5) + (3 + 7)). */
 ORVANE_SYNTH_LOOP float sumOf (const Floats& v) noexcept
 {
     using Four = float __attribute__ ((vector_size (16)));
     const Four half = __builtin_shufflevector (v, v, 0, 1, 2, 3) + __builtin_shufflevector (v, v, 4, 5, 6, 7);
     return (half[0] + half[2]) + (half[1] + half[3]);
+}
+
+/** Adds the lane sums of eight vectors to out[0..7], each summed as sumOf sums it: the vectors are
+    folded into each other in three steps instead of each being folded alone. */
+ORVANE_SYNTH_LOOP void addSumsOfEight (const Floats* v, float* out) noexcept
+{
+    Floats pairs[4], quads[2];
+
+    // Each half of pairs[j] holds the four partial sums (k + k + 4) of one vector.
+    for (int j = 0; j < 4; ++j)
+        pairs[j] = __builtin_shufflevector (v[2 * j], v[2 * j + 1], 0, 1, 2, 3, 8, 9, 10, 11)
+                   + __builtin_shufflevector (v[2 * j], v[2 * j + 1], 4, 5, 6, 7, 12, 13, 14, 15);
+
+    // Two partial sums ((0 + 4) + (2 + 6), (1 + 5) + (3 + 7)) of each of four vectors.
+    for (int m = 0; m < 2; ++m)
+        quads[m] = __builtin_shufflevector (pairs[2 * m], pairs[2 * m + 1], 0, 1, 8, 9, 4, 5, 12, 13)
+                   + __builtin_shufflevector (pairs[2 * m], pairs[2 * m + 1], 2, 3, 10, 11, 6, 7, 14, 15);
+
+    // Lanes 0..7 now hold the sums of vectors 0, 2, 4, 6, 1, 3, 5, 7.
+    const Floats sums = __builtin_shufflevector (quads[0], quads[1], 0, 2, 8, 10, 4, 6, 12, 14)
+                        + __builtin_shufflevector (quads[0], quads[1], 1, 3, 9, 11, 5, 7, 13, 15);
+    Floats before;
+    std::memcpy (&before, out, sizeof (before));
+    const Floats after = before + __builtin_shufflevector (sums, sums, 0, 4, 1, 5, 2, 6, 3, 7);
+    std::memcpy (out, &after, sizeof (after));
 }
 } // namespace synthlanes
 
@@ -55,6 +77,8 @@ struct SynthLadder::EightLanes
 
     Floats state[5], weights[5], comp, drive, gain, drive2, gain2;
     Floats cutoff, cutoffStep, resonance, resonanceStep;
+    // Every filter is the 24 dB low-pass, whose output is the last stage alone.
+    bool lowPass24 = true;
     // Where a ramp ends inside the run, its values are read per sample from these instead.
     bool stepped = true;
     alignas (32) float cutoffs[synthlanes::maxRun][synthlanes::width], resonances[synthlanes::maxRun][synthlanes::width];
@@ -72,13 +96,14 @@ struct SynthLadder::EightLanes
             state[s] = weights[s] = Floats {};
 
         comp = drive = gain = drive2 = gain2 = cutoff = cutoffStep = resonance = resonanceStep = Floats {};
-        stepped = true;
+        stepped = lowPass24 = true;
 
         for (int k = 0; k < numFilters; ++k)
         {
             const auto& f = *filters[k];
             const auto ends = [count] (const Ramp& r) { return r.countdown > 0 && r.countdown <= count; };
             stepped = stepped && ! ends (f.cutoffTransform) && ! ends (f.scaledResonance);
+            lowPass24 = lowPass24 && f.mode == Mode::LPF24;
         }
 
         if (! stepped)
@@ -170,7 +195,12 @@ struct SynthLadder::EightLanes
         s[3] = d;
         s[4] = e;
         const auto* w = weights;
-        out = a * w[0] + b * w[1] + c * w[2] + d * w[3] + e * w[4];
+
+        // The other stages' weights are zero there: the sum would be e * w[4] to the last bit.
+        if (lowPass24)
+            out = e * w[4];
+        else
+            out = a * w[0] + b * w[1] + c * w[2] + d * w[3] + e * w[4];
     }
 
     ORVANE_SYNTH_LOOP void store (SynthLadder* const* filters, int numFilters) const noexcept
