@@ -375,6 +375,47 @@ ORVANE_SYNTH_LOOP void storeLane (SynthVoice& v, const GroupLanes& g, int lane)
     v.chokeGain = g.chokeGain[lane];
 }
 
+/** The first oscillator (Wave, or none below 0) added to the other oscillators' sum, then the ladders
+    and the amplitude stage, sample by sample in one pass: the oscillator's work fills the wait on
+    each ladder step's feedback. toLeft and toRight receive every sample's panned voices. */
+template <int Wave>
+ORVANE_SYNTH_LOOP void filterPass (GroupLanes& g, SynthLadder::EightLanes& ladders, float chokeFactor, float width, float gain,
+                                   int count, Floats* toLeft, Floats* toRight) noexcept
+{
+    auto phase = g.phase1;
+    auto dt = g.dt1;
+    auto inverse = g.inverse1;
+    auto choke = g.chokeGain;
+    const auto level = 0.75f * g.velocity + 0.25f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto raw = g.sum[i];
+
+        if constexpr (Wave >= 0)
+        {
+            Floats wave;
+            waveLanes<Wave> (phase, dt, inverse, width, wave);
+            raw += wave * gain;
+            advance (phase, dt);
+            dt *= g.ratio;
+            inverse *= g.inverseRatio;
+        }
+
+        Floats filtered;
+        ladders.step (raw * 0.55f, filtered, i);
+        choke = g.choking != 0 ? choke * chokeFactor : choke;
+        Floats envelope;
+        std::memcpy (&envelope, g.envelope[i], sizeof (envelope));
+        const auto out = envelope * filtered * level * choke;
+        toLeft[i] = out * g.panLeft;
+        toRight[i] = out * g.panRight;
+    }
+
+    g.phase1 = phase;
+    g.chokeGain = choke;
+}
+
 /** One sub-block of up to eight voices, side by side, added into the chunk buffers at start. */
 ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
                                     int start, int count)
@@ -411,8 +452,7 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     g.velocity = velocity;
 
-    addOscillator (r.osc1Wave, g.sum, g.phase1, g.dt1, g.ratio, g.inverse1, g.inverseRatio, r.osc1PulseWidth, r.osc1Mix, count);
-
+    // The first oscillator joins them in the filter pass.
     if (r.osc2Mix > 0.0001f)
         addOscillator (r.osc2Wave, g.sum, g.phase2, g.dt2, g.ratio, g.inverse2, g.inverseRatio, r.osc2PulseWidth,
                        r.osc2Mix * k.osc2Boost, count);
@@ -457,22 +497,15 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
     SynthLadder::EightLanes ladders;
     ladders.load (filters, numVoices, count);
 
-    const auto level = 0.75f * g.velocity + 0.25f;
-    auto choke = g.chokeGain;
-    const auto chokeFactor = k.chokeFactor;
     Floats toLeft[subBlock], toRight[subBlock];
 
-    for (int i = 0; i < count; ++i)
+    switch (r.osc1Wave)
     {
-        const auto raw = g.sum[i] * 0.55f;
-        Floats filtered;
-        ladders.step (raw, filtered, i);
-        choke = g.choking != 0 ? choke * chokeFactor : choke;
-        Floats envelope;
-        std::memcpy (&envelope, g.envelope[i], sizeof (envelope));
-        const auto out = envelope * filtered * level * choke;
-        toLeft[i] = out * g.panLeft;
-        toRight[i] = out * g.panRight;
+        case 0: filterPass<0> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 1: filterPass<1> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 2: filterPass<2> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 3: filterPass<3> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        default: filterPass<-1> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
     }
 
     // Each sample's voices summed into the chunk, eight samples at a time where the run allows.
@@ -492,7 +525,6 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
         right[i] += synthlanes::sumOf (toRight[i]);
     }
 
-    g.chokeGain = choke;
     ladders.store (filters, numVoices);
 
     auto lfoPhase = g.lfoPhase;
