@@ -193,8 +193,9 @@ private:
     int clipTop() const noexcept;
     int clipHeight() const noexcept;
     void paintMidiLane (juce::Graphics&, juce::Colour background);
+    /** under: the opaque colour beneath the clip, or transparent when other clips may lie there. */
     void paintMidiClip (juce::Graphics&, const Project::MidiClipInfo&, juce::Rectangle<float> bounds,
-                        double offsetBeats, juce::Rectangle<float> noteArea);
+                        double offsetBeats, juce::Rectangle<float> noteArea, juce::Colour under);
     juce::Colour midiClipBase (const Project::MidiClipInfo&) const noexcept;
     float midiClipBodyAlpha (const Project::MidiClipInfo&) const noexcept;
     juce::String midiClipLabel (const Project::MidiClipInfo&) const;

@@ -3,6 +3,7 @@
 #include "ui/arrangement/TrackLaneContent.h"
 
 #include "project/ProjectState.h"
+#include "ui/arrangement/RoundedFillOverColour.h"
 
 #include <algorithm>
 
@@ -60,8 +61,8 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
             visibleClipAreas.push_back (ClipPictureCache::pictureArea (getMidiClipBounds (clip, offsetOf (clip))));
 
     // On a scaled display a picture drawn at one pixel a unit would be stretched.
-    const bool mayPicture = (int) visibleClipAreas.size() <= maximumPicturedClips
-                           && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const bool fewClips = (int) visibleClipAreas.size() <= maximumPicturedClips;
+    const bool mayPicture = fewClips && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
 
     for (const auto& clip : clips)
     {
@@ -76,10 +77,13 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         const auto area = ClipPictureCache::pictureArea (bounds);
         const auto meets = [&area] (const juce::Rectangle<int>& other) { return other.intersects (area); };
 
-        // Its own area is among them once.
-        if (offset != 0.0 || ! mayPicture || std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(), meets) > 1)
+        // Its own area is among them once. A clip alone is drawn over nothing but the background.
+        const bool alone = fewClips && std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(), meets) <= 1;
+        const auto under = alone ? background : juce::Colours::transparentBlack;
+
+        if (offset != 0.0 || ! mayPicture || ! alone)
         {
-            paintMidiClip (g, clip, bounds, offset, clipArea);
+            paintMidiClip (g, clip, bounds, offset, clipArea, under);
             continue;
         }
 
@@ -98,7 +102,7 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         // A picture holds every note, since it serves later frames over other areas.
         clipPictures.draw (g, clip.clipId, key,
                            [&] (juce::Graphics& target, bool whole)
-                           { paintMidiClip (target, clip, bounds, 0.0, whole ? bounds.expanded (2.0f) : clipArea); });
+                           { paintMidiClip (target, clip, bounds, 0.0, whole ? bounds.expanded (2.0f) : clipArea, background); });
     }
 }
 
@@ -119,7 +123,8 @@ juce::String TrackLaneContent::midiClipLabel (const Project::MidiClipInfo& clip)
 }
 
 void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClipInfo& clip,
-                                      juce::Rectangle<float> bounds, double offset, juce::Rectangle<float> noteArea)
+                                      juce::Rectangle<float> bounds, double offset, juce::Rectangle<float> noteArea,
+                                      juce::Colour under)
 {
     const auto& notesByClip = noteWatcher.notesByClip;
     const int lowest = noteWatcher.lowest;
@@ -128,12 +133,16 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
     const bool selected = clip.clipId == selectedMidiClipId;
     const auto base = midiClipBase (clip);
 
-    g.setColour (base.withAlpha (midiClipBodyAlpha (clip)));
-    g.fillRoundedRectangle (bounds, 5.0f);
+    // Over the bare background the body and header are solid colours inside their rims.
+    juce::RectangleList<int> uniform;
+
+    if (under.isOpaque())
+        uniform.add (ClipPictureCache::pictureArea (bounds));
+
+    const auto body = fillRoundedOverColour (g, bounds, 5.0f, base.withAlpha (midiClipBodyAlpha (clip)), under, uniform);
 
     const float headerAlpha = clip.muted ? 0.4f : selected ? 0.92f : trackSelected ? 0.85f : 0.68f;
-    g.setColour (base.withAlpha (headerAlpha));
-    g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
+    fillRoundedOverColour (g, bounds.withHeight (18.0f), 4.0f, base.withAlpha (headerAlpha), body, uniform);
 
     paintClipLabel (g, midiClipLabel (clip), bounds);
 
