@@ -28,19 +28,29 @@ juce::RectangleList<int> wholePixelsOf (juce::Rectangle<float> r, float cornerSi
 }
 } // namespace
 
-juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
-                                    juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform)
+juce::RectangleList<int> solidPixelsOf (const juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
+                                        juce::Colour under, const juce::RectangleList<int>& uniform)
 {
-    g.setColour (colour);
-
     // Beyond a few million pixels a float coordinate no longer places an edge to the pixel.
     const bool exact = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && under.isOpaque()
                        && ! uniform.isEmpty() && bounds.getWidth() < 1.0e6f && std::abs (bounds.getX()) < 1.0e6f;
-    auto solid = exact ? wholePixelsOf (bounds, cornerSize) : juce::RectangleList<int>();
+
+    if (! exact)
+        return {};
+
+    auto solid = wholePixelsOf (bounds, cornerSize);
     solid.clipTo (uniform);
     // An edge past the clip's right side is held there, and the renderer leaves that last column
     // a level short of whole.
     solid.clipTo (g.getClipBounds().withTrimmedRight (1));
+    return solid;
+}
+
+juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
+                                    juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform)
+{
+    g.setColour (colour);
+    auto solid = solidPixelsOf (g, bounds, cornerSize, under, uniform);
 
     if (solid.isEmpty())
     {

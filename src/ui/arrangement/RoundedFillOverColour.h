@@ -17,4 +17,8 @@ namespace UI
 */
 juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
                                     juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform);
+
+/** Where fillRoundedOverColour, given the same, fills solid: what lies there beforehand is covered. */
+juce::RectangleList<int> solidPixelsOf (const juce::Graphics&, juce::Rectangle<float> bounds, float cornerSize,
+                                        juce::Colour under, const juce::RectangleList<int>& uniform);
 } // namespace UI

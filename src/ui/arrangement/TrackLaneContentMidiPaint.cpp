@@ -23,6 +23,56 @@ juce::Colour TrackLaneContent::midiClipBase (const Project::MidiClipInfo& clip) 
     return juce::Colour (clip.muted ? mutedClipColour : (clip.colour != 0 ? clip.colour : trackColour));
 }
 
+bool TrackLaneContent::findMidiClipsInView (const juce::Graphics& g)
+{
+    clipsInView.clear();
+    visibleClipAreas.clear();
+
+    if (projectState == nullptr)
+        return false;
+
+    const auto& clips = getTrackClips();
+    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
+
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        const double offset = midiDragMoved && clips[i].clipId == draggedMidiClipId ? midiDragOffset : 0.0;
+        const auto bounds = getMidiClipBounds (clips[i], offset);
+
+        if (bounds.intersects (clipArea))
+        {
+            clipsInView.push_back ({ i, bounds, offset, false });
+            // The pixels each clip in view may touch.
+            visibleClipAreas.push_back (ClipPictureCache::pictureArea (bounds));
+        }
+    }
+
+    // Checking each clip against the others costs more than it saves past a number of them.
+    if ((int) clipsInView.size() <= maximumPicturedClips)
+        for (auto& clip : clipsInView)
+        {
+            const auto area = ClipPictureCache::pictureArea (clip.bounds);
+            // Its own area is among them once.
+            clip.alone = std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(),
+                                        [&area] (const juce::Rectangle<int>& other) { return other.intersects (area); })
+                         <= 1;
+        }
+
+    return ! clipsInView.empty();
+}
+
+juce::RectangleList<int> TrackLaneContent::midiClipsCovering (const juce::Graphics& g, juce::Colour background) const
+{
+    juce::RectangleList<int> covered;
+
+    for (const auto& clip : clipsInView)
+        if (clip.alone)
+            covered.add (solidPixelsOf (g, clip.bounds, midiClipCorner, background,
+                                        ClipPictureCache::pictureArea (clip.bounds)));
+
+    return covered;
+}
+
 void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background)
 {
     if (projectState == nullptr)
@@ -41,49 +91,29 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         return;
     }
 
-    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
-    const auto offsetOf = [this] (const Project::MidiClipInfo& clip)
-    { return midiDragMoved && clip.clipId == draggedMidiClipId ? midiDragOffset : 0.0; };
-    const auto isVisible = [&] (const Project::MidiClipInfo& clip)
-    { return getMidiClipBounds (clip, offsetOf (clip)).intersects (clipArea); };
-
     // A narrow repaint (the playhead's strip) often meets no clip; then the notes are not read.
-    if (std::none_of (clips.begin(), clips.end(), isVisible))
+    if (clipsInView.empty())
         return;
 
     refreshNoteMiniature();
 
-    // The pixels each clip in view may touch; a clip out of view cannot show through a picture.
-    visibleClipAreas.clear();
-
-    for (const auto& clip : clips)
-        if (isVisible (clip))
-            visibleClipAreas.push_back (ClipPictureCache::pictureArea (getMidiClipBounds (clip, offsetOf (clip))));
-
+    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
     // On a scaled display a picture drawn at one pixel a unit would be stretched.
-    const bool fewClips = (int) visibleClipAreas.size() <= maximumPicturedClips;
-    const bool mayPicture = fewClips && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const bool mayPicture = (int) clipsInView.size() <= maximumPicturedClips
+                            && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
 
-    for (const auto& clip : clips)
+    for (const auto& inView : clipsInView)
     {
-        const double offset = offsetOf (clip);
-        const auto bounds = getMidiClipBounds (clip, offset);
-
-        if (! bounds.intersects (clipArea))
-            continue;
+        const auto& clip = clips[inView.index];
+        const auto bounds = inView.bounds;
+        // A clip alone is drawn over nothing but the background.
+        const auto under = inView.alone ? background : juce::Colours::transparentBlack;
 
         // A picture holds the clip over the bare lane, so a clip that meets another, or is being
         // dragged, is drawn as it goes.
-        const auto area = ClipPictureCache::pictureArea (bounds);
-        const auto meets = [&area] (const juce::Rectangle<int>& other) { return other.intersects (area); };
-
-        // Its own area is among them once. A clip alone is drawn over nothing but the background.
-        const bool alone = fewClips && std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(), meets) <= 1;
-        const auto under = alone ? background : juce::Colours::transparentBlack;
-
-        if (offset != 0.0 || ! mayPicture || ! alone)
+        if (inView.offsetBeats != 0.0 || ! mayPicture || ! inView.alone)
         {
-            paintMidiClip (g, clip, bounds, offset, clipArea, under);
+            paintMidiClip (g, clip, bounds, inView.offsetBeats, clipArea, under);
             continue;
         }
 
@@ -139,7 +169,7 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
     if (under.isOpaque())
         uniform.add (ClipPictureCache::pictureArea (bounds));
 
-    const auto body = fillRoundedOverColour (g, bounds, 5.0f, base.withAlpha (midiClipBodyAlpha (clip)), under, uniform);
+    const auto body = fillRoundedOverColour (g, bounds, midiClipCorner, base.withAlpha (midiClipBodyAlpha (clip)), under, uniform);
 
     const float headerAlpha = clip.muted ? 0.4f : selected ? 0.92f : trackSelected ? 0.85f : 0.68f;
     fillRoundedOverColour (g, bounds.withHeight (18.0f), 4.0f, base.withAlpha (headerAlpha), body, uniform);
