@@ -283,11 +283,9 @@ ORVANE_SYNTH_LOOP void addOscillator (int wave, Floats* out, Doubles& phase, con
     }
 }
 
-/** The per-voice part of a sub-block: the filter envelope and cutoff, the note's ramp, glide and
-    pitch drop, and the amplitude envelope, with the voice's oscillator state put into its lane. */
-ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count, GroupLanes& g, int lane)
+/** A voice's filter envelope and ladder cutoff over a sub-block; gives its pitch drift in semitones. */
+ORVANE_SYNTH_LOOP float setUpFilter (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count)
 {
-    const auto& r = *c.record;
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
 
     float values[subBlock];
@@ -299,10 +297,129 @@ ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, con
 
     v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelopeSum / (float) count, drift);
     SynthLadder::EightLanes::setCutoff (v.ladder, v.ladderCutoff);
+    return c.record->analogDriftCents * drift * 0.01f;
+}
 
-    auto shape = k.shape;
-    shape.driftSemitones = r.analogDriftCents * drift * 0.01f;
-    const auto ramp = noteRampOver (v, c, shape, count);
+ORVANE_SYNTH_LOOP void widen (const Floats& f, Doubles& out) noexcept
+{
+    out.half[0] = __builtin_convertvector (__builtin_shufflevector (f, f, 0, 1, 2, 3), Doubles4);
+    out.half[1] = __builtin_convertvector (__builtin_shufflevector (f, f, 4, 5, 6, 7), Doubles4);
+}
+
+/** The note of every lane at one sample, as noteRampOver works it out for one voice: pitch, bend,
+    the wheel and delayed vibrato on the LFO, drift and the pitch drop. */
+ORVANE_SYNTH_LOOP void notesOf (const NoteShape& s, const Doubles& pitch, const Doubles& lfoPhase, const Doubles& time,
+                                const Floats& drop, const Floats& drift, float bend, Doubles& out) noexcept
+{
+    const Floats zero {};
+    auto vibrato = zero;
+
+    if (s.vibratoDepth > 0.0f)
+    {
+        const auto delay = (double) s.vibratoDelaySec;
+        Doubles since;
+        since.half[0] = time.half[0] - delay;
+        since.half[1] = time.half[1] - delay;
+        const auto after = __builtin_shufflevector (__builtin_convertvector (time.half[0] > delay, Ints4),
+                                                    __builtin_convertvector (time.half[1] > delay, Ints4), 0, 1, 2, 3, 4, 5, 6, 7);
+        Floats ramp = zero + 1.0f;
+
+        if (s.vibratoFadeSec > 0.001f)
+        {
+            Floats elapsed;
+            since.toFloats (elapsed);
+            ramp = elapsed / s.vibratoFadeSec;
+            ramp = ramp < 0.0f ? zero : (1.0f < ramp ? zero + 1.0f : ramp);
+        }
+
+        vibrato = after != 0 ? s.vibratoDepth * ramp : zero;
+    }
+
+    // Without wheel or vibrato the LFO term is zero; the sine is then not worth working out.
+    const auto depth = s.wheelDepth + vibrato;
+    const auto moving = depth != 0.0f;
+    auto lfo = zero;
+    Ints none {};
+
+    if (std::memcmp (&moving, &none, sizeof (none)) != 0)
+    {
+        double phases[lanes];
+        float sines[lanes];
+        std::memcpy (phases, &lfoPhase, sizeof (phases));
+        synthdsp::sin2PiLanes (phases, sines);
+        Floats sine;
+        std::memcpy (&sine, sines, sizeof (sine));
+        lfo = moving ? sine * depth : zero;
+    }
+
+    Doubles lfoWide, driftWide, dropWide;
+    widen (lfo, lfoWide);
+    widen (drift, driftWide);
+    widen (drop * s.dropSemitones, dropWide);
+
+    for (int h = 0; h < 2; ++h)
+        out.half[h] = pitch.half[h] + (double) bend + lfoWide.half[h] + driftWide.half[h] + dropWide.half[h];
+}
+
+/** noteRampOver for up to eight voices at once, voice n with drift[n] semitones of drift. */
+ORVANE_SYNTH_LOOP void noteRampsOver (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const NoteShape& s,
+                                      const float* drift, int count, NoteRamp* ramps)
+{
+    Doubles pitch, target, lfoPhase, nextLfoPhase, time, nextTime;
+
+    for (auto* d : { &pitch, &target, &lfoPhase, &nextLfoPhase, &time, &nextTime })
+        d->fill (0.0);
+
+    Floats drop {}, nextDrop {}, drifts {};
+
+    // The pitch follows its glide by a fixed factor per sample, so its value n samples on is known.
+    const auto keep = 1.0 - (double) c.glideFactor;
+    const auto samePowers = count == s.powersCount;
+    const auto glidePower = samePowers ? s.glidePower : std::pow (keep, count + 1);
+    const auto dropPower = samePowers ? s.dropPower : std::pow (s.dropFactor, (float) count);
+    const auto span = count / c.sampleRate;
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        const auto& v = *voices[n];
+        pitch.set (n, v.pitch);
+        target.set (n, v.targetPitch);
+        lfoPhase.set (n, v.lfoPhase);
+        nextLfoPhase.set (n, synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement));
+        time.set (n, v.time);
+        nextTime.set (n, v.time + span);
+        drop[n] = v.pitchDropLevel;
+        nextDrop[n] = v.pitchDropLevel * dropPower;
+        drifts[n] = drift[n];
+    }
+
+    Doubles first, next;
+
+    for (int h = 0; h < 2; ++h)
+    {
+        const auto offset = pitch.half[h] - target.half[h];
+        first.half[h] = target.half[h] + offset * keep;
+        next.half[h] = target.half[h] + offset * glidePower;
+    }
+
+    Doubles firstNote, nextNote;
+    notesOf (s, first, lfoPhase, time, drop, drifts, c.bendSemitones, firstNote);
+    notesOf (s, next, nextLfoPhase, nextTime, nextDrop, drifts, c.bendSemitones, nextNote);
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        const auto a = firstNote.get (n), b = nextNote.get (n);
+        ramps[n].hz = synthdsp::noteToHz (a);
+        ramps[n].ratio = b == a ? 1.0 : synthdsp::exp2Of ((b - a) / (12.0 * count));
+    }
+}
+
+/** The rest of a voice's sub-block: the note's ramp, glide and pitch drop, and the amplitude
+    envelope, with the voice's oscillator state put into its lane. */
+ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const NoteRamp& ramp, int count,
+                                  GroupLanes& g, int lane)
+{
+    float values[subBlock];
 
     // Every oscillator follows the note's ramp; the limits are applied where the ramp starts.
     const auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
@@ -438,8 +555,16 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             g.envelope[i][lane] = 0.0f;
     }
 
+    float drifts[lanes] {};
+    NoteRamp ramps[lanes];
+
     for (int n = 0; n < numVoices; ++n)
-        setUpLane (*voices[n], c, k, count, g, n);
+        drifts[n] = setUpFilter (*voices[n], c, k, count);
+
+    noteRampsOver (voices, numVoices, c, k.shape, drifts, count, ramps);
+
+    for (int n = 0; n < numVoices; ++n)
+        setUpLane (*voices[n], c, k, ramps[n], count, g, n);
 
     // The velocity is smoothed sample by sample; the octave sine reads it at every sample.
     auto velocity = g.velocity;
