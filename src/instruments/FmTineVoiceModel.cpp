@@ -1,3 +1,4 @@
+#include "instruments/SynthSineLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <algorithm>
@@ -9,22 +10,24 @@ namespace hxv
 {
 namespace
 {
+// Pitch, levels and phases are worked out per sample; the note's ramp is taken once per sub-block.
 constexpr int subBlock = 16;
 
-/** A modulation index fades out as the modulator climbs towards the given fraction of the rate. */
-float fadeNearNyquist (double modulatorHz, double carrierHz, double inverseLimitHz) noexcept
-{
-    return (float) juce::jlimit (0.0, 1.0, 1.0 - (2.0 * modulatorHz + carrierHz) * inverseLimitHz);
-}
-
-constexpr int maxVoices = 12, maxChunk = 64;
+constexpr int maxVoices = 12, maxChunk = 64, laneCount = 8;
+constexpr int voiceLanes = (maxVoices + laneCount - 1) / laneCount * laneCount;
 constexpr auto inverseTwoPi = (float) (1.0 / synthdsp::twoPi);
+
+/** A modulation index fades out as the modulator climbs towards the given fraction of the rate. */
+inline float fadeNearNyquist (float modulatorHz, float carrierHz, float inverseLimitHz) noexcept
+{
+    const auto fade = 1.0f - (2.0f * modulatorHz + carrierHz) * inverseLimitHz;
+    return fade < 0.0f ? 0.0f : (fade > 1.0f ? 1.0f : fade);
+}
 
 /** sin (2 pi phase) of count phases, eight at a time; the phases past count (up to a whole number of
     lanes) are set to zero, and their sines land in out past count, where nothing reads them. */
 ORVANE_SYNTH_LOOP void sinesOf (double* phases, float* out, int count) noexcept
 {
-    constexpr int laneCount = 8;
     const auto padded = (count + laneCount - 1) / laneCount * laneCount;
 
     for (int i = count; i < padded; ++i)
@@ -43,18 +46,22 @@ struct VoiceChunk
     float thump[maxChunk];
 };
 
-/** The per-sample values of one voice's sub-block that its later passes read. */
+/** The per-sample values of one voice's sub-block that its later passes read. The phases are kept
+    as fractions of a cycle (-0.5..0.5): the sines then run in single precision. */
 struct VoiceRun
 {
-    double phase1[subBlock], mod1Phase[subBlock], hz[subBlock], carrier2Phase[subBlock], mod2Phase[subBlock];
-    float index1[subBlock], index2[subBlock], mod2Env[subBlock], bark[subBlock], out1[subBlock];
+    alignas (32) double hz[subBlock];
+    alignas (32) float phase1[subBlock], mod1Phase[subBlock], carrier2Phase[subBlock], mod2Phase[subBlock];
+    alignas (32) float index1[subBlock], index2[subBlock], mod2Env[subBlock], bark[subBlock], out1[subBlock];
 };
 
 /** What stays fixed over one chunk for every FM-Tine voice. */
 struct ChunkConstants
 {
-    double inverseRate, inverseLimit1, inverseLimit2, bellLimit;
+    double inverseRate, bellLimit;
+    float inverseLimit1, inverseLimit2;
     float g, tremoloDepth, feedback, mod1Decay, mod2Decay, thumpDecay, chokeFactor;
+    double glideKeepPower; // (1 - glideFactor)^subBlock: the pitch's glide over a whole sub-block
     synthdsp::Svf tone;
     NoteShape shape;
 };
@@ -77,8 +84,9 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     k.chokeFactor = c.chokeFactor();
     k.tone.set (sr, juce::jlimit (380.0, 0.43 * sr, (double) (std::exp2 (2.0f * bright + 3.4f * d0) * r.filterCutoffHz)),
                 0.72);
-    k.inverseLimit1 = 1.0 / (0.44 * sr);
-    k.inverseLimit2 = 1.0 / (0.45 * sr);
+    k.inverseLimit1 = (float) (1.0 / (0.44 * sr));
+    k.inverseLimit2 = (float) (1.0 / (0.45 * sr));
+    k.glideKeepPower = std::pow (1.0 - (double) c.glideFactor, subBlock);
     k.bellLimit = 0.42 * sr;
 
     k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
@@ -147,16 +155,31 @@ ORVANE_SYNTH_LOOP void startVoiceChunk (SynthVoice& v, const SynthChunkContext& 
     }
 }
 
+/** 0.99^(n + 1) for n = 0..subBlock: the key velocity's smoothing, n samples on. */
+struct VelocityPowers
+{
+    float values[subBlock + 1];
+
+    VelocityPowers() noexcept
+    {
+        for (int n = 0; n <= subBlock; ++n)
+            values[n] = (float) std::pow (0.99, n + 1);
+    }
+};
+
+const VelocityPowers velocityPowers;
+
 /** The running state of one voice over a sub-block, except modulator 1's feedback. The running
-    products (frequency, modulator envelopes) come first, then what depends on them alone in a loop
-    with no link from sample to sample (which the compiler vectorises), then the phases: the same
-    arithmetic as one loop doing all of it, in the same order. */
+    products (frequency, modulator envelopes) and the phase sums come first; what depends on them alone
+    runs in loops with no link from sample to sample, which the compiler vectorises. The smoothed
+    velocity and pitch follow a fixed factor per sample, so their values n samples on are known. */
 ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
                     int count, VoiceRun& run)
 {
     const auto& r = *c.record;
     const auto ramp = noteRampOver (v, c, chunk.shape, count);
-    float mod1Env[subBlock];
+    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
+    alignas (32) float mod1Env[subBlock];
 
     {
         auto f = ramp.hz;
@@ -172,91 +195,127 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
             envelope2 *= k.mod2Decay;
         }
 
+        for (int i = count; i < padded; ++i)
+        {
+            run.hz[i] = f;
+            mod1Env[i] = run.mod2Env[i] = 0.0f;
+        }
+
         v.mod1Env = envelope1;
         v.mod2Env = envelope2;
     }
 
-    double carrierSteps[subBlock], mod1Steps[subBlock], mod2Steps[subBlock];
+    alignas (32) double carrierSteps[subBlock], mod1Steps[subBlock], mod2Steps[subBlock];
     const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio, barkMix = r.fmBarkMix;
-    const auto index1Scale = chunk.index1Base, index2Scale = chunk.index2Base;
+    const auto index1Scale = chunk.index1Base * k.g, index2Scale = chunk.index2Base * k.g;
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < padded; ++i)
     {
         const auto f = run.hz[i];
         const auto carrierStep = juce::jmin (0.44, f * k.inverseRate);
         carrierSteps[i] = carrierStep;
         mod1Steps[i] = juce::jmin (0.44, carrierStep * mod1Ratio);
-        run.index1[i] = index1Scale * mod1Env[i] * k.g * fadeNearNyquist (mod1Ratio * f, f, k.inverseLimit1);
-
         const auto ratio2 = (mod2Ratio > 7.0f && f > 780.0) ? 4.47f : mod2Ratio;
-        run.index2[i] = index2Scale * run.mod2Env[i] * k.g * fadeNearNyquist (ratio2 * f, f, k.inverseLimit2);
         mod2Steps[i] = juce::jmin (0.44, carrierStep * ratio2);
+
+        const auto hz = (float) f;
+        run.index1[i] = index1Scale * mod1Env[i] * fadeNearNyquist (mod1Ratio * hz, hz, k.inverseLimit1);
+        run.index2[i] = index2Scale * run.mod2Env[i] * fadeNearNyquist (ratio2 * hz, hz, k.inverseLimit2);
     }
 
-    auto velocity = v.velocity;
-    const auto targetVelocity = v.targetVelocity;
-    auto pitch = v.pitch;
-    const auto targetPitch = v.targetPitch;
-    const auto glide = (double) c.glideFactor;
-    auto phase1 = v.phase1, carrier2Phase = v.carrier2Phase, mod1Phase = v.mod1Phase, mod2Phase = v.mod2Phase;
-    auto lfoPhase = v.lfoPhase, time = v.time;
-
-    for (int i = 0; i < count; ++i)
     {
-        velocity += (targetVelocity - velocity) * 0.01f;
-        pitch += (targetPitch - pitch) * glide;
-        run.bark[i] = velocity * barkMix;
+        // The phases run unwrapped through the sub-block (the fractions below take the whole cycles
+        // off) and are wrapped once at its end.
+        alignas (32) double phase1[subBlock], carrier2Phase[subBlock], mod1Phase[subBlock], mod2Phase[subBlock];
+        auto p1 = v.phase1, p2 = v.carrier2Phase, m1 = v.mod1Phase, m2 = v.mod2Phase;
 
-        run.mod1Phase[i] = mod1Phase;
-        run.phase1[i] = phase1;
-        run.carrier2Phase[i] = carrier2Phase;
-        run.mod2Phase[i] = mod2Phase;
+        for (int i = 0; i < padded; ++i)
+        {
+            phase1[i] = p1;
+            carrier2Phase[i] = p2;
+            mod1Phase[i] = m1;
+            mod2Phase[i] = m2;
 
-        phase1 = synthdsp::advancePhase (phase1, carrierSteps[i]);
-        carrier2Phase = synthdsp::advancePhase (carrier2Phase, carrierSteps[i]);
-        mod1Phase = synthdsp::advancePhase (mod1Phase, mod1Steps[i]);
-        mod2Phase = synthdsp::advancePhase (mod2Phase, mod2Steps[i]);
-        lfoPhase = synthdsp::advancePhase (lfoPhase, c.lfoIncrement);
-        time += k.inverseRate;
+            if (i < count)
+            {
+                p1 += carrierSteps[i];
+                p2 += carrierSteps[i];
+                m1 += mod1Steps[i];
+                m2 += mod2Steps[i];
+            }
+        }
+
+        v.phase1 = synthdsp::wrapPhase (p1);
+        v.carrier2Phase = synthdsp::wrapPhase (p2);
+        v.mod1Phase = synthdsp::wrapPhase (m1);
+        v.mod2Phase = synthdsp::wrapPhase (m2);
+        synthdsp::cycleFractionsOf (phase1, run.phase1, padded);
+        synthdsp::cycleFractionsOf (carrier2Phase, run.carrier2Phase, padded);
+        synthdsp::cycleFractionsOf (mod1Phase, run.mod1Phase, padded);
+        synthdsp::cycleFractionsOf (mod2Phase, run.mod2Phase, padded);
     }
 
-    v.velocity = velocity;
-    v.pitch = pitch;
-    v.phase1 = phase1;
-    v.carrier2Phase = carrier2Phase;
-    v.mod1Phase = mod1Phase;
-    v.mod2Phase = mod2Phase;
-    v.lfoPhase = lfoPhase;
-    v.time = time;
+    const auto targetVelocity = v.targetVelocity;
+    const auto velocityOffset = v.velocity - targetVelocity;
+
+    for (int i = 0; i < padded; ++i)
+        run.bark[i] = (targetVelocity + velocityOffset * velocityPowers.values[i]) * barkMix;
+
+    v.velocity = targetVelocity + velocityOffset * velocityPowers.values[count - 1];
+
+    const auto keep = count == subBlock ? k.glideKeepPower : std::pow (1.0 - (double) c.glideFactor, count);
+    v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * keep;
+    v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
+    v.time += count * k.inverseRate;
 }
 
-/** Modulator 1 with its feedback for every voice, the voices stepped side by side: the feedback is
-    each voice's one link from sample to sample, and independent links overlap in the processor. */
+/** Modulator 1 with its feedback for every voice, the voices side by side in lanes: the feedback is
+    each voice's one link from sample to sample. */
 ORVANE_SYNTH_LOOP void runFeedback (SynthVoice* const* voices, int numVoices, const ChunkConstants& k, int count, VoiceRun* runs)
 {
-    float last[maxVoices], beforeLast[maxVoices];
+    using Lanes = synthdsp::FloatLanes8;
+    alignas (32) float phases[subBlock][voiceLanes] {}, outs[subBlock][voiceLanes];
+    alignas (32) float last[voiceLanes] {}, beforeLast[voiceLanes] {};
 
     for (int n = 0; n < numVoices; ++n)
     {
         last[n] = voices[n]->mod1Last;
         beforeLast[n] = voices[n]->mod1BeforeLast;
+
+        for (int i = 0; i < count; ++i)
+            phases[i][n] = runs[n].mod1Phase[i];
     }
 
-    const auto feedback = k.feedback;
+    const auto scale = 0.5f * k.feedback * inverseTwoPi;
 
-    for (int i = 0; i < count; ++i)
-        for (int n = 0; n < numVoices; ++n)
+    for (int group = 0; group < numVoices; group += laneCount)
+    {
+        Lanes previous, beforePrevious;
+        std::memcpy (&previous, last + group, sizeof (previous));
+        std::memcpy (&beforePrevious, beforeLast + group, sizeof (beforePrevious));
+
+        for (int i = 0; i < count; ++i)
         {
-            const auto out1 = synthdsp::sin2Pi (runs[n].mod1Phase[i] + (last[n] + beforeLast[n]) * 0.5f * feedback * inverseTwoPi);
-            beforeLast[n] = last[n];
-            last[n] = out1;
-            runs[n].out1[i] = out1;
+            Lanes phase;
+            std::memcpy (&phase, phases[i] + group, sizeof (phase));
+            auto out = phase + (previous + beforePrevious) * scale;
+            synthdsp::sin2PiInPlace (out);
+            beforePrevious = previous;
+            previous = out;
+            std::memcpy (outs[i] + group, &out, sizeof (out));
         }
+
+        std::memcpy (last + group, &previous, sizeof (previous));
+        std::memcpy (beforeLast + group, &beforePrevious, sizeof (beforePrevious));
+    }
 
     for (int n = 0; n < numVoices; ++n)
     {
         voices[n]->mod1Last = last[n];
         voices[n]->mod1BeforeLast = beforeLast[n];
+
+        for (int i = 0; i < subBlock; ++i)
+            runs[n].out1[i] = i < count ? outs[i][n] : 0.0f;
     }
 }
 
@@ -266,20 +325,19 @@ ORVANE_SYNTH_LOOP void renderVoiceOutput (SynthVoice& v, const SynthChunkContext
                         const VoiceRun& run, int start, int count)
 {
     const auto& r = *c.record;
-    alignas (32) float carrier1[subBlock], rest[subBlock], sines[subBlock];
-    alignas (32) double phases[subBlock];
+    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
+    alignas (32) float carrier1[subBlock], rest[subBlock], sines[subBlock], phases[subBlock];
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < padded; ++i)
         phases[i] = run.phase1[i] + run.out1[i] * run.index1[i] * inverseTwoPi;
 
-    sinesOf (phases, carrier1, count);
-    std::copy (run.mod2Phase, run.mod2Phase + count, phases);
-    sinesOf (phases, sines, count);
+    synthdsp::sin2PiOf (phases, carrier1, padded);
+    synthdsp::sin2PiOf (run.mod2Phase, sines, padded);
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < padded; ++i)
         phases[i] = run.carrier2Phase[i] + sines[i] * run.index2[i] * inverseTwoPi;
 
-    sinesOf (phases, sines, count);
+    synthdsp::sin2PiOf (phases, sines, padded);
     const auto carrier2Level = r.fmCarrier2Level;
 
     for (int i = 0; i < count; ++i)

@@ -175,21 +175,28 @@ void renderPluckVoice (SynthVoice& v, const SynthChunkContext& c)
     const auto targetPitch = v.targetPitch;
     const auto glide = (double) c.glideFactor;
 
+    // The loop settings follow the note; a note that holds still reuses them.
+    auto loopHz = -1.0;
+    LoopSettings loop;
+    const auto keepPower = std::pow (1.0 - glide, subBlock);
+
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
         const auto ramp = noteRampOver (v, c, shape, count);
         // The loop takes the frequency at the middle of the sub-block.
-        const auto loop = loopFor (ramp.hz * std::pow (ramp.ratio, 0.5 * count), sr, (int) v.line.size(), brightness,
-                                   r.wgDampingS, decaySeconds);
-        auto pitch = v.pitch;
-        auto lfoPhase = v.lfoPhase, time = v.time;
+        const auto middleHz = ramp.ratio == 1.0 ? ramp.hz : ramp.hz * std::pow (ramp.ratio, 0.5 * count);
+
+        if (middleHz != loopHz)
+        {
+            loop = loopFor (middleHz, sr, (int) v.line.size(), brightness, r.wgDampingS, decaySeconds);
+            loopHz = middleHz;
+        }
+
         float out[subBlock];
 
         for (int i = 0; i < count; ++i)
         {
-            pitch += (targetPitch - pitch) * glide;
-
             const auto x = line[(writeIndex - loop.integerDelay) & mask];
             const auto y1 = (1.0f - loop.damping) * x + loop.damping * previousX;
             const auto y2 = loop.allpass * (y1 - previousY2) + previousY1;
@@ -218,20 +225,17 @@ void renderPluckVoice (SynthVoice& v, const SynthChunkContext& c)
             if (choking)
                 chokeGain *= chokeFactor;
 
-            const auto level = attackRamp * chokeGain * 0.78f * filtered;
-            out[i] = level;
-            peak = juce::jmax (peak, std::abs (level));
-
-            lfoPhase = synthdsp::advancePhase (lfoPhase, c.lfoIncrement);
-            time += inverseRate;
+            out[i] = attackRamp * chokeGain * 0.78f * filtered;
         }
 
-        v.pitch = pitch;
-        v.lfoPhase = lfoPhase;
-        v.time = time;
+        // The glide follows a fixed factor per sample, so the pitch count samples on is known.
+        v.pitch = targetPitch + (v.pitch - targetPitch) * (count == subBlock ? keepPower : std::pow (1.0 - glide, count));
+        v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
+        v.time += count * inverseRate;
 
         for (int i = 0; i < count; ++i)
         {
+            peak = juce::jmax (peak, std::abs (out[i]));
             c.left[start + i] += out[i] * panLeft;
             c.right[start + i] += out[i] * panRight;
         }

@@ -129,10 +129,82 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
         }
     };
 
+    // Settled ramps: the LFO's delay is worked out every few samples and stepped linearly between
+    // (its phase still steps every sample, so it drifts as the framework's does).
+    auto runSettled = [&]
+    {
+        constexpr int stride = 16;
+        const auto increment = radiansPerHz * rates.getTarget();
+        const auto swing = maximumModulationMs * depths.getTarget();
+        const auto feedbackNow = feedbacks.getTarget(), dryNow = drys.getTarget(), wetNow = wets.getTarget();
+
+        // The delay in milliseconds before its floor of 1 ms, and in samples after it.
+        auto unlimitedAt = [&] (float radians) noexcept { return swing * -synthdsp::sin2Pi (radians * cyclesPerRadian) + centre; };
+        auto samplesFor = [&] (float ms) noexcept { return juce::jlimit (0.0f, longestDelay, juce::jmax (1.0f, ms) * msToSamples); };
+
+        auto unlimited = unlimitedAt (phase);
+
+        for (int start = 0; start < numSamples; start += stride)
+        {
+            const auto count = juce::jmin (stride, numSamples - start);
+            float radians[stride], delays[stride];
+
+            for (int i = 0; i < count; ++i)
+            {
+                radians[i] = phase;
+                auto next = phase + increment;
+
+                while (next >= twoPi)
+                    next -= twoPi;
+
+                phase = next;
+            }
+
+            const auto nextUnlimited = unlimitedAt (phase);
+
+            // Where the floor cuts into the sweep the corner is followed sample by sample.
+            if (juce::jmin (unlimited, nextUnlimited) > 1.001f)
+            {
+                const auto first = samplesFor (unlimited);
+                const auto step = (samplesFor (nextUnlimited) - first) / (float) count;
+
+                for (int i = 0; i < count; ++i)
+                    delays[i] = first + step * (float) i;
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                    delays[i] = samplesFor (unlimitedAt (radians[i]));
+            }
+
+            unlimited = nextUnlimited;
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto at = delays[i];
+                const auto whole = (int) at;
+                const auto fraction = at - (float) whole;
+
+                const auto input = samples[start + i];
+                delayLine[write] = input - feedbackSample;
+
+                auto newer = write - whole;
+                if (newer < 0)
+                    newer += size;
+                const auto older = newer == 0 ? size - 1 : newer - 1;
+                const auto wet = delayLine[newer] + fraction * (delayLine[older] - delayLine[newer]);
+
+                write = write + 1 == size ? 0 : write + 1;
+                feedbackSample = wet * feedbackNow;
+                samples[start + i] = input * dryNow + wet * wetNow;
+            }
+        }
+    };
+
     if (rates.isRamping() || depths.isRamping() || feedbacks.isRamping() || drys.isRamping() || wets.isRamping())
         run (std::false_type {});
     else
-        run (std::true_type {});
+        runSettled();
 
     writeIndex = write;
     lastOutput = feedbackSample;
