@@ -180,6 +180,7 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
     const auto ramp = noteRampOver (v, c, chunk.shape, count);
     const auto padded = (count + laneCount - 1) / laneCount * laneCount;
     alignas (32) float mod1Env[subBlock];
+    double endHz;
 
     {
         auto f = ramp.hz;
@@ -195,32 +196,87 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
             envelope2 *= k.mod2Decay;
         }
 
-        for (int i = count; i < padded; ++i)
+        for (int i = count; i < subBlock; ++i)
         {
             run.hz[i] = f;
             mod1Env[i] = run.mod2Env[i] = 0.0f;
         }
+
+        endHz = f;
 
         v.mod1Env = envelope1;
         v.mod2Env = envelope2;
     }
 
     alignas (32) double carrierSteps[subBlock], mod1Steps[subBlock], mod2Steps[subBlock];
+    alignas (32) float ratios2[subBlock];
     const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio, barkMix = r.fmBarkMix;
     const auto index1Scale = chunk.index1Base * k.g, index2Scale = chunk.index2Base * k.g;
+    const auto highRatio = mod2Ratio > 7.0f;
 
-    for (int i = 0; i < padded; ++i)
     {
-        const auto f = run.hz[i];
-        const auto carrierStep = juce::jmin (0.44, f * k.inverseRate);
-        carrierSteps[i] = carrierStep;
-        mod1Steps[i] = juce::jmin (0.44, carrierStep * mod1Ratio);
-        const auto ratio2 = (mod2Ratio > 7.0f && f > 780.0) ? 4.47f : mod2Ratio;
-        mod2Steps[i] = juce::jmin (0.44, carrierStep * ratio2);
+        // Written in lanes: the compiler leaves this loop scalar otherwise.
+        using Doubles = synthdsp::DoubleLanes8;
+        using Floats = synthdsp::FloatLanes8;
+        const Doubles limit = Doubles {} + 0.44;
+        const auto high = highRatio ? 780.0 : 1.0e300;
 
-        const auto hz = (float) f;
-        run.index1[i] = index1Scale * mod1Env[i] * fadeNearNyquist (mod1Ratio * hz, hz, k.inverseLimit1);
-        run.index2[i] = index2Scale * run.mod2Env[i] * fadeNearNyquist (ratio2 * hz, hz, k.inverseLimit2);
+        for (int i = 0; i < subBlock; i += laneCount)
+        {
+            Doubles f;
+            std::memcpy (&f, run.hz + i, sizeof (f));
+            const auto carrier = f * k.inverseRate;
+            const auto carrierStep = carrier < limit ? carrier : limit; // juce::jmin (0.44, ...)
+            const auto mod1 = carrierStep * (double) mod1Ratio;
+            const auto ratio2 = f > high ? Doubles {} + 4.47f : Doubles {} + (double) mod2Ratio;
+            const auto mod2 = carrierStep * ratio2;
+            const auto mod1Step = mod1 < limit ? mod1 : limit;
+            const auto mod2Step = mod2 < limit ? mod2 : limit;
+            const auto ratios = __builtin_convertvector (ratio2, Floats);
+            std::memcpy (carrierSteps + i, &carrierStep, sizeof (carrierStep));
+            std::memcpy (mod1Steps + i, &mod1Step, sizeof (mod1Step));
+            std::memcpy (mod2Steps + i, &mod2Step, sizeof (mod2Step));
+            std::memcpy (ratios2 + i, &ratios, sizeof (ratios));
+        }
+    }
+
+    {
+        // The fades near the Nyquist limit follow the frequency, which moves by a small fraction of
+        // a cent over a sub-block: they are taken at its two ends and stepped linearly between.
+        const auto firstHz = (float) run.hz[0], lastHz = (float) endHz;
+        const auto fade1 = fadeNearNyquist (mod1Ratio * firstHz, firstHz, k.inverseLimit1);
+        const auto fade1Step = (fadeNearNyquist (mod1Ratio * lastHz, lastHz, k.inverseLimit1) - fade1) / (float) count;
+        const auto ratio2First = ratios2[0], ratio2Last = ratios2[count - 1];
+        const auto fade2 = fadeNearNyquist (ratio2First * firstHz, firstHz, k.inverseLimit2);
+        const auto fade2Step = (fadeNearNyquist (ratio2Last * lastHz, lastHz, k.inverseLimit2) - fade2) / (float) count;
+
+        if (ratio2First == ratio2Last)
+        {
+            using Floats = synthdsp::FloatLanes8;
+            const Floats steps { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f };
+
+            for (int i = 0; i < subBlock; i += laneCount)
+            {
+                Floats envelope1, envelope2;
+                std::memcpy (&envelope1, mod1Env + i, sizeof (envelope1));
+                std::memcpy (&envelope2, run.mod2Env + i, sizeof (envelope2));
+                const auto at = steps + (float) i;
+                const auto index1 = index1Scale * envelope1 * (fade1 + fade1Step * at);
+                const auto index2 = index2Scale * envelope2 * (fade2 + fade2Step * at);
+                std::memcpy (run.index1 + i, &index1, sizeof (index1));
+                std::memcpy (run.index2 + i, &index2, sizeof (index2));
+            }
+        }
+        else
+        {
+            // The second modulator changes ratio inside this sub-block: its fade follows each sample.
+            for (int i = 0; i < subBlock; ++i)
+            {
+                const auto hz = (float) run.hz[i];
+                run.index1[i] = index1Scale * mod1Env[i] * (fade1 + fade1Step * (float) i);
+                run.index2[i] = index2Scale * run.mod2Env[i] * fadeNearNyquist (ratios2[i] * hz, hz, k.inverseLimit2);
+            }
+        }
     }
 
     {
@@ -274,8 +330,14 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
 ORVANE_SYNTH_LOOP void runFeedback (SynthVoice* const* voices, int numVoices, const ChunkConstants& k, int count, VoiceRun* runs)
 {
     using Lanes = synthdsp::FloatLanes8;
-    alignas (32) float phases[subBlock][voiceLanes] {}, outs[subBlock][voiceLanes];
+    alignas (32) float phases[subBlock][voiceLanes], outs[subBlock][voiceLanes];
     alignas (32) float last[voiceLanes] {}, beforeLast[voiceLanes] {};
+    const auto lanesUsed = (numVoices + laneCount - 1) / laneCount * laneCount;
+
+    // The lanes past the last voice run on zeros.
+    for (int i = 0; i < count; ++i)
+        for (int n = numVoices; n < lanesUsed; ++n)
+            phases[i][n] = 0.0f;
 
     for (int n = 0; n < numVoices; ++n)
     {
@@ -319,6 +381,84 @@ ORVANE_SYNTH_LOOP void runFeedback (SynthVoice* const* voices, int numVoices, co
     }
 }
 
+/** The two bell partials of a sub-block in which they start or stop: their phases step only while
+    they sound. */
+ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const VoiceChunk& chunk, const VoiceRun& run, int count,
+                                 float* rest)
+{
+    alignas (32) double bell1[subBlock] {}, bell2[subBlock] {};
+    float weight1[subBlock] {}, weight2[subBlock] {};
+    auto bell1Phase = v.bell1Phase, bell2Phase = v.bell2Phase;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (run.mod2Env[i] <= 0.0001f)
+            continue;
+
+        if (4.47 * run.hz[i] < k.bellLimit)
+        {
+            bell1[i] = bell1Phase;
+            weight1[i] = 0.55f;
+            bell1Phase = synthdsp::advancePhase (bell1Phase, 4.47 * run.hz[i] * k.inverseRate);
+        }
+
+        if (8.47 * run.hz[i] < k.bellLimit)
+        {
+            bell2[i] = bell2Phase;
+            weight2[i] = 0.45f;
+            bell2Phase = synthdsp::advancePhase (bell2Phase, 8.47 * run.hz[i] * k.inverseRate);
+        }
+    }
+
+    v.bell1Phase = bell1Phase;
+    v.bell2Phase = bell2Phase;
+    alignas (32) float bellSines1[subBlock], bellSines2[subBlock];
+    sinesOf (bell1, bellSines1, count);
+    sinesOf (bell2, bellSines2, count);
+
+    for (int i = 0; i < count; ++i)
+        rest[i] += (weight1[i] * bellSines1[i] + weight2[i] * bellSines2[i]) * run.mod2Env[i] * chunk.bellScale;
+}
+
+/** The bell partials of a sub-block through which each one sounds throughout or not at all: the
+    phases are running sums, and the sines run in single precision like the carriers'. */
+ORVANE_SYNTH_LOOP void addSteadyBells (SynthVoice& v, const ChunkConstants& k, const VoiceChunk& chunk, const VoiceRun& run,
+                                       int count, bool bell1On, bool bell2On, float* rest)
+{
+    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
+    alignas (32) double phases[subBlock];
+    alignas (32) float fractions[subBlock], sines[subBlock], sum[subBlock] {};
+
+    auto addBell = [&] (double& phase, double multiple, float weight)
+    {
+        auto p = phase;
+
+        for (int i = 0; i < padded; ++i)
+        {
+            phases[i] = p;
+
+            if (i < count)
+                p += multiple * run.hz[i] * k.inverseRate;
+        }
+
+        phase = synthdsp::wrapPhase (p);
+        synthdsp::cycleFractionsOf (phases, fractions, padded);
+        synthdsp::sin2PiOf (fractions, sines, padded);
+
+        for (int i = 0; i < subBlock; ++i)
+            sum[i] += weight * sines[i];
+    };
+
+    if (bell1On)
+        addBell (v.bell1Phase, 4.47, 0.55f);
+
+    if (bell2On)
+        addBell (v.bell2Phase, 8.47, 0.45f);
+
+    for (int i = 0; i < count; ++i)
+        rest[i] += sum[i] * run.mod2Env[i] * chunk.bellScale;
+}
+
 /** The carriers, bells, thump and bark of one voice's sub-block, then the tone filter and the
     envelope, into the chunk buffers. */
 ORVANE_SYNTH_LOOP void renderVoiceOutput (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
@@ -345,39 +485,16 @@ ORVANE_SYNTH_LOOP void renderVoiceOutput (SynthVoice& v, const SynthChunkContext
 
     if (r.fmTineMix > 0.001f && run.mod2Env[0] > 0.0001f)
     {
-        // The bell phases step only while they sound; their sines then run in lanes like the rest.
-        alignas (32) double bell1[subBlock] {}, bell2[subBlock] {};
-        float weight1[subBlock] {}, weight2[subBlock] {};
-        auto bell1Phase = v.bell1Phase, bell2Phase = v.bell2Phase;
+        // The envelope only falls and the frequency moves one way over a sub-block, so its two ends
+        // tell whether each bell sounds throughout, or not at all.
+        const auto last = count - 1;
+        const auto bell1First = 4.47 * run.hz[0] < k.bellLimit, bell1Last = 4.47 * run.hz[last] < k.bellLimit;
+        const auto bell2First = 8.47 * run.hz[0] < k.bellLimit, bell2Last = 8.47 * run.hz[last] < k.bellLimit;
 
-        for (int i = 0; i < count; ++i)
-        {
-            if (run.mod2Env[i] <= 0.0001f)
-                continue;
-
-            if (4.47 * run.hz[i] < k.bellLimit)
-            {
-                bell1[i] = bell1Phase;
-                weight1[i] = 0.55f;
-                bell1Phase = synthdsp::advancePhase (bell1Phase, 4.47 * run.hz[i] * k.inverseRate);
-            }
-
-            if (8.47 * run.hz[i] < k.bellLimit)
-            {
-                bell2[i] = bell2Phase;
-                weight2[i] = 0.45f;
-                bell2Phase = synthdsp::advancePhase (bell2Phase, 8.47 * run.hz[i] * k.inverseRate);
-            }
-        }
-
-        v.bell1Phase = bell1Phase;
-        v.bell2Phase = bell2Phase;
-        alignas (32) float bellSines1[subBlock], bellSines2[subBlock];
-        sinesOf (bell1, bellSines1, count);
-        sinesOf (bell2, bellSines2, count);
-
-        for (int i = 0; i < count; ++i)
-            rest[i] += (weight1[i] * bellSines1[i] + weight2[i] * bellSines2[i]) * run.mod2Env[i] * chunk.bellScale;
+        if (run.mod2Env[last] > 0.0001f && bell1First == bell1Last && bell2First == bell2Last)
+            addSteadyBells (v, k, chunk, run, count, bell1First, bell2First, rest);
+        else
+            addBells (v, k, chunk, run, count, rest);
     }
 
     if (chunk.thumping)
