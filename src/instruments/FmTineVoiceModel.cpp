@@ -53,6 +53,7 @@ struct VoiceRun
     alignas (32) double hz[subBlock];
     alignas (32) float phase1[subBlock], mod1Phase[subBlock], carrier2Phase[subBlock], mod2Phase[subBlock];
     alignas (32) float index1[subBlock], index2[subBlock], mod2Env[subBlock], bark[subBlock], out1[subBlock];
+    alignas (32) float signal[subBlock], envelope[subBlock]; // into the tone filter, and the amplitude envelope
 };
 
 /** What stays fixed over one chunk for every FM-Tine voice. */
@@ -215,13 +216,15 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
     const auto highRatio = mod2Ratio > 7.0f;
 
     {
-        // Written in lanes: the compiler leaves this loop scalar otherwise.
-        using Doubles = synthdsp::DoubleLanes8;
-        using Floats = synthdsp::FloatLanes8;
+        // Written in lanes, as the compiler leaves this loop scalar otherwise: four doubles, which fill
+        // one AVX register (wider vectors' compares and selects do not stay in lanes).
+        using Doubles = double __attribute__ ((vector_size (32)));
+        using Floats = float __attribute__ ((vector_size (16)));
+        constexpr int doubleLanes = 4;
         const Doubles limit = Doubles {} + 0.44;
         const auto high = highRatio ? 780.0 : 1.0e300;
 
-        for (int i = 0; i < subBlock; i += laneCount)
+        for (int i = 0; i < subBlock; i += doubleLanes)
         {
             Doubles f;
             std::memcpy (&f, run.hz + i, sizeof (f));
@@ -459,10 +462,9 @@ ORVANE_SYNTH_LOOP void addSteadyBells (SynthVoice& v, const ChunkConstants& k, c
         rest[i] += sum[i] * run.mod2Env[i] * chunk.bellScale;
 }
 
-/** The carriers, bells, thump and bark of one voice's sub-block, then the tone filter and the
-    envelope, into the chunk buffers. */
-ORVANE_SYNTH_LOOP void renderVoiceOutput (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
-                        const VoiceRun& run, int start, int count)
+/** The carriers, bells, thump and bark of one voice's sub-block, and its amplitude envelope. */
+ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
+                                          VoiceRun& run, int start, int count)
 {
     const auto& r = *c.record;
     const auto padded = (count + laneCount - 1) / laneCount * laneCount;
@@ -521,37 +523,115 @@ ORVANE_SYNTH_LOOP void renderVoiceOutput (SynthVoice& v, const SynthChunkContext
         std::copy (x, x + count, carrier1);
     }
 
-    float envelope[subBlock], out[subBlock];
-
-    for (int i = 0; i < count; ++i)
-        envelope[i] = v.ampEnvelope.getNextSample();
-
-    auto tone = v.filters[0];
-    auto choke = v.chokeGain;
-    const auto chokeFactor = v.choke ? k.chokeFactor : 1.0f;
-    const auto gain = chunk.gain;
-    const auto mode = c.ladderMode;
-
     for (int i = 0; i < count; ++i)
     {
-        const auto s = carrier1[i] + rest[i];
-        tone.tick (s);
-        const auto filtered = toneFilterOutput (tone, s, mode);
+        run.envelope[i] = v.ampEnvelope.getNextSample();
+        run.signal[i] = carrier1[i] + rest[i];
+    }
+}
 
-        choke *= chokeFactor; // 1 unless the voice is choked
+/** The tone filter, envelope, gain and choke of every voice's sub-block, the voices side by side in
+    lanes (the filter is each voice's link from sample to sample), then into the chunk buffers. */
+ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
+                                     const VoiceChunk* chunks, const VoiceRun* runs, int start, int count)
+{
+    using Lanes = synthdsp::FloatLanes8;
+    alignas (32) float signals[subBlock][voiceLanes], envelopes[subBlock][voiceLanes], outs[subBlock][voiceLanes];
+    alignas (32) float s1[voiceLanes] {}, s2[voiceLanes] {}, low[voiceLanes] {}, band[voiceLanes] {};
+    alignas (32) float chokes[voiceLanes] {}, chokeFactors[voiceLanes] {}, gains[voiceLanes] {};
+    const auto lanesUsed = (numVoices + laneCount - 1) / laneCount * laneCount;
 
-        out[i] = envelope[i] * filtered * gain * choke;
+    for (int i = 0; i < count; ++i)
+        for (int n = numVoices; n < lanesUsed; ++n)
+            signals[i][n] = envelopes[i][n] = 0.0f;
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        const auto& v = *voices[n];
+        const auto& tone = v.filters[0];
+        s1[n] = tone.s1;
+        s2[n] = tone.s2;
+        low[n] = tone.low;
+        band[n] = tone.band;
+        chokes[n] = v.chokeGain;
+        chokeFactors[n] = v.choke ? k.chokeFactor : 1.0f; // 1 unless the voice is choked
+        gains[n] = chunks[n].gain;
+
+        for (int i = 0; i < count; ++i)
+        {
+            signals[i][n] = runs[n].signal[i];
+            envelopes[i][n] = runs[n].envelope[i];
+        }
     }
 
-    v.filters[0] = tone;
-    v.chokeGain = choke;
+    const auto a1 = k.tone.a1, a2 = k.tone.a2, a3 = k.tone.a3, tk = k.tone.k;
+    const auto mode = c.ladderMode;
+
+    auto loadLanes = [] (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); };
+    auto storeLanes = [] (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); };
+
+    for (int group = 0; group < numVoices; group += laneCount)
+    {
+        Lanes state1, state2, lowLanes, bandLanes, choke, chokeFactor, gain;
+        loadLanes (state1, s1 + group);
+        loadLanes (state2, s2 + group);
+        loadLanes (lowLanes, low + group);
+        loadLanes (bandLanes, band + group);
+        loadLanes (choke, chokes + group);
+        loadLanes (chokeFactor, chokeFactors + group);
+        loadLanes (gain, gains + group);
+
+        for (int i = 0; i < count; ++i)
+        {
+            Lanes x, envelope;
+            loadLanes (x, signals[i] + group);
+            loadLanes (envelope, envelopes[i] + group);
+
+            const auto d = x - state2;
+            bandLanes = a1 * state1 + a2 * d;
+            lowLanes = state2 + a2 * state1 + a3 * d;
+            state1 = 2.0f * bandLanes - state1;
+            state2 = 2.0f * lowLanes - state2;
+
+            Lanes filtered;
+
+            switch (mode)
+            {
+                case juce::dsp::LadderFilterMode::HPF12: filtered = x - tk * bandLanes - lowLanes; break;
+                case juce::dsp::LadderFilterMode::BPF12: filtered = tk * bandLanes; break;
+                default: filtered = lowLanes; break;
+            }
+
+            choke *= chokeFactor;
+            storeLanes (outs[i] + group, envelope * filtered * gain * choke);
+        }
+
+        storeLanes (s1 + group, state1);
+        storeLanes (s2 + group, state2);
+        storeLanes (low + group, lowLanes);
+        storeLanes (band + group, bandLanes);
+        storeLanes (chokes + group, choke);
+    }
+
     auto* left = c.left + start;
     auto* right = c.right + start;
 
-    for (int i = 0; i < count; ++i)
+    for (int n = 0; n < numVoices; ++n)
     {
-        left[i] += out[i] * chunk.panLeft;
-        right[i] += out[i] * chunk.panRight;
+        auto& v = *voices[n];
+        auto& tone = v.filters[0];
+        tone.s1 = s1[n];
+        tone.s2 = s2[n];
+        tone.low = low[n];
+        tone.band = band[n];
+        v.chokeGain = chokes[n];
+        const auto panLeft = chunks[n].panLeft, panRight = chunks[n].panRight;
+
+        for (int i = 0; i < count; ++i)
+        {
+            left[i] += outs[i][n] * panLeft;
+            right[i] += outs[i][n] * panRight;
+        }
     }
 }
 
@@ -583,7 +663,9 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
         runFeedback (voices, numVoices, k, count, runs);
 
         for (int n = 0; n < numVoices; ++n)
-            renderVoiceOutput (*voices[n], c, k, chunks[n], runs[n], start, count);
+            renderVoiceSignal (*voices[n], c, k, chunks[n], runs[n], start, count);
+
+        filterVoices (voices, numVoices, c, k, chunks, runs, start, count);
     }
 
     for (int n = 0; n < numVoices; ++n)
