@@ -278,8 +278,13 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         smoothedExpression = expressionState;
     }
 
+    // Both ways of the follower are worked out and one is kept: the choice then waits on the compare
+    // alone, not the compare and the product after it, which shortens each sample's link.
     auto follow = [] (float level, float& state) noexcept
-    { state += (level - state) * (level > state ? 0.08f : 0.0008f); };
+    {
+        const auto rising = state * 0.92f + level * 0.08f, falling = state * 0.9992f + level * 0.0008f;
+        state = level > state ? rising : falling;
+    };
 
     auto levelStateLeft = followerLeft, levelStateRight = followerRight;
     auto inLeft = dcInLeft, outStateLeft = dcOutLeft, inRight = dcInRight, outStateRight = dcOutRight;

@@ -63,6 +63,7 @@ struct ChunkConstants
     float inverseLimit1, inverseLimit2;
     float g, tremoloDepth, feedback, mod1Decay, mod2Decay, thumpDecay, chokeFactor;
     double glideKeepPower; // (1 - glideFactor)^subBlock: the pitch's glide over a whole sub-block
+    alignas (32) float mod1Powers[subBlock + laneCount], mod2Powers[subBlock + laneCount]; // the decays^n
     synthdsp::Svf tone;
     NoteShape shape;
 };
@@ -81,6 +82,13 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     k.feedback = juce::jlimit (0.0f, 0.85f, 0.35f * c.delta (1) + r.fmFeedback);
     k.mod1Decay = synthdsp::decayFactor (juce::jmax (r.fmMod1DecaySec, 0.005f), sr);
     k.mod2Decay = synthdsp::decayFactor (juce::jmax (r.fmMod2DecaySec, 0.004f), sr);
+    k.mod1Powers[0] = k.mod2Powers[0] = 1.0f;
+
+    for (int n = 1; n < subBlock + laneCount; ++n)
+    {
+        k.mod1Powers[n] = k.mod1Powers[n - 1] * k.mod1Decay;
+        k.mod2Powers[n] = k.mod2Powers[n - 1] * k.mod2Decay;
+    }
     k.thumpDecay = synthdsp::decayFactor (0.016, sr);
     k.chokeFactor = c.chokeFactor();
     k.tone.set (sr, juce::jlimit (380.0, 0.43 * sr, (double) (std::exp2 (2.0f * bright + 3.4f * d0) * r.filterCutoffHz)),
@@ -170,9 +178,8 @@ struct VelocityPowers
 
 const VelocityPowers velocityPowers;
 
-/** The running state of one voice over a sub-block, except modulator 1's feedback. The running
-    products (frequency, modulator envelopes) and the phase sums come first; what depends on them alone
-    runs in loops with no link from sample to sample, which the compiler vectorises. The smoothed
+/** The running state of one voice over a sub-block, except modulator 1's feedback. The frequency,
+    modulator envelopes and phase sums come first, then what depends on them alone. The smoothed
     velocity and pitch follow a fixed factor per sample, so their values n samples on are known. */
 ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
                     int count, VoiceRun& run)
@@ -184,29 +191,37 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
     double endHz;
 
     {
-        auto f = ramp.hz;
-        auto envelope1 = v.mod1Env, envelope2 = v.mod2Env;
+        // The frequency and the modulator envelopes are geometric over the sub-block: their values
+        // come from powers of the step, in lanes, rather than from a running product.
+        using Doubles = double __attribute__ ((vector_size (32)));
+        using Floats = synthdsp::FloatLanes8;
+        const auto ratio = ramp.ratio, ratio2 = ratio * ratio, ratio4 = ratio2 * ratio2;
+        Doubles hz = Doubles { 1.0, ratio, ratio2, ratio2 * ratio } * ramp.hz;
 
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < subBlock; i += 4)
         {
-            run.hz[i] = f;
-            mod1Env[i] = envelope1;
-            run.mod2Env[i] = envelope2;
-            f *= ramp.ratio;
-            envelope1 *= k.mod1Decay;
-            envelope2 *= k.mod2Decay;
+            std::memcpy (run.hz + i, &hz, sizeof (hz));
+            hz *= ratio4;
+        }
+
+        endHz = count < subBlock ? run.hz[count] : hz[0];
+        const auto envelope1 = v.mod1Env, envelope2 = v.mod2Env;
+
+        for (int i = 0; i < subBlock; i += laneCount)
+        {
+            Floats powers1, powers2;
+            std::memcpy (&powers1, k.mod1Powers + i, sizeof (powers1));
+            std::memcpy (&powers2, k.mod2Powers + i, sizeof (powers2));
+            const auto levels1 = envelope1 * powers1, levels2 = envelope2 * powers2;
+            std::memcpy (mod1Env + i, &levels1, sizeof (levels1));
+            std::memcpy (run.mod2Env + i, &levels2, sizeof (levels2));
         }
 
         for (int i = count; i < subBlock; ++i)
-        {
-            run.hz[i] = f;
             mod1Env[i] = run.mod2Env[i] = 0.0f;
-        }
 
-        endHz = f;
-
-        v.mod1Env = envelope1;
-        v.mod2Env = envelope2;
+        v.mod1Env = envelope1 * k.mod1Powers[count];
+        v.mod2Env = envelope2 * k.mod2Powers[count];
     }
 
     alignas (32) double carrierSteps[subBlock], mod1Steps[subBlock], mod2Steps[subBlock];
