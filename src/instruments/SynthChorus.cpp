@@ -143,6 +143,9 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
         auto samplesFor = [&] (float ms) noexcept { return juce::jlimit (0.0f, longestDelay, juce::jmax (1.0f, ms) * msToSamples); };
 
         auto unlimited = unlimitedAt (phase);
+        // With the shortest delay longer than a stretch, no tap reads what the stretch writes.
+        const auto readsAhead = msToSamples >= (float) (stride + 1);
+        const auto stepped = sampleRate >= 32000.0;
 
         for (int start = 0; start < numSamples; start += stride)
         {
@@ -162,8 +165,9 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
 
             const auto nextUnlimited = unlimitedAt (phase);
 
-            // Where the floor cuts into the sweep the corner is followed sample by sample.
-            if (juce::jmin (unlimited, nextUnlimited) > 1.001f)
+            // Where the floor cuts into the sweep the corner is followed sample by sample, and so is
+            // the whole sweep at low rates, where a stretch spans too long for a straight line.
+            if (stepped && juce::jmin (unlimited, nextUnlimited) > 1.001f)
             {
                 const auto first = samplesFor (unlimited);
                 const auto step = (samplesFor (nextUnlimited) - first) / (float) count;
@@ -178,6 +182,44 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
             }
 
             unlimited = nextUnlimited;
+
+            if (readsAhead)
+            {
+                // The taps all lie before this stretch, so they are read first, side by side, and
+                // the stretch's writes follow.
+                int newers[stride], olders[stride];
+                float fractions[stride], wets[stride];
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto whole = (int) delays[i];
+                    fractions[i] = delays[i] - (float) whole;
+                    auto at = write + i;
+                    at = at >= size ? at - size : at;
+                    auto newer = at - whole;
+                    newer = newer < 0 ? newer + size : newer;
+                    newers[i] = newer;
+                    olders[i] = newer == 0 ? size - 1 : newer - 1;
+                }
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto newer = delayLine[newers[i]];
+                    wets[i] = newer + fractions[i] * (delayLine[olders[i]] - newer);
+                }
+
+                for (int i = 0; i < count; ++i)
+                {
+                    delayLine[write] = samples[start + i] - feedbackSample;
+                    write = write + 1 == size ? 0 : write + 1;
+                    feedbackSample = wets[i] * feedbackNow;
+                }
+
+                for (int i = 0; i < count; ++i)
+                    samples[start + i] = samples[start + i] * dryNow + wets[i] * wetNow;
+
+                continue;
+            }
 
             for (int i = 0; i < count; ++i)
             {
