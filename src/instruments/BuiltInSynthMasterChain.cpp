@@ -211,7 +211,8 @@ void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, f
         const auto inL = left[s], inR = right[s];
         const Lanes taps { lines[0][(write - lengths[0]) & mask], lines[1][(write - lengths[1]) & mask],
                            lines[2][(write - lengths[2]) & mask], lines[3][(write - lengths[3]) & mask] };
-        d += 0.78f * (taps - d);
+        // The taps' share is taken off the running chain, which then waits on one product and sum.
+        d = 0.22f * d + 0.78f * taps;
 
         // Each line is fed by the next two, 0.62 and 0.38, and by its share of the input.
         const auto next = __builtin_shufflevector (d, d, 1, 2, 3, 0);

@@ -11,7 +11,9 @@ namespace hxv
 namespace
 {
 // Pitch, levels and phases are worked out per sample; the note's ramp is taken once per sub-block.
-constexpr int subBlock = 16;
+// A sub-block is short while a voice glides (the ramp's straight line would stray from the glide's
+// curve) and twice as long while every voice's note holds still.
+constexpr int shortBlock = 16, subBlock = 32;
 
 constexpr int maxVoices = 12, maxChunk = 64, laneCount = 8;
 constexpr int voiceLanes = (maxVoices + laneCount - 1) / laneCount * laneCount;
@@ -41,7 +43,7 @@ ORVANE_SYNTH_LOOP void sinesOf (double* phases, float* out, int count) noexcept
 struct VoiceChunk
 {
     float index1Base, index2Base, bellScale, gain, panLeft, panRight;
-    NoteShape shape;
+    NoteShape shape, longShape;
     bool thumping;
     float thump[maxChunk];
 };
@@ -62,10 +64,10 @@ struct ChunkConstants
     double inverseRate, bellLimit;
     float inverseLimit1, inverseLimit2;
     float g, tremoloDepth, feedback, mod1Decay, mod2Decay, thumpDecay, chokeFactor;
-    double glideKeepPower; // (1 - glideFactor)^subBlock: the pitch's glide over a whole sub-block
+    double glideKeepShort, glideKeepLong; // (1 - glideFactor)^n: the pitch's glide over a sub-block
     alignas (32) float mod1Powers[subBlock + laneCount], mod2Powers[subBlock + laneCount]; // the decays^n
     synthdsp::Svf tone;
-    NoteShape shape;
+    NoteShape shape, longShape; // with the powers for short and for long sub-blocks
 };
 
 ChunkConstants chunkConstants (const SynthChunkContext& c)
@@ -95,14 +97,17 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
                 0.72);
     k.inverseLimit1 = (float) (1.0 / (0.44 * sr));
     k.inverseLimit2 = (float) (1.0 / (0.45 * sr));
-    k.glideKeepPower = std::pow (1.0 - (double) c.glideFactor, subBlock);
+    k.glideKeepShort = std::pow (1.0 - (double) c.glideFactor, shortBlock);
+    k.glideKeepLong = std::pow (1.0 - (double) c.glideFactor, subBlock);
     k.bellLimit = 0.42 * sr;
 
     k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
     k.shape.vibratoDepth = r.lfoDepth;
     k.shape.vibratoDelaySec = r.vibratoDelaySec;
     k.shape.vibratoFadeSec = r.vibratoFadeSec;
-    k.shape.takePowers (c, subBlock);
+    k.shape.takePowers (c, shortBlock);
+    k.longShape = k.shape;
+    k.longShape.takePowers (c, subBlock);
     return k;
 }
 
@@ -142,6 +147,8 @@ ORVANE_SYNTH_LOOP void startVoiceChunk (SynthVoice& v, const SynthChunkContext& 
 
     out.shape = k.shape;
     out.shape.driftSemitones = r.analogDriftCents * drift * 0.01f;
+    out.longShape = k.longShape;
+    out.longShape.driftSemitones = out.shape.driftSemitones;
 
     out.thumping = v.thumpLevel > 0.0001f;
 
@@ -185,7 +192,7 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
                     int count, VoiceRun& run)
 {
     const auto& r = *c.record;
-    const auto ramp = noteRampOver (v, c, chunk.shape, count);
+    const auto ramp = noteRampOver (v, c, count > shortBlock ? chunk.longShape : chunk.shape, count);
     const auto padded = (count + laneCount - 1) / laneCount * laneCount;
     alignas (32) float mod1Env[subBlock];
     double endHz;
@@ -337,7 +344,9 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
 
     v.velocity = targetVelocity + velocityOffset * velocityPowers.values[count - 1];
 
-    const auto keep = count == subBlock ? k.glideKeepPower : std::pow (1.0 - (double) c.glideFactor, count);
+    const auto keep = count == subBlock     ? k.glideKeepLong
+                      : count == shortBlock ? k.glideKeepShort
+                                            : std::pow (1.0 - (double) c.glideFactor, count);
     v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * keep;
     v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
     v.time += count * k.inverseRate;
@@ -668,9 +677,14 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
         startVoiceChunk (*voices[n], c, k, chunks[n]);
     }
 
-    for (int start = 0; start < c.numSamples; start += subBlock)
+    for (int start = 0; start < c.numSamples;)
     {
-        const auto count = juce::jmin (subBlock, c.numSamples - start);
+        auto holding = true;
+
+        for (int n = 0; n < numVoices; ++n)
+            holding = holding && voices[n]->pitch == voices[n]->targetPitch;
+
+        const auto count = juce::jmin (holding ? subBlock : shortBlock, c.numSamples - start);
 
         for (int n = 0; n < numVoices; ++n)
             runVoiceState (*voices[n], c, k, chunks[n], count, runs[n]);
@@ -681,6 +695,7 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
             renderVoiceSignal (*voices[n], c, k, chunks[n], runs[n], start, count);
 
         filterVoices (voices, numVoices, c, k, chunks, runs, start, count);
+        start += count;
     }
 
     for (int n = 0; n < numVoices; ++n)
