@@ -529,22 +529,15 @@ ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext
 
     if (r.fmBarkMix > 0.001f)
     {
-        // Four samples at a time; a short sub-block's tail lanes run on zeros and are dropped.
-        constexpr int laneCount = 4;
-        alignas (16) float x[subBlock] {}, bark[subBlock] {};
-        std::copy (carrier1, carrier1 + count, x);
-        std::copy (run.bark, run.bark + count, bark);
-
-        for (int i = 0; i < count; i += laneCount)
+        // Four samples at a time, over the padded sub-block (its tail lanes are dropped later).
+        for (int i = 0; i < padded; i += 4)
         {
             synthdsp::FloatLanes x1, b;
-            std::memcpy (&x1, x + i, sizeof (x1));
-            std::memcpy (&b, bark + i, sizeof (b));
+            std::memcpy (&x1, carrier1 + i, sizeof (x1));
+            std::memcpy (&b, run.bark + i, sizeof (b));
             const auto out = synthdsp::tanhLanes (b * x1 * x1 + x1) - 0.25f * b;
-            std::memcpy (x + i, &out, sizeof (out));
+            std::memcpy (carrier1 + i, &out, sizeof (out));
         }
-
-        std::copy (x, x + count, carrier1);
     }
 
     for (int i = 0; i < count; ++i)
@@ -554,20 +547,27 @@ ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext
     }
 }
 
-/** The tone filter, envelope, gain and choke of every voice's sub-block, the voices side by side in
-    lanes (the filter is each voice's link from sample to sample), then into the chunk buffers. */
+/** The tone filter, envelope, gain, choke and pan of every voice's sub-block, the voices side by side
+    in lanes (the filter is each voice's link from sample to sample), summed into the chunk buffers. */
 ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
                                      const VoiceChunk* chunks, const VoiceRun* runs, int start, int count)
 {
     using Lanes = synthdsp::FloatLanes8;
-    alignas (32) float signals[subBlock][voiceLanes], envelopes[subBlock][voiceLanes], outs[subBlock][voiceLanes];
-    alignas (32) float s1[voiceLanes] {}, s2[voiceLanes] {}, low[voiceLanes] {}, band[voiceLanes] {};
-    alignas (32) float chokes[voiceLanes] {}, chokeFactors[voiceLanes] {}, gains[voiceLanes] {};
+    alignas (32) float signals[subBlock][voiceLanes], envelopes[subBlock][voiceLanes];
+    alignas (32) float s1[voiceLanes], s2[voiceLanes], low[voiceLanes], band[voiceLanes];
+    alignas (32) float chokes[voiceLanes], chokeFactors[voiceLanes], gains[voiceLanes];
+    alignas (32) float pansLeft[voiceLanes], pansRight[voiceLanes];
     const auto lanesUsed = (numVoices + laneCount - 1) / laneCount * laneCount;
 
-    for (int i = 0; i < count; ++i)
-        for (int n = numVoices; n < lanesUsed; ++n)
+    // The lanes past the last voice run silent.
+    for (int n = numVoices; n < lanesUsed; ++n)
+    {
+        for (int i = 0; i < count; ++i)
             signals[i][n] = envelopes[i][n] = 0.0f;
+
+        s1[n] = s2[n] = low[n] = band[n] = chokes[n] = chokeFactors[n] = gains[n] = 0.0f;
+        pansLeft[n] = pansRight[n] = 0.0f;
+    }
 
     for (int n = 0; n < numVoices; ++n)
     {
@@ -580,6 +580,8 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
         chokes[n] = v.chokeGain;
         chokeFactors[n] = v.choke ? k.chokeFactor : 1.0f; // 1 unless the voice is choked
         gains[n] = chunks[n].gain;
+        pansLeft[n] = chunks[n].panLeft;
+        pansRight[n] = chunks[n].panRight;
 
         for (int i = 0; i < count; ++i)
         {
@@ -593,6 +595,15 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
 
     auto loadLanes = [] (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); };
     auto storeLanes = [] (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); };
+    // The voices' sum in a fixed order of pairs, the same in either build.
+    auto sumOfLanes = [] (const Lanes& v) noexcept
+    {
+        const auto quarters = v + __builtin_shufflevector (v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+        const auto pairs = quarters + __builtin_shufflevector (quarters, quarters, 2, 3, 0, 1, 6, 7, 4, 5);
+        return pairs[0] + pairs[1];
+    };
+    auto* left = c.left + start;
+    auto* right = c.right + start;
 
     for (int group = 0; group < numVoices; group += laneCount)
     {
@@ -604,6 +615,9 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
         loadLanes (choke, chokes + group);
         loadLanes (chokeFactor, chokeFactors + group);
         loadLanes (gain, gains + group);
+        Lanes panLeft, panRight;
+        loadLanes (panLeft, pansLeft + group);
+        loadLanes (panRight, pansRight + group);
 
         for (int i = 0; i < count; ++i)
         {
@@ -627,7 +641,9 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
             }
 
             choke *= chokeFactor;
-            storeLanes (outs[i] + group, envelope * filtered * gain * choke);
+            const auto out = envelope * filtered * gain * choke;
+            left[i] += sumOfLanes (out * panLeft);
+            right[i] += sumOfLanes (out * panRight);
         }
 
         storeLanes (s1 + group, state1);
@@ -636,9 +652,6 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
         storeLanes (band + group, bandLanes);
         storeLanes (chokes + group, choke);
     }
-
-    auto* left = c.left + start;
-    auto* right = c.right + start;
 
     for (int n = 0; n < numVoices; ++n)
     {
@@ -649,13 +662,6 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
         tone.low = low[n];
         tone.band = band[n];
         v.chokeGain = chokes[n];
-        const auto panLeft = chunks[n].panLeft, panRight = chunks[n].panRight;
-
-        for (int i = 0; i < count; ++i)
-        {
-            left[i] += outs[i][n] * panLeft;
-            right[i] += outs[i][n] * panRight;
-        }
     }
 }
 
