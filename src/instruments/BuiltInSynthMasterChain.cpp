@@ -321,7 +321,7 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     else
     {
         const auto satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
-        const auto tanhUnit = std::tanh (1.55f);
+        const auto inverseTanhUnit = 1.0f / std::tanh (1.55f); // a product in the loop, not a quotient
         const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
 
         // Three passes: gain and envelope follower (a running state), the saturation and clipper
@@ -366,7 +366,7 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
                     f = f < -1.45f ? Lanes {} - 1.45f : f;
                     f = 1.45f < f ? Lanes {} + 1.45f : f;
                     const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-                    const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * norm / tanhUnit;
+                    const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * (norm * inverseTanhUnit);
                     std::memcpy (saturated + i, &out, sizeof (out));
                 }
 
