@@ -1,4 +1,4 @@
-#include "instruments/SynthSineLanes.h"
+#include "instruments/SynthFilterLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <algorithm>
@@ -560,7 +560,7 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
 {
     using Lanes = synthdsp::FloatLanes8;
     alignas (32) float signals[subBlock][voiceLanes], envelopes[subBlock][voiceLanes];
-    alignas (32) float s1[voiceLanes], s2[voiceLanes], low[voiceLanes], band[voiceLanes];
+    synthdsp::SvfLanes tones[voiceLanes / laneCount];
     alignas (32) float chokes[voiceLanes], chokeFactors[voiceLanes], gains[voiceLanes];
     alignas (32) float pansLeft[voiceLanes], pansRight[voiceLanes];
     const auto lanesUsed = (numVoices + laneCount - 1) / laneCount * laneCount;
@@ -571,18 +571,14 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
         for (int i = 0; i < count; ++i)
             signals[i][n] = envelopes[i][n] = 0.0f;
 
-        s1[n] = s2[n] = low[n] = band[n] = chokes[n] = chokeFactors[n] = gains[n] = 0.0f;
+        chokes[n] = chokeFactors[n] = gains[n] = 0.0f;
         pansLeft[n] = pansRight[n] = 0.0f;
     }
 
     for (int n = 0; n < numVoices; ++n)
     {
         const auto& v = *voices[n];
-        const auto& tone = v.filters[0];
-        s1[n] = tone.s1;
-        s2[n] = tone.s2;
-        low[n] = tone.low;
-        band[n] = tone.band;
+        tones[n / laneCount].takeLane (n % laneCount, v.filters[0]);
         chokes[n] = v.chokeGain;
         chokeFactors[n] = v.choke ? k.chokeFactor : 1.0f; // 1 unless the voice is choked
         gains[n] = chunks[n].gain;
@@ -613,11 +609,8 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
 
     for (int group = 0; group < numVoices; group += laneCount)
     {
-        Lanes state1, state2, lowLanes, bandLanes, choke, chokeFactor, gain;
-        loadLanes (state1, s1 + group);
-        loadLanes (state2, s2 + group);
-        loadLanes (lowLanes, low + group);
-        loadLanes (bandLanes, band + group);
+        auto& tone = tones[group / laneCount];
+        Lanes choke, chokeFactor, gain;
         loadLanes (choke, chokes + group);
         loadLanes (chokeFactor, chokeFactors + group);
         loadLanes (gain, gains + group);
@@ -631,20 +624,9 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
             loadLanes (x, signals[i] + group);
             loadLanes (envelope, envelopes[i] + group);
 
-            const auto d = x - state2;
-            bandLanes = a1 * state1 + a2 * d;
-            lowLanes = state2 + a2 * state1 + a3 * d;
-            state1 = 2.0f * bandLanes - state1;
-            state2 = 2.0f * lowLanes - state2;
-
+            tone.tick (x, a1, a2, a3);
             Lanes filtered;
-
-            switch (mode)
-            {
-                case juce::dsp::LadderFilterMode::HPF12: filtered = x - tk * bandLanes - lowLanes; break;
-                case juce::dsp::LadderFilterMode::BPF12: filtered = tk * bandLanes; break;
-                default: filtered = lowLanes; break;
-            }
+            tone.output (x, tk, mode, filtered);
 
             choke *= chokeFactor;
             const auto out = envelope * filtered * gain * choke;
@@ -652,21 +634,13 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
             right[i] += sumOfLanes (out * panRight);
         }
 
-        storeLanes (s1 + group, state1);
-        storeLanes (s2 + group, state2);
-        storeLanes (low + group, lowLanes);
-        storeLanes (band + group, bandLanes);
         storeLanes (chokes + group, choke);
     }
 
     for (int n = 0; n < numVoices; ++n)
     {
         auto& v = *voices[n];
-        auto& tone = v.filters[0];
-        tone.s1 = s1[n];
-        tone.s2 = s2[n];
-        tone.low = low[n];
-        tone.band = band[n];
+        tones[n / laneCount].giveLane (n % laneCount, v.filters[0]);
         v.chokeGain = chokes[n];
     }
 }

@@ -1,5 +1,5 @@
 #include "instruments/PluckVoices.h"
-#include "instruments/SynthSineLanes.h"
+#include "instruments/SynthFilterLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <cstring>
@@ -185,7 +185,7 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
     alignas (32) float damping[laneCount], allpass[laneCount], gain[laneCount];
     alignas (32) float previousX[laneCount], previousY1[laneCount], previousY2[laneCount];
     alignas (32) float body[2][7][laneCount]; // b0, b1, b2, a1, a2, z1, z2
-    alignas (32) float toneS1[laneCount], toneS2[laneCount], toneLow[laneCount], toneBand[laneCount];
+    synthdsp::SvfLanes tone;
     alignas (32) float attack[laneCount], choke[laneCount], chokeStep[laneCount];
 
     for (int n = 0; n < laneCount; ++n)
@@ -216,11 +216,7 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
                     body[b][j][n] = values[j];
             }
 
-            const auto& tone = v.filters[0];
-            toneS1[n] = tone.s1;
-            toneS2[n] = tone.s2;
-            toneLow[n] = tone.low;
-            toneBand[n] = tone.band;
+            tone.takeLane (n, v.filters[0]);
             attack[n] = v.attackRamp;
             choke[n] = v.chokeGain;
             chokeStep[n] = v.choke ? k.chokeFactor : 1.0f;
@@ -238,7 +234,6 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
                 for (int j = 0; j < 7; ++j)
                     body[b][j][n] = j == 0 ? 1.0f : 0.0f;
 
-            toneS1[n] = toneS2[n] = toneLow[n] = toneBand[n] = 0.0f;
             attack[n] = choke[n] = chokeStep[n] = 1.0f;
         }
     }
@@ -264,11 +259,7 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
         load (z2[b], body[b][6]);
     }
 
-    Lanes s1, s2, low, band, ramp, chokeGain, chokeFactors;
-    load (s1, toneS1);
-    load (s2, toneS2);
-    load (low, toneLow);
-    load (band, toneBand);
+    Lanes ramp, chokeGain, chokeFactors;
     load (ramp, attack);
     load (chokeGain, choke);
     load (chokeFactors, chokeStep);
@@ -315,20 +306,9 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
             sample = y;
         }
 
-        const auto d = sample - s2;
-        band = ta1 * s1 + ta2 * d;
-        low = s2 + ta2 * s1 + ta3 * d;
-        s1 = 2.0f * band - s1;
-        s2 = 2.0f * low - s2;
-
+        tone.tick (sample, ta1, ta2, ta3);
         Lanes filtered;
-
-        switch (mode)
-        {
-            case juce::dsp::LadderFilterMode::HPF12: filtered = sample - tk * band - low; break;
-            case juce::dsp::LadderFilterMode::BPF12: filtered = tk * band; break;
-            default: filtered = low; break;
-        }
+        tone.output (sample, tk, mode, filtered);
 
         if (ramping)
         {
@@ -354,10 +334,6 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
         store (body[b][6], z2[b]);
     }
 
-    store (toneS1, s1);
-    store (toneS2, s2);
-    store (toneLow, low);
-    store (toneBand, band);
     store (attack, ramp);
     store (choke, chokeGain);
 
@@ -373,11 +349,7 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
         v.bodies[0].z2 = body[0][6][n];
         v.bodies[1].z1 = body[1][5][n];
         v.bodies[1].z2 = body[1][6][n];
-        auto& tone = v.filters[0];
-        tone.s1 = toneS1[n];
-        tone.s2 = toneS2[n];
-        tone.low = toneLow[n];
-        tone.band = toneBand[n];
+        tone.giveLane (n, v.filters[0]);
         v.attackRamp = attack[n];
         v.chokeGain = choke[n];
 

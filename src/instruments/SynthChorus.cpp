@@ -11,6 +11,7 @@ namespace
 {
 constexpr float maximumModulationMs = 20.0f; // times half the depth: 10 ms at full depth
 constexpr float longestCentreMs = 100.0f;
+constexpr int stride = 16; // the settled chorus's stretch of samples
 } // namespace
 
 void SynthChorus::prepare (double newSampleRate)
@@ -133,7 +134,6 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
     // (its phase still steps every sample, so it drifts as the framework's does).
     auto runSettled = [&]
     {
-        constexpr int stride = 16;
         const auto increment = radiansPerHz * rates.getTarget();
         const auto swing = maximumModulationMs * depths.getTarget();
         const auto feedbackNow = feedbacks.getTarget(), dryNow = drys.getTarget(), wetNow = wets.getTarget();
@@ -143,8 +143,6 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
         auto samplesFor = [&] (float ms) noexcept { return juce::jlimit (0.0f, longestDelay, juce::jmax (1.0f, ms) * msToSamples); };
 
         auto unlimited = unlimitedAt (phase);
-        // With the shortest delay longer than a stretch, no tap reads what the stretch writes.
-        const auto readsAhead = msToSamples >= (float) (stride + 1);
         const auto stepped = sampleRate >= 32000.0;
 
         for (int start = 0; start < numSamples; start += stride)
@@ -183,70 +181,50 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
 
             unlimited = nextUnlimited;
 
-            if (readsAhead)
+            // The taps all lie before this stretch, so they are read first, side by side, and the
+            // stretch's writes follow.
+            int newers[stride], olders[stride];
+            float fractions[stride], wets[stride];
+
+            for (int i = 0; i < count; ++i)
             {
-                // The taps all lie before this stretch, so they are read first, side by side, and
-                // the stretch's writes follow.
-                int newers[stride], olders[stride];
-                float fractions[stride], wets[stride];
-
-                for (int i = 0; i < count; ++i)
-                {
-                    const auto whole = (int) delays[i];
-                    fractions[i] = delays[i] - (float) whole;
-                    auto at = write + i;
-                    at = at >= size ? at - size : at;
-                    auto newer = at - whole;
-                    newer = newer < 0 ? newer + size : newer;
-                    newers[i] = newer;
-                    olders[i] = newer == 0 ? size - 1 : newer - 1;
-                }
-
-                for (int i = 0; i < count; ++i)
-                {
-                    const auto newer = delayLine[newers[i]];
-                    wets[i] = newer + fractions[i] * (delayLine[olders[i]] - newer);
-                }
-
-                for (int i = 0; i < count; ++i)
-                {
-                    delayLine[write] = samples[start + i] - feedbackSample;
-                    write = write + 1 == size ? 0 : write + 1;
-                    feedbackSample = wets[i] * feedbackNow;
-                }
-
-                for (int i = 0; i < count; ++i)
-                    samples[start + i] = samples[start + i] * dryNow + wets[i] * wetNow;
-
-                continue;
+                const auto whole = (int) delays[i];
+                fractions[i] = delays[i] - (float) whole;
+                auto at = write + i;
+                at = at >= size ? at - size : at;
+                auto newer = at - whole;
+                newer = newer < 0 ? newer + size : newer;
+                newers[i] = newer;
+                olders[i] = newer == 0 ? size - 1 : newer - 1;
             }
 
             for (int i = 0; i < count; ++i)
             {
-                const auto at = delays[i];
-                const auto whole = (int) at;
-                const auto fraction = at - (float) whole;
-
-                const auto input = samples[start + i];
-                delayLine[write] = input - feedbackSample;
-
-                auto newer = write - whole;
-                if (newer < 0)
-                    newer += size;
-                const auto older = newer == 0 ? size - 1 : newer - 1;
-                const auto wet = delayLine[newer] + fraction * (delayLine[older] - delayLine[newer]);
-
-                write = write + 1 == size ? 0 : write + 1;
-                feedbackSample = wet * feedbackNow;
-                samples[start + i] = input * dryNow + wet * wetNow;
+                const auto newer = delayLine[newers[i]];
+                wets[i] = newer + fractions[i] * (delayLine[olders[i]] - newer);
             }
+
+            for (int i = 0; i < count; ++i)
+            {
+                delayLine[write] = samples[start + i] - feedbackSample;
+                write = write + 1 == size ? 0 : write + 1;
+                feedbackSample = wets[i] * feedbackNow;
+            }
+
+            for (int i = 0; i < count; ++i)
+                samples[start + i] = samples[start + i] * dryNow + wets[i] * wetNow;
         }
     };
 
+    // With the shortest delay longer than a stretch, no tap reads what the stretch writes.
+    const auto readsAhead = msToSamples >= (float) (stride + 1);
+
     if (rates.isRamping() || depths.isRamping() || feedbacks.isRamping() || drys.isRamping() || wets.isRamping())
         run (std::false_type {});
-    else
+    else if (readsAhead)
         runSettled();
+    else
+        run (std::true_type {});
 
     writeIndex = write;
     lastOutput = feedbackSample;
