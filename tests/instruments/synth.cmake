@@ -9,6 +9,7 @@ orvane_tests(
     SynthLadderTest.cpp
     SynthEnvelopeTest.cpp
     SynthChorusTest.cpp
+    SynthSineLanesTest.cpp
     BuiltInSynthPresetSoundTest.cpp
     BuiltInSynthFixedRenderTest.cpp
     DrumKitVoiceModelTest.cpp
