@@ -260,6 +260,15 @@ SoundFontSynth::SoundFontSynth (std::shared_ptr<const SoundFontBank> sharedBank)
     presetCount = (int) bank->presets.size();
     fontSamples = bank->fontSamples.data();
     fontSampleCount = (uint32_t) bank->fontSamples.size();
+
+    presetRangeStart.reserve (bank->presets.size() + 1);
+    for (const auto& preset : bank->presets)
+    {
+        presetRangeStart.push_back ((uint32_t) regionRanges.size());
+        for (const auto& r : preset.regions)
+            regionRanges.push_back ({ r.loKey, r.hiKey, r.loVel, r.hiVel });
+    }
+    presetRangeStart.push_back ((uint32_t) regionRanges.size());
 }
 
 std::unique_ptr<SoundFontSynth> SoundFontSynth::share() const
@@ -361,31 +370,23 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
     const int midiVelocity = (int) (velocity * 127.0f);
     const uint32_t playIndex = voicePlayIndex++;
 
-    for (const auto& region : bank->presets[(size_t) presetIndex].regions)
+    const auto& regions = bank->presets[(size_t) presetIndex].regions;
+    const auto* ranges = regionRanges.data() + presetRangeStart[(size_t) presetIndex];
+    for (size_t r = 0; r < regions.size(); ++r)
     {
-        if (key < region.loKey || key > region.hiKey || midiVelocity < region.loVel || midiVelocity > region.hiVel)
+        const auto& range = ranges[r];
+        if (key < range.loKey || key > range.hiKey || midiVelocity < range.loVel || midiVelocity > range.hiVel)
             continue;
 
-        SoundFontVoice* voice = nullptr;
+        const auto& region = regions[r];
         if (region.group != 0)
-        {
-            for (auto& v : voices)
+            for (const int i : activeVoices)
             {
+                auto& v = voices[(size_t) i];
                 if (v.playingPreset == presetIndex && v.region->group == region.group)
                     quickRelease (v);
-                else if (v.playingPreset == -1 && voice == nullptr)
-                    voice = &v;
             }
-        }
-        else
-        {
-            for (auto& v : voices)
-                if (v.playingPreset == -1)
-                {
-                    voice = &v;
-                    break;
-                }
-        }
+        SoundFontVoice* voice = firstFreeVoice();
 
         if (voice == nullptr)
         {
@@ -460,9 +461,13 @@ void SoundFontSynth::channelNoteOff (int key)
         return isActive (v) && v.playingKey == key && ! isReleased (v) && v.heldBySustain == 0;
     };
 
-    for (auto& v : voices)
+    // Only playing voices can match, and the list of them is in pool order like the pool itself.
+    for (const int i : activeVoices)
+    {
+        auto& v = voices[(size_t) i];
         if (candidate (v) && (oldest == nullptr || v.playIndex < oldest->playIndex))
             oldest = &v;
+    }
 
     if (oldest == nullptr)
         return;
@@ -470,8 +475,9 @@ void SoundFontSynth::channelNoteOff (int key)
     const uint32_t playIndex = oldest->playIndex;
     const bool pedalDown = (channel.dataEntry & SoundFontChannel::sustainBit) != 0;
 
-    for (auto& v : voices)
+    for (const int i : activeVoices)
     {
+        auto& v = voices[(size_t) i];
         if (! candidate (v) || v.playIndex != playIndex)
             continue;
         if (pedalDown)
@@ -613,6 +619,19 @@ void SoundFontSynth::channelController (int controller, int value)
         default:
             return;
     }
+}
+
+SoundFontVoice* SoundFontSynth::firstFreeVoice() noexcept
+{
+    // The first gap in the ascending list of playing voices is the first free voice of the pool.
+    size_t expected = 0;
+    for (const int i : activeVoices)
+    {
+        if ((size_t) i != expected)
+            break;
+        ++expected;
+    }
+    return expected < voices.size() ? &voices[expected] : nullptr;
 }
 
 void SoundFontSynth::addActiveVoice (int index)

@@ -182,6 +182,7 @@ private:
         bool envelopeDone = false, ends = false;
     };
 
+    SoundFontVoice* firstFreeVoice() noexcept;
     void addActiveVoice (int index);
     void renderControlBlock (float* output, int frames);
     void startVoiceBlock (SoundFontVoice& voice, int frames, BlockVoice& job);
@@ -199,6 +200,15 @@ private:
     SoundFontChannel channel;
     bool channelCreated = false;
     SoundFontLowpassMemo lowpassMemo;
+
+    /** The key and velocity ranges of every preset's regions, four bytes each: a note-on looks for its
+        regions in a few cache lines instead of reading through the large region records. */
+    struct RegionRange
+    {
+        uint8_t loKey, hiKey, loVel, hiVel;
+    };
+    std::vector<RegionRange> regionRanges;
+    std::vector<uint32_t> presetRangeStart; // each preset's first range, and one past the last
 
     std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
 
