@@ -195,13 +195,12 @@ void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLo
     auto& memo = memos.slotFor (cents);
     if (memo.cutoffCents == cents && memo.qInv == f.qInv && memo.rate == rate)
     {
-        const auto& m = memo.coefficients;
         f.cutoffCents = cents;
-        f.active = m.active;
-        f.a0 = m.a0;
-        f.a1 = m.a1;
-        f.b1 = m.b1;
-        f.b2 = m.b2;
+        f.active = memo.active;
+        f.a0 = memo.a0;
+        f.a1 = memo.a1;
+        f.b1 = memo.b1;
+        f.b2 = memo.b2;
         return;
     }
     memo.cutoffCents = cents;
@@ -220,15 +219,19 @@ void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLo
         f.b1 = 2.0 * (kk - 1.0) * norm;
         f.b2 = (1.0 - k * f.qInv + kk) * norm;
     }
-    memo.coefficients = f;
+    memo.active = f.active;
+    memo.a0 = f.a0;
+    memo.a1 = f.a1;
+    memo.b1 = f.b1;
+    memo.b2 = f.b2;
 }
 
 /** Asks for the samples the voice reads in this block, before it reads them. */
-void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool, uint32_t poolSize) noexcept
+void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool) noexcept
 {
     SoundFontVoiceLoops::SampleSource source;
     source.pool = pool;
-    source.end = juce::jmin (v.region->end, poolSize);
+    source.end = v.sampleEnd;
     SoundFontVoiceLoops::prefetchNext (source, ratio, v.sourceSamplePosition, controlBlock);
 }
 
@@ -292,6 +295,7 @@ void SoundFontSynth::setMaxVoices (int count)
     blockFilters.resize ((size_t) count);
     blockFiltered.resize ((size_t) count);
     blockSamples.resize ((size_t) count);
+    shortBlockVoices.resize ((size_t) count);
     blockGainsLeft.resize ((size_t) count);
     blockGainsRight.resize ((size_t) count);
     maxVoices = count;
@@ -419,6 +423,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
         v.noteGainDb = globalGainDb - region.attenuation - gainToDb (1.0f / velocity);
         setupVoiceForChannel (v);
         v.sourceSamplePosition = { region.offset, 0 };
+        v.sampleEnd = juce::jmin (region.end, fontSampleCount);
 
         const bool loops = region.loopMode != 0 && region.loopStart < region.loopEnd;
         v.loopStart = loops ? region.loopStart : 0;
@@ -664,6 +669,7 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
         job.samples = voiceSamples.data() + i * (size_t) controlBlock;
         startVoiceBlock (v, frames, job);
     }
+    int stillActive = 0, shortJobs = 0;
     for (int j = 0; j < count; ++j)
     {
         auto& job = blockVoices[(size_t) j];
@@ -673,25 +679,26 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
             blockFilters[(size_t) filtered] = &job.voice->lowpass;
             blockFiltered[(size_t) filtered++] = job.samples;
         }
-    }
-
-    SoundFontVoiceLoops::lowpass (blockFilters.data(), blockFiltered.data(), filtered, frames);
-
-    int stillActive = 0;
-    for (int j = 0; j < count; ++j)
-    {
-        const auto& job = blockVoices[(size_t) j];
-        if (job.frames < frames)
-            std::fill (job.samples + job.frames, job.samples + frames, 0.0f); // nothing past the sample's end
         blockSamples[(size_t) j] = job.samples;
         blockGainsLeft[(size_t) j] = job.gainLeft;
         blockGainsRight[(size_t) j] = job.gainRight;
+        if (job.frames < frames)
+            shortBlockVoices[(size_t) shortJobs++] = j;
         if (job.ends)
             job.voice->playingPreset = -1; // the rest of the buffer gets nothing from it
         else
             activeVoices[(size_t) stillActive++] = activeVoices[(size_t) j];
     }
     activeVoices.resize ((size_t) stillActive);
+
+    SoundFontVoiceLoops::lowpass (blockFilters.data(), blockFiltered.data(), filtered, frames);
+
+    // Nothing past a sample's end; the filter ran over whatever was there, and the voice ends now.
+    for (int k = 0; k < shortJobs; ++k)
+    {
+        const auto& job = blockVoices[(size_t) shortBlockVoices[(size_t) k]];
+        std::fill (job.samples + job.frames, job.samples + frames, 0.0f);
+    }
 
     SoundFontVoiceLoops::mix (blockSamples.data(), blockGainsLeft.data(), blockGainsRight.data(), count, frames, output);
 }
@@ -753,7 +760,7 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
     job.gainLeft = gain * v.panFactorLeft;
     job.gainRight = gain * v.panFactorRight;
     job.envelopeDone = v.ampEnv.segment == SoundFontEnvelope::done;
-    prefetchVoice (v, pitchRatio, fontSamples, fontSampleCount);
+    prefetchVoice (v, pitchRatio, fontSamples);
 }
 
 void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)
@@ -762,7 +769,7 @@ void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)
     SoundFontVoiceLoops::SampleSource source;
     source.pool = fontSamples;
     source.lastIndex = fontSampleCount > 0 ? fontSampleCount - 1 : 0;
-    source.end = juce::jmin (v.region->end, fontSampleCount);
+    source.end = v.sampleEnd;
     source.loopStart = v.loopStart;
     source.loopEnd = v.loopEnd;
 

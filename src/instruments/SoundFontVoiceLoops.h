@@ -34,14 +34,21 @@ inline SoundFontReadPosition stepFor (double ratio) noexcept
     return step;
 }
 
-/** p += n × step, exactly: the product of n and the 64-bit fraction is taken in 32-bit halves. */
+/** p += n × step, exactly: the product of n and the 64-bit fraction in 128 bits (or in 32-bit halves). */
 inline void advanceBy (SoundFontReadPosition& p, SoundFontReadPosition step, uint32_t n) noexcept
 {
+#if defined(__SIZEOF_INT128__)
+    const unsigned __int128 product = (unsigned __int128) step.fraction * n;
+    const unsigned __int128 sum = (unsigned __int128) p.fraction + (uint64_t) product;
+    p.fraction = (uint64_t) sum;
+    p.index += step.index * n + (uint32_t) (product >> 64) + (uint32_t) (sum >> 64);
+#else
     const uint64_t low = (step.fraction & 0xFFFFFFFFu) * n, high = (step.fraction >> 32) * n;
     const uint64_t lowSum = (p.fraction & 0xFFFFFFFFu) + (low & 0xFFFFFFFFu);
     const uint64_t highSum = (p.fraction >> 32) + (high & 0xFFFFFFFFu) + (low >> 32) + (lowSum >> 32);
     p.fraction = (highSum << 32) | (lowSum & 0xFFFFFFFFu);
     p.index += step.index * n + (uint32_t) (high >> 32) + (uint32_t) (highSum >> 32);
+#endif
 }
 
 /** Frames that read index and index + 1 from a 32.32 phase, with nothing in the way. */
