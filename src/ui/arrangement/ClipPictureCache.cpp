@@ -32,8 +32,12 @@ ClipPictureCache::Entry* ClipPictureCache::entryToPicture (const juce::String& c
 
 juce::Image& ClipPictureCache::preparePicture (Entry& entry)
 {
-    if (entry.picture.getWidth() != entry.area.getWidth() || entry.picture.getHeight() != entry.area.getHeight())
-        entry.picture = juce::Image (juce::Image::ARGB, entry.area.getWidth(), entry.area.getHeight(), false);
+    // Over an opaque background the picture has no alpha, and is copied rather than blended.
+    const auto format = juce::Colour (entry.key.background).isOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+
+    if (entry.picture.getWidth() != entry.area.getWidth() || entry.picture.getHeight() != entry.area.getHeight()
+        || entry.picture.getFormat() != format)
+        entry.picture = juce::Image (format, entry.area.getWidth(), entry.area.getHeight(), false);
 
     // What lies under a clip in the lane: its background, and no other clip.
     juce::Graphics (entry.picture).fillAll (juce::Colour (entry.key.background));

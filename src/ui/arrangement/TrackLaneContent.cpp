@@ -266,7 +266,23 @@ void TrackLaneContent::paint (juce::Graphics& g)
     else if (trackIndex % 2 != 0)
         background = background.brighter (0.025f);
 
-    g.fillAll (background);
+    const bool collapsedMidi = laneKind != audioLane && ! expanded;
+
+    if (collapsedMidi && findMidiClipsInView (g))
+    {
+        // What the clips will cover with solid pixels is not filled twice.
+        const auto covered = midiClipsCovering (g, background);
+        juce::Graphics::ScopedSaveState saved (g);
+
+        for (const auto& r : covered)
+            g.excludeClipRegion (r);
+
+        g.fillAll (background);
+    }
+    else
+    {
+        g.fillAll (background);
+    }
 
     if (laneKind == audioLane)
     {
@@ -280,7 +296,7 @@ void TrackLaneContent::paint (juce::Graphics& g)
 
         paintAudioLane (g);
     }
-    else if (!expanded)
+    else if (collapsedMidi)
     {
         paintMidiLane (g, background);
     }

@@ -192,9 +192,14 @@ private:
 
     int clipTop() const noexcept;
     int clipHeight() const noexcept;
+    /** Finds the MIDI clips this paint meets, into clipsInView; false when there are none. */
+    bool findMidiClipsInView (const juce::Graphics&);
+    /** Where the clips in view will cover the lane's background with solid pixels. */
+    juce::RectangleList<int> midiClipsCovering (const juce::Graphics&, juce::Colour background) const;
     void paintMidiLane (juce::Graphics&, juce::Colour background);
+    /** under: the opaque colour beneath the clip, or transparent when other clips may lie there. */
     void paintMidiClip (juce::Graphics&, const Project::MidiClipInfo&, juce::Rectangle<float> bounds,
-                        double offsetBeats, juce::Rectangle<float> noteArea);
+                        double offsetBeats, juce::Rectangle<float> noteArea, juce::Colour under);
     juce::Colour midiClipBase (const Project::MidiClipInfo&) const noexcept;
     float midiClipBodyAlpha (const Project::MidiClipInfo&) const noexcept;
     juce::String midiClipLabel (const Project::MidiClipInfo&) const;
@@ -281,7 +286,16 @@ private:
     std::unique_ptr<PianoRollComponent> pianoRoll;
     NoteWatcher noteWatcher;
     ClipPictureCache clipPictures;
-    std::vector<juce::Rectangle<int>> visibleClipAreas; // kept between paints for its storage
+    struct ClipInView
+    {
+        size_t index; // in getTrackClips()
+        juce::Rectangle<float> bounds;
+        double offsetBeats;
+        bool alone; // meets no other clip in view
+    };
+    static constexpr float midiClipCorner = 5.0f;
+    std::vector<ClipInView> clipsInView;                // these two are kept between paints for their storage
+    std::vector<juce::Rectangle<int>> visibleClipAreas;
     juce::Range<int> roleKeyRange { 21, 108 };
     bool drumLane = false;
     int rollFittedHeight = -1; // the lane height the roll's key range was last fitted at

@@ -3,6 +3,7 @@
 #include "ui/arrangement/TrackLaneContent.h"
 
 #include "project/ProjectState.h"
+#include "ui/arrangement/RoundedFillOverColour.h"
 
 #include <algorithm>
 
@@ -20,6 +21,56 @@ constexpr int maximumPicturedClips = 96;
 juce::Colour TrackLaneContent::midiClipBase (const Project::MidiClipInfo& clip) const noexcept
 {
     return juce::Colour (clip.muted ? mutedClipColour : (clip.colour != 0 ? clip.colour : trackColour));
+}
+
+bool TrackLaneContent::findMidiClipsInView (const juce::Graphics& g)
+{
+    clipsInView.clear();
+    visibleClipAreas.clear();
+
+    if (projectState == nullptr)
+        return false;
+
+    const auto& clips = getTrackClips();
+    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
+
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        const double offset = midiDragMoved && clips[i].clipId == draggedMidiClipId ? midiDragOffset : 0.0;
+        const auto bounds = getMidiClipBounds (clips[i], offset);
+
+        if (bounds.intersects (clipArea))
+        {
+            clipsInView.push_back ({ i, bounds, offset, false });
+            // The pixels each clip in view may touch.
+            visibleClipAreas.push_back (ClipPictureCache::pictureArea (bounds));
+        }
+    }
+
+    // Checking each clip against the others costs more than it saves past a number of them.
+    if ((int) clipsInView.size() <= maximumPicturedClips)
+        for (auto& clip : clipsInView)
+        {
+            const auto area = ClipPictureCache::pictureArea (clip.bounds);
+            // Its own area is among them once.
+            clip.alone = std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(),
+                                        [&area] (const juce::Rectangle<int>& other) { return other.intersects (area); })
+                         <= 1;
+        }
+
+    return ! clipsInView.empty();
+}
+
+juce::RectangleList<int> TrackLaneContent::midiClipsCovering (const juce::Graphics& g, juce::Colour background) const
+{
+    juce::RectangleList<int> covered;
+
+    for (const auto& clip : clipsInView)
+        if (clip.alone)
+            covered.add (solidPixelsOf (g, clip.bounds, midiClipCorner, background,
+                                        ClipPictureCache::pictureArea (clip.bounds)));
+
+    return covered;
 }
 
 void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background)
@@ -40,46 +91,29 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         return;
     }
 
-    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
-    const auto offsetOf = [this] (const Project::MidiClipInfo& clip)
-    { return midiDragMoved && clip.clipId == draggedMidiClipId ? midiDragOffset : 0.0; };
-    const auto isVisible = [&] (const Project::MidiClipInfo& clip)
-    { return getMidiClipBounds (clip, offsetOf (clip)).intersects (clipArea); };
-
     // A narrow repaint (the playhead's strip) often meets no clip; then the notes are not read.
-    if (std::none_of (clips.begin(), clips.end(), isVisible))
+    if (clipsInView.empty())
         return;
 
     refreshNoteMiniature();
 
-    // The pixels each clip in view may touch; a clip out of view cannot show through a picture.
-    visibleClipAreas.clear();
-
-    for (const auto& clip : clips)
-        if (isVisible (clip))
-            visibleClipAreas.push_back (ClipPictureCache::pictureArea (getMidiClipBounds (clip, offsetOf (clip))));
-
+    const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
     // On a scaled display a picture drawn at one pixel a unit would be stretched.
-    const bool mayPicture = (int) visibleClipAreas.size() <= maximumPicturedClips
-                           && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const bool mayPicture = (int) clipsInView.size() <= maximumPicturedClips
+                            && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
 
-    for (const auto& clip : clips)
+    for (const auto& inView : clipsInView)
     {
-        const double offset = offsetOf (clip);
-        const auto bounds = getMidiClipBounds (clip, offset);
-
-        if (! bounds.intersects (clipArea))
-            continue;
+        const auto& clip = clips[inView.index];
+        const auto bounds = inView.bounds;
+        // A clip alone is drawn over nothing but the background.
+        const auto under = inView.alone ? background : juce::Colours::transparentBlack;
 
         // A picture holds the clip over the bare lane, so a clip that meets another, or is being
         // dragged, is drawn as it goes.
-        const auto area = ClipPictureCache::pictureArea (bounds);
-        const auto meets = [&area] (const juce::Rectangle<int>& other) { return other.intersects (area); };
-
-        // Its own area is among them once.
-        if (offset != 0.0 || ! mayPicture || std::count_if (visibleClipAreas.begin(), visibleClipAreas.end(), meets) > 1)
+        if (inView.offsetBeats != 0.0 || ! mayPicture || ! inView.alone)
         {
-            paintMidiClip (g, clip, bounds, offset, clipArea);
+            paintMidiClip (g, clip, bounds, inView.offsetBeats, clipArea, under);
             continue;
         }
 
@@ -98,7 +132,7 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         // A picture holds every note, since it serves later frames over other areas.
         clipPictures.draw (g, clip.clipId, key,
                            [&] (juce::Graphics& target, bool whole)
-                           { paintMidiClip (target, clip, bounds, 0.0, whole ? bounds.expanded (2.0f) : clipArea); });
+                           { paintMidiClip (target, clip, bounds, 0.0, whole ? bounds.expanded (2.0f) : clipArea, background); });
     }
 }
 
@@ -119,7 +153,8 @@ juce::String TrackLaneContent::midiClipLabel (const Project::MidiClipInfo& clip)
 }
 
 void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClipInfo& clip,
-                                      juce::Rectangle<float> bounds, double offset, juce::Rectangle<float> noteArea)
+                                      juce::Rectangle<float> bounds, double offset, juce::Rectangle<float> noteArea,
+                                      juce::Colour under)
 {
     const auto& notesByClip = noteWatcher.notesByClip;
     const int lowest = noteWatcher.lowest;
@@ -128,12 +163,16 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
     const bool selected = clip.clipId == selectedMidiClipId;
     const auto base = midiClipBase (clip);
 
-    g.setColour (base.withAlpha (midiClipBodyAlpha (clip)));
-    g.fillRoundedRectangle (bounds, 5.0f);
+    // Over the bare background the body and header are solid colours inside their rims.
+    juce::RectangleList<int> uniform;
+
+    if (under.isOpaque())
+        uniform.add (ClipPictureCache::pictureArea (bounds));
+
+    const auto body = fillRoundedOverColour (g, bounds, midiClipCorner, base.withAlpha (midiClipBodyAlpha (clip)), under, uniform);
 
     const float headerAlpha = clip.muted ? 0.4f : selected ? 0.92f : trackSelected ? 0.85f : 0.68f;
-    g.setColour (base.withAlpha (headerAlpha));
-    g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
+    fillRoundedOverColour (g, bounds.withHeight (18.0f), 4.0f, base.withAlpha (headerAlpha), body, uniform);
 
     paintClipLabel (g, midiClipLabel (clip), bounds);
 

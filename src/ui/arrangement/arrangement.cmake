@@ -21,6 +21,7 @@ orvane_sources(
     ColumnPathFill.cpp
     GenerationTake.cpp
     SharedInstrumentCatalog.cpp
+    RoundedFillOverColour.cpp
     SongSections.cpp
     TakeLaneItem.cpp
     TakeLanePanel.cpp

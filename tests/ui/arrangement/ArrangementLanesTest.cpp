@@ -345,3 +345,70 @@ TEST_F (ArrangementLanesTest, AZoomStepWithOneTrackFocusedRedrawsTheRulerAndGrid
 
     view->removeFromDesktop();
 }
+
+TEST_F (ArrangementLanesTest, ACollapsedLaneCoversEveryPixelItPaintsWhateverLayBeneath)
+{
+    // The lane leaves its background out where clips are solid; what was there before must never
+    // show. A lone clip, two that overlap, and repaints whose sides cut through clip bodies.
+    addMidiClip (0, "m", "Verse", 0.0, 16.0);
+    addNote (0, 60, 4.0, 1.0, "m");
+    addMidiClip (0, "n", "Chorus", 24.0, 32.0);
+    addMidiClip (0, "o", "Bridge", 28.0, 36.0);
+    attach();
+    view->setZoom (1.0f);
+    auto* lane = view->getLaneComponent (0);
+    ASSERT_NE (lane, nullptr);
+
+    const auto paintOver = [lane] (juce::Colour beneath, juce::Rectangle<int> part)
+    {
+        juce::Image image (juce::Image::ARGB, lane->getWidth(), lane->getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (beneath);
+        g.reduceClipRegion (part);
+        lane->paintEntireComponent (g, false);
+        return image;
+    };
+
+    const auto x = [lane] (double beat) { return juce::roundToInt (lane->beatToX (beat)); };
+    const juce::Rectangle<int> parts[] = {
+        lane->getLocalBounds(),
+        { 0, 0, x (8.0), lane->getHeight() },               // ends inside the first clip
+        { x (6.0) + 1, 10, x (30.0) - x (6.0), 30 },        // through both ends of clips
+    };
+
+    const auto shownThrough = [&] (juce::Rectangle<int> part, bool fromPictures)
+    {
+        // A paint at another zoom before each keeps them from pictures; two alike make them.
+        const auto prepare = [&]
+        {
+            view->setZoom (fromPictures ? 1.0f : 1.5f);
+            paintOver (juce::Colours::black, part);
+            view->setZoom (1.0f);
+
+            if (fromPictures)
+                paintOver (juce::Colours::black, part);
+        };
+
+        prepare();
+        const auto overBlack = paintOver (juce::Colours::black, part);
+        prepare();
+        const auto overMagenta = paintOver (juce::Colours::magenta, part);
+        int shown = 0;
+
+        for (int py = part.getY(); py < part.getBottom(); ++py)
+            for (int px = part.getX(); px < part.getRight(); ++px)
+                shown += overBlack.getPixelAt (px, py) != overMagenta.getPixelAt (px, py) ? 1 : 0;
+
+        return shown;
+    };
+
+    for (const bool fromPictures : { false, true })
+        for (const auto& part : parts)
+        {
+            SCOPED_TRACE (part.toString() + (fromPictures ? " pictured" : ""));
+            EXPECT_EQ (shownThrough (part, fromPictures), 0);
+            EXPECT_EQ (lane->getNumClipPictures() > 0, fromPictures);
+        }
+
+    EXPECT_GT (lane->getNumClipPictures(), 0);
+}
