@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSynth.h"
+#include "instruments/PluckVoices.h"
 
 #include <cmath>
 
@@ -367,6 +368,10 @@ void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
     {
         renderFmTineVoices (sounding, numSounding, context);
     }
+    else if (model == pluckModel)
+    {
+        renderPluckVoices (sounding, numSounding, context);
+    }
     else
     {
         for (int i = 0; i < numSounding; ++i)
@@ -375,7 +380,6 @@ void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
 
             switch (model)
             {
-                case pluckModel: renderPluckVoice (v, context); break;
                 case drumsModel: renderDrumVoice (v, context); break;
                 default: renderEnsembleVoice (v, context); break;
             }

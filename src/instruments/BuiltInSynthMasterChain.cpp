@@ -211,7 +211,8 @@ void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, f
         const auto inL = left[s], inR = right[s];
         const Lanes taps { lines[0][(write - lengths[0]) & mask], lines[1][(write - lengths[1]) & mask],
                            lines[2][(write - lengths[2]) & mask], lines[3][(write - lengths[3]) & mask] };
-        d += 0.78f * (taps - d);
+        // The taps' share is taken off the running chain, which then waits on one product and sum.
+        d = 0.22f * d + 0.78f * taps;
 
         // Each line is fed by the next two, 0.62 and 0.38, and by its share of the input.
         const auto next = __builtin_shufflevector (d, d, 1, 2, 3, 0);
@@ -278,8 +279,13 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         smoothedExpression = expressionState;
     }
 
+    // Both ways of the follower are worked out and one is kept: the choice then waits on the compare
+    // alone, not the compare and the product after it, which shortens each sample's link.
     auto follow = [] (float level, float& state) noexcept
-    { state += (level - state) * (level > state ? 0.08f : 0.0008f); };
+    {
+        const auto rising = state * 0.92f + level * 0.08f, falling = state * 0.9992f + level * 0.0008f;
+        state = level > state ? rising : falling;
+    };
 
     auto levelStateLeft = followerLeft, levelStateRight = followerRight;
     auto inLeft = dcInLeft, outStateLeft = dcOutLeft, inRight = dcInRight, outStateRight = dcOutRight;
@@ -315,7 +321,7 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     else
     {
         const auto satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
-        const auto tanhUnit = std::tanh (1.55f);
+        const auto inverseTanhUnit = 1.0f / std::tanh (1.55f); // a product in the loop, not a quotient
         const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
 
         // Three passes: gain and envelope follower (a running state), the saturation and clipper
@@ -360,7 +366,7 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
                     f = f < -1.45f ? Lanes {} - 1.45f : f;
                     f = 1.45f < f ? Lanes {} + 1.45f : f;
                     const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-                    const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * norm / tanhUnit;
+                    const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * (norm * inverseTanhUnit);
                     std::memcpy (saturated + i, &out, sizeof (out));
                 }
 

@@ -1,4 +1,8 @@
-#include "instruments/BuiltInSynthVoice.h"
+#include "instruments/PluckVoices.h"
+#include "instruments/SynthFilterLanes.h"
+#include "instruments/SynthVoiceLoopBuilds.h"
+
+#include <cstring>
 
 // Model 2: a plucked string. A shaped noise burst with a pick-position comb excites a delay-line loop
 // with a two-tap damping average, a fractional-delay allpass and a loop gain set from the decay time;
@@ -127,132 +131,356 @@ void excitePluckString (SynthVoice& v, const SynthChunkContext& c, int note, flo
     setPluckBody (v, c, 1);
 }
 
-void renderPluckVoice (SynthVoice& v, const SynthChunkContext& c)
+namespace
 {
-    if (v.line.empty())
+constexpr int laneCount = 8, maxVoices = 12;
+using Lanes = synthdsp::FloatLanes8;
+
+/** What the voices of one chunk share. */
+struct PluckConstants
+{
+    double inverseRate, glideKeepPower;
+    float brightness, buzz, chokeFactor, attackMacro, rampStep, releaseScale;
+    synthdsp::Svf tone;
+    NoteShape shape;
+};
+
+/** One voice's place in the lanes over a chunk. */
+struct PluckVoiceState
+{
+    SynthVoice* voice;
+    float* line;
+    int mask, writeIndex;
+    double decaySeconds, loopHz;
+    LoopSettings loop;
+    float peak;
+};
+
+inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
+
+inline void store (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
+
+/** The frequency of a voice's sub-block. A note that holds still (no wheel, no glide under way) is
+    the same figure throughout, as the ramp would give. */
+ORVANE_SYNTH_LOOP NoteRamp rampOf (const SynthVoice& v, const SynthChunkContext& c, const PluckConstants& k, int count)
+{
+    if (k.shape.wheelDepth == 0.0f && v.pitch == v.targetPitch)
     {
-        v.active = false;
-        v.note = -1;
-        return;
+        NoteRamp ramp;
+        ramp.hz = synthdsp::noteToHz (v.pitch + c.bendSemitones);
+        return ramp;
     }
 
+    return noteRampOver (v, c, k.shape, count);
+}
+
+/** Up to eight voices' strings, filters and levels side by side, one lane each, over one sub-block.
+    A lane past the last voice runs on a small silent line of its own. */
+ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const SynthChunkContext& c, const PluckConstants& k,
+                                 int start, int count)
+{
+    alignas (32) float spare[16] {};
+    float* lines[laneCount];
+    int masks[laneCount], delays[laneCount], writes[laneCount];
+    alignas (32) float damping[laneCount], allpass[laneCount], gain[laneCount];
+    alignas (32) float previousX[laneCount], previousY1[laneCount], previousY2[laneCount];
+    alignas (32) float body[2][7][laneCount]; // b0, b1, b2, a1, a2, z1, z2
+    synthdsp::SvfLanes tone;
+    alignas (32) float attack[laneCount], choke[laneCount], chokeStep[laneCount];
+
+    for (int n = 0; n < laneCount; ++n)
+    {
+        if (n < numStates)
+        {
+            auto& st = states[n];
+            auto& v = *st.voice;
+            lines[n] = st.line;
+            masks[n] = st.mask;
+            delays[n] = st.loop.integerDelay;
+            writes[n] = st.writeIndex;
+            damping[n] = st.loop.damping;
+            allpass[n] = st.loop.allpass;
+            gain[n] = st.loop.gain;
+            previousX[n] = v.previousX;
+            previousY1[n] = v.previousY1;
+            previousY2[n] = v.previousY2;
+
+            for (int b = 0; b < 2; ++b)
+            {
+                // A body that is off has the identity's coefficients and a zero state, so it passes
+                // its input through unchanged, as skipping it would.
+                const auto& f = v.bodies[(size_t) b];
+                const float values[7] = { f.b0, f.b1, f.b2, f.a1, f.a2, f.z1, f.z2 };
+
+                for (int j = 0; j < 7; ++j)
+                    body[b][j][n] = values[j];
+            }
+
+            tone.takeLane (n, v.filters[0]);
+            attack[n] = v.attackRamp;
+            choke[n] = v.chokeGain;
+            chokeStep[n] = v.choke ? k.chokeFactor : 1.0f;
+        }
+        else
+        {
+            lines[n] = spare;
+            masks[n] = 15;
+            delays[n] = 1;
+            writes[n] = 0;
+            damping[n] = allpass[n] = gain[n] = 0.0f;
+            previousX[n] = previousY1[n] = previousY2[n] = 0.0f;
+
+            for (int b = 0; b < 2; ++b)
+                for (int j = 0; j < 7; ++j)
+                    body[b][j][n] = j == 0 ? 1.0f : 0.0f;
+
+            attack[n] = choke[n] = chokeStep[n] = 1.0f;
+        }
+    }
+
+    Lanes e, ap, g, x1, y1Last, y2Last;
+    load (e, damping);
+    load (ap, allpass);
+    load (g, gain);
+    load (x1, previousX);
+    load (y1Last, previousY1);
+    load (y2Last, previousY2);
+    const auto keep = 1.0f - e;
+    Lanes b0[2], b1[2], b2[2], a1[2], a2[2], z1[2], z2[2];
+
+    for (int b = 0; b < 2; ++b)
+    {
+        load (b0[b], body[b][0]);
+        load (b1[b], body[b][1]);
+        load (b2[b], body[b][2]);
+        load (a1[b], body[b][3]);
+        load (a2[b], body[b][4]);
+        load (z1[b], body[b][5]);
+        load (z2[b], body[b][6]);
+    }
+
+    Lanes ramp, chokeGain, chokeFactors;
+    load (ramp, attack);
+    load (chokeGain, choke);
+    load (chokeFactors, chokeStep);
+    const auto ta1 = k.tone.a1, ta2 = k.tone.a2, ta3 = k.tone.a3, tk = k.tone.k;
+    const auto buzz = k.buzz;
+    const auto buzzing = buzz > 0.001f;
+    const auto ramping = k.attackMacro > 0.12f;
+    const auto mode = c.ladderMode;
+    alignas (32) float outs[subBlock][laneCount];
+
+    for (int i = 0; i < count; ++i)
+    {
+        alignas (32) float taps[laneCount];
+
+        for (int n = 0; n < laneCount; ++n)
+            taps[n] = lines[n][(writes[n] + i - delays[n]) & masks[n]];
+
+        Lanes x;
+        load (x, taps);
+        const auto y1 = keep * x + e * x1;
+        const auto y2 = ap * (y1 - y2Last) + y1Last;
+        x1 = x;
+        y1Last = y1;
+        y2Last = y2;
+
+        auto sample = g * y2;
+        alignas (32) float written[laneCount];
+        store (written, sample);
+
+        for (int n = 0; n < laneCount; ++n)
+            lines[n][(writes[n] + i) & masks[n]] = written[n];
+
+        if (buzzing)
+        {
+            const auto square = sample * sample;
+            sample = (0.3f < square ? Lanes {} + 0.3f : square) * buzz + sample;
+        }
+
+        for (int b = 0; b < 2; ++b)
+        {
+            const auto y = b0[b] * sample + z1[b];
+            z1[b] = b1[b] * sample - a1[b] * y + z2[b];
+            z2[b] = b2[b] * sample - a2[b] * y;
+            sample = y;
+        }
+
+        tone.tick (sample, ta1, ta2, ta3);
+        Lanes filtered;
+        tone.output (sample, tk, mode, filtered);
+
+        if (ramping)
+        {
+            const auto next = ramp + k.rampStep;
+            ramp = 1.0f < next ? Lanes {} + 1.0f : next; // juce::jmin (1.0f, ...)
+        }
+        else
+        {
+            ramp = Lanes {} + 1.0f;
+        }
+
+        chokeGain *= chokeFactors;
+        store (outs[i], ramp * chokeGain * 0.78f * filtered);
+    }
+
+    store (previousX, x1);
+    store (previousY1, y1Last);
+    store (previousY2, y2Last);
+
+    for (int b = 0; b < 2; ++b)
+    {
+        store (body[b][5], z1[b]);
+        store (body[b][6], z2[b]);
+    }
+
+    store (attack, ramp);
+    store (choke, chokeGain);
+
+    for (int n = 0; n < numStates; ++n)
+    {
+        auto& st = states[n];
+        auto& v = *st.voice;
+        st.writeIndex = (st.writeIndex + count) & st.mask;
+        v.previousX = previousX[n];
+        v.previousY1 = previousY1[n];
+        v.previousY2 = previousY2[n];
+        v.bodies[0].z1 = body[0][5][n];
+        v.bodies[0].z2 = body[0][6][n];
+        v.bodies[1].z1 = body[1][5][n];
+        v.bodies[1].z2 = body[1][6][n];
+        tone.giveLane (n, v.filters[0]);
+        v.attackRamp = attack[n];
+        v.chokeGain = choke[n];
+
+        auto peak = st.peak;
+        auto* left = c.left + start;
+        auto* right = c.right + start;
+        const auto panLeft = v.panLeft, panRight = v.panRight;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto out = outs[i][n];
+            peak = juce::jmax (peak, std::abs (out));
+            left[i] += out * panLeft;
+            right[i] += out * panRight;
+        }
+
+        st.peak = peak;
+    }
+}
+
+/** Every pluck voice of one chunk, eight at a time. */
+ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+{
     const auto& r = *c.record;
     const auto sr = c.sampleRate;
-    const auto inverseRate = 1.0 / sr;
     const auto bright = (c.brightness - 64.0f) / 63.0f;
     const auto d0 = c.delta (0);
 
-    const auto releaseScale = std::exp2 (2.5f * c.delta (4));
-    const auto decaySeconds = v.released ? juce::jmax (releaseScale * r.wgReleaseT60Sec, 0.04f)
-                                         : juce::jmax (releaseScale * r.wgT60Sec, 0.25f);
-    const auto brightness = std::exp2 (-(1.8f * d0 + bright));
-    auto& tone = v.filters[0];
-    tone.set (sr, juce::jlimit (550.0, 0.43 * sr, (double) (std::exp2 (1.8f * bright + 3.2f * d0) * 9500.0f)), 0.707);
+    PluckConstants k;
+    k.inverseRate = 1.0 / sr;
+    k.glideKeepPower = std::pow (1.0 - (double) c.glideFactor, subBlock);
+    k.releaseScale = std::exp2 (2.5f * c.delta (4));
+    k.brightness = std::exp2 (-(1.8f * d0 + bright));
+    k.tone.set (sr, juce::jlimit (550.0, 0.43 * sr, (double) (std::exp2 (1.8f * bright + 3.2f * d0) * 9500.0f)), 0.707);
+    k.buzz = (1.2f * c.macros[6] + 0.4f) * r.wgBuzzMix;
+    k.chokeFactor = c.chokeFactor();
+    k.attackMacro = c.macros[3];
+    k.rampStep = (float) (k.inverseRate / (0.045 * k.attackMacro + 0.004));
+    k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
 
-    const auto buzz = (1.2f * c.macros[6] + 0.4f) * r.wgBuzzMix;
-    const auto chokeFactor = c.chokeFactor();
-    const auto attackMacro = c.macros[3];
-    const auto rampStep = (float) (inverseRate / (0.045 * attackMacro + 0.004));
-    const auto mask = (int) v.line.size() - 1;
-    auto* line = v.line.data();
+    if (k.shape.wheelDepth != 0.0f)
+        k.shape.takePowers (c, subBlock);
 
-    NoteShape shape;
-    shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
-    shape.takePowers (c, subBlock);
+    PluckVoiceState states[maxVoices];
+    int numStates = 0;
 
-    auto peak = 0.0f;
+    for (int n = 0; n < numVoices && numStates < maxVoices; ++n)
+    {
+        auto& v = *voices[n];
 
-    // The string, filters and levels are stepped in locals and written back once: the delay-line
-    // stores could otherwise alias every one of them, and each sample would go through memory.
-    auto writeIndex = v.writeIndex;
-    auto previousX = v.previousX, previousY1 = v.previousY1, previousY2 = v.previousY2;
-    auto body1 = v.bodies[0], body2 = v.bodies[1];
-    auto toneState = v.filters[0];
-    auto attackRamp = v.attackRamp, chokeGain = v.chokeGain;
-    const auto choking = v.choke;
-    const auto mode = c.ladderMode;
-    const auto panLeft = v.panLeft, panRight = v.panRight;
-    const auto targetPitch = v.targetPitch;
+        if (v.line.empty())
+        {
+            v.active = false;
+            v.note = -1;
+            continue;
+        }
+
+        auto& tone = v.filters[0];
+        tone.g = k.tone.g;
+        tone.k = k.tone.k;
+        tone.a1 = k.tone.a1;
+        tone.a2 = k.tone.a2;
+        tone.a3 = k.tone.a3;
+
+        auto& st = states[numStates++];
+        st.voice = &v;
+        st.line = v.line.data();
+        st.mask = (int) v.line.size() - 1;
+        st.writeIndex = v.writeIndex;
+        st.decaySeconds = v.released ? juce::jmax (k.releaseScale * r.wgReleaseT60Sec, 0.04f)
+                                     : juce::jmax (k.releaseScale * r.wgT60Sec, 0.25f);
+        st.loopHz = -1.0;
+        st.peak = 0.0f;
+    }
+
     const auto glide = (double) c.glideFactor;
 
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
-        const auto ramp = noteRampOver (v, c, shape, count);
-        // The loop takes the frequency at the middle of the sub-block.
-        const auto loop = loopFor (ramp.hz * std::pow (ramp.ratio, 0.5 * count), sr, (int) v.line.size(), brightness,
-                                   r.wgDampingS, decaySeconds);
-        auto pitch = v.pitch;
-        auto lfoPhase = v.lfoPhase, time = v.time;
-        float out[subBlock];
 
-        for (int i = 0; i < count; ++i)
+        for (int n = 0; n < numStates; ++n)
         {
-            pitch += (targetPitch - pitch) * glide;
+            auto& st = states[n];
+            auto& v = *st.voice;
+            const auto ramp = rampOf (v, c, k, count);
+            // The loop takes the frequency at the middle of the sub-block; a note that holds still
+            // keeps its settings.
+            const auto middleHz = ramp.ratio == 1.0 ? ramp.hz : ramp.hz * std::pow (ramp.ratio, 0.5 * count);
 
-            const auto x = line[(writeIndex - loop.integerDelay) & mask];
-            const auto y1 = (1.0f - loop.damping) * x + loop.damping * previousX;
-            const auto y2 = loop.allpass * (y1 - previousY2) + previousY1;
-            previousX = x;
-            previousY1 = y1;
-            previousY2 = y2;
+            if (middleHz != st.loopHz)
+            {
+                st.loop = loopFor (middleHz, sr, (int) v.line.size(), k.brightness, r.wgDampingS, st.decaySeconds);
+                st.loopHz = middleHz;
+            }
 
-            auto sample = loop.gain * y2;
-            line[writeIndex] = sample;
-            writeIndex = (writeIndex + 1) & mask;
-
-            if (buzz > 0.001f)
-                sample = juce::jmin (sample * sample, 0.3f) * buzz + sample;
-
-            if (body1.enabled)
-                sample = body1.process (sample);
-            if (body2.enabled)
-                sample = body2.process (sample);
-
-            toneState.tick (sample);
-            const auto filtered = toneFilterOutput (toneState, sample, mode);
-
-            if (attackRamp < 1.0f)
-                attackRamp = attackMacro > 0.12f ? juce::jmin (1.0f, attackRamp + rampStep) : 1.0f;
-
-            if (choking)
-                chokeGain *= chokeFactor;
-
-            const auto level = attackRamp * chokeGain * 0.78f * filtered;
-            out[i] = level;
-            peak = juce::jmax (peak, std::abs (level));
-
-            lfoPhase = synthdsp::advancePhase (lfoPhase, c.lfoIncrement);
-            time += inverseRate;
+            // The glide follows a fixed factor per sample, so the pitch count samples on is known.
+            v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * (count == subBlock ? k.glideKeepPower : std::pow (1.0 - glide, count));
+            v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
+            v.time += count * k.inverseRate;
         }
 
-        v.pitch = pitch;
-        v.lfoPhase = lfoPhase;
-        v.time = time;
-
-        for (int i = 0; i < count; ++i)
-        {
-            c.left[start + i] += out[i] * panLeft;
-            c.right[start + i] += out[i] * panRight;
-        }
+        for (int first = 0; first < numStates; first += laneCount)
+            runLanes (states + first, juce::jmin (laneCount, numStates - first), c, k, start, count);
     }
 
-    v.writeIndex = writeIndex;
-    v.previousX = previousX;
-    v.previousY1 = previousY1;
-    v.previousY2 = previousY2;
-    v.bodies[0] = body1;
-    v.bodies[1] = body2;
-    v.filters[0] = toneState;
-    v.attackRamp = attackRamp;
-    v.chokeGain = chokeGain;
-
-    v.follower = 0.08f * peak + 0.92f * v.follower;
-
-    if ((v.time > 0.08 && v.follower < 0.000015f) || v.time > 8.0 || (v.choke && v.chokeGain < 0.0001f))
+    for (int n = 0; n < numStates; ++n)
     {
-        v.active = v.choke = false;
-        v.note = -1;
+        auto& st = states[n];
+        auto& v = *st.voice;
+        v.writeIndex = st.writeIndex;
+        v.follower = 0.08f * st.peak + 0.92f * v.follower;
+
+        if ((v.time > 0.08 && v.follower < 0.000015f) || v.time > 8.0 || (v.choke && v.chokeGain < 0.0001f))
+        {
+            v.active = v.choke = false;
+            v.note = -1;
+        }
     }
+}
+} // namespace
+
+void renderPluckVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+{
+    if (numVoices > 0)
+        runVoiceLoop<renderPluckChunk> (voices, numVoices, c);
+}
+
+void renderPluckVoice (SynthVoice& v, const SynthChunkContext& c)
+{
+    auto* voice = &v;
+    renderPluckVoices (&voice, 1, c);
 }
 } // namespace hxv

@@ -11,6 +11,7 @@ namespace
 {
 constexpr float maximumModulationMs = 20.0f; // times half the depth: 10 ms at full depth
 constexpr float longestCentreMs = 100.0f;
+constexpr int stride = 16; // the settled chorus's stretch of samples
 } // namespace
 
 void SynthChorus::prepare (double newSampleRate)
@@ -129,8 +130,99 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
         }
     };
 
+    // Settled ramps: the LFO's delay is worked out every few samples and stepped linearly between
+    // (its phase still steps every sample, so it drifts as the framework's does).
+    auto runSettled = [&]
+    {
+        const auto increment = radiansPerHz * rates.getTarget();
+        const auto swing = maximumModulationMs * depths.getTarget();
+        const auto feedbackNow = feedbacks.getTarget(), dryNow = drys.getTarget(), wetNow = wets.getTarget();
+
+        // The delay in milliseconds before its floor of 1 ms, and in samples after it.
+        auto unlimitedAt = [&] (float radians) noexcept { return swing * -synthdsp::sin2Pi (radians * cyclesPerRadian) + centre; };
+        auto samplesFor = [&] (float ms) noexcept { return juce::jlimit (0.0f, longestDelay, juce::jmax (1.0f, ms) * msToSamples); };
+
+        auto unlimited = unlimitedAt (phase);
+        const auto stepped = sampleRate >= 32000.0;
+
+        for (int start = 0; start < numSamples; start += stride)
+        {
+            const auto count = juce::jmin (stride, numSamples - start);
+            float radians[stride], delays[stride];
+
+            for (int i = 0; i < count; ++i)
+            {
+                radians[i] = phase;
+                auto next = phase + increment;
+
+                while (next >= twoPi)
+                    next -= twoPi;
+
+                phase = next;
+            }
+
+            const auto nextUnlimited = unlimitedAt (phase);
+
+            // Where the floor cuts into the sweep the corner is followed sample by sample, and so is
+            // the whole sweep at low rates, where a stretch spans too long for a straight line.
+            if (stepped && juce::jmin (unlimited, nextUnlimited) > 1.001f)
+            {
+                const auto first = samplesFor (unlimited);
+                const auto step = (samplesFor (nextUnlimited) - first) / (float) count;
+
+                for (int i = 0; i < count; ++i)
+                    delays[i] = first + step * (float) i;
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                    delays[i] = samplesFor (unlimitedAt (radians[i]));
+            }
+
+            unlimited = nextUnlimited;
+
+            // The taps all lie before this stretch, so they are read first, side by side, and the
+            // stretch's writes follow.
+            int newers[stride], olders[stride];
+            float fractions[stride], wets[stride];
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto whole = (int) delays[i];
+                fractions[i] = delays[i] - (float) whole;
+                auto at = write + i;
+                at = at >= size ? at - size : at;
+                auto newer = at - whole;
+                newer = newer < 0 ? newer + size : newer;
+                newers[i] = newer;
+                olders[i] = newer == 0 ? size - 1 : newer - 1;
+            }
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto newer = delayLine[newers[i]];
+                wets[i] = newer + fractions[i] * (delayLine[olders[i]] - newer);
+            }
+
+            for (int i = 0; i < count; ++i)
+            {
+                delayLine[write] = samples[start + i] - feedbackSample;
+                write = write + 1 == size ? 0 : write + 1;
+                feedbackSample = wets[i] * feedbackNow;
+            }
+
+            for (int i = 0; i < count; ++i)
+                samples[start + i] = samples[start + i] * dryNow + wets[i] * wetNow;
+        }
+    };
+
+    // With the shortest delay longer than a stretch, no tap reads what the stretch writes.
+    const auto readsAhead = msToSamples >= (float) (stride + 1);
+
     if (rates.isRamping() || depths.isRamping() || feedbacks.isRamping() || drys.isRamping() || wets.isRamping())
         run (std::false_type {});
+    else if (readsAhead)
+        runSettled();
     else
         run (std::true_type {});
 

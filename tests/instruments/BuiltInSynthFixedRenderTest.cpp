@@ -211,8 +211,8 @@ TEST (BuiltInSynthFixedRender, EveryPresetStillRendersTheSameScene)
     }
 }
 
-// The Analog and FM-Tine voice loops have an AVX2 build beside the plain one; both must give the
-// same samples, at block sizes that leave every kind of short tail (sub-blocks, lanes, chunks).
+// The Analog, FM-Tine and Pluck voice loops have an AVX2 build beside the plain one; both must give
+// the same samples, at block sizes that leave every kind of short tail (sub-blocks, lanes, chunks).
 TEST (BuiltInSynthFixedRender, TheAvx2VoiceLoopsRenderWhatThePlainOnesRender)
 {
     hxv::setSynthVoiceLoopsUseAvx2 (true);
@@ -247,7 +247,8 @@ TEST (BuiltInSynthFixedRender, TheAvx2VoiceLoopsRenderWhatThePlainOnesRender)
     {
         const auto& record = hxv::getBuiltInSynthPresetRecord (row);
 
-        if (record.voiceModel() != hxv::analogModel && record.voiceModel() != hxv::fmTineModel)
+        if (record.voiceModel() != hxv::analogModel && record.voiceModel() != hxv::fmTineModel
+            && record.voiceModel() != hxv::pluckModel)
             continue;
 
         for (const auto blockSize : { 512, 61, 5 })

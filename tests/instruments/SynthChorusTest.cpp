@@ -16,7 +16,8 @@ TEST (SynthChorus, MatchesTheFrameworkChorusSampleForSample)
     const Setting settings[] = { { 0.55f, 0.22f, 8.5f, 0.08f, 0.22f }, { 3.0f, 1.0f, 2.0f, -0.5f, 1.0f },
                                  { 0.05f, 0.0f, 35.0f, 0.5f, 0.55f } };
 
-    for (const auto rate : { 44100.0, 96000.0 })
+    // At 12 kHz the shortest delay is shorter than the stretches the delay is stepped over.
+    for (const auto rate : { 12000.0, 44100.0, 96000.0 })
         for (const auto& s : settings)
         {
             SCOPED_TRACE (juce::String (rate) + " " + juce::String (s.rate) + " Hz, mix " + juce::String (s.mix));

@@ -8,6 +8,7 @@ orvane_tests(
     AnalogVoiceModelTest.cpp
     SynthLadderTest.cpp
     SynthChorusTest.cpp
+    SynthSineLanesTest.cpp
     BuiltInSynthPresetSoundTest.cpp
     BuiltInSynthFixedRenderTest.cpp
     DrumKitVoiceModelTest.cpp
