@@ -106,7 +106,7 @@ struct QuitWay
 } // namespace
 
 // Each way of quitting goes down the one quit road: nothing unsaved, so no prompt; the backend the
-// application started goes with it, and the process is gone well within the shutdown watchdog.
+// application started goes with it, and the process ends without the shutdown watchdog.
 TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
 {
     const auto app = appExecutable();
@@ -169,12 +169,11 @@ TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
             ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 5000));
 
             ASSERT_TRUE (way.send (remote, pid));
-            const auto sent = juce::Time::getMillisecondCounterHiRes();
-            const bool exited = process->waitForExit (4000);
-            const auto took = juce::Time::getMillisecondCounterHiRes() - sent;
+            const bool exited = process->waitForExit (20000);
 
+            // A clock would fail on a loaded machine; the watchdog says when it had to end the process.
             EXPECT_TRUE (exited) << log.loadFileAsString();
-            EXPECT_LT (took, 4000.0);
+            EXPECT_FALSE (log.loadFileAsString().contains ("shutdown took too long")) << log.loadFileAsString();
             EXPECT_TRUE (waitFor ([&] { return processEnded (backend); }, 1000));
 
             // The backend heard the request before its process was stopped.
