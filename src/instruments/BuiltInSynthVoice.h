@@ -175,7 +175,8 @@ void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthCh
 float analogNoteOnCutoff (const SynthVoice& voice, const SynthChunkContext& context);
 /** The FM-Tine model renders all of its active voices of a chunk together. */
 void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
-void renderPluckVoice (SynthVoice& voice, const SynthChunkContext& context);
+/** The Pluck model renders all of its active voices of a chunk together, side by side in lanes. */
+void renderPluckVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
 void excitePluckString (SynthVoice& voice, const SynthChunkContext& context, int note, float velocity);
 void setPluckBody (SynthVoice& voice, const SynthChunkContext& context, int which);
 void renderEnsembleVoice (SynthVoice& voice, const SynthChunkContext& context);

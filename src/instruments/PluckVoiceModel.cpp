@@ -1,4 +1,4 @@
-#include "instruments/PluckVoices.h"
+#include "instruments/BuiltInSynthVoice.h"
 #include "instruments/SynthFilterLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -476,11 +476,5 @@ void renderPluckVoices (SynthVoice* const* voices, int numVoices, const SynthChu
 {
     if (numVoices > 0)
         runVoiceLoop<renderPluckChunk> (voices, numVoices, c);
-}
-
-void renderPluckVoice (SynthVoice& v, const SynthChunkContext& c)
-{
-    auto* voice = &v;
-    renderPluckVoices (&voice, 1, c);
 }
 } // namespace hxv
