@@ -653,15 +653,7 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
     VoiceRun runs[maxVoices];
 
     for (int n = 0; n < numVoices; ++n)
-    {
-        auto& tone = voices[n]->filters[0];
-        tone.g = k.tone.g;
-        tone.k = k.tone.k;
-        tone.a1 = k.tone.a1;
-        tone.a2 = k.tone.a2;
-        tone.a3 = k.tone.a3;
         startVoiceChunk (*voices[n], c, k, chunks[n]);
-    }
 
     for (int start = 0; start < c.numSamples;)
     {

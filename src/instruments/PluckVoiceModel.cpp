@@ -407,13 +407,6 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
             continue;
         }
 
-        auto& tone = v.filters[0];
-        tone.g = k.tone.g;
-        tone.k = k.tone.k;
-        tone.a1 = k.tone.a1;
-        tone.a2 = k.tone.a2;
-        tone.a3 = k.tone.a3;
-
         auto& st = states[numStates++];
         st.voice = &v;
         st.line = v.line.data();
