@@ -472,7 +472,7 @@ ORVANE_SYNTH_LOOP void addSteadyBells (SynthVoice& v, const ChunkConstants& k, c
         synthdsp::cycleFractionsOf (phases, fractions, padded);
         synthdsp::sin2PiOf (fractions, sines, padded);
 
-        for (int i = 0; i < subBlock; ++i)
+        for (int i = 0; i < padded; ++i)
             sum[i] += weight * sines[i];
     };
 
