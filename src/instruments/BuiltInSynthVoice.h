@@ -127,7 +127,7 @@ struct NoteShape
 };
 
 /** The frequency of the first sample of a sub-block and its per-sample ratio. The note is worked out
-    exactly at both ends of the sub-block (at most 16 samples) and followed geometrically between them,
+    exactly at both ends of the sub-block (at most 32 samples) and followed geometrically between them,
     which keeps it within a small fraction of a cent of the per-sample value at a fraction of the cost. */
 struct NoteRamp
 {

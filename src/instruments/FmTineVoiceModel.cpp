@@ -12,7 +12,8 @@ namespace
 {
 // Pitch, levels and phases are worked out per sample; the note's ramp is taken once per sub-block.
 // A sub-block is short while a voice glides (the ramp's straight line would stray from the glide's
-// curve) and twice as long while every voice's note holds still.
+// curve) and twice as long while no voice glides; vibrato and the wheel still move the note within
+// the long sub-blocks, followed by the ramp.
 constexpr int shortBlock = 16, subBlock = 32;
 
 constexpr int maxVoices = 12, maxChunk = 64, laneCount = 8;
