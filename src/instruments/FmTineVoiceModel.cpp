@@ -66,7 +66,7 @@ struct ChunkConstants
     float inverseLimit1, inverseLimit2;
     float g, tremoloDepth, feedback, mod1Decay, mod2Decay, thumpDecay, chokeFactor;
     double glideKeepShort, glideKeepLong; // (1 - glideFactor)^n: the pitch's glide over a sub-block
-    alignas (32) float mod1Powers[subBlock + laneCount], mod2Powers[subBlock + laneCount]; // the decays^n
+    alignas (32) float mod1Powers[subBlock + 1], mod2Powers[subBlock + 1]; // the decays^n
     synthdsp::Svf tone;
     NoteShape shape, longShape; // with the powers for short and for long sub-blocks
 };
@@ -87,7 +87,7 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     k.mod2Decay = synthdsp::decayFactor (juce::jmax (r.fmMod2DecaySec, 0.004f), sr);
     k.mod1Powers[0] = k.mod2Powers[0] = 1.0f;
 
-    for (int n = 1; n < subBlock + laneCount; ++n)
+    for (int n = 1; n <= subBlock; ++n)
     {
         k.mod1Powers[n] = k.mod1Powers[n - 1] * k.mod1Decay;
         k.mod2Powers[n] = k.mod2Powers[n - 1] * k.mod2Decay;
@@ -175,16 +175,21 @@ ORVANE_SYNTH_LOOP void startVoiceChunk (SynthVoice& v, const SynthChunkContext& 
 /** 0.99^(n + 1) for n = 0..subBlock: the key velocity's smoothing, n samples on. */
 struct VelocityPowers
 {
-    float values[subBlock + 1];
+    float values[subBlock + 1] {};
 
-    VelocityPowers() noexcept
+    constexpr VelocityPowers() noexcept
     {
+        auto power = 1.0;
+
         for (int n = 0; n <= subBlock; ++n)
-            values[n] = (float) std::pow (0.99, n + 1);
+        {
+            power *= 0.99;
+            values[n] = (float) power;
+        }
     }
 };
 
-const VelocityPowers velocityPowers;
+constexpr VelocityPowers velocityPowers;
 
 /** The running state of one voice over a sub-block, except modulator 1's feedback. The frequency,
     modulator envelopes and phase sums come first, then what depends on them alone. The smoothed
