@@ -94,6 +94,15 @@ void NoteShape::takePowers (const SynthChunkContext& c, int count) noexcept
 
 NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const NoteShape& s, int count)
 {
+    // A note that holds still is one figure throughout; most sub-blocks are like that.
+    if (s.wheelDepth == 0.0f && s.vibratoDepth <= 0.0f && (v.pitchDropLevel == 0.0f || s.dropSemitones == 0.0f)
+        && v.pitch == v.targetPitch)
+    {
+        NoteRamp ramp;
+        ramp.hz = synthdsp::noteToHz (noteOfSample (s, v.pitch, v.lfoPhase, v.time, v.pitchDropLevel, c.bendSemitones));
+        return ramp;
+    }
+
     // The pitch follows its glide by a fixed factor per sample, so its value n samples on is known.
     const auto keep = 1.0 - (double) c.glideFactor;
     const auto offset = v.pitch - v.targetPitch;

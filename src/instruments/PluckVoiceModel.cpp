@@ -160,20 +160,6 @@ inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeo
 
 inline void store (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
 
-/** The frequency of a voice's sub-block. A note that holds still (no wheel, no glide under way) is
-    the same figure throughout, as the ramp would give. */
-ORVANE_SYNTH_LOOP NoteRamp rampOf (const SynthVoice& v, const SynthChunkContext& c, const PluckConstants& k, int count)
-{
-    if (k.shape.wheelDepth == 0.0f && v.pitch == v.targetPitch)
-    {
-        NoteRamp ramp;
-        ramp.hz = synthdsp::noteToHz (v.pitch + c.bendSemitones);
-        return ramp;
-    }
-
-    return noteRampOver (v, c, k.shape, count);
-}
-
 /** Up to eight voices' strings, filters and levels side by side, one lane each, over one sub-block.
     A lane past the last voice runs on a small silent line of its own. */
 ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const SynthChunkContext& c, const PluckConstants& k,
@@ -428,7 +414,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
         {
             auto& st = states[n];
             auto& v = *st.voice;
-            const auto ramp = rampOf (v, c, k, count);
+            const auto ramp = noteRampOver (v, c, k.shape, count);
             // The loop takes the frequency at the middle of the sub-block; a note that holds still
             // keeps its settings.
             const auto middleHz = ramp.ratio == 1.0 ? ramp.hz : ramp.hz * std::pow (ramp.ratio, 0.5 * count);
