@@ -375,9 +375,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
     k.attackMacro = c.macros[3];
     k.rampStep = (float) (k.inverseRate / (0.045 * k.attackMacro + 0.004));
     k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
-
-    if (k.shape.wheelDepth != 0.0f)
-        k.shape.takePowers (c, subBlock);
+    k.shape.takePowers (c, subBlock);
 
     PluckVoiceState states[maxVoices];
     int numStates = 0;
