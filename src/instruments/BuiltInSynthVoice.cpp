@@ -89,6 +89,7 @@ void NoteShape::takePowers (const SynthChunkContext& c, int count) noexcept
 {
     powersCount = count;
     glidePower = std::pow (1.0 - (double) c.glideFactor, count + 1);
+    glideKeep = std::pow (1.0 - (double) c.glideFactor, count);
     dropPower = std::pow (dropFactor, (float) count);
 }
 
@@ -119,5 +120,14 @@ NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const No
     ramp.hz = synthdsp::noteToHz (firstNote);
     ramp.ratio = nextNote == firstNote ? 1.0 : synthdsp::exp2Of ((nextNote - firstNote) / (12.0 * count));
     return ramp;
+}
+
+void advanceVoiceClock (SynthVoice& v, const SynthChunkContext& c, const NoteShape& s, int count) noexcept
+{
+    // The glide follows a fixed factor per sample, so the pitch count samples on is known.
+    const auto keep = count == s.powersCount ? s.glideKeep : std::pow (1.0 - (double) c.glideFactor, count);
+    v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * keep;
+    v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
+    v.time += count * (1.0 / c.sampleRate);
 }
 } // namespace hxv

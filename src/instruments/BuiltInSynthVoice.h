@@ -116,10 +116,10 @@ struct NoteShape
     float driftSemitones = 0.0f;
     float dropSemitones = 0.0f, dropFactor = 0.0f;
 
-    // The glide's (1 - glideFactor)^(n + 1) and dropFactor^n for sub-blocks of n = powersCount
+    // The glide's (1 - glideFactor)^(n + 1) and ^n and dropFactor^n for sub-blocks of n = powersCount
     // samples, taken once per chunk (0: none taken).
     int powersCount = 0;
-    double glidePower = 0.0;
+    double glidePower = 0.0, glideKeep = 0.0;
     float dropPower = 0.0f;
 
     /** Takes the powers for sub-blocks of count samples. */
@@ -136,6 +136,8 @@ struct NoteRamp
 };
 
 NoteRamp noteRampOver (const SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count);
+/** Moves a voice's glide, LFO phase and time on by a sub-block of count samples. */
+void advanceVoiceClock (SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count) noexcept;
 
 /** The tone filter's output for the filter mode: high-pass, band-pass (unity at the centre), or low-pass. */
 inline float toneFilterOutput (const synthdsp::Svf& filter, float x, juce::dsp::LadderFilterMode mode) noexcept

@@ -65,7 +65,6 @@ struct ChunkConstants
     double inverseRate, bellLimit;
     float inverseLimit1, inverseLimit2;
     float g, tremoloDepth, feedback, mod1Decay, mod2Decay, thumpDecay, chokeFactor;
-    double glideKeepShort, glideKeepLong; // (1 - glideFactor)^n: the pitch's glide over a sub-block
     alignas (32) float mod1Powers[subBlock + 1], mod2Powers[subBlock + 1]; // the decays^n
     synthdsp::Svf tone;
     NoteShape shape, longShape; // with the powers for short and for long sub-blocks
@@ -98,8 +97,6 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
                 0.72);
     k.inverseLimit1 = (float) (1.0 / (0.44 * sr));
     k.inverseLimit2 = (float) (1.0 / (0.45 * sr));
-    k.glideKeepShort = std::pow (1.0 - (double) c.glideFactor, shortBlock);
-    k.glideKeepLong = std::pow (1.0 - (double) c.glideFactor, subBlock);
     k.bellLimit = 0.42 * sr;
 
     k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
@@ -350,12 +347,7 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
 
     v.velocity = targetVelocity + velocityOffset * velocityPowers.values[count - 1];
 
-    const auto keep = count == subBlock     ? k.glideKeepLong
-                      : count == shortBlock ? k.glideKeepShort
-                                            : std::pow (1.0 - (double) c.glideFactor, count);
-    v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * keep;
-    v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
-    v.time += count * k.inverseRate;
+    advanceVoiceClock (v, c, count > shortBlock ? chunk.longShape : chunk.shape, count);
 }
 
 /** Modulator 1 with its feedback for every voice, the voices side by side in lanes: the feedback is

@@ -139,7 +139,7 @@ using Lanes = synthdsp::FloatLanes8;
 /** What the voices of one chunk share. */
 struct PluckConstants
 {
-    double inverseRate, glideKeepPower;
+    double inverseRate;
     float brightness, buzz, chokeFactor, attackMacro, rampStep, releaseScale;
     synthdsp::Svf tone;
     NoteShape shape;
@@ -366,7 +366,6 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
 
     PluckConstants k;
     k.inverseRate = 1.0 / sr;
-    k.glideKeepPower = std::pow (1.0 - (double) c.glideFactor, subBlock);
     k.releaseScale = std::exp2 (2.5f * c.delta (4));
     k.brightness = std::exp2 (-(1.8f * d0 + bright));
     k.tone.set (sr, juce::jlimit (550.0, 0.43 * sr, (double) (std::exp2 (1.8f * bright + 3.2f * d0) * 9500.0f)), 0.707);
@@ -402,8 +401,6 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
         st.peak = 0.0f;
     }
 
-    const auto glide = (double) c.glideFactor;
-
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
@@ -423,10 +420,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
                 st.loopHz = middleHz;
             }
 
-            // The glide follows a fixed factor per sample, so the pitch count samples on is known.
-            v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * (count == subBlock ? k.glideKeepPower : std::pow (1.0 - glide, count));
-            v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
-            v.time += count * k.inverseRate;
+            advanceVoiceClock (v, c, k.shape, count);
         }
 
         for (int first = 0; first < numStates; first += laneCount)
