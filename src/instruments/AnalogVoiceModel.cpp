@@ -1,4 +1,7 @@
+#include "instruments/SynthLadderLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
+
+#include <cstring>
 
 // Model 0: two band-limited oscillators, sub and attack-octave sines, drift, delayed vibrato and a
 // pitch drop into a ladder filter with its own envelope.
@@ -35,7 +38,7 @@ float cutoffFor (const SynthVoice& v, const SynthChunkContext& c, const CutoffCo
 {
     const auto& r = *c.record;
     const auto envelopePart = k.envelopeScale * (r.velToFilter * v.velocity + 1.0f - r.velToFilter) * envelope * r.filterEnvDepthHz;
-    const auto keyed = std::exp2 ((float) (v.pitch - 60.0) / 12.0f * r.filterKeyTrack) * k.macroScale * k.boost
+    const auto keyed = synthdsp::exp2Fast ((float) (v.pitch - 60.0) / 12.0f * r.filterKeyTrack) * k.macroScale * k.boost
                        * k.brightnessScale * r.filterCutoffHz * k.modulationScale;
     const auto cutoff = envelopePart + keyed + drift * r.driftCutoffHz;
     return std::isfinite (cutoff) ? juce::jlimit (k.floorHz, k.ceilingHz, cutoff) : k.ceilingHz;
@@ -104,71 +107,344 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     return k;
 }
 
-/** Adds gain times one oscillator's wave over count samples into out, its step following the ramp. */
+using synthlanes::Floats;
+using synthlanes::Ints;
+constexpr int lanes = synthlanes::width;
+
+using Doubles4 = double __attribute__ ((vector_size (32)));
+using Longs4 = long long __attribute__ ((vector_size (32)));
+using Floats4 = float __attribute__ ((vector_size (16)));
+using Ints4 = int __attribute__ ((vector_size (16)));
+
+/** Eight lanes of doubles as two vectors of four, each one AVX register in the AVX2 build: both
+    compilers take a single vector of eight doubles apart lane by lane there. */
+struct Doubles
+{
+    Doubles4 half[2];
+
+    ORVANE_SYNTH_LOOP double get (int lane) const noexcept { return half[lane >> 2][lane & 3]; }
+    ORVANE_SYNTH_LOOP void set (int lane, double value) noexcept { half[lane >> 2][lane & 3] = value; }
+    ORVANE_SYNTH_LOOP void fill (double value) noexcept { half[0] = half[1] = Doubles4 {} + value; }
+
+    ORVANE_SYNTH_LOOP void operator+= (const Doubles& other) noexcept
+    {
+        half[0] += other.half[0];
+        half[1] += other.half[1];
+    }
+
+    ORVANE_SYNTH_LOOP void operator*= (const Doubles& other) noexcept
+    {
+        half[0] *= other.half[0];
+        half[1] *= other.half[1];
+    }
+
+    ORVANE_SYNTH_LOOP void toFloats (Floats& out) const noexcept
+    {
+        const auto low = __builtin_convertvector (half[0], Floats4), high = __builtin_convertvector (half[1], Floats4);
+        out = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+};
+
+/** One group of up to eight voices over one sub-block, voice k in lane k (idle lanes hold zeros). */
+struct GroupLanes
+{
+    Doubles phase1, dt1, phase2, dt2, phaseSub, dtSub, phaseOctave, dtOctave, ratio, lfoPhase, time;
+    // 1 / dt, stepped by 1 / ratio, for the band-limiting corrections.
+    Floats inverse1, inverse2, inverseRatio;
+    Floats velocity, targetVelocity, octaveLevel, chokeGain, panLeft, panRight;
+    Ints choking;
+    alignas (32) float envelope[subBlock][lanes];
+    Floats sum[subBlock], velocities[subBlock];
+};
+
+/** The polyBLEP step correction of every lane at phase t (dt below 1). */
+ORVANE_SYNTH_LOOP void blep (const Floats& t, const Floats& dt, const Floats& inverse, Floats& out) noexcept
+{
+    const auto x1 = t * inverse;
+    const auto early = 2.0f * x1 - x1 * x1 - 1.0f;
+    const auto x2 = (t - 1.0f) * inverse;
+    const auto late = x2 * x2 + 2.0f * x2 + 1.0f;
+    const Floats zero {};
+    out = t < dt ? early : (t > 1.0f - dt ? late : zero);
+}
+
+/** The polyBLAMP corner correction of every lane at phase t. */
+ORVANE_SYNTH_LOOP void blamp (const Floats& t, const Floats& dt, const Floats& inverse, Floats& out) noexcept
+{
+    const auto d = t < 0.5f ? t : 1.0f - t;
+    const auto u = 1.0f - d * inverse;
+    const Floats zero {};
+    out = d >= dt ? zero : dt * (1.0f / 3.0f) * u * u * u;
+}
+
+/** Waveform Wave (0 sine, 1 triangle, 2 saw, 3 pulse) of every lane, band-limited at dt. The phase
+    stays in double precision; the wave is worked out in single. */
 template <int Wave>
-ORVANE_SYNTH_LOOP void addWave (float* out, double& phaseState, double dt, double ratio, float width, float gain, int count) noexcept
+ORVANE_SYNTH_LOOP void waveLanes (const Doubles& phase, const Doubles& dtLanes, const Floats& inverse, float width, Floats& out) noexcept
+{
+    if constexpr (Wave == 0)
+    {
+        juce::ignoreUnused (dtLanes, inverse, width);
+        double phases[lanes];
+        float values[lanes];
+        std::memcpy (phases, &phase, sizeof (phases));
+        synthdsp::sin2PiLanes (phases, values);
+        std::memcpy (&out, values, sizeof (values));
+    }
+    else
+    {
+        Floats p, dt;
+        phase.toFloats (p);
+        dtLanes.toFloats (dt);
+        const Floats one = Floats {} + 1.0f;
+
+        if constexpr (Wave == 1)
+        {
+            juce::ignoreUnused (width);
+            const auto naive = p < 0.25f ? 4.0f * p : (p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f);
+            Floats first, second;
+            blamp (p >= 0.25f ? p - 0.25f : p + 0.75f, dt, inverse, first);
+            blamp (p >= 0.75f ? p - 0.75f : p + 0.25f, dt, inverse, second);
+            out = naive - 4.0f * first + 4.0f * second;
+        }
+        else if constexpr (Wave == 2)
+        {
+            juce::ignoreUnused (width);
+            Floats correction;
+            blep (p, dt, inverse, correction);
+            out = (2.0f * p - 1.0f) - correction;
+        }
+        else
+        {
+            const auto w = juce::jlimit (0.08f, 0.92f, width);
+            Floats rise, fall;
+            blep (p, dt, inverse, rise);
+            blep (p >= w ? p - w : p - w + 1.0f, dt, inverse, fall);
+            out = (p < w ? one : -one) + rise - fall - (2.0f * w - 1.0f);
+        }
+    }
+}
+
+/** a where the lane's mask is set, b elsewhere. */
+ORVANE_SYNTH_LOOP void select (const Ints& mask, const Doubles& a, const Doubles& b, Doubles& out) noexcept
+{
+    const auto low = __builtin_convertvector (__builtin_shufflevector (mask, mask, 0, 1, 2, 3), Longs4);
+    const auto high = __builtin_convertvector (__builtin_shufflevector (mask, mask, 4, 5, 6, 7), Longs4);
+    out.half[0] = low != 0 ? a.half[0] : b.half[0];
+    out.half[1] = high != 0 ? a.half[1] : b.half[1];
+}
+
+ORVANE_SYNTH_LOOP void advance (Doubles& phase, const Doubles& dt) noexcept
+{
+    const auto one = Doubles4 {} + 1.0;
+
+    for (auto h : { 0, 1 })
+    {
+        auto& x = phase.half[h];
+        x += dt.half[h];
+        // Takes away 1 where the phase has reached it.
+        x -= (Doubles4) ((Longs4) one & (x >= one));
+    }
+}
+
+/** Adds gain times one oscillator's wave of every lane over count samples into out, its step
+    following the ramp. */
+template <int Wave>
+ORVANE_SYNTH_LOOP void addWave (Floats* out, Doubles& phaseState, const Doubles& dtStart, const Doubles& ratio,
+                                const Floats& inverseStart, const Floats& inverseRatio, float width, float gain, int count) noexcept
 {
     auto phase = phaseState;
+    auto dt = dtStart;
+    auto inverse = inverseStart;
 
     for (int i = 0; i < count; ++i)
     {
-        out[i] += synthdsp::waveSample<Wave> (phase, dt, width) * gain;
-        phase = synthdsp::advancePhase (phase, dt);
+        Floats wave;
+        waveLanes<Wave> (phase, dt, inverse, width, wave);
+        out[i] += wave * gain;
+        advance (phase, dt);
         dt *= ratio;
+        inverse *= inverseRatio;
     }
 
     phaseState = phase;
 }
 
-ORVANE_SYNTH_LOOP void addOscillator (int wave, float* out, double& phase, double dt, double ratio, float width, float gain, int count) noexcept
+ORVANE_SYNTH_LOOP void addOscillator (int wave, Floats* out, Doubles& phase, const Doubles& dt, const Doubles& ratio,
+                                      const Floats& inverse, const Floats& inverseRatio, float width, float gain, int count) noexcept
 {
     switch (wave)
     {
-        case 0: addWave<0> (out, phase, dt, ratio, width, gain, count); break;
-        case 1: addWave<1> (out, phase, dt, ratio, width, gain, count); break;
-        case 2: addWave<2> (out, phase, dt, ratio, width, gain, count); break;
-        case 3: addWave<3> (out, phase, dt, ratio, width, gain, count); break;
+        case 0: addWave<0> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
+        case 1: addWave<1> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
+        case 2: addWave<2> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
+        case 3: addWave<3> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
         default: break;
     }
 }
 
-/** One sub-block of a voice's oscillators into raw (before the ladder). Each oscillator runs in its
-    own pass over the sub-block, with its wave fixed and its state in locals. */
-ORVANE_SYNTH_LOOP void renderOscillators (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count, float* raw)
+/** A voice's filter envelope and ladder cutoff over a sub-block; gives its pitch drift in semitones. */
+ORVANE_SYNTH_LOOP float setUpFilter (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count)
 {
-    const auto& r = *c.record;
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
 
+    float values[subBlock];
+    v.filterEnvelope.fill (values, count);
     auto envelopeSum = 0.0f;
 
     for (int i = 0; i < count; ++i)
-        envelopeSum += v.filterEnvelope.getNextSample();
+        envelopeSum += values[i];
 
     v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelopeSum / (float) count, drift);
-    v.ladder.setCutoffFrequencyHz (v.ladderCutoff);
+    SynthLadder::EightLanes::setCutoff (v.ladder, v.ladderCutoff);
+    return c.record->analogDriftCents * drift * 0.01f;
+}
 
-    auto shape = k.shape;
-    shape.driftSemitones = r.analogDriftCents * drift * 0.01f;
-    const auto ramp = noteRampOver (v, c, shape, count);
+ORVANE_SYNTH_LOOP void widen (const Floats& f, Doubles& out) noexcept
+{
+    out.half[0] = __builtin_convertvector (__builtin_shufflevector (f, f, 0, 1, 2, 3), Doubles4);
+    out.half[1] = __builtin_convertvector (__builtin_shufflevector (f, f, 4, 5, 6, 7), Doubles4);
+}
+
+/** The note of every lane at one sample, as noteRampOver works it out for one voice: pitch, bend,
+    the wheel and delayed vibrato on the LFO, drift and the pitch drop. */
+ORVANE_SYNTH_LOOP void notesOf (const NoteShape& s, const Doubles& pitch, const Doubles& lfoPhase, const Doubles& time,
+                                const Floats& drop, const Floats& drift, float bend, Doubles& out) noexcept
+{
+    const Floats zero {};
+    auto vibrato = zero;
+
+    if (s.vibratoDepth > 0.0f)
+    {
+        const auto delay = (double) s.vibratoDelaySec;
+        Doubles since;
+        since.half[0] = time.half[0] - delay;
+        since.half[1] = time.half[1] - delay;
+        const auto after = __builtin_shufflevector (__builtin_convertvector (time.half[0] > delay, Ints4),
+                                                    __builtin_convertvector (time.half[1] > delay, Ints4), 0, 1, 2, 3, 4, 5, 6, 7);
+        Floats ramp = zero + 1.0f;
+
+        if (s.vibratoFadeSec > 0.001f)
+        {
+            Floats elapsed;
+            since.toFloats (elapsed);
+            ramp = elapsed / s.vibratoFadeSec;
+            ramp = ramp < 0.0f ? zero : (1.0f < ramp ? zero + 1.0f : ramp);
+        }
+
+        vibrato = after != 0 ? s.vibratoDepth * ramp : zero;
+    }
+
+    // Without wheel or vibrato the LFO term is zero; the sine is then not worth working out.
+    const auto depth = s.wheelDepth + vibrato;
+    const auto moving = depth != 0.0f;
+    auto lfo = zero;
+    Ints none {};
+
+    if (std::memcmp (&moving, &none, sizeof (none)) != 0)
+    {
+        double phases[lanes];
+        float sines[lanes];
+        std::memcpy (phases, &lfoPhase, sizeof (phases));
+        synthdsp::sin2PiLanes (phases, sines);
+        Floats sine;
+        std::memcpy (&sine, sines, sizeof (sine));
+        lfo = moving ? sine * depth : zero;
+    }
+
+    Doubles lfoWide, driftWide, dropWide;
+    widen (lfo, lfoWide);
+    widen (drift, driftWide);
+    widen (drop * s.dropSemitones, dropWide);
+
+    for (int h = 0; h < 2; ++h)
+        out.half[h] = pitch.half[h] + (double) bend + lfoWide.half[h] + driftWide.half[h] + dropWide.half[h];
+}
+
+/** noteRampOver for up to eight voices at once, voice n with drift[n] semitones of drift. */
+ORVANE_SYNTH_LOOP void noteRampsOver (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const NoteShape& s,
+                                      const float* drift, int count, NoteRamp* ramps)
+{
+    Doubles pitch, target, lfoPhase, nextLfoPhase, time, nextTime;
+
+    for (auto* d : { &pitch, &target, &lfoPhase, &nextLfoPhase, &time, &nextTime })
+        d->fill (0.0);
+
+    Floats drop {}, nextDrop {}, drifts {};
+
+    // The pitch follows its glide by a fixed factor per sample, so its value n samples on is known.
+    const auto keep = 1.0 - (double) c.glideFactor;
+    const auto samePowers = count == s.powersCount;
+    const auto glidePower = samePowers ? s.glidePower : std::pow (keep, count + 1);
+    const auto dropPower = samePowers ? s.dropPower : std::pow (s.dropFactor, (float) count);
+    const auto span = count / c.sampleRate;
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        const auto& v = *voices[n];
+        pitch.set (n, v.pitch);
+        target.set (n, v.targetPitch);
+        lfoPhase.set (n, v.lfoPhase);
+        nextLfoPhase.set (n, synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement));
+        time.set (n, v.time);
+        nextTime.set (n, v.time + span);
+        drop[n] = v.pitchDropLevel;
+        nextDrop[n] = v.pitchDropLevel * dropPower;
+        drifts[n] = drift[n];
+    }
+
+    Doubles first, next;
+
+    for (int h = 0; h < 2; ++h)
+    {
+        const auto offset = pitch.half[h] - target.half[h];
+        first.half[h] = target.half[h] + offset * keep;
+        next.half[h] = target.half[h] + offset * glidePower;
+    }
+
+    Doubles firstNote, nextNote;
+    notesOf (s, first, lfoPhase, time, drop, drifts, c.bendSemitones, firstNote);
+    notesOf (s, next, nextLfoPhase, nextTime, nextDrop, drifts, c.bendSemitones, nextNote);
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        const auto a = firstNote.get (n), b = nextNote.get (n);
+        ramps[n].hz = synthdsp::noteToHz (a);
+        ramps[n].ratio = b == a ? 1.0 : synthdsp::exp2Of ((b - a) / (12.0 * count));
+    }
+}
+
+/** The rest of a voice's sub-block: the note's ramp, glide and pitch drop, and the amplitude
+    envelope, with the voice's oscillator state put into its lane. */
+ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const NoteRamp& ramp, int count,
+                                  GroupLanes& g, int lane)
+{
+    float values[subBlock];
 
     // Every oscillator follows the note's ramp; the limits are applied where the ramp starts.
     const auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
     const auto dt2 = phaseStep (ramp.hz * k.ratio2, k.inverseRate);
-    const auto dtSub = phaseStep (ramp.hz * 0.5, k.inverseRate);
-    const auto dtOctave = phaseStep (ramp.hz * 2.0, k.inverseRate);
-
-    // The velocity is smoothed sample by sample; the octave sine reads it at every sample.
-    float velocities[subBlock];
-    auto velocity = v.velocity;
-    const auto targetVelocity = v.targetVelocity;
-
-    for (int i = 0; i < count; ++i)
-    {
-        velocity += (targetVelocity - velocity) * 0.01f;
-        velocities[i] = velocity;
-    }
-
-    v.velocity = velocity;
+    g.phase1.set (lane, v.phase1);
+    g.dt1.set (lane, dt1);
+    g.inverse1[lane] = 1.0f / (float) dt1;
+    g.phase2.set (lane, v.phase2);
+    g.dt2.set (lane, dt2);
+    g.inverse2[lane] = 1.0f / (float) dt2;
+    g.phaseSub.set (lane, v.phaseSub);
+    g.dtSub.set (lane, phaseStep (ramp.hz * 0.5, k.inverseRate));
+    g.phaseOctave.set (lane, v.phaseOctave);
+    g.dtOctave.set (lane, phaseStep (ramp.hz * 2.0, k.inverseRate));
+    g.ratio.set (lane, ramp.ratio);
+    g.inverseRatio[lane] = (float) (1.0 / ramp.ratio);
+    g.velocity[lane] = v.velocity;
+    g.targetVelocity[lane] = v.targetVelocity;
+    g.octaveLevel[lane] = v.attackOctaveLevel;
+    g.lfoPhase.set (lane, v.lfoPhase);
+    g.time.set (lane, v.time);
+    g.chokeGain[lane] = v.chokeGain;
+    g.choking[lane] = v.choke ? -1 : 0;
+    g.panLeft[lane] = v.panLeft;
+    g.panRight[lane] = v.panRight;
 
     // The glide and the pitch drop: a step that leaves the value unchanged leaves it so for good.
     auto pitch = v.pitch;
@@ -193,102 +469,206 @@ ORVANE_SYNTH_LOOP void renderOscillators (SynthVoice& v, const SynthChunkContext
         dropLevel *= k.dropFactor;
 
     v.pitchDropLevel = dropLevel;
-
-    float s[subBlock];
-    std::fill (s, s + count, 0.0f);
-    addOscillator (r.osc1Wave, s, v.phase1, dt1, ramp.ratio, r.osc1PulseWidth, r.osc1Mix, count);
-
-    if (r.osc2Mix > 0.0001f)
-        addOscillator (r.osc2Wave, s, v.phase2, dt2, ramp.ratio, r.osc2PulseWidth, r.osc2Mix * k.osc2Boost, count);
-
-    if (r.subSineMix > 0.0001f)
-        addWave<0> (s, v.phaseSub, dtSub, ramp.ratio, 0.0f, r.subSineMix, count);
-
-    if (r.attackOctaveMix > 0.0001f && v.attackOctaveLevel > 0.0001f)
-    {
-        auto level = v.attackOctaveLevel;
-        auto phase = v.phaseOctave;
-        auto dt = dtOctave;
-        const auto decay = c.attackOctaveDecay;
-        const auto mix = r.attackOctaveMix;
-
-        for (int i = 0; i < count; ++i)
-        {
-            if (level > 0.0001f)
-            {
-                s[i] += mix * level * velocities[i] * synthdsp::sin2Pi (phase);
-                phase = synthdsp::advancePhase (phase, dt);
-                level *= decay;
-            }
-
-            dt *= ramp.ratio;
-        }
-
-        v.attackOctaveLevel = level;
-        v.phaseOctave = phase;
-    }
-
-    for (int i = 0; i < count; ++i)
-        raw[i] = s[i] * 0.55f;
-
-    auto lfoPhase = v.lfoPhase;
-    auto time = v.time;
-
-    for (int i = 0; i < count; ++i)
-    {
-        lfoPhase = synthdsp::advancePhase (lfoPhase, c.lfoIncrement);
-        time += k.inverseRate;
-    }
-
-    v.lfoPhase = lfoPhase;
-    v.time = time;
     v.drift1 = synthdsp::wrapPhase (v.drift1 + count * c.drift1Increment);
     v.drift2 = synthdsp::wrapPhase (v.drift2 + count * c.drift2Increment);
-}
 
-/** The amplitude stage of one sub-block of a voice's filtered samples, into the chunk buffers. */
-ORVANE_SYNTH_LOOP void renderAmplitude (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int start, int count,
-                      const float* filtered)
-{
-    // The envelope runs alone first: with the chunk stores in the same loop, its state would go
-    // through memory at every sample.
-    float envelope[subBlock];
+    v.ampEnvelope.fill (values, count);
 
     for (int i = 0; i < count; ++i)
-        envelope[i] = v.ampEnvelope.getNextSample();
+        g.envelope[i][lane] = values[i];
+}
 
-    float out[subBlock];
-    const auto level = 0.75f * v.velocity + 0.25f;
+/** The lanes' state back into their voices. */
+ORVANE_SYNTH_LOOP void storeLane (SynthVoice& v, const GroupLanes& g, int lane)
+{
+    v.phase1 = g.phase1.get (lane);
+    v.phase2 = g.phase2.get (lane);
+    v.phaseSub = g.phaseSub.get (lane);
+    v.phaseOctave = g.phaseOctave.get (lane);
+    v.attackOctaveLevel = g.octaveLevel[lane];
+    v.velocity = g.velocity[lane];
+    v.lfoPhase = g.lfoPhase.get (lane);
+    v.time = g.time.get (lane);
+    v.chokeGain = g.chokeGain[lane];
+}
 
-    if (v.choke)
+/** The first oscillator (Wave, or none below 0) added to the other oscillators' sum, then the ladders
+    and the amplitude stage, sample by sample in one pass: the oscillator's work fills the wait on
+    each ladder step's feedback. toLeft and toRight receive every sample's panned voices. */
+template <int Wave>
+ORVANE_SYNTH_LOOP void filterPass (GroupLanes& g, SynthLadder::EightLanes& ladders, float chokeFactor, float width, float gain,
+                                   int count, Floats* toLeft, Floats* toRight) noexcept
+{
+    auto phase = g.phase1;
+    auto dt = g.dt1;
+    auto inverse = g.inverse1;
+    auto choke = g.chokeGain;
+    const auto level = 0.75f * g.velocity + 0.25f;
+
+    for (int i = 0; i < count; ++i)
     {
-        auto choke = v.chokeGain;
+        auto raw = g.sum[i];
+
+        if constexpr (Wave >= 0)
+        {
+            Floats wave;
+            waveLanes<Wave> (phase, dt, inverse, width, wave);
+            raw += wave * gain;
+            advance (phase, dt);
+            dt *= g.ratio;
+            inverse *= g.inverseRatio;
+        }
+
+        Floats filtered;
+        ladders.step (raw * 0.55f, filtered, i);
+        choke = g.choking != 0 ? choke * chokeFactor : choke;
+        Floats envelope;
+        std::memcpy (&envelope, g.envelope[i], sizeof (envelope));
+        const auto out = envelope * filtered * level * choke;
+        toLeft[i] = out * g.panLeft;
+        toRight[i] = out * g.panRight;
+    }
+
+    g.phase1 = phase;
+    g.chokeGain = choke;
+}
+
+/** One sub-block of up to eight voices, side by side, added into the chunk buffers at start. */
+ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
+                                    int start, int count)
+{
+    const auto& r = *c.record;
+    GroupLanes g;
+    for (auto* d : { &g.phase1, &g.dt1, &g.phase2, &g.dt2, &g.phaseSub, &g.dtSub, &g.phaseOctave, &g.dtOctave, &g.ratio, &g.lfoPhase, &g.time })
+        d->fill (0.0);
+
+    g.inverse1 = g.inverse2 = g.inverseRatio = g.velocity = g.targetVelocity = g.octaveLevel = g.chokeGain = g.panLeft =
+        g.panRight = Floats {};
+    g.choking = Ints {};
+
+    for (int i = 0; i < count; ++i)
+    {
+        g.sum[i] = Floats {};
+
+        // Idle lanes must multiply silence by zero, not by whatever the stack held.
+        for (int lane = numVoices; lane < lanes; ++lane)
+            g.envelope[i][lane] = 0.0f;
+    }
+
+    float drifts[lanes] {};
+    NoteRamp ramps[lanes];
+
+    for (int n = 0; n < numVoices; ++n)
+        drifts[n] = setUpFilter (*voices[n], c, k, count);
+
+    noteRampsOver (voices, numVoices, c, k.shape, drifts, count, ramps);
+
+    for (int n = 0; n < numVoices; ++n)
+        setUpLane (*voices[n], c, k, ramps[n], count, g, n);
+
+    // The velocity is smoothed sample by sample; the octave sine reads it at every sample.
+    auto velocity = g.velocity;
+
+    for (int i = 0; i < count; ++i)
+    {
+        velocity += (g.targetVelocity - velocity) * 0.01f;
+        g.velocities[i] = velocity;
+    }
+
+    g.velocity = velocity;
+
+    // The first oscillator joins them in the filter pass.
+    if (r.osc2Mix > 0.0001f)
+        addOscillator (r.osc2Wave, g.sum, g.phase2, g.dt2, g.ratio, g.inverse2, g.inverseRatio, r.osc2PulseWidth,
+                       r.osc2Mix * k.osc2Boost, count);
+
+    if (r.subSineMix > 0.0001f)
+        addWave<0> (g.sum, g.phaseSub, g.dtSub, g.ratio, g.inverse1, g.inverseRatio, 0.0f, r.subSineMix, count);
+
+    const Floats quiet = Floats {} + 0.0001f;
+
+    if (r.attackOctaveMix > 0.0001f)
+    {
+        auto level = g.octaveLevel;
+        auto phase = g.phaseOctave;
+        auto dt = g.dtOctave;
+        const auto decay = c.attackOctaveDecay;
+        const auto mix = r.attackOctaveMix;
+        const Floats zero {};
 
         for (int i = 0; i < count; ++i)
         {
-            choke *= k.chokeFactor;
-            out[i] = envelope[i] * filtered[i] * level * choke;
+            const auto sounding = level > quiet;
+            Floats sine;
+            waveLanes<0> (phase, dt, zero, 0.0f, sine);
+            g.sum[i] += sounding ? mix * level * g.velocities[i] * sine : zero;
+            auto advanced = phase;
+            advance (advanced, dt);
+            select (sounding, advanced, phase, phase);
+            level = sounding ? level * decay : level;
+            dt *= g.ratio;
         }
 
-        v.chokeGain = choke;
+        g.octaveLevel = level;
+        g.phaseOctave = phase;
     }
-    else
+
+    // The ladders, then the amplitude stage, sample by sample in the lanes.
+    SynthLadder* filters[lanes];
+
+    for (int n = 0; n < numVoices; ++n)
+        filters[n] = &voices[n]->ladder;
+
+    SynthLadder::EightLanes ladders;
+    ladders.load (filters, numVoices, count);
+
+    Floats toLeft[subBlock], toRight[subBlock];
+
+    switch (r.osc1Wave)
     {
-        const auto choke = v.chokeGain;
-
-        for (int i = 0; i < count; ++i)
-            out[i] = envelope[i] * filtered[i] * level * choke;
+        case 0: filterPass<0> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 1: filterPass<1> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 2: filterPass<2> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 3: filterPass<3> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        default: filterPass<-1> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
     }
 
-    const auto panLeft = v.panLeft, panRight = v.panRight;
+    // Each sample's voices summed into the chunk, eight samples at a time where the run allows.
     auto* left = c.left + start;
     auto* right = c.right + start;
+    int i = 0;
+
+    for (; i + lanes <= count; i += lanes)
+    {
+        synthlanes::addSumsOfEight (toLeft + i, left + i);
+        synthlanes::addSumsOfEight (toRight + i, right + i);
+    }
+
+    for (; i < count; ++i)
+    {
+        left[i] += synthlanes::sumOf (toLeft[i]);
+        right[i] += synthlanes::sumOf (toRight[i]);
+    }
+
+    ladders.store (filters, numVoices);
+
+    auto lfoPhase = g.lfoPhase;
+    auto time = g.time;
+    Doubles lfoIncrement, timeStep;
+    lfoIncrement.fill (c.lfoIncrement);
+    timeStep.fill (k.inverseRate);
 
     for (int i = 0; i < count; ++i)
     {
-        left[i] += out[i] * panLeft;
-        right[i] += out[i] * panRight;
+        advance (lfoPhase, lfoIncrement);
+        time += timeStep;
     }
+
+    g.lfoPhase = lfoPhase;
+    g.time = time;
+
+    for (int n = 0; n < numVoices; ++n)
+        storeLane (*voices[n], g, n);
 }
 
 constexpr int maxVoices = 12;
@@ -303,29 +683,12 @@ ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, c
         voices[n]->ladder.setDrive (k.drive);
     }
 
-    float raw[maxVoices][subBlock];
-
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
 
-        for (int n = 0; n < numVoices; ++n)
-            renderOscillators (*voices[n], c, k, count, raw[n]);
-
-        // The voices' ladders run side by side, four in the lanes of each vector.
-        SynthLadder* ladders[maxVoices];
-        float* io[maxVoices];
-
-        for (int n = 0; n < numVoices; ++n)
-        {
-            ladders[n] = &voices[n]->ladder;
-            io[n] = raw[n];
-        }
-
-        SynthLadder::processSideBySide (ladders, numVoices, io, count);
-
-        for (int n = 0; n < numVoices; ++n)
-            renderAmplitude (*voices[n], c, k, start, count, raw[n]);
+        for (int first = 0; first < numVoices; first += lanes)
+            renderGroup (voices + first, juce::jmin (lanes, numVoices - first), c, k, start, count);
     }
 
     for (int n = 0; n < numVoices; ++n)

@@ -2,6 +2,7 @@
 
 #include "instruments/BuiltInSynthDsp.h"
 #include "instruments/BuiltInSynthParams.h"
+#include "instruments/SynthEnvelope.h"
 #include "instruments/SynthLadder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -69,7 +70,7 @@ struct SynthVoice
     float previousX = 0.0f, previousY1 = 0.0f, previousY2 = 0.0f;
     float follower = 0.0f, attackRamp = 1.0f;
 
-    juce::ADSR ampEnvelope, filterEnvelope;
+    SynthEnvelope ampEnvelope, filterEnvelope;
     SynthLadder ladder;
     float ladderCutoff = 1000.0f;
     std::array<synthdsp::Svf, 5> filters;

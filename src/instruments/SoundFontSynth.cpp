@@ -195,13 +195,12 @@ void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLo
     auto& memo = memos.slotFor (cents);
     if (memo.cutoffCents == cents && memo.qInv == f.qInv && memo.rate == rate)
     {
-        const auto& m = memo.coefficients;
         f.cutoffCents = cents;
-        f.active = m.active;
-        f.a0 = m.a0;
-        f.a1 = m.a1;
-        f.b1 = m.b1;
-        f.b2 = m.b2;
+        f.active = memo.active;
+        f.a0 = memo.a0;
+        f.a1 = memo.a1;
+        f.b1 = memo.b1;
+        f.b2 = memo.b2;
         return;
     }
     memo.cutoffCents = cents;
@@ -220,15 +219,19 @@ void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLo
         f.b1 = 2.0 * (kk - 1.0) * norm;
         f.b2 = (1.0 - k * f.qInv + kk) * norm;
     }
-    memo.coefficients = f;
+    memo.active = f.active;
+    memo.a0 = f.a0;
+    memo.a1 = f.a1;
+    memo.b1 = f.b1;
+    memo.b2 = f.b2;
 }
 
 /** Asks for the samples the voice reads in this block, before it reads them. */
-void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool, uint32_t poolSize) noexcept
+void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool) noexcept
 {
     SoundFontVoiceLoops::SampleSource source;
     source.pool = pool;
-    source.end = juce::jmin (v.region->end, poolSize);
+    source.end = v.sampleEnd;
     SoundFontVoiceLoops::prefetchNext (source, ratio, v.sourceSamplePosition, controlBlock);
 }
 
@@ -260,6 +263,15 @@ SoundFontSynth::SoundFontSynth (std::shared_ptr<const SoundFontBank> sharedBank)
     presetCount = (int) bank->presets.size();
     fontSamples = bank->fontSamples.data();
     fontSampleCount = (uint32_t) bank->fontSamples.size();
+
+    presetRangeStart.reserve (bank->presets.size() + 1);
+    for (const auto& preset : bank->presets)
+    {
+        presetRangeStart.push_back ((uint32_t) regionRanges.size());
+        for (const auto& r : preset.regions)
+            regionRanges.push_back ({ r.loKey, r.hiKey, r.loVel, r.hiVel });
+    }
+    presetRangeStart.push_back ((uint32_t) regionRanges.size());
 }
 
 std::unique_ptr<SoundFontSynth> SoundFontSynth::share() const
@@ -283,6 +295,7 @@ void SoundFontSynth::setMaxVoices (int count)
     blockFilters.resize ((size_t) count);
     blockFiltered.resize ((size_t) count);
     blockSamples.resize ((size_t) count);
+    shortBlockVoices.resize ((size_t) count);
     blockGainsLeft.resize ((size_t) count);
     blockGainsRight.resize ((size_t) count);
     maxVoices = count;
@@ -361,31 +374,23 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
     const int midiVelocity = (int) (velocity * 127.0f);
     const uint32_t playIndex = voicePlayIndex++;
 
-    for (const auto& region : bank->presets[(size_t) presetIndex].regions)
+    const auto& regions = bank->presets[(size_t) presetIndex].regions;
+    const auto* ranges = regionRanges.data() + presetRangeStart[(size_t) presetIndex];
+    for (size_t r = 0; r < regions.size(); ++r)
     {
-        if (key < region.loKey || key > region.hiKey || midiVelocity < region.loVel || midiVelocity > region.hiVel)
+        const auto& range = ranges[r];
+        if (key < range.loKey || key > range.hiKey || midiVelocity < range.loVel || midiVelocity > range.hiVel)
             continue;
 
-        SoundFontVoice* voice = nullptr;
+        const auto& region = regions[r];
         if (region.group != 0)
-        {
-            for (auto& v : voices)
+            for (const int i : activeVoices)
             {
+                auto& v = voices[(size_t) i];
                 if (v.playingPreset == presetIndex && v.region->group == region.group)
                     quickRelease (v);
-                else if (v.playingPreset == -1 && voice == nullptr)
-                    voice = &v;
             }
-        }
-        else
-        {
-            for (auto& v : voices)
-                if (v.playingPreset == -1)
-                {
-                    voice = &v;
-                    break;
-                }
-        }
+        SoundFontVoice* voice = firstFreeVoice();
 
         if (voice == nullptr)
         {
@@ -418,6 +423,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
         v.noteGainDb = globalGainDb - region.attenuation - gainToDb (1.0f / velocity);
         setupVoiceForChannel (v);
         v.sourceSamplePosition = { region.offset, 0 };
+        v.sampleEnd = juce::jmin (region.end, fontSampleCount);
 
         const bool loops = region.loopMode != 0 && region.loopStart < region.loopEnd;
         v.loopStart = loops ? region.loopStart : 0;
@@ -460,9 +466,13 @@ void SoundFontSynth::channelNoteOff (int key)
         return isActive (v) && v.playingKey == key && ! isReleased (v) && v.heldBySustain == 0;
     };
 
-    for (auto& v : voices)
+    // Only playing voices can match, and the list of them is in pool order like the pool itself.
+    for (const int i : activeVoices)
+    {
+        auto& v = voices[(size_t) i];
         if (candidate (v) && (oldest == nullptr || v.playIndex < oldest->playIndex))
             oldest = &v;
+    }
 
     if (oldest == nullptr)
         return;
@@ -470,8 +480,9 @@ void SoundFontSynth::channelNoteOff (int key)
     const uint32_t playIndex = oldest->playIndex;
     const bool pedalDown = (channel.dataEntry & SoundFontChannel::sustainBit) != 0;
 
-    for (auto& v : voices)
+    for (const int i : activeVoices)
     {
+        auto& v = voices[(size_t) i];
         if (! candidate (v) || v.playIndex != playIndex)
             continue;
         if (pedalDown)
@@ -615,6 +626,19 @@ void SoundFontSynth::channelController (int controller, int value)
     }
 }
 
+SoundFontVoice* SoundFontSynth::firstFreeVoice() noexcept
+{
+    // The first gap in the ascending list of playing voices is the first free voice of the pool.
+    size_t expected = 0;
+    for (const int i : activeVoices)
+    {
+        if ((size_t) i != expected)
+            break;
+        ++expected;
+    }
+    return expected < voices.size() ? &voices[expected] : nullptr;
+}
+
 void SoundFontSynth::addActiveVoice (int index)
 {
     // Kept in pool order, so the voices are summed in the same order whatever order they started in.
@@ -645,6 +669,7 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
         job.samples = voiceSamples.data() + i * (size_t) controlBlock;
         startVoiceBlock (v, frames, job);
     }
+    int stillActive = 0, shortJobs = 0;
     for (int j = 0; j < count; ++j)
     {
         auto& job = blockVoices[(size_t) j];
@@ -654,25 +679,26 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
             blockFilters[(size_t) filtered] = &job.voice->lowpass;
             blockFiltered[(size_t) filtered++] = job.samples;
         }
-    }
-
-    SoundFontVoiceLoops::lowpass (blockFilters.data(), blockFiltered.data(), filtered, frames);
-
-    int stillActive = 0;
-    for (int j = 0; j < count; ++j)
-    {
-        const auto& job = blockVoices[(size_t) j];
-        if (job.frames < frames)
-            std::fill (job.samples + job.frames, job.samples + frames, 0.0f); // nothing past the sample's end
         blockSamples[(size_t) j] = job.samples;
         blockGainsLeft[(size_t) j] = job.gainLeft;
         blockGainsRight[(size_t) j] = job.gainRight;
+        if (job.frames < frames)
+            shortBlockVoices[(size_t) shortJobs++] = j;
         if (job.ends)
             job.voice->playingPreset = -1; // the rest of the buffer gets nothing from it
         else
             activeVoices[(size_t) stillActive++] = activeVoices[(size_t) j];
     }
     activeVoices.resize ((size_t) stillActive);
+
+    SoundFontVoiceLoops::lowpass (blockFilters.data(), blockFiltered.data(), filtered, frames);
+
+    // Nothing past a sample's end; the filter ran over whatever was there, and the voice ends now.
+    for (int k = 0; k < shortJobs; ++k)
+    {
+        const auto& job = blockVoices[(size_t) shortBlockVoices[(size_t) k]];
+        std::fill (job.samples + job.frames, job.samples + frames, 0.0f);
+    }
 
     SoundFontVoiceLoops::mix (blockSamples.data(), blockGainsLeft.data(), blockGainsRight.data(), count, frames, output);
 }
@@ -734,7 +760,7 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
     job.gainLeft = gain * v.panFactorLeft;
     job.gainRight = gain * v.panFactorRight;
     job.envelopeDone = v.ampEnv.segment == SoundFontEnvelope::done;
-    prefetchVoice (v, pitchRatio, fontSamples, fontSampleCount);
+    prefetchVoice (v, pitchRatio, fontSamples);
 }
 
 void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)
@@ -743,7 +769,7 @@ void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)
     SoundFontVoiceLoops::SampleSource source;
     source.pool = fontSamples;
     source.lastIndex = fontSampleCount > 0 ? fontSampleCount - 1 : 0;
-    source.end = juce::jmin (v.region->end, fontSampleCount);
+    source.end = v.sampleEnd;
     source.loopStart = v.loopStart;
     source.loopEnd = v.loopEnd;
 

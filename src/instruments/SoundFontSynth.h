@@ -45,11 +45,13 @@ struct SoundFontLowpassMemo
 {
     static constexpr int slotBits = 6;
 
-    struct Entry
+    // One cache line each: a look-up reads one line.
+    struct alignas (64) Entry
     {
         float cutoffCents = -1.0e30f, rate = 0;
         double qInv = -1.0;
-        SoundFontLowpass coefficients;
+        double a0 = 0, a1 = 0, b1 = 0, b2 = 0;
+        bool active = false;
     };
 
     Entry& slotFor (float cutoffCents) noexcept
@@ -81,7 +83,8 @@ struct SoundFontVoiceModulation
     float modLfoToVolume = 0;
 };
 
-struct SoundFontVoice
+/** Six cache lines exactly: the control pass reads most of a voice every block. */
+struct alignas (64) SoundFontVoice
 {
     int playingPreset = -1;
     int playingKey = 0;
@@ -104,7 +107,9 @@ struct SoundFontVoice
     SoundFontLowpass lowpass;
     SoundFontLfo modLfo, vibLfo;
     SoundFontVoiceModulation modulation;
+    uint32_t sampleEnd = 0; // the region's end within the pool, copied at note-on
 };
+static_assert (sizeof (SoundFontVoice) == 6 * 64);
 
 struct SoundFontChannel
 {
@@ -182,6 +187,7 @@ private:
         bool envelopeDone = false, ends = false;
     };
 
+    SoundFontVoice* firstFreeVoice() noexcept;
     void addActiveVoice (int index);
     void renderControlBlock (float* output, int frames);
     void startVoiceBlock (SoundFontVoice& voice, int frames, BlockVoice& job);
@@ -200,6 +206,15 @@ private:
     bool channelCreated = false;
     SoundFontLowpassMemo lowpassMemo;
 
+    /** The key and velocity ranges of every preset's regions, four bytes each: a note-on looks for its
+        regions in a few cache lines instead of reading through the large region records. */
+    struct RegionRange
+    {
+        uint8_t loKey, hiKey, loVel, hiVel;
+    };
+    std::vector<RegionRange> regionRanges;
+    std::vector<uint32_t> presetRangeStart; // each preset's first range, and one past the last
+
     std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
 
     // Render scratch, sized with the pool: each voice's samples of the control block, and the voices
@@ -209,6 +224,7 @@ private:
     std::vector<SoundFontLowpass*> blockFilters;
     std::vector<float*> blockFiltered;
     std::vector<const float*> blockSamples;
+    std::vector<int> shortBlockVoices; // the block voices whose samples ended within the block
     std::vector<float> blockGainsLeft, blockGainsRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontSynth)

@@ -27,24 +27,14 @@ inline float fractionAsFloat (uint64_t fraction) noexcept
     return (float) (int64_t) (fraction >> 32) * twoToMinus32;
 }
 
-/** p += n × step, exactly: the product of n and the 64-bit fraction is taken in 32-bit halves. */
-inline void advanceBy (SoundFontReadPosition& p, SoundFontReadPosition step, uint32_t n) noexcept
-{
-    const uint64_t low = (step.fraction & 0xFFFFFFFFu) * n, high = (step.fraction >> 32) * n;
-    const uint64_t lowSum = (p.fraction & 0xFFFFFFFFu) + (low & 0xFFFFFFFFu);
-    const uint64_t highSum = (p.fraction >> 32) + (high & 0xFFFFFFFFu) + (low >> 32) + (lowSum >> 32);
-    p.fraction = (highSum << 32) | (lowSum & 0xFFFFFFFFu);
-    p.index += step.index * n + (uint32_t) (high >> 32) + (uint32_t) (highSum >> 32);
-}
-
 inline float lerp (const float* pool, uint32_t index, uint32_t partner, float alpha) noexcept
 {
     const float a = pool[index];
     return a + alpha * (pool[partner] - a);
 }
 
-/** Frames that read index and index + 1 from a 32.32 phase; four at a time where the registers allow. */
-inline void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept
+/** Four at a time where the registers allow. */
+inline void readPlainRunInline (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept
 {
     // Eight at a time first where the processor has AVX2; the rest goes on from where that stopped.
     int k = Avx2::isAvailable() ? Avx2::readPlainRun (pool, phase, step, destination, frames) : 0;
@@ -209,32 +199,22 @@ void lowpassSideBySide (SoundFontLowpass* const* f, float* const* x, int frames)
 #endif
 } // namespace
 
-int readInterpolated (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
-                      float* destination, int frames) noexcept
+void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept
+{
+    readPlainRunInline (pool, phase, step, destination, frames);
+}
+
+int readAcrossEdges (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
+                     float* destination, int frames) noexcept
 {
     const float* pool = source.pool;
     const bool looping = source.loopStart < source.loopEnd;
     const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
-
-    // Below this index a frame reads index and index + 1, with no loop, end or pool edge near.
     uint32_t plainLimit = std::min (source.end, source.lastIndex);
     if (looping)
         plainLimit = std::min (plainLimit, source.loopEnd);
 
     auto p = position;
-    if (p.index < plainLimit && frames > 0)
-    {
-        // Most blocks end before the limit too: then they are one run, found without a division.
-        auto last = p;
-        advanceBy (last, step, (uint32_t) frames);
-        if (last.index < plainLimit)
-        {
-            readPlainRun (pool, ((uint64_t) p.index << 32) | (p.fraction >> 32), shortStep, destination, frames);
-            position = last;
-            return frames;
-        }
-    }
-
     const uint32_t restart = source.loopEnd + 1, loopLength = source.loopEnd - source.loopStart + 1;
     const double ratio = (double) step.index + (double) step.fraction / twoTo64;
     int i = 0;
@@ -247,7 +227,7 @@ int readInterpolated (const SampleSource& source, SoundFontReadPosition step, So
             const double room = (double) (plainLimit - p.index) - (double) p.fraction / twoTo64;
             const double fit = ratio > 0.0 ? std::min (room / ratio, (double) frames) : (double) frames;
             const int run = std::max (1, std::min (frames - i, (int) fit));
-            readPlainRun (pool, ((uint64_t) p.index << 32) | (p.fraction >> 32), shortStep, destination + i, run);
+            readPlainRunInline (pool, ((uint64_t) p.index << 32) | (p.fraction >> 32), shortStep, destination + i, run);
             i += run;
             advanceBy (p, step, (uint32_t) run);
 

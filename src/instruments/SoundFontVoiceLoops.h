@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/SoundFontSynth.h"
+#include "instruments/SoundFontVoiceLoopsAvx2.h"
 
 #include <cstdint>
 
@@ -33,10 +34,60 @@ inline SoundFontReadPosition stepFor (double ratio) noexcept
     return step;
 }
 
+/** p += n × step, exactly: the product of n and the 64-bit fraction in 128 bits (or in 32-bit halves). */
+inline void advanceBy (SoundFontReadPosition& p, SoundFontReadPosition step, uint32_t n) noexcept
+{
+#if defined(__SIZEOF_INT128__)
+    const unsigned __int128 product = (unsigned __int128) step.fraction * n;
+    const unsigned __int128 sum = (unsigned __int128) p.fraction + (uint64_t) product;
+    p.fraction = (uint64_t) sum;
+    p.index += step.index * n + (uint32_t) (product >> 64) + (uint32_t) (sum >> 64);
+#else
+    const uint64_t low = (step.fraction & 0xFFFFFFFFu) * n, high = (step.fraction >> 32) * n;
+    const uint64_t lowSum = (p.fraction & 0xFFFFFFFFu) + (low & 0xFFFFFFFFu);
+    const uint64_t highSum = (p.fraction >> 32) + (high & 0xFFFFFFFFu) + (low >> 32) + (lowSum >> 32);
+    p.fraction = (highSum << 32) | (lowSum & 0xFFFFFFFFu);
+    p.index += step.index * n + (uint32_t) (high >> 32) + (uint32_t) (highSum >> 32);
+#endif
+}
+
+/** Frames that read index and index + 1 from a 32.32 phase, with nothing in the way. */
+void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept;
+
+/** readInterpolated for a block that meets a loop's end, the sample's end or the pool's edge. */
+int readAcrossEdges (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
+                     float* destination, int frames) noexcept;
+
 /** Linear interpolation at the read position, which advances by step per frame and moves back by the
     loop's length once it passes the loop's end. Stops at the sample's end; returns the frames written. */
-int readInterpolated (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
-                      float* destination, int frames) noexcept;
+inline int readInterpolated (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
+                             float* destination, int frames) noexcept
+{
+    // Below this index a frame reads index and index + 1, with no loop, end or pool edge near.
+    uint32_t plainLimit = source.end < source.lastIndex ? source.end : source.lastIndex;
+    if (source.loopStart < source.loopEnd && source.loopEnd < plainLimit)
+        plainLimit = source.loopEnd;
+
+    if (position.index < plainLimit && frames > 0)
+    {
+        // Most blocks end before the limit too: then they are one run, found without a division, and
+        // a whole number of eights goes straight to the wide loop.
+        auto last = position;
+        advanceBy (last, step, (uint32_t) frames);
+        if (last.index < plainLimit)
+        {
+            const uint64_t phase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
+            const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
+            if ((frames & 7) == 0 && Avx2::isAvailable())
+                Avx2::readPlainRun (source.pool, phase, shortStep, destination, frames);
+            else
+                readPlainRun (source.pool, phase, shortStep, destination, frames);
+            position = last;
+            return frames;
+        }
+    }
+    return readAcrossEdges (source, step, position, destination, frames);
+}
 
 /** Asks the cache for the samples the next frames from the read position will read. Between two control
     blocks of a voice every other voice reads its own part of a large pool, so without this each block

@@ -19,8 +19,6 @@ bool detect() noexcept
     return __builtin_cpu_supports ("avx2") != 0;
 }
 
-const bool available = detect();
-
 /** Four voices' filters in the four lanes of a register. */
 struct QuadLowpass
 {
@@ -28,12 +26,13 @@ struct QuadLowpass
 };
 
 // y = s a0 + z1, z1 = (s a0 + s a0) + z2 - b1 y, z2 = s a0 - b2 y: the plain build's steps, where
-// s a0 + s a0 is s a1 to the last bit.
+// s a0 + s a0 is s a1 to the last bit. Doubling is exact, so it is taken as 2 s a0: a multiplication,
+// where the additions are the busier units.
 ORVANE_AVX2_INLINE __m256d step (QuadLowpass& f, __m256d s) noexcept
 {
     const __m256d sa0 = _mm256_mul_pd (s, f.a0);
     const __m256d y = _mm256_add_pd (sa0, f.z1);
-    f.z1 = _mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (sa0, sa0), f.z2), _mm256_mul_pd (f.b1, y));
+    f.z1 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (sa0, _mm256_set1_pd (2.0)), f.z2), _mm256_mul_pd (f.b1, y));
     f.z2 = _mm256_sub_pd (sa0, _mm256_mul_pd (f.b2, y));
     return y;
 }
@@ -109,10 +108,7 @@ ORVANE_AVX2_FUNCTION void lowpassQuads (SoundFontLowpass* const* f, float* const
 
 } // namespace
 
-bool isAvailable() noexcept
-{
-    return available;
-}
+const bool available = detect();
 
 ORVANE_AVX2_INLINE __m128 pairsAt (const float* pool, uint64_t phase, uint64_t step) noexcept
 {
@@ -179,7 +175,7 @@ ORVANE_AVX2_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const
 
 namespace hxv::SoundFontVoiceLoops::Avx2
 {
-bool isAvailable() noexcept { return false; }
+const bool available = false;
 int lowpass (SoundFontLowpass* const*, float* const*, int, int) noexcept { return 0; }
 int readPlainRun (const float*, uint64_t, uint64_t, float*, int) noexcept { return 0; }
 } // namespace hxv::SoundFontVoiceLoops::Avx2

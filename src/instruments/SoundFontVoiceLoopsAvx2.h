@@ -16,7 +16,8 @@
 namespace hxv::SoundFontVoiceLoops::Avx2
 {
 /** True where the processor runs AVX2; worked out once when the program starts. */
-bool isAvailable() noexcept;
+extern const bool available;
+inline bool isAvailable() noexcept { return available; }
 
 /** The whole eights of a run of frames that read index and index + 1 from a 32.32 phase, with the plain
     build's weights; returns how many frames it wrote. */

@@ -35,13 +35,14 @@ struct OctetLowpass
     __m512d a0, b1, b2, z1, z2;
 };
 
-// The plain build's steps: y = s a0 + z1, z1 = (s a0 + s a0) + z2 - b1 y, z2 = s a0 - b2 y.
+// The plain build's steps: y = s a0 + z1, z1 = (s a0 + s a0) + z2 - b1 y, z2 = s a0 - b2 y. Doubling is
+// exact, so s a0 + s a0 is taken as 2 s a0: a multiplication, where the additions are the busier units.
 ORVANE_AVX512_INLINE __m256 stepFrame (OctetLowpass& f, __m256 frame) noexcept
 {
     const __m512d s = _mm512_cvtps_pd (frame);
     const __m512d sa0 = _mm512_mul_pd (s, f.a0);
     const __m512d y = _mm512_add_pd (sa0, f.z1);
-    f.z1 = _mm512_sub_pd (_mm512_add_pd (_mm512_add_pd (sa0, sa0), f.z2), _mm512_mul_pd (f.b1, y));
+    f.z1 = _mm512_sub_pd (_mm512_add_pd (_mm512_mul_pd (sa0, _mm512_set1_pd (2.0)), f.z2), _mm512_mul_pd (f.b1, y));
     f.z2 = _mm512_sub_pd (sa0, _mm512_mul_pd (f.b2, y));
     return _mm512_cvtpd_ps (y);
 }

@@ -29,13 +29,9 @@ public:
     void setResonance (float resonance) noexcept;
     void setDrive (float drive) noexcept;
 
-    static constexpr int lanes = 4, maxSideBySide = 12, maxRun = 16;
-
-    /** Steps up to twelve filters side by side over count (at most 16) samples: io[k] holds filter
-        k's input and receives its output. The same arithmetic as tick, sample for sample; four
-        filters share the lanes of one vector and up to three vectors step in one loop, so their long
-        sample-to-sample chains overlap instead of each waiting on its own. */
-    static void processSideBySide (SynthLadder* const* filters, int numFilters, float* const* io, int count) noexcept;
+    /** Up to eight of these filters stepped side by side, one in each lane of a vector (the voice
+        loops' form; see SynthLadderLanes.h). */
+    struct EightLanes;
 
     float tick (float input) noexcept
     {
@@ -114,11 +110,6 @@ private:
             current = countdown > 0 ? current + step : target;
         }
     };
-
-    template <int Groups>
-    struct LaneRun;
-    template <int Groups>
-    static void processLanes (SynthLadder* const* filters, int numFilters, float* const* io, int count) noexcept;
 
     static constexpr int tablePoints = 128;
     static const std::array<float, tablePoints + 1>& tanhTable() noexcept;

@@ -286,3 +286,49 @@ TEST (SoundFontSynth, LoopModesDecideHowLongANoteSounds)
         EXPECT_EQ (synth->getActiveVoiceCount() == 1, c.soundsLateInRelease);
     }
 }
+
+TEST (SoundFontSynth, ANoteTakesTheFirstFreeVoiceOfThePool)
+{
+    auto synth = makeSynth (sf2test::sineFont ({ { sf2Gen (sf2test::releaseVolEnv, -12000) } }));
+    ASSERT_NE (synth, nullptr);
+    for (const int key : { 60, 61, 62 })
+        synth->noteOn (0, key, 1.0f);
+
+    synth->channelNoteOff (61); // a 10 ms release frees the middle voice
+    render (*synth, 0.05);
+    ASSERT_EQ (synth->getActiveVoiceCount(), 2);
+
+    synth->noteOn (0, 63, 1.0f);
+    synth->noteOn (0, 64, 1.0f);
+    const auto& voices = synth->getVoices();
+    const int expected[] = { 60, 63, 62, 64 };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NE (voices[i].playingPreset, -1) << "voice " << i;
+        EXPECT_EQ (voices[i].playingKey, expected[i]) << "voice " << i;
+    }
+    EXPECT_EQ (voices[4].playingPreset, -1);
+}
+
+TEST (SoundFontSynth, AOneShotIsSilentFromItsLastSampleOnEvenThroughItsFilter)
+{
+    // 10000 samples at unity pitch end 16 frames into a 256-frame block; the filter rings on past any
+    // input, so only the voice ending there keeps the rest of that block silent.
+    testsupport::Sf2Builder b;
+    b.addSample (testsupport::sf2Sine (sf2test::sinePeriod, 50), sf2test::rate, sf2test::sineRootKey, 0, 0);
+    const int inst = b.addInstrument ("sine", { { sf2Gen (sf2test::initialFilterFc, 7000),
+                                                  sf2Gen (sf2test::sampleModes, 0), sf2Gen (sf2test::sampleId, 0) } });
+    b.addPreset ("sine", 0, 0, { { sf2Gen (sf2test::instrument, inst) } });
+    auto synth = makeSynth (b);
+    ASSERT_NE (synth, nullptr);
+
+    synth->noteOn (0, sf2test::sineRootKey, 1.0f);
+    const auto out = render (*synth, 0.5);
+    EXPECT_EQ (synth->getActiveVoiceCount(), 0);
+
+    constexpr int sampleLength = sf2test::sinePeriod * 50;
+    EXPECT_GT (sf2test::rms (out.getReadPointer (0) + sampleLength - 200, 200), 0.01);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = sampleLength + 1; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i), 0.0f) << "channel " << ch << " frame " << i;
+}

@@ -1,7 +1,10 @@
 #include "instruments/SynthLadder.h"
+#include "instruments/SynthLadderLanes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -63,20 +66,22 @@ TEST (SynthLadder, MatchesTheFrameworkLadderSampleForSample)
         }
 }
 
-// Filters stepped side by side (one to twelve, so one to three vectors, full and part full) must
-// give each filter the samples it gives when it runs alone, through ramps that start and end.
-TEST (SynthLadder, SideBySideGivesEachFilterWhatItGivesAlone)
+// Eight filters stepped in the lanes must each give what the same filter gives alone in a lane
+// (whatever its neighbours do, idle lanes included), through ramps that start and end inside a run,
+// and stay within the rational saturation's distance of the table filter's tick.
+TEST (SynthLadder, EightLanesKeepEachFilterToItself)
 {
     using Mode = juce::dsp::LadderFilterMode;
     const Mode modes[] = { Mode::LPF24, Mode::LPF12, Mode::BPF12, Mode::HPF12, Mode::HPF24, Mode::BPF24 };
+    constexpr int width = hxv::synthlanes::width, maxRun = hxv::synthlanes::maxRun;
 
-    for (int numFilters = 1; numFilters <= hxv::SynthLadder::maxSideBySide; ++numFilters)
+    for (int numFilters = 1; numFilters <= width; ++numFilters)
     {
         SCOPED_TRACE (juce::String (numFilters) + " filters");
-        std::vector<hxv::SynthLadder> alone ((size_t) numFilters), grouped ((size_t) numFilters);
+        std::vector<hxv::SynthLadder> table ((size_t) numFilters), alone ((size_t) numFilters), grouped ((size_t) numFilters);
 
         for (int k = 0; k < numFilters; ++k)
-            for (auto* f : { &alone[(size_t) k], &grouped[(size_t) k] })
+            for (auto* f : { &table[(size_t) k], &alone[(size_t) k], &grouped[(size_t) k] })
             {
                 f->prepare (48000.0);
                 f->setMode (modes[k % 6]);
@@ -85,22 +90,20 @@ TEST (SynthLadder, SideBySideGivesEachFilterWhatItGivesAlone)
 
         std::mt19937 random (11);
         std::uniform_real_distribution<float> noise (-1.2f, 1.2f);
-        float largest = 0.0f;
+        float fromTable = 0.0f, fromAlone = 0.0f, energy = 0.0f;
 
-        for (int block = 0; block < 300; ++block)
+        for (int block = 0; block < 600; ++block)
         {
-            const auto count = 1 + (block * 7) % hxv::SynthLadder::maxRun;
-            float inputs[hxv::SynthLadder::maxSideBySide][hxv::SynthLadder::maxRun];
-            hxv::SynthLadder* filters[hxv::SynthLadder::maxSideBySide];
-            float* io[hxv::SynthLadder::maxSideBySide];
+            const auto count = 1 + (block * 7) % maxRun;
+            float inputs[width][maxRun];
 
             for (int k = 0; k < numFilters; ++k)
             {
-                // Most blocks move the cutoff (a ramp starts); some leave it to settle.
-                const auto cutoff = block % 5 == 4 ? 900.0f : 120.0f + (float) (((block + k) * 53) % 80) * 110.0f;
-                const auto resonance = (float) ((block + 2 * k) % 10) / 10.0f;
+                // Most blocks move the cutoff (a ramp starts); runs of blocks leave it to settle.
+                const auto cutoff = block % 200 > 150 ? 900.0f : 120.0f + (float) (((block + k) * 53) % 80) * 110.0f;
+                const auto resonance = (float) ((block / 3 + 2 * k) % 10) / 10.0f;
 
-                for (auto* f : { &alone[(size_t) k], &grouped[(size_t) k] })
+                for (auto* f : { &table[(size_t) k], &alone[(size_t) k], &grouped[(size_t) k] })
                 {
                     f->setCutoffFrequencyHz (cutoff);
                     f->setResonance (resonance);
@@ -108,24 +111,77 @@ TEST (SynthLadder, SideBySideGivesEachFilterWhatItGivesAlone)
 
                 for (int i = 0; i < count; ++i)
                     inputs[k][i] = noise (random);
-
-                filters[k] = &grouped[(size_t) k];
-                io[k] = inputs[k];
             }
 
-            float expected[hxv::SynthLadder::maxSideBySide][hxv::SynthLadder::maxRun];
+            auto runLanes = [&] (hxv::SynthLadder* const* filters, int n, int firstInput, float (*out)[maxRun])
+            {
+                hxv::SynthLadder::EightLanes lanes;
+                lanes.load (filters, n, count);
+
+                for (int i = 0; i < count; ++i)
+                {
+                    hxv::synthlanes::Floats in {}, result;
+                    for (int k = 0; k < n; ++k)
+                        in[k] = inputs[firstInput + k][i];
+                    lanes.step (in, result, i);
+                    for (int k = 0; k < n; ++k)
+                        out[k][i] = result[k];
+                }
+
+                lanes.store (filters, n);
+            };
+
+            float together[width][maxRun];
+            hxv::SynthLadder* filters[width];
+            for (int k = 0; k < numFilters; ++k)
+                filters[k] = &grouped[(size_t) k];
+            runLanes (filters, numFilters, 0, together);
 
             for (int k = 0; k < numFilters; ++k)
-                for (int i = 0; i < count; ++i)
-                    expected[k][i] = alone[(size_t) k].tick (inputs[k][i]);
+            {
+                float single[1][maxRun];
+                hxv::SynthLadder* one[] = { &alone[(size_t) k] };
+                runLanes (one, 1, k, single);
 
-            hxv::SynthLadder::processSideBySide (filters, numFilters, io, count);
-
-            for (int k = 0; k < numFilters; ++k)
                 for (int i = 0; i < count; ++i)
-                    largest = juce::jmax (largest, std::abs (inputs[k][i] - expected[k][i]));
+                {
+                    const auto expected = table[(size_t) k].tick (inputs[k][i]);
+                    fromTable = juce::jmax (fromTable, std::abs (together[k][i] - expected));
+                    fromAlone = juce::jmax (fromAlone, std::abs (together[k][i] - single[0][i]));
+                    energy += expected * expected;
+                }
+            }
         }
 
-        EXPECT_LT (largest, 1.0e-6f);
+        EXPECT_EQ (fromAlone, 0.0f);
+        EXPECT_LT (fromTable, 2.0e-3f);
+        EXPECT_GT (energy, 1.0f);
     }
+}
+
+// The lanes' saturation is tanh within a small error over the table's range, limited beyond it,
+// and finite for a NaN (a filter that was fed one recovers instead of staying silent).
+TEST (SynthLadder, LaneSaturationFollowsTanh)
+{
+    float largest = 0.0f;
+
+    for (int step = -700; step <= 700; step += 8)
+    {
+        hxv::synthlanes::Floats x {};
+        for (int k = 0; k < hxv::synthlanes::width; ++k)
+            x[k] = (float) (step + k) / 100.0f;
+        const auto input = x;
+        hxv::synthlanes::saturate (x);
+
+        for (int k = 0; k < hxv::synthlanes::width; ++k)
+            largest = juce::jmax (largest, std::abs (x[k] - std::tanh (juce::jlimit (-5.0f, 5.0f, input[k]))));
+    }
+
+    EXPECT_LT (largest, 1.2e-4f);
+
+    hxv::synthlanes::Floats bad {};
+    bad[3] = std::numeric_limits<float>::quiet_NaN();
+    hxv::synthlanes::saturate (bad);
+    EXPECT_TRUE (std::isfinite (bad[3]));
+    EXPECT_EQ (bad[0], 0.0f);
 }

@@ -7,6 +7,7 @@ orvane_tests(
     BuiltInSynthTest.cpp
     AnalogVoiceModelTest.cpp
     SynthLadderTest.cpp
+    SynthEnvelopeTest.cpp
     SynthChorusTest.cpp
     SynthSineLanesTest.cpp
     BuiltInSynthPresetSoundTest.cpp

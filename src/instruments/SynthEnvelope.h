@@ -1,0 +1,178 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+
+namespace hxv
+{
+/**
+    The framework's linear ADSR (juce::ADSR), step for step: the same rates, stages and values sample
+    by sample. It adds fill, which gives a run of samples at once and writes a held stage (sustain or
+    idle) without stepping it sample by sample; the voices spend most of a note there.
+*/
+class SynthEnvelope
+{
+public:
+    using Parameters = juce::ADSR::Parameters;
+
+    SynthEnvelope() noexcept { recalculateRates(); }
+
+    void setParameters (const Parameters& newParameters) noexcept
+    {
+        parameters = newParameters;
+        recalculateRates();
+    }
+
+    const Parameters& getParameters() const noexcept { return parameters; }
+    bool isActive() const noexcept { return state != State::idle; }
+    void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+
+    void reset() noexcept
+    {
+        envelopeVal = 0.0f;
+        state = State::idle;
+    }
+
+    void noteOn() noexcept
+    {
+        if (attackRate > 0.0f)
+        {
+            state = State::attack;
+        }
+        else if (decayRate > 0.0f)
+        {
+            envelopeVal = 1.0f;
+            state = State::decay;
+        }
+        else
+        {
+            envelopeVal = parameters.sustain;
+            state = State::sustain;
+        }
+    }
+
+    void noteOff() noexcept
+    {
+        if (state == State::idle)
+            return;
+
+        if (parameters.release > 0.0f)
+        {
+            releaseRate = (float) (envelopeVal / (parameters.release * sampleRate));
+            state = State::release;
+        }
+        else
+        {
+            reset();
+        }
+    }
+
+    float getNextSample() noexcept
+    {
+        switch (state)
+        {
+            case State::idle:
+                return 0.0f;
+
+            case State::attack:
+                envelopeVal += attackRate;
+
+                if (envelopeVal >= 1.0f)
+                {
+                    envelopeVal = 1.0f;
+                    goToNextState();
+                }
+
+                break;
+
+            case State::decay:
+                envelopeVal -= decayRate;
+
+                if (envelopeVal <= parameters.sustain)
+                {
+                    envelopeVal = parameters.sustain;
+                    goToNextState();
+                }
+
+                break;
+
+            case State::sustain:
+                envelopeVal = parameters.sustain;
+                break;
+
+            case State::release:
+                envelopeVal -= releaseRate;
+
+                if (envelopeVal <= 0.0f)
+                    goToNextState();
+
+                break;
+        }
+
+        return envelopeVal;
+    }
+
+    /** The next count values of getNextSample, into out. */
+    void fill (float* out, int count) noexcept
+    {
+        for (int i = 0; i < count;)
+        {
+            if (state == State::sustain)
+            {
+                envelopeVal = parameters.sustain;
+                std::fill (out + i, out + count, envelopeVal);
+                return;
+            }
+
+            if (state == State::idle)
+            {
+                std::fill (out + i, out + count, 0.0f);
+                return;
+            }
+
+            out[i++] = getNextSample();
+        }
+    }
+
+private:
+    enum class State
+    {
+        idle,
+        attack,
+        decay,
+        sustain,
+        release
+    };
+
+    void recalculateRates() noexcept
+    {
+        auto getRate = [] (float distance, float timeInSeconds, double sr)
+        { return timeInSeconds > 0.0f ? (float) (distance / (timeInSeconds * sr)) : -1.0f; };
+
+        attackRate = getRate (1.0f, parameters.attack, sampleRate);
+        decayRate = getRate (1.0f - parameters.sustain, parameters.decay, sampleRate);
+        releaseRate = getRate (parameters.sustain, parameters.release, sampleRate);
+
+        if ((state == State::attack && attackRate <= 0.0f)
+            || (state == State::decay && (decayRate <= 0.0f || envelopeVal <= parameters.sustain))
+            || (state == State::release && releaseRate <= 0.0f))
+            goToNextState();
+    }
+
+    void goToNextState() noexcept
+    {
+        if (state == State::attack)
+            state = decayRate > 0.0f ? State::decay : State::sustain;
+        else if (state == State::decay)
+            state = State::sustain;
+        else if (state == State::release)
+            reset();
+    }
+
+    State state = State::idle;
+    Parameters parameters;
+    double sampleRate = 44100.0;
+    float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;
+};
+} // namespace hxv

@@ -1,0 +1,104 @@
+#include "instruments/SynthEnvelope.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// The voices' envelope must give the framework ADSR's values sample for sample, through every stage
+// and the events that cut one short, whether it is stepped a sample at a time or filled a run at once.
+namespace
+{
+struct Event
+{
+    int at;
+    enum Kind
+    {
+        on,
+        off,
+        parameters
+    } kind;
+    juce::ADSR::Parameters changed {};
+};
+
+struct Case
+{
+    const char* name;
+    juce::ADSR::Parameters start;
+    std::vector<Event> events;
+};
+
+const Case cases[] = {
+    { "a full note", { 0.01f, 0.02f, 0.6f, 0.03f }, { { 0, Event::on }, { 3000, Event::off } } },
+    { "released in its attack", { 0.05f, 0.02f, 0.6f, 0.01f }, { { 0, Event::on }, { 700, Event::off } } },
+    { "released in its decay", { 0.001f, 0.2f, 0.3f, 0.02f }, { { 0, Event::on }, { 900, Event::off } } },
+    { "no attack or decay", { 0.0f, 0.0f, 0.8f, 0.01f }, { { 5, Event::on }, { 400, Event::off } } },
+    { "no attack, full sustain", { 0.0f, 0.1f, 1.0f, 0.0f }, { { 0, Event::on }, { 500, Event::off } } },
+    { "struck again while releasing", { 0.004f, 0.01f, 0.5f, 0.1f },
+      { { 0, Event::on }, { 800, Event::off }, { 1500, Event::on }, { 2600, Event::off } } },
+    { "sustain moved while held", { 0.002f, 0.01f, 0.5f, 0.02f },
+      { { 0, Event::on }, { 1200, Event::parameters, { 0.002f, 0.01f, 0.2f, 0.02f } }, { 2000, Event::off } } },
+    { "attack removed while rising", { 0.1f, 0.01f, 0.5f, 0.02f },
+      { { 0, Event::on }, { 300, Event::parameters, { 0.0f, 0.01f, 0.5f, 0.02f } }, { 2000, Event::off } } },
+};
+
+template <typename Envelope>
+void apply (Envelope& e, const Event& event)
+{
+    if (event.kind == Event::on)
+        e.noteOn();
+    else if (event.kind == Event::off)
+        e.noteOff();
+    else
+        e.setParameters (event.changed);
+}
+} // namespace
+
+TEST (SynthEnvelope, GivesTheFrameworkEnvelopeSampleForSample)
+{
+    constexpr int length = 9000;
+
+    for (const auto& c : cases)
+        for (const auto run : { 1, 5, 16, 64 })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " in runs of " + juce::String (run));
+            juce::ADSR reference;
+            hxv::SynthEnvelope stepped, filled;
+
+            for (auto* e : { &stepped, &filled })
+            {
+                e->setSampleRate (48000.0);
+                e->setParameters (c.start);
+            }
+
+            reference.setSampleRate (48000.0);
+            reference.setParameters (c.start);
+            size_t next = 0;
+            int mismatches = 0;
+
+            for (int first = 0; first < length; first += run)
+            {
+                while (next < c.events.size() && c.events[next].at <= first)
+                {
+                    apply (reference, c.events[next]);
+                    apply (stepped, c.events[next]);
+                    apply (filled, c.events[next]);
+                    ++next;
+                }
+
+                float values[64];
+                filled.fill (values, run);
+
+                for (int i = 0; i < run; ++i)
+                {
+                    const auto expected = reference.getNextSample();
+                    mismatches += (stepped.getNextSample() != expected) + (values[i] != expected);
+                }
+
+                ASSERT_EQ (filled.isActive(), reference.isActive()) << "at " << first;
+                ASSERT_EQ (stepped.isActive(), reference.isActive()) << "at " << first;
+            }
+
+            EXPECT_EQ (mismatches, 0);
+            EXPECT_FALSE (reference.isActive());
+        }
+}
