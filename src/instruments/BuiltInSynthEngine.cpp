@@ -1,5 +1,4 @@
 #include "instruments/BuiltInSynth.h"
-#include "instruments/PluckVoices.h"
 
 #include <cmath>
 

@@ -89,11 +89,21 @@ void NoteShape::takePowers (const SynthChunkContext& c, int count) noexcept
 {
     powersCount = count;
     glidePower = std::pow (1.0 - (double) c.glideFactor, count + 1);
+    glideKeep = std::pow (1.0 - (double) c.glideFactor, count);
     dropPower = std::pow (dropFactor, (float) count);
 }
 
 NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const NoteShape& s, int count)
 {
+    // A note that holds still is one figure throughout; most sub-blocks are like that.
+    if (s.wheelDepth == 0.0f && s.vibratoDepth <= 0.0f && (v.pitchDropLevel == 0.0f || s.dropSemitones == 0.0f)
+        && v.pitch == v.targetPitch)
+    {
+        NoteRamp ramp;
+        ramp.hz = synthdsp::noteToHz (noteOfSample (s, v.pitch, v.lfoPhase, v.time, v.pitchDropLevel, c.bendSemitones));
+        return ramp;
+    }
+
     // The pitch follows its glide by a fixed factor per sample, so its value n samples on is known.
     const auto keep = 1.0 - (double) c.glideFactor;
     const auto offset = v.pitch - v.targetPitch;
@@ -110,5 +120,14 @@ NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const No
     ramp.hz = synthdsp::noteToHz (firstNote);
     ramp.ratio = nextNote == firstNote ? 1.0 : synthdsp::exp2Of ((nextNote - firstNote) / (12.0 * count));
     return ramp;
+}
+
+void advanceVoiceClock (SynthVoice& v, const SynthChunkContext& c, const NoteShape& s, int count) noexcept
+{
+    // The glide follows a fixed factor per sample, so the pitch count samples on is known.
+    const auto keep = count == s.powersCount ? s.glideKeep : std::pow (1.0 - (double) c.glideFactor, count);
+    v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * keep;
+    v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
+    v.time += count * (1.0 / c.sampleRate);
 }
 } // namespace hxv

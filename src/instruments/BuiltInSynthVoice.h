@@ -117,10 +117,10 @@ struct NoteShape
     float driftSemitones = 0.0f;
     float dropSemitones = 0.0f, dropFactor = 0.0f;
 
-    // The glide's (1 - glideFactor)^(n + 1) and dropFactor^n for sub-blocks of n = powersCount
+    // The glide's (1 - glideFactor)^(n + 1) and ^n and dropFactor^n for sub-blocks of n = powersCount
     // samples, taken once per chunk (0: none taken).
     int powersCount = 0;
-    double glidePower = 0.0;
+    double glidePower = 0.0, glideKeep = 0.0;
     float dropPower = 0.0f;
 
     /** Takes the powers for sub-blocks of count samples. */
@@ -128,7 +128,7 @@ struct NoteShape
 };
 
 /** The frequency of the first sample of a sub-block and its per-sample ratio. The note is worked out
-    exactly at both ends of the sub-block (at most 16 samples) and followed geometrically between them,
+    exactly at both ends of the sub-block (at most 32 samples) and followed geometrically between them,
     which keeps it within a small fraction of a cent of the per-sample value at a fraction of the cost. */
 struct NoteRamp
 {
@@ -137,6 +137,8 @@ struct NoteRamp
 };
 
 NoteRamp noteRampOver (const SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count);
+/** Moves a voice's glide, LFO phase and time on by a sub-block of count samples. */
+void advanceVoiceClock (SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count) noexcept;
 
 /** The tone filter's output for the filter mode: high-pass, band-pass (unity at the centre), or low-pass. */
 inline float toneFilterOutput (const synthdsp::Svf& filter, float x, juce::dsp::LadderFilterMode mode) noexcept
@@ -176,7 +178,8 @@ void renderAnalogVoices (SynthVoice* const* voices, int numVoices, const SynthCh
 float analogNoteOnCutoff (const SynthVoice& voice, const SynthChunkContext& context);
 /** The FM-Tine model renders all of its active voices of a chunk together. */
 void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
-void renderPluckVoice (SynthVoice& voice, const SynthChunkContext& context);
+/** The Pluck model renders all of its active voices of a chunk together, side by side in lanes. */
+void renderPluckVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
 void excitePluckString (SynthVoice& voice, const SynthChunkContext& context, int note, float velocity);
 void setPluckBody (SynthVoice& voice, const SynthChunkContext& context, int which);
 void renderEnsembleVoice (SynthVoice& voice, const SynthChunkContext& context);

@@ -12,7 +12,8 @@ namespace
 {
 // Pitch, levels and phases are worked out per sample; the note's ramp is taken once per sub-block.
 // A sub-block is short while a voice glides (the ramp's straight line would stray from the glide's
-// curve) and twice as long while every voice's note holds still.
+// curve) and twice as long while no voice glides; vibrato and the wheel still move the note within
+// the long sub-blocks, followed by the ramp.
 constexpr int shortBlock = 16, subBlock = 32;
 
 constexpr int maxVoices = 12, maxChunk = 64, laneCount = 8;
@@ -64,8 +65,7 @@ struct ChunkConstants
     double inverseRate, bellLimit;
     float inverseLimit1, inverseLimit2;
     float g, tremoloDepth, feedback, mod1Decay, mod2Decay, thumpDecay, chokeFactor;
-    double glideKeepShort, glideKeepLong; // (1 - glideFactor)^n: the pitch's glide over a sub-block
-    alignas (32) float mod1Powers[subBlock + laneCount], mod2Powers[subBlock + laneCount]; // the decays^n
+    alignas (32) float mod1Powers[subBlock + 1], mod2Powers[subBlock + 1]; // the decays^n
     synthdsp::Svf tone;
     NoteShape shape, longShape; // with the powers for short and for long sub-blocks
 };
@@ -86,7 +86,7 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     k.mod2Decay = synthdsp::decayFactor (juce::jmax (r.fmMod2DecaySec, 0.004f), sr);
     k.mod1Powers[0] = k.mod2Powers[0] = 1.0f;
 
-    for (int n = 1; n < subBlock + laneCount; ++n)
+    for (int n = 1; n <= subBlock; ++n)
     {
         k.mod1Powers[n] = k.mod1Powers[n - 1] * k.mod1Decay;
         k.mod2Powers[n] = k.mod2Powers[n - 1] * k.mod2Decay;
@@ -97,8 +97,6 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
                 0.72);
     k.inverseLimit1 = (float) (1.0 / (0.44 * sr));
     k.inverseLimit2 = (float) (1.0 / (0.45 * sr));
-    k.glideKeepShort = std::pow (1.0 - (double) c.glideFactor, shortBlock);
-    k.glideKeepLong = std::pow (1.0 - (double) c.glideFactor, subBlock);
     k.bellLimit = 0.42 * sr;
 
     k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
@@ -174,16 +172,21 @@ ORVANE_SYNTH_LOOP void startVoiceChunk (SynthVoice& v, const SynthChunkContext& 
 /** 0.99^(n + 1) for n = 0..subBlock: the key velocity's smoothing, n samples on. */
 struct VelocityPowers
 {
-    float values[subBlock + 1];
+    float values[subBlock + 1] {};
 
-    VelocityPowers() noexcept
+    constexpr VelocityPowers() noexcept
     {
+        auto power = 1.0;
+
         for (int n = 0; n <= subBlock; ++n)
-            values[n] = (float) std::pow (0.99, n + 1);
+        {
+            power *= 0.99;
+            values[n] = (float) power;
+        }
     }
 };
 
-const VelocityPowers velocityPowers;
+constexpr VelocityPowers velocityPowers;
 
 /** The running state of one voice over a sub-block, except modulator 1's feedback. The frequency,
     modulator envelopes and phase sums come first, then what depends on them alone. The smoothed
@@ -344,12 +347,7 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
 
     v.velocity = targetVelocity + velocityOffset * velocityPowers.values[count - 1];
 
-    const auto keep = count == subBlock     ? k.glideKeepLong
-                      : count == shortBlock ? k.glideKeepShort
-                                            : std::pow (1.0 - (double) c.glideFactor, count);
-    v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * keep;
-    v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
-    v.time += count * k.inverseRate;
+    advanceVoiceClock (v, c, count > shortBlock ? chunk.longShape : chunk.shape, count);
 }
 
 /** Modulator 1 with its feedback for every voice, the voices side by side in lanes: the feedback is
@@ -472,7 +470,7 @@ ORVANE_SYNTH_LOOP void addSteadyBells (SynthVoice& v, const ChunkConstants& k, c
         synthdsp::cycleFractionsOf (phases, fractions, padded);
         synthdsp::sin2PiOf (fractions, sines, padded);
 
-        for (int i = 0; i < subBlock; ++i)
+        for (int i = 0; i < padded; ++i)
             sum[i] += weight * sines[i];
     };
 
@@ -653,15 +651,7 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
     VoiceRun runs[maxVoices];
 
     for (int n = 0; n < numVoices; ++n)
-    {
-        auto& tone = voices[n]->filters[0];
-        tone.g = k.tone.g;
-        tone.k = k.tone.k;
-        tone.a1 = k.tone.a1;
-        tone.a2 = k.tone.a2;
-        tone.a3 = k.tone.a3;
         startVoiceChunk (*voices[n], c, k, chunks[n]);
-    }
 
     for (int start = 0; start < c.numSamples;)
     {

@@ -1,4 +1,4 @@
-#include "instruments/PluckVoices.h"
+#include "instruments/BuiltInSynthVoice.h"
 #include "instruments/SynthFilterLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -139,7 +139,7 @@ using Lanes = synthdsp::FloatLanes8;
 /** What the voices of one chunk share. */
 struct PluckConstants
 {
-    double inverseRate, glideKeepPower;
+    double inverseRate;
     float brightness, buzz, chokeFactor, attackMacro, rampStep, releaseScale;
     synthdsp::Svf tone;
     NoteShape shape;
@@ -159,20 +159,6 @@ struct PluckVoiceState
 inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
 
 inline void store (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
-
-/** The frequency of a voice's sub-block. A note that holds still (no wheel, no glide under way) is
-    the same figure throughout, as the ramp would give. */
-ORVANE_SYNTH_LOOP NoteRamp rampOf (const SynthVoice& v, const SynthChunkContext& c, const PluckConstants& k, int count)
-{
-    if (k.shape.wheelDepth == 0.0f && v.pitch == v.targetPitch)
-    {
-        NoteRamp ramp;
-        ramp.hz = synthdsp::noteToHz (v.pitch + c.bendSemitones);
-        return ramp;
-    }
-
-    return noteRampOver (v, c, k.shape, count);
-}
 
 /** Up to eight voices' strings, filters and levels side by side, one lane each, over one sub-block.
     A lane past the last voice runs on a small silent line of its own. */
@@ -380,7 +366,6 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
 
     PluckConstants k;
     k.inverseRate = 1.0 / sr;
-    k.glideKeepPower = std::pow (1.0 - (double) c.glideFactor, subBlock);
     k.releaseScale = std::exp2 (2.5f * c.delta (4));
     k.brightness = std::exp2 (-(1.8f * d0 + bright));
     k.tone.set (sr, juce::jlimit (550.0, 0.43 * sr, (double) (std::exp2 (1.8f * bright + 3.2f * d0) * 9500.0f)), 0.707);
@@ -389,9 +374,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
     k.attackMacro = c.macros[3];
     k.rampStep = (float) (k.inverseRate / (0.045 * k.attackMacro + 0.004));
     k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
-
-    if (k.shape.wheelDepth != 0.0f)
-        k.shape.takePowers (c, subBlock);
+    k.shape.takePowers (c, subBlock);
 
     PluckVoiceState states[maxVoices];
     int numStates = 0;
@@ -407,13 +390,6 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
             continue;
         }
 
-        auto& tone = v.filters[0];
-        tone.g = k.tone.g;
-        tone.k = k.tone.k;
-        tone.a1 = k.tone.a1;
-        tone.a2 = k.tone.a2;
-        tone.a3 = k.tone.a3;
-
         auto& st = states[numStates++];
         st.voice = &v;
         st.line = v.line.data();
@@ -425,8 +401,6 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
         st.peak = 0.0f;
     }
 
-    const auto glide = (double) c.glideFactor;
-
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
@@ -435,7 +409,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
         {
             auto& st = states[n];
             auto& v = *st.voice;
-            const auto ramp = rampOf (v, c, k, count);
+            const auto ramp = noteRampOver (v, c, k.shape, count);
             // The loop takes the frequency at the middle of the sub-block; a note that holds still
             // keeps its settings.
             const auto middleHz = ramp.ratio == 1.0 ? ramp.hz : ramp.hz * std::pow (ramp.ratio, 0.5 * count);
@@ -446,10 +420,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
                 st.loopHz = middleHz;
             }
 
-            // The glide follows a fixed factor per sample, so the pitch count samples on is known.
-            v.pitch = v.targetPitch + (v.pitch - v.targetPitch) * (count == subBlock ? k.glideKeepPower : std::pow (1.0 - glide, count));
-            v.lfoPhase = synthdsp::wrapPhase (v.lfoPhase + count * c.lfoIncrement);
-            v.time += count * k.inverseRate;
+            advanceVoiceClock (v, c, k.shape, count);
         }
 
         for (int first = 0; first < numStates; first += laneCount)
@@ -476,11 +447,5 @@ void renderPluckVoices (SynthVoice* const* voices, int numVoices, const SynthChu
 {
     if (numVoices > 0)
         runVoiceLoop<renderPluckChunk> (voices, numVoices, c);
-}
-
-void renderPluckVoice (SynthVoice& v, const SynthChunkContext& c)
-{
-    auto* voice = &v;
-    renderPluckVoices (&voice, 1, c);
 }
 } // namespace hxv

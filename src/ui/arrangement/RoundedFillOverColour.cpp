@@ -61,9 +61,7 @@ juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bo
 
     // What the renderer's solid fill blends into a wholly covered pixel.
     auto pixel = under.getPixelARGB();
-    auto source = colour.getPixelARGB();
-    source.multiplyAlpha (255);
-    pixel.blend (source);
+    pixel.blend (colour.getPixelARGB());
     const auto result = juce::Colour (pixel.getRed(), pixel.getGreen(), pixel.getBlue());
 
     {
