@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/SynthSineLanes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -170,31 +172,12 @@ inline float sin2Pi (double phase) noexcept
 }
 
 /** sin (2 pi phase) of eight phases (within +-2^50) into out, by a polynomial where sin2Pi reads its
-    table (a table read per lane would cost more than the sum): the phase is brought to -0.25..0.25 of
-    a cycle in double precision, the rest runs in single precision. Within 2e-7 of std::sin. Eight
-    lanes fill one AVX register, or two SSE registers side by side. */
+    table (a table read per lane would cost more than the sum): the phase is brought to -0.5..0.5 of a
+    cycle in double precision, the rest runs in single precision, with the FM voices' lane sine. */
 inline void sin2PiLanes (const double* phases, float* out) noexcept
 {
-    using Doubles = double __attribute__ ((vector_size (64)));
-    using Floats = float __attribute__ ((vector_size (32)));
-    Doubles phase;
-    std::memcpy (&phase, phases, sizeof (phase));
-
-    // Adding and taking away 1.5 * 2^52 rounds to the nearest whole number.
-    constexpr double shifter = 6755399441055744.0;
-    const auto nearest = (phase + shifter) - shifter;
-    auto x = __builtin_convertvector (phase - nearest, Floats); // -0.5..0.5
-    const Floats half = Floats {} + 0.5f;
-    x = x > 0.25f ? half - x : x;
-    x = x < -0.25f ? -half - x : x;
-    const auto x2 = x * x;
-    // The Taylor series of sin (2 pi x) to x^11: within 6e-8 for |x| up to a quarter.
-    const Floats sine = x * (6.2831853071795865f
-                             + x2 * (-41.341702240399760f
-                                     + x2 * (81.605249276075042f
-                                             + x2 * (-76.705859753061385f
-                                                     + x2 * (42.058693944897653f + x2 * -15.094642576822990f)))));
-    std::memcpy (out, &sine, sizeof (sine));
+    cycleFractionsOf (phases, out, 8);
+    sin2PiOf (out, out, 8);
 }
 
 /** Frequency of a (fractional) MIDI note, the note first limited to -12..140. */
