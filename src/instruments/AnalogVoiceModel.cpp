@@ -586,8 +586,11 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
         addWave<0> (g.sum, g.phaseSub, g.dtSub, g.ratio, g.inverse1, g.inverseRatio, 0.0f, r.subSineMix, count);
 
     const Floats quiet = Floats {} + 0.0001f;
+    // Once every lane's octave has died away the loop would only add zeros.
+    const auto octaveSounding = g.octaveLevel > quiet;
+    const decltype (octaveSounding) silent {};
 
-    if (r.attackOctaveMix > 0.0001f)
+    if (r.attackOctaveMix > 0.0001f && std::memcmp (&octaveSounding, &silent, sizeof (silent)) != 0)
     {
         auto level = g.octaveLevel;
         auto phase = g.phaseOctave;

@@ -690,6 +690,14 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
         preset.regionCount = (int) preset.regions.size();
     }
 
+    bank->presetRangeStart.reserve (bank->presets.size());
+    for (const auto& preset : bank->presets)
+    {
+        bank->presetRangeStart.push_back ((uint32_t) bank->regionRanges.size());
+        for (const auto& r : preset.regions)
+            bank->regionRanges.push_back ({ r.loKey, r.hiKey, r.loVel, r.hiVel });
+    }
+
     return std::make_unique<SoundFontSynth> (std::move (bank));
 }
 

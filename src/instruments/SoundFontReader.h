@@ -98,6 +98,15 @@ struct SoundFontBank
 {
     std::vector<SoundFontPreset> presets;
     SoundFontSamplePool fontSamples;
+
+    /** The key and velocity ranges of every preset's regions, four bytes each: a note-on looks for its
+        regions in a few cache lines instead of reading through the large region records. */
+    struct RegionRange
+    {
+        uint8_t loKey, hiKey, loVel, hiVel;
+    };
+    std::vector<RegionRange> regionRanges;
+    std::vector<uint32_t> presetRangeStart; // each preset's first range
 };
 
 class SoundFontSynth;

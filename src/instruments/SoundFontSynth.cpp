@@ -263,15 +263,6 @@ SoundFontSynth::SoundFontSynth (std::shared_ptr<const SoundFontBank> sharedBank)
     presetCount = (int) bank->presets.size();
     fontSamples = bank->fontSamples.data();
     fontSampleCount = (uint32_t) bank->fontSamples.size();
-
-    presetRangeStart.reserve (bank->presets.size() + 1);
-    for (const auto& preset : bank->presets)
-    {
-        presetRangeStart.push_back ((uint32_t) regionRanges.size());
-        for (const auto& r : preset.regions)
-            regionRanges.push_back ({ r.loKey, r.hiKey, r.loVel, r.hiVel });
-    }
-    presetRangeStart.push_back ((uint32_t) regionRanges.size());
 }
 
 std::unique_ptr<SoundFontSynth> SoundFontSynth::share() const
@@ -375,7 +366,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
     const uint32_t playIndex = voicePlayIndex++;
 
     const auto& regions = bank->presets[(size_t) presetIndex].regions;
-    const auto* ranges = regionRanges.data() + presetRangeStart[(size_t) presetIndex];
+    const auto* ranges = bank->regionRanges.data() + bank->presetRangeStart[(size_t) presetIndex];
     for (size_t r = 0; r < regions.size(); ++r)
     {
         const auto& range = ranges[r];

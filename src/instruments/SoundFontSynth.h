@@ -206,15 +206,6 @@ private:
     bool channelCreated = false;
     SoundFontLowpassMemo lowpassMemo;
 
-    /** The key and velocity ranges of every preset's regions, four bytes each: a note-on looks for its
-        regions in a few cache lines instead of reading through the large region records. */
-    struct RegionRange
-    {
-        uint8_t loKey, hiKey, loVel, hiVel;
-    };
-    std::vector<RegionRange> regionRanges;
-    std::vector<uint32_t> presetRangeStart; // each preset's first range, and one past the last
-
     std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
 
     // Render scratch, sized with the pool: each voice's samples of the control block, and the voices

@@ -24,7 +24,6 @@ public:
         recalculateRates();
     }
 
-    const Parameters& getParameters() const noexcept { return parameters; }
     bool isActive() const noexcept { return state != State::idle; }
     void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
 

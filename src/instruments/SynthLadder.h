@@ -10,9 +10,9 @@ namespace hxv
 /**
     One channel of the framework's ladder filter (juce::dsp::LadderFilter): the same modes and output
     weights, drive and resonance mapping, 50 ms linear smoothing of cutoff and resonance and the
-    128-point tanh table, but inline and stepped a sample at a time, so a voice runs it interleaved
-    with its oscillators. Up to 16 of them run per synthesiser, and the out-of-line framework call per
-    sample was a third of a voice's cost.
+    128-point tanh table, but inline and stepped a sample at a time. The voices run their ladders eight
+    side by side (EightLanes), with a rational tanh in place of the table; tick is the one-filter form
+    that the lanes are held to.
 */
 class SynthLadder
 {

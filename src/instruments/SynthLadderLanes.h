@@ -17,8 +17,6 @@ constexpr int width = 8, maxRun = 16;
 using Floats = float __attribute__ ((vector_size (32)));
 using Ints = int __attribute__ ((vector_size (32)));
 
-ORVANE_SYNTH_LOOP void splat (Floats& out, float value) noexcept { out = Floats {} + value; }
-
 /** tanh of every lane, each first limited to -5..5 (a NaN to -5): the [7/6] Pade form, within 1.4e-7
     of tanh below 2.5 and 1.1e-4 at 5, and within 6.2e-4 of the framework ladder's 128-point table
     (whose own steps are that far from tanh). No table read, so the lanes need no gather. */
