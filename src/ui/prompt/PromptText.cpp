@@ -162,37 +162,49 @@ juce::String toSingleLineSnippet (const juce::String& text, int limit)
 
 juce::String stripMemoryTags (const juce::String& text)
 {
-    if (text.isEmpty())
-        return {};
+    auto result = text;
 
-    const auto lower = text.toLowerCase();
-    juce::String out;
-    int position = 0;
-
-    for (int start = lower.indexOf ("[memory:"); start >= 0; start = lower.indexOf (position, "[memory:"))
+    for (;;)
     {
-        out << text.substring (position, start);
+        const int start = result.toLowerCase().indexOf ("[memory:");
 
-        while (out.isNotEmpty() && isBlankOrTab (out.getLastCharacter()))
-            out = out.dropLastCharacters (1);
+        if (start < 0)
+            break;
 
-        const bool atLineStart = out.isEmpty() || out.endsWithChar ('\n');
-        const int close = text.indexOfChar (start, ']');
-        position = close >= 0 ? close + 1 : text.length();
+        const int close = result.indexOfChar (start, ']');
+        const auto before = result.substring (0, start);
+        auto after = close >= 0 ? result.substring (close + 1) : juce::String();
+        auto trimmed = before;
 
-        if (atLineStart)
+        while (trimmed.isNotEmpty() && isBlankOrTab (trimmed.getLastCharacter()))
+            trimmed = trimmed.dropLastCharacters (1);
+
+        // A tag on a line of its own takes its line break with it; one inside a line leaves the
+        // words on both sides one blank apart.
+        if (trimmed.isEmpty() || trimmed.endsWithChar ('\n'))
         {
-            if (text.substring (position).startsWith ("\r\n"))
-                position += 2;
-            else if (text[position] == '\n')
-                position += 1;
+            if (after.startsWith ("\r\n"))
+                after = after.substring (2);
+            else if (after.startsWithChar ('\n'))
+                after = after.substring (1);
+
+            if (after.trim().isEmpty())
+                trimmed = trimmed.trimEnd();
+
+            result = trimmed + after;
+        }
+        else
+        {
+            if (before.endsWithChar (' ') && after.startsWithChar (' '))
+                after = after.substring (1);
+
+            result = before + after;
         }
     }
 
-    out << text.substring (position);
-    out = collapseBlankLines (out, "\r\n\r\n\r\n", "\r\n\r\n");
-    out = collapseBlankLines (out, "\n\n\n", "\n\n");
-    return out.trim();
+    result = collapseBlankLines (result, "\r\n\r\n\r\n", "\r\n\r\n");
+    result = collapseBlankLines (result, "\n\n\n", "\n\n");
+    return result.trim();
 }
 
 juce::String plannerProviderFamilyFor (const juce::String& providerId)

@@ -90,6 +90,13 @@ TEST (PromptText, MemoryTagsAreRemoved)
         { "open [memory: never closed", "open" },
         { "a\n\n\n\nb", "a\n\nb" },
         { "no tags here", "no tags here" },
+        // inside a line the words keep one blank between them, whatever stood before the tag
+        { "a [memory:x]b", "a b" },
+        { "a\t[memory:x]b", "a\tb" },
+        { "Hello [memory: likes lo-fi] world", "Hello world" },
+        { "Intro\n[MEMORY: x]\nNext", "Intro\nNext" },
+        { "Intro\r\n  [memory: x]\r\nNext", "Intro\r\nNext" },
+        { "one [memory:a] two [memory:b] three", "one two three" },
     };
 
     for (const auto& c : cases)
