@@ -205,25 +205,32 @@ void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& giv
 
     const auto label = payload.highlightedSections.isEmpty() ? juce::String ("song")
                                                               : payload.highlightedSections.joinIntoString (", ");
+    // A bare like or dislike carries no words and no sections; its confirmation names the rating.
+    const bool rating = payload.binaryLabel != 0 && payload.opinionMarkdown.trim().isEmpty()
+                        && payload.highlightedSections.isEmpty() && payload.highlightedBarRanges.empty()
+                        && payload.highlightedTracks.isEmpty();
+    const auto savedText = ! rating                  ? "Saved critique for " + label
+                           : payload.binaryLabel > 0 ? juce::String ("Liked preference saved")
+                                                     : juce::String ("Disliked preference saved");
 
     repairRpcClient().recordFeedback (payload,
-                                      [weakThis = juce::WeakReference<MainComponent> (this), label] (const JsonRpcResponse& r)
+                                      [weakThis = juce::WeakReference<MainComponent> (this), savedText,
+                                       rating] (const JsonRpcResponse& r)
                                       {
-                                          juce::MessageManager::callAsync ([weakThis, label, r]
+                                          juce::MessageManager::callAsync ([weakThis, savedText, rating, r]
                                                                            {
                                                                                if (auto* self = weakThis.get())
-                                                                                   self->handleCritiqueSaved (label, r);
+                                                                                   self->handleCritiqueSaved (savedText, rating, r);
                                                                            });
                                       });
 }
 
-void MainComponent::handleCritiqueSaved (const juce::String& label, const JsonRpcResponse& response)
+void MainComponent::handleCritiqueSaved (const juce::String& savedText, bool rating, const JsonRpcResponse& response)
 {
     if (response.ok && ! isRefusal (response))
     {
-        const auto text = "Saved critique for " + label;
-        showRepairStatus (text, successColour);
-        promptPanel->setStatus ("Critique", text);
+        showRepairStatus (savedText, successColour);
+        promptPanel->setStatus (rating ? "Saved" : "Critique", savedText);
     }
     else
     {

@@ -89,8 +89,9 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
 
     // A like is stored by the backend.
     click (card->getLikeButton());
-    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Saved critique for song"; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Liked preference saved"; }, 10000))
         << window->getStatusText();
+    EXPECT_EQ (panel().getStatusDetail(), "Liked preference saved") << "the reply does not relabel the like";
     EXPECT_TRUE (storedFeedback().contains ("\"binary_label\": 1")) << storedFeedback();
 
     // A dislike opens the critique; a chip marks its bars over the arrangement.
