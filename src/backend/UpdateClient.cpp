@@ -8,6 +8,12 @@
 namespace
 {
 const juce::String manifestUrlError ("Update manifest URL must use https:// (or 127.0.0.1 for local tests).");
+// Only Windows names its programs by suffix; a Linux installer saved as ".exe" would read as foreign.
+#if JUCE_WINDOWS
+const char* const installerFileSuffix = ".exe";
+#else
+const char* const installerFileSuffix = "";
+#endif
 const juce::String installerUrlError ("Installer download URL must use https:// (or 127.0.0.1 for local tests).");
 
 juce::String userAgentLine() { return juce::String ("User-Agent: OrvaneDesktop/") + UpdateClient::installedVersion + "\r\n"; }
@@ -224,7 +230,8 @@ InstallerDownloadResult UpdateClient::downloadInstaller (const UpdateManifest& m
         return result;
     }
 
-    const auto file = downloadFolder.getChildFile ("OrvaneSetup-v" + sanitiseVersionForFileName (manifest.version) + ".exe");
+    const auto file = downloadFolder.getChildFile ("OrvaneSetup-v" + sanitiseVersionForFileName (manifest.version)
+                                                   + installerFileSuffix);
 
     if (file.existsAsFile() || file.isSymbolicLink())
         file.deleteFile();

@@ -199,7 +199,7 @@ TEST (UpdateClientAgainstTheFeed, ChecksDownloadsAndVerifiesARelease)
 
     const auto download = client.downloadInstaller (check.manifest);
     ASSERT_TRUE (download.succeeded) << download.error;
-    EXPECT_EQ (download.installerFile.getFileName(), "OrvaneSetup-v2.1.0.exe");
+    EXPECT_EQ (download.installerFile.getFileName(), "OrvaneSetup-v2.1.0") << "no Windows suffix on Linux";
     EXPECT_EQ (download.installerFile.getSize(), 200000);
     EXPECT_EQ (download.computedSha256, check.manifest.sha256.toLowerCase()) << "an upper-case checksum matches";
     EXPECT_EQ (hashFileSha256Hex (download.installerFile), download.computedSha256);

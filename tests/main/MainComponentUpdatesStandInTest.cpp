@@ -145,9 +145,11 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheUpdateCardChecksAndHandsOverAVerifi
     UserInput::click (card.getInstallButton());
     ASSERT_TRUE (runUntil ([&] { return card.getStatusLabel().getText().startsWith ("Verified SHA-256!"); }, 30000))
         << dialog->getContent().getProvidersTab()->getStatusLine().getText();
-    const auto installer = rig.temp.getChildFile ("updates/OrvaneSetup-v2.1.0.exe");
+    const auto installer = rig.temp.getChildFile ("updates/OrvaneSetup-v2.1.0");
     EXPECT_TRUE (installer.existsAsFile());
     EXPECT_EQ (installer.getSize(), 200000);
+    EXPECT_EQ (dialog->getContent().getProvidersTab()->getStatusLine().getText(),
+               "Verified SHA-256! Installer saved: " + installer.getFullPathName());
     ASSERT_TRUE (runUntil ([&] { return firstRevealed().isNotEmpty(); }, 5000));
     EXPECT_TRUE (firstRevealed().contains (installer.getFileName())) << firstRevealed();
     testsupport::pumpMessages (100);

@@ -249,5 +249,10 @@ void PromptPanel::applyInstallerResult (const InstallerDownloadResult& result)
     }
 
     util::revealInFileManager (result.installerFile);
-    showUpdateLabel ("Verified SHA-256! Installer saved: " + result.installerFile.getFullPathName());
+    const auto saved = "Verified SHA-256! Installer saved: " + result.installerFile.getFullPathName();
+    showUpdateLabel (saved);
+
+    // The tab's status line still says the download is under way.
+    if (content != nullptr)
+        content->showStatusMessage (saved, false);
 }

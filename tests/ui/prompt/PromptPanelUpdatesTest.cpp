@@ -146,13 +146,14 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); }, 5000)) << statusLine();
 
-    const auto installer = temp.getChildFile ("updates/OrvaneSetup-v2.1.0.exe");
+    const auto installer = temp.getChildFile ("updates/OrvaneSetup-v2.1.0");
     EXPECT_EQ (label(), "Verified SHA-256! Installer saved: " + installer.getFullPathName());
+    EXPECT_EQ (statusLine(), label()) << "the status line no longer says the download is under way";
     EXPECT_EQ (labelColour(), 0xff4caf50u);
     EXPECT_TRUE (installer.existsAsFile());
     ASSERT_TRUE (testsupport::runUntil (takeRevealed, 5000));
     EXPECT_TRUE (revealed.joinIntoString ("\n").contains (installer.getFileName())) << revealed.joinIntoString ("\n");
-    EXPECT_FALSE (revealed.joinIntoString ("\n").contains ("OrvaneSetup-v2.1.0.exe /SP-")) << "the installer itself is never run";
+    EXPECT_FALSE (revealed.joinIntoString ("\n").contains ("OrvaneSetup-v2.1.0 /SP-")) << "the installer itself is never run";
 }
 
 TEST_F (PromptPanelUpdateTest, OneOperationAtATimeAndFailuresAreReported)
@@ -244,7 +245,7 @@ TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMat
         check.manifest.sha256 = digestOfTest;
         panel->applySilentUpdateCheckResult (check);
 
-        const auto file = temp.getChildFile ("OrvaneSetup-v2.1.0.exe");
+        const auto file = temp.getChildFile ("OrvaneSetup-v2.1.0");
         ASSERT_TRUE (file.replaceWithText (c.content, false, false, nullptr));
         InstallerDownloadResult result;
         result.succeeded = true;
@@ -257,7 +258,7 @@ TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMat
 
     InstallerDownloadResult gone;
     gone.succeeded = true;
-    gone.installerFile = temp.getChildFile ("gone.exe");
+    gone.installerFile = temp.getChildFile ("gone");
     panel->applyInstallerResult (gone);
     EXPECT_EQ (statusLine(), "Update download/verification failed: Installer download or SHA-256 verification failed.");
     testsupport::pumpMessages (50);
