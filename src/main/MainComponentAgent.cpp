@@ -54,9 +54,9 @@ void MainComponent::requestAgentChat (const AgentChatRequest& request)
     backend->getBridge()->sendAgentChat (copy);
 }
 
-void MainComponent::agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName)
+AgentApplyOutcome MainComponent::agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName)
 {
-    applyAgentActionBatch (actions, undoName);
+    return applyAgentActionBatch (actions, undoName);
 }
 
 void MainComponent::agentUndoRequested() { undoAgentActions(); }
@@ -81,10 +81,10 @@ juce::String appliedStatus (const AgentApplyOutcome& outcome)
 }
 } // namespace
 
-void MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName)
+AgentApplyOutcome MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName)
 {
     if (actions.empty())
-        return;
+        return {};
 
     const auto outcome = applyAgentActions (appState, actions, undoName);
 
@@ -93,7 +93,7 @@ void MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actio
         if (! outcome.skippedReasons.isEmpty())
             setStatusText ("DAW actions skipped: " + outcome.skippedReasons[0]);
 
-        return;
+        return outcome;
     }
 
     if (outcome.tempoChanged && outcome.tempo >= 40 && outcome.tempo <= 240)
@@ -121,6 +121,7 @@ void MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actio
     }
 
     setStatusText (appliedStatus (outcome));
+    return outcome;
 }
 
 bool MainComponent::undoAgentActions()

@@ -49,6 +49,12 @@ juce::String FakeJsonRpcServer::getLastBody() const
     return lastBody;
 }
 
+juce::StringArray FakeJsonRpcServer::getBodies() const
+{
+    const juce::ScopedLock sl (lock);
+    return bodies;
+}
+
 juce::String FakeJsonRpcServer::getLastHeaders() const
 {
     const juce::ScopedLock sl (lock);
@@ -123,6 +129,7 @@ void FakeJsonRpcServer::serve (juce::StreamingSocket& client)
         lastHeaders = headers;
         lastBody = juce::String::fromUTF8 (static_cast<const char*> (received.getData()) + headerEnd + 4,
                                            contentLength);
+        bodies.add (lastBody);
     }
 
     ++requestCount;

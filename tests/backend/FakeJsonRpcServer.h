@@ -28,6 +28,8 @@ public:
     int getRequestCount() const noexcept { return requestCount.load(); }
     int getReplyCount() const noexcept { return replyCount.load(); }
     juce::String getLastBody() const;
+    /** Every request body so far, in the order they came. */
+    juce::StringArray getBodies() const;
     juce::String getLastHeaders() const;
 
 private:
@@ -41,6 +43,7 @@ private:
     int replyStatus = 200;
     juce::MemoryBlock replyBody;
     juce::String lastBody, lastHeaders;
+    juce::StringArray bodies;
     std::atomic<int> requestCount { 0 }, replyCount { 0 };
     std::atomic<bool> holding { false };
     juce::WaitableEvent released { true };

@@ -376,3 +376,44 @@ TEST_F (MainComponentAgentTest, SignInIsAskedOncePerProviderWithinThreeSeconds)
     EXPECT_EQ (peer.countOf ("/agent/provider/login"), 1);
     EXPECT_EQ (util::parseJson (peer.lastTextOf ("/agent/provider/login"))["method_id"].toString(), "browser_login");
 }
+
+TEST_F (MainComponentAgentTest, APartlyRefusedAutoBatchCountsWhatAppliedAndListsTheRefusals)
+{
+    window->getPromptPanel()->setAgencyMode (3, false);
+    project().getUndoManager().clearUndoHistory();
+
+    struct Case
+    {
+        const char* name;
+        const char* actions;
+        const char* tail;
+        const char* firstButton;
+    };
+    const Case cases[] = {
+        { "one of two refused",
+          R"([{"tool_name": "set_track_mute", "summary": "Mute Drums", "params": {"track": 1, "muted": true}},
+              {"tool_name": "set_track_mute", "summary": "Mute track 99", "params": {"track": 99, "muted": true}}])",
+          "\n[Auto-applied 1 DAW action - Undo available]\n[Refused: set_track_mute: track not found (99)]", "Undo Auto" },
+        { "all refused",
+          R"([{"tool_name": "set_track_solo", "summary": "Solo track 98", "params": {"track": 98, "solo": true}},
+              {"tool_name": "set_track_mute", "summary": "Mute track 99", "params": {"track": 99, "muted": true}}])",
+          "\n[No DAW actions applied]\n[Refused: set_track_solo: track not found (98)]"
+          "\n[Refused: set_track_mute: track not found (99)]",
+          "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String json = R"({"request_id": "RID", "status": "ok", "reply_text": "Changes.", "daw_actions": )"
+                                  + juce::String (c.actions) + "}";
+        auto* card = replyCard (juce::String ("part") + juce::String (&c - cases), json);
+        ASSERT_NE (card, nullptr);
+        EXPECT_TRUE (card->getBodyText().endsWith (c.tail)) << card->getBodyText();
+        EXPECT_EQ (labels (*card).contains ("Undo Auto"), juce::String (c.firstButton).isNotEmpty())
+            << labels (*card).joinIntoString (" | ") << ": only what applied can be undone";
+    }
+
+    EXPECT_TRUE (Project::Track (drums()).isMuted()) << "the action that passed applied";
+    testsupport::writeSnapshot (*window, "MainComponent_agent_partly_refused");
+}

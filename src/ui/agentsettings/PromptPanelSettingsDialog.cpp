@@ -173,12 +173,6 @@ void PromptPanel::handleProviderProbeResult (const juce::String& json)
 
 void PromptPanel::handleProviderLoginResult (const juce::String& json)
 {
-    // A finished sign-in may be asked for again at once.
-    const auto parsed = util::parseJson (json);
-
-    if (parsed.getDynamicObject() != nullptr)
-        if (const auto id = parsed.getProperty ("provider_id", {}).toString().trim().toLowerCase(); id.isNotEmpty())
-            lastSignInMs.erase (id);
-
+    // The three-second throttle on Sign In holds whatever the backend answers and when.
     keepAndForward (cachedSettingsReplies.login, json, settingsDialog, &AgentSettingsContent::onAgentSettingsLoginResult);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/AgentActionBatch.h"
 #include "agent/AgentTurnButtons.h"
 #include "state/AppState.h"
 #include "backend/AgentAction.h"
@@ -104,10 +105,12 @@ public:
         virtual void providerKeyDeleteRequested (const juce::String& /*providerId*/) {}
         virtual void registryRequested() {}
         virtual void tempoGenreChangeRequested (int /*bpm*/, const juce::String& /*genre*/) {}
-        virtual void agentActionsRequested (const std::vector<AgentAction>&, const juce::String& /*undoName*/) {}
+        /** Applies the batch as one undo step and reports what applied and why the rest was refused. */
+        virtual AgentApplyOutcome agentActionsRequested (const std::vector<AgentAction>&, const juce::String& /*undoName*/)
+        {
+            return {};
+        }
         virtual void agentUndoRequested() {}
-        virtual void promptTextInserted (const DiagnosticsReport&) {}
-        virtual void agentFeedbackSent (const ProducerFeedbackPayload&) {}
         virtual void genrePackProposalResolved (const juce::String& /*method*/, const juce::String& /*proposalId*/,
                                                 const juce::String& /*genreId*/)
         {
@@ -525,7 +528,9 @@ private:
     void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
     void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus,
                          ChatMessageCard* card);
-    std::map<juce::String, juce::int64> lastSignInMs; // provider key, trimmed and lower-case
+    // By provider key, trimmed and lower-case. A reply does not reset it: a backend that answers at
+    // once must not let a second click through.
+    std::map<juce::String, juce::int64> lastSignInMs;
     bool regenerationHasBackup = false;
     Project::RegenerationRevertRecord regenerationRevert;
     /** Keeps a live regeneration card in the active thread and gives it Revert when it offers one. */

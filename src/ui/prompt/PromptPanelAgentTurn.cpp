@@ -43,6 +43,22 @@ juce::String actionCount (int n, const char* what)
     return juce::String (n) + " " + what + (n == 1 ? "" : "s");
 }
 
+/** The lines an auto-applied batch adds to its card: what applied, then each refusal with its reason. */
+juce::String describeAutoAppliedActions (const AgentApplyOutcome& outcome)
+{
+    juce::String text;
+
+    if (outcome.appliedCount > 0)
+        text << "\n[Auto-applied " << actionCount (outcome.appliedCount, "DAW action") << " - Undo available]";
+    else
+        text << "\n[No DAW actions applied]";
+
+    for (const auto& reason : outcome.skippedReasons)
+        text << "\n[Refused: " << reason << "]";
+
+    return text;
+}
+
 juce::String stemSentence (const PromptPanel::StemRefineContext& context, const juce::String& mode)
 {
     auto name = context.stemName.trim();
@@ -210,6 +226,8 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         actions > 0 && summary.isNotEmpty() && ! body.contains (summary))
         body << (body.isNotEmpty() ? "\n" : "") << summary;
 
+    int appliedAutoActions = -1; // set once an auto-applied batch has reported back
+
     if (visible && ! plan.stemProposal && ! failed)
     {
         const bool autoActions = mode == 3 && actions > 0 && ! signInNeeded;
@@ -230,8 +248,16 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         if (autoActions)
         {
             const auto dawActions = reply.dawActions;
-            listeners.call ([&dawActions] (Listener& l) { l.agentActionsRequested (dawActions, agentAutoDawActionsUndoName); });
-            body << "\n[Auto-applied " << actionCount (actions, "DAW action") << " - Undo available]";
+            AgentApplyOutcome outcome;
+            listeners.call ([&] (Listener& l)
+                            {
+                                auto heard = l.agentActionsRequested (dawActions, agentAutoDawActionsUndoName);
+
+                                if (outcome.appliedCount == 0 && outcome.skippedCount == 0)
+                                    outcome = std::move (heard);
+                            });
+            body << describeAutoAppliedActions (outcome);
+            appliedAutoActions = outcome.appliedCount;
         }
         else if (autoParameters)
         {
@@ -284,7 +310,8 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     AgentTurnFacts facts;
     facts.approvalMode = mode;
     facts.status = failed ? juce::String ("ok") : reply.status;
-    facts.actionCount = actions;
+    // In auto mode the card offers to undo only what was applied.
+    facts.actionCount = appliedAutoActions >= 0 ? appliedAutoActions : actions;
     facts.hasPrompt = hasPrompt;
     facts.autoParametersApplied = plan.autoParametersApplied;
     facts.tempoLabel = offer.label;

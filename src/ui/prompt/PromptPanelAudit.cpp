@@ -76,8 +76,6 @@ void PromptPanel::applyRepairPrompt (const DiagnosticsReport& report, const juce
 
     if (onRepairRequested)
         onRepairRequested (reportJson);
-
-    listeners.call ([&report] (Listener& l) { l.promptTextInserted (report); });
 }
 
 void PromptPanel::showGenerationResultAudit (const GenerationResult& result)

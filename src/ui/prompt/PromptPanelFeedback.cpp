@@ -192,8 +192,6 @@ void PromptPanel::sendCardFeedback (ProducerFeedbackPayload payload, ChatMessage
     else
         rpcClient.recordFeedback (payload, {});
 
-    listeners.call ([&payload] (Listener& l) { l.agentFeedbackSent (payload); });
-
     if (! dropped)
         setStatus (repair ? "Repairing" : "Saved", statusText);
 }
@@ -217,5 +215,4 @@ void PromptPanel::recordTurnOutcomeFeedback (const juce::String& outcome, int si
         payload.providerTag = "orvane_local";
 
     rpcClient.recordFeedback (payload, {});
-    listeners.call ([&payload] (Listener& l) { l.agentFeedbackSent (payload); });
 }

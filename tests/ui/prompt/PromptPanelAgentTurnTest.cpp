@@ -3,6 +3,7 @@
 #include "backend/AgentStreamEvent.h"
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
+#include "backend/FakeJsonRpcServer.h"
 #include "ui/prompt/PromptPanelTestSupport.h"
 #include "util/Json.h"
 
@@ -16,9 +17,12 @@ struct TurnRecorder : testsupport::PromptPanelRecorder
 {
     void agentChatRequested (const AgentChatRequest& request) override { requests.push_back (request); }
     void agentCancelRequested (const juce::String& id) override { cancelled.add (id); }
-    void agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName) override
+    AgentApplyOutcome agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName) override
     {
         applied.add (juce::String ((int) actions.size()) + " " + undoName);
+        AgentApplyOutcome outcome;
+        outcome.appliedCount = (int) actions.size();
+        return outcome;
     }
     void agentUndoRequested() override { ++undos; }
     void tempoGenreChangeRequested (int bpm, const juce::String& genre) override
@@ -29,13 +33,9 @@ struct TurnRecorder : testsupport::PromptPanelRecorder
     {
         logins.add (id + " " + method);
     }
-    void agentFeedbackSent (const ProducerFeedbackPayload& p) override
-    {
-        outcomes.add (p.signalType + " " + juce::String (p.binaryLabel) + " " + p.providerTag + " " + p.genreId);
-    }
 
     std::vector<AgentChatRequest> requests;
-    juce::StringArray cancelled, applied, tempos, logins, outcomes;
+    juce::StringArray cancelled, applied, tempos, logins;
     int undos = 0;
 };
 
@@ -46,6 +46,36 @@ protected:
     {
         testsupport::PromptPanelTest::SetUp();
         panel->addListener (&turns);
+        // Turn outcomes go to the backend's feedback store, here a fake one.
+        panel->getRpcClient().setEndpoint (feedbackStore.getEndpoint());
+        panel->getRpcClient().networkEnabled = true;
+    }
+
+    /** The turn outcomes the backend was sent: "signal label provider genre". */
+    juce::StringArray outcomes() const
+    {
+        juce::StringArray sent;
+
+        for (const auto& body : feedbackStore.getBodies())
+        {
+            const auto request = util::parseJson (body);
+
+            if (request["method"].toString() != "rsi/record_feedback")
+                continue;
+
+            const auto p = request["params"];
+            sent.add (p["signal_type"].toString() + " " + p["binary_label"].toString() + " "
+                      + p["provider_tag"].toString() + " " + p["genre_id"].toString());
+        }
+
+        return sent;
+    }
+
+    /** The outcomes once at least `count` have arrived (the calls leave on threads of their own). */
+    juce::StringArray outcomesOnceThere (int count) const
+    {
+        runUntil ([&] { return outcomes().size() >= count; }, 10000);
+        return outcomes();
     }
 
     void connect (bool connected)
@@ -84,6 +114,7 @@ protected:
 
     juce::String pendingId() const { return panel->getPendingRequestId(); }
 
+    testsupport::FakeJsonRpcServer feedbackStore;
     TurnRecorder turns;
 };
 
@@ -327,8 +358,9 @@ TEST_F (AgentTurnTest, TheApprovalModeDecidesWhatIsAppliedAndWhatIsOffered)
     card->getActionButtons()[0]->triggerClick();
     testsupport::pumpMessages (20);
     EXPECT_EQ (turns.applied, juce::StringArray ("2 Orvane Agent DAW Actions"));
-    ASSERT_EQ (turns.outcomes.size(), 1);
-    EXPECT_TRUE (turns.outcomes[0].startsWith ("kept 1 orvane_local")) << turns.outcomes[0];
+    const auto sent = outcomesOnceThere (1);
+    ASSERT_EQ (sent.size(), 1);
+    EXPECT_TRUE (sent[0].startsWith ("kept 1 orvane_local")) << sent[0];
     testsupport::writeSnapshot (*panel, "agent_turn_one_click");
 
     // Auto: applied at once as the auto step.
@@ -419,15 +451,17 @@ TEST_F (AgentTurnTest, UndoTakesBackOnlyAnAgentStepAndReportsIt)
     undoButton->triggerClick();
     testsupport::pumpMessages (20);
     EXPECT_EQ (turns.undos, 0);
-    EXPECT_TRUE (turns.outcomes.isEmpty());
 
     undo.beginNewTransaction (agentDawActionsUndoName);
     appState.getProjectState().getTree().setProperty ("probe", 2, &undo);
     undoButton->triggerClick();
     testsupport::pumpMessages (20);
     EXPECT_EQ (turns.undos, 1);
-    ASSERT_EQ (turns.outcomes.size(), 1);
-    EXPECT_TRUE (turns.outcomes[0].startsWith ("undone -1 ")) << turns.outcomes[0];
+    // Only the second click sent an outcome.
+    const auto sent = outcomesOnceThere (1);
+    testsupport::pumpMessages (50);
+    ASSERT_EQ (outcomes().size(), 1) << outcomes().joinIntoString ("\n");
+    EXPECT_TRUE (sent[0].startsWith ("undone -1 ")) << sent[0];
 
     // A tempo change is taken back only by the Undo Auto of auto-applied parameters.
     undo.beginNewTransaction (agentParametersUndoName);
@@ -610,7 +644,7 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
     EXPECT_EQ (turns.applied, juce::StringArray ("3 Orvane Agent DAW Actions"));
     EXPECT_EQ (labels (*three), juce::StringArray ({ "Applied (3)", "Undo", "Confirm & Generate" }));
     EXPECT_EQ (turns.tempos, juce::StringArray ("128 "));
-    EXPECT_EQ (turns.outcomes.size(), 2);
+    EXPECT_EQ (outcomesOnceThere (2).size(), 2);
 
     // Without a tempo of its own, the generate button takes the stored tempo card's.
     auto* tempoCard = panel->getChatCard (7);

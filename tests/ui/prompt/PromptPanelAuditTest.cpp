@@ -15,19 +15,6 @@ const char* reportWithFaults =
         "faults": [{"gate_id": "groove", "message": "kick off the grid"}]})";
 const char* audit = R"({"passed": true, "genre_match_score": 0.876, "issue_count": 2})";
 
-struct InsertRecorder : PromptPanel::Listener
-{
-    void generateRequested (const juce::String&) override {}
-    void cancelRequested() override {}
-    void analyzeFileRequested (const juce::File&) override {}
-    void analyzeUrlRequested (const juce::String&) override {}
-    void promptTextInserted (const DiagnosticsReport& report) override { inserted.add (report.genreId); }
-    void agentFeedbackSent (const ProducerFeedbackPayload& payload) override { feedback.push_back (payload); }
-
-    juce::StringArray inserted;
-    std::vector<ProducerFeedbackPayload> feedback;
-};
-
 class PromptPanelCardsTest : public PromptPanelTest
 {
 protected:
@@ -35,10 +22,7 @@ protected:
     {
         PromptPanelTest::SetUp();
         panel->getRpcClient().networkEnabled = false;
-        panel->addListener (&inserts);
     }
-
-    void TearDown() override { panel->removeListener (&inserts); }
 
     PromptPanel::ChatMessageCard* lastCard() const { return panel->getChatCard (panel->getNumChatCards() - 1); }
 
@@ -56,8 +40,6 @@ protected:
         button->triggerClick();
         testsupport::pumpMessages (30);
     }
-
-    InsertRecorder inserts;
 };
 } // namespace
 
@@ -109,7 +91,6 @@ TEST_F (PromptPanelCardsTest, RepairWritesTheInstructionAndAsksForTheRepairTurn)
     click (card->getRepairButton());
     EXPECT_EQ (panel->getComposerText(), "Repair lofi arrangement: fix kick off the grid");
     EXPECT_EQ (requested, juce::StringArray (reportWithFaults)) << "the report goes on exactly as it came";
-    EXPECT_EQ (inserts.inserted, juce::StringArray ("lofi"));
 
     // A result's own report goes out as one line of JSON.
     GenerationResult result;
@@ -176,7 +157,6 @@ TEST_F (PromptPanelCardsTest, ResultCardsSendLikesCritiquesAndRepairsOfWhatIsHig
     EXPECT_EQ (repairs[0].binaryLabel, -1);
     EXPECT_EQ (repairs[0].highlightedBarRanges, (std::vector<std::pair<int, int>> { { 9, 16 } }));
     EXPECT_EQ (panel->getStatusText(), "Status: Repairing");
-    EXPECT_EQ (inserts.feedback.size(), 4u) << "the listeners hear of every payload";
 
     // New sections of the song reach the open card; the critique's text is cut to 2000 characters.
     panel->setHighlightedSections ({ { "Verse", 5, 8, "verse" } });
@@ -229,7 +209,6 @@ TEST_F (PromptPanelCardsTest, FeedbackTheBackendNeverGotIsNotConfirmed)
         panel->setStatus ("Ready", "before");
         auto* card = finishGeneration();
         ASSERT_NE (card, nullptr);
-        const auto heard = inserts.feedback.size();
 
         if (c.action == like)
         {
@@ -244,7 +223,6 @@ TEST_F (PromptPanelCardsTest, FeedbackTheBackendNeverGotIsNotConfirmed)
         EXPECT_EQ (panel->getStatusText(), c.status);
         EXPECT_EQ (panel->getStatusDetail(), c.detail);
         EXPECT_EQ (handed, c.hooks ? 1 : 0);
-        EXPECT_EQ (inserts.feedback.size(), heard + 1) << "the listeners hear of the payload either way";
     }
 
     panel->getRpcClient().networkEnabled = false;
