@@ -28,7 +28,7 @@ foreach(list_file IN LISTS ORVANE_TEST_LISTS)
 endforeach()
 
 gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-QuitPathTest.*:*OnItsOwnDisplay*:*MovingThePointer"
+    TEST_FILTER "-QuitPathTest.*:*OnItsOwnDisplay*:*MovingThePointer:*WithAPrivateKeyring*"
     PROPERTIES TIMEOUT 300)
 
 # The quit test types into the real application's window through the display's input focus, which
@@ -59,6 +59,13 @@ set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_dis
 add_test(NAME tests_moving_the_pointer
     COMMAND xvfb-run -a -n 180 -s "-screen 0 1920x1080x24" $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
 set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 300)
+
+# Tests of keys kept in the desktop's Secret Service get a session bus and an unlocked keyring of
+# their own (Debian's dbus and gnome-keyring), never the desktop's.
+add_test(NAME tests_with_a_private_keyring
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/private_keyring.sh $<TARGET_FILE:orvane_tests>
+        --gtest_filter=*WithAPrivateKeyring*)
+set_tests_properties(tests_with_a_private_keyring PROPERTIES TIMEOUT 300)
 
 # The stand-in backend's own tests.
 add_test(NAME harmoback_tests

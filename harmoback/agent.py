@@ -9,10 +9,11 @@ from . import planner, replies
 from .agent_defaults import (DEMO_ACP, DEMO_BYOK, LOCAL, MODEL, RSI_IDS, browser_info, default_settings,
                              scan_models)
 from .jsonutil import as_bool, as_int, as_text
+from .keystore import KeyStore
 
 
 class AgentService:
-    def __init__(self, send, store, home, rsi_status, log=lambda *_: None, acp_installed=False):
+    def __init__(self, send, store, home, rsi_status, log=lambda *_: None, acp_installed=False, keys=None):
         self.send = send
         self.acp_installed = acp_installed
         self.store = store
@@ -30,7 +31,10 @@ class AgentService:
         self.usage = store.get("agent_usage") or {}
         self.memory = store.get("agent_memory") or {}
         self.memory_project = ""
-        self.keys = {}  # provider id -> key, in memory only
+        # Provider id -> key, in the Secret Service or in memory; never in the store above.
+        self.keys = keys if keys is not None else KeyStore(log)
+        self.keys.load([p["provider_id"] for p in self.settings["provider_instances"]
+                        if p.get("driver_kind") == "byok_http"])
         self.turns = {}  # request id -> cancel event
         self.vram_hint_mb = 0  # what the machine's GPU is reported to hold; the service sets it
 
@@ -55,7 +59,7 @@ class AgentService:
             if not self._installed(inst.get("command")):
                 return "not_installed"
             return "ready" if inst["provider_id"] in self.settings["signed_in"] else "auth_required"
-        if inst.get("requires_api_key", True) and inst["provider_id"] not in self.keys:
+        if inst.get("requires_api_key", True) and not self.keys.has(inst["provider_id"]):
             return "missing_key"
         return "ready"
 
@@ -65,7 +69,7 @@ class AgentService:
             for p in self.settings["provider_instances"]:
                 view = copy.deepcopy(p)
                 view["auth_status"] = self._auth_status(p)
-                view["has_api_key"] = p["provider_id"] in self.keys
+                view["has_api_key"] = self.keys.has(p["provider_id"])
                 instances.append(view)
             storage = dict(self.settings["model_storage"])
             models = scan_models(storage.get("models_dir", ""), storage.get("active_tier", "local_e4b"))
@@ -84,7 +88,8 @@ class AgentService:
                     "rsi_model_status": self.rsi_status(), "skills": copy.deepcopy(self.settings["skills"]),
                     "knowledgebases": copy.deepcopy(self.settings["knowledgebases"]),
                     "tools": copy.deepcopy(self.settings["tools"]), "telemetry": dict(self.settings["telemetry"]),
-                    "progressive_learning_enabled": bool(self.settings["progressive_learning_enabled"])}
+                    "progressive_learning_enabled": bool(self.settings["progressive_learning_enabled"]),
+                    "api_key_storage": self.keys.kind}
 
     def probe(self, pid):
         with self.lock:
@@ -181,7 +186,7 @@ class AgentService:
                 elif key in ("remove_provider_instance", "remove_acp_host"):
                     pid = as_text(value.get("provider_id") if isinstance(value, dict) else value)
                     s["provider_instances"] = [p for p in insts if p["provider_id"] != pid or p["provider_id"] == LOCAL]
-                    self.keys.pop(pid, None)
+                    self.keys.delete(pid)
                 elif key == "upsert_provider_instance" and isinstance(value, dict) and value.get("provider_id"):
                     value = {k: v for k, v in value.items() if k not in ("api_key", "has_api_key", "auth_status")}
                     inst = self._instance(as_text(value["provider_id"]))
@@ -307,13 +312,13 @@ class AgentService:
         key = as_text(req.get("api_key")).strip()
         with self.lock:
             if key and self._instance(pid) is not None:
-                self.keys[pid] = key
+                self.keys.put(pid, key)
         self._after_key(pid)
 
     def _key_delete(self, req):
         pid = as_text(req.get("provider_id"))
         with self.lock:
-            self.keys.pop(pid, None)
+            self.keys.delete(pid)
         self._after_key(pid)
 
     def _after_key(self, pid):

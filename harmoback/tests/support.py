@@ -53,7 +53,7 @@ class Message:
 class Backend:
     """One running service. Collects every datagram it sends to the reply port."""
 
-    def __init__(self, *extra, home=None, cwd=PACKAGE_PARENT, command=None):
+    def __init__(self, *extra, home=None, cwd=PACKAGE_PARENT, command=None, env=None):
         self.tmp = tempfile.mkdtemp(prefix="harmoback_test_")
         self.home = home or os.path.join(self.tmp, "home")
         os.makedirs(self.home, exist_ok=True)
@@ -74,7 +74,9 @@ class Backend:
         args = list(command or [sys.executable, "-X", "utf8", "-m", "harmoback.server", "--gateway"])
         args += ["--port", str(self.port), "--reply-port", str(self.reply_port), "--http-port", str(self.http_port),
                  "--web-port", "0", "--home", self.home, "--verbose"] + list(extra)
-        env = dict(os.environ, PYTHONUNBUFFERED="1")
+        # The desktop's session bus leads to its keyring; a test that wants a bus passes its own.
+        base_env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+        env = dict(base_env, PYTHONUNBUFFERED="1", **(env or {}))
         self.proc = subprocess.Popen(args, cwd=cwd, stdout=self.log_file, stderr=subprocess.STDOUT, env=env)
         if not self._wait_ready():
             self.close()

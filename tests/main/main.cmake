@@ -8,6 +8,7 @@ orvane_tests(
     MainComponentFxChainTest.cpp
     MainComponentAgentTurnStandInTest.cpp
     MainComponentChatCardsStandInTest.cpp
+    MainComponentProvidersStandInTest.cpp
     MainComponentAudioImportTest.cpp
     MainComponentPadKitsTest.cpp
     MainComponentBouncesTest.cpp

@@ -38,6 +38,10 @@ void isolateUserFolders()
     const std::string tmp = base + "/tmp";
     ::mkdir (tmp.c_str(), 0700);
     ::setenv ("TMPDIR", tmp.c_str(), 1);
+
+    // The desktop's session bus leads to its keyring: only a bus the test run started itself is used.
+    if (std::getenv ("ORVANE_TEST_PRIVATE_BUS") == nullptr)
+        ::unsetenv ("DBUS_SESSION_BUS_ADDRESS");
 }
 } // namespace
 

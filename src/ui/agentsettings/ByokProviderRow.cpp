@@ -8,7 +8,7 @@ using Row = AgentSettingsContent::ProvidersAuthTab::ByokProviderRow;
 
 Row::ByokProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerContent, const juce::String& id,
                       const juce::String& name, const juce::String& modelId, const juce::String& authStatus,
-                      bool enabled, bool needsKey, bool keyStored, bool isCustom)
+                      bool enabled, bool needsKey, bool keyStored, bool isCustom, bool keysInMemory)
     : tab (ownerTab), content (ownerContent), providerId (id), displayName (name), requiresApiKey (needsKey),
       hasApiKey (keyStored), custom (isCustom)
 {
@@ -31,8 +31,15 @@ Row::ByokProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCon
     removeButton.setVisible (custom);
 
     keyField.setPasswordCharacter ((juce::juce_wchar) '*');
-    styleSettingsTextEditor (keyField, hasApiKey ? "Key saved in OS Credential Manager (enter new to replace)"
-                                                 : "Paste API key (stored in OS Credential Manager)");
+    if (keysInMemory)
+        styleSettingsTextEditor (keyField, hasApiKey ? "Key kept until the backend stops (enter new to replace)"
+                                                     : "Paste API key (kept until the backend stops)");
+    else
+        styleSettingsTextEditor (keyField, hasApiKey ? "Key saved in OS Credential Manager (enter new to replace)"
+                                                     : "Paste API key (stored in OS Credential Manager)");
+
+    if (keysInMemory)
+        statusLabel.setTooltip ("The backend has no credential store here: a saved key lasts until the backend stops");
     addAndMakeVisible (keyField);
 
     styleSettingsButton (saveKeyButton, true);

@@ -4,7 +4,8 @@
 
 /** A direct HTTP provider used with the user's own key: enable toggle, status, a masked key field
     with Save Key and Clear Key, Test and, for instances the user added, Remove. The key goes to the
-    backend once and the field is emptied; the row keeps no copy. */
+    backend once and the field is emptied; the row keeps no copy. Where the key is kept is what the
+    backend reports: the credential store, or its memory until it stops. */
 class AgentSettingsContent::ProvidersAuthTab::ByokProviderRow : public juce::Component
 {
 public:
@@ -12,7 +13,7 @@ public:
 
     ByokProviderRow (ProvidersAuthTab& tab, AgentSettingsContent& content, const juce::String& providerId,
                      const juce::String& displayName, const juce::String& modelId, const juce::String& authStatus,
-                     bool enabled, bool requiresApiKey, bool hasApiKey, bool custom);
+                     bool enabled, bool requiresApiKey, bool hasApiKey, bool custom, bool keysInMemory = false);
 
     void setTestBusy (bool busy);
     void applyProbeStatus (const juce::String& authStatus, bool available);

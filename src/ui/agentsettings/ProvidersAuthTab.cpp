@@ -13,6 +13,11 @@ namespace
 {
 std::string keyOf (const juce::String& id) { return id.toStdString(); }
 
+const juce::String credentialStoreStatusText (
+    "API keys are stored in OS Credential Manager (never in settings JSON). Click Test or Sign In to verify.");
+const juce::String memoryStatusText (
+    "API keys are kept in the backend's memory until it stops (never in settings JSON). Click Test or Sign In to verify.");
+
 bool isPresent (const juce::var& object, const juce::Identifier& key)
 {
     const auto* o = object.getDynamicObject();
@@ -119,8 +124,7 @@ Tab::ProvidersAuthTab (AgentSettingsContent& ownerContent) : owner (ownerContent
                                                              &commandEditor, &envEditor, &addAcpButton })
         registryFrame.addAndMakeVisible (c);
 
-    statusLine.setText ("API keys are stored in OS Credential Manager (never in settings JSON). Click Test or Sign In to verify.",
-                        juce::dontSendNotification);
+    statusLine.setText (credentialStoreStatusText, juce::dontSendNotification);
     statusLine.setFont (juce::Font (11.5f));
     statusLine.setColour (juce::Label::textColourId, juce::Colour (C::dimText));
     statusLine.setColour (juce::Label::backgroundColourId, juce::Colour (C::panel).darker (0.18f));
@@ -229,7 +233,15 @@ void Tab::setSettings (const juce::var& settings)
                 acpList.add (item);
     }
 
-    addHeadingRow ("BYOK API Keys (Direct HTTP / OS Credential Manager)");
+    // Where the backend keeps the keys is its own report; one that says nothing keeps them in the
+    // operating system's credential store.
+    const bool keysInMemory = textOf (settings, "api_key_storage").trim().equalsIgnoreCase ("memory");
+
+    if (statusLine.getText() == credentialStoreStatusText || statusLine.getText() == memoryStatusText)
+        statusLine.setText (keysInMemory ? memoryStatusText : credentialStoreStatusText, juce::dontSendNotification);
+
+    addHeadingRow (keysInMemory ? "BYOK API Keys (Direct HTTP / Kept Until the Backend Stops)"
+                                : "BYOK API Keys (Direct HTTP / OS Credential Manager)");
 
     if (byokList.isEmpty())
         addNoteRow ("No BYOK HTTP providers configured yet. Add one below or from the Registry.");
@@ -242,7 +254,8 @@ void Tab::setSettings (const juce::var& settings)
                                                       textOf (item, "auth_status").toLowerCase(),
                                                       flagOf (item, "enabled", true),
                                                       flagOf (item, "requires_api_key", true),
-                                                      flagOf (item, "has_api_key", false), flagOf (item, "custom", false));
+                                                      flagOf (item, "has_api_key", false), flagOf (item, "custom", false),
+                                                      keysInMemory);
 
         if (isProbePending (id))
             row->setTestBusy (true);

@@ -1,0 +1,194 @@
+#include "main/StandInWindow.h"
+#include "ui/agentsettings/AgentSettingsDialogWindow.h"
+#include "ui/agentsettings/ByokProviderRow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using testsupport::runUntil;
+using Tab = AgentSettingsContent::ProvidersAuthTab;
+
+namespace
+{
+const juce::String secret ("sk-standin-keyring-5e4d3c2b1a");
+
+/** The whole window against the stand-in: sign-in from a chat card, and a key saved in the providers
+    page that is looked for again after the stand-in and the window restart. */
+class ProvidersStandIn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+        ASSERT_TRUE (rig.prepare (*rig.window, output)) << rig.backend.getLog();
+    }
+
+    void TearDown() override { rig.close(); }
+
+    PromptPanel& panel() const { return *rig.window->getPromptPanel(); }
+    Tab& tab() const { return *panel().getAgentSettingsDialog()->getContent().getProvidersTab(); }
+
+    int loginsReceived() const
+    {
+        const auto log = rig.backend.getLog();
+        int count = 0;
+
+        for (int at = log.indexOf ("osc /agent/provider/login"); at >= 0; at = log.indexOf (at + 1, "osc /agent/provider/login"))
+            ++count;
+
+        return count;
+    }
+
+    /** The BYOK row of the stand-in's demo instance, once the providers page shows it. */
+    Tab::ByokProviderRow* openByokRow()
+    {
+        panel().openAgentSettings (true);
+
+        if (! runUntil ([&] { return panel().getAgentSettingsDialog() != nullptr && tab().findByokRow ("demo_byok") != nullptr; },
+                        10000))
+            return nullptr;
+
+        return tab().findByokRow ("demo_byok");
+    }
+
+    void saveKey()
+    {
+        auto* row = openByokRow();
+        ASSERT_NE (row, nullptr) << rig.backend.getLog();
+        row->getKeyField().setText (secret, juce::dontSendNotification);
+        // At once: a posted click could land after a settings reply has rebuilt the rows.
+        row->getSaveKeyButton().onClick();
+        ASSERT_TRUE (runUntil ([&]
+                               {
+                                   auto* r = tab().findByokRow ("demo_byok");
+                                   return r != nullptr && r->getClearKeyButton().isEnabled();
+                               },
+                               10000))
+            << rig.backend.getLog();
+    }
+
+    /** As quitting and starting the application: the window closes, the stand-in stops, both start again. */
+    void restart()
+    {
+        panel().closeAgentSettings();
+        ASSERT_TRUE (rig.closeForRestart());
+        restartedState = std::make_unique<AppState> (rig.temp.getChildFile ("settings-after-restart.xml"));
+        ASSERT_TRUE (rig.reopen (*restartedState, output)) << rig.backend.getLog();
+    }
+
+    /** Nothing of the application's, nor the stand-in's log or files, holds the key. */
+    void expectKeyWrittenNowhere()
+    {
+        EXPECT_FALSE (rig.backend.getLog().contains (secret));
+
+        for (const auto& folder : { rig.temp.getFolder(), rig.backend.getHome() })
+            for (const auto& f : folder.findChildFiles (juce::File::findFiles, true))
+                EXPECT_FALSE (f.loadFileAsString().contains (secret)) << f.getFullPathName();
+    }
+
+    testsupport::StandInWindow rig;
+    juce::File output { rig.temp.getChildFile ("output") };
+    std::unique_ptr<AppState> restartedState;
+};
+
+/** Runs only on the private session bus with an unlocked keyring that ctest starts for it. */
+class ProvidersStandInWithAPrivateKeyring : public ProvidersStandIn
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (std::getenv ("ORVANE_TEST_PRIVATE_BUS"), nullptr)
+            << "run through tests/support/private_keyring.sh, which starts the bus and the keyring";
+        ProvidersStandIn::SetUp();
+    }
+};
+} // namespace
+
+TEST_F (ProvidersStandIn, SignInIsSentOnceWithinThreeSecondsEvenWhenTheBackendAnswersAtOnce)
+{
+    panel().setAgencyMode (2, false);
+    panel().getComposerEditor().setText ("#auth make it darker", juce::dontSendNotification);
+    panel().sendAgentMessage();
+    juce::Button* signIn = nullptr;
+    ASSERT_TRUE (runUntil ([&]
+                           {
+                               for (int i = 0; i < panel().getNumChatCards() && signIn == nullptr; ++i)
+                                   for (auto* b : panel().getChatCard (i)->getActionButtons())
+                                       if (b->getButtonText() == "Sign In" && ! panel().getChatCard (i)->isStreamingTurn())
+                                           signIn = b;
+
+                               return signIn != nullptr;
+                           },
+                           15000))
+        << rig.backend.getLog();
+
+    signIn->triggerClick();
+    ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().login.isNotEmpty(); }, 10000))
+        << rig.backend.getLog();
+
+    // The backend has answered; a second click within the three seconds still sends nothing.
+    signIn->triggerClick();
+    testsupport::pumpMessages (200);
+    ASSERT_TRUE (runUntil ([&] { return loginsReceived() >= 1; }, 5000)) << rig.backend.getLog();
+    EXPECT_EQ (loginsReceived(), 1) << rig.backend.getLog();
+}
+
+TEST_F (ProvidersStandIn, WithoutASecretServiceTheRowSaysTheKeyLastsUntilTheBackendStops)
+{
+    auto* row = openByokRow();
+    ASSERT_NE (row, nullptr) << rig.backend.getLog();
+    EXPECT_EQ (row->getKeyField().getTextToShowWhenEmpty(), "Paste API key (kept until the backend stops)");
+    EXPECT_TRUE (tab().getStatusLine().getText().contains ("memory until it stops")) << tab().getStatusLine().getText();
+
+    saveKey();
+    row = tab().findByokRow ("demo_byok");
+    EXPECT_EQ (row->getKeyField().getTextToShowWhenEmpty(), "Key kept until the backend stops (enter new to replace)");
+    EXPECT_TRUE (row->getStatusLabel().getText().startsWith ("[Key Saved")) << row->getStatusLabel().getText();
+    testsupport::writeSnapshot (*panel().getAgentSettingsDialog(), "providers_key_in_memory");
+    expectKeyWrittenNowhere();
+
+    // And so it is: after a restart the key is gone.
+    restart();
+    row = openByokRow();
+    ASSERT_NE (row, nullptr) << rig.backend.getLog();
+    EXPECT_EQ (row->getStatusLabel().getText(), "[Missing Key]");
+    EXPECT_FALSE (row->getClearKeyButton().isEnabled());
+}
+
+TEST_F (ProvidersStandInWithAPrivateKeyring, AKeySavedInTheSecretServiceIsThereAfterARestart)
+{
+    auto* row = openByokRow();
+    ASSERT_NE (row, nullptr) << rig.backend.getLog();
+    EXPECT_EQ (row->getKeyField().getTextToShowWhenEmpty(), "Paste API key (stored in OS Credential Manager)")
+        << rig.backend.getLog();
+
+    saveKey();
+    row = tab().findByokRow ("demo_byok");
+    EXPECT_EQ (row->getKeyField().getTextToShowWhenEmpty(), "Key saved in OS Credential Manager (enter new to replace)");
+    expectKeyWrittenNowhere();
+
+    restart();
+    row = openByokRow();
+    ASSERT_NE (row, nullptr) << rig.backend.getLog();
+    EXPECT_TRUE (row->getStatusLabel().getText().startsWith ("[Key Saved")) << row->getStatusLabel().getText();
+    EXPECT_TRUE (row->getClearKeyButton().isEnabled());
+    testsupport::writeSnapshot (*panel().getAgentSettingsDialog(), "providers_key_in_keyring_after_restart");
+
+    // Test probes the stored key; Clear Key takes it out of the keyring for good.
+    row->getTestButton().onClick();
+    ASSERT_TRUE (runUntil ([&] { return tab().getStatusLine().getText().startsWith ("Probe demo_byok [ready]"); }, 10000))
+        << tab().getStatusLine().getText();
+    tab().findByokRow ("demo_byok")->getClearKeyButton().onClick();
+    ASSERT_TRUE (runUntil ([&]
+                           {
+                               auto* r = tab().findByokRow ("demo_byok");
+                               return r != nullptr && ! r->getClearKeyButton().isEnabled();
+                           },
+                           10000));
+    restart();
+    row = openByokRow();
+    ASSERT_NE (row, nullptr) << rig.backend.getLog();
+    EXPECT_EQ (row->getStatusLabel().getText(), "[Missing Key]");
+    expectKeyWrittenNowhere();
+}
