@@ -143,7 +143,8 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
-    AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName);
+    AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                             const juce::String& undoName);
     /** An agent-chosen genre: the selector, the theme and the next request follow it. */
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
@@ -602,7 +603,8 @@ private:
     void providerKeyDeleteRequested (const juce::String& providerId) override;
     void registryRequested() override;
     void agentSidebarToggled (bool collapsed) override;
-    AgentApplyOutcome agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName) override;
+    AgentApplyOutcome agentActionsRequested (const std::vector<AgentAction>& actions,
+                                             const juce::String& undoName) override;
     void agentUndoRequested() override;
     void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
@@ -792,7 +794,8 @@ private:
         RepairBarRange range;
     };
     void handleHighlightedRepairReply (const PendingRepair& pending, const JsonRpcResponse& response);
-    void handleCritiqueSaved (const juce::String& savedText, bool rating, const JsonRpcResponse& response);
+    void handleCritiqueSaved (const juce::String& savedText, bool rating,
+                              const JsonRpcResponse& response);
     FeedbackDefaults feedbackDefaults() const;
     /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
     void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);

@@ -54,7 +54,8 @@ void MainComponent::requestAgentChat (const AgentChatRequest& request)
     backend->getBridge()->sendAgentChat (copy);
 }
 
-AgentApplyOutcome MainComponent::agentActionsRequested (const std::vector<AgentAction>& actions, const juce::String& undoName)
+AgentApplyOutcome MainComponent::agentActionsRequested (const std::vector<AgentAction>& actions,
+                                                        const juce::String& undoName)
 {
     return applyAgentActionBatch (actions, undoName);
 }
@@ -81,7 +82,8 @@ juce::String appliedStatus (const AgentApplyOutcome& outcome)
 }
 } // namespace
 
-AgentApplyOutcome MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName)
+AgentApplyOutcome MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                                        const juce::String& undoName)
 {
     if (actions.empty())
         return {};

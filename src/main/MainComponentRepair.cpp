@@ -213,19 +213,21 @@ void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& giv
                            : payload.binaryLabel > 0 ? juce::String ("Liked preference saved")
                                                      : juce::String ("Disliked preference saved");
 
-    repairRpcClient().recordFeedback (payload,
-                                      [weakThis = juce::WeakReference<MainComponent> (this), savedText,
-                                       rating] (const JsonRpcResponse& r)
-                                      {
-                                          juce::MessageManager::callAsync ([weakThis, savedText, rating, r]
-                                                                           {
-                                                                               if (auto* self = weakThis.get())
-                                                                                   self->handleCritiqueSaved (savedText, rating, r);
-                                                                           });
-                                      });
+    repairRpcClient().recordFeedback (
+        payload,
+        [weakThis = juce::WeakReference<MainComponent> (this), savedText, rating] (const JsonRpcResponse& r)
+        {
+            juce::MessageManager::callAsync (
+                [weakThis, savedText, rating, r]
+                {
+                    if (auto* self = weakThis.get())
+                        self->handleCritiqueSaved (savedText, rating, r);
+                });
+        });
 }
 
-void MainComponent::handleCritiqueSaved (const juce::String& savedText, bool rating, const JsonRpcResponse& response)
+void MainComponent::handleCritiqueSaved (const juce::String& savedText, bool rating,
+                                         const JsonRpcResponse& response)
 {
     if (response.ok && ! isRefusal (response))
     {

@@ -39,7 +39,7 @@ Row::ByokProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCon
                                                      : "Paste API key (stored in OS Credential Manager)");
 
     if (keysInMemory)
-        statusLabel.setTooltip ("The backend has no credential store here: a saved key lasts until the backend stops");
+        statusLabel.setTooltip ("The backend has no credential store here: a saved key lasts until it stops");
     addAndMakeVisible (keyField);
 
     styleSettingsButton (saveKeyButton, true);

@@ -15,8 +15,8 @@ std::string keyOf (const juce::String& id) { return id.toStdString(); }
 
 const juce::String credentialStoreStatusText (
     "API keys are stored in OS Credential Manager (never in settings JSON). Click Test or Sign In to verify.");
-const juce::String memoryStatusText (
-    "API keys are kept in the backend's memory until it stops (never in settings JSON). Click Test or Sign In to verify.");
+const juce::String memoryStatusText ("API keys are kept in the backend's memory until it stops (never in settings "
+                                     "JSON). Click Test or Sign In to verify.");
 
 bool isPresent (const juce::var& object, const juce::Identifier& key)
 {

@@ -106,7 +106,8 @@ public:
         virtual void registryRequested() {}
         virtual void tempoGenreChangeRequested (int /*bpm*/, const juce::String& /*genre*/) {}
         /** Applies the batch as one undo step and reports what applied and why the rest was refused. */
-        virtual AgentApplyOutcome agentActionsRequested (const std::vector<AgentAction>&, const juce::String& /*undoName*/)
+        virtual AgentApplyOutcome agentActionsRequested (const std::vector<AgentAction>&,
+                                                         const juce::String& /*undoName*/)
         {
             return {};
         }
