@@ -149,6 +149,44 @@ TEST_F (ProvidersAuthTabTest, SnapshotRowsShowTheirConfiguredState)
     EXPECT_EQ (tab().getNumAcpRows(), 0);
 }
 
+TEST_F (ProvidersAuthTabTest, TheKeyWordingFollowsWhereTheBackendSaysItKeepsKeys)
+{
+    struct Case
+    {
+        const char* storage; // nullptr: the snapshot does not say
+        const char* empty;
+        const char* kept;
+        const char* statusStart;
+    };
+    const Case cases[] = {
+        { nullptr, "Paste API key (stored in OS Credential Manager)",
+          "Key saved in OS Credential Manager (enter new to replace)", "API keys are stored in OS Credential Manager" },
+        { "os_credential_store", "Paste API key (stored in OS Credential Manager)",
+          "Key saved in OS Credential Manager (enter new to replace)", "API keys are stored in OS Credential Manager" },
+        { "memory", "Paste API key (kept until the backend stops)",
+          "Key kept until the backend stops (enter new to replace)", "API keys are kept in the backend's memory until it stops" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.storage != nullptr ? c.storage : "(not said)");
+        auto settings = util::parseJson (snapshot);
+
+        if (c.storage != nullptr)
+            settings.getDynamicObject()->setProperty ("api_key_storage", c.storage);
+
+        content().onAgentSettingsSnapshot (util::toJson (settings, false));
+        EXPECT_EQ (byok ("x").getKeyField().getTextToShowWhenEmpty(), c.empty);
+        EXPECT_EQ (byok ("kept").getKeyField().getTextToShowWhenEmpty(), c.kept);
+        EXPECT_TRUE (status().startsWith (c.statusStart)) << status();
+    }
+
+    // A status the user was shown is not overwritten by a snapshot.
+    tab().setStatusText ("Probe x [ready]", juce::Colours::green);
+    content().onAgentSettingsSnapshot (snapshot);
+    EXPECT_EQ (status(), "Probe x [ready]");
+}
+
 TEST_F (ProvidersAuthTabTest, TogglesAndRemovalsSendOneActionEach)
 {
     content().onAgentSettingsSnapshot (R"({"acp_hosts": [{"host_id": "legacy", "custom": true},
