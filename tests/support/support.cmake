@@ -1,4 +1,5 @@
 orvane_tests(
+    ChildProcessProbe.cpp
     FakeWebView.cpp
     FileDialogAnswer.cpp
     ShownMenus.cpp
