@@ -2,6 +2,7 @@ orvane_tests(
     ChildProcessProbe.cpp
     FakeWebView.cpp
     FileDialogAnswer.cpp
+    RealWebViews.cpp
     ShownMenus.cpp
     SmfBytes.cpp
     SoundServer.cpp
@@ -10,4 +11,5 @@ orvane_tests(
     TestSupport.cpp
     TestSupportTest.cpp
     UserInput.cpp
+    XWindowProbe.cpp
     XServerAtoms.cpp)
