@@ -75,6 +75,21 @@ XWindowProbe::MapState XWindowProbe::mapState (unsigned long window)
     }
 }
 
+unsigned long XWindowProbe::parentOf (unsigned long window)
+{
+    auto& c = *calls;
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned int count = 0;
+
+    if (c.display == nullptr || window == 0 || c.queryTree (c.display, window, &root, &parent, &list, &count) == 0)
+        return 0;
+
+    if (list != nullptr)
+        c.freeData (list);
+
+    return parent == root ? 0 : parent;
+}
+
 std::vector<unsigned long> XWindowProbe::childrenOf (unsigned long window)
 {
     auto& c = *calls;

@@ -24,6 +24,8 @@ public:
     };
 
     MapState mapState (unsigned long window);
+    /** The window's parent; 0 for the root or a missing window. */
+    unsigned long parentOf (unsigned long window);
     /** The window's direct children, bottom first. */
     std::vector<unsigned long> childrenOf (unsigned long window);
 

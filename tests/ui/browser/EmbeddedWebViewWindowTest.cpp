@@ -58,6 +58,16 @@ private:
     juce::StreamingSocket listener;
 };
 
+juce::String statesUp (testsupport::XWindowProbe& x, unsigned long window)
+{
+    juce::StringArray states;
+
+    for (; window != 0; window = x.parentOf (window))
+        states.add (juce::String::toHexString ((juce::int64) window) + ":" + juce::String ((int) x.mapState (window)));
+
+    return states.joinIntoString (" ");
+}
+
 /** Every embedded window whose view does not show is off the screen, and every one whose view
     shows is on it; the text names each that is not. */
 juce::String mapMismatches (testsupport::XWindowProbe& x)
@@ -84,7 +94,7 @@ juce::String mapMismatches (testsupport::XWindowProbe& x)
             if ((x.mapState (window) == MapState::viewable) != shows)
                 wrong.add (juce::String::toHexString ((juce::int64) window) + (window == host ? " (host)" : "")
                            + (shows ? " hidden" : " on the screen") + " while its view "
-                           + (shows ? "shows" : "is hidden") + ", state " + juce::String ((int) x.mapState (window)));
+                           + (shows ? "shows" : "is hidden") + ", states up to the root " + statesUp (x, window));
     }
 
     return wrong.joinIntoString ("; ");
