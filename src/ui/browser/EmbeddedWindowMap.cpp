@@ -23,4 +23,17 @@ void setMapped (unsigned long window, bool mapped)
 
     x->xFlush (display);
 }
+
+bool isMapped (unsigned long window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr || window == 0)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    XWindowAttributes attributes {};
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, (::Window) window, &attributes) != 0
+           && attributes.map_state != IsUnmapped;
+}
 } // namespace EmbeddedWindowMap

@@ -6,4 +6,7 @@ namespace EmbeddedWindowMap
 {
 /** Maps or unmaps the window on the application's display connection. */
 void setMapped (unsigned long window, bool mapped);
+
+/** False when the window is unmapped or gone. */
+bool isMapped (unsigned long window);
 } // namespace EmbeddedWindowMap

@@ -113,13 +113,15 @@ private:
 /** The framework's embedding leaves the native window mapped when the component or one of its
     parents is hidden, so the page would stay over whatever view is in front. This maps the host
     window only while the component shows. A minimised window tells no child component, so the
-    state is also polled. */
+    state is also polled. The page's own window is mapped too while it shows: the framework maps
+    it only on a property change of the page program's, which it can miss when the window is new. */
 class WebKitProcess::MapFollower final : public juce::ComponentMovementWatcher,
                                          private juce::Timer,
                                          private juce::AsyncUpdater
 {
 public:
-    explicit MapFollower (juce::XEmbedComponent& window) : juce::ComponentMovementWatcher (&window), embedded (window)
+    MapFollower (juce::XEmbedComponent& window, unsigned long pageWindow)
+        : juce::ComponentMovementWatcher (&window), embedded (window), page (pageWindow)
     {
         apply (true);
         startTimer (250);
@@ -140,7 +142,13 @@ public:
     void componentVisibilityChanged() override { apply (false); }
 
 private:
-    void timerCallback() override { apply (false); }
+    void timerCallback() override
+    {
+        apply (false);
+
+        if (mapped && ! EmbeddedWindowMap::isMapped (page))
+            EmbeddedWindowMap::setMapped (page, true);
+    }
     void handleAsyncUpdate() override { apply (true); }
 
     void apply (bool force)
@@ -152,9 +160,13 @@ private:
 
         mapped = show;
         EmbeddedWindowMap::setMapped (embedded.getHostWindowID(), show);
+
+        if (show)
+            EmbeddedWindowMap::setMapped (page, true);
     }
 
     juce::XEmbedComponent& embedded;
+    const unsigned long page;
     bool mapped = true;
 };
 
@@ -176,6 +188,12 @@ WebKitProcess::~WebKitProcess()
 {
     alive->store (false);
     mapFollower.reset();
+
+    // When the embedding ends, the framework moves the page's window to the root; unmapped, it
+    // never shows there.
+    if (embedded != nullptr)
+        EmbeddedWindowMap::setMapped (pageWindow, false);
+
     embedded.reset();
     stopChild();
 }
@@ -329,7 +347,8 @@ void WebKitProcess::handleLine (const juce::String& line)
             embedded = std::make_unique<juce::XEmbedComponent> (window, true, false);
             holder.addAndMakeVisible (*embedded);
             embedded->setBounds (holder.getLocalBounds());
-            mapFollower = std::make_unique<MapFollower> (*embedded);
+            mapFollower = std::make_unique<MapFollower> (*embedded, window);
+            pageWindow = window;
         }
     }
     else if (event == "navigate")

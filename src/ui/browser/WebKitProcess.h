@@ -51,6 +51,7 @@ private:
     Holder holder; // the embedded window sits inside it
     std::unique_ptr<juce::XEmbedComponent> embedded;
     std::unique_ptr<MapFollower> mapFollower; // goes before the window it watches
+    unsigned long pageWindow = 0;             // the page program's own window, inside the embedded one
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::unique_ptr<Reader> reader;
     int childPid = -1;
