@@ -87,7 +87,7 @@ TEST (ChildSpawn, EachKindOfChildHoldsOnlyItsStandardStreamsAndPipes)
 
     const Kind kinds[] = {
         { "spawn helper with an input pipe",
-          [self] (const juce::File&)
+          [] (const juce::File&)
           {
               int ends[2];
               EXPECT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
@@ -105,7 +105,6 @@ TEST (ChildSpawn, EachKindOfChildHoldsOnlyItsStandardStreamsAndPipes)
                   ::close (ends[0]);
                   ::close (ends[1]);
               };
-              juce::ignoreUnused (self);
               return child;
           } },
         { "short-lived run with its output captured",

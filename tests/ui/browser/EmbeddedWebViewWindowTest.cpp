@@ -138,8 +138,9 @@ double magentaShareOfScreen (const juce::File& shot)
 
 // The embedded page and the sandbox page are on the screen only while their view shows: switching
 // workspace views, choosing web or sandbox, popping the browser out and docking it, and minimising
-// the window each take the native windows off the screen or put them back.
-TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShows)
+// the window each take the native windows off the screen or put them back. What the screen shows is
+// grabbed, so no other test's window may be on the display.
+TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnDisplay)
 {
     if (! testsupport::RealWebViews::available())
         GTEST_SKIP() << "no web-view host program or no display";
