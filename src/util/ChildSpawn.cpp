@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -112,13 +113,13 @@ void writeError (int pipeEnd, int error)
     ::_exit (127);
 }
 
-[[noreturn]] void runChild (const Prepared& p, int errorPipe, pid_t parent)
+[[noreturn]] void runChild (const Prepared& p, int errorPipe, pid_t parent, int deathSignal)
 {
     const auto fail = [errorPipe] (int error) { failChild (errorPipe, error); };
 
-    if (p.parentDeathSignal != 0)
+    if (deathSignal != 0)
     {
-        if (::prctl (PR_SET_PDEATHSIG, p.parentDeathSignal) != 0)
+        if (::prctl (PR_SET_PDEATHSIG, deathSignal) != 0)
             fail (errno);
 
         // The application may have ended before the signal was armed; then nobody would send it.
@@ -179,7 +180,7 @@ void writeError (int pipeEnd, int error)
     failChild (errorPipe, error);
 }
 
-pid_t forkAndExec (const Prepared& p, int& errorNumber)
+pid_t forkAndExec (const Prepared& p, int deathSignal, int& errorNumber)
 {
     int errorPipe[2];
 
@@ -195,7 +196,7 @@ pid_t forkAndExec (const Prepared& p, int& errorNumber)
     if (pid == 0)
     {
         ::close (errorPipe[0]);
-        runChild (p, errorPipe[1], parent);
+        runChild (p, errorPipe[1], parent, deathSignal);
     }
 
     ::close (errorPipe[1]);
@@ -244,10 +245,12 @@ public:
         Job job { &prepared };
         std::unique_lock<std::mutex> hold (lock);
 
+        // Forked on a thread that may end first, a child would get the signal too early; it then
+        // goes without one.
         if (! running)
         {
             hold.unlock();
-            return forkAndExec (prepared, errorNumber);
+            return forkAndExec (prepared, 0, errorNumber);
         }
 
         jobs.push_back (&job);
@@ -295,7 +298,7 @@ private:
             jobs.pop_front();
             hold.unlock();
             int error = 0;
-            const auto pid = forkAndExec (*job->prepared, error);
+            const auto pid = forkAndExec (*job->prepared, job->prepared->parentDeathSignal, error);
             hold.lock();
             job->pid = pid;
             job->error = error;
