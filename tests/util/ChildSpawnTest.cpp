@@ -1,9 +1,11 @@
 #include "util/ChildSpawn.h"
 
+#include "backend/PosixProcess.h"
 #include "backend/PythonManager.h"
 #include "instruments/PluginHostManager.h"
 #include "support/ChildProcessProbe.h"
 #include "support/FakeOscPeer.h"
+#include "support/RealWebViews.h"
 #include "support/TestSupport.h"
 #include "ui/browser/WebKitProcess.h"
 #include "util/FileManagerLauncher.h"
@@ -66,6 +68,22 @@ juce::String describe (const std::map<int, juce::String>& targets)
 juce::String targetOf (int fd)
 {
     return testsupport::descriptorTargets ((int) ::getpid())[fd];
+}
+
+/** Waits for the three lines of the report, without a message loop of the test's own. */
+bool runUntilReported (const juce::File& report)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 60000u;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (report.loadFileAsString().endsWithChar ('\n'))
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return false;
 }
 
 struct Kind
@@ -263,4 +281,96 @@ TEST (ChildSpawn, AProgramThatCannotRunIsAnErrorOfTheStart)
     ASSERT_TRUE (run.start ({ { "sh", "-c", "echo out; echo err >&2; exit 3" }, true }));
     EXPECT_EQ (run.readAllOutput().trim(), "out\nerr");
     EXPECT_EQ (run.getExitCode(), 3);
+}
+
+namespace
+{
+constexpr const char* reportVariable = "ORVANE_CHILD_SPAWN_REPORT";
+
+/** The part of the test below that plays the application: it starts a web-view host, a plug-in
+    scan and a backend through the application's code, writes their pids into the report and
+    waits to be killed. */
+void playTheApplication (const juce::File& report)
+{
+    testsupport::TempFolder temp;
+    const int self = (int) ::getpid();
+    juce::StringArray lines;
+
+    WebKitView view ({});
+    WebKitProcess webView (view, {}, WebKitView::locateProgram());
+    lines.add ("web-view host " + juce::String (webView.getProcessId()));
+
+    hxv::PluginHostManager host;
+    const auto plugins = temp.getChildFile ("plugins");
+    instrumenttest::copyTestPluginsInto (plugins);
+    host.setCrashListFile (temp.getChildFile ("crash.txt"));
+    host.setScanHelper (writeSleeper (temp.getFolder(), "fake-scan", 48));
+    std::thread scan ([&host, plugins] { host.scanForPlugins ({ plugins.getFullPathName() }, {}); });
+    lines.add ("plug-in scan " + juce::String (testsupport::waitForChildOf (self, "sleep 48", 10000)));
+
+    const auto install = temp.getChildFile ("install");
+    install.getChildFile ("harmoback").createDirectory();
+    PythonManager::Settings settings;
+    settings.executableFolder = install;
+    settings.port = testsupport::freeUdpPort();
+    PythonManager manager (settings);
+    manager.launchServer (writeSleeper (temp.getFolder(), "fake-python", 49).getFullPathName(), {}, settings.port, false);
+    lines.add ("backend " + juce::String (testsupport::waitForChildOf (self, "sleep 49", 10000)));
+
+    report.replaceWithText (lines.joinIntoString ("\n") + "\n", false, false, "\n");
+    testsupport::runUntil ([] { return false; }, 60000); // the test ends this process long before
+    host.stopScan();
+    scan.join();
+}
+} // namespace
+
+// A SIGKILL leaves the application no time to stop anything: the children that serve it end with
+// it all the same, by the signal each was given at its start.
+TEST (ChildSpawn, ChildrenThatServeTheApplicationEndWhenItIsKilled)
+{
+    if (const auto* report = std::getenv (reportVariable))
+    {
+        playTheApplication (juce::File (juce::String (report)));
+        return;
+    }
+
+    if (! testsupport::RealWebViews::available())
+        GTEST_SKIP() << "no web-view host program or no display";
+
+    testsupport::TempFolder temp;
+    const auto report = temp.getChildFile ("children.txt");
+    const auto log = temp.getChildFile ("application.log");
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    ::setenv (reportVariable, report.getFullPathName().toRawUTF8(), 1);
+    int error = 0;
+    auto application = PosixProcess::start ({ self, { "--gtest_filter=ChildSpawn.ChildrenThatServeTheApplicationEndWhenItIsKilled" },
+                                              {}, log, SIGKILL }, error);
+    ::unsetenv (reportVariable);
+    ASSERT_NE (application, nullptr) << "errno " << error;
+
+    ASSERT_TRUE (runUntilReported (report)) << log.loadFileAsString();
+    juce::StringArray lines;
+    lines.addLines (report.loadFileAsString());
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 3) << report.loadFileAsString();
+
+    ASSERT_EQ (::kill (application->getPid(), SIGKILL), 0);
+    application->waitForExit (5000);
+
+    for (const auto& line : lines)
+    {
+        SCOPED_TRACE (line);
+        const auto pid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
+        ASSERT_GT (pid, 0);
+        const auto end = juce::Time::getMillisecondCounter() + 2000u;
+
+        while (! testsupport::processEnded (pid) && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (20);
+
+        EXPECT_TRUE (testsupport::processEnded (pid)) << "still running after the application was killed";
+
+        if (! testsupport::processEnded (pid))
+            ::kill (pid, SIGKILL);
+    }
 }
