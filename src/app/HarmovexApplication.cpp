@@ -8,11 +8,18 @@
 #include "backend/JsonRpcClient.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
+#include "util/ChildSpawn.h"
 
 #include <clocale>
 #include <csignal>
 
-HarmovexApplication::HarmovexApplication() = default;
+HarmovexApplication::HarmovexApplication()
+{
+    // Before the framework starts anything: descriptors it and the libraries open without
+    // close-on-exec must not reach the children they start.
+    util::keepDescriptorsFromChildren();
+}
+
 HarmovexApplication::~HarmovexApplication() = default;
 
 bool HarmovexApplication::moreThanOneInstanceAllowed()

@@ -1,6 +1,7 @@
 #include "backend/OSCBridge.h"
 
 #include "backend/PosixSocketOwner.h"
+#include "util/ChildSpawn.h"
 
 namespace
 {
@@ -36,7 +37,10 @@ bool OSCBridge::openSockets()
 
     // JUCE's OSCReceiver::connect binds every interface with address reuse on; bind the loopback
     // address alone, without reuse, so no other host can send us replies and nobody can share the port.
+    // Both sockets are made here rather than by the framework, so that no child process can
+    // inherit them: a copy of the reply socket in a child would keep the port taken.
     auto socket = std::make_unique<juce::DatagramSocket> (false);
+    util::setCloseOnExec (socket->getRawSocketHandle());
     socket->setEnablePortReuse (false);
 
     if (! socket->bindToPort (receivePort, host))
@@ -46,7 +50,11 @@ bool OSCBridge::openSockets()
     verifiedSenderPort = 0;
     receiver.start (*receiveSocket);
 
-    if (! sender.connect (host, sendPort))
+    // As the framework's own connect makes it: any local port.
+    sendSocket = std::make_unique<juce::DatagramSocket> (true);
+    util::setCloseOnExec (sendSocket->getRawSocketHandle());
+
+    if (! sendSocket->bindToPort (0) || ! sender.connectToSocket (*sendSocket, host, sendPort))
     {
         closeSockets();
         return false;
@@ -65,6 +73,7 @@ void OSCBridge::closeSockets()
     receiver.stop();
     receiveSocket.reset();
     sender.disconnect();
+    sendSocket.reset();
     senderOpen = false;
 }
 

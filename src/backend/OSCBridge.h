@@ -213,6 +213,7 @@ private:
     std::atomic<int> expectedSenderPort { 0 };
     int verifiedSenderPort = 0;              // receiver thread only
     juce::uint32 senderVerifiedAtMs = 0;     // receiver thread only
+    std::unique_ptr<juce::DatagramSocket> sendSocket;      // the sender's; outlives it
     juce::OSCSender sender;
     bool senderOpen = false;
     juce::String host;

@@ -6,7 +6,7 @@
 #include <sys/types.h>
 
 /** A child process in its own process group, started with a working folder, standard input from
-    /dev/null and standard output and error appended to a log file. Not thread-safe: one owner
+    /dev/null and standard output and error appended to a log file; it inherits no other descriptor. Not thread-safe: one owner
     at a time. Destroying the object neither signals nor waits for the process. */
 class PosixProcess
 {
@@ -17,6 +17,7 @@ public:
         juce::StringArray arguments;
         juce::File workingFolder;
         juce::File outputLog;             // appended to, mode 0600; /dev/null when it cannot be opened; inherited when empty
+        int parentDeathSignal = 0;        // sent to the process when the application ends, however it ends
     };
 
     /** Returns the running process, or null with the errno of the failure. */

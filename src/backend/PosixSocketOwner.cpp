@@ -1,7 +1,8 @@
 #include "backend/PosixSocketOwner.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace SocketOwner
@@ -12,11 +13,22 @@ constexpr const char* tcpListenState = "0A";
 
 juce::String readTable (const char* path)
 {
-    // procfs files report a size of 0, so read them to their end rather than by length.
-    std::ifstream in (path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return juce::String (text.str());
+    // procfs files report a size of 0, so read them to their end rather than by length. Opened
+    // close-on-exec, as a child started meanwhile must not get it.
+    const int fd = ::open (path, O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return {};
+
+    std::string text;
+    char buffer[16384];
+
+    for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0)
+            text.append (buffer, (size_t) n);
+
+    ::close (fd);
+    return juce::String (text);
 }
 
 Ownership ownershipOf (std::initializer_list<const char*> tables, int port, bool listenOnly)

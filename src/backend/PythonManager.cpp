@@ -3,9 +3,12 @@
 #include "backend/JsonRpcClient.h"
 #include "backend/PosixProcess.h"
 #include "backend/PosixSocketOwner.h"
+#include "util/ChildSpawn.h"
+#include "util/Subprocess.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -39,19 +42,16 @@ bool isSafelyOwned (const juce::File& f)
 
 bool probeCommand (const juce::String& command)
 {
-    juce::ChildProcess child;
+    util::Subprocess child;
 
-    if (! child.start (juce::StringArray { command, "--version" },
-                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! child.start ({ juce::StringArray { command, "--version" }, true, SIGKILL }))
         return false;
 
-    if (! child.waitForProcessToFinish (versionProbeTimeoutMs))
-    {
-        child.kill();
+    // A probe that hangs is killed with the object.
+    if (! child.waitForExit (versionProbeTimeoutMs))
         return false;
-    }
 
-    return child.readAllProcessOutput().containsIgnoreCase ("python");
+    return child.readAllOutput (0).containsIgnoreCase ("python");
 }
 
 juce::String findPythonUnless (const juce::File& executableFolder, const std::function<bool()>& shouldStop)
@@ -298,7 +298,8 @@ bool PythonManager::launchServer (const juce::String& pythonPath, const juce::St
     backendLog.deleteFile();
 
     int errorNumber = 0;
-    auto started = PosixProcess::start ({ interpreter, arguments, projectRoot, backendLog }, errorNumber);
+    // The server ends with the application even when it is killed and cannot stop it.
+    auto started = PosixProcess::start ({ interpreter, arguments, projectRoot, backendLog, SIGTERM }, errorNumber);
 
     if (started == nullptr)
     {
@@ -350,6 +351,7 @@ bool PythonManager::isPortInUse (int port)
 
     {
         juce::DatagramSocket loopback;
+        util::setCloseOnExec (loopback.getRawSocketHandle());
         loopback.setEnablePortReuse (false);
 
         if (! loopback.bindToPort (port, "127.0.0.1"))
@@ -357,6 +359,7 @@ bool PythonManager::isPortInUse (int port)
     }
 
     juce::DatagramSocket anyAddress;
+    util::setCloseOnExec (anyAddress.getRawSocketHandle());
     anyAddress.setEnablePortReuse (false);
     return ! anyAddress.bindToPort (port);
 }

@@ -1,6 +1,9 @@
 #include "instruments/PluginHostManager.h"
 
 #include "instruments/PluginHostShared.h"
+#include "util/Subprocess.h"
+
+#include <csignal>
 
 namespace hxv
 {
@@ -53,16 +56,17 @@ bool ChildProcessPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& for
     }
 
     juce::TemporaryFile output (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vst3scan.xml"));
-    juce::ChildProcess child;
+    util::Subprocess child;
 
-    if (! child.start (juce::StringArray { helper.getFullPathName(), format.getName(), fileOrIdentifier,
-                                           output.getFile().getFullPathName() },
-                       0))
+    // A scan left behind by an application that died would hold the plug-in's files and the output.
+    if (! child.start ({ juce::StringArray { helper.getFullPathName(), format.getName(), fileOrIdentifier,
+                                             output.getFile().getFullPathName() },
+                         false, SIGKILL }))
         return true; // the helper could not start: nothing was learnt about the plug-in itself
 
     const auto started = juce::Time::getMillisecondCounter();
 
-    while (! child.waitForProcessToFinish (20))
+    while (! child.waitForExit (20))
     {
         if (shared.cancelRequested.load() || shouldExit())
         {

@@ -768,7 +768,7 @@ void freeSoundFont (std::unique_ptr<SoundFontSynth> font)
 std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error,
                                                    const std::atomic<bool>* cancel)
 {
-    std::FILE* handle = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
+    std::FILE* handle = std::fopen (file.getFullPathName().toRawUTF8(), "rbe"); // e: close-on-exec
     if (handle == nullptr)
     {
         if (error != nullptr)

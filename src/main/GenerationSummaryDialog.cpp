@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/window/DarkTitleBar.h"
 #include "ui/window/ToolWindowPlacement.h"
+#include "util/FileManagerLauncher.h"
 
 namespace
 {
@@ -77,18 +78,18 @@ GenerationSummaryDialog::Content::Content (const GenerationSummary& summary)
                    [audio]
                    {
                        if (audio.existsAsFile())
-                           audio.startAsProcess();
+                           util::openInDefaultApplication (audio);
                    });
 
     if (revealed != juce::File())
-        addAction ("Reveal Folder", [revealed] { revealed.revealToUser(); });
+        addAction ("Reveal Folder", [revealed] { util::revealInFileManager (revealed); });
 
     if (midi != juce::File() && isMidiFile (midi))
         addAction ("Open MIDI",
                    [midi]
                    {
                        if (midi.existsAsFile())
-                           midi.startAsProcess();
+                           util::openInDefaultApplication (midi);
                    });
 
     closeButton.setColour (juce::TextButton::buttonColourId, Palette::colour (Palette::accent));

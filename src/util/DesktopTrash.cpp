@@ -39,7 +39,7 @@ juce::String claimInfoFile (const juce::File& trash, const juce::File& file, con
     {
         const auto candidate = attempt == 1 ? name : stem + "." + juce::String (attempt) + extension;
         const auto info = trash.getChildFile ("info").getChildFile (candidate + ".trashinfo");
-        const int fd = ::open (info.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const int fd = ::open (info.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 
         if (fd < 0)
         {

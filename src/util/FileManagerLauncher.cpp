@@ -1,5 +1,7 @@
 #include "util/FileManagerLauncher.h"
 
+#include "util/Subprocess.h"
+
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -21,12 +23,13 @@ bool runToEnd (const juce::StringArray& arguments, int timeoutMs)
             return testRunner (arguments);
     }
 
-    juce::ChildProcess process;
+    // The opener may hand over to the program it starts, which must outlive the application.
+    Subprocess process;
 
-    if (! process.start (arguments, 0))
+    if (! process.start ({ arguments, false, 0 }))
         return false;
 
-    if (! process.waitForProcessToFinish (timeoutMs))
+    if (! process.waitForExit (timeoutMs))
     {
         process.kill();
         return false;
@@ -128,5 +131,10 @@ void openUrlInBrowser (const juce::String& url)
 void openFolderInFileManager (const juce::File& folder)
 {
     runDetached ([folder] { openFolderNow (folder); });
+}
+
+void openInDefaultApplication (const juce::File& file)
+{
+    runDetached ([file] { openFolderNow (file); });
 }
 } // namespace util

@@ -14,6 +14,9 @@ void revealInFileManager (const juce::File& file);
 /** Opens the folder in the desktop's file manager (xdg-open, else gio open). */
 void openFolderInFileManager (const juce::File& folder);
 
+/** Opens the file in the desktop's default program for its type (xdg-open, else gio open). */
+void openInDefaultApplication (const juce::File& file);
+
 /** Opens a web address in the desktop's default browser (xdg-open), as one argument. */
 void openUrlInBrowser (const juce::String& url);
 

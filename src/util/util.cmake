@@ -1,4 +1,5 @@
 orvane_sources(
+    ChildSpawn.cpp
     DelayedCalls.cpp
     DesktopTrash.cpp
     FileManagerLauncher.cpp
@@ -6,6 +7,7 @@ orvane_sources(
     LeadingInteger.cpp
     MidiFileReader.cpp
     ReplacementFile.cpp
+    Subprocess.cpp
     TaskThreads.cpp
     Utf8Text.cpp
     XmlText.cpp)

@@ -2,6 +2,7 @@
 
 #include "backend/PosixProcess.h"
 #include "backend/PythonManager.h"
+#include "support/ChildProcessProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+
+using testsupport::procText;
+using testsupport::processEnded;
 
 namespace
 {
@@ -27,61 +31,8 @@ bool canIsolateNetwork()
            && std::system ("unshare -rn true 2>/dev/null") == 0;
 }
 
-/** procfs files report a size of 0, so they are read to the end; a vanished process gives "". */
-juce::String procText (int pid, const char* entry)
-{
-    const auto path = "/proc/" + std::to_string (pid) + "/" + entry;
-    const int fd = ::open (path.c_str(), O_RDONLY);
-
-    if (fd < 0)
-        return {};
-
-    std::string text;
-    char buffer[4096];
-
-    for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
-        text.append (buffer, (size_t) n);
-
-    ::close (fd);
-    std::replace (text.begin(), text.end(), '\0', ' ');
-    return juce::String (text);
-}
-
 /** The backend the application started: its child running the server module. */
-int backendChildOf (int parentPid)
-{
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto name = entry.getFile().getFileName();
-
-        if (!name.containsOnly ("0123456789"))
-            continue;
-
-        const auto pid = name.getIntValue();
-        const auto stat = procText (pid, "stat");
-        const auto fields =
-            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
-
-        // After the command name: the state, then the parent's pid.
-        if (fields.size() > 1 && fields[1].getIntValue() == parentPid
-            && procText (pid, "cmdline").contains ("harmoback.server"))
-            return pid;
-    }
-
-    return -1;
-}
-
-/** Gone, or only a zombie waiting for its new parent to reap it. */
-bool processEnded (int pid)
-{
-    const auto stat = procText (pid, "stat");
-
-    if (stat.isEmpty())
-        return true;
-
-    return stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWith ("Z");
-}
+int backendChildOf (int parentPid) { return testsupport::childOf (parentPid, "harmoback.server"); }
 
 bool waitFor (const std::function<bool()>& condition, int timeoutMs)
 {
@@ -195,4 +146,130 @@ TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         if (backend > 0 && !processEnded (backend))
             ::kill (backend, SIGKILL);
     }
+}
+
+namespace
+{
+/** The socket inodes the process holds. */
+juce::StringArray socketInodesOf (int pid)
+{
+    juce::StringArray inodes;
+
+    for (const auto& [fd, target] : testsupport::descriptorTargets (pid))
+        if (target.startsWith ("socket:["))
+            inodes.add (target.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+
+    return inodes;
+}
+
+/** "udp 9000"-style names of the ports in the network namespace of `holder` whose sockets have
+    one of the inodes; with no inodes, every bound UDP port and listening TCP port there. */
+juce::StringArray portsIn (int holder, const juce::StringArray& inodes, const juce::StringArray& onlyPorts = {})
+{
+    juce::StringArray ports;
+
+    for (const auto* table : { "net/udp", "net/tcp", "net/udp6", "net/tcp6" })
+    {
+        juce::StringArray lines;
+        lines.addLines (procText (holder, table));
+        lines.remove (0); // the heading
+
+        for (const auto& line : lines)
+        {
+            auto fields = juce::StringArray::fromTokens (line, " ", {});
+            fields.removeEmptyStrings();
+
+            if (fields.size() < 10)
+                continue;
+
+            const auto port = juce::String (fields[1].fromLastOccurrenceOf (":", false, false).getHexValue32());
+            const bool tcp = juce::String (table).contains ("tcp");
+            const auto name = juce::String (tcp ? "tcp " : "udp ") + port;
+            const bool held = inodes.isEmpty() ? (! tcp || fields[3] == "0A") : inodes.contains (fields[9]);
+
+            if (held && (onlyPorts.isEmpty() || onlyPorts.contains (name)))
+                ports.addIfNotAlreadyThere (name);
+        }
+    }
+
+    return ports;
+}
+} // namespace
+
+// SIGKILL gives the application no chance to stop its backend; the backend ends with it all the
+// same, and the ports it held are free for the next start.
+TEST (QuitPathTest, AKilledApplicationTakesItsBackendAndItsPortsWithIt)
+{
+    const auto app = appExecutable();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    testsupport::AppWindowRemote remote;
+
+    if (!remote.isAvailable())
+        GTEST_SKIP() << "no X display to drive";
+
+    const bool isolated = canIsolateNetwork();
+
+    if (!isolated && (PythonManager::isPortInUse (9000) || PythonManager::isPortInUse (9001)))
+        GTEST_SKIP() << "the backend ports are taken and no private network is available";
+
+    testsupport::TempFolder temp;
+    const auto log = temp.getChildFile ("killed.log");
+    PosixProcess::Options options;
+    options.workingFolder = app.getParentDirectory();
+    options.outputLog = log;
+
+    // In a private network the shell stays after the application, so the namespace whose ports are
+    // checked outlives it.
+    if (isolated)
+    {
+        options.executable = "unshare";
+        options.arguments = { "-rn", "sh", "-c", "ip link set lo up 2>/dev/null; \"$0\" & wait; sleep 60",
+                              app.getFullPathName() };
+    }
+    else
+    {
+        options.executable = app.getFullPathName();
+    }
+
+    int error = 0;
+    auto process = PosixProcess::start (options, error);
+    ASSERT_NE (process, nullptr) << "errno " << error;
+    const int launched = (int) process->getPid();
+    const int pid = isolated ? testsupport::waitForChildOf (launched, app.getFullPathName(), 15000) : launched;
+    const int network = isolated ? launched : (int) ::getpid();
+    ASSERT_GT (pid, 0) << log.loadFileAsString();
+
+    int backend = -1;
+    const bool up = remote.waitForWindow (pid, "Orvane", 15000)
+                    && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 15000);
+    juce::StringArray backendPorts;
+    const bool listening = up && waitFor ([&]
+    {
+        backendPorts = portsIn (network, socketInodesOf (backend));
+        return backendPorts.contains ("udp 9000") && backendPorts.size() >= 2;
+    }, 20000);
+
+    if (listening)
+    {
+        ASSERT_EQ (::kill (pid, SIGKILL), 0);
+        EXPECT_TRUE (waitFor ([&] { return processEnded (backend); }, 2000)) << "the backend outlived the application";
+        EXPECT_TRUE (waitFor ([&] { return portsIn (network, {}, backendPorts).isEmpty(); }, 2000))
+            << portsIn (network, {}, backendPorts).joinIntoString (", ") << " still taken";
+        EXPECT_TRUE (waitFor ([&] { return ! portsIn (network, {}).contains ("udp 9001"); }, 2000));
+    }
+    else
+    {
+        ADD_FAILURE() << (up ? "the backend did not listen: " + backendPorts.joinIntoString (", ") + " of sockets "
+                                   + socketInodesOf (backend).joinIntoString (", ") + " among "
+                                   + portsIn (network, {}).joinIntoString (", ") + "\n"
+                             : "no window or no backend\n")
+                      << log.loadFileAsString();
+    }
+
+    if (backend > 0 && !processEnded (backend))
+        ::kill (backend, SIGKILL);
+
+    ::kill (pid, SIGKILL);
+    process->terminateGroup (500, 500);
 }

@@ -51,6 +51,7 @@ orvane_tests(
     MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
     MainComponentVocalTest.cpp
+    MainComponentWebViewLinkTest.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp
     MasterGainRampTest.cpp

@@ -126,7 +126,8 @@ bool HarmobackProcess::launch()
     allArguments.addArray (hooks);
 
     int errorNumber = 0;
-    process = PosixProcess::start ({ "python3", allArguments, repositoryRoot(), logFile }, errorNumber);
+    // A test run that crashes takes its stand-ins along instead of leaving their ports taken.
+    process = PosixProcess::start ({ "python3", allArguments, repositoryRoot(), logFile, SIGTERM }, errorNumber);
 
     if (process == nullptr)
         return false;

@@ -1,6 +1,8 @@
 orvane_tests(
+    ChildProcessProbe.cpp
     FakeWebView.cpp
     FileDialogAnswer.cpp
+    RealWebViews.cpp
     ShownMenus.cpp
     SmfBytes.cpp
     SoundServer.cpp
@@ -9,4 +11,5 @@ orvane_tests(
     TestSupport.cpp
     TestSupportTest.cpp
     UserInput.cpp
+    XWindowProbe.cpp
     XServerAtoms.cpp)

@@ -1,4 +1,5 @@
 orvane_tests(
+    ChildSpawnTest.cpp
     JsonTest.cpp
     MidiFileReaderTest.cpp
     PublishedSnapshotTest.cpp

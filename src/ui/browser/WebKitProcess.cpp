@@ -1,16 +1,15 @@
 #include "ui/browser/WebKitProcess.h"
 
+#include "ui/browser/EmbeddedWindowMap.h"
+#include "util/ChildSpawn.h"
 #include "util/Json.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 class WebKitProcess::Reader final : public juce::Thread
 {
@@ -18,7 +17,7 @@ public:
     Reader (int fd, std::shared_ptr<std::atomic<bool>> aliveToken, WebKitProcess& target)
         : juce::Thread ("WebKit view reader"), input (fd), alive (std::move (aliveToken)), owner (target)
     {
-        if (pipe (wake) != 0)
+        if (pipe2 (wake, O_CLOEXEC) != 0)
             wake[0] = wake[1] = -1;
     }
 
@@ -111,6 +110,67 @@ private:
 };
 
 //==============================================================================
+/** The framework's embedding leaves the native window mapped when the component or one of its
+    parents is hidden, so the page would stay over whatever view is in front. This maps the host
+    window only while the component shows. A minimised window tells no child component, so the
+    state is also polled. The page's own window is mapped too while it shows: the framework maps
+    it only on a property change of the page program's, which it can miss when the window is new. */
+class WebKitProcess::MapFollower final : public juce::ComponentMovementWatcher,
+                                         private juce::Timer,
+                                         private juce::AsyncUpdater
+{
+public:
+    MapFollower (juce::XEmbedComponent& window, unsigned long pageWindow)
+        : juce::ComponentMovementWatcher (&window), embedded (window), page (pageWindow)
+    {
+        apply (true);
+        startTimer (250);
+    }
+
+    ~MapFollower() override
+    {
+        stopTimer();
+        cancelPendingUpdate();
+    }
+
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+    void componentMovedOrResized (bool, bool) override {}
+    // Moving to another window maps the host again, after this listener has run.
+    void componentPeerChanged() override { triggerAsyncUpdate(); }
+    void componentVisibilityChanged() override { apply (false); }
+
+private:
+    void timerCallback() override
+    {
+        apply (false);
+
+        if (mapped && ! EmbeddedWindowMap::isMapped (page))
+            EmbeddedWindowMap::setMapped (page, true);
+    }
+    void handleAsyncUpdate() override { apply (true); }
+
+    void apply (bool force)
+    {
+        const bool show = embedded.isShowing();
+
+        if (! force && show == mapped)
+            return;
+
+        mapped = show;
+        EmbeddedWindowMap::setMapped (embedded.getHostWindowID(), show);
+
+        if (show)
+            EmbeddedWindowMap::setMapped (page, true);
+    }
+
+    juce::XEmbedComponent& embedded;
+    const unsigned long page;
+    bool mapped = true;
+};
+
+//==============================================================================
 WebKitProcess::WebKitProcess (WebKitView& view, const WebKitView::Options& options, const juce::String& programPath)
     : owner (view)
 {
@@ -127,6 +187,13 @@ WebKitProcess::WebKitProcess (WebKitView& view, const WebKitView::Options& optio
 WebKitProcess::~WebKitProcess()
 {
     alive->store (false);
+    mapFollower.reset();
+
+    // When the embedding ends, the framework moves the page's window to the root; unmapped, it
+    // never shows there.
+    if (embedded != nullptr)
+        EmbeddedWindowMap::setMapped (pageWindow, false);
+
     embedded.reset();
     stopChild();
 }
@@ -152,20 +219,21 @@ bool WebKitProcess::start (const juce::String& programPath, const WebKitView::Op
         return false;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2 (&actions, output[1], STDOUT_FILENO);
+    // The host gets the two pipes as its input and output and nothing else of the application's:
+    // an inherited socket would keep the application's ports taken while the host lives.
+    util::SpawnRequest request;
+    request.arguments = { programPath };
+    request.standardInput = input[0];
+    request.standardOutput = output[1];
+    request.standardError = STDERR_FILENO;
+    request.parentDeathSignal = SIGTERM;
 
-    const auto path = programPath.toStdString();
-    char* argv[] = { const_cast<char*> (path.c_str()), nullptr };
-    pid_t pid = -1;
-    const auto spawned = posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy (&actions);
+    int error = 0;
+    const auto pid = util::spawnChild (request, error);
     close (input[0]);
     close (output[1]);
 
-    if (spawned != 0)
+    if (pid < 0)
     {
         close (input[1]);
         close (output[0]);
@@ -279,6 +347,8 @@ void WebKitProcess::handleLine (const juce::String& line)
             embedded = std::make_unique<juce::XEmbedComponent> (window, true, false);
             holder.addAndMakeVisible (*embedded);
             embedded->setBounds (holder.getLocalBounds());
+            mapFollower = std::make_unique<MapFollower> (*embedded, window);
+            pageWindow = window;
         }
     }
     else if (event == "navigate")

@@ -8,6 +8,7 @@ orvane_sources(
     RecentFilesPanelFileOps.cpp
     RecentFilesPanelLayout.cpp
     RecentFilesPanelScan.cpp
+    EmbeddedWindowMap.cpp
     StudioBrowserComponent.cpp
     StudioBrowserHandoff.cpp
     StudioBrowserMedia.cpp

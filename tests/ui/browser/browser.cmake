@@ -1,5 +1,6 @@
 orvane_tests(
     BrowserAddressTest.cpp
+    EmbeddedWebViewWindowTest.cpp
     RecentFilesPanelActionsTest.cpp
     RecentFilesPanelEntryTest.cpp
     RecentFilesPanelFileOpsTest.cpp

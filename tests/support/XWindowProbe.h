@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+namespace testsupport
+{
+/** Reads the state of windows on the test's display through a connection of its own, as another
+    client of the display sees them. Xlib stays in the source file: its macros clash with the
+    framework's and the test framework's names. */
+class XWindowProbe
+{
+public:
+    XWindowProbe();
+    ~XWindowProbe();
+
+    bool isAvailable() const noexcept;
+
+    enum class MapState
+    {
+        missing,
+        unmapped,
+        unviewable, // mapped, but inside an unmapped window
+        viewable
+    };
+
+    MapState mapState (unsigned long window);
+    /** The window's parent; 0 for the root or a missing window. */
+    unsigned long parentOf (unsigned long window);
+    /** The window's direct children, bottom first. */
+    std::vector<unsigned long> childrenOf (unsigned long window);
+
+private:
+    struct Calls;
+    Calls* calls;
+};
+} // namespace testsupport
