@@ -5,9 +5,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 // The agent chat while a reply streams in: one frame is one stream delta applied to its card,
 // the chat laid out again and the visible part of the chat painted. The goal is under 16 ms a
-// frame with 200 cards in the thread, and with a streamed body of 10,000 characters.
+// frame with 200 cards in the thread, and with a streamed body of 10,000 characters. Every delta
+// goes to the one live card of the turn, as the backend's do, so the thread keeps its cards and the
+// body grows to 10,000 characters over the run. Reports mean, p99 and max frame time, the cards in
+// the thread and the characters of the streamed body at the end.
 // Run under a display: xvfb-run -a build/orvane_bench --benchmark_filter=Chat
 namespace
 {
@@ -24,14 +31,16 @@ struct Chat
 
         panel.getComposerEditor().setText ("make the drums punchier", juce::dontSendNotification);
         panel.sendAgentMessage();
-        auto* card = panel.getChatCard (panel.getNumChatCards() - 1);
-        event.requestId = card->getRequestId();
+        live = panel.getChatCard (panel.getNumChatCards() - 1);
+        jassert (live->isStreamingTurn() && live->getRequestId().isNotEmpty());
+        event.requestId = live->getRequestId();
         event.kind = "text";
     }
 
     /** One delta, the relayout it causes and a paint of what the viewport shows. */
-    void frame (const juce::String& delta)
+    double frame (const juce::String& delta)
     {
+        const auto start = std::chrono::steady_clock::now();
         event.delta = delta;
         panel.handleAgentStreamEvent (event);
         auto& viewport = panel.getChatViewport();
@@ -39,37 +48,61 @@ struct Chat
         g.setOrigin (-viewport.getViewArea().getPosition());
         g.reduceClipRegion (viewport.getViewArea());
         viewport.getViewedComponent()->paintEntireComponent (g, false);
+        frames.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        return frames.back();
+    }
+
+    void report (benchmark::State& state)
+    {
+        auto sorted = frames;
+        std::sort (sorted.begin(), sorted.end());
+        double mean = 0.0;
+        for (auto f : sorted)
+            mean += f;
+        if (! sorted.empty())
+        {
+            state.counters["mean_ms"] = mean / (double) sorted.size();
+            state.counters["p99_ms"] = sorted[std::min (sorted.size() - 1, (size_t) ((double) sorted.size() * 0.99))];
+            state.counters["max_ms"] = sorted.back();
+        }
+        state.counters["cards"] = panel.getNumChatCards();
+        state.counters["body_chars"] = live->getBodyText().length();
     }
 
     juce::TemporaryFile threads { ".json" };
     AppState appState { juce::File::createTempFile (".xml") };
+    // Connected before the panel reads it, so that sending opens a live card for the turn's request.
+    bool connected = (appState.backendConnected = true);
     PromptPanel panel { appState, threads.getFile().getFullPathName() };
     AgentStreamEvent event;
+    PromptPanel::ChatMessageCard* live = nullptr;
+    std::vector<double> frames;
     juce::Image image { juce::Image::ARGB, 360, 1000, true };
 };
 
+// 2,000 deltas of five characters stream a 10,000-character reply into a thread of 200 cards.
 void ChatStreamDeltaWith200Cards (benchmark::State& state)
 {
     Chat chat (200);
 
     for (auto _ : state)
-        chat.frame ("word ");
+        state.SetIterationTime (chat.frame ("word ") / 1000.0);
 
-    state.counters["cards"] = chat.panel.getNumChatCards();
+    chat.report (state);
 }
-BENCHMARK (ChatStreamDeltaWith200Cards)->Unit (benchmark::kMillisecond);
+BENCHMARK (ChatStreamDeltaWith200Cards)->Iterations (2000)->UseManualTime()->Unit (benchmark::kMillisecond);
 
+// 200 deltas of 50 characters stream a 10,000-character reply into a short thread.
 void ChatStreamInto10000CharacterBody (benchmark::State& state)
 {
     Chat chat (4);
-    chat.frame (juce::String::repeatedString ("streamed words ", 10000 / 15));
 
     for (auto _ : state)
-        chat.frame ("more ");
+        state.SetIterationTime (chat.frame (juce::String::repeatedString ("more text ", 5)) / 1000.0);
 
-    state.counters["body_chars"] = chat.panel.getChatCard (chat.panel.getNumChatCards() - 1)->getBodyText().length();
+    chat.report (state);
 }
-BENCHMARK (ChatStreamInto10000CharacterBody)->Unit (benchmark::kMillisecond);
+BENCHMARK (ChatStreamInto10000CharacterBody)->Iterations (200)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 void ChatScrollThrough200Cards (benchmark::State& state)
 {

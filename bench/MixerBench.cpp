@@ -5,7 +5,13 @@
 #include "project/ProjectState.h"
 #include "ui/mixer/MixerComponent.h"
 
+#include "WindowServerWait.h"
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 // The mixer at 1920 x 1080 over 64 tracks. A frame is one meter refresh from the engine and the
 // repaint it causes, which is the meters' areas (every meter moving, as in a playing song); it must
@@ -132,6 +138,68 @@ void MixerMeterFrame64Tracks (benchmark::State& state)
     state.counters["strips"] = rig.mixer.getStripCount();
 }
 BENCHMARK (MixerMeterFrame64Tracks)->Unit (benchmark::kMillisecond);
+
+struct Host final : juce::Component
+{
+    void paintOverChildren (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+void MixerMeterFrame64TracksInWindow (benchmark::State& state)
+{
+    Rig rig;
+    Host host;
+    host.setOpaque (true);
+    host.setBounds (0, 0, 1920, 1080);
+    rig.mixer.setBounds (host.getLocalBounds());
+    host.addAndMakeVisible (rig.mixer);
+    host.addToDesktop (0);
+    host.setVisible (true);
+    auto* peer = host.getPeer();
+    for (int i = 0; i < 3000 && ! host.isShowing(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    peer->performAnyPendingRepaintsNow();
+
+    std::vector<double> frames;
+    int frame = 0, deferred = 0;
+
+    for (auto _ : state)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        bench::waitForServerToTakeLastFrame (*peer);
+        rig.play (++frame);
+        const int paintsBefore = host.paints;
+        auto start = std::chrono::steady_clock::now();
+        rig.mixer.updateMeters (1.0f / 30.0f);
+        peer->performAnyPendingRepaintsNow();
+        auto busy = std::chrono::steady_clock::now() - start;
+        deferred += host.paints == paintsBefore ? 1 : 0;
+
+        for (int tries = 0; host.paints == paintsBefore && tries < 50; ++tries)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            start = std::chrono::steady_clock::now();
+            peer->performAnyPendingRepaintsNow();
+            busy += std::chrono::steady_clock::now() - start;
+        }
+
+        const auto ms = std::chrono::duration<double, std::milli> (busy).count();
+        frames.push_back (ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+
+    host.removeFromDesktop();
+    std::sort (frames.begin(), frames.end());
+    double mean = 0.0;
+    for (auto f : frames)
+        mean += f;
+    state.counters["mean_ms"] = mean / (double) frames.size();
+    state.counters["p99_ms"] = frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
+    state.counters["over_4ms"] = (double) std::count_if (frames.begin(), frames.end(), [] (double f) { return f > 4.0; });
+    state.counters["deferred"] = deferred;
+}
+BENCHMARK (MixerMeterFrame64TracksInWindow)->Iterations (600)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 void MixerFullPaint64Tracks (benchmark::State& state)
 {

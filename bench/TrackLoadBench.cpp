@@ -1,4 +1,5 @@
 #include "engine/AudioEngine.h"
+#include "instruments/BuiltInSynth.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "support/AllocationCounter.h"
 
@@ -9,10 +10,12 @@
 #include <ctime>
 #include <vector>
 
-// The live render's cost per 512-sample block at 48 kHz, as a fraction of one core, for two set-ups
-// a user builds: 16 built-in synth tracks of 8 held voices each (16 pitched presets), and 64 General
-// MIDI tracks (4 a channel) on FluidR3_GM. Reports mean and p99 thread CPU time per block and the
-// heap calls the audio thread made while measured (heap_calls must be 0).
+// The live render's cost per 512-sample block at 48 kHz, as a fraction of one core, for the set-ups
+// a user builds: 16 built-in synth tracks of 8 held voices each (the first 16 pitched presets, chords
+// re-struck every bar), the same with the 16 heaviest pitched presets and 8-note chords struck on
+// every beat and released before the next, and 64 General MIDI tracks (4 a channel) on FluidR3_GM.
+// Reports mean and p99 thread CPU time per block and the heap calls the audio thread made while
+// measured (heap_calls must be 0).
 namespace
 {
 constexpr double rate = 48000.0;
@@ -128,6 +131,87 @@ void BM_LiveBuiltInSynth16Tracks8Voices (benchmark::State& state)
     state.counters["synth_tracks"] = synths;
 }
 BENCHMARK (BM_LiveBuiltInSynth16Tracks8Voices)->Iterations (6000);
+
+juce::MidiMessageSequence chordOnEveryBeat (int channel, int firstKey, int voices, int beats)
+{
+    juce::MidiMessageSequence seq;
+    for (int beat = 0; beat < beats; ++beat)
+        for (int v = 0; v < voices; ++v)
+        {
+            const int key = firstKey + (v * 5) % 36;
+            seq.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 90), beat * 480.0);
+            seq.addEvent (juce::MidiMessage::noteOff (channel, key), beat * 480.0 + 440.0);
+        }
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+/** The pitched presets, dearest first: each one's fastest block with 8 voices struck and held. */
+std::vector<juce::String> pitchedPresetsByCost()
+{
+    std::vector<std::pair<double, juce::String>> costs;
+    juce::AudioBuffer<float> out (2, block);
+
+    for (int row = 0; row < hxv::builtInSynthPresetCount; ++row)
+    {
+        const auto& record = hxv::getBuiltInSynthPresetRecord (row);
+        if (record.voiceModel() == hxv::drumsModel)
+            continue;
+
+        hxv::BuiltInSynth synth;
+        synth.loadPreset (record.id, false);
+        synth.prepareToPlay (rate, block);
+        double fastest = 1.0;
+        for (int b = 0; b < 96; ++b)
+        {
+            if (b % 24 == 0)
+                for (int v = 0; v < 8; ++v)
+                    synth.noteOn (40 + (v * 5) % 36, 0.7f);
+            out.clear();
+            const auto start = threadSeconds();
+            synth.render (out, 0, block);
+            fastest = std::min (fastest, threadSeconds() - start);
+        }
+        costs.push_back ({ fastest, record.id });
+    }
+
+    std::sort (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<juce::String> ids;
+    for (const auto& c : costs)
+        ids.push_back (c.second);
+    return ids;
+}
+
+void BM_LiveBuiltInSynth16HeaviestPresetsStruckEveryBeat (benchmark::State& state)
+{
+    const auto ranked = pitchedPresetsByCost();
+    const std::vector<juce::String> presets (ranked.begin(), ranked.begin() + std::min<long> (16, (long) ranked.size()));
+
+    LiveRig rig;
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    juce::MidiMessageSequence tempo;
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    file.addTrack (tempo);
+    for (int t = 0; t < 16; ++t)
+        file.addTrack (chordOnEveryBeat (t == 9 ? 1 : t + 1, 40 + (t % 4) * 3, 8, 64));
+
+    if (! rig.load (file))
+    {
+        state.SkipWithError ("the song did not load");
+        return;
+    }
+    int assigned = 0;
+    for (int t = 0; t < 16; ++t)
+        assigned += rig.engine.assignInstrument (t, presets[(size_t) t % presets.size()], {}, {}) ? 1 : 0;
+    rig.measure (state);
+    state.counters["assigned"] = assigned;
+    juce::StringArray names;
+    for (const auto& id : presets)
+        names.add (id);
+    state.SetLabel (names.joinIntoString (",").toStdString());
+}
+BENCHMARK (BM_LiveBuiltInSynth16HeaviestPresetsStruckEveryBeat)->Iterations (6000);
 
 void BM_LiveGeneralMidi64Tracks (benchmark::State& state)
 {

@@ -91,10 +91,16 @@ bool OSCBridge::connect()
     if (refuseForeignPeer())
         return true;
 
-    setConnectionState (Connecting);
-    lastPingMs = now();
-    sendPing();
+    beginConnecting();
     return true;
+}
+
+void OSCBridge::beginConnecting()
+{
+    setConnectionState (Connecting);
+    connectStartedMs = now();
+    sendPing();
+    startTimer (juce::jlimit (1, juce::jmax (1, timings.tickMs), timings.connectPingMs));
 }
 
 void OSCBridge::disconnect()
@@ -113,6 +119,11 @@ void OSCBridge::setConnectionState (ConnectionState newState)
         return;
 
     const bool wasConnected = connected;
+
+    // Only connecting runs the timer on the short interval.
+    if (state == Connecting && isTimerRunning())
+        startTimer (timings.tickMs);
+
     state = newState;
     // A cancel on its way leaves the link up: its status, not a lost link, is what the user sees.
     connected = (newState == Connected || newState == Generating || newState == Cancelling);
@@ -160,10 +171,14 @@ void OSCBridge::timerCallback()
     switch (state)
     {
         case Connecting:
-            if (t - lastPingMs > timings.connectTimeoutMs)
+            if (t - connectStartedMs > timings.connectTimeoutMs)
             {
                 setConnectionState (Disconnected);
                 reconnectPending = true;
+            }
+            else if (t - lastPingMs >= timings.connectPingMs)
+            {
+                sendPing();
             }
             break;
 
@@ -206,9 +221,7 @@ void OSCBridge::timerCallback()
                     if (refuseForeignPeer())
                         break;
 
-                    setConnectionState (Connecting);
-                    lastPingMs = now();
-                    sendPing();
+                    beginConnecting();
                 }
                 else
                 {

@@ -81,6 +81,9 @@ public:
     {
         int tickMs = 1000;
         int pingIntervalMs = 3000;
+        /** While connecting: a backend that is still starting drops the pings sent before it
+            listens, so they are repeated this often until one is answered. */
+        int connectPingMs = 50;
         int connectTimeoutMs = 5000;
         int pongTimeoutMs = 5000;
         int ackTimeoutMs = 5000;
@@ -188,6 +191,8 @@ private:
     }
 
     void setConnectionState (ConnectionState newState);
+    /** Connecting from now: a ping now, and more on the short connect interval until the pong. */
+    void beginConnecting();
     bool openSockets();
     void closeSockets();
     void handlePong();
@@ -228,6 +233,7 @@ private:
     std::function<juce::int64()> clock;
     std::atomic<juce::int64> lastPongMs { 0 };
     std::atomic<juce::int64> lastPingMs { 0 };
+    juce::int64 connectStartedMs = 0;
     std::atomic<juce::int64> lastActivityMs { 0 };
     std::atomic<juce::int64> requestSentMs { 0 };
     bool acknowledged = false;

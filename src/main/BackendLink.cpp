@@ -47,9 +47,11 @@ bool BackendLink::tick (OSCBridge::Listener* listener, juce::int64 nowMs)
         return true;
     }
 
+    // A connecting bridge repeats its pings itself; opening its sockets again would only drop a
+    // pong on its way.
     const auto state = bridge->getConnectionState();
 
-    if (state != OSCBridge::Connected && state != OSCBridge::Generating && state != OSCBridge::Cancelling
+    if ((state == OSCBridge::Disconnected || state == OSCBridge::Error)
         && nowMs - lastBridgeConnectAttemptMs >= settings.reconnectIntervalMs)
     {
         lastBridgeConnectAttemptMs = nowMs;

@@ -6,8 +6,8 @@
 #include <memory>
 
 /** The main window's link to the backend: the launcher that starts or adopts the server, and the
-    one OSC bridge, created on the first timer tick and reconnected at most every 500 ms while the
-    link is down. Message thread only. */
+    one OSC bridge, created on the first timer tick and reconnected at most every 500 ms while it
+    is disconnected (a connecting bridge pings on its own until it is answered). Message thread only. */
 class BackendLink
 {
 public:
@@ -35,8 +35,8 @@ public:
     /** Makes a new bridge (the old one goes after), gives it the listener and connects it. */
     bool connectBridge (OSCBridge::Listener* listener);
 
-    /** One timer tick: makes the bridge when there is none (true), else reconnects a link that is
-        neither connected nor generating once the interval has passed since the last attempt. */
+    /** One timer tick: makes the bridge when there is none (true), else reconnects a disconnected
+        (or failed) bridge once the interval has passed since the last attempt. */
     bool tick (OSCBridge::Listener* listener, juce::int64 nowMs);
 
     /** The command that starts the backend by hand on this link's ports; empty when there is no

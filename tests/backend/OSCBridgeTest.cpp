@@ -34,6 +34,31 @@ TEST (OSCBridgeConnection, ConnectReachesConnectedOnThePeersPong)
     EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "disconnected", "state 2", "connected" }));
 }
 
+TEST (OSCBridgeConnection, PingsRepeatWhileConnectingUntilABackendThatWasStillStartingAnswers)
+{
+    // The first pings reach a backend that does not listen yet: they go unanswered.
+    BridgeRig rig;
+    auto timings = BridgeRig::fastTimings();
+    timings.tickMs = 1000;
+    timings.connectTimeoutMs = 5000;
+    rig.bridge->setTimings (timings);
+    rig.peer.answerPings = false;
+    rig.peer.onMessage = [&] (const juce::OSCMessage&) { rig.peer.answerPings = rig.peer.countOf ("/ping") >= 3; };
+
+    const auto started = nowMs();
+    ASSERT_TRUE (rig.bridge->connect());
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+    // Long before the tick or a reconnect would have pinged again.
+    EXPECT_LT (nowMs() - started, 900);
+    EXPECT_GE (rig.peer.countOf ("/ping"), 4);
+    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "state 2", "connected" }));
+
+    // Connected, the pings go back to the ping interval.
+    const auto pings = rig.peer.countOf ("/ping");
+    testsupport::pumpMessages (400);
+    EXPECT_EQ (rig.peer.countOf ("/ping"), pings);
+}
+
 TEST (OSCBridgeConnection, ReceiverTakesOnlyTheLoopbackPortItOwns)
 {
     // A socket that holds the port (even with address reuse on) keeps the bridge out.

@@ -34,7 +34,7 @@ double timeOf (const std::function<void()>& action)
 }
 } // namespace
 
-TEST (BackendLink, TheFirstTickMakesTheBridgeAndLaterOnesReconnectAtMostEveryHalfSecond)
+TEST (BackendLink, TheFirstTickMakesTheBridgeThatPingsUntilAnsweredAndLaterOnesReconnectAtMostEveryHalfSecond)
 {
     FakeBackendLink fake (false);
     auto& link = *fake.link;
@@ -43,22 +43,36 @@ TEST (BackendLink, TheFirstTickMakesTheBridgeAndLaterOnesReconnectAtMostEveryHal
     EXPECT_TRUE (link.tick (nullptr, 10000));
     ASSERT_NE (link.getBridge(), nullptr);
     auto* first = link.getBridge();
-    ASSERT_TRUE (testsupport::runUntil ([&] { return fake.pingsReceived() == 1; }));
+    EXPECT_EQ (first->getConnectionState(), OSCBridge::Connecting);
 
+    // A backend still starting drops the first pings; the next ones follow within moments, not
+    // after a reconnect half a second later.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return fake.pingsReceived() >= 3; }, 5000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 450.0);
+
+    // A disconnected bridge is reconnected once half a second has passed since the last attempt.
+    first->disconnect();
     struct Tick
     {
         juce::int64 atMs;
-        int pings;
+        OSCBridge::ConnectionState after;
     };
-    const Tick ticks[] = { { 10033, 1 }, { 10499, 1 }, { 10500, 2 }, { 10900, 2 }, { 11000, 3 } };
+    const Tick ticks[] = { { 10033, OSCBridge::Disconnected }, { 10499, OSCBridge::Disconnected },
+                           { 10500, OSCBridge::Connecting } };
 
     for (const auto& t : ticks)
     {
         SCOPED_TRACE (t.atMs);
         EXPECT_FALSE (link.tick (nullptr, t.atMs));
-        testsupport::pumpMessages (40);
-        EXPECT_EQ (fake.pingsReceived(), t.pings);
+        EXPECT_EQ (first->getConnectionState(), t.after);
     }
+
+    // A connecting bridge is left to its own pings.
+    const auto pings = fake.pingsReceived();
+    EXPECT_FALSE (link.tick (nullptr, 11000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return fake.pingsReceived() > pings; }, 5000));
+    EXPECT_EQ (first->getConnectionState(), OSCBridge::Connecting);
 
     // The same bridge throughout; a reconnect reopens it rather than making a new one.
     EXPECT_EQ (link.getBridge(), first);

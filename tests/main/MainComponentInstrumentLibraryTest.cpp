@@ -77,12 +77,12 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     ASSERT_GE (keysTab, 0);
     UserInput::click (*tabs.getTab (keysTab));
     auto& list = panel.getInstrumentList();
-    ASSERT_EQ (list.getNumCards(), 1);
-    UserInput::click (*list.getCard (0));
+    ASSERT_EQ (list.getNumItems(), 1);
+    UserInput::click (*list.getCardForRow (0));
     EXPECT_TRUE (panel.getPreview().hasLoadedAudio());
     testsupport::writeSnapshot (*libraryWindow, "InstrumentLibraryWindow_860x640");
 
-    UserInput::doubleClick (*list.getCard (0));
+    UserInput::doubleClick (*list.getCardForRow (0));
     auto& project = appState.getProjectState();
     const auto id = "sample:" + rhodes.getFullPathName();
     const int slot = getTrackMidiChannel (project, 0);

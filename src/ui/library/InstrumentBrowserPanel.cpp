@@ -10,7 +10,7 @@
 #include "util/Json.h"
 #include "util/Utf8Text.h"
 
-#include <set>
+#include <unordered_map>
 
 namespace
 {
@@ -231,16 +231,38 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
         instrumentsByCategory.clear();
         for (const auto& member : object->getProperties())
         {
-            std::vector<SampleLibraryEntry> entries;
+            std::vector<InstrumentListComponent::Item> entries;
             if (const auto* list = member.value.getArray())
                 for (const auto& element : *list)
                 {
-                    SampleLibraryEntry entry;
-                    entry.readFromVar (element);
+                    auto entry = std::make_shared<SampleLibraryEntry>();
+                    entry->readFromVar (element);
                     entries.push_back (std::move (entry));
                 }
             instrumentsByCategory[member.name.toString()] = std::move (entries);
         }
+
+        searchKeysByCategory.clear();
+        std::unordered_map<juce::String, size_t> files;
+        for (const auto& [key, entries] : instrumentsByCategory)
+        {
+            auto& keys = searchKeysByCategory[key];
+            keys.reserve (entries.size());
+            for (const auto& entry : entries)
+            {
+                const auto text = juce::StringArray { entry->displayName, entry->name, entry->fileName, entry->category,
+                                                      key, entry->subcategory, entry->tags.joinIntoString (" "),
+                                                      entry->path, entry->absolutePath }
+                                      .joinIntoString (" ")
+                                      .toLowerCase();
+                const auto file = (entry->absolutePath.isNotEmpty() ? entry->absolutePath
+                                                                    : entry->id + "|" + entry->displayName)
+                                      .toLowerCase();
+                const auto number = files.emplace (file, files.size()).first->second;
+                keys.push_back ({ text.toStdString(), number });
+            }
+        }
+        numFiles = files.size();
     }
 
     const int count = (int) result.getProperty ("count", 0);
@@ -275,46 +297,46 @@ void InstrumentBrowserPanel::setGenreFilter (const juce::String& genreId)
     refreshList();
 }
 
-std::vector<SampleLibraryEntry> InstrumentBrowserPanel::search() const
+std::vector<InstrumentListComponent::Item> InstrumentBrowserPanel::search() const
 {
-    juce::StringArray tokens;
-    tokens.addTokens (searchText, " \t\r\n", "\"'");
-    tokens.removeEmptyStrings();
+    juce::StringArray tokenList;
+    tokenList.addTokens (searchText, " \t\r\n", "\"'");
+    tokenList.removeEmptyStrings();
 
-    std::vector<SampleLibraryEntry> matches;
-    std::set<juce::String> seen;
+    // The text is UTF-8 on both sides, so a byte match is a match of whole characters.
+    std::vector<std::string> tokens;
+    for (const auto& token : tokenList)
+        tokens.push_back (token.toStdString());
+
+    std::vector<InstrumentListComponent::Item> matches;
+    std::vector<bool> fileShown (numFiles, false);
 
     for (const auto& [key, entries] : instrumentsByCategory)
     {
-        for (const auto& entry : entries)
+        const auto& keys = searchKeysByCategory.at (key);
+
+        for (size_t i = 0; i < entries.size(); ++i)
         {
-            if (! tokens.isEmpty())
-            {
-                const auto hay = juce::StringArray { entry.displayName, entry.name, entry.fileName, entry.category, key,
-                                                     entry.subcategory, entry.tags.joinIntoString (" "), entry.path,
-                                                     entry.absolutePath }
-                                     .joinIntoString (" ")
-                                     .toLowerCase();
-                bool all = true;
-                for (const auto& token : tokens)
-                    all = all && hay.contains (token);
-                if (! all)
-                    continue;
-            }
+            bool all = true;
+            for (size_t t = 0; all && t < tokens.size(); ++t)
+                all = keys[i].text.find (tokens[t]) != std::string::npos;
+            if (! all)
+                continue;
 
             if (genreFilter.isNotEmpty())
             {
                 bool genre = false;
-                for (const auto& hintText : entry.genreHints)
+                for (const auto& hintText : entries[i]->genreHints)
                     genre = genre || hintText.equalsIgnoreCase (genreFilter);
                 if (! genre)
                     continue;
             }
 
-            const auto dedupe = (entry.absolutePath.isNotEmpty() ? entry.absolutePath
-                                                                 : entry.id + "|" + entry.displayName).toLowerCase();
-            if (seen.insert (dedupe).second)
-                matches.push_back (entry);
+            if (! fileShown[keys[i].sameFile])
+            {
+                fileShown[keys[i].sameFile] = true;
+                matches.push_back (entries[i]);
+            }
         }
     }
 
@@ -342,12 +364,13 @@ void InstrumentBrowserPanel::refreshList()
 
     if (searchText.isNotEmpty() || genreFilter.isNotEmpty())
     {
-        const auto matches = search();
+        auto matches = search();
+        const auto numMatches = (int) matches.size();
         instrumentList.setEmptyText ("No instruments match \"" + searchField.getText().trim()
                                      + "\" across any category. Clear Search to browse by tab, or click Add Folder... "
                                        "to scan another library.");
-        instrumentList.setItems (matches);
-        setStatus ("Showing " + juce::String ((int) matches.size())
+        instrumentList.setItems (std::move (matches));
+        setStatus ("Showing " + juce::String (numMatches)
                        + " matches across all categories (clear Search to browse by tab)",
                    neutral);
         return;

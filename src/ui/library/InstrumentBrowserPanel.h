@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 /**
@@ -79,7 +80,7 @@ private:
     void setStatus (const juce::String& text, juce::Colour colour);
     void repaintProgressStrip();
     void chooseFolder();
-    std::vector<SampleLibraryEntry> search() const;
+    std::vector<InstrumentListComponent::Item> search() const;
 
     juce::Label title, searchLabel, statusLine, hint;
     juce::TextEditor searchField;
@@ -89,8 +90,18 @@ private:
     SamplePreviewPanel preview;
     std::unique_ptr<juce::FileChooser> chooser;
 
+    /** What a search compares, made once per scan so that a keystroke only compares: the
+        lower-case UTF-8 text of the entry's fields, and one number for all entries of one file. */
+    struct SearchKey
+    {
+        std::string text;
+        size_t sameFile = 0;
+    };
+
     juce::Array<CategoryInfo> categories;
-    std::map<juce::String, std::vector<SampleLibraryEntry>> instrumentsByCategory;
+    std::map<juce::String, std::vector<InstrumentListComponent::Item>> instrumentsByCategory;
+    std::map<juce::String, std::vector<SearchKey>> searchKeysByCategory;
+    size_t numFiles = 0;
     juce::String currentCategory { "drums" }, searchText, genreFilter;
     bool scanning = false, progressReceived = false;
     float phase = 0.0f, progress = -1.0f;

@@ -35,21 +35,31 @@ juce::String infoLineFor (const SampleLibraryEntry& entry)
 }
 } // namespace
 
-InstrumentCard::InstrumentCard (const SampleLibraryEntry& e) : entry (e)
+InstrumentCard::InstrumentCard()
 {
-    setTooltip (tooltipFor (entry));
-
     star.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff303036));
     star.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff3e3e42));
     star.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffc107));
-    star.setColour (juce::TextButton::textColourOffId, juce::Colour (entry.favorite ? 0xffffc107 : 0xffa6a6b2));
     // The star only shows the mark; its clicks reach neither the card nor the list.
     star.onClick = [] {};
     addAndMakeVisible (star);
+    setEntry ({}, -1);
+}
+
+void InstrumentCard::setEntry (const SampleLibraryEntry& newEntry, int newRow)
+{
+    entry = newEntry;
+    row = newRow;
+    setTooltip (tooltipFor (entry));
+    star.setColour (juce::TextButton::textColourOffId, juce::Colour (entry.favorite ? 0xffffc107 : 0xffa6a6b2));
+    repaint();
 }
 
 void InstrumentCard::setSelected (bool shouldBeSelected)
 {
+    if (selected == shouldBeSelected)
+        return;
+
     selected = shouldBeSelected;
     repaint();
 }

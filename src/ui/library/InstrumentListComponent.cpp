@@ -10,67 +10,167 @@ InstrumentListComponent::InstrumentListComponent()
 {
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);
+    viewport.setSingleStepSizes (rowHeight / 2, rowHeight / 2);
+    viewport.onVisibleAreaChanged = [this] { updateVisibleCards(); };
     addAndMakeVisible (viewport);
 }
 
 void InstrumentListComponent::setItems (const std::vector<SampleLibraryEntry>& entries)
 {
-    clear();
-
+    std::vector<Item> shared;
+    shared.reserve (entries.size());
     for (const auto& entry : entries)
-    {
-        auto* card = cards.add (new InstrumentCard (entry));
-        card->setListener (this);
-        content.addAndMakeVisible (card);
-    }
+        shared.push_back (std::make_shared<const SampleLibraryEntry> (entry));
+    setItems (std::move (shared));
+}
 
-    layoutCards();
+void InstrumentListComponent::setItems (std::vector<Item> entries)
+{
+    items = std::move (entries);
+    selectedRow = -1;
+
+    // Every card may now show another entry under the same row number.
+    for (auto* card : cards)
+        card->setRow (-1);
+
+    layoutContent();
+    updateVisibleCards();
     repaint();
 }
 
 void InstrumentListComponent::clear()
 {
-    selectedCard = nullptr;
-    cards.clear();
-    layoutCards();
-    repaint();
+    setItems (std::vector<Item>());
 }
 
 void InstrumentListComponent::setEmptyText (const juce::String& text)
 {
+    if (emptyText == text)
+        return;
+
     emptyText = text;
     repaint();
 }
 
-void InstrumentListComponent::layoutCards()
+InstrumentCard* InstrumentListComponent::getCardForRow (int row) const noexcept
 {
-    const int width = juce::jmax (viewport.getWidth() - 10, 0);
+    if (row < 0)
+        return nullptr;
 
-    for (int i = 0; i < cards.size(); ++i)
-        cards[i]->setBounds (0, 78 * i, width, 74);
+    for (auto* card : cards)
+        if (card->getRow() == row)
+            return card;
 
-    content.setSize (width, 78 * cards.size());
+    return nullptr;
+}
+
+void InstrumentListComponent::scrollToRow (int row)
+{
+    if (row < 0 || row >= getNumItems())
+        return;
+
+    const int top = row * rowHeight, bottom = top + cardHeight;
+    auto y = viewport.getViewPositionY();
+
+    if (top < y)
+        y = top;
+    else if (bottom > y + viewport.getViewHeight())
+        y = bottom - viewport.getViewHeight();
+
+    viewport.setViewPosition (0, y);
+}
+
+int InstrumentListComponent::getCardWidth() const noexcept
+{
+    return juce::jmax (viewport.getWidth() - 10, 0);
+}
+
+void InstrumentListComponent::layoutContent()
+{
+    const int width = getCardWidth();
+    content.setSize (width, rowHeight * getNumItems());
+
+    for (auto* card : cards)
+        if (card->getRow() >= 0)
+            card->setBounds (0, rowHeight * card->getRow(), width, cardHeight);
+}
+
+void InstrumentListComponent::updateVisibleCards()
+{
+    const auto area = viewport.getViewArea();
+    const int count = getNumItems();
+    int first = 0, last = -1;
+
+    if (count > 0 && area.getHeight() > 0)
+    {
+        first = juce::jlimit (0, count - 1, area.getY() / rowHeight);
+        last = juce::jlimit (0, count - 1, (area.getBottom() - 1) / rowHeight);
+    }
+
+    juce::Array<InstrumentCard*> spares;
+    for (auto* card : cards)
+        if (card->getRow() < first || card->getRow() > last)
+            spares.add (card);
+
+    const int width = getCardWidth();
+
+    for (int row = first; row <= last; ++row)
+    {
+        if (getCardForRow (row) != nullptr)
+            continue;
+
+        auto* card = spares.isEmpty() ? nullptr : spares.removeAndReturn (spares.size() - 1);
+        if (card == nullptr)
+        {
+            card = cards.add (new InstrumentCard());
+            card->setListener (this);
+            content.addChildComponent (card);
+        }
+
+        card->setEntry (*items[(size_t) row], row);
+        card->setSelected (row == selectedRow);
+        card->setBounds (0, rowHeight * row, width, cardHeight);
+        card->setVisible (true);
+    }
+
+    // Spares keep their component, out of sight, for the next rows that scroll in.
+    for (auto* card : spares)
+    {
+        card->setRow (-1);
+        card->setVisible (false);
+    }
 }
 
 void InstrumentListComponent::resized()
 {
     viewport.setBounds (getLocalBounds());
-    layoutCards();
+    layoutContent();
+    updateVisibleCards();
 }
 
 void InstrumentListComponent::cardClicked (InstrumentCard& card)
 {
-    if (selectedCard != nullptr && selectedCard != &card)
-        selectedCard->setSelected (false);
+    const int row = card.getRow();
+    if (row < 0 || row >= getNumItems())
+        return;
 
-    selectedCard = &card;
+    if (auto* previous = getSelectedCard(); previous != nullptr && previous != &card)
+        previous->setSelected (false);
+
+    selectedRow = row;
     card.setSelected (true);
-    listeners.call ([&card] (Listener& l) { l.instrumentSelected (card.getEntry()); });
+    const auto entry = items[(size_t) row]; // a listener may replace the items
+    listeners.call ([&entry] (Listener& l) { l.instrumentSelected (*entry); });
 }
 
 void InstrumentListComponent::cardDoubleClicked (InstrumentCard& card)
 {
-    listeners.call ([&card] (Listener& l) { l.instrumentActivated (card.getEntry()); });
+    const int row = card.getRow();
+    if (row < 0 || row >= getNumItems())
+        return;
+
+    const auto entry = items[(size_t) row]; // a listener may replace the items
+    listeners.call ([&entry] (Listener& l) { l.instrumentActivated (*entry); });
 }
 
 void InstrumentListComponent::paint (juce::Graphics& g)
@@ -81,7 +181,7 @@ void InstrumentListComponent::paint (juce::Graphics& g)
 
 void InstrumentListComponent::paintOverChildren (juce::Graphics& g)
 {
-    if (! cards.isEmpty())
+    if (! items.empty())
         return;
 
     g.setColour (juce::Colour (0xffa6a6b2));

@@ -131,6 +131,7 @@ ChannelStrip::ChannelStrip (const juce::String& name, Kind stripKind)
     addAndMakeVisible (meter);
 
     setOpaque (true); // paint fills the whole strip, so nothing behind it needs painting
+    updateMeterBackdrop();
     setStripColour (stripColour);
     updateVolumeDisplay (getVolumeGain());
     updateSendTooltip (0, 0.0f);
@@ -206,7 +207,16 @@ void ChannelStrip::setSelected (bool shouldBeSelected)
         return;
 
     selected = shouldBeSelected;
+    updateMeterBackdrop();
     repaint();
+}
+
+void ChannelStrip::updateMeterBackdrop()
+{
+    // What paint draws behind the meter.
+    meter.setBackdrop (colour (panelBackground).darker (kind == Kind::auxReturn ? 0.12f : 0.22f),
+                       selected && kind == Kind::track ? colour (selection).withAlpha ((juce::uint8) 0x1a)
+                                                       : juce::Colours::transparentBlack);
 }
 
 void ChannelStrip::setSubtitle (const juce::String& text)

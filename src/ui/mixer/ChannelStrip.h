@@ -74,6 +74,7 @@ private:
                          juce::Slider* right, juce::Label* rightCaption, int captionHeight, int largestKnob);
     void paintScale (juce::Graphics&) const;
     void paintSeparators (juce::Graphics&) const;
+    void updateMeterBackdrop();
 
     const Kind kind;
     juce::Colour stripColour;

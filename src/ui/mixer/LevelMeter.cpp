@@ -4,6 +4,7 @@
 #include "ui/mixer/MixerPalette.h"
 
 #include <cmath>
+#include <utility>
 
 namespace UI
 {
@@ -148,14 +149,105 @@ void LevelMeter::mouseDown (const juce::MouseEvent&)
         onReset();
 }
 
+void LevelMeter::setBackdrop (juce::Colour base, juce::Colour overlay)
+{
+    if (base == backdrop && overlay == backdropOverlay)
+        return;
+
+    backdrop = base;
+    backdropOverlay = overlay;
+    setOpaque (base.isOpaque());
+    repaint();
+}
+
+LevelMeter::Layout LevelMeter::getLayout() const noexcept
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float iw = juce::jmax (w - 3.0f, 0.0f), ih = juce::jmax (h - 3.0f, 0.0f);
+    Layout layout;
+    layout.clipHeight = juce::jmin (ih, ih * 0.1f, 5.0f);
+    const float gap = juce::jmin (ih - layout.clipHeight, 1.5f);
+    layout.barTop = 1.5f + layout.clipHeight + gap;
+    layout.barHeight = ih - layout.clipHeight - gap;
+    const float columnGap = iw >= 10.0f ? 2.0f : 1.0f;
+    layout.columnWidth = juce::jmax ((iw - columnGap) / 2.0f, 1.0f);
+    layout.columnX[0] = 1.5f;
+    layout.columnX[1] = 1.5f + iw - layout.columnWidth;
+    return layout;
+}
+
+LevelMeter::Marks LevelMeter::getMarks() const noexcept
+{
+    const auto layout = getLayout();
+    const float bottom = layout.barTop + layout.barHeight;
+    const float levels[] = { displayedLeft, displayedRight }, peaks[] = { peakLeft, peakRight };
+    Marks marks;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        const float f = gainToMeterFraction (levels[side]), p = gainToMeterFraction (peaks[side]);
+        marks.level[side] = f > 0.004f ? bottom - f * layout.barHeight : bottom;
+        marks.peak[side] = p > 0.004f ? juce::jlimit (layout.barTop, bottom - 2.0f, bottom - p * layout.barHeight) : bottom;
+    }
+
+    marks.clip[0] = clipLeft;
+    marks.clip[1] = clipRight;
+    return marks;
+}
+
+void LevelMeter::resized()
+{
+    // The framework repaints a moved or resized meter whole.
+    shown = getMarks();
+}
+
 void LevelMeter::repaintIfShowing()
 {
-    if (isShowing())
-        repaint();
+    const auto now = getMarks();
+    const auto before = std::exchange (shown, now);
+
+    if (! isShowing())
+        return;
+
+    // The rows between each mark's old and new place, with room for the bands' one-pixel minimum
+    // and the peak line's height; a lamp that changed adds the top.
+    float top = (float) getHeight(), bottom = 0.0f;
+    const auto include = [&top, &bottom] (float from, float to)
+    {
+        if (from == to)
+            return;
+        top = juce::jmin (top, from, to) - 2.0f;
+        bottom = juce::jmax (bottom, from, to) + 3.0f;
+    };
+
+    for (int side = 0; side < 2; ++side)
+    {
+        include (before.level[side], now.level[side]);
+        include (before.peak[side], now.peak[side]);
+
+        if (before.clip[side] != now.clip[side])
+            include (0.0f, getLayout().barTop);
+    }
+
+    const int y = juce::jmax (0, (int) std::floor (top)), end = juce::jmin (getHeight(), (int) std::ceil (bottom));
+
+    if (end > y)
+        repaint (0, y, getWidth(), end - y);
 }
 
 void LevelMeter::paint (juce::Graphics& g)
 {
+    // The same fills the owner makes, so the corners look as they would over the owner's own paint.
+    if (isOpaque())
+    {
+        g.fillAll (backdrop);
+        if (! backdropOverlay.isTransparent())
+        {
+            g.setColour (backdropOverlay);
+            g.fillRect (getLocalBounds());
+        }
+    }
+
     const float w = (float) getWidth(), h = (float) getHeight();
 
     if (w < 4.0f || h < 10.0f)
@@ -167,16 +259,11 @@ void LevelMeter::paint (juce::Graphics& g)
     g.setColour (colour (meterOutline));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 2.0f, 1.0f);
 
-    const float iw = juce::jmax (w - 3.0f, 0.0f), ih = juce::jmax (h - 3.0f, 0.0f);
-    const float ch = juce::jmin (ih, ih * 0.1f, 5.0f);
-    const float gap = juce::jmin (ih - ch, 1.5f);
-    const float barTop = 1.5f + ch + gap;
-    const float bh = ih - ch - gap;
-    const float columnGap = iw >= 10.0f ? 2.0f : 1.0f;
-    const float cw = juce::jmax ((iw - columnGap) / 2.0f, 1.0f);
-
-    paintColumn (g, 1.5f, cw, ch, barTop, bh, displayedLeft, peakLeft, clipLeft);
-    paintColumn (g, 1.5f + iw - cw, cw, ch, barTop, bh, displayedRight, peakRight, clipRight);
+    const auto layout = getLayout();
+    paintColumn (g, layout.columnX[0], layout.columnWidth, layout.clipHeight, layout.barTop, layout.barHeight,
+                 displayedLeft, peakLeft, clipLeft);
+    paintColumn (g, layout.columnX[1], layout.columnWidth, layout.clipHeight, layout.barTop, layout.barHeight,
+                 displayedRight, peakRight, clipRight);
 }
 
 void LevelMeter::paintColumn (juce::Graphics& g, float x, float width, float clipHeight, float barTop,

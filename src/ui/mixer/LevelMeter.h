@@ -22,6 +22,11 @@ public:
     void tick (float seconds);
     void resetPeakAndClip();
 
+    /** What the owner paints behind the meter: a colour, and one drawn over it (may be transparent).
+        With a backdrop the meter fills its whole area and is opaque, so a repaint of the meter alone
+        never paints its owner. */
+    void setBackdrop (juce::Colour base, juce::Colour overlay);
+
     float getDisplayedLevel (int side) const noexcept { return side == 0 ? displayedLeft : displayedRight; }
     float getPeakHold (int side) const noexcept { return side == 0 ? peakLeft : peakRight; }
     bool isClipped (int side) const noexcept { return side == 0 ? clipLeft : clipRight; }
@@ -30,10 +35,25 @@ public:
     static float decayLevel (float level, float db) noexcept;
 
     void paint (juce::Graphics&) override;
-    void resized() override {}
+    void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
 private:
+    /** Where the bars end and the peak lines sit, in pixels from the top, and the clip lamps. */
+    struct Marks
+    {
+        float level[2] {}, peak[2] {};
+        bool clip[2] {};
+    };
+
+    struct Layout
+    {
+        float columnX[2] {}, columnWidth = 0.0f, clipHeight = 0.0f, barTop = 0.0f, barHeight = 0.0f;
+    };
+
+    Layout getLayout() const noexcept;
+    Marks getMarks() const noexcept;
+    /** Repaints the rows where the marks moved since the last call, or nothing when none did. */
     void repaintIfShowing();
     void paintColumn (juce::Graphics&, float x, float width, float clipHeight, float barTop, float barHeight,
                       float level, float peak, bool clipped) const;
@@ -45,6 +65,8 @@ private:
     float peakLeft = 0.0f, peakRight = 0.0f;
     float holdLeft = 0.0f, holdRight = 0.0f;
     bool clipLeft = false, clipRight = false;
+    juce::Colour backdrop, backdropOverlay;
+    Marks shown; // as last asked to be painted
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };

@@ -58,6 +58,7 @@ MasterChannelStrip::MasterChannelStrip()
     addAndMakeVisible (fader);
 
     meter.onReset = [this] { resetPeakHold(); };
+    meter.setBackdrop (colour (panelBackground).darker (0.08f), juce::Colours::transparentBlack); // what paint draws behind it
     addAndMakeVisible (meter);
 
     volumeLabel.setJustificationType (juce::Justification::centred);

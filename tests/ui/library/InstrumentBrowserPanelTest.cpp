@@ -44,8 +44,8 @@ juce::StringArray cardNames (InstrumentBrowserPanel& panel)
 {
     juce::StringArray names;
     auto& list = panel.getInstrumentList();
-    for (int i = 0; i < list.getNumCards(); ++i)
-        names.add (list.getCard (i)->getEntry().displayName);
+    for (int i = 0; i < list.getNumItems(); ++i)
+        names.add (list.getItem (i).displayName);
     return names;
 }
 
@@ -201,14 +201,14 @@ TEST_F (InstrumentBrowserPanelTest, AClickPreviewsADoubleClickChoosesAndAFolderS
     panel->applyScanResult (scanResult());
     testsupport::UserInput::showOnDesktop (*panel);
     auto& list = panel->getInstrumentList();
-    ASSERT_EQ (list.getNumCards(), 3);
+    ASSERT_EQ (list.getNumItems(), 3);
 
-    testsupport::UserInput::click (*list.getCard (0));
+    testsupport::UserInput::click (*list.getCardForRow (0));
     EXPECT_EQ (panel->getStatusText(), "Previewing manual browse selection: Kick 808 (Local)");
     EXPECT_EQ (panel->getPreview().getNameText(), "Kick 808");
     testsupport::writeSnapshot (*panel, "InstrumentBrowser_860x640");
 
-    testsupport::UserInput::doubleClick (*list.getCard (2));
+    testsupport::UserInput::doubleClick (*list.getCardForRow (2));
     EXPECT_EQ (panel->getStatusText(), "Chosen from manual browse: Snare (Local)");
     EXPECT_EQ (recorder.calls, juce::StringArray ("chosen:Snare"));
 

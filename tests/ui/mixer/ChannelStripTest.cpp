@@ -1,4 +1,5 @@
 #include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/MasterChannelStrip.h"
 
 #include "support/TestSupport.h"
 
@@ -137,4 +138,54 @@ TEST (ChannelStrip, DimmingFadesMidiControlsAndExplainsTheReference)
     EXPECT_FALSE (midi.isReferenceDimmed());
     EXPECT_FLOAT_EQ (midi.getFader().getAlpha(), 1.0f);
     EXPECT_EQ (midi.getSendKnob (0).getTooltip(), "Aux Send A (Reverb): 20% (double-click to reset)");
+}
+
+TEST (ChannelStrip, MetersPaintWhatTheirStripPaintsBehindThemSoTheirRepaintsPaintOnlyThemselves)
+{
+    UI::ChannelStrip midi ("Lead", UI::ChannelStrip::Kind::track);
+    UI::ChannelStrip selected ("Keys", UI::ChannelStrip::Kind::track);
+    UI::ChannelStrip selectedLater ("Bass", UI::ChannelStrip::Kind::track);
+    UI::ChannelStrip audio ("Vox", UI::ChannelStrip::Kind::track);
+    UI::ChannelStrip aux ("RET A: REV", UI::ChannelStrip::Kind::auxReturn);
+    UI::MasterChannelStrip master;
+    audio.setAudioTrackMode (true);
+    selected.setSelected (true);
+
+    struct Case
+    {
+        const char* name;
+        juce::Component* strip;
+        UI::LevelMeter* meter;
+    };
+
+    const Case cases[] = { { "track", &midi, &midi.getMeter() },
+                           { "selected track", &selected, &selected.getMeter() },
+                           { "track selected once sized", &selectedLater, &selectedLater.getMeter() },
+                           { "audio track", &audio, &audio.getMeter() },
+                           { "aux return", &aux, &aux.getMeter() },
+                           { "master", &master, &master.getMeter() } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.strip->setSize (90, 420);
+        c.meter->setLevels (0.9f, 0.3f, 1.0f, 0.5f);
+        if (c.strip == &selectedLater)
+            selectedLater.setSelected (true);
+        EXPECT_FALSE (c.meter->getBounds().isEmpty());
+        EXPECT_TRUE (c.meter->isOpaque());
+
+        // The strip as it looks with the meter filling its area itself, and as it looks with the
+        // meter drawn over the strip's own paint: the same pixels.
+        const auto opaque = c.strip->createComponentSnapshot (c.strip->getLocalBounds());
+        c.meter->setBackdrop (juce::Colours::transparentBlack, juce::Colours::transparentBlack);
+        EXPECT_FALSE (c.meter->isOpaque());
+        const auto overStrip = c.strip->createComponentSnapshot (c.strip->getLocalBounds());
+
+        int differing = 0;
+        for (int y = 0; y < opaque.getHeight(); ++y)
+            for (int x = 0; x < opaque.getWidth(); ++x)
+                differing += opaque.getPixelAt (x, y) != overStrip.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
 }

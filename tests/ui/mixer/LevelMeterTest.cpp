@@ -110,3 +110,76 @@ TEST (LevelMeter, SilenceAndBadInputLeaveNothingAndTinyMetersDrawNothing)
     const auto flat = meter.createComponentSnapshot (meter.getLocalBounds());
     EXPECT_EQ (flat.getPixelAt (9, 4).getAlpha(), 0);
 }
+
+TEST (LevelMeter, AChangeRepaintsOnlyTheRowsWhereTheMarksMovedAndAnOpaqueMeterPaintsNothingBehindIt)
+{
+    // What the window paints behind the meter, and where.
+    struct Host : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::darkgrey);
+            clips.add (g.getClipBounds());
+        }
+        juce::Array<juce::Rectangle<int>> clips;
+    };
+
+    Host host;
+    host.setBounds (0, 0, 40, 420);
+    UI::LevelMeter meter;
+    meter.setBounds (10, 10, 18, 400);
+    host.addAndMakeVisible (meter);
+    host.addToDesktop (0);
+    host.setVisible (true);
+    auto* peer = host.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return host.isShowing(); }, 5000));
+
+    const auto paintNow = [&]
+    {
+        host.clips.clear();
+        testsupport::runUntil ([&] { peer->performAnyPendingRepaintsNow(); return host.clips.size() > 0; }, 2000);
+    };
+
+    struct Case
+    {
+        const char* name;
+        float before, after;
+    };
+
+    const Case cases[] = { { "rise", 0.25f, 0.3f }, { "fall", 0.5f, 0.45f }, { "tiny step", 0.7f, 0.7001f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        meter.resetPeakAndClip();
+        meter.setLevels (c.before, c.before, 0.0f, 0.0f);
+        for (int i = 0; i < 200; ++i) // lets the peak hold and the display settle
+            meter.tick (1.0f / 30.0f);
+        meter.setLevels (c.before, c.before, 0.0f, 0.0f);
+        paintNow();
+
+        meter.setLevels (c.after, c.after, 0.0f, 0.0f);
+        meter.tick (1.0f / 30.0f);
+        paintNow();
+
+        // The display may ask for the whole window besides (a late expose); the meter's own
+        // repaint is the rows alone.
+        bool rowsAlone = false;
+        for (const auto& clip : host.clips)
+            rowsAlone = rowsAlone || (clip.getWidth() == 18 && clip.getHeight() < 80);
+        EXPECT_TRUE (rowsAlone) << (host.clips.isEmpty() ? juce::String() : host.clips.getLast().toString());
+    }
+
+    // An opaque meter fills its own area: its changes paint nothing of the window behind it.
+    meter.setBackdrop (juce::Colours::darkgrey, juce::Colours::transparentBlack);
+    paintNow();
+    host.clips.clear();
+    meter.setLevels (0.9f, 0.9f, 0.9f, 0.9f);
+    peer->performAnyPendingRepaintsNow();
+    testsupport::pumpMessages (100);
+    peer->performAnyPendingRepaintsNow();
+    for (const auto& clip : host.clips)
+        EXPECT_FALSE (meter.getBounds().contains (clip)) << clip.toString();
+    host.removeFromDesktop();
+}
