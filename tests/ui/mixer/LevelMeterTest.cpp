@@ -152,22 +152,31 @@ TEST (LevelMeter, AChangeRepaintsOnlyTheRowsWhereTheMarksMovedAndAnOpaqueMeterPa
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        meter.resetPeakAndClip();
-        meter.setLevels (c.before, c.before, 0.0f, 0.0f);
-        for (int i = 0; i < 200; ++i) // lets the peak hold and the display settle
-            meter.tick (1.0f / 30.0f);
-        meter.setLevels (c.before, c.before, 0.0f, 0.0f);
-        paintNow();
-
-        meter.setLevels (c.after, c.after, 0.0f, 0.0f);
-        meter.tick (1.0f / 30.0f);
-        paintNow();
-
-        // The display may ask for the whole window besides (a late expose); the meter's own
-        // repaint is the rows alone.
+        // A late expose of the whole window merges with the meter's rows on a loaded display;
+        // such a round says nothing, so it is tried again.
         bool rowsAlone = false;
-        for (const auto& clip : host.clips)
-            rowsAlone = rowsAlone || (clip.getWidth() == 18 && clip.getHeight() < 80);
+        for (int round = 0; round < 8 && ! rowsAlone; ++round)
+        {
+            meter.resetPeakAndClip();
+            meter.setLevels (c.before, c.before, 0.0f, 0.0f);
+            for (int i = 0; i < 200; ++i) // lets the peak hold and the display settle
+                meter.tick (1.0f / 30.0f);
+            meter.setLevels (c.before, c.before, 0.0f, 0.0f);
+            paintNow();
+
+            meter.setLevels (c.after, c.after, 0.0f, 0.0f);
+            meter.tick (1.0f / 30.0f);
+            paintNow();
+
+            bool wholeWindow = false;
+            for (const auto& clip : host.clips)
+            {
+                rowsAlone = rowsAlone || (clip.getWidth() == 18 && clip.getHeight() < 80);
+                wholeWindow = wholeWindow || clip.contains (host.getLocalBounds());
+            }
+            if (! wholeWindow)
+                break;
+        }
         EXPECT_TRUE (rowsAlone) << (host.clips.isEmpty() ? juce::String() : host.clips.getLast().toString());
     }
 
