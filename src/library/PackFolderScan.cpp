@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace hxv
 {
@@ -16,6 +17,16 @@ struct Listing
     std::vector<juce::File> files, folders;
     std::vector<juce::int64> fileTimesMs;
 };
+
+/** The modification time in whole milliseconds; the framework's file times keep whole seconds only
+    here, so a change within a second would be missed. 0 when it cannot be read. */
+juce::int64 modificationTimeMs (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+    return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
+}
 
 /** One listing per folder gives files, subfolders and the files' times. Skipped names are left out. */
 Listing listFolder (const juce::File& folder, bool wantTimes)
@@ -36,7 +47,7 @@ Listing listFolder (const juce::File& folder, bool wantTimes)
         {
             listing.files.push_back (file);
             if (wantTimes)
-                listing.fileTimesMs.push_back (entry.getModificationTime().toMilliseconds());
+                listing.fileTimesMs.push_back (modificationTimeMs (file));
         }
     }
 
@@ -268,7 +279,7 @@ void fingerprintFolder (const juce::File& folder, int depth, FolderFingerprint& 
     const auto takeTime = [&print] (juce::int64 ms)
     { print.newestModificationNs = std::max (print.newestModificationNs, ms * 1000000); };
 
-    takeTime (folder.getLastModificationTime().toMilliseconds());
+    takeTime (modificationTimeMs (folder));
     const auto listing = listFolder (folder, true);
 
     for (const auto ms : listing.fileTimesMs)

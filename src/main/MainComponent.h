@@ -615,9 +615,11 @@ private:
     void genrePackProposalResolved (const juce::String& method, const juce::String& proposalId,
                                     const juce::String& genreId) override;
 
-    // VisualizationPanel::Listener and MasteringSuitePanel::Listener (reference analysis serves both)
+    // VisualizationPanel::Listener: a prompt-side analysis that ends in the result dialog.
     void fileOpenRequested (const juce::File&) override;
     void referenceAnalyzeRequested (const juce::File&) override;
+    // MasteringSuitePanel::Listener: hints for the suite's reference section.
+    void masteringReferenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
     void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
     void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo, double startBeat);

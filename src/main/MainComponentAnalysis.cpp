@@ -19,6 +19,11 @@ void MainComponent::analyzeFileRequested (const juce::File& audioFile) { startRe
 // The workspace's files panel asks here; it is a prompt-side analysis that ends in the dialog.
 void MainComponent::referenceAnalyzeRequested (const juce::File& audioFile) { startReferenceAnalysis (audioFile); }
 
+void MainComponent::masteringReferenceAnalyzeRequested (const juce::File& audioFile)
+{
+    analyzeReferenceForMastering (audioFile);
+}
+
 void MainComponent::analyzeUrlRequested (const juce::String& url)
 {
     analysisFromMastering = false;

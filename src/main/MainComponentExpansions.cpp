@@ -127,9 +127,17 @@ bool MainComponent::addExpansionFolderWhenConnected (const juce::String& actionN
     if (! generation->ensureBackendConnected (actionName))
         return false;
 
-    // A folder that exists here also becomes one of the library's own folders.
+    // A folder that exists here also becomes one of the library's own folders. The browser with a
+    // catalogue has indexed it already (a copied import as its library copy) and announced it
+    // through packFolderIndexed: indexing it again would list the original beside the copy.
     if (const auto folder = instrumentfolders::existingFolder (folderPath); folder != juce::File())
-        instrumentFolderAdded (folder);
+    {
+        if (expansionBrowser != nullptr && expansionBrowser->getInstrumentCatalog() != nullptr)
+            appState.setLastInstrumentPath (
+                instrumentfolders::withFolder (appState.getLastInstrumentPath(), folder, true));
+        else
+            instrumentFolderAdded (folder);
+    }
 
     return true;
 }

@@ -98,6 +98,21 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
         return;
     }
 
+    // Instruments load as their kind does from a track's own menu, off the message thread.
+    if (file.hasFileExtension ("sfz;sf2"))
+    {
+        project.getOrCreateTrack (trackIndex);
+        instrumentFileChosen (trackIndex, file, file.hasFileExtension ("sf2"));
+        return;
+    }
+
+    if (file.hasFileExtension ("xpm"))
+    {
+        project.getOrCreateTrack (trackIndex);
+        trackInstrumentChangeRequested (trackIndex, "xpm:" + file.getFullPathName());
+        return;
+    }
+
     while (audioEngine.getTrackSlotCount() <= slotIndex)
         audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
 
@@ -151,6 +166,22 @@ void MainComponent::instrumentScanFailed (const juce::String& message)
 
 void MainComponent::instrumentScanRequested()
 {
+    const auto folders = instrumentfolders::scanFolders (
+        appState.getLastInstrumentPath(),
+        { juce::File::getCurrentWorkingDirectory(),
+          juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory() });
+
+    // Nothing to scan: the library says so and offers Add Folder, whatever the link.
+    if (folders.isEmpty())
+    {
+        if (! libraryScanQuiet)
+            setStatusText ("No instrument folder is set - add one in the Instrument Library");
+
+        libraryScanQuiet = false;
+        instrumentBrowser->showNoFolderSet();
+        return;
+    }
+
     // A background scan only waits for the link; one the user asked for also says so and reconnects.
     const bool linkUp = backendConnected && backend->getBridge() != nullptr;
 
@@ -160,10 +191,6 @@ void MainComponent::instrumentScanRequested()
         return;
     }
 
-    const auto folders = instrumentfolders::scanFolders (
-        appState.getLastInstrumentPath(),
-        { juce::File::getCurrentWorkingDirectory(),
-          juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory() });
     backend->getBridge()->loadInstruments (folders, {});
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,22 +13,48 @@ namespace util
 {
 namespace
 {
-bool makePrivateFolder (const juce::File& folder)
-{
-    if (! folder.isDirectory() && ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
-        return false;
+juce::String reasonOf (int error) { return juce::String (std::strerror (error)); }
 
-    return folder.isDirectory();
+/** Makes the folder and every missing folder above it, each private to the user, the way the
+    desktop's data folder and its Trash are made when they are first needed. Empty on success,
+    else what failed and why. */
+juce::String makePrivateFolderPath (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return {};
+
+    if (const auto parent = folder.getParentDirectory(); parent != folder)
+        if (const auto error = makePrivateFolderPath (parent); error.isNotEmpty())
+            return error;
+
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
+        return "Could not create the folder " + folder.getFullPathName() + ": " + reasonOf (errno);
+
+    if (! folder.isDirectory())
+        return "Could not create the folder " + folder.getFullPathName() + ": " + reasonOf (ENOTDIR);
+
+    return {};
 }
 
-bool prepareTrash (const juce::File& trash)
+/** The Trash with its "files" and "info" folders; `wholePath` also makes the folders above it
+    (the home Trash), otherwise only the Trash itself is made in a folder that must exist (a
+    file system's own Trash at its top). */
+juce::String prepareTrash (const juce::File& trash, bool wholePath)
 {
-    return makePrivateFolder (trash.getParentDirectory()) && makePrivateFolder (trash)
-           && makePrivateFolder (trash.getChildFile ("files")) && makePrivateFolder (trash.getChildFile ("info"));
+    if (! wholePath && ! trash.getParentDirectory().isDirectory())
+        return "The folder " + trash.getParentDirectory().getFullPathName() + " does not exist";
+
+    for (const auto& folder : { trash, trash.getChildFile ("files"), trash.getChildFile ("info") })
+        if (const auto error = makePrivateFolderPath (folder); error.isNotEmpty())
+            return error;
+
+    return {};
 }
 
-/** Claims a free name in the Trash by creating its info file exclusively; empty when none could be. */
-juce::String claimInfoFile (const juce::File& trash, const juce::File& file, const juce::String& pathInInfo)
+/** Claims a free name in the Trash by creating its info file exclusively; empty (with the
+    reason in `error`) when none could be. */
+juce::String claimInfoFile (const juce::File& trash, const juce::File& file, const juce::String& pathInInfo,
+                            juce::String& error)
 {
     const auto name = file.getFileName();
     const auto stem = file.getFileNameWithoutExtension();
@@ -46,12 +73,14 @@ juce::String claimInfoFile (const juce::File& trash, const juce::File& file, con
             if (errno == EEXIST)
                 continue;
 
+            error = "Could not write the Trash's record of " + name + ": " + reasonOf (errno);
             return {};
         }
 
         const auto* bytes = body.toRawUTF8();
         const auto length = body.getNumBytesAsUTF8();
         const bool written = ::write (fd, bytes, length) == (ssize_t) length;
+        const int writeError = errno;
         ::close (fd);
 
         if (! written || trash.getChildFile ("files").getChildFile (candidate).existsAsFile()
@@ -60,7 +89,10 @@ juce::String claimInfoFile (const juce::File& trash, const juce::File& file, con
             info.deleteFile();
 
             if (! written)
+            {
+                error = "Could not write the Trash's record of " + name + ": " + reasonOf (writeError);
                 return {};
+            }
 
             continue;
         }
@@ -68,33 +100,33 @@ juce::String claimInfoFile (const juce::File& trash, const juce::File& file, con
         return candidate;
     }
 
+    error = "The Trash has no free name left for " + name;
     return {};
 }
 
-bool moveInto (const juce::File& trash, const juce::File& file, const juce::String& pathInInfo, int& renameError)
+/** Empty when the file was moved; else why not, with the rename's errno in `renameError`. */
+juce::String moveInto (const juce::File& trash, bool wholePath, const juce::File& file, const juce::String& pathInInfo,
+                       int& renameError)
 {
-    if (! prepareTrash (trash))
-    {
-        renameError = EACCES;
-        return false;
-    }
+    renameError = 0;
 
-    const auto name = claimInfoFile (trash, file, pathInInfo);
+    if (const auto error = prepareTrash (trash, wholePath); error.isNotEmpty())
+        return error;
+
+    juce::String error;
+    const auto name = claimInfoFile (trash, file, pathInInfo, error);
 
     if (name.isEmpty())
-    {
-        renameError = EACCES;
-        return false;
-    }
+        return error;
 
     const auto target = trash.getChildFile ("files").getChildFile (name);
 
     if (::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
+        return {};
 
     renameError = errno;
     trash.getChildFile ("info").getChildFile (name + ".trashinfo").deleteFile();
-    return false;
+    return "Could not move " + file.getFileName() + " to the Trash: " + reasonOf (renameError);
 }
 
 /** The highest folder on the way to the file that is still on the file's own file system. */
@@ -131,29 +163,31 @@ juce::File homeTrashFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
 }
 
-bool moveToDesktopTrash (const juce::File& file)
+juce::Result moveToDesktopTrash (const juce::File& file)
 {
     const auto path = file.getFullPathName();
     struct stat info {};
 
     if (path.isEmpty() || ::lstat (path.toRawUTF8(), &info) != 0)
-        return true;
+        return juce::Result::ok();
 
     int renameError = 0;
+    const auto homeError = moveInto (homeTrashFolder(), true, file, path, renameError);
 
-    if (moveInto (homeTrashFolder(), file, path, renameError))
-        return true;
+    if (homeError.isEmpty())
+        return juce::Result::ok();
 
     if (renameError != EXDEV)
-        return false;
+        return juce::Result::fail (homeError);
 
     // Another file system: its own Trash at its top, where paths are written relative to that top.
     const auto top = mountPointOf (file);
 
     if (top == juce::File())
-        return false;
+        return juce::Result::fail (homeError);
 
     const auto trash = top.getChildFile (".Trash-" + juce::String ((int) ::getuid()));
-    return moveInto (trash, file, file.getRelativePathFrom (top), renameError);
+    const auto topError = moveInto (trash, false, file, file.getRelativePathFrom (top), renameError);
+    return topError.isEmpty() ? juce::Result::ok() : juce::Result::fail (topError);
 }
 } // namespace util

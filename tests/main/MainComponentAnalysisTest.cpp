@@ -5,6 +5,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/prompt/PromptPanel.h"
 #include "util/Json.h"
 
@@ -186,4 +187,27 @@ TEST_F (MainComponentAnalysisTest, TheMasteringSuiteGetsHintsNotSettings)
     }
 
     EXPECT_EQ (appState.getBpm(), AppState (temp.getChildFile ("fresh.xml")).getBpm());
+}
+
+// The suite's "Analyze Reference..." reaches its own analysis: the findings land in its Reference
+// section as hints, and no result dialog offers to apply them.
+TEST_F (MainComponentAnalysisTest, TheSuitesAnalyzeButtonShowsTheReferenceInTheSuite)
+{
+    replyText = findings;
+    testsupport::UserInput::showOnDesktop (*window);
+    window->openToolWindow (MainComponent::masteringWindowId);
+    auto* panel = window->getMasteringPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, 10000));
+    panel->chooseReferenceFile = [this] (std::function<void (const juce::File&)> done) { done (wav); };
+
+    const int sent = peer.countOf ("/analyze");
+    testsupport::UserInput::click (panel->getAnalyzeButton());
+    ASSERT_TRUE (runUntil ([&] { return panel->getReferenceState().contains ("BPM 127.5"); })) << panel->getReferenceState();
+    EXPECT_EQ (window->getStatusText(), "Reference hints ready (not auto-applied)");
+    EXPECT_EQ (peer.countOf ("/analyze"), sent + 1);
+    EXPECT_TRUE (panel->getReferenceDetail().isNotEmpty());
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (window->getAnalyzeResultDialog(), nullptr);
+    testsupport::writeSnapshot (*window->getMasteringWindow(), "mastering-suite-reference-hints");
 }

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace
 {
 using testsupport::runUntil;
@@ -135,7 +138,7 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         // Favourite with the button.
         auto& table = panel.getInstrumentTable();
         const int padRow = rowNamed (table, "Warm Analog Pad");
-        ASSERT_GE (padRow, 0);
+        ASSERT_GT (padRow, 0) << "the favourite moves up to the first row";
         const auto padId = table.getRow (padRow).id;
         clickRow (table, padRow);
         ASSERT_TRUE (runUntil ([&] { return panel.getFavoriteButton().isEnabled(); }));
@@ -145,14 +148,16 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         EXPECT_TRUE (engine.getInstrumentCatalog().findItem (padId)->favorite);
         EXPECT_EQ (window.getStatusText(), "Saved catalog preference: " + padId);
 
-        // The favourite now leads the table; pin it as the default for its role.
+        // The favourite now leads the table and is still the one selected; pin it as the default
+        // for its role.
         ASSERT_EQ (table.getRow (0).id, padId);
-        clickRow (table, 0);
+        ASSERT_TRUE (table.getSelectedRow().has_value());
+        EXPECT_EQ (table.getSelectedRow()->id, padId);
         UserInput::click (panel.getPinButton());
         EXPECT_EQ (requests.preferences.size(), 2);
         EXPECT_EQ (engine.getInstrumentCatalog().findItem (padId)->pinned_role, "warm_pad");
         ASSERT_EQ (table.getRow (0).id, padId);
-        clickRow (table, 0);
+        EXPECT_EQ (table.getSelectedRow()->id, padId);
         EXPECT_EQ (panel.getPinButton().getButtonText(), "Unpin");
         EXPECT_EQ (table.getCellText (0, 1), "[*] Warm Analog Pad [PIN:warm_pad]");
 
@@ -263,4 +268,45 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
     EXPECT_TRUE (requests.indexed.isEmpty());
     EXPECT_FALSE (panel.getCancelScanButton().isVisible());
     panel.removeListener (&requests);
+}
+
+// Refresh finds a pack that changed within one second and kept its file count: the folder's
+// times are read to the millisecond.
+TEST (MainComponentExpansionBrowser, RefreshFindsAChangeWithinOneSecondThatKeepsTheFileCount)
+{
+    testsupport::TempFolder temp;
+    hxv::getInstrumentCatalogFile().deleteFile();
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    window.openToolWindow (MainComponent::expansionPacksWindowId);
+    auto& panel = *window.getExpansionBrowser();
+
+    const auto pack = temp.getChildFile ("Tape Keys");
+    ASSERT_TRUE (testsupport::writeFiles (pack, { "Keys/Tape Piano.wav" }, "RIFF data"));
+    const auto sample = pack.getChildFile ("Keys/Tape Piano.wav");
+    // A time ahead of the folders' own, so the sample's is the newest in the pack.
+    const auto second = (::time_t) (juce::Time::currentTimeMillis() / 1000 + 3600);
+    const auto touch = [&sample, second] (long milliseconds)
+    {
+        const struct timespec times[2] = { { second, milliseconds * 1000000L }, { second, milliseconds * 1000000L } };
+        return ::utimensat (AT_FDCWD, sample.getFullPathName().toRawUTF8(), times, 0) == 0;
+    };
+    ASSERT_TRUE (touch (100));
+
+    panel.importChosenFolder (pack);
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
+    EXPECT_EQ (panel.getStatusText(), "Imported 1 instruments from Tape Keys (zero-copy).");
+
+    UserInput::click (panel.getRefreshButton());
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
+    EXPECT_EQ (panel.getStatusText(), "Catalog up to date (all source folders unchanged).");
+
+    ASSERT_TRUE (touch (600));
+    UserInput::click (panel.getRefreshButton());
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
+    EXPECT_EQ (panel.getStatusText(), "Refreshed 1 modified source folder(s).");
+    hxv::getInstrumentCatalogFile().deleteFile();
 }

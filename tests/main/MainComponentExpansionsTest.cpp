@@ -42,11 +42,13 @@ TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSa
         hxv::AudioEngine engine;
         MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
 
-        // The folder is walked in the background; the window is up before it is done.
+        // The folder is walked in the background; the window is up before it is done. The wait is
+        // for the merge itself: the count it shows in the status line is the loader's own test, and
+        // the window's backend launch may write its own answer over it.
         ASSERT_NE (window.getCatalogueLoader(), nullptr);
-        EXPECT_TRUE (runUntil ([&] { return window.getStatusText() == "Loaded 2 expansion instruments"; }, 20000))
+        EXPECT_TRUE (window.getCatalogueLoader()->isScanRunning());
+        EXPECT_TRUE (runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 60000))
             << window.getStatusText();
-        EXPECT_FALSE (window.getCatalogueLoader()->isScanRunning());
         EXPECT_EQ (presetCount (engine), 2);
         ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
         EXPECT_EQ (engine.getInstrumentCatalog().getSources()[0].root_path, expansions.getFullPathName());

@@ -9,10 +9,13 @@
 #include "project/ProjectTree.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/transport/TransportComponent.h"
+
+#include "../instruments/SampleFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,48 @@ namespace IDs = Project::IDs;
 using testsupport::runUntil;
 using testsupport::UserInput;
 
+/** The backend's listing of one category, as its scan answers. */
+juce::String listingOf (const juce::String& category, const juce::Array<juce::File>& files)
+{
+    juce::Array<juce::var> entries;
+    for (const auto& file : files)
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("id", file.getFileName());
+        entry->setProperty ("display_name", file.getFileNameWithoutExtension());
+        entry->setProperty ("name", file.getFileNameWithoutExtension());
+        entry->setProperty ("filename", file.getFileName());
+        entry->setProperty ("path", file.getFileName());
+        entry->setProperty ("absolute_path", file.getFullPathName());
+        entry->setProperty ("category", category);
+        entries.add (juce::var (entry));
+    }
+
+    auto* instruments = new juce::DynamicObject();
+    instruments->setProperty (category, entries);
+    auto* listing = new juce::DynamicObject();
+    listing->setProperty ("categories", juce::Array<juce::var> { category });
+    listing->setProperty ("instruments", juce::var (instruments));
+    listing->setProperty ("count", files.size());
+    return juce::JSON::toString (juce::var (listing));
+}
+
+/** The window with no backend and an engine that renders without a device. */
+struct OfflineLibraryWindow
+{
+    OfflineLibraryWindow()
+    {
+        engine.prepareToPlay (512, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        UserInput::showOnDesktop (*window);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
 } // namespace
 
 // Tools > Instruments opens the instrument library, which scans the configured folders through the
@@ -97,5 +142,131 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     {
         window.setSize (size.x, size.y);
         testsupport::writeSnapshot (window, "InstrumentLibraryChosen_" + juce::String (size.x) + "x" + juce::String (size.y));
+    }
+}
+
+// A new user's library has no folder to scan: it says so and offers Add Folder (the main Scan
+// included), and the preview's Play and Stop stay off until an entry with audio is chosen.
+TEST (MainComponentInstrumentLibrary, WithNoFolderTheLibrarySaysSoOffersAddFolderAndKeepsPlayOff)
+{
+    OfflineLibraryWindow w;
+    auto& window = *w.window;
+    auto& panel = *window.getInstrumentBrowser();
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    ASSERT_TRUE (runUntil ([&] { return window.getInstrumentLibraryWindow() != nullptr
+                                        && window.getInstrumentLibraryWindow()->isShowing(); }, 10000));
+
+    const auto noFolderShown = [&]
+    {
+        EXPECT_TRUE (panel.isNoFolderSet());
+        EXPECT_FALSE (panel.isScanning());
+        EXPECT_EQ (panel.getStatusText(), "No instrument folder is set - click 'Add Folder...' to choose one");
+        EXPECT_TRUE (panel.getInstrumentList().getEmptyText().startsWith ("No instrument folder is set yet. Click 'Add Folder...'"))
+            << panel.getInstrumentList().getEmptyText();
+        EXPECT_EQ (panel.getAddFolderButton().findColour (juce::TextButton::buttonColourId), juce::Colour (0xff007acc));
+        EXPECT_EQ (window.getStatusText(), "No instrument folder is set - add one in the Instrument Library");
+        EXPECT_FALSE (panel.getPreview().getPlayButton().isEnabled());
+        EXPECT_FALSE (panel.getPreview().getStopButton().isEnabled());
+    };
+
+    ASSERT_TRUE (runUntil ([&] { return panel.isNoFolderSet(); }, 10000)) << panel.getStatusText();
+    noFolderShown();
+    testsupport::writeSnapshot (*window.getInstrumentLibraryWindow(), "InstrumentLibrary_no_folder_860x640");
+
+    window.setStatusText ("Ready");
+    UserInput::click (panel.getScanButton());
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isScanning(); }, 10000));
+    noFolderShown();
+
+    // A folder added: the library scans it (here it waits for the backend) and the offer goes.
+    const auto samples = w.temp.getChildFile ("My Samples");
+    ASSERT_TRUE (samples.createDirectory());
+    panel.folderChosen (samples); // what the folder chooser hands over
+    EXPECT_FALSE (panel.isNoFolderSet());
+    EXPECT_EQ (panel.getStatusText(), "Backend offline - waiting for server connection...");
+    EXPECT_EQ (panel.getAddFolderButton().findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2d2d30));
+    EXPECT_TRUE (w.appState.getLastInstrumentPath().contains (samples.getFullPathName()));
+}
+
+// Every kind the library lists loads as it does from a track's own menu: an SFZ and an SF2 as
+// instrument files, an MPC program as a program, a WAV as a sample; the preview says which it
+// cannot play, and a file nothing can read fails with its reason.
+TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreviewSaysWhatItCannotPlay)
+{
+    OfflineLibraryWindow w;
+    auto& window = *w.window;
+    auto& engine = w.engine;
+    auto& project = w.appState.getProjectState();
+    const auto folder = w.temp.getChildFile ("Keys");
+    ASSERT_TRUE (folder.createDirectory());
+
+    instrumenttest::writeConstantWav (folder.getChildFile ("Piano C4.wav"), { 0.4f }, 4410);
+    const auto sfz = folder.getChildFile ("Piano.sfz");
+    ASSERT_TRUE (sfz.replaceWithText ("<region> sample=Piano C4.wav lokey=c4 hikey=c4\n"));
+    testsupport::Sf2Builder builder;
+    const int sample = builder.addSample (std::vector<int16_t> (2000, 8000), 44100, 60, 100, 1900);
+    builder.addInstrument ("Organ", { { testsupport::sf2Gen (53, sample) } });
+    builder.addPreset ("Organ", 0, 0, { { testsupport::sf2Gen (41, 0) } });
+    const auto sf2 = builder.writeTo (folder.getChildFile ("Organ.sf2"));
+    instrumenttest::writeConstantWav (folder.getChildFile ("Rhodes C3.wav"), { 0.4f }, 4410);
+    testsupport::writeMpcProgram (folder.getChildFile ("Rhodes.xpm"), "Keygroup", "Rhodes C3");
+    const auto xpm = folder.getChildFile ("Rhodes.xpm");
+    const auto broken = folder.getChildFile ("Broken Keys.wav");
+    ASSERT_TRUE (broken.replaceWithText ("RIFF but no audio"));
+
+    struct Case
+    {
+        juce::File file;
+        juce::String id, status, preview;
+    };
+    const juce::String cannotPlay ("Cannot play this file in the preview: ");
+    const Case cases[] = {
+        { sfz, "sfz:" + sfz.getFullPathName(), "Loaded: Piano.sfz (Live Mix)", cannotPlay + "Piano.sfz" },
+        { sf2, "sf2:" + sf2.getFullPathName(), "Loaded: Organ.sf2 (Live Mix)", cannotPlay + "Organ.sf2" },
+        { xpm, "xpm:" + xpm.getFullPathName(), "Loaded instrument on Track 1 (Live Mix)", cannotPlay + "Rhodes.xpm" },
+        { broken, {}, "Failed to load sample", cannotPlay + "Broken Keys.wav" },
+    };
+
+    auto& panel = *window.getInstrumentBrowser();
+    panel.applyScanResult (listingOf ("keys", { sfz, sf2, xpm, broken }));
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    ASSERT_TRUE (runUntil ([&] { return window.getInstrumentLibraryWindow() != nullptr
+                                        && window.getInstrumentLibraryWindow()->isShowing(); }, 10000));
+    auto& list = panel.getInstrumentList();
+    ASSERT_EQ (list.getNumCards(), 4);
+    const int slot = getTrackMidiChannel (project, 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        InstrumentCard* found = nullptr;
+        for (int i = 0; i < list.getNumCards(); ++i)
+            if (list.getCard (i)->getEntry().absolutePath == c.file.getFullPathName())
+                found = list.getCard (i);
+        ASSERT_NE (found, nullptr);
+        auto& card = *found;
+
+        UserInput::click (card);
+        EXPECT_FALSE (panel.getPreview().hasLoadedAudio());
+        EXPECT_EQ (panel.getPreview().getPlaceholderText(), c.preview);
+        EXPECT_FALSE (panel.getPreview().getPlayButton().isEnabled());
+        if (&c == &cases[0])
+            testsupport::writeSnapshot (*window.getInstrumentLibraryWindow(), "InstrumentLibrary_sfz_preview_860x640");
+
+        const auto idBefore = project.getTrack (0)[IDs::instrumentId].toString();
+        window.setStatusText ("Ready");
+        UserInput::doubleClick (card);
+        ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == c.status; }, 30000)) << window.getStatusText();
+
+        if (c.id.isNotEmpty())
+        {
+            EXPECT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == c.id; }, 10000))
+                << engine.getTrackInstrumentId (slot);
+            EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), c.id);
+        }
+        else
+        {
+            EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), idBefore) << "a failed load leaves the track";
+        }
     }
 }

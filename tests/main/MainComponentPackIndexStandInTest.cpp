@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "../instruments/SampleFiles.h"
+#include "backend/JsonRpcClient.h"
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
 #include "main/StandInWindow.h"
@@ -182,4 +183,55 @@ TEST (MainComponentPackIndexStandIn, QuittingDuringTheStartUpWalkLeavesTheCatalo
     testsupport::pumpMessages (100);
     EXPECT_EQ (hxv::getInstrumentCatalogFile().loadFileAsString(), before);
     hxv::getInstrumentCatalogFile().deleteFile();
+}
+
+// With "Copy into Orvane Library" on, an import is its library copy alone: one source, each
+// instrument listed once, and one announcement to the backend's catalogue.
+TEST (MainComponentPackIndexStandIn, ACopiedImportIsOneSourceListedOnceAndAnnouncedOnce)
+{
+    hxv::getInstrumentCatalogFile().deleteFile();
+    hxv::getInstrumentLibraryDir().deleteRecursively();
+    testsupport::StandInWindow rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    auto& window = *rig.window;
+    window.setCatalogTargets (rig.backend.getEndpoint ("/jsonrpc"), rig.temp.getChildFile ("vst3_plugins.xml"));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << rig.backend.getLog();
+
+    const auto pack = rig.temp.getChildFile ("Grand Keys");
+    writeNoteNamedFolder (pack.getChildFile ("Piano"), "Piano");
+
+    window.openToolWindow (MainComponent::expansionPacksWindowId);
+    auto& panel = *window.getExpansionBrowser();
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000)); // the check of known folders on opening
+    UserInput::click (panel.getCopyToggle());
+    ASSERT_TRUE (panel.getCopyToggle().getToggleState());
+    panel.importChosenFolder (pack); // what the folder chooser hands over
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
+    EXPECT_EQ (panel.getStatusText(), "Imported 1 instruments from Grand Keys (copied to Orvane Library).");
+
+    const auto& catalog = rig.engine.getInstrumentCatalog();
+    ASSERT_EQ (catalog.getSources().size(), 1u);
+    EXPECT_TRUE (catalog.getSources()[0].copied_to_library);
+    EXPECT_TRUE (juce::File (catalog.getSources()[0].root_path).isAChildOf (hxv::getInstrumentLibraryDir()));
+    int folders = 0;
+    for (const auto& item : catalog.getItems())
+        folders += item.source_type == "multisample_folder" ? 1 : 0;
+    EXPECT_EQ (folders, 1) << "the piano is listed once";
+    EXPECT_EQ (panel.getInstrumentTable().getNumVisibleRows(), 1);
+
+    EXPECT_TRUE (runUntil ([&] { return rig.backend.getLog().contains ("catalog/import " + pack.getFullPathName() + " copy=true"); },
+                           20000))
+        << rig.backend.getLog();
+    // Every announcement has been answered by now: there is no second one still on its way.
+    JsonRpcClient::waitForCallsInFlight (20000);
+    int imports = 0;
+    for (const auto& line : juce::StringArray::fromLines (rig.backend.getLog()))
+        imports += line.contains ("catalog/import /") ? 1 : 0;
+    EXPECT_EQ (imports, 1) << rig.backend.getLog();
+
+    window.getExpansionPacksWindow()->setVisible (false);
+    hxv::getInstrumentCatalogFile().deleteFile();
+    hxv::getInstrumentLibraryDir().deleteRecursively();
 }

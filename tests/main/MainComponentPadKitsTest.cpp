@@ -252,6 +252,54 @@ TEST_F (MainComponentPadKitsTest, ALiveTakeArrivesInTheEditorAndBesideTheReloade
     testsupport::writeSnapshot (*window, "chop_editor_live_take_1920x1080");
 }
 
+// "All System Audio (excl. Orvane)" is what it says: a tone another application plays is in the
+// take, and the tone this application itself plays is not.
+TEST_F (MainComponentPadKitsTest, AllSystemAudioRecordsTheOtherApplicationsAndNotThisOne)
+{
+    testsupport::SoundServer server;
+    ASSERT_TRUE (server.isReady()) << server.failure();
+    testsupport::OwnProcessTone own (server, 1000.0);
+    ASSERT_TRUE (runUntil ([&] { return own.isPlaying(); }, 30000));
+    ASSERT_NE (server.playToneApart (440.0, 60.0), 0);
+
+    auto& deck = openDeck();
+    auto& editor = deck.getChopEditor();
+    UserInput::click (deck.getChopButton());
+    ASSERT_TRUE (runUntil ([&] { return editor.getCaptureBar().isShowing(); }));
+    auto& bar = editor.getCaptureBar();
+    bar.setGrabLengthSeconds (3.0);
+    UserInput::click (bar.getScanButton());
+    EXPECT_EQ (bar.getSourceChoice().getItemText (0), "All System Audio (excl. Orvane)");
+    bar.getSourceChoice().setSelectedItemIndex (0, juce::sendNotificationSync);
+    ASSERT_EQ (bar.getSelectedProcessId(), 0);
+
+    UserInput::click (bar.getRecordButton());
+    ASSERT_TRUE (runUntil ([&] { return editor.getTitle().startsWith ("Live Take: "); }, 60000)) << bar.getStatusText();
+    EXPECT_EQ (editor.getTitle(), "Live Take: All System Audio (excl. Orvane) (16 slices)");
+    EXPECT_TRUE (bar.getStatusText().startsWith ("Recorded 3.0 s from All System Audio (excl. Orvane)")) << bar.getStatusText();
+
+    // The last second of the take, projected on each tone.
+    const auto sample = editor.getSample();
+    ASSERT_NE (sample, nullptr);
+    const auto* take = sample.get();
+    ASSERT_EQ (take->getNumSamples(), 144000);
+    const auto amplitude = [take] (double frequency)
+    {
+        double s = 0.0, c = 0.0;
+        const int n = 48000, start = take->getNumSamples() - n;
+        for (int i = 0; i < n; ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * i / 48000.0;
+            s += take->getSample (0, start + i) * std::sin (phase);
+            c += take->getSample (0, start + i) * std::cos (phase);
+        }
+        return 2.0 * std::sqrt (s * s + c * c) / n;
+    };
+    EXPECT_GT (amplitude (440.0), 0.4) << "the other application's tone";
+    EXPECT_LT (amplitude (1000.0), 0.01) << "none of this application's own tone";
+    testsupport::writeSnapshot (*window, "chop_editor_live_take_everything_else_1100x700");
+}
+
 TEST_F (MainComponentPadKitsTest, ANeuralStemClipCarriesItsBadgeInTheArrangement)
 {
     auto& workspace = *window->getWorkspace();

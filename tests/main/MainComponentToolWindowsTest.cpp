@@ -336,12 +336,15 @@ TEST (MainComponentToolWindows, TheMasteringSuiteShowsAndEditsTheMasterChain)
     EXPECT_NE (panel->getMasterChainNames(), before);
     EXPECT_EQ (window.getFxChainPanel()->getChain ("master").size(), panel->getMasterChainNames().size());
 
-    // The reference tab's chooser hands the file to the reference analysis, which needs the backend.
+    // The reference tab's chooser hands the file to the suite's own reference analysis, which
+    // needs the backend and says so in the reference section.
     const auto reference = w.temp.getChildFile ("ref.wav");
     reference.replaceWithText ("not really audio");
     panel->chooseReferenceFile = [reference] (std::function<void (const juce::File&)> done) { done (reference); };
     UserInput::click (panel->getAnalyzeButton());
     EXPECT_TRUE (window.getStatusText().contains ("waiting for server connection")) << window.getStatusText();
+    EXPECT_EQ (panel->getReferenceState(), "Analyze failed");
+    EXPECT_EQ (panel->getReferenceDetail(), "Backend unavailable. Reference Analyze needs the server connection.");
     testsupport::writeSnapshot (*window.getMasteringWindow(), "mastering-suite");
 }
 
@@ -351,6 +354,9 @@ TEST (MainComponentToolWindows, OfflineScanAndRefusedSamplerAddressesSaySo)
 {
     OfflineWindow w;
     auto& window = *w.window;
+    const auto samples = w.temp.getChildFile ("My Samples");
+    ASSERT_TRUE (samples.createDirectory());
+    w.appState.setLastInstrumentPath (samples.getFullPathName());
     window.openToolWindow (MainComponent::instrumentLibraryWindowId);
     auto& browser = *window.getInstrumentBrowser();
     ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning(); }, 10000));
@@ -435,9 +441,11 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
 
     window.openToolWindow (MainComponent::expansionPacksWindowId);
     auto& panel = *window.getExpansionBrowser();
-    window.importExpansion (pack.getFullPathName());
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000)); // the check of known folders on opening
+    panel.importChosenFolder (pack); // what the folder chooser hands over
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
     EXPECT_TRUE (standIn.appState.getLastInstrumentPath().contains (pack.getFullPathName()));
-    EXPECT_EQ (window.getStatusText(), "Added instrument folder: Keys Pack");
+    EXPECT_EQ (window.getStatusText(), "Indexed pack (zero-copy): Keys Pack");
     const auto listsPack = [&panel]
     {
         for (const auto& card : panel.getCards())

@@ -27,18 +27,41 @@ public:
 
     /** Plays a sine into the sink with paplay until stopped; returns the player's process id or 0. */
     int playTone (double frequency, double seconds);
+    /** The same from an application of its own: the player is no child of this process (its
+        parent exits at once), as another program the user runs. */
+    int playToneApart (double frequency, double seconds);
     void stopTones();
     /** Ends the server at once, as a crashed or stopped sound service would. */
     void kill();
 
 private:
+    juce::File writeTone (double frequency, double seconds);
+
     TempFolder folder;
     juce::String address, why, previousServer;
     bool hadPreviousServer = false, ready = false;
     int serverPid = 0;
-    juce::Array<int> players;
+    juce::Array<int> players, apartPlayers;
+    int toneFiles = 0;
     int sinkRate;
 
     JUCE_DECLARE_NON_COPYABLE (SoundServer)
+};
+/** A sine that this process itself plays into the server's sink while the object lives, as the
+    application's own output does. */
+class OwnProcessTone
+{
+public:
+    OwnProcessTone (const SoundServer& server, double frequency);
+    ~OwnProcessTone();
+
+    /** True once the server plays the stream. */
+    bool isPlaying() const;
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream;
+
+    JUCE_DECLARE_NON_COPYABLE (OwnProcessTone)
 };
 } // namespace testsupport

@@ -88,7 +88,8 @@ ProcessSnapshot readProcessSnapshot()
         const int close = stat.lastIndexOfChar (')');
         if (close < 0)
             continue;
-        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 1), " ", "");
+        // The text after the ')' starts with a blank, which would make an empty first field.
+        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 1).trimStart(), " ", "");
         ProcessEntry process;
         process.parentId = fields.size() > 1 ? fields[1].getIntValue() : 0;
         process.executableName = imageFileName (pid);

@@ -1,12 +1,16 @@
 #include "engine/inputs/LoopbackCapturer.h"
 
+#include "engine/inputs/LoopbackRecordStream.h"
 #include "engine/inputs/PulseLink.h"
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <unistd.h>
 
 namespace Audio
@@ -17,13 +21,11 @@ constexpr int connectTimeoutMs = 2500;
 constexpr int queryTimeoutMs = 1500;
 constexpr int idleWaitMs = 8;
 constexpr int maxBlockFrames = 4096;
-constexpr int pendingFrames = 16384;
+constexpr int pendingFrames = LoopbackRecordStream::pendingFrames;
+// How often the capture of every other application looks for playback streams that began since.
+constexpr juce::uint32 followIntervalMs = 250;
 
-struct Failure
-{
-    const char* status;
-    const char* detail;
-};
+using Failure = LoopbackCapturer::LoopbackFailure;
 
 const Failure serverMissing { "Loopback unavailable", "Failed to connect to the PulseAudio server." };
 const Failure noOutput { "No output device", "No active playback device found." };
@@ -35,29 +37,6 @@ const Failure unsupportedFormat { "Unsupported format", "Audio device uses unsup
 const Failure disconnected { "Device disconnected", "PulseAudio stream ended or server disconnected." };
 const Failure appFailed { "App loopback failed",
                           "Could not attach to selected application (no playback stream found for it)." };
-
-/** One record stream and the interleaved frames it delivered that were not handed on yet. */
-struct RecordStream
-{
-    pa_stream* stream = nullptr;
-    std::vector<float> pending = std::vector<float> (pendingFrames * 2);
-    int pendingCount = 0;
-
-    ~RecordStream()
-    {
-        if (stream != nullptr)
-        {
-            pa_stream_disconnect (stream);
-            pa_stream_unref (stream);
-        }
-    }
-
-    bool failed() const
-    {
-        const auto state = pa_stream_get_state (stream);
-        return state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
-    }
-};
 
 bool inProcessTree (int processId, int treeRoot, const CaptureTargets::ProcessSnapshot& processes)
 {
@@ -76,6 +55,24 @@ bool inProcessTree (int processId, int treeRoot, const CaptureTargets::ProcessSn
 double usableRate (double sinkRate)
 {
     return sinkRate >= 8000.0 && sinkRate <= 384000.0 ? sinkRate : 48000.0;
+}
+
+pa_sample_spec captureSpec (double rate)
+{
+    pa_sample_spec spec {};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.channels = 2;
+    spec.rate = static_cast<uint32_t> (rate);
+    return spec;
+}
+
+pa_buffer_attr captureAttributes (double rate)
+{
+    pa_buffer_attr attributes {};
+    attributes.maxlength = static_cast<uint32_t> (-1);
+    attributes.fragsize = static_cast<uint32_t> (rate / 100.0) * 2u * sizeof (float); // 10 ms keeps stop's join short
+    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t> (-1);
+    return attributes;
 }
 } // namespace
 
@@ -191,11 +188,6 @@ void LoopbackCapturer::captureThreadMain (Mode mode, int processId, juce::String
 bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String& sourceName,
                                    const LoopbackSampleCallback& callback)
 {
-    auto fail = [this] (const Failure& failure) {
-        setStatus (juce::String::fromUTF8 (failure.status), juce::String::fromUTF8 (failure.detail));
-        return false;
-    };
-
     if (mode == Mode::includeProcessTree && ! isProcessRunning (processId))
         return fail ({ "App not running",
                        "Selected application is no longer running \xe2\x80\x94 click Scan to refresh." });
@@ -205,6 +197,9 @@ bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String&
     if (! link.connect ("Orvane loopback", connectTimeoutMs))
         return stopRequested ? false : fail (serverMissing);
 
+    if (mode == Mode::excludeProcessTree)
+        return captureOtherApplications (link, processId, sourceName, callback);
+
     // Which monitor sources to record, and for include mode which sink input each one follows.
     struct Source
     {
@@ -213,7 +208,6 @@ bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String&
     };
     std::vector<Source> sources;
     double rate = 48000.0;
-    auto name = sourceName;
 
     if (mode == Mode::includeProcessTree)
     {
@@ -237,44 +231,20 @@ bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String&
     }
     else
     {
-        // Exclude mode cannot leave one application out of a monitor source: it records the whole mix.
-        if (mode == Mode::excludeProcessTree)
-            name = "System Audio";
-        const auto sinkName = link.defaultSinkName (queryTimeoutMs);
-        if (sinkName.isEmpty())
-            return stopRequested ? false : fail (noOutput);
         PulseLink::SinkFormat sink;
-        if (! link.querySink (sinkName, 0, sink, queryTimeoutMs))
-            return fail (noFormat);
-        if (sink.sampleRate <= 0.0 || sink.channels <= 0)
-            return fail (unsupportedFormat);
+        if (! defaultSink (link, sink))
+            return false;
         rate = usableRate (sink.sampleRate);
         sources.push_back ({ sink.monitorSource, -1 });
     }
 
-    pa_sample_spec spec {};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.channels = 2;
-    spec.rate = static_cast<uint32_t> (rate);
-
-    pa_buffer_attr attributes {};
-    attributes.maxlength = static_cast<uint32_t> (-1);
-    attributes.fragsize = static_cast<uint32_t> (rate / 100.0) * 2u * sizeof (float); // 10 ms keeps stop's join short
-    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t> (-1);
-
-    std::vector<std::unique_ptr<RecordStream>> streams;
+    const auto spec = captureSpec (rate);
+    const auto attributes = captureAttributes (rate);
+    std::vector<std::unique_ptr<LoopbackRecordStream>> streams;
     for (const auto& source : sources)
     {
-        auto record = std::make_unique<RecordStream>();
-        record->stream = pa_stream_new (link.context(), "Orvane loopback capture", &spec, nullptr);
-        if (record->stream == nullptr)
-            return fail (mode == Mode::includeProcessTree ? appFailed : noStream);
-        if (source.sinkInput >= 0
-            && pa_stream_set_monitor_stream (record->stream, static_cast<uint32_t> (source.sinkInput)) < 0)
-            return fail (appFailed);
-        if (pa_stream_connect_record (record->stream, source.monitor.toRawUTF8(), &attributes,
-                                      PA_STREAM_ADJUST_LATENCY)
-            < 0)
+        auto record = std::make_unique<LoopbackRecordStream>();
+        if (! record->connect (link.context(), spec, attributes, source.monitor, source.sinkInput))
             return fail (mode == Mode::includeProcessTree ? appFailed : connectRefused);
         streams.push_back (std::move (record));
     }
@@ -282,7 +252,7 @@ bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String&
     const bool ready = link.runUntil (
         [&streams] {
             for (const auto& record : streams)
-                if (record->failed() || pa_stream_get_state (record->stream) != PA_STREAM_READY)
+                if (! record->isReady())
                     return false;
             return true;
         },
@@ -290,10 +260,10 @@ bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String&
     if (! ready)
         return stopRequested ? false : fail (mode == Mode::includeProcessTree ? appFailed : startRefused);
 
-    if (const auto* actual = pa_stream_get_sample_spec (streams.front()->stream))
-        rate = static_cast<double> (actual->rate);
+    if (const auto actual = streams.front()->getActualRate(); actual > 0.0)
+        rate = actual;
     sampleRate = rate;
-    setStatus (formatStatusWithRate (name, rate), {});
+    setStatus (formatStatusWithRate (sourceName, rate), {});
 
     std::vector<float> left (maxBlockFrames), right (maxBlockFrames);
 
@@ -302,26 +272,14 @@ bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String&
         {
             int frames = 0;
             for (const auto& record : streams)
-                frames = juce::jmax (frames, record->pendingCount);
+                frames = juce::jmax (frames, record->getPendingCount());
             if (frames == 0 || (! all && frames < maxBlockFrames / 8 && streams.size() > 1))
                 return;
             frames = juce::jmin (frames, maxBlockFrames);
             std::fill (left.begin(), left.begin() + frames, 0.0f);
             std::fill (right.begin(), right.begin() + frames, 0.0f);
             for (const auto& record : streams)
-            {
-                const int take = juce::jmin (frames, record->pendingCount);
-                const float* data = record->pending.data();
-                for (int i = 0; i < take; ++i)
-                {
-                    left[(size_t) i] += data[2 * i];
-                    right[(size_t) i] += data[2 * i + 1];
-                }
-                record->pendingCount -= take;
-                if (record->pendingCount > 0)
-                    std::memmove (record->pending.data(), data + 2 * take,
-                                  static_cast<size_t> (record->pendingCount) * 2 * sizeof (float));
-            }
+                record->mixInto (left.data(), right.data(), frames);
             callback (left.data(), right.data(), frames, rate);
         }
     };
@@ -338,37 +296,12 @@ bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String&
         bool lost = false;
         for (const auto& record : streams)
         {
-            if (record->failed())
+            if (record->hasFailed())
             {
                 lost = true;
                 break;
             }
-            while (pa_stream_readable_size (record->stream) > 0)
-            {
-                const void* data = nullptr;
-                size_t bytes = 0;
-                if (pa_stream_peek (record->stream, &data, &bytes) < 0 || bytes == 0)
-                    break;
-                const int frames = static_cast<int> (bytes / (2 * sizeof (float)));
-                int offset = 0;
-                while (offset < frames)
-                {
-                    if (record->pendingCount == pendingFrames)
-                        deliver (true);
-                    const int room = pendingFrames - record->pendingCount;
-                    const int count = juce::jmin (room, frames - offset);
-                    float* destination = record->pending.data() + 2 * record->pendingCount;
-                    // A hole in the stream (no data pointer) is silence of its length.
-                    if (data == nullptr)
-                        std::fill (destination, destination + 2 * count, 0.0f);
-                    else
-                        std::memcpy (destination, static_cast<const float*> (data) + 2 * offset,
-                                     static_cast<size_t> (count) * 2 * sizeof (float));
-                    record->pendingCount += count;
-                    offset += count;
-                }
-                pa_stream_drop (record->stream);
-            }
+            record->readAvailable ([&] { deliver (true); });
         }
         if (lost)
         {
@@ -378,6 +311,125 @@ bool LoopbackCapturer::runCapture (Mode mode, int processId, const juce::String&
         deliver (false);
     }
     return true;
+}
+
+bool LoopbackCapturer::captureOtherApplications (PulseLink& link, int ownProcessId, const juce::String& sourceName,
+                                                 const LoopbackSampleCallback& callback)
+{
+    // A sink's monitor carries every stream it plays, this application's too; so each other
+    // application's playback stream is recorded on its own and mixed. The default output's monitor
+    // paces the take: as many frames as it played are handed on, silence where nothing else played.
+    PulseLink::SinkFormat sink;
+    if (! defaultSink (link, sink))
+        return false;
+    double rate = usableRate (sink.sampleRate);
+    const auto spec = captureSpec (rate);
+    const auto attributes = captureAttributes (rate);
+
+    LoopbackRecordStream clock;
+    if (! clock.connect (link.context(), spec, attributes, sink.monitorSource, -1))
+        return fail (connectRefused);
+
+    std::vector<std::unique_ptr<LoopbackRecordStream>> others;
+    std::set<juce::uint32> seen; // the playback streams recorded or left out so far
+
+    // New streams are recorded from when they are found: an application may start playing at any time.
+    auto follow = [&] {
+        std::vector<PulseLink::SinkInput> inputs;
+        if (! link.listSinkInputs (inputs, queryTimeoutMs))
+            return;
+        std::optional<CaptureTargets::ProcessSnapshot> processes;
+        for (const auto& input : inputs)
+        {
+            if (! seen.insert (input.index).second)
+                continue;
+            if (! processes.has_value())
+                processes = CaptureTargets::readProcessSnapshot();
+            if (inProcessTree (input.processId, ownProcessId, *processes))
+                continue;
+            PulseLink::SinkFormat its;
+            if (! link.querySink ({}, input.sinkIndex, its, queryTimeoutMs))
+                continue;
+            auto record = std::make_unique<LoopbackRecordStream>();
+            const auto index = static_cast<juce::int64> (input.index);
+            if (record->connect (link.context(), spec, attributes, its.monitorSource, index))
+                others.push_back (std::move (record));
+        }
+    };
+
+    follow();
+    link.runUntil ([&clock] { return clock.isReady() || clock.hasFailed(); }, connectTimeoutMs);
+    if (! clock.isReady())
+        return stopRequested ? false : fail (startRefused);
+
+    if (const auto actual = clock.getActualRate(); actual > 0.0)
+        rate = actual;
+    sampleRate = rate;
+    setStatus (formatStatusWithRate (sourceName, rate), {});
+
+    std::vector<float> left (maxBlockFrames), right (maxBlockFrames);
+    auto lastFollow = juce::Time::getMillisecondCounter();
+
+    while (! stopRequested)
+    {
+        if (! link.iterate (idleWaitMs))
+        {
+            if (! stopRequested)
+                fail (disconnected);
+            break;
+        }
+        if (clock.hasFailed())
+        {
+            fail (disconnected);
+            break;
+        }
+
+        // A stream that ended took its application's playback with it.
+        const auto ended = [] (const auto& record) { return record->hasFailed(); };
+        others.erase (std::remove_if (others.begin(), others.end(), ended), others.end());
+        for (auto& record : others)
+        {
+            auto& stream = *record;
+            // Running ahead of the output by a whole buffer: the oldest frames go.
+            stream.readAvailable ([&stream] { stream.dropOldest (pendingFrames / 4); });
+        }
+
+        for (int frames = clock.discardAvailable(); frames > 0;)
+        {
+            const int count = juce::jmin (frames, maxBlockFrames);
+            std::fill (left.begin(), left.begin() + count, 0.0f);
+            std::fill (right.begin(), right.begin() + count, 0.0f);
+            for (auto& record : others)
+                record->mixInto (left.data(), right.data(), count);
+            callback (left.data(), right.data(), count, rate);
+            frames -= count;
+        }
+
+        if (const auto now = juce::Time::getMillisecondCounter(); now - lastFollow >= followIntervalMs)
+        {
+            follow();
+            lastFollow = now;
+        }
+    }
+    return true;
+}
+
+bool LoopbackCapturer::defaultSink (PulseLink& link, PulseLink::SinkFormat& sink)
+{
+    const auto sinkName = link.defaultSinkName (queryTimeoutMs);
+    if (sinkName.isEmpty())
+        return stopRequested ? false : fail (noOutput);
+    if (! link.querySink (sinkName, 0, sink, queryTimeoutMs))
+        return fail (noFormat);
+    if (sink.sampleRate <= 0.0 || sink.channels <= 0)
+        return fail (unsupportedFormat);
+    return true;
+}
+
+bool LoopbackCapturer::fail (const LoopbackFailure& failure)
+{
+    setStatus (juce::String::fromUTF8 (failure.status), juce::String::fromUTF8 (failure.detail));
+    return false;
 }
 
 std::vector<LoopbackCaptureTarget> LoopbackCapturer::listCaptureTargets()

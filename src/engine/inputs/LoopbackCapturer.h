@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/inputs/CaptureTargets.h"
+#include "engine/inputs/PulseLink.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,9 +16,10 @@ namespace Audio
 /** Left, right, frames, rate: called on the capture thread with buffers valid for the call only. */
 using LoopbackSampleCallback = std::function<void (const float*, const float*, int, double)>;
 
-/** Records what the computer plays (the default output's monitor), or only what one application
-    and its child processes play, on a thread of its own. The sound server converts to 2-channel
-    float. start, stop and the text queries run on the owner's thread, never from the callback. */
+/** Records what the computer plays (the default output's monitor), only what one application and
+    its child processes play, or what every other application plays, on a thread of its own. The
+    sound server converts to 2-channel float. start, stop and the text queries run on the owner's
+    thread, never from the callback. */
 class LoopbackCapturer
 {
 public:
@@ -49,10 +51,24 @@ public:
     /** Whether a process still runs: a refused check counts as running. */
     static bool isProcessRunning (int processId);
 
+    /** The status and detail texts of a capture that could not run. */
+    struct LoopbackFailure
+    {
+        const char* status;
+        const char* detail;
+    };
+
 private:
     void setStatus (const juce::String& status, const juce::String& detail);
     void captureThreadMain (Mode mode, int processId, juce::String sourceName, LoopbackSampleCallback callback);
     bool runCapture (Mode mode, int processId, const juce::String& sourceName, const LoopbackSampleCallback& callback);
+    /** Every playback stream but those of the process tree, mixed, paced by the default output. */
+    bool captureOtherApplications (PulseLink& link, int ownProcessId, const juce::String& sourceName,
+                                   const LoopbackSampleCallback& callback);
+    /** The default sink's format; false (the status says why) when there is none to record. */
+    bool defaultSink (PulseLink& link, PulseLink::SinkFormat& sink);
+    /** Sets the failure's texts; always false. */
+    bool fail (const LoopbackFailure& failure);
 
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> running { false };

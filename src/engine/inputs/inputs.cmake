@@ -9,4 +9,5 @@ orvane_sources(
     InputCooldowns.cpp
     InputProbe.cpp
     LoopbackCapturer.cpp
+    LoopbackRecordStream.cpp
     PulseLink.cpp)

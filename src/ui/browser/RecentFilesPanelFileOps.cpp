@@ -66,11 +66,10 @@ void RecentFilesPanel::deleteSelectedFile()
                                       if (panel == nullptr || result != 1)
                                           return;
 
-                                      if (util::moveToDesktopTrash (file))
+                                      if (const auto moved = util::moveToDesktopTrash (file); moved.wasOk())
                                           panel->rescan (true);
                                       else
-                                          warn ("Delete Failed",
-                                                "Could not delete the file. It may be in use by another application.");
+                                          warn ("Delete Failed", "Could not delete the file.\n\n" + moved.getErrorMessage());
                                   });
 }
 
@@ -101,13 +100,21 @@ void RecentFilesPanel::deleteAllVisibleFiles()
 void RecentFilesPanel::moveFilesToTrash (const juce::Array<juce::File>& files)
 {
     int moved = 0, failed = 0;
+    juce::StringArray reasons;
 
     for (const auto& file : files)
-        ++(util::moveToDesktopTrash (file) ? moved : failed);
+    {
+        const auto result = util::moveToDesktopTrash (file);
+        ++(result.wasOk() ? moved : failed);
+
+        // The first few reasons, each once: a Trash that cannot be made fails every file alike.
+        if (result.failed() && reasons.size() < 3)
+            reasons.addIfNotAlreadyThere (result.getErrorMessage());
+    }
 
     if (failed > 0)
         warn ("Partial Deletion", "Deleted " + juce::String (moved) + " files.\n" + juce::String (failed)
-                                      + " files could not be deleted (may be in use).");
+                                      + " files could not be deleted:\n\n" + reasons.joinIntoString ("\n"));
 
     rescan (true);
 }

@@ -124,6 +124,7 @@ void ExpansionBrowserPanel::refreshCatalogTable()
     instrumentTable.setFamilyFilter ("All");
     instrumentTable.setSearchText ({});
     instrumentTable.setRows (rows);
+    updateCurationButtons();
 
     juce::String status ("Showing " + juce::String (rows.size()) + " catalog instruments");
     if (! familyFilter.equalsIgnoreCase ("All"))

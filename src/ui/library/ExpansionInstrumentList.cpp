@@ -84,6 +84,9 @@ void ExpansionInstrumentList::setEmptyText (const juce::String& text)
 
 void ExpansionInstrumentList::applyFilter()
 {
+    // The selection belongs to an instrument, not to a row number: rows move on every re-sort.
+    const auto selected = getSelectedRow();
+    const auto selectedId = selected.has_value() ? selected->id : juce::String();
     visibleRows.clear();
     const bool everyFamily = familyFilter.isEmpty() || familyFilter.equalsIgnoreCase ("All");
     const auto query = searchText.trim().toLowerCase();
@@ -112,6 +115,24 @@ void ExpansionInstrumentList::applyFilter()
         emptyText = "No instruments match the current family filter and search query.";
 
     table.updateContent();
+
+    int selectedRow = -1;
+    for (int i = 0; i < visibleRows.size() && selectedId.isNotEmpty(); ++i)
+        if (visibleRows.getReference (i).id == selectedId)
+        {
+            selectedRow = i;
+            break;
+        }
+
+    {
+        // The same instrument stays selected: no new selection to announce.
+        const juce::ScopedValueSetter<bool> quiet (restoringSelection, true);
+        if (selectedRow >= 0)
+            table.selectRow (selectedRow, true, true);
+        else
+            table.deselectAllRows();
+    }
+
     table.repaint();
     repaint();
 }
@@ -220,7 +241,7 @@ void ExpansionInstrumentList::cellDoubleClicked (int rowNumber, int, const juce:
 
 void ExpansionInstrumentList::selectedRowsChanged (int lastRowSelected)
 {
-    if (! juce::isPositiveAndBelow (lastRowSelected, visibleRows.size()))
+    if (restoringSelection || ! juce::isPositiveAndBelow (lastRowSelected, visibleRows.size()))
         return;
 
     const auto row = visibleRows[lastRowSelected];

@@ -60,6 +60,7 @@ private:
     juce::String searchText;
     juce::String familyFilter { "All" };
     juce::String emptyText { "Select an expansion to browse its instruments." };
+    bool restoringSelection = false;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExpansionInstrumentList)

@@ -176,7 +176,7 @@ void InstrumentBrowserPanel::onScanProgress (float newProgress, const juce::Stri
     repaintProgressStrip();
 }
 
-void InstrumentBrowserPanel::onScanFailed (const juce::String& message)
+void InstrumentBrowserPanel::endScanDisplay()
 {
     scanning = false;
     progress = -1.0f;
@@ -184,16 +184,39 @@ void InstrumentBrowserPanel::onScanFailed (const juce::String& message)
     stopTimer();
     scanButton.setButtonText ("Scan");
     scanButton.setEnabled (true);
+}
+
+void InstrumentBrowserPanel::onScanFailed (const juce::String& message)
+{
+    endScanDisplay();
     setStatus (message.isNotEmpty() ? message : juce::String ("Instrument scan could not complete"), warning);
+    repaint();
+}
+
+void InstrumentBrowserPanel::setNoFolderSet (bool none)
+{
+    noFolderSet = none;
+    // With nothing to scan, Add Folder is the button to press.
+    addFolderButton.setColour (juce::TextButton::buttonColourId, juce::Colour (none ? 0xff007acc : 0xff2d2d30));
+    scanButton.setColour (juce::TextButton::buttonColourId, juce::Colour (none ? 0xff2d2d30 : 0xff007acc));
+}
+
+void InstrumentBrowserPanel::showNoFolderSet()
+{
+    endScanDisplay();
+    setNoFolderSet (true);
+    instrumentsByCategory.clear();
+    categories = getDefaultCategories();
+    categoryTabs.setCategories (categories);
+    refreshList();
+    setStatus ("No instrument folder is set - click 'Add Folder...' to choose one", warning);
     repaint();
 }
 
 void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
 {
-    scanning = false;
-    stopTimer();
-    scanButton.setButtonText ("Scan");
-    scanButton.setEnabled (true);
+    endScanDisplay();
+    setNoFolderSet (false);
 
     auto result = util::parseJson (json);
     if (result.isVoid())
@@ -352,6 +375,11 @@ void InstrumentBrowserPanel::refreshList()
             instrumentList.setEmptyText ("Scanning configured instrument & expansion folders - results will appear "
                                          "automatically once the scan finishes.");
         }
+        else if (noFolderSet)
+        {
+            instrumentList.setEmptyText ("No instrument folder is set yet. Click 'Add Folder...' to choose a folder of "
+                                         "samples, SFZ, SF2 or expansion packs.");
+        }
         else
         {
             instrumentList.setEmptyText ("No instruments are loaded yet. Click 'Add Folder...' or 'Scan' to discover "
@@ -437,6 +465,7 @@ void InstrumentBrowserPanel::folderChosen (const juce::File& folder)
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 
+    setNoFolderSet (false);
     listeners.call ([&folder] (Listener& l) { l.instrumentFolderAdded (folder); });
     beginScan (true);
 }

@@ -49,6 +49,9 @@ public:
     void applyScanResult (const juce::String& json);
     /** Ends the scan with an error; an empty message shows the default text. */
     void onScanFailed (const juce::String& message);
+    /** Ends the scan: there is no folder to scan, and Add Folder is the way on. */
+    void showNoFolderSet();
+    bool isNoFolderSet() const noexcept { return noFolderSet; }
     void setGenreFilter (const juce::String& genreId);
     void refreshList();
 
@@ -78,6 +81,8 @@ private:
     void instrumentActivated (const SampleLibraryEntry&) override;
 
     void setStatus (const juce::String& text, juce::Colour colour);
+    void endScanDisplay();
+    void setNoFolderSet (bool none);
     void repaintProgressStrip();
     void chooseFolder();
     std::vector<InstrumentListComponent::Item> search() const;
@@ -103,7 +108,7 @@ private:
     std::map<juce::String, std::vector<SearchKey>> searchKeysByCategory;
     size_t numFiles = 0;
     juce::String currentCategory { "drums" }, searchText, genreFilter;
-    bool scanning = false, progressReceived = false;
+    bool scanning = false, progressReceived = false, noFolderSet = false;
     float phase = 0.0f, progress = -1.0f;
     juce::int64 scanStart = 0, lastProgress = 0;
     juce::ListenerList<Listener> listeners;

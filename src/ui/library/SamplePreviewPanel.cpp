@@ -24,6 +24,7 @@ SamplePreviewPanel::SamplePreviewPanel (juce::AudioDeviceManager* devices) : dev
         button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe6e6ec));
         button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffe6e6ec));
         button->addListener (this);
+        button->setEnabled (false); // until an entry with audio is chosen
         addAndMakeVisible (*button);
     }
 }
@@ -63,6 +64,10 @@ void SamplePreviewPanel::setEntry (const SampleLibraryEntry& newEntry)
     tagsLabel.setText (entry.tags.joinIntoString (" | "), juce::dontSendNotification);
 
     loadFile (entry.absolutePath);
+
+    for (auto* button : { &playButton, &stopButton })
+        button->setEnabled (hasLoadedAudio());
+
     repaint();
 }
 
@@ -82,6 +87,7 @@ void SamplePreviewPanel::loadFile (const juce::String& path)
     if (! file.existsAsFile())
     {
         unloadAudio();
+        placeholder = "File not found: " + juce::File::createFileWithoutCheckingPath (path).getFileName();
         return;
     }
 
@@ -96,8 +102,11 @@ void SamplePreviewPanel::loadFile (const juce::String& path)
     if (reader == nullptr)
     {
         unloadAudio();
+        placeholder = "Cannot play this file in the preview: " + file.getFileName();
         return;
     }
+
+    placeholder = {};
 
     const auto sampleRate = reader->sampleRate;
     auto next = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
@@ -191,5 +200,5 @@ void SamplePreviewPanel::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xffa6a6b2));
     g.setFont (juce::Font (11.0f));
-    g.drawText ("Select an instrument to preview", box, juce::Justification::centred, true);
+    g.drawText (placeholder, box, juce::Justification::centred, true);
 }

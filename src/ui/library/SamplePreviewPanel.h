@@ -28,6 +28,8 @@ public:
     juce::String getNameText() const { return nameLabel.getText(); }
     juce::String getInfoText() const { return infoLabel.getText(); }
     juce::String getTagsText() const { return tagsLabel.getText(); }
+    /** What the waveform area says when it shows no waveform. */
+    const juce::String& getPlaceholderText() const noexcept { return placeholder; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -54,6 +56,7 @@ private:
     juce::Label nameLabel, infoLabel, tagsLabel;
     SampleLibraryEntry entry;
     bool hasEntry = false;
+    juce::String placeholder { "Select an instrument to preview" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePreviewPanel)
 };

@@ -61,7 +61,7 @@ void MasteringSuitePanel::analyzeClicked()
         if (safeThis == nullptr || ! file.existsAsFile())
             return;
 
-        safeThis->listeners.call ([&file] (Listener& l) { l.referenceAnalyzeRequested (file); });
+        safeThis->listeners.call ([&file] (Listener& l) { l.masteringReferenceAnalyzeRequested (file); });
     };
 
     if (chooseReferenceFile)

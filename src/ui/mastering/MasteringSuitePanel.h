@@ -17,7 +17,9 @@ public:
         virtual ~Listener() = default;
         virtual void masteringSettingsChanged() {}
         virtual void masteringApplyRequested() {}
-        virtual void referenceAnalyzeRequested (const juce::File&) {}
+        /** A reference file chosen with "Analyze Reference...": its findings come back to this
+            panel's reference section. */
+        virtual void masteringReferenceAnalyzeRequested (const juce::File&) = 0;
         virtual void stemSeparationRequested() {}
     };
 

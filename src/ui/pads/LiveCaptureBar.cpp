@@ -6,6 +6,8 @@ namespace
 {
 constexpr int everythingElseItem = 1;
 constexpr int firstTargetItem = 2;
+// Every application's playback but this one's, recorded stream by stream.
+constexpr const char* everythingElseName = "All System Audio (excl. Orvane)";
 } // namespace
 
 LiveCaptureBar::LiveCaptureBar()
@@ -32,7 +34,7 @@ LiveCaptureBar::LiveCaptureBar()
     statusLabel.setColour (juce::Label::textColourId, Palette::colour (Palette::secondaryText));
     addAndMakeVisible (statusLabel);
 
-    sourceChoice.addItem ("All System Audio (excl. Orvane)", everythingElseItem);
+    sourceChoice.addItem (everythingElseName, everythingElseItem);
     sourceChoice.setSelectedId (everythingElseItem, juce::dontSendNotification);
 }
 
@@ -53,7 +55,7 @@ void LiveCaptureBar::scan()
     scanned = true;
     targets = Audio::LoopbackCapturer::listCaptureTargets();
     sourceChoice.clear (juce::dontSendNotification);
-    sourceChoice.addItem ("All System Audio (excl. Orvane)", everythingElseItem);
+    sourceChoice.addItem (everythingElseName, everythingElseItem);
     for (size_t i = 0; i < targets.size(); ++i)
         sourceChoice.addItem ((targets[i].active ? juce::String::fromUTF8 ("\xe2\x97\x8f ") : juce::String()) + targets[i].displayName,
                               firstTargetItem + (int) i);
@@ -86,7 +88,7 @@ bool LiveCaptureBar::startRecording()
     const int pid = getSelectedProcessId();
     const int index = sourceChoice.getSelectedId() - firstTargetItem;
     const auto name = pid != 0 && juce::isPositiveAndBelow (index, (int) targets.size()) ? targets[(size_t) index].displayName
-                                                                                        : juce::String();
+                                                                                        : juce::String (everythingElseName);
     if (! session.start (pid, name, grabSeconds))
     {
         setStatus ("Failed to start capture: " + session.getDetailText(), true);
@@ -119,7 +121,8 @@ void LiveCaptureBar::finishTake()
         return;
     }
     const double seconds = take.audio->getNumSamples() / take.sampleRate;
-    setStatus ("Recorded " + juce::String (seconds, 1) + " s from " + (take.sourceName.isNotEmpty() ? take.sourceName : "System Audio")
+    const auto source = take.sourceName.isNotEmpty() ? take.sourceName : juce::String (everythingElseName);
+    setStatus ("Recorded " + juce::String (seconds, 1) + " s from " + source
                    + (take.file != juce::File() ? " -> " + take.file.getFileName() : juce::String()),
                false);
     if (onTakeReady != nullptr)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace Audio::CaptureTargets;
 
 namespace
@@ -111,4 +113,14 @@ TEST (CaptureTargets, ListsEachApplicationOncePlayingOnesFirst)
                                     "VLC Media Player" + dash + "Film.mkv" }));
     EXPECT_EQ (targets[1].processId, 500) << "browser children listed under the main process";
     EXPECT_EQ (targets[1].executableName, "firefox");
+}
+
+// The snapshot knows each process's parent, so a process tree can be followed up to its root.
+TEST (CaptureTargets, TheProcessSnapshotKnowsEachParent)
+{
+    const auto snapshot = readProcessSnapshot();
+    const auto self = snapshot.find (static_cast<int> (::getpid()));
+    ASSERT_NE (self, snapshot.end());
+    EXPECT_EQ (self->second.parentId, static_cast<int> (::getppid()));
+    EXPECT_EQ (self->second.executableName, imageFileName (static_cast<int> (::getpid())));
 }

@@ -20,6 +20,7 @@ struct Received
     std::vector<float> left, right;
     double rate = 0.0;
     int calls = 0;
+    size_t limit = 48000 * 4;
 
     Audio::LoopbackSampleCallback callback()
     {
@@ -27,7 +28,7 @@ struct Received
             std::lock_guard<std::mutex> guard (lock);
             ++calls;
             rate = sampleRate;
-            if (left.size() < 48000 * 4)
+            if (left.size() < limit)
             {
                 left.insert (left.end(), l, l + frames);
                 right.insert (right.end(), r, r + frames);
@@ -51,6 +52,24 @@ struct Received
     {
         std::lock_guard<std::mutex> guard (lock);
         return calls;
+    }
+
+    /** The amplitude of that frequency over the last second of the left channel. */
+    double sineAmplitude (double frequency)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        const size_t n = juce::jmin<size_t> (left.size(), static_cast<size_t> (rate));
+        if (n < 1000)
+            return 0.0;
+        const size_t start = left.size() - n;
+        double s = 0.0, c = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * static_cast<double> (i) / rate;
+            s += left[start + i] * std::sin (phase);
+            c += left[start + i] * std::cos (phase);
+        }
+        return 2.0 * std::sqrt (s * s + c * c) / static_cast<double> (n);
     }
 
     /** How well the last second of the left channel matches a sine of that frequency (0..1). */
@@ -224,8 +243,44 @@ TEST (LoopbackCapturer, OneApplicationAndEverythingButThisOne)
         [&] { return app.frames() > 96000 && app.sineCorrelation (440.0) > 0.9; }, 60000))
         << "correlation " << app.sineCorrelation (440.0);
 
+    // Everything but this process and its children: the player is one of those.
     ASSERT_TRUE (capturer.startProcessLoopback (0, false, {}, rest.callback()));
-    EXPECT_TRUE (waitForStatus (capturer, "System Audio (48 kHz)")) << capturer.getStatusText();
+    EXPECT_TRUE (waitForStatus (capturer, "System Audio (Excl. Orvane) (48 kHz)")) << capturer.getStatusText();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return rest.frames() > 96000; }, 60000));
+    EXPECT_LT (rest.sineAmplitude (440.0), 0.01);
+}
+
+// Everything but this application records every other one's stream, one that starts playing
+// later too, and nothing of what this process plays, while the whole mix carries both.
+TEST (LoopbackCapturer, EverythingButThisOneRecordsEveryOtherApplicationOnly)
+{
+    testsupport::SoundServer server;
+    REQUIRE_SERVER (server);
+    testsupport::OwnProcessTone own (server, 1000.0);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return own.isPlaying(); }, 30000));
+
+    Received others, all;
+    others.limit = 48000 * 60;
+    Audio::LoopbackCapturer capturer;
+    ASSERT_TRUE (capturer.startProcessLoopback (0, false, {}, others.callback()));
+    ASSERT_TRUE (waitForStatus (capturer, "System Audio (Excl. Orvane) (48 kHz)")) << capturer.getStatusText() << " / "
+                                                                                  << capturer.getDetailText();
+    // Nothing else plays yet: the take runs on in silence.
+    ASSERT_TRUE (testsupport::runUntil ([&] { return others.frames() > 48000; }, 60000));
+    EXPECT_LT (others.sineAmplitude (1000.0), 0.01);
+
+    ASSERT_NE (server.playToneApart (440.0, 60.0), 0);
+    // A whole second of the other tone, and nothing else.
+    ASSERT_TRUE (testsupport::runUntil ([&] { return others.sineCorrelation (440.0) > 0.99; }, 60000))
+        << "440 Hz at " << others.sineAmplitude (440.0) << ", correlation " << others.sineCorrelation (440.0);
+    EXPECT_GT (others.sineAmplitude (440.0), 0.45);
+    EXPECT_LT (others.sineAmplitude (1000.0), 0.01) << "none of this process's tone";
+    capturer.stop();
+
+    ASSERT_TRUE (capturer.startSystemLoopback (all.callback()));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return all.frames() > 96000; }, 60000));
+    EXPECT_GT (all.sineAmplitude (440.0), 0.4);
+    EXPECT_GT (all.sineAmplitude (1000.0), 0.4);
 }
 
 TEST (LoopbackCapturer, ALostServerEndsTheCaptureAsDisconnected)

@@ -124,7 +124,11 @@ TEST_F (RecentFilesPanelFileOpsTest, DeleteAllMovesWhatItCanAndReportsTheRest)
 
     auto* report = waitForAlert ("Partial Deletion");
     ASSERT_NE (report, nullptr);
-    EXPECT_EQ (messageOf (report), "Deleted 3 files.\n2 files could not be deleted (may be in use).");
+    const auto tooLong = [] (int i) { return "Could not write the Trash's record of " + untrashableName (i) + ": File name too long"; };
+    const auto reasons = juce::StringArray::fromLines (messageOf (report).fromFirstOccurrenceOf ("\n\n", false, false));
+    EXPECT_TRUE (messageOf (report).startsWith ("Deleted 3 files.\n2 files could not be deleted:\n\n")) << messageOf (report);
+    EXPECT_EQ (reasons.size(), 2);
+    EXPECT_TRUE (reasons.contains (tooLong (0)) && reasons.contains (tooLong (1))) << messageOf (report);
     EXPECT_EQ (report->getAlertType(), juce::MessageBoxIconType::WarningIcon);
     ASSERT_TRUE (waitForScan (panel, 4));
     EXPECT_TRUE (studio.getChildFile ("keep.hxv").existsAsFile());
@@ -135,7 +139,7 @@ TEST_F (RecentFilesPanelFileOpsTest, DeleteAllMovesWhatItCanAndReportsTheRest)
     select (untrashableName (0));
     panel.deleteSelectedFile();
     ASSERT_TRUE (answer (waitForAlert ("Delete File"), "Delete"));
-    EXPECT_EQ (messageOf (waitForAlert ("Delete Failed")), "Could not delete the file. It may be in use by another application.");
+    EXPECT_EQ (messageOf (waitForAlert ("Delete Failed")), "Could not delete the file.\n\n" + tooLong (0));
 }
 
 TEST_F (RecentFilesPanelFileOpsTest, RenameKeepsTheFolderAndExtensionAndRefusesWhatIsTaken)

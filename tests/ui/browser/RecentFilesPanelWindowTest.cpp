@@ -7,6 +7,8 @@
 #include "util/DesktopTrash.h"
 #include "util/FileManagerLauncher.h"
 
+#include <sys/stat.h>
+
 using namespace studiofilestest;
 using testsupport::runUntil;
 using testsupport::UserInput;
@@ -201,4 +203,78 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     ASSERT_TRUE (runUntil ([&] { return ! files().isScanRunning() && files().getAllEntries().size() == before - 1; }, 10000));
     EXPECT_FALSE (masterFile.exists());
     EXPECT_TRUE (util::homeTrashFolder().getChildFile ("files").getChildFile (masterFile.getFileName()).existsAsFile());
+}
+
+// A new account has no data folder yet: Delete in the window's Files view makes the whole Trash
+// path, private to the user, and moves the file there; when the path cannot be made, the message
+// says what failed and why, and the file stays.
+TEST (RecentFilesPanelInTheWindow, DeleteInAHomeWithoutADataFolderMakesTheTrashOrSaysWhyNot)
+{
+    struct Case
+    {
+        const char* name;
+        bool localIsAFile;
+    };
+    const Case cases[] = { { "fresh home", false }, { "home whose .local is a file", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        closeAlerts();
+        testsupport::TempFolder temp;
+        const auto home = temp.getChildFile ("home");
+        ASSERT_TRUE (home.createDirectory());
+        if (c.localIsAFile)
+        {
+            ASSERT_TRUE (home.getChildFile (".local").replaceWithText ("not a folder"));
+        }
+        const testsupport::ScopedHome scopedHome (home);
+        const ScopedDataHome noDataHome { juce::File() };
+        util::ScopedFileManagerRunner noFileManager { [] (const juce::StringArray&) { return true; } };
+
+        AppState appState (temp.getChildFile ("settings.xml"));
+        hxv::AudioEngine engine;
+        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window.setSize (1100, 700);
+        UserInput::showOnDesktop (window);
+        const auto studio = temp.getChildFile ("studio");
+        const auto take = writeFile (studio.getChildFile ("stems/Take 1.wav"), 0, "take");
+
+        auto& workspace = *window.getWorkspace();
+        workspace.setStudioFolder (studio);
+        UserInput::click (workspace.getViewTab (4));
+        auto& files = *workspace.getFilesPanel();
+        ASSERT_TRUE (runUntil ([&] { return files.isShowing() && ! files.isScanRunning() && rowOf (files, "Take 1.wav") >= 0; },
+                               10000));
+        UserInput::click (files.getFileList(), files.getFileList().getRowPosition (rowOf (files, "Take 1.wav"), true).getCentre());
+        ASSERT_TRUE (files.getDeleteButton().isEnabled());
+        UserInput::click (files.getDeleteButton());
+        ASSERT_TRUE (answer (waitForAlert ("Delete File"), "Delete"));
+
+        const auto trash = home.getChildFile (".local/share/Trash");
+        if (! c.localIsAFile)
+        {
+            ASSERT_TRUE (runUntil ([&] { return ! take.exists(); }, 10000));
+            EXPECT_EQ (trash.getChildFile ("files/Take 1.wav").loadFileAsString(), "take");
+            EXPECT_TRUE (trash.getChildFile ("info/Take 1.wav.trashinfo").existsAsFile());
+            for (const auto& folder : { home.getChildFile (".local"), home.getChildFile (".local/share"), trash })
+            {
+                struct stat info {};
+                ASSERT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &info), 0) << folder.getFullPathName();
+                EXPECT_EQ (info.st_mode & 0777, 0700u) << folder.getFullPathName();
+            }
+            EXPECT_EQ (findAlert ("Delete Failed"), nullptr);
+        }
+        else
+        {
+            auto* failed = waitForAlert ("Delete Failed");
+            ASSERT_NE (failed, nullptr);
+            EXPECT_EQ (messageOf (failed), "Could not delete the file.\n\nCould not create the folder "
+                                               + home.getChildFile (".local").getFullPathName() + ": Not a directory");
+            testsupport::writeSnapshot (*failed, "StudioFiles_delete_failed_reason");
+            EXPECT_TRUE (take.existsAsFile());
+        }
+
+        closeAlerts();
+    }
 }

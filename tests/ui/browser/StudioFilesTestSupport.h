@@ -166,7 +166,8 @@ struct PointerFollows
     const juce::Point<int> pointerBefore = juce::Desktop::getMousePosition();
 };
 
-/** Points the desktop Trash at a folder of the test for as long as it lives. */
+/** Points the desktop Trash at a folder of the test for as long as it lives; no folder leaves
+    XDG_DATA_HOME unset, as on a new account. */
 class ScopedDataHome
 {
 public:
@@ -175,7 +176,10 @@ public:
         if (const char* old = std::getenv ("XDG_DATA_HOME"))
             previous = old, hadPrevious = true;
 
-        ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        if (folder == juce::File())
+            ::unsetenv ("XDG_DATA_HOME");
+        else
+            ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
     ~ScopedDataHome()

@@ -75,7 +75,10 @@ TEST (SamplePreviewPanel, PlayAuditionsTheLoadedFileStopsAtItsEndAndAFailedLoadL
         transport.prepareToPlay (512, 44100.0);
         juce::AudioBuffer<float> block (2, 512);
 
-        // Nothing loaded: Play does nothing.
+        // Nothing loaded: Play and Stop are off, and Play does nothing.
+        EXPECT_FALSE (panel.getPlayButton().isEnabled());
+        EXPECT_FALSE (panel.getStopButton().isEnabled());
+        EXPECT_EQ (panel.getPlaceholderText(), "Select an instrument to preview");
         panel.getPlayButton().triggerClick();
         testsupport::pumpMessages (30);
         EXPECT_FALSE (panel.isPlaying());
@@ -108,6 +111,8 @@ TEST (SamplePreviewPanel, PlayAuditionsTheLoadedFileStopsAtItsEndAndAFailedLoadL
         EXPECT_FALSE (panel.isPlaying());
         EXPECT_FALSE (panel.hasLoadedAudio());
         EXPECT_EQ (panel.getNameText(), "gone");
+        EXPECT_EQ (panel.getPlaceholderText(), "File not found: gone.wav");
+        EXPECT_FALSE (panel.getPlayButton().isEnabled());
         panel.getPlayButton().triggerClick();
         testsupport::pumpMessages (30);
         EXPECT_FALSE (panel.isPlaying());
@@ -119,8 +124,13 @@ TEST (SamplePreviewPanel, PlayAuditionsTheLoadedFileStopsAtItsEndAndAFailedLoadL
         text.replaceWithText ("not audio");
         panel.setEntry (entryFor (tone));
         ASSERT_TRUE (panel.hasLoadedAudio());
+        EXPECT_TRUE (panel.getPlayButton().isEnabled());
+        EXPECT_EQ (panel.getPlaceholderText(), "");
         panel.setEntry (entryFor (text));
         EXPECT_FALSE (panel.hasLoadedAudio());
+        EXPECT_EQ (panel.getPlaceholderText(), "Cannot play this file in the preview: notes.wav");
+        EXPECT_FALSE (panel.getPlayButton().isEnabled());
+        testsupport::writeSnapshot (panel, "SamplePreview_undecodable");
         transport.releaseResources();
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
