@@ -233,16 +233,16 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
     ASSERT_TRUE (runUntil ([&] { return window.getInstrumentLibraryWindow() != nullptr
                                         && window.getInstrumentLibraryWindow()->isShowing(); }, 10000));
     auto& list = panel.getInstrumentList();
-    ASSERT_EQ (list.getNumCards(), 4);
+    ASSERT_EQ (list.getNumItems(), 4);
     const int slot = getTrackMidiChannel (project, 0);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFileName());
         InstrumentCard* found = nullptr;
-        for (int i = 0; i < list.getNumCards(); ++i)
-            if (list.getCard (i)->getEntry().absolutePath == c.file.getFullPathName())
-                found = list.getCard (i);
+        for (int i = 0; i < list.getNumItems(); ++i)
+            if (list.getItem (i).absolutePath == c.file.getFullPathName())
+                found = list.getCardForRow (i);
         ASSERT_NE (found, nullptr);
         auto& card = *found;
 

@@ -205,7 +205,20 @@ TEST (ChildSpawn, EachKindOfChildHoldsOnlyItsStandardStreamsAndPipes)
         auto child = kind.start (folder);
         ASSERT_GT (child.pid, 0);
 
-        const auto targets = testsupport::descriptorTargets (child.pid);
+        // A child read while its loader still maps the C library holds that file for a moment.
+        auto targets = testsupport::descriptorTargets (child.pid);
+        const auto loading = [] (const std::map<int, juce::String>& held)
+        {
+            for (const auto& entry : held)
+                if (entry.second.contains (".so.") || entry.second.endsWith (".so"))
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 250 && loading (targets); ++i)
+        {
+            juce::Thread::sleep (20);
+            targets = testsupport::descriptorTargets (child.pid);
+        }
         EXPECT_EQ (bait.heldBy (child.pid), "");
 
         if (! child.expected.isEmpty())
