@@ -1,4 +1,5 @@
 orvane_sources(
+    DamagedFile.cpp
     DelayedCalls.cpp
     DesktopTrash.cpp
     FileManagerLauncher.cpp
