@@ -403,8 +403,19 @@ Outcome feedSandboxMessages (const void* data, size_t size)
 
     if (sandboxBrowser == nullptr)
     {
-        folder.createDirectory();
-        folder.getChildFile ("ok.mid").replaceWithText ("MThd");
+        // A small MIDI file in the hand-over folder, so a message that names it is followed through.
+        const auto handoff = folder.getChildFile ("handoff");
+        handoff.createDirectory();
+        {
+            juce::MidiMessageSequence track;
+            track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, 60), 96.0);
+            juce::MidiFile midi;
+            midi.setTicksPerQuarterNote (96);
+            midi.addTrack (track);
+            juce::FileOutputStream out (handoff.getChildFile ("ok.mid"));
+            midi.writeTo (out);
+        }
         sandboxBrowser = new StudioBrowserComponent();
         sandboxBrowser->setSize (1100, 560);
         // No sandbox address: the page's origin is then not checked, so every message is read.

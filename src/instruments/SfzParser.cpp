@@ -88,8 +88,8 @@ float decimal (const juce::String& value, float lo, float hi, float fallback)
 
 int integer (const juce::String& value, int lo, int hi) { return juce::jlimit (lo, hi, cInteger (value)); }
 
-// The ranges the format gives each opcode.
-constexpr float minVolumeDb = -144.0f, maxVolumeDb = 6.0f;
+// The ranges the format gives each opcode; volume keeps the +12 dB the player has always allowed.
+constexpr float minVolumeDb = -144.0f, maxVolumeDb = 12.0f;
 constexpr float maxEnvelopeSeconds = 100.0f;
 constexpr float maxTuneCents = 9600.0f;
 constexpr int maxTranspose = 127, maxKeytrackCents = 1200;

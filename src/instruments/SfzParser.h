@@ -20,7 +20,7 @@ constexpr juce::int64 largestSfzFile = (juce::int64) 16 * 1024 * 1024;
     malformed. Groups read before a malformed header stay in the definition. */
 bool parseFile (juce::String& error, const juce::File& file, SfzDefinition& definition);
 bool parseText (juce::String& error, const juce::String& text, const juce::File& folder, SfzDefinition& definition);
-/** Every value is kept to its opcode's range as it is read: keys and velocities 0..127, volume -144..6 dB,
+/** Every value is kept to its opcode's range as it is read: keys and velocities 0..127, volume -144..12 dB,
     pan -100..100, envelope times 0..100 s, sustain 0..100 %, tune -9600..9600 cents, transpose -127..127,
     pitch_keytrack -1200..1200, frame positions 0..2^31-1 (and inside the sample once it is read). */
 void applyOpcode (const juce::String& name, const juce::String& value, SfzDefinition& definition, SfzGroup& group,

@@ -102,7 +102,7 @@ TEST (SfzParser, EveryValueIsKeptToItsOpcodesRangeAsItIsRead)
         { "transpose=-9999", [] (const SfzRegion& r) { return juce::String (r.transpose); }, "-127" },
         { "pitch_keytrack=2147483647", [] (const SfzRegion& r) { return juce::String (r.pitch_keytrack); }, "1200" },
         { "volume=1e-9999999999", [] (const SfzRegion& r) { return juce::String (r.volume); }, "0" },
-        { "volume=+99", [] (const SfzRegion& r) { return juce::String (r.volume); }, "6" },
+        { "volume=+99", [] (const SfzRegion& r) { return juce::String (r.volume); }, "12" },
         { "volume=-1e9999999999", [] (const SfzRegion& r) { return juce::String (r.volume); }, "-144" },
         { "volume=-6dB", [] (const SfzRegion& r) { return juce::String (r.volume); }, "-6" },
         { "volume=nan", [] (const SfzRegion& r) { return juce::String (r.volume); }, "0" },
@@ -123,7 +123,7 @@ TEST (SfzParser, EveryValueIsKeptToItsOpcodesRangeAsItIsRead)
     const auto inherited = regionsOf (parse ("<group> pitch_keycenter=-2147483648 volume=1e999 <region> sample=a.wav"));
     ASSERT_EQ (inherited.size(), 1u);
     EXPECT_EQ (inherited[0].pitch_keycenter, 0);
-    EXPECT_FLOAT_EQ (inherited[0].volume, 6.0f);
+    EXPECT_FLOAT_EQ (inherited[0].volume, 12.0f);
     EXPECT_FLOAT_EQ (parse ("<global> volume=-1e400").globalVolume, -144.0f);
 }
 

@@ -454,16 +454,18 @@ TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
         { "hxv_track_index_overflow.hxv", openProject, "tracks: 2147483647 Track 2147483647, added Track 2147483647" },
         { "smf_trackname_invalid_utf8.mid", importMidi, "Imported 3 notes from 2 musical tracks | 2 named tracks" },
         { "smf_trackname_negative_size.mid", importMidi, "Imported 5 notes from 3 musical tracks | 3 named tracks" },
-        // Two of its events carry data bytes above 127, which no MIDI event has; they are left out.
-        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 4 notes from 4 musical tracks | 4 named tracks" },
+        // Two of its notes carry velocity bytes above 127: they play at velocity 127.
+        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 6 notes from 4 musical tracks | 4 named tracks" },
         { "sf2_pdta_chunk_zero_fill_2gb.sf2", loadSoundFont, "error: The SoundFont file is truncated" },
         // Key 0 holds for the longest hold there is instead of skipping it; the decay, held as long,
         // has nothing to fall to at this font's full sustain.
         { "sf2_envelope_time_overflow.sf2", playSoundFont,
           "played 0:" + hold + " 0:" + hold + " 60:" + sustain + " 60:" + sustain + " 127:" + sustain + " 127:" + sustain },
         { "sf2_decay_time_overflow.sf2", playSoundFont, "played 0:" + sustain + " 60:" + sustain + " 127:" + sustain },
-        { "sf2_nan_pitch_ratio_prefetch_cast.sf2", playSoundFont, "NAN" },
-        { "smf_note_velocity_bytes_with_high_bit.mid", importMidiVelocities, "VEL" },
+        // No region of this font has a pitch that is a number, so no voice starts.
+        { "sf2_nan_pitch_ratio_prefetch_cast.sf2", playSoundFont, "played " },
+        { "smf_note_velocity_bytes_with_high_bit.mid", importMidiVelocities,
+          "Imported 5 notes from 1 musical tracks | velocities 127 127 127 127 127" },
         { "update_manifest_deep_nesting.json", checkForUpdate, "error: Invalid update manifest received from server." },
         { "update_manifest_size_bytes_integer_overflow.json", checkForUpdate, "version 2.0.0, size 0, offered" },
         { "sfz_region_flac_header_claims_2pow31_frames.sfz", playSfz,
