@@ -9,7 +9,11 @@ set(ORVANE_FUZZ_TARGETS
     "soundfont:soundFont"
     "audio_clip:audioClip"
     "prompt_history:promptHistory"
-    "agent_threads:agentThreads")
+    "agent_threads:agentThreads"
+    "sfz_instrument:sfzInstrument"
+    "update_manifest:updateManifest"
+    "expansion_records:expansionRecords"
+    "sandbox_messages:sandboxMessages")
 
 add_library(orvane_fuzz_inputs STATIC
     ${CMAKE_SOURCE_DIR}/fuzz/ReaderInputs.cpp

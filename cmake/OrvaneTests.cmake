@@ -73,6 +73,11 @@ add_test(NAME harmoback_tests
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(harmoback_tests PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
+# No source file reads JSON with JUCE's recursive parser.
+add_test(NAME json_reader_only
+    COMMAND python3 scripts/check_json_readers.py
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+
 # No source file includes a header from a higher layer than its own.
 add_test(NAME layer_order
     COMMAND python3 scripts/check_layers.py

@@ -7,17 +7,23 @@
 #include "backend/BackendError.h"
 #include "backend/GenerationProgress.h"
 #include "backend/GenerationResult.h"
+#include "backend/InstrumentMatch.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/OSCBridge.h"
+#include "backend/UpdateManifest.h"
 #include "dsp/AudioFileChecks.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "engine/tracks/AudioTrackNode.h"
+#include "library/ExpansionRecords.h"
+#include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontReader.h"
 #include "instruments/SoundFontSynth.h"
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
 #include "support/FakeOscPeer.h"
 #include "ui/arrangement/AudioImportQueue.h"
+#include "ui/browser/StudioBrowserComponent.h"
+#include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/prompt/PromptHistoryStore.h"
 #include "ui/prompt/PromptPanel.h"
 #include "util/Json.h"
@@ -54,6 +60,10 @@ const std::vector<Prefix>& prefixes()
         { "audio_", { Reader::audioClip } },
         { "prompt_history_", { Reader::promptHistory, Reader::agentThreads } },
         { "agent_threads_", { Reader::agentThreads } },
+        { "sfz_", { Reader::sfzInstrument } },
+        { "update_", { Reader::updateManifest } },
+        { "expansion_", { Reader::expansionRecords } },
+        { "sandbox_", { Reader::sandboxMessages } },
     };
     return table;
 }
@@ -298,6 +308,132 @@ Outcome feedAgentThreads (const void* data, size_t size)
     PromptPanel panel (appState, file.getFullPathName());
     return { "read " + juce::String ((int) appState.getProjectState().listAgentThreads().size()) + " threads" };
 }
+
+//==============================================================================
+/** The sample an SFZ text may name beside it: "tiny.wav", a short mono tone. */
+void writeTinySample (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("tiny.wav");
+
+    if (file.existsAsFile())
+        return;
+
+    juce::AudioBuffer<float> tone (1, 64);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, (float) std::sin (i * 0.3));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
+    if (out == nullptr)
+        return;
+    if (std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 44100.0, 1, 16, {}, 0)); writer != nullptr)
+    {
+        out.release();
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+}
+
+// An SFZ file as an instrument track loads it, then notes at both ends and the middle, held and let go.
+Outcome feedSfz (const void* data, size_t size)
+{
+    const auto folder = scratch.getChildFile ("sfz-check");
+    folder.createDirectory();
+    writeTinySample (folder);
+    const auto file = folder.getChildFile ("input.sfz");
+    file.replaceWithData (data, size);
+
+    hxv::SfzInstrument instrument;
+
+    if (! instrument.loadFromFile (file.getFullPathName()))
+        return { "refused: " + instrument.getLastError() };
+
+    instrument.setSampleRate (44100.0);
+    juce::AudioBuffer<float> block (2, 256);
+
+    for (int key : { 0, 60, 127 })
+    {
+        instrument.noteOn (key, 1.0f);
+        for (int i = 0; i < 4; ++i)
+            instrument.render (block, 0, block.getNumSamples());
+        instrument.noteOff (key);
+        instrument.render (block, 0, block.getNumSamples());
+    }
+
+    return { "played " + juce::String (instrument.regionCount()) + " regions" };
+}
+
+// The reply to the update check, as the client reads its body, then the manifest reader.
+Outcome feedUpdateManifest (const void* data, size_t size)
+{
+    const auto text = util::textFromBytes (data, size, util::BadUtf8::refuse).value_or (juce::String());
+    const auto manifest = parseUpdateManifest (text);
+    parseUpdateVersion (manifest.version);
+    sanitiseVersionForFileName (manifest.version);
+    isAcceptedUpdateUrl (manifest.downloadUrl);
+    return { manifest.valid ? "a manifest of " + manifest.version : juce::String ("refused") };
+}
+
+ExpansionBrowserPanel* expansionPanel = nullptr;
+
+// The backend's expansion answers as the browser panel and the resolve status read them.
+Outcome feedExpansionRecords (const void* data, size_t size)
+{
+    if (expansionPanel == nullptr)
+        expansionPanel = new ExpansionBrowserPanel();
+
+    const auto text = util::textFromBytes (data, size, util::BadUtf8::refuse).value_or (juce::String());
+    const auto list = hxv::parseExpansionList (text);
+    const auto instruments = hxv::parseExpansionInstruments (text);
+    expansionPanel->setExpansionList (text);
+    expansionPanel->showExpansionInstruments (text);
+    parseInstrumentMatch (util::parseJson (text));
+    hxv::stripLeadingTagWords (text);
+
+    // The JSON reader must also stand a String made from unchecked bytes.
+    hxv::parseExpansionList (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size));
+    return { "read " + juce::String (list.size()) + " expansions, " + juce::String (instruments.size()) + " instruments" };
+}
+
+StudioBrowserComponent* sandboxBrowser = nullptr;
+
+// What the sandbox page's outbox holds when it is drained: a JSON array of {eventId, payload}.
+Outcome feedSandboxMessages (const void* data, size_t size)
+{
+    const auto folder = scratch.getChildFile ("sandbox-check");
+
+    if (sandboxBrowser == nullptr)
+    {
+        // A small MIDI file in the hand-over folder, so a message that names it is followed through.
+        const auto handoff = folder.getChildFile ("handoff");
+        handoff.createDirectory();
+        {
+            juce::MidiMessageSequence track;
+            track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, 60), 96.0);
+            juce::MidiFile midi;
+            midi.setTicksPerQuarterNote (96);
+            midi.addTrack (track);
+            juce::FileOutputStream out (handoff.getChildFile ("ok.mid"));
+            midi.writeTo (out);
+        }
+        sandboxBrowser = new StudioBrowserComponent();
+        sandboxBrowser->setSize (1100, 560);
+        // No sandbox address: the page's origin is then not checked, so every message is read.
+        sandboxBrowser->applyBrowserInfo ("{\"sandbox_dir\": " + util::toJson (folder.getFullPathName()) + "}");
+    }
+
+    int handoffs = 0;
+    sandboxBrowser->onSandboxMidiHandoff = [&] (const juce::File&) { ++handoffs; };
+    sandboxBrowser->onSandboxAudioHandoff = [&] (const juce::File&) { ++handoffs; };
+    sandboxBrowser->onAskAgent = [] (const juce::String&, const juce::String&) {};
+
+    const auto text = util::textFromBytes (data, size, util::BadUtf8::replace).value_or (juce::String());
+    sandboxBrowser->handleDrainResult (text);
+    sandboxBrowser->handleDrainResult (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size));
+    sandboxBrowser->onSandboxMidiHandoff = nullptr;
+    sandboxBrowser->onSandboxAudioHandoff = nullptr;
+    return { "handled; " + juce::String (handoffs) + " handoffs" };
+}
 } // namespace
 
 //==============================================================================
@@ -314,6 +450,10 @@ const char* nameOf (Reader reader)
         case Reader::audioClip: return "audio clip";
         case Reader::promptHistory: return "prompt history";
         case Reader::agentThreads: return "agent threads";
+        case Reader::sfzInstrument: return "SFZ instrument";
+        case Reader::updateManifest: return "update manifest";
+        case Reader::expansionRecords: return "expansion records";
+        case Reader::sandboxMessages: return "sandbox messages";
     }
 
     return "?";
@@ -363,6 +503,10 @@ void shutdown()
     oscRig = nullptr;
     delete clipDecoder;
     clipDecoder = nullptr;
+    delete expansionPanel;
+    expansionPanel = nullptr;
+    delete sandboxBrowser;
+    sandboxBrowser = nullptr;
 
     if (scratch.getFileName() == "scratch")
         scratch.getParentDirectory().deleteRecursively();
@@ -386,6 +530,10 @@ Outcome feed (Reader reader, const void* data, size_t size)
         case Reader::audioClip: return feedAudioClip (data, size);
         case Reader::promptHistory: return feedPromptHistory (data, size);
         case Reader::agentThreads: return feedAgentThreads (data, size);
+        case Reader::sfzInstrument: return feedSfz (data, size);
+        case Reader::updateManifest: return feedUpdateManifest (data, size);
+        case Reader::expansionRecords: return feedExpansionRecords (data, size);
+        case Reader::sandboxMessages: return feedSandboxMessages (data, size);
     }
 
     return {};

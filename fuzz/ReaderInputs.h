@@ -20,15 +20,19 @@ enum class Reader
     soundFont,
     audioClip,
     promptHistory,
-    agentThreads
+    agentThreads,
+    sfzInstrument,
+    updateManifest,
+    expansionRecords,
+    sandboxMessages
 };
 
 const char* nameOf (Reader reader);
 
 /** The readers a file name selects by its prefix: "payload_", "osc_", "hxv_", "settings_", "smf_",
     "sf2_", "audio_", "agent_threads_", "xml_" for both XML readers (project and settings) and
-    "prompt_history_" for both files of JSON read at start (prompt history, agent threads). Empty
-    when no prefix matches. */
+    "prompt_history_" for both files of JSON read at start (prompt history, agent threads), "sfz_",
+    "update_", "expansion_" and "sandbox_". Empty when no prefix matches. */
 std::vector<Reader> readersForFileName (const juce::String& fileName);
 
 /** Isolates the process from the user's folders and starts the framework; call once, first. */

@@ -86,7 +86,10 @@ def parse_args(argv):
                    help="port of the update feed (0 picks a free one)")
     p.add_argument("--update-fault", action="append", metavar="FAULT",
                    default=[f for f in env("HARMOBACK_UPDATE_FAULT", "").split(",") if f],
-                   help="corrupt, wrong-size, no-checksum, redirect, redirect-off-https or http-500 (repeatable)")
+                   help="corrupt, wrong-size, no-checksum, redirect, redirect-off-https, http-500, endless or trickle"
+                        " (repeatable)")
+    p.add_argument("--update-manifest-file", default=env("HARMOBACK_UPDATE_MANIFEST_FILE", ""), metavar="PATH",
+                   help="test control: the update feed serves this file's bytes as its manifest")
     p.add_argument("--update-delay", type=float, default=float(env("HARMOBACK_UPDATE_DELAY", 0) or 0),
                    help="every update feed request waits this many seconds first")
     return p.parse_args(argv)
@@ -111,8 +114,12 @@ class Service:
                                   acp_installed=args.acp_installed)
         self.pages = WebPages(args.web_port, self.home, self.log)
         self.agent.browser_info = self.pages.browser_info
-        self.updates = (UpdateFeed(args.update_port, args.update_feed, args.update_fault, args.update_delay, self.log)
-                        if args.update_feed else None)
+        manifest_body = None
+        if args.update_manifest_file:
+            with open(args.update_manifest_file, "rb") as fh:
+                manifest_body = fh.read()
+        self.updates = (UpdateFeed(args.update_port, args.update_feed, args.update_fault, args.update_delay, self.log,
+                                   manifest_body) if args.update_feed else None)
         self.stems = StemService(self.store, self.home, args.simulate_local_gpu, backend=args.stems_backend)
         self.agent.vram_hint_mb = args.vram_hint_mb if args.vram_hint_mb >= 0 else (
             24576 if args.simulate_local_gpu else 0)

@@ -24,14 +24,18 @@ class UpdateFeed:
     """faults: a set of "corrupt" (bytes differ from the checksum), "wrong-size" (the manifest's size
     is off by one), "no-checksum" (a placeholder checksum), "redirect-off-https" (the installer
     address redirects to a plain-http host other than 127.0.0.1), "http-500" (the manifest fails),
-    "redirect" (the installer address redirects once to the real one on the same host)."""
+    "redirect" (the installer address redirects once to the real one on the same host), "endless" (the
+    manifest body never ends, sent as fast as it is read), "trickle" (the manifest body never ends, a few
+    bytes at a time, fast enough for a per-read time-out). manifest_body: bytes served as the manifest
+    instead of the feed's own."""
 
-    def __init__(self, port, version, faults=(), delay=0.0, log=lambda *_: None):
+    def __init__(self, port, version, faults=(), delay=0.0, log=lambda *_: None, manifest_body=None):
         self.requested_port = port
         self.port = 0
         self.version = version
         self.faults = set(faults)
         self.delay = delay
+        self.manifest_body = manifest_body
         self.log = log
         self.server = None
         self.requests = []
@@ -67,6 +71,21 @@ class UpdateFeed:
                 self.end_headers()
                 self.wfile.write(data)
 
+            def _send_forever(self, chunk, pause):
+                # No length and no end: only the reader can stop it.
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.end_headers()
+                try:
+                    self.wfile.write(b'{"release_notes": "')
+                    while True:
+                        self.wfile.write(chunk)
+                        self.wfile.flush()
+                        if pause > 0:
+                            time.sleep(pause)
+                except OSError:
+                    pass
+
             def do_GET(self):
                 path = self.path.split("?", 1)[0]
                 with feed.lock:
@@ -76,6 +95,12 @@ class UpdateFeed:
                 if path == "/v1/manifest":
                     if "http-500" in feed.faults:
                         self._send(500, "broken", "text/plain")
+                    elif "endless" in feed.faults:
+                        self._send_forever(b"a" * 65536, 0)
+                    elif "trickle" in feed.faults:
+                        self._send_forever(b"a" * 50, 0.1)
+                    elif feed.manifest_body is not None:
+                        self._send(200, feed.manifest_body, "application/json")
                     else:
                         self._send(200, json.dumps(feed.manifest()), "application/json")
                 elif path == "/v1/redirect":

@@ -12,7 +12,7 @@ build="${ORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(payload_json osc_datagram project_file settings_file midi_import soundfont audio_clip prompt_history agent_threads)
+[ ${#targets[@]} -eq 0 ] && targets=(payload_json osc_datagram project_file settings_file midi_import soundfont audio_clip prompt_history agent_threads sfz_instrument update_manifest expansion_records sandbox_messages)
 "$root/scripts/deps.sh"
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"

@@ -58,6 +58,25 @@ class UpdateFeedTest(unittest.TestCase):
             open_(feed.base() + "/v1/manifest", timeout=10)
         self.assertEqual(caught.exception.code, 500)
 
+    def test_a_manifest_that_never_ends_keeps_coming(self):
+        for fault in ("endless", "trickle"):
+            with self.subTest(fault):
+                feed, open_ = self.start(fault)
+                with open_(feed.base() + "/v1/manifest", timeout=10) as r:
+                    self.assertIsNone(r.headers.get("Content-Length"))
+                    got = b""
+                    while len(got) < 300:
+                        got += r.read(100)
+                self.assertTrue(got.startswith(b'{"release_notes": "aaa'))
+
+    def test_a_given_manifest_body_is_served_as_it_is(self):
+        feed = UpdateFeed(0, "2.1.0", (), manifest_body=b"[[[[")
+        self.assertTrue(feed.start())
+        self.addCleanup(feed.stop)
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(feed.base() + "/v1/manifest", timeout=10) as r:
+            self.assertEqual(r.read(), b"[[[[")
+
 
 if __name__ == "__main__":
     unittest.main()

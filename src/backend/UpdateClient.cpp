@@ -1,7 +1,12 @@
 #include "backend/UpdateClient.h"
 
+#include "util/Utf8Text.h"
+
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +105,53 @@ OpenedStream openChecked (juce::String url, const juce::String& headers, int tim
     return opened;
 }
 
+/** Ends a web stream's transfer once its time is up, so a read blocked on a peer that sends a byte now and
+    then, which curl's own low-speed rule lets through, returns. */
+class ReadDeadline
+{
+public:
+    ReadDeadline (juce::InputStream& stream, int timeoutMs)
+        : web (dynamic_cast<juce::WebInputStream*> (&stream)),
+          watcher ([this, timeoutMs]
+                   {
+                       std::unique_lock<std::mutex> lock (mutex);
+
+                       if (! woken.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return done; }))
+                       {
+                           expired = true;
+
+                           if (web != nullptr)
+                               web->cancel();
+                       }
+                   })
+    {
+    }
+
+    ~ReadDeadline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+
+        woken.notify_all();
+        watcher.join();
+    }
+
+    bool hasExpired()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return expired;
+    }
+
+private:
+    juce::WebInputStream* web;
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool done = false, expired = false;
+    std::thread watcher;
+};
+
 bool isPrivateFolderOfUser (const juce::File& folder)
 {
     struct stat info {};
@@ -161,11 +213,54 @@ UpdateClient::FetchResult UpdateClient::fetchManifest() const
     }
 
     result.status = opened.status;
-    result.body = opened.stream->readEntireStreamAsString();
 
     if (result.status < 200 || result.status > 299)
+    {
         result.error = "Update manifest server returned HTTP " + juce::String (result.status) + ".";
+        return result;
+    }
 
+    // A manifest is a few hundred bytes: a body past the cap or the time bound is no manifest.
+    juce::MemoryOutputStream body;
+    bool tooLarge = false, tooSlow = false;
+    {
+        ReadDeadline deadline (*opened.stream, manifestReadTimeoutMs);
+        char buffer[4096];
+
+        while (! opened.stream->isExhausted())
+        {
+            const int n = opened.stream->read (buffer, (int) sizeof (buffer));
+
+            if (deadline.hasExpired())
+            {
+                tooSlow = true;
+                break;
+            }
+
+            if (n <= 0)
+                break;
+
+            if (body.getDataSize() + (size_t) n > (size_t) manifestMaxBytes)
+            {
+                tooLarge = true;
+                break;
+            }
+
+            body.write (buffer, (size_t) n);
+        }
+    }
+
+    if (tooLarge || tooSlow)
+    {
+        result.status = 0;
+        result.error = tooLarge ? "The update manifest is larger than " + juce::String (manifestMaxBytes / 1024) + " KiB."
+                                : "The update manifest did not arrive within "
+                                      + juce::String (manifestReadTimeoutMs / 1000) + " seconds.";
+        return result;
+    }
+
+    // The body is outside text: bytes that are not UTF-8 are no manifest.
+    result.body = util::textFromBytes (body.getData(), body.getDataSize(), util::BadUtf8::refuse).value_or (juce::String());
     return result;
 }
 

@@ -36,6 +36,9 @@ public:
     const juce::File& getDownloadFolder() const noexcept { return downloadFolder; }
 
     static constexpr int manifestTimeoutMs = 8000;
+    /** A manifest body beyond either bound is refused: the whole read, from the first byte of the body. */
+    static constexpr int manifestMaxBytes = 256 * 1024;
+    static constexpr int manifestReadTimeoutMs = 15000;
     static constexpr int installerTimeoutMs = 15000;
     static constexpr int maxRedirects = 5;
 

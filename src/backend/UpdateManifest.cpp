@@ -1,5 +1,7 @@
 #include "backend/UpdateManifest.h"
 
+#include "util/Json.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 namespace
@@ -187,9 +189,9 @@ UpdateManifest parseUpdateManifest (const juce::String& json)
     if (text.isEmpty())
         return {};
 
-    juce::var root;
+    const auto root = util::parseJson (text);
 
-    if (juce::JSON::parse (text, root).failed() || root.getDynamicObject() == nullptr)
+    if (root.getDynamicObject() == nullptr)
         return {};
 
     const auto core = readKey (root, "core");

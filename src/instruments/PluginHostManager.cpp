@@ -2,6 +2,7 @@
 
 #include "instruments/PluginHostShared.h"
 #include "instruments/Vst3HostedInstrument.h"
+#include "util/DamagedFile.h"
 #include "util/Json.h"
 #include "util/XmlText.h"
 
@@ -123,7 +124,10 @@ bool PluginHostManager::loadKnownPluginList (const juce::File& file)
     const auto xml = util::parseXmlFile (file, util::BadUtf8::replace, error);
 
     if (xml == nullptr)
+    {
+        setAsideDamagedList (file, "VST3 plug-in list", "starting with no known plug-ins until the next scan");
         return false;
+    }
 
     shared->knownPlugins.recreateFromXml (*xml);
     applyCrashBlacklist (getCrashListFile());
@@ -175,7 +179,11 @@ bool PluginHostManager::loadSearchPaths (const juce::File& file)
         return false;
 
     const auto text = util::readTextFile (file, util::BadUtf8::replace);
-    const auto parsed = text.has_value() ? util::parseJson (*text) : juce::var();
+    juce::String error;
+    const auto parsed = text.has_value() ? util::parseJson (*text, &error) : juce::var();
+
+    if (! text.has_value() || error.isNotEmpty())
+        setAsideDamagedList (file, "VST3 search folder list", "searching the default folders only");
 
     if (! parsed.isObject() || ! parsed["paths"].isArray())
         return false;
@@ -194,6 +202,23 @@ bool PluginHostManager::loadSearchPaths (const juce::File& file)
     const juce::ScopedLock sl (shared->managerLock);
     shared->userSearchPaths = paths;
     return true;
+}
+
+void PluginHostManager::setAsideDamagedList (const juce::File& file, const juce::String& what, const juce::String& then)
+{
+    // An empty file holds nothing to recover.
+    if (file.getSize() <= 0)
+        return;
+
+    const auto notice = util::setAsideDamagedFile (file, what, then);
+    const juce::ScopedLock sl (shared->managerLock);
+    shared->loadProblems.add (notice);
+}
+
+juce::StringArray PluginHostManager::getLoadProblems() const
+{
+    const juce::ScopedLock sl (shared->managerLock);
+    return shared->loadProblems;
 }
 
 juce::StringArray PluginHostManager::getUserSearchPaths() const

@@ -37,12 +37,17 @@ public:
     PluginHostManager();
     ~PluginHostManager();
 
+    /** False when the file is missing or does not read; one that does not read is set aside as
+        "<name>.damaged" (or the next free name), since the next scan writes the list anew. */
     bool loadKnownPluginList (const juce::File& file);
     bool saveKnownPluginList (const juce::File& file);
     /** The known-plugin list as XML, null when there is none. */
     std::unique_ptr<juce::XmlElement> createKnownPluginListXml() const;
-    /** Reads the "paths" array of the file's object; false, with the old paths kept, otherwise. */
+    /** Reads the "paths" array of the file's object; false, with the old paths kept, otherwise. A file
+        that is no JSON object is set aside as loadKnownPluginList does. */
     bool loadSearchPaths (const juce::File& file);
+    /** What the loads set aside, one notice for the user each ("... was damaged - kept as ..."). */
+    juce::StringArray getLoadProblems() const;
     juce::StringArray getSearchFolders() const;
     juce::StringArray getUserSearchPaths() const;
 
@@ -86,6 +91,7 @@ public:
     class ScanWorkerThread;
 
 private:
+    void setAsideDamagedList (const juce::File& file, const juce::String& what, const juce::String& then);
     std::shared_ptr<Shared> shared;
     std::shared_ptr<std::atomic<bool>> aliveToken;
     std::unique_ptr<ScanWorkerThread> scanWorker;

@@ -15,6 +15,7 @@ struct PluginHostManager::Shared
     juce::File crashListFile;
     juce::File scanHelper;
     juce::String lastScanError;
+    juce::StringArray loadProblems;
     std::atomic<bool> scanning { false };
     std::atomic<bool> cancelRequested { false };
 

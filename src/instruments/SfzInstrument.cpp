@@ -1,5 +1,6 @@
 #include "instruments/SfzInstrument.h"
 
+#include "dsp/AudioFileChecks.h"
 #include "instruments/SfzParser.h"
 
 #include <cmath>
@@ -26,6 +27,14 @@ void SfzVoice::start (int newNote, float newVelocity, const SfzRegion* newRegion
     const auto semitones = (double) (note - region->pitch_keycenter) * region->pitch_keytrack / 100.0
                            + region->transpose + region->tune / 100.0;
     pitchRatio = std::pow (2.0, semitones / 12.0) * sourceRate / outputRate;
+
+    // A step that is no number, or none at all, would play for ever.
+    if (! std::isfinite (pitchRatio) || pitchRatio <= 0.0)
+    {
+        active = false;
+        stage = off;
+        return;
+    }
 
     const auto r = (float) outputRate;
     attackRate = 1.0f / (juce::jmax (region->ampeg_attack, 0.001f) * r);
@@ -118,17 +127,17 @@ void SfzVoice::renderInto (juce::AudioBuffer<float>& buffer, int startSample, in
         }
 
         const bool loops = loopContinuous || (loopSustain && stage != release);
-        auto index = (int) position;
 
-        if (loops && index >= loopLimit)
+        // Compared as doubles: a position far past the end is no int.
+        if (loops && position >= (double) loopLimit)
             position = loopStart + std::fmod (position - loopStart, loopLength);
-        else if (index >= playEnd - 1)
+        else if (position >= (double) (playEnd - 1))
         {
             stop (false);
             return;
         }
 
-        index = position < 0.0 ? (int) std::floor (position) : (int) position;
+        const auto index = position < 0.0 ? (int) std::floor (position) : (int) position;
         const auto fraction = (float) (position - index);
 
         if (index >= 0 && index < sampleLength - 1)
@@ -145,7 +154,7 @@ void SfzVoice::renderInto (juce::AudioBuffer<float>& buffer, int startSample, in
 //==============================================================================
 SfzInstrument::SfzInstrument()
 {
-    formats.registerBasicFormats();
+    dsp::registerCheckedFormats (formats);
 }
 
 SfzInstrument::~SfzInstrument()
@@ -177,9 +186,26 @@ bool SfzInstrument::loadFromFile (const juce::String& path)
     return true;
 }
 
+namespace
+{
+// Loop points, offset and end stay inside the sample, so no length or position overflows.
+void keepInsideSample (SfzRegion& region, int frames)
+{
+    for (auto* position : { &region.loop_start, &region.loop_end, &region.offset, &region.end })
+        *position = juce::jlimit (0, frames, *position);
+}
+} // namespace
+
 bool SfzInstrument::loadSamples()
 {
     int loadedCount = 0, failures = 0;
+    juce::String firstFailure;
+
+    const auto fail = [&] (const juce::String& why)
+    {
+        if (failures++ == 0)
+            firstFailure = why;
+    };
 
     for (auto& group : definition.groups)
         for (auto& region : group.regions)
@@ -190,6 +216,8 @@ bool SfzInstrument::loadSamples()
             {
                 if (const auto rate = sampleRates[path]; rate > 0.0)
                     region.sampleRate = rate;
+                if (const auto& cached = sampleCache[path]; cached != nullptr)
+                    keepInsideSample (region, cached->getNumSamples());
                 continue;
             }
 
@@ -199,13 +227,26 @@ bool SfzInstrument::loadSamples()
             if (file.existsAsFile())
                 reader.reset (formats.createReaderFor (file));
 
-            const auto frames = reader != nullptr ? reader->lengthInSamples : 0;
-            const auto channels = reader != nullptr ? (int) reader->numChannels : 0;
-
-            // A header that claims more audio than fits a buffer counts as a bad sample.
-            if (reader == nullptr || frames <= 0 || frames > std::numeric_limits<int>::max() || channels <= 0)
+            if (reader == nullptr)
             {
-                ++failures;
+                fail ((file.existsAsFile() ? "not a readable audio file: " : "sample not found: ") + path);
+                continue;
+            }
+
+            const auto frames = reader->lengthInSamples;
+            const auto channels = (int) reader->numChannels;
+
+            // The same checks as an audio clip's: a header that claims more audio than the file holds,
+            // or more than fits a buffer, is a bad sample.
+            if (frames <= 0 || channels <= 0)
+            {
+                fail ("the sample holds no audio: " + path);
+                continue;
+            }
+
+            if (! dsp::declaredLengthFitsFile (*reader, file.getSize()) || frames > std::numeric_limits<int>::max())
+            {
+                fail ("the sample's header claims more audio than the file holds: " + path);
                 continue;
             }
 
@@ -217,7 +258,7 @@ bool SfzInstrument::loadSamples()
             }
             catch (const std::bad_alloc&)
             {
-                ++failures;
+                fail ("not enough memory for " + path);
                 continue;
             }
 
@@ -227,13 +268,14 @@ bool SfzInstrument::loadSamples()
             const auto rate = reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0;
             sampleRates[path] = rate;
             region.sampleRate = rate;
+            keepInsideSample (region, (int) frames);
             sampleCache[path] = std::move (buffer);
             ++loadedCount;
         }
 
     if (loadedCount == 0 && failures > 0)
     {
-        lastError = "Failed to load any samples (" + juce::String (failures) + " failures)";
+        lastError = "Failed to load any samples (" + juce::String (failures) + " failures; the first: " + firstFailure + ")";
         return false;
     }
 

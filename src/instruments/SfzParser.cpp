@@ -1,6 +1,12 @@
 #include "instruments/SfzParser.h"
 
+#include "util/Utf8Text.h"
+
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace hxv::SfzParser
@@ -54,11 +60,46 @@ int cInteger (const juce::String& value)
     return (int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, result);
 }
 
-float decimal (const juce::String& value)
+/** The number at the start of the value, as C reads it, kept to lo..hi: a value beyond the range reads as
+    the nearer end, one too small for any float as 0, one that is no number leaves the fallback. */
+float decimal (const juce::String& value, float lo, float hi, float fallback)
 {
-    const auto v = value.getFloatValue();
-    return std::isfinite (v) ? v : 0.0f;
+    auto text = value.trimStart().toStdString();
+    const bool plus = ! text.empty() && text[0] == '+';
+    const auto* first = text.data() + (plus ? 1 : 0);
+    const auto* last = text.data() + text.size();
+    const bool negative = first < last && *first == '-';
+    double number = 0.0;
+    const auto read = std::from_chars (first, last, number);
+
+    if (read.ec == std::errc::result_out_of_range)
+    {
+        const auto* e = std::find_if (first, read.ptr, [] (char c) { return c == 'e' || c == 'E'; });
+        const bool tiny = e + 1 < read.ptr && e[1] == '-';
+        number = tiny ? 0.0 : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+    }
+    else if (read.ec != std::errc() || std::isnan (number))
+    {
+        return fallback;
+    }
+
+    return (float) juce::jlimit ((double) lo, (double) hi, number);
 }
+
+int integer (const juce::String& value, int lo, int hi) { return juce::jlimit (lo, hi, cInteger (value)); }
+
+// The ranges the format gives each opcode; volume keeps the +12 dB the player has always allowed.
+constexpr float minVolumeDb = -144.0f, maxVolumeDb = 12.0f;
+constexpr float maxEnvelopeSeconds = 100.0f;
+constexpr float maxTuneCents = 9600.0f;
+constexpr int maxTranspose = 127, maxKeytrackCents = 1200;
+
+float volumeOf (const juce::String& value) { return decimal (value, minVolumeDb, maxVolumeDb, 0.0f); }
+float panOf (const juce::String& value) { return decimal (value, -100.0f, 100.0f, 0.0f); }
+float secondsOf (const juce::String& value, float fallback) { return decimal (value, 0.0f, maxEnvelopeSeconds, fallback); }
+int velocityOf (const juce::String& value) { return integer (value, 0, 127); }
+int noteOf (const juce::String& value) { return juce::jlimit (0, 127, parseNoteNumber (value)); }
+int frameOf (const juce::String& value) { return integer (value, 0, std::numeric_limits<int>::max()); }
 
 juce::String withSlashes (const juce::String& path) { return path.replaceCharacter ('\\', '/'); }
 
@@ -208,17 +249,21 @@ bool parseFile (juce::String& error, const juce::File& file, SfzDefinition& defi
         return false;
     }
 
-    const auto text = file.loadFileAsString();
+    // Bytes that are not UTF-8 read as Latin-1, so sample names written that way still resolve.
+    juce::String readError;
+    const auto text = util::readTextFile (file, util::BadUtf8::readAsLatin1, &readError, largestSfzFile);
 
-    if (text.isEmpty())
+    if (! text.has_value() || text->isEmpty())
     {
-        error = "SFZ file is empty or unreadable";
+        error = readError.contains (util::tooLargeText (largestSfzFile))
+                    ? "SFZ file is " + util::tooLargeText (largestSfzFile) + ": " + file.getFullPathName()
+                    : juce::String ("SFZ file is empty or unreadable");
         return false;
     }
 
     definition.file = file;
     definition.folder = file.getParentDirectory();
-    return parseText (error, text, definition.folder, definition);
+    return parseText (error, *text, definition.folder, definition);
 }
 
 bool parseText (juce::String& error, const juce::String& source, const juce::File& folder, SfzDefinition& definition)
@@ -326,14 +371,15 @@ void applyOpcode (const juce::String& name, const juce::String& value, SfzDefini
 
     if (name == "volume" && kind == HeaderKind::global)
     {
-        definition.globalVolume = decimal (value);
+        definition.globalVolume = volumeOf (value);
         return;
     }
 
     if (! inRegion && ! inGroup)
         return;
 
-    // Opcodes that a group hands down, and that a region may set for itself.
+    // Opcodes that a group hands down, and that a region may set for itself. Each value is kept to its
+    // opcode's range as it is read, so nothing later meets a key of -2^31 or an endless envelope.
     auto both = [&] (auto regionField, auto groupField, auto converted)
     {
         if (inRegion)
@@ -343,34 +389,34 @@ void applyOpcode (const juce::String& name, const juce::String& value, SfzDefini
     };
 
     if (name == "lokey")
-        both (&SfzRegion::lokey, &SfzGroup::lokey, parseNoteNumber (value));
+        both (&SfzRegion::lokey, &SfzGroup::lokey, noteOf (value));
     else if (name == "hikey")
-        both (&SfzRegion::hikey, &SfzGroup::hikey, parseNoteNumber (value));
+        both (&SfzRegion::hikey, &SfzGroup::hikey, noteOf (value));
     else if (name == "key")
     {
-        const auto note = parseNoteNumber (value);
+        const auto note = noteOf (value);
         both (&SfzRegion::lokey, &SfzGroup::lokey, note);
         both (&SfzRegion::hikey, &SfzGroup::hikey, note);
         both (&SfzRegion::pitch_keycenter, &SfzGroup::pitch_keycenter, note);
     }
     else if (name == "pitch_keycenter")
-        both (&SfzRegion::pitch_keycenter, &SfzGroup::pitch_keycenter, parseNoteNumber (value));
+        both (&SfzRegion::pitch_keycenter, &SfzGroup::pitch_keycenter, noteOf (value));
     else if (name == "lovel")
-        both (&SfzRegion::lovel, &SfzGroup::lovel, cInteger (value));
+        both (&SfzRegion::lovel, &SfzGroup::lovel, velocityOf (value));
     else if (name == "hivel")
-        both (&SfzRegion::hivel, &SfzGroup::hivel, cInteger (value));
+        both (&SfzRegion::hivel, &SfzGroup::hivel, velocityOf (value));
     else if (name == "volume")
-        both (&SfzRegion::volume, &SfzGroup::volume, decimal (value));
+        both (&SfzRegion::volume, &SfzGroup::volume, volumeOf (value));
     else if (name == "pan")
-        both (&SfzRegion::pan, &SfzGroup::pan, decimal (value));
+        both (&SfzRegion::pan, &SfzGroup::pan, panOf (value));
     else if (name == "ampeg_attack")
-        both (&SfzRegion::ampeg_attack, &SfzGroup::ampeg_attack, decimal (value));
+        both (&SfzRegion::ampeg_attack, &SfzGroup::ampeg_attack, secondsOf (value, SfzGroup().ampeg_attack));
     else if (name == "ampeg_decay")
-        both (&SfzRegion::ampeg_decay, &SfzGroup::ampeg_decay, decimal (value));
+        both (&SfzRegion::ampeg_decay, &SfzGroup::ampeg_decay, secondsOf (value, SfzGroup().ampeg_decay));
     else if (name == "ampeg_sustain")
-        both (&SfzRegion::ampeg_sustain, &SfzGroup::ampeg_sustain, decimal (value));
+        both (&SfzRegion::ampeg_sustain, &SfzGroup::ampeg_sustain, decimal (value, 0.0f, 100.0f, SfzGroup().ampeg_sustain));
     else if (name == "ampeg_release")
-        both (&SfzRegion::ampeg_release, &SfzGroup::ampeg_release, decimal (value));
+        both (&SfzRegion::ampeg_release, &SfzGroup::ampeg_release, secondsOf (value, SfzGroup().ampeg_release));
     else if (name == "group")
         both (&SfzRegion::group, &SfzGroup::group, cInteger (value));
     else if (name == "off_by")
@@ -382,21 +428,21 @@ void applyOpcode (const juce::String& name, const juce::String& value, SfzDefini
     else if (name == "sample")
         region.sample = value;
     else if (name == "tune")
-        region.tune = decimal (value);
+        region.tune = decimal (value, -maxTuneCents, maxTuneCents, 0.0f);
     else if (name == "transpose")
-        region.transpose = cInteger (value);
+        region.transpose = integer (value, -maxTranspose, maxTranspose);
     else if (name == "pitch_keytrack")
-        region.pitch_keytrack = cInteger (value);
+        region.pitch_keytrack = integer (value, -maxKeytrackCents, maxKeytrackCents);
     else if (name == "loop_mode")
         region.loop_mode = value.toLowerCase();
     else if (name == "loop_start")
-        region.loop_start = cInteger (value);
+        region.loop_start = frameOf (value);
     else if (name == "loop_end")
-        region.loop_end = cInteger (value);
+        region.loop_end = frameOf (value);
     else if (name == "offset")
-        region.offset = cInteger (value);
+        region.offset = frameOf (value);
     else if (name == "end")
-        region.end = cInteger (value);
+        region.end = frameOf (value);
 }
 
 int parseNoteNumber (const juce::String& text)

@@ -313,14 +313,23 @@ float SoundFontSynth::channelPitchShift() const noexcept
     return channel.pitchWheel / 16383.0f * 2.0f * channel.pitchRange - channel.pitchRange + channel.tuning;
 }
 
+SoundFontSynth::NotePitch SoundFontSynth::notePitch (const SoundFontRegion& r, int key, float pitchShift) const noexcept
+{
+    const double root = r.pitchKeycenter;
+    const double note = (r.transpose + key + r.tune / 100.0 - root) * (r.pitchKeytrack / 100.0) + root + pitchShift;
+    NotePitch pitch;
+    pitch.inputTimecents = note * 100.0;
+    pitch.outputFactor = r.sampleRate / (timecentsToRatio (root * 100.0) * outSampleRate);
+    pitch.ratio = timecentsToRatio (pitch.inputTimecents) * pitch.outputFactor;
+    return pitch;
+}
+
 void SoundFontSynth::calcPitchRatio (SoundFontVoice& v, float pitchShift) const
 {
-    const auto& r = *v.region;
-    const double root = r.pitchKeycenter;
-    const double note = (r.transpose + v.playingKey + r.tune / 100.0 - root) * (r.pitchKeytrack / 100.0) + root + pitchShift;
-    v.pitchInputTimecents = note * 100.0;
-    v.pitchOutputFactor = r.sampleRate / (timecentsToRatio (root * 100.0) * outSampleRate);
-    v.pitchRatio = timecentsToRatio (v.pitchInputTimecents) * v.pitchOutputFactor;
+    const auto pitch = notePitch (*v.region, v.playingKey, pitchShift);
+    v.pitchInputTimecents = pitch.inputTimecents;
+    v.pitchOutputFactor = pitch.outputFactor;
+    v.pitchRatio = pitch.ratio;
     v.modulatedPitchCents = std::numeric_limits<double>::quiet_NaN(); // the factor may have changed
 }
 
@@ -374,6 +383,11 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
             continue;
 
         const auto& region = regions[r];
+
+        // A pitch that is no number would play for ever and read the sample pool at no position.
+        if (const auto ratio = notePitch (region, key, channelPitchShift()).ratio; ! std::isfinite (ratio) || ratio <= 0.0)
+            continue;
+
         if (region.group != 0)
             for (const int i : activeVoices)
             {

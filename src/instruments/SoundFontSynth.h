@@ -171,6 +171,11 @@ public:
 
 private:
     void setupVoiceForChannel (SoundFontVoice& voice);
+    struct NotePitch
+    {
+        double inputTimecents = 0, outputFactor = 0, ratio = 0;
+    };
+    NotePitch notePitch (const SoundFontRegion& region, int key, float pitchShift) const noexcept;
     void calcPitchRatio (SoundFontVoice& voice, float pitchShift) const;
     void setVoicePan (SoundFontVoice& voice, float position) const;
     float channelPitchShift() const noexcept;

@@ -6,6 +6,7 @@
 #include "dsp/VectorMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -257,7 +258,8 @@ void prefetchNext (const SampleSource& source, double ratio, SoundFontReadPositi
     constexpr uint32_t lineFloats = 16, maxLines = 16;
     if (position.index >= source.end)
         return;
-    const double span = ratio * (double) frames + 2.0;
+    // A ratio that is no number reads nothing ahead rather than convert to an index.
+    const double span = std::isfinite (ratio) && ratio > 0.0 ? ratio * (double) frames + 2.0 : 2.0;
     const uint32_t last = std::min (source.end, position.index + (uint32_t) std::min (span, (double) (lineFloats * maxLines)));
     for (uint32_t i = position.index; i <= last; i += lineFloats)
         __builtin_prefetch (source.pool + i);

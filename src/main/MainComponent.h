@@ -412,7 +412,8 @@ public:
     // The take lanes and the engine's MIDI around take edits (MainComponentTakeLanes.cpp)
     /** Fills the take lanes from a takes description, or from the project's takes when it is
         empty, puts each row on the project's active take and ratings, or clears and hides them. */
-    void refreshTakeLanes (const juce::String& description, bool showPanel);
+    /** False, with the lanes left as they were, when the description is not JSON. */
+    bool refreshTakeLanes (const juce::String& description, bool showPanel);
     /** The engine plays the project's MIDI: swapped in live over the master reference (which then
         gives way to the live mix) or while playing, else loaded afresh. */
     void reloadEngineMidiFromProject (bool startPlayback);

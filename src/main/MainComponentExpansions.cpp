@@ -11,6 +11,7 @@
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/Json.h"
 
 // The expansion browser's commands and the backend's answers to them.
 
@@ -18,7 +19,7 @@ namespace IDs = Project::IDs;
 
 juce::String MainComponent::expansionResolveStatusText (const juce::String& json)
 {
-    const auto match = parseInstrumentMatch (juce::JSON::parse (json));
+    const auto match = parseInstrumentMatch (util::parseJson (json));
 
     if (match.path.isEmpty())
         return "Expansion resolve: no match found";

@@ -2,6 +2,7 @@
 
 #include "backend/RequestId.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "util/Json.h"
 
 // Targeted section repair, critique feedback and the verifier's one-click repair, answered for the
 // prompt panel. The JSON-RPC replies come back on the message thread and are dropped once the
@@ -257,7 +258,7 @@ void MainComponent::dispatchVerifierRepair (const juce::String& reportJson)
     DiagnosticsReport report;
 
     if (const auto text = reportJson.trim(); text.isNotEmpty())
-        if (const auto parsed = juce::JSON::parse (text); parsed.getDynamicObject() != nullptr)
+        if (const auto parsed = util::parseJson (text); parsed.getDynamicObject() != nullptr)
             report = parseDiagnosticsReport (parsed);
 
     const auto prompt = report.makeRepairPrompt();

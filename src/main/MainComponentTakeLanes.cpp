@@ -6,6 +6,7 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "util/Json.h"
 
 namespace IDs = Project::IDs;
 
@@ -37,9 +38,23 @@ void forEachTrackWithTakes (const Project::ProjectState& project, Visit&& visit)
 }
 } // namespace
 
-void MainComponent::refreshTakeLanes (const juce::String& description, bool showPanel)
+bool MainComponent::refreshTakeLanes (const juce::String& description, bool showPanel)
 {
     auto& project = appState.getProjectState();
+    juce::var takes;
+
+    // A description that does not read leaves the lanes as they were.
+    if (description.isNotEmpty())
+    {
+        juce::String error;
+        takes = util::parseJson (description, &error);
+
+        if (takes.isVoid())
+        {
+            setStatusText ("Takes notice refused: " + (error.isNotEmpty() ? error : juce::String ("no takes in it")));
+            return false;
+        }
+    }
 
     // Whatever an audition put in the engine stays until the next take edit or stop.
     soloAuditionActive = false;
@@ -47,12 +62,12 @@ void MainComponent::refreshTakeLanes (const juce::String& description, bool show
 
     // An empty description means the project's own takes, so another song's rows never stay.
     if (description.isNotEmpty())
-        takeLanePanel->setTakes (juce::JSON::parse (description));
+        takeLanePanel->setTakes (takes);
     else
         takeLanePanel->clearLanes();
 
     if (takeLanePanel->getLaneCount() == 0 && project.anyTrackHasTakes())
-        takeLanePanel->setTakes (juce::JSON::parse (project.buildTakesPayload()));
+        takeLanePanel->setTakes (util::parseJson (project.buildTakesPayload()));
 
     const bool hasLanes = takeLanePanel->getLaneCount() > 0;
 
@@ -95,6 +110,7 @@ void MainComponent::refreshTakeLanes (const juce::String& description, bool show
 
     resized();
     repaint();
+    return true;
 }
 
 void MainComponent::reloadEngineMidiFromProject (bool startPlayback)

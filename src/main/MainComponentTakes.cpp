@@ -24,9 +24,7 @@ void MainComponent::takesAvailable (const juce::String& json)
                                          if (self == nullptr)
                                              return;
 
-                                         self->refreshTakeLanes (json, true);
-
-                                         if (self->takeLanePanel->getLaneCount() > 0)
+                                         if (self->refreshTakeLanes (json, true) && self->takeLanePanel->getLaneCount() > 0)
                                              self->takeLanePanel->setStatus (
                                                  "Takes ready. Click any take to comp live, Like favorites, then Save Comp.",
                                                  Palette::colour (Palette::secondaryText));

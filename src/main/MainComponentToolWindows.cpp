@@ -15,6 +15,7 @@
 #include "ui/workspace/VisualizationPanel.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "util/Json.h"
 
 // The floating tool windows of the Tools menu and the workspace's pop-out views.
 
@@ -70,7 +71,7 @@ void MainComponent::prepareDockedPanel (int panelId)
         mixer->rebuildStrips();
     else if (panelId == takeLanesDock && takeLanePanel->getLaneCount() == 0
              && appState.getProjectState().anyTrackHasTakes())
-        takeLanePanel->setTakes (juce::JSON::parse (appState.getProjectState().buildTakesPayload()));
+        takeLanePanel->setTakes (util::parseJson (appState.getProjectState().buildTakesPayload()));
 }
 
 void MainComponent::openMasteringSuiteWindow()

@@ -8,6 +8,7 @@
 
 #include "state/AppSettingsKeys.h"
 #include "project/Identifiers.h"
+#include "util/DamagedFile.h"
 #include "util/XmlText.h"
 
 namespace IDs = Project::IDs;
@@ -47,7 +48,8 @@ juce::String setAsideDamagedSettings (juce::File& settingsFile)
     juce::String error;
     const auto text = util::readTextFile (settingsFile, util::BadUtf8::refuse, &error, util::largestXmlFile);
     const auto xml = text.has_value() ? util::parseXml (*text, error) : nullptr;
-    const auto kept = settingsFile.getSiblingFile (settingsFile.getFileName() + ".damaged");
+    // A copy kept at an earlier start stays: each one takes the next free name.
+    const auto kept = util::freeDamagedNameFor (settingsFile);
 
     if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
     {

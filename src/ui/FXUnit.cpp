@@ -1,4 +1,5 @@
 #include "ui/FXUnit.h"
+#include "util/Json.h"
 
 #include <charconv>
 #include <cmath>
@@ -75,7 +76,7 @@ FXUnit parseProcessorDescriptor (const juce::var& value)
 juce::Array<FXUnit> parseFxChain (const juce::String& jsonText)
 {
     juce::Array<FXUnit> chain;
-    const auto parsed = juce::JSON::parse (jsonText);
+    const auto parsed = util::parseJson (jsonText);
 
     if (const auto* list = parsed.getArray())
         for (const auto& element : *list)

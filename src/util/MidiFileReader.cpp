@@ -90,6 +90,17 @@ bool hasValidDataBytes (const juce::MidiMessage& message) noexcept
     return true;
 }
 
+/** Some tablature editors write note velocities with the top bit set, and synthesisers play those
+    notes at full velocity; a key byte like that still makes no note. */
+void clampNoteVelocity (juce::MidiMessage& message)
+{
+    const auto* raw = message.getRawData();
+    const auto kind = raw[0] & 0xf0;
+
+    if (message.getRawDataSize() == 3 && (kind == 0x80 || kind == 0x90) && raw[1] <= 0x7f && raw[2] > 0x7f)
+        message = juce::MidiMessage (raw[0], raw[1], 0x7f, message.getTimeStamp());
+}
+
 /** One track's events with running status, as the framework reads them. */
 juce::MidiMessageSequence readTrack (const uint8_t* data, int size)
 {
@@ -123,6 +134,8 @@ juce::MidiMessageSequence readTrack (const uint8_t* data, int size)
             lastStatus = status;
 
         // A data byte with its top bit set is not MIDI; such a note would index past every per-key table.
+        clampNoteVelocity (message);
+
         if (! hasValidDataBytes (message))
             continue;
 

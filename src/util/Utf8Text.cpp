@@ -6,11 +6,7 @@ namespace util
 {
 namespace
 {
-// isValidString counts in int, so long texts are checked a piece at a time, each cut before a lead byte.
-constexpr size_t pieceBytes = (size_t) 1 << 20;
-constexpr int maxSequenceBytes = 4;
-
-bool isContinuation (char c) noexcept { return ((unsigned char) c & 0xc0) == 0x80; }
+bool isContinuation (unsigned char c) noexcept { return (c & 0xc0) == 0x80; }
 
 size_t lengthBeforeZero (const char* bytes, size_t numBytes) noexcept
 {
@@ -18,40 +14,59 @@ size_t lengthBeforeZero (const char* bytes, size_t numBytes) noexcept
     return zero != nullptr ? (size_t) (zero - bytes) : numBytes;
 }
 
-bool isValidRange (const char* bytes, size_t length) noexcept
+/** The length of the well-formed sequence at bytes, or 0. Well-formed as Unicode defines it: no
+    overlong form, no surrogate, nothing above U+10FFFF. JUCE's own check lets all three through, and
+    its String then measures such text one way and copies it another. */
+size_t wellFormedSequenceLength (const unsigned char* bytes, size_t available) noexcept
 {
-    while (length > 0)
+    const auto lead = bytes[0];
+
+    if (lead < 0x80)
+        return 1;
+
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+
+    if (lead >= 0xc2 && lead <= 0xdf)      length = 2;
+    else if (lead == 0xe0)               { length = 3; low = 0xa0; }
+    else if (lead == 0xed)               { length = 3; high = 0x9f; }
+    else if (lead >= 0xe1 && lead <= 0xef) length = 3;
+    else if (lead == 0xf0)               { length = 4; low = 0x90; }
+    else if (lead == 0xf4)               { length = 4; high = 0x8f; }
+    else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
+    else                                   return 0;
+
+    if (available < length || bytes[1] < low || bytes[1] > high)
+        return 0;
+
+    for (size_t i = 2; i < length; ++i)
+        if (! isContinuation (bytes[i]))
+            return 0;
+
+    return length;
+}
+
+bool isValidRange (const char* text, size_t length) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t i = 0; i < length;)
     {
-        auto n = std::min (length, pieceBytes);
-
-        if (n < length)
+        if (bytes[i] < 0x80)
         {
-            auto cut = n;
-
-            for (int back = 0; back < maxSequenceBytes && cut > 0 && isContinuation (bytes[cut]); ++back)
-                --cut;
-
-            if (cut > 0)
-                n = cut;
+            ++i;
+            continue;
         }
 
-        if (! juce::CharPointer_UTF8::isValidString (bytes, (int) n))
+        const auto n = wellFormedSequenceLength (bytes + i, length - i);
+
+        if (n == 0)
             return false;
 
-        bytes += n;
-        length -= n;
+        i += n;
     }
 
     return true;
-}
-
-int sequenceLength (unsigned char lead) noexcept
-{
-    if (lead < 0x80)            return 1;
-    if ((lead & 0xe0) == 0xc0)  return 2;
-    if ((lead & 0xf0) == 0xe0)  return 3;
-    if ((lead & 0xf8) == 0xf0)  return 4;
-    return 0;
 }
 
 juce::String textOf (const char* start, size_t length)
@@ -68,9 +83,9 @@ juce::String withReplacements (const char* bytes, size_t length)
 
     for (size_t i = 0; i < length;)
     {
-        const auto need = (size_t) sequenceLength ((unsigned char) bytes[i]);
+        const auto need = wellFormedSequenceLength (reinterpret_cast<const unsigned char*> (bytes) + i, length - i);
 
-        if (need > 0 && need <= length - i && juce::CharPointer_UTF8::isValidString (bytes + i, (int) need))
+        if (need > 0)
         {
             out.write (bytes + i, need);
             i += need;

@@ -7,8 +7,10 @@
 /** Where bytes from outside (files, datagrams, HTTP bodies, MIDI meta events) become text.
 
     JUCE builds a juce::String from bytes without checking them, and its character pointer steps
-    past the terminating zero after a truncated lead byte. So every border checks the bytes with
-    CharPointer_UTF8::isValidString first and either refuses them or reads them another way. */
+    past the terminating zero after a truncated lead byte; its own check lets overlong forms,
+    surrogates and code points above U+10FFFF through, which its String then measures one way and
+    copies another. So every border checks the bytes here first, as Unicode defines well-formed
+    UTF-8, and either refuses them or reads them another way. */
 namespace util
 {
 /** What to do with bytes that are not well-formed UTF-8. */

@@ -1,5 +1,6 @@
 orvane_sources(
     ChildSpawn.cpp
+    DamagedFile.cpp
     DelayedCalls.cpp
     DesktopTrash.cpp
     FileManagerLauncher.cpp

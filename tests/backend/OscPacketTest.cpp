@@ -88,6 +88,8 @@ TEST (OscPacket, RefusesBadlyMadeDatagramsWhole)
         { "address with a space", message ("/a b", ",", "") },
         { "string ending in 0xFF", message ("/complete", ",s", oscString ("{\"request_id\":\"r\xff")) },
         { "string with a lone continuation byte", message ("/status", ",s", oscString ("\x80")) },
+        { "string with an overlong form", message ("/expansion/list", ",s", oscString ("{\"name\":\"rnb \xf0\x8f\xbf\xbf\"}")) },
+        { "string with a surrogate", message ("/status", ",s", oscString ("\xed\xb0\x80")) },
         { "no type tags", oscString ("/status") },
         { "type tags without ','", message ("/status", "s", oscString ("{}")) },
         { "an unknown type", message ("/status", ",d", std::string (8, '\0')) },

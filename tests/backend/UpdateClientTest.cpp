@@ -102,6 +102,9 @@ TEST (UpdateManifestParsing, ReadsTopLevelFirstThenCore)
         { R"({"size_bytes": 0})", 0 },        { R"({"size_bytes": -5})", 0 },  { R"({"size_bytes": " +42x"})", 42 },
         { R"({"size_bytes": "abc"})", 0 },    { R"({"size_bytes": true})", 1 }, { R"({})", 0 },
         { R"({"size_bytes": 5000000000})", 5000000000 },
+        { R"({"size_bytes": 9223372036854775807})", 9223372036854775807 },
+        { R"({"size_bytes": 9223372036854775808})", 0 }, { R"({"size_bytes": -9223372036854775809})", 0 },
+        { R"({"size_bytes": 1e400})", 0 }, { R"({"size_bytes": "99999999999999999999"})", 0 },
     };
 
     for (const auto& s : sizes)
@@ -109,6 +112,10 @@ TEST (UpdateManifestParsing, ReadsTopLevelFirstThenCore)
 
     for (auto bad : { "", "  ", "not json", "[1, 2]", "42" })
         EXPECT_FALSE (parseUpdateManifest (bad).valid) << bad;
+
+    // Nesting JUCE's parser would recurse into until the stack runs out is refused as no manifest.
+    const auto deep = juce::String::repeatedString ("[", 200000);
+    EXPECT_FALSE (parseUpdateManifest (R"({"latest_version": "2.0.0", "download_url": "https://dl.orvane.example/x", "n": )" + deep).valid);
 
     EXPECT_FALSE (parseUpdateManifest (R"({"latest_version": "1.2", "download_url": "https://dl.orvane.example/x"})").valid);
     EXPECT_FALSE (parseUpdateManifest (R"({"latest_version": "1.2.0", "download_url": "http://dl.orvane.example/x"})").valid);
@@ -280,6 +287,34 @@ TEST (UpdateClientAgainstTheFeed, ACheckThatCannotBeTrustedOffersNothing)
 
     for (const auto& [url, error] : offline)
         EXPECT_EQ (UpdateClient (url).checkForUpdate ("1.0.0").error, error) << url;
+}
+
+TEST (UpdateClientAgainstTheFeed, AManifestThatNeverEndsIsCutOffBySizeOrTime)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* error;
+        double mostSeconds;
+    };
+    // "endless" comes as fast as it is read, "trickle" slowly enough to pass curl's own low-speed rule.
+    const Case cases[] = {
+        { "endless", "The update manifest is larger than 256 KiB.", 10.0 },
+        { "trickle", "The update manifest did not arrive within 15 seconds.", UpdateClient::manifestReadTimeoutMs / 1000.0 + 5.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fault);
+        UpdateFeed feed ({ c.fault });
+        ASSERT_TRUE (feed.backend.start()) << feed.backend.getLog();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto check = feed.client().checkForUpdate ("1.0.0");
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        EXPECT_FALSE (check.succeeded);
+        EXPECT_EQ (check.error, c.error);
+        EXPECT_LT (seconds, c.mostSeconds);
+    }
 }
 
 TEST (UpdateClientAgainstTheFeed, TheEnvironmentOverridesTheSettingOnlyWithAUsableAddress)

@@ -128,6 +128,38 @@ TEST (PluginHostManager, SearchPathsFile)
     EXPECT_TRUE (host.getUserSearchPaths().isEmpty());
 }
 
+TEST (PluginHostManager, DamagedListsAreSetAsideUnderFreeNamesAndSaySo)
+{
+    testsupport::TempFolder temp;
+    const auto list = temp.getChildFile ("vst3_plugins.xml");
+    const auto paths = temp.getChildFile ("vst3_paths.json");
+    temp.getChildFile ("vst3_plugins.xml.damaged").replaceWithText ("kept from before");
+
+    PluginHostManager host;
+    list.replaceWithText ("<KNOWNPLUGINS><PLUGIN name=\"a\"");
+    paths.replaceWithText ("{\"paths\": [[[[");
+    EXPECT_FALSE (host.loadKnownPluginList (list));
+    EXPECT_FALSE (host.loadSearchPaths (paths));
+    EXPECT_EQ (host.getLoadProblems().joinIntoString (" | "),
+               "VST3 plug-in list was damaged - kept as vst3_plugins.xml2.damaged, starting with no known plug-ins until "
+               "the next scan | VST3 search folder list was damaged - kept as vst3_paths.json.damaged, searching the "
+               "default folders only");
+    EXPECT_FALSE (list.exists());
+    EXPECT_FALSE (paths.exists());
+    EXPECT_EQ (temp.getChildFile ("vst3_plugins.xml.damaged").loadFileAsString(), "kept from before");
+    EXPECT_EQ (temp.getChildFile ("vst3_plugins.xml2.damaged").loadFileAsString(), "<KNOWNPLUGINS><PLUGIN name=\"a\"");
+    EXPECT_EQ (temp.getChildFile ("vst3_paths.json.damaged").loadFileAsString(), "{\"paths\": [[[[");
+
+    // Lists that read, or hold nothing, are left where they are.
+    PluginHostManager other;
+    paths.replaceWithText ("{\"paths\": \"one\"}");
+    list.create();
+    EXPECT_FALSE (other.loadSearchPaths (paths));
+    EXPECT_FALSE (other.loadKnownPluginList (list));
+    EXPECT_TRUE (other.getLoadProblems().isEmpty());
+    EXPECT_TRUE (paths.existsAsFile() && list.existsAsFile());
+}
+
 TEST (PluginHostManager, KnownListFilesAndTheCrashListAfterScans)
 {
     testsupport::TempFolder temp;

@@ -197,7 +197,8 @@ TEST (SfzInstrument, MissingSamplesAndBadFiles)
     allMissing.replaceWithText ("<region> sample=a.wav <region> sample=b.wav <region> sample=a.wav");
     SfzInstrument instrument;
     EXPECT_FALSE (instrument.loadFromFile (allMissing.getFullPathName()));
-    EXPECT_EQ (instrument.getLastError(), "Failed to load any samples (3 failures)");
+    EXPECT_EQ (instrument.getLastError(),
+               "Failed to load any samples (3 failures; the first: sample not found: " + temp.getChildFile ("a.wav").getFullPathName() + ")");
     EXPECT_FALSE (instrument.isLoaded());
 
     instrumenttest::writeConstantWav (temp.getChildFile ("good.wav"), { 0.5f }, 100);

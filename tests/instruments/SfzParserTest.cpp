@@ -81,6 +81,68 @@ TEST (SfzParser, ValuesHeadersAndComments)
     }
 }
 
+TEST (SfzParser, EveryValueIsKeptToItsOpcodesRangeAsItIsRead)
+{
+    struct Case
+    {
+        const char* opcodes;
+        juce::String (*read) (const SfzRegion&);
+        const char* value;
+    };
+    const Case cases[] = {
+        { "pitch_keycenter=-2147483648", [] (const SfzRegion& r) { return juce::String (r.pitch_keycenter); }, "0" },
+        { "key=300", [] (const SfzRegion& r) { return juce::String (r.lokey) + " " + juce::String (r.hikey) + " " + juce::String (r.pitch_keycenter); }, "127 127 127" },
+        { "lokey=-5 hikey=999", [] (const SfzRegion& r) { return juce::String (r.lokey) + " " + juce::String (r.hikey); }, "0 127" },
+        { "lovel=-1 hivel=200", [] (const SfzRegion& r) { return juce::String (r.lovel) + " " + juce::String (r.hivel); }, "0 127" },
+        { "loop_start=-2147483648 loop_end=2147483647", [] (const SfzRegion& r) { return juce::String (r.loop_start) + " " + juce::String (r.loop_end); }, "0 2147483647" },
+        { "offset=-9 end=-1", [] (const SfzRegion& r) { return juce::String (r.offset) + " " + juce::String (r.end); }, "0 0" },
+        { "tune=3e38", [] (const SfzRegion& r) { return juce::String (r.tune); }, "9600" },
+        { "tune=-1e999", [] (const SfzRegion& r) { return juce::String (r.tune); }, "-9600" },
+        { "tune=12.5", [] (const SfzRegion& r) { return juce::String (r.tune); }, "12.5" },
+        { "transpose=-9999", [] (const SfzRegion& r) { return juce::String (r.transpose); }, "-127" },
+        { "pitch_keytrack=2147483647", [] (const SfzRegion& r) { return juce::String (r.pitch_keytrack); }, "1200" },
+        { "volume=1e-9999999999", [] (const SfzRegion& r) { return juce::String (r.volume); }, "0" },
+        { "volume=+99", [] (const SfzRegion& r) { return juce::String (r.volume); }, "12" },
+        { "volume=-1e9999999999", [] (const SfzRegion& r) { return juce::String (r.volume); }, "-144" },
+        { "volume=-6dB", [] (const SfzRegion& r) { return juce::String (r.volume); }, "-6" },
+        { "volume=nan", [] (const SfzRegion& r) { return juce::String (r.volume); }, "0" },
+        { "pan=-300", [] (const SfzRegion& r) { return juce::String (r.pan); }, "-100" },
+        { "ampeg_attack=1e30 ampeg_release=-4", [] (const SfzRegion& r) { return juce::String (r.ampeg_attack) + " " + juce::String (r.ampeg_release); }, "100 0" },
+        { "ampeg_decay=inf ampeg_sustain=250", [] (const SfzRegion& r) { return juce::String (r.ampeg_decay) + " " + juce::String (r.ampeg_sustain); }, "100 100" },
+        { "ampeg_sustain=x", [] (const SfzRegion& r) { return juce::String (r.ampeg_sustain); }, "100" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto regions = regionsOf (parse (juce::String ("<region> sample=a.wav ") + c.opcodes));
+        ASSERT_EQ (regions.size(), 1u) << c.opcodes;
+        EXPECT_EQ (c.read (regions[0]), c.value) << c.opcodes;
+    }
+
+    // A group's values are kept the same way before it hands them down.
+    const auto inherited = regionsOf (parse ("<group> pitch_keycenter=-2147483648 volume=1e999 <region> sample=a.wav"));
+    ASSERT_EQ (inherited.size(), 1u);
+    EXPECT_EQ (inherited[0].pitch_keycenter, 0);
+    EXPECT_FLOAT_EQ (inherited[0].volume, 12.0f);
+    EXPECT_FLOAT_EQ (parse ("<global> volume=-1e400").globalVolume, -144.0f);
+}
+
+TEST (SfzParser, AFileAboveTheLimitIsRefusedUnread)
+{
+    testsupport::TempFolder temp;
+    const auto huge = temp.getChildFile ("huge.sfz");
+    {
+        juce::FileOutputStream out (huge);
+        out.writeText ("<region> sample=a.wav ", false, false, nullptr);
+        out.writeRepeatedByte (' ', (size_t) SfzParser::largestSfzFile);
+    }
+    SfzDefinition definition;
+    juce::String error;
+    EXPECT_FALSE (SfzParser::parseFile (error, huge, definition));
+    EXPECT_EQ (error, "SFZ file is larger than 16 MiB: " + huge.getFullPathName());
+    EXPECT_TRUE (definition.groups.empty());
+}
+
 TEST (SfzParser, GroupsHandTheirValuesToRegions)
 {
     const auto definition = parse ("<group> key=c3 tune=50 transpose=3 loop_mode=loop_continuous offset=9 volume=-6\n"

@@ -1,9 +1,12 @@
 #include "state/AppState.h"
 #include "backend/OSCBridgeTestSupport.h"
 #include "backend/OscPacket.h"
+#include "backend/UpdateClient.h"
 #include "dsp/AudioFileChecks.h"
 #include "engine/tracks/AudioTrackEngine.h"
+#include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontSynth.h"
+#include "project/Identifiers.h"
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
 #include "project/Track.h"
@@ -13,6 +16,8 @@
 #include "util/Json.h"
 #include "util/Utf8Text.h"
 
+#include "support/FakeOscPeer.h"
+#include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +198,9 @@ juce::String playSoundFont (const juce::File& file)
                 if (voice.playingPreset != preset || voice.playingKey != key)
                     continue;
 
+                if (! std::isfinite (voice.pitchRatio) || voice.pitchRatio <= 0.0)
+                    return "a voice started at a pitch that is no number, key " + juce::String (key);
+
                 const auto& env = voice.ampEnv;
                 const auto longest = rate * std::pow (2.0f, hxv::SoundFontEnvelopeParameters::maxDecayTimecents / 1200.0f);
 
@@ -302,6 +310,92 @@ juce::String loadAgentThreads (const juce::File& file)
     return juce::String (count) + " threads" + keptOrLost (file, temp.getChildFile ("agent_threads.json.damaged"));
 }
 
+// The notes an import keeps, with their velocities, as the project holds them.
+juce::String importMidiVelocities (const juce::File& file)
+{
+    Project::ProjectState project;
+    project.importMidiFile (file);
+    juce::StringArray velocities;
+
+    std::function<void (const juce::ValueTree&)> visit = [&] (const juce::ValueTree& node)
+    {
+        if (node.hasType (Project::IDs::NOTE))
+            velocities.add (node.getProperty (Project::IDs::v).toString());
+
+        for (const auto& child : node)
+            visit (child);
+    };
+    visit (project.getTree());
+    return project.statusText + " | velocities " + velocities.joinIntoString (" ");
+}
+
+// The update check the app runs at start, against a service that answers with the file.
+juce::String checkForUpdate (const juce::File& file)
+{
+    const int port = testsupport::freeTcpPort();
+    testsupport::HarmobackProcess service (testsupport::freeUdpPort(),
+                                           { "--no-fluidsynth", "--update-feed", "2.0.0", "--update-port", juce::String (port),
+                                             "--update-manifest-file", file.getFullPathName() });
+
+    if (! service.start())
+        return "no service: " + service.getLog();
+
+    const auto check = UpdateClient ("http://127.0.0.1:" + juce::String (port) + "/v1/manifest").checkForUpdate ("1.0.0");
+
+    if (! check.succeeded)
+        return "error: " + check.error;
+
+    return "version " + check.manifest.version + ", size " + juce::String (check.manifest.sizeBytes)
+           + (check.updateAvailable ? ", offered" : ", not offered");
+}
+
+// An SFZ instrument loaded as a track loads it, then keys 0, 60 and 127 held and let go: memory
+// follows the files, the output stays finite and every voice ends once its note is let go.
+juce::String playSfz (const juce::File& file)
+{
+    const auto peakBefore = peakMemoryKb();
+    hxv::SfzInstrument instrument;
+    const bool loaded = instrument.loadFromFile (file.getFullPathName());
+    const auto grownKb = peakMemoryKb() - peakBefore;
+
+    if (grownKb > 64 * 1024)
+        return "touched " + juce::String (grownKb / 1024) + " MB";
+
+    if (! loaded)
+        return "error: " + instrument.getLastError().replace (file.getParentDirectory().getFullPathName() + "/", "");
+
+    instrument.setSampleRate (48000.0);
+    juce::AudioBuffer<float> block (2, 512);
+    int sounding = 0;
+
+    for (int key : { 0, 60, 127 })
+    {
+        instrument.noteOn (key, 1.0f);
+        sounding += instrument.getNumActiveVoices();
+
+        for (int i = 0; i < 8; ++i)
+        {
+            block.clear();
+            instrument.render (block, 0, block.getNumSamples());
+
+            for (int c = 0; c < 2; ++c)
+                for (int f = 0; f < block.getNumSamples(); ++f)
+                    if (! std::isfinite (block.getSample (c, f)))
+                        return "output not finite";
+        }
+
+        instrument.noteOff (key);
+
+        for (int i = 0; i < 8 && instrument.getNumActiveVoices() > 0; ++i)
+            instrument.render (block, 0, block.getNumSamples());
+
+        if (instrument.getNumActiveVoices() > 0)
+            return "a voice plays on after its note was let go, key " + juce::String (key);
+    }
+
+    return "loaded " + juce::String (instrument.regionCount()) + " regions, " + juce::String (sounding) + " voices started";
+}
+
 using Reader = std::function<juce::String (const juce::File&)>;
 } // namespace
 
@@ -360,14 +454,30 @@ TEST (ReaderReproducers, EveryInputEndsAsAClearErrorOrASaneValue)
         { "hxv_track_index_overflow.hxv", openProject, "tracks: 2147483647 Track 2147483647, added Track 2147483647" },
         { "smf_trackname_invalid_utf8.mid", importMidi, "Imported 3 notes from 2 musical tracks | 2 named tracks" },
         { "smf_trackname_negative_size.mid", importMidi, "Imported 5 notes from 3 musical tracks | 3 named tracks" },
-        // Two of its events carry data bytes above 127, which no MIDI event has; they are left out.
-        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 4 notes from 4 musical tracks | 4 named tracks" },
+        // Two of its notes carry velocity bytes above 127: they play at velocity 127.
+        { "smf_trackname_overread_pretty.mid", importMidi, "Imported 6 notes from 4 musical tracks | 4 named tracks" },
         { "sf2_pdta_chunk_zero_fill_2gb.sf2", loadSoundFont, "error: The SoundFont file is truncated" },
         // Key 0 holds for the longest hold there is instead of skipping it; the decay, held as long,
         // has nothing to fall to at this font's full sustain.
         { "sf2_envelope_time_overflow.sf2", playSoundFont,
           "played 0:" + hold + " 0:" + hold + " 60:" + sustain + " 60:" + sustain + " 127:" + sustain + " 127:" + sustain },
         { "sf2_decay_time_overflow.sf2", playSoundFont, "played 0:" + sustain + " 60:" + sustain + " 127:" + sustain },
+        // No region of this font has a pitch that is a number, so no voice starts.
+        { "sf2_nan_pitch_ratio_prefetch_cast.sf2", playSoundFont, "played " },
+        { "smf_note_velocity_bytes_with_high_bit.mid", importMidiVelocities,
+          "Imported 5 notes from 1 musical tracks | velocities 127 127 127 127 127" },
+        { "update_manifest_deep_nesting.json", checkForUpdate, "error: Invalid update manifest received from server." },
+        { "update_manifest_size_bytes_integer_overflow.json", checkForUpdate, "version 2.0.0, size 0, offered" },
+        { "sfz_region_flac_header_claims_2pow31_frames.sfz", playSfz,
+          "error: Failed to load any samples (1 failures; the first: the sample's header claims more audio than the file "
+          "holds: sfz_region_flac_header_claims_2pow31_frames.flac)" },
+        { "sfz_region_wav_header_claims_1gib.sfz", playSfz,
+          "error: Failed to load any samples (1 failures; the first: the sample's header claims more audio than the file "
+          "holds: sfz_region_wav_header_claims_1gib.wav)" },
+        { "sfz_region_pitch_keycenter_int_min.sfz", playSfz, "loaded 1 regions, 3 voices started" },
+        { "sfz_region_loop_span_overflow.sfz", playSfz, "loaded 1 regions, 3 voices started" },
+        { "sfz_region_tune_3e38_infinite_pitch.sfz", playSfz, "loaded 1 regions, 3 voices started" },
+        { "sfz_region_volume_long_exponent.sfz", playSfz, "loaded 1 regions, 3 voices started" },
     };
 
     for (const auto& c : cases)

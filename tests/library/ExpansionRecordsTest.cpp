@@ -47,4 +47,9 @@ TEST (ExpansionRecords, InstrumentsShowTheirNameWithoutLeadingTagWords)
     EXPECT_EQ (list[3].displayName, "Instinct");
     EXPECT_EQ (list[4].displayName, "");
     EXPECT_TRUE (hxv::parseExpansionInstruments (R"({"instruments": [{"name": "x"}]})").isEmpty());
+
+    // Bytes no UTF-8 reader may accept never become a name whose length and copy disagree.
+    for (const char* bytes : { "[{\"name\": \"rnb \xf0\x8f\xbf\xbf\"}]", "[{\"name\": \"inst_\xc0\xaf\"}]",
+                               "[{\"name\": \"rnb-\xed\xa0\x80\"}]" })
+        EXPECT_TRUE (hxv::parseExpansionInstruments (juce::String::fromUTF8 (bytes)).isEmpty()) << bytes;
 }

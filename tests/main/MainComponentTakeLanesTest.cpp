@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "backend/OscPacket.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/EngineMidiRefresh.h"
@@ -138,6 +139,30 @@ TEST_F (MainComponentTakeLanesTest, TheBackendsTakesNoticesArePostedAndOpenTheDr
     notices->takeSelected ("Keys", "keys_take_1");
     window.reset();
     testsupport::pumpMessages (20);
+}
+
+// The datagram's text as the bridge passes it on: 65 400 '[' that JUCE's parser recursed into.
+TEST_F (MainComponentTakeLanesTest, ATakesNoticeThatDoesNotReadLeavesTheLanesAsTheyWere)
+{
+    window->refreshTakeLanes ({}, true);
+    ASSERT_EQ (panel().getLaneCount(), 1);
+
+    juce::MemoryBlock datagram;
+    ASSERT_TRUE (juce::File (ORVANE_TEST_SOURCE_DIR)
+                     .getChildFile ("integration/data/reproducers/osc_takes_available_deep_nesting.osc")
+                     .loadFileAsData (datagram));
+    const auto packet = decodeOscPacket (datagram.getData(), datagram.getSize());
+    ASSERT_EQ (packet.messages.size(), 1u) << packet.error;
+    const auto& message = packet.messages.front();
+    ASSERT_EQ (message.getAddressPattern().toString(), "/takes/available");
+    ASSERT_TRUE (message.size() == 1 && message[0].isString());
+
+    window->takesAvailable (message[0].getString());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText().startsWith ("Takes notice refused: "); }, 5000));
+    EXPECT_EQ (window->getStatusText(), "Takes notice refused: JSON nested too deeply");
+    ASSERT_EQ (panel().getLaneCount(), 1);
+    EXPECT_EQ (panel().getLanes()[0]->getTrackName(), "Keys");
+    EXPECT_NE (panel().getStatusPill().getText(), "Takes ready. Click any take to comp live, Like favorites, then Save Comp.");
 }
 
 TEST_F (MainComponentTakeLanesTest, ATakeSwitchLoadsTheEngineOnceAndAtOnce)

@@ -162,12 +162,14 @@ TEST (MidiFileReader, ARefusedFileSaysWhy)
     EXPECT_EQ (util::readMidiFile (temp.getFolder(), midi), "a folder, not a file");
 }
 
-TEST (MidiFileReader, EventsWithDataBytesAbove127AreLeftOutAndSmpteDivisionsKept)
+TEST (MidiFileReader, EventsWithDataBytesAbove127AreLeftOutSaveNoteVelocitiesAndSmpteDivisionsKept)
 {
-    // A note-on of key 0xff, a note-off of key 0x81 and a controller value of 0x90, between good notes.
+    // A note-on of key 0xff, a note-off of key 0x81 and a controller value of 0x90, between good notes;
+    // then a note whose velocities are 0xcc, which plays at full velocity, and one of key 0xff that does not.
     const juce::uint8 events[] = { 0x00, 0x90, 60, 100, 0x00, 0x9f, 0xff, 0x40, 0x10, 0x80, 60, 0,
                                    0x00, 0x81, 0x81, 0x00, 0x00, 0xb0, 7, 0x90, 0x00, 0x90, 62, 90,
-                                   0x10, 0x80, 62, 0, 0x00, 0xff, 0x2f, 0x00 };
+                                   0x10, 0x80, 62, 0, 0x00, 0x90, 64, 0xcc, 0x10, 0x80, 64, 0xcc,
+                                   0x00, 0x90, 0xff, 0xcc, 0x00, 0xff, 0x2f, 0x00 };
 
     for (const juce::uint16 division : { (juce::uint16) 480, (juce::uint16) 0xe728 })
     {
@@ -190,7 +192,7 @@ TEST (MidiFileReader, EventsWithDataBytesAbove127AreLeftOutAndSmpteDivisionsKept
         for (const auto* e : *midi.getTrack (0))
             kept.add (juce::String::toHexString (e->message.getRawData(), e->message.getRawDataSize()));
 
-        EXPECT_EQ (kept.joinIntoString (" | "), "90 3c 64 | 80 3c 00 | 90 3e 5a | 80 3e 00 | ff 2f 00");
+        EXPECT_EQ (kept.joinIntoString (" | "), "90 3c 64 | 80 3c 00 | 90 3e 5a | 80 3e 00 | 90 40 7f | 80 40 7f | ff 2f 00");
     }
 }
 

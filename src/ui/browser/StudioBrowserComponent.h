@@ -125,6 +125,8 @@ public:
     void setRecordingActive (bool recording);
     /** Every page message, whichever way it came. */
     void handleSandboxEvent (const juce::String& eventId, const juce::var& payload);
+    /** The page's drained outbox, a JSON array of {"eventId", "payload"}: each entry is handled in turn. */
+    void handleDrainResult (const juce::String& text);
     void sendSandboxHostCommand (const juce::String& command, const juce::var& payload);
     void probeSandboxBridge();
 
@@ -223,7 +225,6 @@ private:
     void sandboxLoadFailed (const juce::String& error);
     void deliverToPage (const juce::var& object, bool isReply);
     void drainOutbox();
-    void handleDrainResult (const juce::String& text);
     void handleHandoff (const juce::String& eventId, const juce::var& payload);
     void recordCapabilities (const juce::var& payload);
     void afterReadyOrPing();

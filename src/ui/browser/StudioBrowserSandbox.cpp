@@ -1,6 +1,9 @@
 #include "ui/browser/StudioBrowserComponent.h"
 
+#include "backend/JsonFields.h"
 #include "util/Json.h"
+
+#include <cmath>
 
 namespace
 {
@@ -16,6 +19,17 @@ bool hasField (const juce::var& object, const char* key)
 {
     auto* dynamic = object.getDynamicObject();
     return dynamic != nullptr && dynamic->hasProperty (key) && !dynamic->getProperty (key).isMethod();
+}
+
+// The page's ping number as a whole number; JUCE's own conversion of a double beyond int64 is
+// undefined, so such a number (or one that is no number) reads as 0.
+juce::int64 sequenceNumberOf (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return (juce::int64) value;
+
+    const auto d = jsonfields::toDouble (value);
+    return std::isfinite (d) && std::abs (d) < 9.2e18 ? (juce::int64) d : 0;
 }
 
 // The page that may speak for the sandbox is served by the backend on this machine.
@@ -325,7 +339,7 @@ void StudioBrowserComponent::handleSandboxEvent (const juce::String& rawId, cons
         ++pingCount;
         auto* pong = new juce::DynamicObject();
         pong->setProperty ("type", "pong");
-        pong->setProperty ("seq", hasField (payload, "seq") ? juce::var (static_cast<juce::int64> (payload.getProperty ("seq", 0)))
+        pong->setProperty ("seq", hasField (payload, "seq") ? juce::var (sequenceNumberOf (payload.getProperty ("seq", 0)))
                                                              : juce::var (pingCount));
         pong->setProperty ("nonce", hasField (payload, "nonce") ? payload.getProperty ("nonce", {}).toString()
                                                                 : "orvane-pong-" + juce::String (pingCount));

@@ -9,6 +9,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/FxModuleCatalogue.h"
+#include "util/Json.h"
 
 namespace
 {
@@ -493,9 +494,10 @@ void FXChainPanel::pasteChainsFromClipboard()
     if (text.isEmpty())
         return;
 
-    juce::var parsed;
+    // Any program can fill the clipboard: the text goes through the reader with the depth rule.
+    const auto parsed = util::parseJson (text);
 
-    if (juce::JSON::parse (text, parsed).failed())
+    if (parsed.isVoid())
         return;
 
     const auto readChain = [] (const juce::var& value)

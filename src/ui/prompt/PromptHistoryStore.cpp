@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptHistoryStore.h"
 
 #include "backend/JsonFields.h"
+#include "util/DamagedFile.h"
 #include "util/Json.h"
 #include "util/ReplacementFile.h"
 
@@ -234,10 +235,10 @@ void PromptHistoryStore::load (const juce::File& file)
     juce::String error;
     const auto parsed = util::parseJsonFile (file, &error);
 
-    // The store writes itself back when it changes or goes, so a history it cannot read is kept
-    // beside it first, where the user can still recover it.
+    // The store writes itself back when it changes or goes, so a history it cannot read is set aside
+    // first, under a name no earlier one holds, where the user can still recover it.
     if (error.isNotEmpty() && file.getSize() > 0)
-        file.copyFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
+        loadProblem = util::setAsideDamagedFile (file, "Prompt history", "starting with an empty history");
 
     if (const auto* items = parsed.getArray())
     {

@@ -52,8 +52,15 @@ public:
     /** In stored order. */
     std::vector<PromptHistoryEntry> getStoredEntries() const;
 
-    /** A missing file, a folder, or text that is no JSON array leaves the entries as they are. */
+    /** A missing file, a folder, or text that is no JSON array leaves the entries as they are. A file
+        that does not read is set aside as "<name>.damaged" (or the next free name). */
     void load (const juce::File& file);
+    /** Non-empty when load set a damaged file aside; says where. */
+    juce::String getLoadProblem() const
+    {
+        const juce::ScopedLock sl (lock);
+        return loadProblem;
+    }
     /** Writes the whole list through a temporary file; false when the write failed. */
     bool save (const juce::File& file) const;
 
@@ -72,6 +79,7 @@ private:
     juce::CriticalSection lock;
     bool autoSave = true;
     juce::File historyFile;
+    juce::String loadProblem;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptHistoryStore)
 };

@@ -3,6 +3,7 @@
 #include "project/AgentChatRecords.h"
 #include "project/Identifiers.h"
 #include "ui/prompt/PromptText.h"
+#include "util/DamagedFile.h"
 #include "util/Json.h"
 
 // The threads file in the home folder that mirrors the project's conversations, so that they
@@ -320,10 +321,7 @@ bool PromptPanel::loadAgentThreadsFile()
     {
         // The threads are written back after every change: a file that cannot be read is set aside
         // first, where the user can still recover it, and the chat starts empty.
-        auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
-
-        if (aside.exists())
-            aside = aside.getNonexistentSibling (false);
+        const auto aside = util::freeDamagedNameFor (file);
 
         const bool moved = file.moveFileTo (aside);
         setStatus ("Threads file damaged",

@@ -85,6 +85,22 @@ TEST_F (SandboxFixture, BrowserInfoSetsTheSandboxPageAndKeepsOnlyLoopbackPages)
     EXPECT_EQ (browser.getBookmarks().size(), 4u) << "an empty server list leaves the defaults";
 }
 
+TEST_F (SandboxFixture, APingNumberBeyondAWholeNumberComesBackAsZero)
+{
+    browser.applyBrowserInfo (R"({"sandbox_url": "http://127.0.0.1:18421/sandbox"})");
+    showSandbox();
+
+    // As the page's drained outbox brings them; JUCE's own conversion of 2^63 is undefined.
+    for (const auto& [text, seq] : { std::pair { R"({"seq": 9223372036854775808})", (juce::int64) 0 },
+                                     std::pair { R"({"seq": -1e300})", (juce::int64) 0 },
+                                     std::pair { R"({"seq": 41.9})", (juce::int64) 41 },
+                                     std::pair { R"({"seq": "12"})", (juce::int64) 12 } })
+    {
+        browser.handleDrainResult (juce::String (R"([{"eventId": "sandbox_ping", "payload": )") + text + "}]");
+        EXPECT_EQ ((juce::int64) browser.getLastReply().getProperty ("seq", -1), seq) << text;
+    }
+}
+
 TEST_F (SandboxFixture, ReadyAndPingConnectTheBridgeAndGetTheExactPong)
 {
     browser.applyBrowserInfo (R"({"sandbox_url": "http://127.0.0.1:18421/sandbox"})");

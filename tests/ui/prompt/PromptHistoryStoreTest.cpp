@@ -202,6 +202,37 @@ TEST_F (PromptHistoryStoreTest, AFileThatIsNoArrayIsIgnoredAndOverwrittenByTheNe
     file().deleteRecursively();
 }
 
+TEST_F (PromptHistoryStoreTest, EachDamagedHistoryIsKeptUnderAFreeNameAndSaysWhere)
+{
+    // Three starts, each over a different damaged file: every one is kept whole, none overwritten.
+    const char* damaged[] = { "[{\"prompt\": ", "{\"no\": 1", "\"\\u" };
+    juce::StringArray problems;
+    file().getParentDirectory().createDirectory();
+
+    for (const auto* text : damaged)
+    {
+        file().replaceWithText (text);
+        PromptHistoryStore store (file());
+        problems.add (store.getLoadProblem());
+        store.recordPrompt ("after the damage", {}, 100, {}, {});
+    }
+
+    EXPECT_EQ (problems.joinIntoString (" | "),
+               "Prompt history was damaged - kept as prompt_history.json.damaged, starting with an empty history | "
+               "Prompt history was damaged - kept as prompt_history.json2.damaged, starting with an empty history | "
+               "Prompt history was damaged - kept as prompt_history.json3.damaged, starting with an empty history");
+
+    const juce::StringArray names { "prompt_history.json.damaged", "prompt_history.json2.damaged", "prompt_history.json3.damaged" };
+
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (file().getSiblingFile (names[i]).loadFileAsString(), damaged[i]) << names[i];
+
+    // A history that reads says nothing and sets nothing aside.
+    PromptHistoryStore readable (file());
+    EXPECT_EQ (readable.getLoadProblem(), "");
+    EXPECT_EQ (readable.getStoredEntries().size(), 1u);
+}
+
 TEST_F (PromptPanelTest, GeneratedPromptsSurviveARestartInTheHistoryFile)
 {
     EXPECT_EQ (panel->getPromptHistory().getHistoryFile(),
