@@ -13,6 +13,8 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 
+#include <optional>
+
 namespace IDs = Project::IDs;
 
 namespace
@@ -88,6 +90,20 @@ void MainComponent::showInstrumentResult (const juce::String& text)
         setStatusText (text);
 }
 
+void MainComponent::instrumentStepRestored (int trackIndex)
+{
+    auto& project = appState.getProjectState();
+    const auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
+        return;
+
+    // Loaded as a project's instrument is: nothing is written back as a new choice.
+    const juce::ScopedValueSetter<bool> restoring (instrumentWriteGuard, true);
+    trackInstrumentChangeRequested (trackIndex, track.getProperty (IDs::instrumentId).toString());
+    repaint();
+}
+
 void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId)
 {
     auto& project = appState.getProjectState();
@@ -95,6 +111,13 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
 
     if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
         return;
+
+    const bool reporting = ! applyingResultGuard && ! instrumentWriteGuard;
+    // A user's choice is one undo step; a result's or an undo's load is none.
+    std::optional<Project::ProjectState::InstrumentChangeStep> step;
+
+    if (reporting)
+        step.emplace (project, trackIndex);
 
     if (instrumentId.startsWithIgnoreCase ("mpc_kit:"))
     {
@@ -104,7 +127,6 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
 
     closeTrackPluginEditor (trackIndex, false);
     const int slot = getTrackMidiChannel (project, trackIndex);
-    const bool reporting = ! applyingResultGuard && ! instrumentWriteGuard;
     const auto id = instrumentId.trim();
 
     if (reporting && ! hxv::isVst3InstrumentId (id))
@@ -160,7 +182,10 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
         if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
         {
             if (reporting)
+            {
+                recordChosenInstrument (project, trackIndex, id);
                 setStatusText ("Loading sample...");
+            }
 
             startSampleLoad (trackIndex, slot, juce::File (path), reporting);
         }
@@ -225,7 +250,11 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     if (id != "default_sine" && id.isNotEmpty())
     {
         if (reporting)
+        {
+            // The choice is the track's from now on, as a header's is, so that its step holds it.
+            recordChosenInstrument (project, trackIndex, id);
             setStatusText ("Loading instrument...");
+        }
 
         startLibraryInstrumentLoad (trackIndex, slot, id, name, genre, reporting);
         return;
@@ -413,7 +442,6 @@ void MainComponent::instrumentFileChosen (int trackIndex, const juce::File& file
 
     setStatusText (soundFont ? "Loading SF2..." : "Loading SFZ...");
     closeTrackPluginEditor (trackIndex, false);
-    project.clearTrackPluginState (trackIndex);
     ensureTrackSlots (slot);
 
     const auto path = file.getFullPathName();
@@ -465,7 +493,9 @@ void MainComponent::instrumentFileLoaded (int trackIndex, const juce::String& pa
     auto& project = appState.getProjectState();
     const juce::File file (path);
     {
+        const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
+        project.clearTrackPluginState (trackIndex);
         auto track = project.getOrCreateTrack (trackIndex);
         track.setProperty (IDs::instrumentId, id, nullptr);
         track.setProperty (IDs::path, path, nullptr);

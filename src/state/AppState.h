@@ -62,6 +62,8 @@ public:
         virtual void progressChanged (const GenerationProgressInfo& /*info*/) {}
         virtual void generationCompleted (const juce::String& /*outputFile*/) {}
         virtual void generationFailed (const juce::String& /*message*/) {}
+        /** The user stopped the generation: no failure, and the project keeps the song it had. */
+        virtual void generationCancelled() {}
         virtual void backendConnectionChanged (bool /*connected*/) {}
         virtual void stateChanged() {}
         virtual void bpmChanged (int /*bpm*/) {}
@@ -181,6 +183,7 @@ public:
     void sendProjectCleared();
     void sendProgressChanged (const GenerationProgressInfo& info);
     void sendGenerationFailed (const juce::String& message);
+    void sendGenerationCancelled();
     void sendStatusChanged (const juce::String& statusText);
     void sendStateChanged();
 

@@ -181,7 +181,7 @@ TEST_F (AgentThreadsStandInTest, AResultCardsFeedbackReachesTheBackendAsTheCards
     EXPECT_EQ (storedFeedback().size(), 3) << "switching Like off sent nothing";
 }
 
-TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackFromTheFileAndWorkAgain)
+TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWereLeftAndApplyOnce)
 {
     // A 1-Click thread with one action and an Ask thread with three, written to the threads file.
     const auto oneClick = panel().getActiveThreadId();
@@ -206,9 +206,18 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackFromTheFi
     click (card->getActionButtons()[0]);
     EXPECT_EQ (state().getBpm(), 100);
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
+
+    // Applied once: the card shows it, and its first button applies nothing again.
+    EXPECT_EQ (labels (*card), juce::StringArray ({ "Applied (1)", "Undo" }));
+    EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
+    const int stepsApplied = project().getUndoManager().getUndoDescriptions().size();
+    card->getActionButtons()[0]->triggerClick();
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (project().getUndoManager().getUndoDescriptions().size(), stepsApplied) << "no second apply";
     click (card->getActionButtons()[1]);
     EXPECT_EQ (state().getBpm(), bpmBefore);
     EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
+    EXPECT_NE (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
 
     // Both presses told the backend the outcome, without a verifier reward: a restored card has none.
     ASSERT_TRUE (runUntil ([&] { return storedFeedback().size() >= 2; }, 10000)) << rig.backend.getLog();
@@ -239,6 +248,23 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackFromTheFi
     click (card->getActionButtons()[1]);
     EXPECT_EQ (state().getBpm(), bpmBefore) << "one confirmation was one step";
     EXPECT_FALSE (Project::Track (project().getMixerNode().getChild (1)).isMuted());
+
+    // After another restart both cards are as they were left: applied, with nothing to apply again.
+    ASSERT_TRUE (panel().saveAgentThreads());
+    restart();
+    for (const auto& [thread, applied] : { std::pair { oneClick, "Applied (1)" }, std::pair { ask, "Applied (3)" } })
+    {
+        SCOPED_TRACE (applied);
+        panel().selectThread (thread);
+        card = findCard ("Orvane Agent");
+        ASSERT_NE (card, nullptr);
+        EXPECT_EQ (labels (*card), juce::StringArray ({ applied, "Undo" }));
+        EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
+        const int steps = project().getUndoManager().getUndoDescriptions().size();
+        card->getActionButtons()[0]->triggerClick();
+        testsupport::pumpMessages (30);
+        EXPECT_EQ (project().getUndoManager().getUndoDescriptions().size(), steps) << "a restored applied card applies nothing";
+    }
 }
 
 TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStoredValues)

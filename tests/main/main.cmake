@@ -15,7 +15,9 @@ orvane_tests(
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
     MainComponentInstrumentChoiceTest.cpp
+    MainComponentInstrumentUndoTest.cpp
     MainComponentControlsTest.cpp
+    MainComponentDuplicateTrackTest.cpp
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
@@ -35,6 +37,7 @@ orvane_tests(
     MainComponentRegenerationRestartTest.cpp
     MainComponentRegenerationStandInTest.cpp
     MainComponentRegenerationTest.cpp
+    MainComponentRoundTripTest.cpp
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
     MainComponentSpectrumExternalTest.cpp
@@ -49,6 +52,7 @@ orvane_tests(
     MainComponentTestSupport.cpp
     MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
+    MainComponentUndoWalkTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWiringTest.cpp
     MainKeyCommandsTest.cpp

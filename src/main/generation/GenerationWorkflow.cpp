@@ -127,11 +127,8 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
     if (appState.getReferenceSource().isNotEmpty())
         request.referenceUrl = appState.getReferenceSource();
 
-    if (prompt.isNotEmpty())
-    {
-        lastPrompt = prompt;
-        appState.setPrompt (prompt);
-    }
+    // The project takes the prompt with the song; a cancelled or failed request leaves it the old one's.
+    requestedPrompt = prompt;
 
     if (const auto trimmedGenre = genreId.trim(); trimmedGenre.isNotEmpty() && ! trimmedGenre.equalsIgnoreCase ("auto"))
         lastConcreteGenreId = trimmedGenre;
@@ -166,7 +163,7 @@ void GenerationWorkflow::cancelRequested()
     if (bridge != nullptr)
         bridge->cancelGeneration ({});
 
-    appState.sendGenerationFailed ("Cancelled by user");
+    appState.sendGenerationCancelled();
     appState.setGenerating (false);
     regeneration.clear();
     host.clearArrangementSectionHighlight();
