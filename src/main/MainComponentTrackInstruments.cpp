@@ -9,6 +9,7 @@
 #include "instruments/SfzInstrument.h"
 #include "main/TrackInstrumentLoads.h"
 #include "main/generation/TrackEngineSync.h"
+#include "project/DrumKitName.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
@@ -161,7 +162,9 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
 
         if (reporting)
         {
-            const auto name = track.getProperty (IDs::midiInstrumentName).toString().trim();
+            // A drum kit is named as a kit: the program name a drum track carries is a melodic one.
+            const auto name = gm.bank == 128 ? Project::generalMidiDrumKitName (gm.program)
+                                             : track.getProperty (IDs::midiInstrumentName).toString().trim();
             const auto text = name.isNotEmpty() ? "Restored GM instrument: " + name + " on Track " + number
                                                 : "Restored GM instrument on Track " + number;
             if (isMasterReferencePlaying())

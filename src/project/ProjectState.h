@@ -106,8 +106,8 @@ public:
     void changeInstrument (int trackIndex, const juce::String& name, const juce::String& path);
     void setTrackPluginState (int trackIndex, const juce::String& stateBase64, const juce::String& format);
 
-    /** What a track plays (its instrument, file, kit, plug-in state and synth settings, never its
-        mix), as a detached node. */
+    /** What a track plays (its instrument, file, kit, plug-in state and synth settings, and the
+        name a kit gives it; never its mix), as a detached node. */
     juce::ValueTree captureTrackInstrument (int trackIndex) const;
     /** One "Change Instrument" step from `before` to what the track plays now; false, recording
         nothing, when the two are alike. Its undo and redo put the instrument back and then call

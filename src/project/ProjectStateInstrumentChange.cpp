@@ -11,13 +11,13 @@ namespace
 {
 const juce::Identifier instrumentStateType { "INSTRUMENT_STATE" };
 
-// What a track plays. Its mix (volume, pan, mute, solo, sends) is not among them: an instrument
-// change never touches it.
+// What a track plays, and the name a kit gives it. Its mix (volume, pan, mute, solo, sends) is not
+// among them: an instrument change never touches it.
 const std::vector<juce::Identifier>& instrumentProperties()
 {
     static const std::vector<juce::Identifier> properties = []
     {
-        std::vector<juce::Identifier> list { IDs::instrumentId,       IDs::path,          IDs::mpcKitName,
+        std::vector<juce::Identifier> list { IDs::name,               IDs::instrumentId,       IDs::path,          IDs::mpcKitName,
                                              IDs::mpcKitPath,         IDs::pluginStateBase64, IDs::pluginFormat,
                                              IDs::synthUserPresetId,  IDs::synthDeepParamsJson, IDs::synthMacroSource,
                                              IDs::synthMacroAiBaseline };

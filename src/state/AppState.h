@@ -133,6 +133,8 @@ public:
     /** The generation settings and the bar count (4..32) again from the project, after the agent
         or an undo of the agent changed them. */
     void syncFromProject();
+    /** Puts back the tempo, key, genre and length an undo returns to, without writing the project. */
+    void restoreGenerationSettings (int bpm, const juce::String& key, const juce::String& genre, int bars);
 
     /** The reference analysis result used by the next generation request. */
     void setReference (const juce::String& source, int bpm, const juce::String& key, const juce::String& genre);

@@ -2,6 +2,7 @@
 
 #include "OfflineWindowFixture.h"
 #include "main/WavBounce.h"
+
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -62,16 +63,22 @@ protected:
 };
 } // namespace
 
-// A generated drum track on the drum channel: its mixer strip names its kit, and its duplicate
-// keeps its instrument, kit, mix and effects, so that the copy soloed sounds as the source soloed.
+// A generated drum track on the drum channel: its mixer strip names its kit, and its duplicate keeps
+// its drum kit, mix and effects; a duplicate soloed sounds as its source soloed.
 TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripNamesTheKit)
 {
-    auto drums = project().addMidiTrack ("Drums", {}, false);
-    ASSERT_EQ ((int) drums[IDs::midiChannel], 9);
+    // The new project's first two tracks as a song leaves them: drums on the drum channel, with the
+    // melodic name of program 0 its file carried, and a bass.
+    auto drums = project().getTrack (0);
+    drums.setProperty (IDs::name, "Drums", nullptr);
+    drums.setProperty (IDs::midiChannel, 9, nullptr);
     drums.setProperty (IDs::instrumentId, "gm_program:0", nullptr);
     drums.setProperty (IDs::midiProgram, 0, nullptr);
     drums.setProperty (IDs::midiInstrumentName, "Acoustic Grand Piano", nullptr);
-    project().addMidiTrack ("Bass", "gm_program:33", false);
+    project().getTrack (1).setProperty (IDs::name, "Bass", nullptr);
+    project().getTrack (1).setProperty (IDs::instrumentId, "gm_program:33", nullptr);
+    project().getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
+    project().getTrack (1).setProperty (IDs::midiInstrumentName, "Electric Bass (finger)", nullptr);
 
     for (int step = 0; step < 8; ++step)
         project().addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 100, 0);
@@ -88,33 +95,41 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     testsupport::pumpMessages (50);
 
     EXPECT_EQ (subtitle (0), "Standard Kit") << "a drum track names its kit, not a melodic program";
-    EXPECT_EQ (subtitle (1), "");
+    EXPECT_EQ (subtitle (1), "Electric Bass (finger)");
 
     auto& trackList = window->getWorkspace()->getArrangementView()->getTrackList();
     trackList.duplicateTrack (0);
     testsupport::pumpMessages (50);
 
-    const auto copy = project().getTrack (2);
+    const int copyIndex = project().getMixerNode().getNumChildren() - 1;
+    const auto copy = project().getTrack (copyIndex);
     ASSERT_TRUE (copy.isValid());
     EXPECT_EQ (copy[IDs::name].toString(), "Drums Copy");
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Add MIDI Track");
     EXPECT_FALSE (window->getStatusText().contains ("Piano")) << window->getStatusText();
     for (const auto& property : { IDs::volume, IDs::pan, IDs::sendA, IDs::stereoWidth, IDs::midiProgram })
         EXPECT_EQ (copy[property], drums[property]) << property.toString();
-    EXPECT_TRUE (project().getTrackIndexFxChainJson (2).contains ("\"threshold\": -24")) << project().getTrackIndexFxChainJson (2);
-    EXPECT_EQ (subtitle (2), "Standard Kit");
+    EXPECT_TRUE (project().getTrackIndexFxChainJson (copyIndex).contains ("\"threshold\": -24"))
+        << project().getTrackIndexFxChainJson (copyIndex);
+    EXPECT_EQ (subtitle (copyIndex), "Standard Kit");
 
     // One undo takes the whole copy back, one redo gives it again.
     const auto withCopy = project().getTree().toXmlString();
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
     testsupport::pumpMessages (30);
-    EXPECT_FALSE (project().getTrack (2).isValid());
+    EXPECT_FALSE (project().getTrack (copyIndex).isValid());
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
     testsupport::pumpMessages (30);
     EXPECT_EQ (project().getTree().toXmlString(), withCopy);
 
     ASSERT_TRUE (runUntil ([&] { return engine.isMidiSequenceLoaded(); }, 10000));
-    const auto source = exportSoloed (0, "source"), duplicate = exportSoloed (2, "copy");
+
+    // The copy of the bass, soloed, sounds as the bass soloed, sample for sample.
+    trackList.duplicateTrack (1);
+    testsupport::pumpMessages (50);
+    const int bassCopy = project().getMixerNode().getNumChildren() - 1;
+    ASSERT_EQ (project().getTrack (bassCopy)[IDs::name].toString(), "Bass Copy");
+    const auto source = exportSoloed (1, "bass"), duplicate = exportSoloed (bassCopy, "bass-copy");
     ASSERT_GT (source.getNumSamples(), 0);
     EXPECT_GT (source.getMagnitude (0, source.getNumSamples()), 0.01f);
     ASSERT_EQ (duplicate.getNumSamples(), source.getNumSamples());
@@ -122,6 +137,7 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     for (int c = 0; c < source.getNumChannels(); ++c)
         for (int i = 0; i < source.getNumSamples(); ++i)
             largest = juce::jmax (largest, std::abs (source.getSample (c, i) - duplicate.getSample (c, i)));
-    EXPECT_EQ (largest, 0.0f) << "the copy plays the source's drums through the same mix";
+    EXPECT_EQ (largest, 0.0f) << "the copy plays the source's instrument through the same mix";
+
     testsupport::writeSnapshot (*window, "MainComponentDuplicateTrack_1100x700");
 }

@@ -11,6 +11,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
+#include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -48,7 +49,8 @@ juce::File writeKit (const juce::File& folder, const juce::String& programName)
     return file;
 }
 
-/** The real window with three MIDI tracks; the first is soloed from its header before any choice. */
+/** The real window with the new project's tracks and three more; the first is soloed from its header
+    before any choice. */
 class MainComponentInstrumentUndoTest : public testsupport::OfflineWindowTest
 {
 protected:
@@ -124,12 +126,23 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
     { return [this, prefix] { return project().getTrack (0)[IDs::instrumentId].toString().startsWith (prefix); }; };
     const auto statusIs = [this] (const juce::String& text) { return [this, text] { return window->getStatusText() == text; }; };
 
+    juce::String catalogueId;
     const Case cases[] = {
         { "header analog preset", [&] { pick (0, analogPresetItem); }, idIs ("analog:") },
         { "header Sample Pad", [&] { pick (0, padTrackItem); }, idIs ("mpc_pads") },
         { "header General MIDI after the pads", [&] { pick (0, generalMidiItem); }, idIs ("gm_program:") },
         { "header studio preset", [&] { pick (0, studioPresetItem); }, [&] { return ! idIs ("gm_program:")(); } },
-        { "Load SF2", [&] { window->sf2FileChosen (0, sf2); }, statusIs ("Loaded: Organ.sf2 (Live Mix)") },
+        { "expansion catalogue", [&]
+          {
+              window->openExpansionPacksWindow();
+              auto& table = window->getExpansionBrowser()->getInstrumentTable();
+              ASSERT_TRUE (runUntil ([&] { return table.isShowing() && table.getNumVisibleRows() > 1; }));
+              catalogueId = table.getRow (1).id;
+              UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (1, true).getCentre());
+          },
+          [&] { return project().getTrack (0)[IDs::instrumentId].toString() == catalogueId; } },
+        { "Load SF2", [&] { window->getExpansionPacksWindow()->setVisible (false); window->sf2FileChosen (0, sf2); },
+          statusIs ("Loaded: Organ.sf2 (Live Mix)") },
         { "Load SFZ", [&] { window->sfzFileChosen (0, sfz); }, statusIs ("Loaded: Piano.sfz (Live Mix)") },
         { "pad deck Instrument menu", [&] { openDeck().handleInstrumentMenuResult (deckPadsItem); }, idIs ("mpc_pads") },
         { "pad deck Kit", [&] { openDeck().loadKitFile (kit, false); },

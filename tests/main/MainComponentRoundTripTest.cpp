@@ -10,6 +10,7 @@
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 #include "state/AppState.h"
 #include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/transport/TransportComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -119,6 +121,35 @@ struct Session
     std::unique_ptr<MainComponent> window;
 };
 
+/** What the engine plays the project with, slot by slot: a difference names the setting lost. */
+juce::String engineSummary (hxv::AudioEngine& engine)
+{
+    juce::String text;
+    text << "master " << engine.getMasterGain() << " returns " << engine.getSendReturnGain (0) << " "
+         << engine.getSendReturnGain (1) << " reverb " << engine.getSendReverbRoomSize() << " "
+         << engine.getSendReverbDamping() << " bus " << engine.getBusFxChainState ("master") << " bpm " << engine.getBpm()
+         << " events " << engine.getMidiPlayer().getNumEvents() << " length " << engine.getMidiPlayer().getLengthSeconds()
+         << " clips " << (int) engine.getAudioTrackEngine().hasClips() << "\n";
+
+    for (int slot = 0; slot < juce::jmin (16, engine.getTrackSlotCount()); ++slot)
+    {
+        auto* s = engine.getTrackSlot (slot);
+        const auto chain = s->getFxChain();
+        text << "slot " << slot << " " << engine.getTrackInstrumentId (slot) << " pads " << (int) engine.isTrackPadMode (slot)
+             << " vol " << s->getVolume() << " pan " << s->getPan() << " mute " << (int) s->isMuted() << " sends "
+             << s->getSendALevel() << " " << s->getSendBLevel() << " macros";
+        for (auto m : s->getMacros())
+            text << " " << m;
+        text << " voice";
+        for (int p = 0; p < 9; ++p)
+            text << " " << s->getDefaultVoiceParameter (p);
+        text << " pad0 " << (int) engine.getPadSampler (slot).padHasSample (0) << " chain "
+             << (chain != nullptr ? chain->getStateJson() : juce::String ("none")) << "\n";
+    }
+
+    return text;
+}
+
 juce::AudioBuffer<float> readWav (const juce::File& file)
 {
     juce::AudioFormatManager formats;
@@ -177,13 +208,12 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
 
     const auto firstExport = temp.getChildFile ("first.wav"), secondExport = temp.getChildFile ("second.wav");
     const auto movedFolder = temp.getChildFile ("moved/a/b/first");
-    juce::String savedTree;
+    juce::String savedTree, firstEngine, secondEngine;
 
     {
         Session first (temp.getChildFile ("one"));
         auto& project = first.project();
         project.newProject();
-        first.appState.setBpm (104);
 
         const auto analog = hxv::getAnalogSynthPresets()[0].id;
         const auto studio = hxv::getStudioSynthPresets()[0].id;
@@ -193,45 +223,56 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
             { "Vox", "sample:" + vox.getFullPathName() }, { "Sine", "default_sine" }, { "Beat", "mpc_pads" },
         };
 
+        // The new project's own tracks stay as they are; the song's tracks come after them.
+        std::vector<int> index;
         for (const auto& [name, id] : tracks)
-            project.addMidiTrack (name, id, false);
+            index.push_back ((int) project.addMidiTrack (name, id, false)[IDs::index]);
 
         // The tracks' slots load what they name, as for a song that lands.
         testsupport::pumpMessages (30);
         first.window->getGeneration().syncTracksToEngine();
 
-        for (int i = 0; i < (int) std::size (tracks); ++i)
+        for (size_t n = 0; n < index.size(); ++n)
         {
+            const int i = index[n];
+            const auto f = (float) n;
+
             for (int beat = 0; beat < 4; ++beat)
-                project.addNote (i == 7 ? 36 + (beat % 2) * 2 : 57 + beat * 2 + i, beat * 0.5 + i * 0.05, 0.45,
+                project.addNote (n == 7 ? 36 + (beat % 2) * 2 : 57 + beat * 2 + (int) n, beat * 0.5 + f * 0.05, 0.45,
                                  70 + 6 * beat, i);
 
-            project.setTrackVolume (i, 0.5f + 0.04f * (float) i);
-            project.setTrackPan (i, -0.6f + 0.15f * (float) i);
-            project.setTrackSend (i, 0, 0.1f + 0.05f * (float) i);
-            project.setTrackSend (i, 1, 0.3f - 0.03f * (float) i);
-            project.setTrackStereoWidth (i, 0.7f + 0.05f * (float) i);
+            project.setTrackVolume (i, 0.5f + 0.04f * f);
+            project.setTrackPan (i, -0.6f + 0.15f * f);
+            project.setTrackSend (i, 0, 0.1f + 0.05f * f);
+            project.setTrackSend (i, 1, 0.3f - 0.03f * f);
+            project.setTrackStereoWidth (i, 0.7f + 0.05f * f);
         }
+
+        // The tempo from the transport's slider.
+        first.window->getTransportBar()->tempoSlider.setValue (104.0, juce::sendNotificationSync);
 
         // The pad track takes its kit from the pad deck.
         auto& workspace = *first.window->getWorkspace();
-        workspace.getArrangementView()->getTrackList().selectTrack (7);
+        workspace.getArrangementView()->getTrackList().selectTrack (index[7]);
         workspace.setViewMode (1);
         if (! workspace.getPianoRoll()->getPadsButton().getToggleState())
             UserInput::click (workspace.getPianoRoll()->getPadsButton());
-        ASSERT_TRUE (runUntil ([&] { return workspace.getPadDeck()->getBoundTrack() == 7; })) << workspace.getPadDeck()->getBoundTrack();
+        ASSERT_TRUE (runUntil ([&] { return workspace.getPadDeck()->getBoundTrack() == index[7]; }))
+            << workspace.getPadDeck()->getBoundTrack();
         ASSERT_TRUE (workspace.getPadDeck()->loadKitFile (kit, false));
         workspace.setViewMode (0);
 
         // Takes, with the second comped in; synth settings; the buses and the master.
-        testsupport::addKeysTakes (project, 0);
-        ASSERT_TRUE (project.switchTrackTake (0, 2));
-        project.setSynthMacro (1, 0, 0.3f, true);
-        project.setSynthMacro (1, 3, 0.8f, true);
-        project.setDefaultSynthParameter (6, IDs::defaultSynthCutoff, 2400.0);
-        project.setDefaultSynthParameter (6, IDs::defaultSynthWaveform, 2);
-        project.setFxChainFromJson ("track_1", everyEffectChain);
-        project.setFxChainFromJson ("master", R"([{"id": "m1", "type": "compressor", "enabled": true, "parameters": {"threshold": -12.0, "ratio": 2.0}}])");
+        testsupport::addKeysTakes (project, index[0]);
+        ASSERT_TRUE (project.switchTrackTake (index[0], 2));
+        project.setSynthMacro (index[1], 0, 0.3f, true);
+        project.setSynthMacro (index[1], 3, 0.8f, true);
+        project.setDefaultSynthParameter (index[6], IDs::defaultSynthCutoff, 2400.0);
+        project.setDefaultSynthParameter (index[6], IDs::defaultSynthWaveform, 2);
+        project.setFxChainFromJson (Project::makeTrackId (index[1]), everyEffectChain);
+        // The master has a reverb with no parameters of its own, as a genre's template chain makes it.
+        project.setFxChainFromJson ("master", R"([{"id": "m1", "type": "compressor", "enabled": true, "parameters": {"threshold": -12.0, "ratio": 2.0}},
+                                                  {"id": "m2", "type": "reverb", "enabled": true, "parameters": {}}])");
         project.setAuxReturnLevel (0, 0.8f);
         project.setAuxReturnLevel (1, 0.6f);
         project.setMasterVolume (0.9f);
@@ -250,6 +291,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         ASSERT_TRUE (first.settled());
         testsupport::pumpMessages (100);
         first.exportLiveMix (firstExport);
+        firstEngine = engineSummary (first.engine);
         ASSERT_TRUE (first.appState.saveProject (songFile));
         savedTree = songFile.loadFileAsString();
     }
@@ -270,9 +312,11 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         EXPECT_NEAR (second.engine.getSendReverbRoomSize(), 0.5f, 1.0e-6f);
         EXPECT_NEAR (second.engine.getSendReverbDamping(), 0.52f, 1.0e-6f);
         second.exportLiveMix (secondExport);
+        secondEngine = engineSummary (second.engine);
         testsupport::writeSnapshot (*second.window, "MainComponentRoundTrip_reopened_1100x700");
     }
 
+    EXPECT_EQ (secondEngine, firstEngine);
     const auto a = readWav (firstExport), b = readWav (secondExport);
     ASSERT_GT (a.getNumSamples(), 0);
     EXPECT_GT (a.getMagnitude (0, a.getNumSamples()), 0.01f) << "the mix is not silent";

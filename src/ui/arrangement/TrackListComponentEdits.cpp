@@ -219,7 +219,9 @@ void TrackListComponent::duplicateTrack (int index)
         if (generalMidi && sourceChannel == 9 && channel != 9)
             instrument = "midi:drums";
 
-        auto newTrack = project->addMidiTrack (copyName, instrument, true);
+        // Made without its name and instrument, which could put it on the drum channel, in the
+        // source's slot, for a moment; both are set below as part of the same step.
+        auto newTrack = project->addMidiTrack ({}, {}, true);
         if (newTrack.isValid())
         {
             const int newIndex = indexOfNewTrack (newTrack, headers.size());
@@ -230,14 +232,16 @@ void TrackListComponent::duplicateTrack (int index)
             static const juce::Identifier notCopied[] = { IDs::index, IDs::name, IDs::midiChannel, IDs::instrumentId,
                                                           IDs::midiSourceTrackIndex, IDs::activeTakeNumber,
                                                           IDs::takeRatingsRevision };
+            // The channel first: each mix value reaches the slot of the channel the track has then.
+            newTrack.setProperty (IDs::midiChannel, channel, undo);
+            newTrack.setProperty (IDs::name, copyName, undo);
+            newTrack.setProperty (IDs::instrumentId, instrument, undo);
             for (int i = 0; i < sourceTrack.getNumProperties(); ++i)
             {
                 const auto property = sourceTrack.getPropertyName (i);
                 if (std::find (std::begin (notCopied), std::end (notCopied), property) == std::end (notCopied))
                     newTrack.setProperty (property, sourceTrack.getProperty (property), undo);
             }
-            newTrack.setProperty (IDs::instrumentId, instrument, undo);
-            newTrack.setProperty (IDs::midiChannel, channel, undo);
             if (const auto pads = sourceTrack.getChildWithName (IDs::MPC_PADS); pads.isValid())
                 newTrack.appendChild (pads.createCopy(), undo);
             copyTrackFxChain (sourceIndex, newIndex, undo);
