@@ -99,6 +99,7 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     // Another generation, cancelled at once from the composer's Cancel.
     panel.generateFromPrompt ("dark trap 140 bpm");
     ASSERT_TRUE (appState.isGenerating());
+    ASSERT_TRUE (runUntil ([&] { return panel.getCancelButton().isVisible(); }, 5000));
     testsupport::clickShown (window, &panel.getCancelButton());
     testsupport::pumpMessages (100);
     EXPECT_FALSE (appState.isGenerating());

@@ -128,6 +128,9 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
         request.referenceUrl = appState.getReferenceSource();
 
     // The project takes the prompt with the song; a cancelled or failed request leaves it the old one's.
+    if (prompt.isNotEmpty())
+        lastPrompt = prompt;
+
     requestedPrompt = prompt;
 
     if (const auto trimmedGenre = genreId.trim(); trimmedGenre.isNotEmpty() && ! trimmedGenre.equalsIgnoreCase ("auto"))
@@ -165,6 +168,9 @@ void GenerationWorkflow::cancelRequested()
 
     appState.sendGenerationCancelled();
     appState.setGenerating (false);
+
+    // What a regeneration asks about from now on is the song in the project, not the request.
+    lastPrompt = appState.getPrompt();
     regeneration.clear();
     host.clearArrangementSectionHighlight();
     host.clearRegeneratingBars();
