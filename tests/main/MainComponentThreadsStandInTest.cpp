@@ -292,8 +292,7 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     EXPECT_EQ ((int) panel().getBarsSlider().getValue(), 16);
     EXPECT_EQ (state().getBpm(), 88);
     EXPECT_EQ (projectBpm(), 88);
-    EXPECT_EQ (state().getPrompt(), request);
-    EXPECT_EQ (project().getTree().getChildWithName (Project::IDs::GENERATION).getProperty (Project::IDs::prompt).toString(), request);
+    EXPECT_TRUE (state().getPrompt().isEmpty()) << "the project takes the prompt with its song";
     EXPECT_TRUE (panel().getComposerText().isEmpty());
     EXPECT_EQ (lastCard()->getBodyText(), "Generate: dusty boom bap with vinyl crackle");
     EXPECT_EQ (project().getAgentMessages (thread).back().body, "Generate: dusty boom bap with vinyl crackle");
@@ -312,6 +311,8 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     }
 
     ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
+    EXPECT_EQ (state().getPrompt(), request);
+    EXPECT_EQ (project().getTree().getChildWithName (Project::IDs::GENERATION).getProperty (Project::IDs::prompt).toString(), request);
     window->getGenerationSummaryDialog()->setVisible (false);
     ASSERT_TRUE (runUntil ([&] { return findCard ("Generation Complete") != nullptr; }, 10000));
     testsupport::writeSnapshot (*window, "threads_restored_generate_1100x700");
