@@ -72,7 +72,7 @@ bool isAgentUndoName (const juce::String& name)
 }
 
 AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::vector<AgentAction>& actions,
-                                     const juce::String& undoName)
+                                     const juce::String& undoName, std::unique_ptr<juce::UndoableAction> alsoInStep)
 {
     AgentApplyOutcome outcome;
 
@@ -129,6 +129,9 @@ AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::
     auto& undo = project.getUndoManager();
     undo.beginNewTransaction (transactionName (undoName));
 
+    if (alsoInStep != nullptr)
+        undo.perform (alsoInStep.release());
+
     for (auto& change : changes)
         change (undo);
 
@@ -138,26 +141,41 @@ AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::
     return outcome;
 }
 
+namespace
+{
+/** The first action of a batch's step: its undo gives the state the settings it had before the
+    batch, also those the project held no value of (undoing the batch removes them from the tree). */
+class SettingsBeforeBatch : public juce::UndoableAction
+{
+public:
+    explicit SettingsBeforeBatch (AppState& state)
+        : appState (state), bpm (state.getBpm()), bars (state.getBars()), key (state.getKey()), genre (state.getGenre())
+    {
+    }
+
+    bool perform() override { return true; }
+
+    bool undo() override
+    {
+        appState.restoreGenerationSettings (bpm, key, genre, bars);
+        return true;
+    }
+
+private:
+    AppState& appState;
+    const int bpm, bars;
+    const juce::String key, genre;
+};
+} // namespace
+
 AgentApplyOutcome applyAgentActions (AppState& appState, const std::vector<AgentAction>& actions,
                                      const juce::String& undoName)
 {
     if (actions.empty())
         return applyAgentActions (appState.getProjectState(), actions, undoName);
 
-    // What the actions change back on undo needs a value to return to; filling it is no edit.
-    auto generation = appState.getProjectState().getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr);
-    const auto fill = [&generation] (const juce::Identifier& property, const juce::var& value)
-    {
-        if (! generation.hasProperty (property))
-            generation.setProperty (property, value, nullptr);
-    };
-    fill (IDs::bpm, appState.getBpm());
-    fill (IDs::key, appState.getKey());
-    fill (IDs::genre, appState.getGenre());
-    fill (IDs::bars, appState.getBars());
-    fill (IDs::masteringPreset, "Clean");
-
-    const auto outcome = applyAgentActions (appState.getProjectState(), actions, undoName);
+    const auto outcome = applyAgentActions (appState.getProjectState(), actions, undoName,
+                                            std::make_unique<SettingsBeforeBatch> (appState));
 
     if (outcome.appliedCount > 0)
     {

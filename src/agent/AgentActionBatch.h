@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "backend/AgentAction.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -43,10 +45,12 @@ extern const char* const agentParametersUndoName;
 /** Applies an agent's DAW actions to the project as one undo step named `undoName`. An action that
     cannot be applied is skipped and named in the outcome; the others still apply. Message thread. */
 AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::vector<AgentAction>& actions,
-                                     const juce::String& undoName);
+                                     const juce::String& undoName,
+                                     std::unique_ptr<juce::UndoableAction> alsoInStep = nullptr);
 
-/** As above; missing generation settings are first filled from the state (outside the undo
-    step), and after a batch that applied something the state re-reads them from the project. */
+/** As above; after a batch that applied something the state re-reads its generation settings from
+    the project, and the batch's undo gives the state back the settings it had before (a setting the
+    project did not hold is not written into it). */
 AgentApplyOutcome applyAgentActions (AppState& appState, const std::vector<AgentAction>& actions,
                                      const juce::String& undoName);
 

@@ -14,3 +14,19 @@ void AppState::syncFromProject()
     if (storedBars >= 4 && storedBars <= 32 && storedBars != getBars())
         setBars (storedBars);
 }
+
+void AppState::restoreGenerationSettings (int bpm, const juce::String& key, const juce::String& genre, int newBars)
+{
+    if (bpm >= 40 && bpm <= 240)
+        params.bpm = bpm;
+
+    params.key = key;
+    params.genre = genre;
+
+    if (newBars >= 4 && newBars <= 32)
+        bars = newBars;
+
+    const int tempo = params.bpm;
+    listeners.call ([tempo] (Listener& l) { l.bpmChanged (tempo); });
+    notifyStateChanged();
+}

@@ -184,6 +184,7 @@ public:
     float getSendReturnGain (int send) const noexcept;
     void setSendReturnMuted (int send, bool muted);
     bool isSendReturnMuted (int send) const noexcept;
+    static constexpr float defaultSendReverbRoomSize = 0.62f, defaultSendReverbDamping = 0.45f;
     void setSendReverbRoomSize (float value);
     void setSendReverbDamping (float value);
     float getSendReverbRoomSize() const noexcept { return sendReverbRoomSize; }
@@ -575,7 +576,8 @@ private:
     Audio::DelayProcessor sendDelay;
     std::atomic<float> sendAReturnGain { 1.0f }, sendBReturnGain { 1.0f };
     std::atomic<bool> sendAReturnMuted { false }, sendBReturnMuted { false };
-    float sendReverbRoomSize = 0.62f, sendReverbDamping = 0.45f, sendDelayTimeMs = 250.0f, sendDelayFeedback = 0.38f;
+    float sendReverbRoomSize = defaultSendReverbRoomSize, sendReverbDamping = defaultSendReverbDamping;
+    float sendDelayTimeMs = 250.0f, sendDelayFeedback = 0.38f;
     std::atomic<bool> liveOutputSuspended { false };
     std::atomic<int> rendersInProgress { 0 };
     std::atomic<bool> shuttingDown { false };

@@ -66,6 +66,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 {
     appState.addListener (this);
     appState.getProjectState().addListener (this);
+    appState.getProjectState().onInstrumentRestored = [this] (int trackIndex) { instrumentStepRestored (trackIndex); };
     audioEngine.addListener (this);
 
     setSize (1100, 700);
@@ -126,6 +127,7 @@ MainComponent::~MainComponent()
 {
     appState.removeListener (this);
     appState.getProjectState().removeListener (this);
+    appState.getProjectState().onInstrumentRestored = nullptr;
     audioEngine.removeListener (this);
     stopTimer();
     midiImportJob.reset();

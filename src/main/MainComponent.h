@@ -485,6 +485,11 @@ private:
     void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
     void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
     void switchToLiveMixAfterInstrumentChange (bool reporting);
+    /** Once, after this message: the engine and the chain editor take the project's chains again. */
+    void scheduleFxChainPush();
+    bool fxChainPushPending = false;
+    /** After an undo or redo of an instrument change: the track plays what the tree now says. */
+    void instrumentStepRestored (int trackIndex);
     void showInstrumentResult (const juce::String& text);
     bool isMasterReferencePlaying() const;
     bool isTransportIdle() const;

@@ -162,7 +162,9 @@ void MainComponent::followProjectAfterAgentUndo()
     if (transportBar != nullptr)
         transportBar->setBpm (tempo);
 
-    const auto genre = project.getTree().getChildWithName (Project::IDs::GENERATION).getProperty (Project::IDs::genre).toString();
+    // A genre the project holds no value of (an undo removed it) is the one the state went back to.
+    const auto genre = project.getTree().getChildWithName (Project::IDs::GENERATION)
+                           .getProperty (Project::IDs::genre, appState.getGenre()).toString();
 
     if (genre.isNotEmpty())
         followGenre (genre);

@@ -3,6 +3,8 @@
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "main/EngineMidiRefresh.h"
+#include "main/generation/GenerationWorkflow.h"
+#include "main/generation/SessionSync.h"
 #include "main/generation/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
@@ -96,8 +98,33 @@ void MainComponent::playbackFinished() { refreshEngineMidiIfPending(); }
 
 void MainComponent::engineSyncRequested() { refreshEngineMidiIfPending(); }
 
-void MainComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+void MainComponent::scheduleFxChainPush()
 {
+    if (fxChainPushPending)
+        return;
+
+    fxChainPushPending = true;
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                     {
+                                         if (safeThis == nullptr)
+                                             return;
+
+                                         safeThis->fxChainPushPending = false;
+
+                                         // The engine takes the editor's chains, so the editor reads them first.
+                                         if (safeThis->fxChainPanel != nullptr)
+                                             safeThis->fxChainPanel->reloadChainsFromProject();
+
+                                         safeThis->generation->getSessionSync().pushFxChainsToEngine();
+                                     });
+}
+
+void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    // A whole chain that comes or goes (a duplicated track's, or its undo) plays at once.
+    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
+        scheduleFxChainPush();
+
     if (child.hasType (IDs::NOTE))
     {
         // A take edit loads the engine itself once it is done.
@@ -139,6 +166,14 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     if (tree.hasType (IDs::TRACK))
         pushMidiTrackSetting (tree, property);
 
+    // A track moved to another channel plays from another slot: that slot takes its name (which
+    // routes it to its bus) and its whole mix.
+    if (tree.hasType (IDs::TRACK) && property == IDs::midiChannel)
+    {
+        pushMidiTrackSetting (tree, IDs::name);
+        pushMidiTrackMix (appState.getProjectState(), audioEngine, tree);
+    }
+
     if (tree.hasType (IDs::MIXER))
     {
         if (property == IDs::returnALevel || property == IDs::returnBLevel)
@@ -155,6 +190,9 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
 
 void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
+        scheduleFxChainPush();
+
     if (child.hasType (IDs::NOTE))
     {
         // A take edit loads the engine itself once it is done.

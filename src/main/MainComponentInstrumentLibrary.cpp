@@ -121,6 +121,7 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
 
     const auto instrumentId = "sample:" + file.getFullPathName();
     auto* slot = audioEngine.getTrackSlot (slotIndex);
+    const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
 
     if (slot == nullptr || ! slot->loadSampleFile (file.getFullPathName(), audioEngine.getFormatManager(), instrumentId))
     {

@@ -102,7 +102,8 @@ void MainComponent::applyTempo (int bpm, bool fromUndoableEdit)
     const auto generation = appState.getProjectState().getTree().getChildWithName (IDs::GENERATION);
     const bool alreadyStored = generation.hasProperty (IDs::bpm)
                                && std::abs ((double) generation.getProperty (IDs::bpm) - tempo) < 0.01;
-    setTempoEverywhere (tempo, ! alreadyStored);
+    // An undoable edit (or its undo) left the project's tempo as it should be, also when absent.
+    setTempoEverywhere (tempo, ! alreadyStored && ! fromUndoableEdit);
 
     auto& project = appState.getProjectState();
     const auto notes = project.getTree().getChildWithName (IDs::NOTES);

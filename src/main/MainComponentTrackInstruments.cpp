@@ -9,9 +9,12 @@
 #include "instruments/SfzInstrument.h"
 #include "main/TrackInstrumentLoads.h"
 #include "main/generation/TrackEngineSync.h"
+#include "project/DrumKitName.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+
+#include <optional>
 
 namespace IDs = Project::IDs;
 
@@ -88,6 +91,20 @@ void MainComponent::showInstrumentResult (const juce::String& text)
         setStatusText (text);
 }
 
+void MainComponent::instrumentStepRestored (int trackIndex)
+{
+    auto& project = appState.getProjectState();
+    const auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
+        return;
+
+    // Loaded as a project's instrument is: nothing is written back as a new choice.
+    const juce::ScopedValueSetter<bool> restoring (instrumentWriteGuard, true);
+    trackInstrumentChangeRequested (trackIndex, track.getProperty (IDs::instrumentId).toString());
+    repaint();
+}
+
 void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId)
 {
     auto& project = appState.getProjectState();
@@ -95,6 +112,13 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
 
     if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
         return;
+
+    const bool reporting = ! applyingResultGuard && ! instrumentWriteGuard;
+    // A user's choice is one undo step; a result's or an undo's load is none.
+    std::optional<Project::ProjectState::InstrumentChangeStep> step;
+
+    if (reporting)
+        step.emplace (project, trackIndex);
 
     if (instrumentId.startsWithIgnoreCase ("mpc_kit:"))
     {
@@ -104,7 +128,6 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
 
     closeTrackPluginEditor (trackIndex, false);
     const int slot = getTrackMidiChannel (project, trackIndex);
-    const bool reporting = ! applyingResultGuard && ! instrumentWriteGuard;
     const auto id = instrumentId.trim();
 
     if (reporting && ! hxv::isVst3InstrumentId (id))
@@ -139,7 +162,9 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
 
         if (reporting)
         {
-            const auto name = track.getProperty (IDs::midiInstrumentName).toString().trim();
+            // A drum kit is named as a kit: the program name a drum track carries is a melodic one.
+            const auto name = gm.bank == 128 ? Project::generalMidiDrumKitName (gm.program)
+                                             : track.getProperty (IDs::midiInstrumentName).toString().trim();
             const auto text = name.isNotEmpty() ? "Restored GM instrument: " + name + " on Track " + number
                                                 : "Restored GM instrument on Track " + number;
             if (isMasterReferencePlaying())
@@ -160,7 +185,10 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
         if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
         {
             if (reporting)
+            {
+                recordChosenInstrument (project, trackIndex, id);
                 setStatusText ("Loading sample...");
+            }
 
             startSampleLoad (trackIndex, slot, juce::File (path), reporting);
         }
@@ -225,7 +253,11 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     if (id != "default_sine" && id.isNotEmpty())
     {
         if (reporting)
+        {
+            // The choice is the track's from now on, as a header's is, so that its step holds it.
+            recordChosenInstrument (project, trackIndex, id);
             setStatusText ("Loading instrument...");
+        }
 
         startLibraryInstrumentLoad (trackIndex, slot, id, name, genre, reporting);
         return;
@@ -413,7 +445,6 @@ void MainComponent::instrumentFileChosen (int trackIndex, const juce::File& file
 
     setStatusText (soundFont ? "Loading SF2..." : "Loading SFZ...");
     closeTrackPluginEditor (trackIndex, false);
-    project.clearTrackPluginState (trackIndex);
     ensureTrackSlots (slot);
 
     const auto path = file.getFullPathName();
@@ -465,7 +496,9 @@ void MainComponent::instrumentFileLoaded (int trackIndex, const juce::String& pa
     auto& project = appState.getProjectState();
     const juce::File file (path);
     {
+        const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
+        project.clearTrackPluginState (trackIndex);
         auto track = project.getOrCreateTrack (trackIndex);
         track.setProperty (IDs::instrumentId, id, nullptr);
         track.setProperty (IDs::path, path, nullptr);

@@ -30,6 +30,7 @@ struct AgentChatMessage
     std::vector<AgentActionCard> actionCards;
     std::vector<AgentAction> dawActions;
     RegenerationRevertRecord regenerationRevert;
+    bool actionsApplied = false; // its DAW actions were applied once, and never apply again
 };
 
 struct AgentThreadInfo

@@ -31,4 +31,25 @@ bool isDrumKitName (const juce::String& trackName, const juce::String& instrumen
 
     return false;
 }
+
+juce::String generalMidiDrumKitName (int program)
+{
+    struct Kit
+    {
+        int program;
+        const char* name;
+    };
+
+    static constexpr Kit kits[] { { 0, "Standard Kit" },   { 8, "Room Kit" },   { 16, "Power Kit" },
+                                  { 24, "Electronic Kit" }, { 25, "Analog Kit" }, { 32, "Jazz Kit" },
+                                  { 40, "Brush Kit" },      { 48, "Orchestra Kit" }, { 56, "SFX Kit" } };
+    const int p = juce::jlimit (0, 127, program);
+    const char* name = kits[0].name;
+
+    for (const auto& kit : kits)
+        if (kit.program <= p)
+            name = kit.name;
+
+    return name;
+}
 } // namespace Project

@@ -64,6 +64,8 @@ inline const juce::Identifier returnALevel { "returnALevel" };
 inline const juce::Identifier returnAMuted { "returnAMuted" };
 inline const juce::Identifier returnBLevel { "returnBLevel" };
 inline const juce::Identifier returnBMuted { "returnBMuted" };
+inline const juce::Identifier sendReverbRoomSize { "sendReverbRoomSize" };
+inline const juce::Identifier sendReverbDamping { "sendReverbDamping" };
 inline const juce::Identifier mixerRevision { "mixerRevision" }; // a notification name only, never stored
 
 // TRACK, all tracks
@@ -217,6 +219,7 @@ inline const juce::Identifier toolActivitiesJson { "toolActivitiesJson" };
 inline const juce::Identifier actionCardsJson { "actionCardsJson" };
 inline const juce::Identifier dawActionsJson { "dawActionsJson" };
 inline const juce::Identifier regenerationRevertJson { "regenerationRevertJson" };
+inline const juce::Identifier actionsApplied { "actionsApplied" };
 inline const juce::Identifier durationPresetId { "durationPresetId" };
 
 } // namespace Project::IDs

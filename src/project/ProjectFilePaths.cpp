@@ -81,7 +81,14 @@ juce::String resolveStoredPath (const juce::String& storedPath, const juce::File
 
 juce::String makeFilePath (const juce::String& absolutePath, const juce::File& folder)
 {
-    return juce::File (absolutePath).getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+    // A file outside the folder keeps its absolute path, so that it still resolves wherever the
+    // project file is moved to; only what travels with the folder is stored relative.
+    const juce::File file (absolutePath);
+
+    if (! file.isAChildOf (folder))
+        return absolutePath;
+
+    return file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
 }
 
 void resolveTreePaths (juce::ValueTree& root, const juce::File& folder)

@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-// Paths are absolute in memory and relative to the project file's folder, with "/", in the file.
+// Paths are absolute in memory. In the file, a path inside the project file's folder is relative to
+// it, with "/"; any other stays absolute.
 namespace Project
 {
 /** Splits "sample:", "sf2:" or "sfz:" ids (case matters) with a non-empty rest into prefix and path. */
@@ -18,7 +19,8 @@ bool hasInstrumentFileExtension (const juce::String& path);
 /** A stored path made absolute: absolute paths as they are, relative ones as the folder's child. */
 juce::String resolveStoredPath (const juce::String& storedPath, const juce::File& folder);
 
-/** The file form of an absolute path: relative to the folder, with "/" separators. */
+/** The file form of an absolute path: relative to the folder, with "/" separators, when the file is
+    inside the folder; else the absolute path as it is. */
 juce::String makeFilePath (const juce::String& absolutePath, const juce::File& folder);
 
 /** Makes the track, audio-clip and instrument paths of a project tree absolute against the folder,

@@ -131,6 +131,17 @@ void ProjectState::valueTreePropertyChanged (juce::ValueTree& changed, const juc
 
     if (changed.hasType (IDs::NOTE))
         notesEditedSinceImport = true;
+
+    // A take switch that is undone or redone brings the take map's active take along.
+    if (property == IDs::activeTakeNumber && changed.hasType (IDs::TRACK))
+        if (const auto found = takeMap.find ((int) changed.getProperty (IDs::index, -1));
+            found != takeMap.end() && ! found->second.takes.empty())
+        {
+            const int take = changed.getProperty (IDs::activeTakeNumber, found->second.takes.front().takeNumber);
+
+            if (found->second.findTake (take) != nullptr)
+                found->second.activeTakeNumber = take;
+        }
 }
 
 void ProjectState::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)

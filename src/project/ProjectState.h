@@ -7,6 +7,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -101,8 +102,38 @@ public:
     void setGenerationData (const juce::String& prompt, int bpm, const juce::String& key, const juce::String& genre);
     void setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath);
     juce::ValueTree getInstrumentsNode();
+    /** The track's "INSTRUMENTS" entry (made when missing), with no undo step of its own. */
     void changeInstrument (int trackIndex, const juce::String& name, const juce::String& path);
     void setTrackPluginState (int trackIndex, const juce::String& stateBase64, const juce::String& format);
+
+    /** What a track plays (its instrument, file, kit, plug-in state and synth settings, and the
+        name a kit gives it; never its mix), as a detached node. */
+    juce::ValueTree captureTrackInstrument (int trackIndex) const;
+    /** One "Change Instrument" step from `before` to what the track plays now; false, recording
+        nothing, when the two are alike. Its undo and redo put the instrument back and then call
+        onInstrumentRestored, so that the track sounds as the tree says. */
+    bool recordInstrumentChange (int trackIndex, const juce::ValueTree& before);
+
+    /** Records a user's instrument change of a track as one step when it goes: everything the
+        choice writes in between (however many places write it) belongs to it. Nested steps
+        leave the recording to the outermost. */
+    class InstrumentChangeStep
+    {
+    public:
+        InstrumentChangeStep (ProjectState& project, int trackIndex);
+        ~InstrumentChangeStep();
+
+    private:
+        ProjectState& project;
+        const int trackIndex;
+        const bool outermost;
+        juce::ValueTree before;
+
+        JUCE_DECLARE_NON_COPYABLE (InstrumentChangeStep)
+    };
+
+    /** Called (message thread) with the track number after an undo or redo put an instrument back. */
+    std::function<void (int trackIndex)> onInstrumentRestored;
     juce::String getTrackPluginState (int trackIndex) const;
     void clearTrackPluginState (int trackIndex);
 
@@ -116,6 +147,11 @@ public:
     void setMasterVolume (float gain);
     void setAuxReturnMuted (int auxReturn, bool shouldBeMuted);
     void setAuxReturnLevel (int auxReturn, float gain);
+    /** The send reverb's room size and damping a song chose, or the fallbacks when it chose none. */
+    float getSendReverbRoomSize (float fallback) const;
+    float getSendReverbDamping (float fallback) const;
+    /** Part of the song that sets it, so no undo step of its own. */
+    void setSendReverbShape (float roomSize, float damping);
     void setTrackMute (int trackIndex, bool shouldBeMuted);
     void setTrackSolo (int trackIndex, bool shouldBeSoloed);
     void setTrackVolume (int trackIndex, float gain);
@@ -238,6 +274,8 @@ public:
         the thread has no such message. */
     bool setAgentMessageRegenerationRevert (const juce::String& threadId, const juce::String& messageId,
                                             const RegenerationRevertRecord& record);
+    /** Marks a stored message's DAW actions as applied; false when the thread has no such message. */
+    bool setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId);
     /** The last messages of a thread as [{"role", "text"}], for the language model. */
     juce::var buildAgentHistory (const juce::String& threadId) const;
     AgentApprovalMode getAgencyMode() const;
@@ -327,6 +365,7 @@ private:
     void sendMixerRevision();
 
     juce::Array<juce::ValueTree::Listener*> projectListeners;
+    int instrumentStepDepth = 0;
     juce::File lastImportedMidiFile;
     bool notesEditedSinceImport = true;
 

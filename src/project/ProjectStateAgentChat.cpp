@@ -357,6 +357,9 @@ void ProjectState::appendAgentMessage (const juce::String& threadId, const Agent
     if (const auto json = message.regenerationRevert.toJson(); json.isNotEmpty())
         node.setProperty (IDs::regenerationRevertJson, json, nullptr);
 
+    if (message.actionsApplied)
+        node.setProperty (IDs::actionsApplied, true, nullptr);
+
     thread.appendChild (node, nullptr);
     thread.setProperty (IDs::updatedAt, stamp, nullptr);
 
@@ -394,6 +397,7 @@ std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String
         message.dawActions = dawActionsFromJson (node.getProperty (IDs::dawActionsJson).toString());
         message.regenerationRevert =
             RegenerationRevertRecord::fromJson (node.getProperty (IDs::regenerationRevertJson).toString());
+        message.actionsApplied = node.getProperty (IDs::actionsApplied, false);
         messages.push_back (std::move (message));
     }
 
@@ -413,6 +417,17 @@ bool ProjectState::setAgentMessageRegenerationRevert (const juce::String& thread
     else
         node.removeProperty (IDs::regenerationRevertJson, nullptr);
 
+    return true;
+}
+
+bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId)
+{
+    auto node = findAgentThread (threadId).getChildWithProperty (IDs::id, messageId);
+
+    if (!node.isValid() || messageId.isEmpty())
+        return false;
+
+    node.setProperty (IDs::actionsApplied, true, nullptr);
     return true;
 }
 

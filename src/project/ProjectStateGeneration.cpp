@@ -61,12 +61,13 @@ void ProjectState::changeInstrument (int trackIndex, const juce::String& name, c
     {
         entry = juce::ValueTree (IDs::INSTRUMENT);
         entry.setProperty (IDs::index, trackIndex, nullptr);
-        instruments.appendChild (entry, &undoManager);
+        instruments.appendChild (entry, nullptr);
     }
 
-    undoManager.beginNewTransaction ("Change Instrument");
-    entry.setProperty (IDs::name, name, &undoManager);
-    entry.setProperty (IDs::path, path, &undoManager);
+    // No step of its own: a result writes it as part of the song, and a user's choice records
+    // the whole change as one step around it.
+    entry.setProperty (IDs::name, name, nullptr);
+    entry.setProperty (IDs::path, path, nullptr);
 }
 
 void ProjectState::setTrackPluginState (int trackIndex, const juce::String& stateBase64, const juce::String& format)

@@ -412,7 +412,12 @@ juce::MidiFile ProjectState::buildMidiSequences() const
             appendMidiEventRecord (events, counter, event, midiChannel);
         }
 
-        if (track.node.hasProperty (IDs::midiProgram))
+        // A track that names the drum kit as its instrument plays it off the drum channel too: its
+        // slot has the kit, which a program change on a melodic channel would turn into a melodic program.
+        const auto instrument = track.node.getProperty (IDs::instrumentId).toString();
+        const bool drumKitOffDrumChannel = channel != 9 && (instrument == "midi:drums" || instrument == "gm_program:drums");
+
+        if (track.node.hasProperty (IDs::midiProgram) && ! drumKitOffDrumChannel)
         {
             const int program = juce::jlimit (0, 127, (int) track.node.getProperty (IDs::midiProgram));
 

@@ -99,6 +99,29 @@ void ProjectState::setAuxReturnLevel (int auxReturn, float gain)
         mixer.setProperty (*property, (double) clampGain (gain), &undoManager);
 }
 
+float ProjectState::getSendReverbRoomSize (float fallback) const
+{
+    const double value = getMixerNode().getProperty (IDs::sendReverbRoomSize, (double) fallback);
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, (float) value) : fallback;
+}
+
+float ProjectState::getSendReverbDamping (float fallback) const
+{
+    const double value = getMixerNode().getProperty (IDs::sendReverbDamping, (double) fallback);
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, (float) value) : fallback;
+}
+
+void ProjectState::setSendReverbShape (float roomSize, float damping)
+{
+    auto mixer = getMixerNode();
+
+    if (! mixer.isValid() || ! std::isfinite (roomSize) || ! std::isfinite (damping))
+        return;
+
+    mixer.setProperty (IDs::sendReverbRoomSize, (double) juce::jlimit (0.0f, 1.0f, roomSize), nullptr);
+    mixer.setProperty (IDs::sendReverbDamping, (double) juce::jlimit (0.0f, 1.0f, damping), nullptr);
+}
+
 void ProjectState::setTrackMute (int trackIndex, bool shouldBeMuted)
 {
     if (trackIndex < 0)

@@ -315,10 +315,11 @@ bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
 
     if (track.isValid())
     {
+        // Part of the switch's step, so that its undo gives back the take that was active.
         if (take->midiSourceTrackIndex >= 0)
-            track.setProperty (IDs::midiSourceTrackIndex, take->midiSourceTrackIndex, nullptr);
+            track.setProperty (IDs::midiSourceTrackIndex, take->midiSourceTrackIndex, &undoManager);
 
-        track.setProperty (IDs::activeTakeNumber, takeNumber, nullptr);
+        track.setProperty (IDs::activeTakeNumber, takeNumber, &undoManager);
     }
 
     return true;

@@ -5,6 +5,7 @@ orvane_sources(
     ProjectStateFile.cpp
     ProjectStateGeneratedTakes.cpp
     ProjectStateGeneration.cpp
+    ProjectStateInstrumentChange.cpp
     ProjectStateMixer.cpp
     ProjectStateSynth.cpp
     ProjectStateTakes.cpp

@@ -308,6 +308,11 @@ void AppState::sendGenerationFailed (const juce::String& message)
     listeners.call ([&message] (Listener& l) { l.generationFailed (message); });
 }
 
+void AppState::sendGenerationCancelled()
+{
+    listeners.call ([] (Listener& l) { l.generationCancelled(); });
+}
+
 void AppState::sendStatusChanged (const juce::String& statusText)
 {
     listeners.call ([&statusText] (Listener& l) { l.statusChanged (statusText); });

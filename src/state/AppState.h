@@ -62,6 +62,8 @@ public:
         virtual void progressChanged (const GenerationProgressInfo& /*info*/) {}
         virtual void generationCompleted (const juce::String& /*outputFile*/) {}
         virtual void generationFailed (const juce::String& /*message*/) {}
+        /** The user stopped the generation: no failure, and the project keeps the song it had. */
+        virtual void generationCancelled() {}
         virtual void backendConnectionChanged (bool /*connected*/) {}
         virtual void stateChanged() {}
         virtual void bpmChanged (int /*bpm*/) {}
@@ -131,6 +133,8 @@ public:
     /** The generation settings and the bar count (4..32) again from the project, after the agent
         or an undo of the agent changed them. */
     void syncFromProject();
+    /** Puts back the tempo, key, genre and length an undo returns to, without writing the project. */
+    void restoreGenerationSettings (int bpm, const juce::String& key, const juce::String& genre, int bars);
 
     /** The reference analysis result used by the next generation request. */
     void setReference (const juce::String& source, int bpm, const juce::String& key, const juce::String& genre);
@@ -181,6 +185,7 @@ public:
     void sendProjectCleared();
     void sendProgressChanged (const GenerationProgressInfo& info);
     void sendGenerationFailed (const juce::String& message);
+    void sendGenerationCancelled();
     void sendStatusChanged (const juce::String& statusText);
     void sendStateChanged();
 

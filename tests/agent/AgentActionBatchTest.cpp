@@ -336,16 +336,16 @@ TEST_F (AgentBatchTest, ASandboxScriptAloneLeavesNoUndoStep)
     }
 }
 
-TEST (AgentBatchWithAppState, FillsMissingSettingsOutsideTheStepAndTheStateFollowsTheProject)
+TEST (AgentBatchWithAppState, AnUndoGivesTheStateItsSettingsBackAndWritesNothingTheProjectDidNotHold)
 {
     testsupport::TempFolder temp;
     AppState appState (temp.getChildFile ("settings.xml"));
     auto& project = appState.getProjectState();
     project.resetToDefaultProject();
-    project.getTree().removeChild (project.getTree().getChildWithName (IDs::GENERATION), nullptr);
     appState.setBpm (100);
-    project.getTree().removeChild (project.getTree().getChildWithName (IDs::GENERATION), nullptr);
+    project.getTree().getChildWithName (IDs::GENERATION).removeAllProperties (nullptr); // settings never stored
     project.getUndoManager().clearUndoHistory();
+    const auto before = project.getTree().toXmlString();
 
     const auto outcome = applyAgentActions (appState,
                                             { action ("set_bpm", R"({"bpm": 96})"), action ("set_bars", R"({"bars": 16})") },
@@ -354,14 +354,20 @@ TEST (AgentBatchWithAppState, FillsMissingSettingsOutsideTheStepAndTheStateFollo
     EXPECT_EQ (appState.getBpm(), 96);
     EXPECT_EQ (appState.getBars(), 16);
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), agentDawActionsUndoName);
+    const auto after = project.getTree().toXmlString();
 
     ASSERT_TRUE (undoLastAgentBatch (project.getUndoManager()));
-    const auto generation = project.getTree().getChildWithName (IDs::GENERATION);
-    EXPECT_EQ ((int) generation.getProperty (IDs::bpm), 100) << "the filled-in tempo is what undo returns to";
-    EXPECT_EQ (generation.getProperty (IDs::masteringPreset).toString(), "Clean");
+    EXPECT_EQ (project.getTree().toXmlString(), before) << "the project is exactly as it was";
     appState.syncFromProject();
-    EXPECT_EQ (appState.getBpm(), 100);
+    EXPECT_EQ (appState.getBpm(), 100) << "the state has the tempo it had before the batch";
+    EXPECT_EQ (appState.getBars(), 8);
     EXPECT_FALSE (project.getUndoManager().canUndo());
+
+    ASSERT_TRUE (project.getUndoManager().redo());
+    EXPECT_EQ (project.getTree().toXmlString(), after);
+    appState.syncFromProject();
+    EXPECT_EQ (appState.getBpm(), 96);
+    EXPECT_EQ (appState.getBars(), 16);
 }
 
 TEST (AgentDawActionSummary, ShowsSixActionsAndCountsTheRest)

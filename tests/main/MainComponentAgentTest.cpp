@@ -259,8 +259,9 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     EXPECT_TRUE (Project::Track (drums()).isMuted());
     EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
 
-    // The one-click card keeps its buttons: Undo beside Apply takes the step back.
-    ASSERT_EQ (labels (*card), juce::StringArray ({ "Apply 1 DAW Action", "Undo" }));
+    // The one-click card then reads as applied, its first button inert: Undo takes the step back.
+    ASSERT_EQ (labels (*card), juce::StringArray ({ "Applied (1)", "Undo" }));
+    EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
     click (card->getActionButtons()[1]);
     EXPECT_FALSE (Project::Track (drums()).isMuted());
     EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
@@ -290,9 +291,9 @@ TEST_F (MainComponentAgentTest, TheReplyCardOffersOrAppliesItsActionsAsTheApprov
     EXPECT_FALSE (project().getUndoManager().canUndo());
 }
 
-// A confirmed reply's +3 dB is applied once however often its button is pressed, and a save keeps
-// the agent's step for the card's Undo; a one-click card applies again on each press, one step each.
-TEST_F (MainComponentAgentTest, AConfirmedBatchAppliesOnceWhileOneClickAppliesOnEachPress)
+// A reply's +3 dB is applied once however often its button is pressed, confirmed or one-click, and a
+// save keeps the agent's step for the card's Undo.
+TEST_F (MainComponentAgentTest, ABatchAppliesOnceInEveryModeHoweverOftenItsButtonIsPressed)
 {
     const juce::String reply = R"({"request_id": "RID", "status": "ok", "reply_text": "Louder drums.",
         "daw_actions": [{"tool_name": "set_track_volume", "summary": "Drums +3 dB", "params": {"track": 1, "delta_db": 3}}]})";
@@ -309,7 +310,7 @@ TEST_F (MainComponentAgentTest, AConfirmedBatchAppliesOnceWhileOneClickAppliesOn
         int undoButton;
     };
 
-    for (const auto& c : { Case { 1, "Confirm & Apply (1)", 3.0f, 1 }, Case { 2, "Apply 1 DAW Action", 6.0f, 1 } })
+    for (const auto& c : { Case { 1, "Confirm & Apply (1)", 3.0f, 1 }, Case { 2, "Apply 1 DAW Action", 3.0f, 1 } })
     {
         SCOPED_TRACE (c.offered);
         panel->setAgencyMode (c.mode, false);

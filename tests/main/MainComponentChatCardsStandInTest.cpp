@@ -304,8 +304,8 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     testsupport::pumpMessages (30);
     ASSERT_TRUE (runUntil ([&] { return appState.isGenerating() || window->getGenerationSummaryDialog() != nullptr; }, 20000));
     EXPECT_EQ (countCards (1), 0) << "no agent turn was sent";
-    EXPECT_TRUE (appState.getPrompt().startsWith ("ethiopian tezeta jazz groove")) << appState.getPrompt();
     ASSERT_TRUE (waitForSong()) << backend.getLog();
+    EXPECT_TRUE (appState.getPrompt().startsWith ("ethiopian tezeta jazz groove")) << appState.getPrompt();
 
     // The conversation is mirrored to the home folder.
     const auto threads = juce::File::getSpecialLocation (juce::File::userHomeDirectory)

@@ -469,8 +469,10 @@ TEST (MainComponentFirstUseStandInOnItsOwnDisplay, CancellingAGenerationShowsThe
         << seen.joinIntoString ("\n");
     runUntil ([&] { read(); return false; }, 1500);
 
-    EXPECT_EQ (panel.getStatusText(), "Status: Error") << seen.joinIntoString ("\n");
-    EXPECT_EQ (panel.getStatusDetail(), "Cancelled by user");
+    EXPECT_EQ (panel.getStatusText(), "Status: Cancelled") << seen.joinIntoString ("\n");
+    EXPECT_EQ (panel.getStatusDetail(), "Generation cancelled");
+    for (const auto& line : seen)
+        EXPECT_FALSE (line.contains ("Error")) << "a cancel is no failure: " << seen.joinIntoString ("\n");
     EXPECT_TRUE (window.isBackendConnected());
     for (const auto& line : seen)
         EXPECT_FALSE (line.contains ("Ready") || line.contains ("Offline")) << seen.joinIntoString ("\n");

@@ -162,7 +162,7 @@ TEST (MainComponentFxChain, AMidiMixerEditDuringTheReferenceSwitchesToLiveMix)
     EXPECT_EQ (window.getStatusText(), "Switched to Live Mix - Mixer edit active");
     ASSERT_GE (engine.getTrackSlotCount(), 21);
     EXPECT_EQ (engine.getTrackSlot (16)->getTrackName(), "Track 17");
-    EXPECT_EQ (engine.getTrackSlot (20)->getTrackName(), "Track 21");
+    EXPECT_EQ (engine.getTrackSlot (20)->getTrackName(), "Lead 2") << "the slot of the track's new channel takes its name";
     EXPECT_FLOAT_EQ (engine.getTrackSlot (20)->getVolume(), 0.7f);
 }
 

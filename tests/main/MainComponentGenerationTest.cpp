@@ -5,11 +5,15 @@
 #include "engine/AudioEngine.h"
 #include "main/GenerationSummaryDialog.h"
 #include "project/Identifiers.h"
+#include "project/ProjectState.h"
 #include "project/Track.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/prompt/ProgressOverlay.h"
+#include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/PromptPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +56,80 @@ TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
     EXPECT_TRUE (log.contains ("| prompt=lofi 85 BPM chill\r\n"));
 
     testsupport::writeSnapshot (window, "main_component_generated_song");
+}
+
+// A lofi song sets the lofi send reverb and the project keeps it; the history gives the song's own
+// tempo; a cancelled generation after it is no error and leaves the project the first song's.
+TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptThroughACancel)
+{
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& window = *standIn.window;
+    auto& appState = standIn.appState;
+    auto& engine = standIn.engine;
+    ASSERT_TRUE (standIn.prepare (window, standIn.temp.getChildFile ("output"))) << standIn.backend.getLog();
+    ASSERT_EQ (appState.getBpm(), 90) << "the tempo the app has before the song";
+
+    auto& panel = *window.getPromptPanel();
+    const juce::String prompt ("lofi chill beat 85 bpm");
+    panel.generateFromPrompt (prompt);
+    ASSERT_TRUE (runUntil ([&] { return window.getGenerationSummaryDialog() != nullptr; }, 60000))
+        << standIn.backend.getLog();
+    testsupport::pumpMessages (100);
+    ASSERT_EQ (appState.getBpm(), 85);
+
+    // The lofi room, not the generic one: the genre is the song's, read before the mix is set.
+    EXPECT_NEAR (engine.getSendReverbRoomSize(), 0.58f, 1.0e-6f);
+    EXPECT_NEAR (engine.getSendReverbDamping(), 0.48f, 1.0e-6f);
+    auto& project = appState.getProjectState();
+    EXPECT_NEAR ((float) (double) project.getMixerNode()[Project::IDs::sendReverbRoomSize], 0.58f, 1.0e-6f);
+    EXPECT_NEAR ((float) (double) project.getMixerNode()[Project::IDs::sendReverbDamping], 0.48f, 1.0e-6f);
+
+    int historyTempo = 0;
+    for (const auto& entry : panel.getPromptHistory().getStoredEntries())
+        if (entry.prompt == prompt)
+            historyTempo = entry.bpm;
+    EXPECT_EQ (historyTempo, 85) << "the song's tempo, not the app's before it";
+
+    const auto songMidi = appState.getMidiPath();
+    const auto file = standIn.temp.getChildFile ("songs/lofi.hxv");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (appState.saveProject (file));
+
+    // Another generation, cancelled at once from the composer's Cancel.
+    panel.generateFromPrompt ("dark trap 140 bpm");
+    ASSERT_TRUE (appState.isGenerating());
+    ASSERT_TRUE (runUntil ([&] { return panel.getCancelButton().isVisible(); }, 5000));
+    testsupport::clickShown (window, &panel.getCancelButton());
+    testsupport::pumpMessages (100);
+    EXPECT_FALSE (appState.isGenerating());
+    auto* overlay = window.getProgressOverlay();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_NE (overlay->getTitleLabel().getText(), "Generation Error");
+    EXPECT_FALSE (overlay->isVisible() && overlay->getState() == ProgressOverlay::OverlayState::error);
+    EXPECT_EQ (panel.getStatusText(), "Status: Cancelled");
+    EXPECT_EQ (window.getGeneration().getStatusText(), "Generation cancelled");
+
+    // A late song of the cancelled request is dropped; the project is still the first song.
+    testsupport::pumpMessages (1500);
+    EXPECT_EQ (appState.getPrompt(), prompt);
+    EXPECT_EQ (appState.getBpm(), 85);
+    EXPECT_EQ (appState.getMidiPath(), songMidi);
+    ASSERT_TRUE (appState.saveProject (file));
+    juce::String readError;
+    const auto saved = Project::ProjectState::readProjectFile (file, readError);
+    EXPECT_EQ (saved.getChildWithName (Project::IDs::GENERATION)[Project::IDs::prompt].toString(), prompt);
+    EXPECT_EQ ((int) saved.getChildWithName (Project::IDs::GENERATION)[Project::IDs::bpm], 85);
+
+    // Opened in a fresh application, the project plays the song's reverb, not the engine's default.
+    standIn.close();
+    AppState reopenedState (standIn.temp.getChildFile ("settings-2.xml"));
+    hxv::AudioEngine reopenedEngine;
+    reopenedEngine.prepareToPlay (512, 44100.0);
+    MainComponent reopened (reopenedState, reopenedEngine, testsupport::offlineBackend (standIn.temp.getChildFile ("2")));
+    reopened.setSize (1100, 700);
+    ASSERT_TRUE (reopenedState.loadProject (file));
+    testsupport::pumpMessages (100);
+    EXPECT_NEAR (reopenedEngine.getSendReverbRoomSize(), 0.58f, 1.0e-6f);
+    EXPECT_NEAR (reopenedEngine.getSendReverbDamping(), 0.48f, 1.0e-6f);
 }

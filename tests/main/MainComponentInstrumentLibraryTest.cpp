@@ -71,7 +71,7 @@ struct OfflineLibraryWindow
 
 // Tools > Instruments opens the instrument library, which scans the configured folders through the
 // stand-in backend; a double-click on a card makes the selected track play that sample.
-TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScansAndADoubleClickLoadsTheSample)
+TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScansAndADoubleClickLoadsTheSampleAsOneStep)
 {
     testsupport::TempFolder temp;
     const auto library = temp.getChildFile ("My Samples");
@@ -127,8 +127,9 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     EXPECT_TRUE (panel.getPreview().hasLoadedAudio());
     testsupport::writeSnapshot (*libraryWindow, "InstrumentLibraryWindow_860x640");
 
-    UserInput::doubleClick (*list.getCardForRow (0));
     auto& project = appState.getProjectState();
+    const auto idBefore = project.getTrack (0)[IDs::instrumentId].toString();
+    UserInput::doubleClick (*list.getCardForRow (0));
     const auto id = "sample:" + rhodes.getFullPathName();
     const int slot = getTrackMidiChannel (project, 0);
     ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id
@@ -137,6 +138,18 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     EXPECT_TRUE (engine.getTrackSlot (slot)->isSampleLoaded());
     EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), id);
     EXPECT_TRUE (window.getStatusText().startsWith ("Loaded Dusty Rhodes Keys to Track 1")) << window.getStatusText();
+
+    // The choice is one step: Ctrl+Z gives the track its instrument back and plays it, Ctrl+Shift+Z the sample.
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
+    UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == idBefore
+                                        && engine.getTrackInstrumentId (slot) != id; },
+                           10000))
+        << project.getTrack (0)[IDs::instrumentId].toString();
+    UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == id
+                                        && engine.getTrackInstrumentId (slot) == id; },
+                           10000));
 
     for (auto size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
     {

@@ -96,17 +96,17 @@ TEST_F (MainComponentOverlayTest, TheOverlayFollowsARealGenerationAndGoesWhenThe
     testsupport::writeSnapshot (*window, "MainComponent_overlay_after_song");
 }
 
-TEST_F (MainComponentOverlayTest, CancelDuringARealGenerationShowsTheErrorAndClosesSoonAfter)
+TEST_F (MainComponentOverlayTest, CancelDuringARealGenerationIsNoErrorAndClosesTheOverlay)
 {
     generate ("trap 140 BPM dark");
     ASSERT_TRUE (runUntil ([this] { return overlay->getProgress() >= 0.1; }, 30000)) << backend.getLog();
 
     UserInput::click (overlay->getActionButton());
-    EXPECT_EQ (overlay->getStageLabel().getText(), "Error: Cancelled by user");
-    // The error view closes 0.5 s after the cancel; a loaded machine can spend that inside the click.
-    EXPECT_TRUE (overlay->getState() == State::error || ! overlay->isVisible());
-    testsupport::writeSnapshot (*window, "MainComponent_overlay_cancelled");
     EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 1500));
+    EXPECT_NE (overlay->getState(), State::error) << "a cancel is no failure";
+    EXPECT_NE (overlay->getTitleLabel().getText(), "Generation Error");
+    EXPECT_FALSE (overlay->getStageLabel().getText().startsWith ("Error")) << overlay->getStageLabel().getText();
+    testsupport::writeSnapshot (*window, "MainComponent_overlay_cancelled");
     EXPECT_FALSE (appState.isGenerating());
 
     // The late result of the cancelled request brings nothing back.

@@ -162,6 +162,15 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     EXPECT_TRUE (id.startsWith ("vst3:orvanetestsynth_")) << id;
     EXPECT_EQ (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
 
+    // The choice is one step: Ctrl+Z plays the track's instrument before it, Ctrl+Shift+Z the plug-in again.
+    EXPECT_EQ (appState.getProjectState().getUndoManager().getUndoDescription(), "Change Instrument");
+    UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) == nullptr; }, 10000));
+    EXPECT_NE (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
+    UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) != nullptr; }, 10000));
+    EXPECT_EQ (engine->getTrackInstrumentId (slotOf (1)), id);
+
     ASSERT_TRUE (testsupport::runUntil ([&] { return keys.pluginEditorButton.isShowing(); }, 3000));
     UserInput::click (keys.pluginEditorButton);
     ASSERT_TRUE (testsupport::runUntil ([] { return findEditorWindow() != nullptr; }, 5000));

@@ -181,7 +181,7 @@ TEST_F (AgentThreadsStandInTest, AResultCardsFeedbackReachesTheBackendAsTheCards
     EXPECT_EQ (storedFeedback().size(), 3) << "switching Like off sent nothing";
 }
 
-TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackFromTheFileAndWorkAgain)
+TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWereLeftAndApplyOnce)
 {
     // A 1-Click thread with one action and an Ask thread with three, written to the threads file.
     const auto oneClick = panel().getActiveThreadId();
@@ -206,9 +206,18 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackFromTheFi
     click (card->getActionButtons()[0]);
     EXPECT_EQ (state().getBpm(), 100);
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
+
+    // Applied once: the card shows it, and its first button applies nothing again.
+    EXPECT_EQ (labels (*card), juce::StringArray ({ "Applied (1)", "Undo" }));
+    EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
+    const int stepsApplied = project().getUndoManager().getUndoDescriptions().size();
+    card->getActionButtons()[0]->triggerClick();
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (project().getUndoManager().getUndoDescriptions().size(), stepsApplied) << "no second apply";
     click (card->getActionButtons()[1]);
     EXPECT_EQ (state().getBpm(), bpmBefore);
     EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
+    EXPECT_NE (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
 
     // Both presses told the backend the outcome, without a verifier reward: a restored card has none.
     ASSERT_TRUE (runUntil ([&] { return storedFeedback().size() >= 2; }, 10000)) << rig.backend.getLog();
@@ -239,6 +248,23 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackFromTheFi
     click (card->getActionButtons()[1]);
     EXPECT_EQ (state().getBpm(), bpmBefore) << "one confirmation was one step";
     EXPECT_FALSE (Project::Track (project().getMixerNode().getChild (1)).isMuted());
+
+    // After another restart both cards are as they were left: applied, with nothing to apply again.
+    ASSERT_TRUE (panel().saveAgentThreads());
+    restart();
+    for (const auto& [thread, applied] : { std::pair { oneClick, "Applied (1)" }, std::pair { ask, "Applied (3)" } })
+    {
+        SCOPED_TRACE (applied);
+        panel().selectThread (thread);
+        card = findCard ("Orvane Agent");
+        ASSERT_NE (card, nullptr);
+        EXPECT_EQ (labels (*card), juce::StringArray ({ applied, "Undo" }));
+        EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
+        const int steps = project().getUndoManager().getUndoDescriptions().size();
+        card->getActionButtons()[0]->triggerClick();
+        testsupport::pumpMessages (30);
+        EXPECT_EQ (project().getUndoManager().getUndoDescriptions().size(), steps) << "a restored applied card applies nothing";
+    }
 }
 
 TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStoredValues)
@@ -266,8 +292,7 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     EXPECT_EQ ((int) panel().getBarsSlider().getValue(), 16);
     EXPECT_EQ (state().getBpm(), 88);
     EXPECT_EQ (projectBpm(), 88);
-    EXPECT_EQ (state().getPrompt(), request);
-    EXPECT_EQ (project().getTree().getChildWithName (Project::IDs::GENERATION).getProperty (Project::IDs::prompt).toString(), request);
+    EXPECT_TRUE (state().getPrompt().isEmpty()) << "the project takes the prompt with its song";
     EXPECT_TRUE (panel().getComposerText().isEmpty());
     EXPECT_EQ (lastCard()->getBodyText(), "Generate: dusty boom bap with vinyl crackle");
     EXPECT_EQ (project().getAgentMessages (thread).back().body, "Generate: dusty boom bap with vinyl crackle");
@@ -286,6 +311,8 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     }
 
     ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
+    EXPECT_EQ (state().getPrompt(), request);
+    EXPECT_EQ (project().getTree().getChildWithName (Project::IDs::GENERATION).getProperty (Project::IDs::prompt).toString(), request);
     window->getGenerationSummaryDialog()->setVisible (false);
     ASSERT_TRUE (runUntil ([&] { return findCard ("Generation Complete") != nullptr; }, 10000));
     testsupport::writeSnapshot (*window, "threads_restored_generate_1100x700");

@@ -16,7 +16,9 @@ orvane_tests(
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
     MainComponentInstrumentChoiceTest.cpp
+    MainComponentInstrumentUndoTest.cpp
     MainComponentControlsTest.cpp
+    MainComponentDuplicateTrackTest.cpp
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp
@@ -36,6 +38,7 @@ orvane_tests(
     MainComponentRegenerationRestartTest.cpp
     MainComponentRegenerationStandInTest.cpp
     MainComponentRegenerationTest.cpp
+    MainComponentRoundTripTest.cpp
     MainComponentStandInTest.cpp
     MainComponentStemsTest.cpp
     MainComponentSpectrumExternalTest.cpp
@@ -50,6 +53,7 @@ orvane_tests(
     MainComponentTestSupport.cpp
     MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
+    MainComponentUndoWalkTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWebViewLinkTest.cpp
     MainComponentWiringTest.cpp

@@ -67,11 +67,14 @@ TEST (ProjectFilePaths, RelativeInstrumentPath)
     }
 }
 
-TEST (ProjectFilePaths, FileFormIsRelativeWithSlashes)
+TEST (ProjectFilePaths, FileFormIsRelativeOnlyInsideTheProjectFolder)
 {
     const juce::File folder ("/music/projects/song");
     EXPECT_EQ (Project::makeFilePath ("/music/projects/song/audio/take.wav", folder), "audio/take.wav");
-    EXPECT_EQ (Project::makeFilePath ("/music/samples/kick.wav", folder), "../../samples/kick.wav");
+    EXPECT_EQ (Project::makeFilePath ("/music/samples/kick.wav", folder), "/music/samples/kick.wav");
+    EXPECT_EQ (Project::makeFilePath ("/usr/share/sounds/sf2/FluidR3_GM.sf2", folder),
+               "/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    EXPECT_EQ (Project::makeFilePath ("/music/projects/song-b/x.wav", folder), "/music/projects/song-b/x.wav");
     EXPECT_EQ (Project::resolveStoredPath ("../../samples/kick.wav", folder), "/music/samples/kick.wav");
     EXPECT_EQ (Project::resolveStoredPath ("/abs/x.wav", folder), "/abs/x.wav");
     EXPECT_EQ (Project::resolveStoredPath ("", folder), "");

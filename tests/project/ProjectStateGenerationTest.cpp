@@ -54,7 +54,7 @@ TEST (ProjectStateGeneration, InstrumentEntriesPerTrack)
 
     state.changeInstrument (2, "Piano", "/sf/piano.sf2");
     ASSERT_EQ (instruments.getNumChildren(), 1);
-    EXPECT_EQ (state.undoManager.getUndoDescription(), "Change Instrument");
+    EXPECT_FALSE (state.undoManager.canUndo()) << "the user's whole instrument change is the step";
 
     state.changeInstrument (2, "Organ", "/sf/organ.sf2");
     ASSERT_EQ (instruments.getNumChildren(), 1);

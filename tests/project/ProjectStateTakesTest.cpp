@@ -183,9 +183,14 @@ TEST (ProjectStateTakes, SwitchingATakeIsOneUndoStep)
 
     ASSERT_TRUE (state.undoManager.undo());
     EXPECT_EQ (notePitchesOfTrack (state, 1), (std::vector<int>{ 40 }));
-    EXPECT_EQ ((int) track.getProperty (IDs::activeTakeNumber), 2); // the switch itself stays
-    EXPECT_EQ (state.getActiveTakeNumber (1), 2);
+    EXPECT_FALSE (track.hasProperty (IDs::activeTakeNumber)) << "the undo gives back the take that was active";
+    EXPECT_FALSE (track.hasProperty (IDs::midiSourceTrackIndex));
+    EXPECT_EQ (state.getActiveTakeNumber (1), 1);
     EXPECT_FALSE (state.undoManager.canUndo());
+
+    ASSERT_TRUE (state.undoManager.redo());
+    EXPECT_EQ ((int) track.getProperty (IDs::activeTakeNumber), 2);
+    EXPECT_EQ (state.getActiveTakeNumber (1), 2);
 }
 
 TEST (ProjectStateTakes, TakesPayloadListsOnlyMultiTakeTracks)

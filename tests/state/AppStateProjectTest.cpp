@@ -124,7 +124,8 @@ TEST_F (AppStateProjectTest, SaveAndOpenGiveAnEqualTreeWithRelativePathsOnlyInTh
     EXPECT_EQ (stored.getChildWithName (IDs::GENERATION).getProperty (IDs::midiPath).toString(), "gen/result.mid");
     EXPECT_EQ (storedTrack (0).getProperty (IDs::instrumentId).toString(), "sf2:instruments/piano.sf2");
     EXPECT_EQ (storedTrack (1).getProperty (IDs::instrumentId).toString(), "sf2:Grand Piano");
-    EXPECT_EQ (storedTrack (2).getProperty (IDs::path).toString(), "../../samples/kick.wav");
+    EXPECT_EQ (storedTrack (2).getProperty (IDs::path).toString(), sharedSample.getFullPathName())
+        << "a file outside the project's folder is stored where it is";
     EXPECT_EQ (storedTrack (4).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).getProperty (IDs::path).toString(),
                "audio/take 1.wav");
     EXPECT_EQ (stored.getChildWithName (IDs::INSTRUMENTS).getChild (0).getProperty (IDs::path).toString(),
@@ -155,7 +156,7 @@ TEST_F (AppStateProjectTest, SaveAndOpenGiveAnEqualTreeWithRelativePathsOnlyInTh
     EXPECT_EQ (reopened->renderedBpm, 104);
 }
 
-TEST_F (AppStateProjectTest, SaveAsElsewhereWritesPathsRelativeToTheNewFolder)
+TEST_F (AppStateProjectTest, SaveAsElsewhereKeepsThePathsOfFilesLeftBehindAbsolute)
 {
     auto app = makeState();
     fillProject (*app);
@@ -167,7 +168,7 @@ TEST_F (AppStateProjectTest, SaveAsElsewhereWritesPathsRelativeToTheNewFolder)
 
     const auto stored = readFileTree (copy);
     EXPECT_EQ (stored.getChildWithName (IDs::INSTRUMENTS).getChild (0).getProperty (IDs::path).toString(),
-               "../songs/first/instruments/piano.sf2");
+               pianoFile.getFullPathName());
     EXPECT_EQ (app->currentFile, copy.getFullPathName());
 
     auto reopened = makeState();

@@ -127,11 +127,11 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
     if (appState.getReferenceSource().isNotEmpty())
         request.referenceUrl = appState.getReferenceSource();
 
+    // The project takes the prompt with the song; a cancelled or failed request leaves it the old one's.
     if (prompt.isNotEmpty())
-    {
         lastPrompt = prompt;
-        appState.setPrompt (prompt);
-    }
+
+    requestedPrompt = prompt;
 
     if (const auto trimmedGenre = genreId.trim(); trimmedGenre.isNotEmpty() && ! trimmedGenre.equalsIgnoreCase ("auto"))
         lastConcreteGenreId = trimmedGenre;
@@ -166,8 +166,11 @@ void GenerationWorkflow::cancelRequested()
     if (bridge != nullptr)
         bridge->cancelGeneration ({});
 
-    appState.sendGenerationFailed ("Cancelled by user");
+    appState.sendGenerationCancelled();
     appState.setGenerating (false);
+
+    // What a regeneration asks about from now on is the song in the project, not the request.
+    lastPrompt = appState.getPrompt();
     regeneration.clear();
     host.clearArrangementSectionHighlight();
     host.clearRegeneratingBars();

@@ -282,6 +282,7 @@ private:
     juce::String statusText { "Ready" };
     juce::String genreId { "auto" };
     juce::String lastPrompt, lastConcreteGenreId;
+    juce::String requestedPrompt; // of the newest song request, until its song lands
     int generationState = 0;            // 0 none yet, 1 requested, 2 acknowledged, 3 completed, 4 cancelled, 5 failed
     juce::String pendingRequestId, pendingTaskId;
     juce::String cancelledRequestId;    // the request the user cancelled; its late result is dropped

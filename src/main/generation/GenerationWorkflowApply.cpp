@@ -300,6 +300,34 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
     regeneration.isRepair = false;
     const auto snapshots = regenerating ? takeTrackSnapshots (project) : TrackSnapshots();
 
+    // Read before the mix is set up: the send reverb and send levels go by the song's own genre.
+    // What the result says it is: its render report when there is one, else its own metadata.
+    const auto report = readRenderReport (result);
+
+    if (const auto prompt = report.getProperty ("prompt", {}).toString(); prompt.isNotEmpty())
+        lastPrompt = prompt;
+    else if (! regenerating && requestedPrompt.isNotEmpty())
+        lastPrompt = requestedPrompt;
+
+    // The project's prompt is that of the song in it, so it is set only once a new song lands.
+    if (! regenerating && lastPrompt.isNotEmpty())
+        appState.setPrompt (lastPrompt);
+
+    auto reportedGenre = report.getProperty ("genre", {}).toString();
+    auto reportedKey = report.getProperty ("key", {}).toString();
+
+    if (reportedGenre.isEmpty())
+        reportedGenre = result.genre;
+
+    if (reportedKey.isEmpty())
+        reportedKey = result.key;
+
+    if (reportedGenre.isNotEmpty() && ! reportedGenre.equalsIgnoreCase ("auto"))
+        lastConcreteGenreId = reportedGenre;
+
+    if (reportedKey.isNotEmpty())
+        appState.setKey (reportedKey);
+
     loadResultMidi (result);
 
     const auto genre = currentGenre();
@@ -313,6 +341,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
         const auto reverb = sendReverbProfileForGenre (lowerGenre);
         engine.setSendReverbRoomSize (reverb.roomSize);
         engine.setSendReverbDamping (reverb.damping);
+        project.setSendReverbShape (reverb.roomSize, reverb.damping);
 
         for (auto node : project.getMixerNode())
         {
@@ -378,26 +407,6 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
         }
     }
 
-    // What the result says it is: its render report when there is one, else its own metadata.
-    const auto report = readRenderReport (result);
-
-    if (const auto prompt = report.getProperty ("prompt", {}).toString(); prompt.isNotEmpty())
-        lastPrompt = prompt;
-
-    auto reportedGenre = report.getProperty ("genre", {}).toString();
-    auto reportedKey = report.getProperty ("key", {}).toString();
-
-    if (reportedGenre.isEmpty())
-        reportedGenre = result.genre;
-
-    if (reportedKey.isEmpty())
-        reportedKey = result.key;
-
-    if (reportedGenre.isNotEmpty() && ! reportedGenre.equalsIgnoreCase ("auto"))
-        lastConcreteGenreId = reportedGenre;
-
-    if (reportedKey.isNotEmpty())
-        appState.setKey (reportedKey);
 
     const auto& player = engine.getMidiPlayer();
     const double tempo = player.isLoaded() && player.getBpm() > 0.0 ? player.getBpm() : (double) appState.getBpm();

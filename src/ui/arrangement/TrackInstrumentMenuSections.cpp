@@ -1,6 +1,7 @@
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
 
 #include "instruments/BuiltInSynthPresets.h"
+#include "project/DrumKitName.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "util/TaskThreads.h"
 
@@ -149,26 +150,7 @@ void addCatalogCategoryMenus (juce::PopupMenu& menu, const SharedInstrumentCatal
     }
 }
 
-juce::String getGeneralMidiDrumKitName (int program)
-{
-    struct Kit
-    {
-        int program;
-        const char* name;
-    };
-
-    static constexpr Kit kits[] { { 0, "Standard Kit" },   { 8, "Room Kit" },   { 16, "Power Kit" },
-                                  { 24, "Electronic Kit" }, { 25, "Analog Kit" }, { 32, "Jazz Kit" },
-                                  { 40, "Brush Kit" },      { 48, "Orchestra Kit" }, { 56, "SFX Kit" } };
-    const int p = juce::jlimit (0, 127, program);
-    const char* name = kits[0].name;
-
-    for (const auto& kit : kits)
-        if (kit.program <= p)
-            name = kit.name;
-
-    return name;
-}
+juce::String getGeneralMidiDrumKitName (int program) { return Project::generalMidiDrumKitName (program); }
 
 juce::String getAnalogPresetDisplayText (const juce::String& id)
 {

@@ -175,6 +175,7 @@ private:
     /** The project's "index" of the track at a list position. */
     int projectIndexAt (int position) const;
     void copyTrackReferences (int sourceIndex, int newIndex, juce::UndoManager* undo);
+    void copyTrackFxChain (int sourceIndex, int newIndex, juce::UndoManager* undo);
 
     juce::OwnedArray<TrackHeaderComponent> headers;
     Project::ProjectState* project = nullptr;

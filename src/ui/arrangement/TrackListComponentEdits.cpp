@@ -7,9 +7,11 @@
 #include "ui/arrangement/TrackListComponent.h"
 
 #include "project/Identifiers.h"
+#include "project/MidiClips.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
-#include "project/SynthMacros.h"
+
+#include <algorithm>
 
 namespace UI
 {
@@ -207,42 +209,42 @@ void TrackListComponent::duplicateTrack (int index)
         if (instrument.isEmpty())
             instrument = defaultInstrumentId;
 
-        const bool hasProgram = sourceTrack.hasProperty (IDs::midiProgram);
-        const int program = sourceTrack.getProperty (IDs::midiProgram, -1);
-        const auto instrumentName = sourceTrack.getProperty (IDs::midiInstrumentName).toString();
-        const auto path = sourceTrack.getProperty (IDs::path).toString();
-        const auto pluginState = sourceTrack.getProperty (IDs::pluginStateBase64).toString();
-        const auto pluginFormat = sourceTrack.getProperty (IDs::pluginFormat).toString();
         const int channel = project->findFreeMidiChannel();
 
-        auto newTrack = project->addMidiTrack (copyName, instrument, true);
+        // A General MIDI track plays drums by being on the drum channel; the copy, on a channel of
+        // its own (one channel is one engine slot, whose mute and solo would join the two), names
+        // the kit instead, so it sounds the same.
+        const int sourceChannel = sourceTrack.getProperty (IDs::midiChannel, sourceIndex);
+        const bool generalMidi = instrument.startsWith ("gm_program:") || instrument.startsWith ("midi:");
+        if (generalMidi && sourceChannel == 9 && channel != 9)
+            instrument = "midi:drums";
+
+        // Made without its name and instrument, which could put it on the drum channel, in the
+        // source's slot, for a moment; both are set below as part of the same step.
+        auto newTrack = project->addMidiTrack ({}, {}, true);
         if (newTrack.isValid())
         {
             const int newIndex = indexOfNewTrack (newTrack, headers.size());
 
-            // Everything copied belongs to the "Add MIDI Track" step, so one undo takes all of it back.
+            // Everything copied belongs to the "Add MIDI Track" step, so one undo takes all of it back:
+            // what the source plays, its synth settings, plug-in state and kit, and its whole mix.
             auto* undo = &project->getUndoManager();
-            newTrack.setProperty (IDs::instrumentId, instrument, undo);
+            static const juce::Identifier notCopied[] = { IDs::index, IDs::name, IDs::midiChannel, IDs::instrumentId,
+                                                          IDs::midiSourceTrackIndex, IDs::activeTakeNumber,
+                                                          IDs::takeRatingsRevision };
+            // The channel first: each mix value reaches the slot of the channel the track has then.
             newTrack.setProperty (IDs::midiChannel, channel, undo);
-            if (hasProgram && program >= 0)
-                newTrack.setProperty (IDs::midiProgram, program, undo);
-            if (instrumentName.isNotEmpty())
-                newTrack.setProperty (IDs::midiInstrumentName, instrumentName, undo);
-            if (path.isNotEmpty())
-                newTrack.setProperty (IDs::path, path, undo);
-            if (pluginState.isNotEmpty())
+            newTrack.setProperty (IDs::name, copyName, undo);
+            newTrack.setProperty (IDs::instrumentId, instrument, undo);
+            for (int i = 0; i < sourceTrack.getNumProperties(); ++i)
             {
-                const auto format = pluginFormat.trim();
-                newTrack.setProperty (IDs::pluginStateBase64, pluginState, undo);
-                newTrack.setProperty (IDs::pluginFormat, format.isNotEmpty() ? format : juce::String ("VST3"), undo);
+                const auto property = sourceTrack.getPropertyName (i);
+                if (std::find (std::begin (notCopied), std::end (notCopied), property) == std::end (notCopied))
+                    newTrack.setProperty (property, sourceTrack.getProperty (property), undo);
             }
-
-            for (const auto& macro : Project::synthMacroIds())
-                if (sourceTrack.hasProperty (macro))
-                    newTrack.setProperty (macro, sourceTrack.getProperty (macro), undo);
-            for (const auto* property : { &IDs::synthMacroSource, &IDs::synthUserPresetId })
-                if (sourceTrack.hasProperty (*property))
-                    newTrack.setProperty (*property, sourceTrack.getProperty (*property), undo);
+            if (const auto pads = sourceTrack.getChildWithName (IDs::MPC_PADS); pads.isValid())
+                newTrack.appendChild (pads.createCopy(), undo);
+            copyTrackFxChain (sourceIndex, newIndex, undo);
 
             copyTrackReferences (sourceIndex, newIndex, undo);
             setProjectState (project);
@@ -276,6 +278,29 @@ void TrackListComponent::duplicateTrack (int index)
                            projectIndexAt (last), &project->getUndoManager());
     }
     selectTrack (last);
+}
+
+void TrackListComponent::copyTrackFxChain (int sourceIndex, int newIndex, juce::UndoManager* undo)
+{
+    auto chains = project->getOrCreateFxChains();
+    const auto sourceKey = Project::makeTrackId (sourceIndex), copyKey = Project::makeTrackId (newIndex);
+
+    for (const auto& bus : chains)
+    {
+        if (bus.hasType (IDs::FX_BUS) && bus.getProperty (IDs::bus).toString() == sourceKey && bus.getNumChildren() > 0)
+        {
+            auto copy = bus.createCopy();
+            copy.setProperty (IDs::bus, copyKey, nullptr);
+
+            // Each unit is a unit of its own, with an id of its own.
+            for (auto unit : copy)
+                if (unit.hasType (IDs::FX_UNIT))
+                    unit.setProperty (IDs::id, Project::makeRandomHexId(), nullptr);
+
+            chains.appendChild (copy, undo);
+            return;
+        }
+    }
 }
 
 void TrackListComponent::copyTrackReferences (int sourceIndex, int newIndex, juce::UndoManager* undo)

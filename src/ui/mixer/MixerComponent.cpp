@@ -2,7 +2,9 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "project/DrumKitName.h"
 #include "project/Identifiers.h"
+#include "project/PadNodes.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "ui/mixer/FaderLaw.h"
@@ -44,7 +46,29 @@ int audioTrackIdOf (const juce::ValueTree& track) { return (int) track.getProper
 bool isMixerProperty (const juce::Identifier& id)
 {
     return id == IDs::returnALevel || id == IDs::returnAMuted || id == IDs::returnBLevel || id == IDs::returnBMuted
-           || id == IDs::masterVolume || id == IDs::masterMuted;
+           || id == IDs::masterVolume || id == IDs::masterMuted || id == IDs::sendReverbRoomSize
+           || id == IDs::sendReverbDamping;
+}
+
+/** What a MIDI strip's second line names: a drum track's kit, never the melodic program name a
+    General MIDI track carries on the drum channel, else the track's instrument. */
+juce::String instrumentSubtitle (const juce::ValueTree& track)
+{
+    const auto id = track.getProperty (IDs::instrumentId).toString().trim();
+
+    if (id == Project::padInstrumentId)
+    {
+        const auto kit = track.getProperty (IDs::mpcKitName).toString().trim();
+        return kit.isNotEmpty() ? kit : juce::String ("Sample Pads");
+    }
+
+    const bool generalMidi = id.isEmpty() || id.startsWith ("gm_program:") || id.startsWith ("midi:");
+    const bool drumChannel = (int) track.getProperty (IDs::midiChannel, -1) == 9;
+
+    if (id == "midi:drums" || id == "gm_program:drums" || (generalMidi && drumChannel))
+        return Project::generalMidiDrumKitName (track.getProperty (IDs::midiProgram, 0));
+
+    return track.getProperty (IDs::midiInstrumentName).toString();
 }
 
 bool isEngineTrackProperty (const juce::Identifier& id)
@@ -354,12 +378,7 @@ void MixerComponent::updateStripFromTrack (int index)
     }
     else
     {
-        auto subtitle = track.getProperty (IDs::midiInstrumentName).toString();
-
-        if (subtitle.isEmpty() && track.getProperty (IDs::instrumentId).toString() == "mpc_pads")
-            subtitle = "Sample Pads";
-
-        strip->setSubtitle (subtitle);
+        strip->setSubtitle (instrumentSubtitle (track));
     }
 
     strip->setReferenceDimmed (! audio && masterReferenceActive);
@@ -463,6 +482,10 @@ void MixerComponent::syncBusesToEngine()
 
     engine->setMasterGain (clampGain (project->getMasterVolume()));
     engine->setMasterMuted (project->isMasterMuted());
+
+    // A project without a song's reverb plays the engine's own, not the one of the song before.
+    engine->setSendReverbRoomSize (project->getSendReverbRoomSize (hxv::AudioEngine::defaultSendReverbRoomSize));
+    engine->setSendReverbDamping (project->getSendReverbDamping (hxv::AudioEngine::defaultSendReverbDamping));
 }
 
 void MixerComponent::syncSendsToEngine()

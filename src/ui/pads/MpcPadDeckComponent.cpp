@@ -13,6 +13,8 @@
 #include "ui/Palette.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
 
+#include <optional>
+
 namespace
 {
 constexpr int padsItemId = 1;
@@ -186,6 +188,12 @@ bool MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTra
         report ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()));
         return false;
     }
+
+    // A kit loaded into the bound track is one undo step; one on a new track is part of adding it.
+    std::optional<Project::ProjectState::InstrumentChangeStep> step;
+
+    if (! createNewTrack && project.getTrack (boundTrack).isValid())
+        step.emplace (project, boundTrack);
 
     int channel = -1;
     listeners.call ([&] (Listener& l)

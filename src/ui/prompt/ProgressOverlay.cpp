@@ -155,6 +155,11 @@ void ProgressOverlay::generationFailed (const juce::String& message)
     runOnMessageThread ([message] (ProgressOverlay& self) { self.showError (message); });
 }
 
+void ProgressOverlay::generationCancelled()
+{
+    runOnMessageThread ([] (ProgressOverlay& self) { self.resetAndHide(); });
+}
+
 //==============================================================================
 double ProgressOverlay::wallSecondsNow() const
 {

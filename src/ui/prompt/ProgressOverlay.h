@@ -121,6 +121,7 @@ private:
     void progressChanged (const GenerationProgressInfo& info) override;
     void generationCompleted (const juce::String& outputFile) override;
     void generationFailed (const juce::String& message) override;
+    void generationCancelled() override;
     void backendConnectionChanged (bool) override {}
     void timerCallback() override;
 

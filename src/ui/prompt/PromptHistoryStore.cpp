@@ -102,6 +102,17 @@ int PromptHistoryStore::findEntry (const juce::String& prompt) const
     return -1;
 }
 
+void PromptHistoryStore::setPromptTempo (const juce::String& prompt, int bpm)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (const int index = findEntry (prompt.trim()); index >= 0 && bpm >= 1 && entries[(size_t) index].bpm != bpm)
+    {
+        entries[(size_t) index].bpm = bpm;
+        saveIfAuto();
+    }
+}
+
 void PromptHistoryStore::recordPrompt (const juce::String& prompt, const juce::String& genre, int bpm,
                                        const juce::String& key, const juce::String& outputFile)
 {

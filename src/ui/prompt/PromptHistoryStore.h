@@ -40,6 +40,8 @@ public:
     /** Counts a use of a prompt already held (matched trimmed, ignoring case), else appends it. */
     void recordPrompt (const juce::String& prompt, const juce::String& genre, int bpm, const juce::String& key,
                        const juce::String& outputFile);
+    /** The tempo of the song a held prompt made; nothing for a prompt not held or a tempo below 1. */
+    void setPromptTempo (const juce::String& prompt, int bpm);
     void toggleFavorite (const juce::String& prompt);
     void clearNonFavorites();
 

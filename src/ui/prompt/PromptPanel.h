@@ -432,6 +432,8 @@ private:
     struct AgentTurnPlan;
     void wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
                             const std::array<AgentTurnButton, 3>& buttons);
+    static void showActionsApplied (ChatMessageCard& card, int count, bool hasPrompt, std::function<void()> undo,
+                                    std::function<void()> generate);
     /** A stored agent message as a card again, with the buttons its actions and the current mode give. */
     ChatMessageCard& addRestoredAgentCard (const Project::AgentChatMessage& message);
     ChatMessageCard& addLiveAgentCard (const juce::String& header, const juce::String& body,
@@ -443,6 +445,7 @@ private:
     void showGenerationStarted();
     void showGenerationFinished (const juce::String& outputFile);
     void showGenerationError (const juce::String& errorText);
+    void showGenerationCancelled();
     void showBackendStatus (bool connected);
     void handleStateChanged();
     /** Runs `step` now on the message thread, else posts it; dropped once the panel is gone. */
@@ -454,6 +457,7 @@ private:
     void progressChanged (const GenerationProgressInfo&) override;
     void generationCompleted (const juce::String& outputFile) override;
     void generationFailed (const juce::String& message) override;
+    void generationCancelled() override;
     void backendConnectionChanged (bool connected) override;
     void stateChanged() override;
     void bpmChanged (int bpm) override;

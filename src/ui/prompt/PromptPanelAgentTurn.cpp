@@ -12,6 +12,9 @@
 #include "ui/prompt/StemRefineRequest.h"
 #include "util/Json.h"
 
+#include <memory>
+#include <utility>
+
 // The end of an agent turn: its card, the provider that really answered, and what happens to the
 // DAW actions it proposes under the chosen approval mode (applied at once, offered behind one
 // click, or after confirmation).
@@ -25,7 +28,9 @@ struct PromptPanel::AgentTurnPlan
     StemRefineContext stemContext;
     int offeredBpm = 0;
     bool autoParametersApplied = false;
+    bool actionsAutoApplied = false;
     AgentTurnRef turn;
+    juce::String storedThreadId, storedMessageId; // where the reply is kept, to mark it applied
 };
 
 namespace
@@ -247,6 +252,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
 
         if (autoActions)
         {
+            plan.actionsAutoApplied = true;
             const auto dawActions = reply.dawActions;
             AgentApplyOutcome outcome;
             listeners.call ([&] (Listener& l)
@@ -280,7 +286,9 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         activeThreadId = storeThread;
 
     Project::AgentChatMessage message;
+    message.id = juce::Uuid().toString();
     message.role = "agent";
+    message.actionsApplied = plan.actionsAutoApplied;
     message.title = header;
     message.body = body;
     message.suggestedPrompt = plan.prompt;
@@ -299,6 +307,8 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
 
     project.appendAgentMessage (storeThread, message);
     markThreadsChangedAndSave();
+    plan.storedThreadId = storeThread;
+    plan.storedMessageId = message.id;
 
     if (! visible)
         return;
@@ -373,6 +383,25 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
 
     resized();
     layoutChatCards (true, nullptr);
+}
+
+void PromptPanel::showActionsApplied (ChatMessageCard& card, int count, bool hasPrompt, std::function<void()> undo,
+                                      std::function<void()> generate)
+{
+    // "Applied (N)" is a state, not a button: it applies nothing again; Undo takes the batch back.
+    const auto applied = appliedAgentTurnButtons (count, hasPrompt);
+    card.onPrimaryAction = nullptr;
+    card.onSecondaryAction = std::move (undo);
+    card.onTertiaryAction = hasPrompt ? std::move (generate) : nullptr;
+    card.relabelActionButtons (applied[0].label, applied[1].label, applied[2].label);
+
+    if (auto* first = card.getActionButtons()[0])
+        first->setEnabled (false);
+
+    card.resized();
+
+    if (card.onLayoutChanged)
+        card.onLayoutChanged();
 }
 
 void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& reply, const AgentTurnPlan& plan,
@@ -464,42 +493,27 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
                     safeThis->composerEditor.grabKeyboardFocus();
                 };
             case AgentTurnAction::applyActions:
-                return [safeThis, turn, actions]
-                {
-                    if (safeThis == nullptr)
-                        return;
-
-                    turn.recordOutcome ("kept", 1);
-                    safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
-                };
             case AgentTurnAction::confirmApply:
             {
                 const bool hasPrompt = prompt.isNotEmpty();
-                return [safeThis, safeCard, turn, actions, count, hasPrompt, undo, generate]
+                const auto storedThread = plan.storedThreadId, storedMessage = plan.storedMessageId;
+                auto applied = std::make_shared<bool> (false);
+                return [safeThis, safeCard, turn, actions, count, hasPrompt, undo, generate, storedThread, storedMessage,
+                        applied]
                 {
-                    if (safeThis == nullptr)
+                    // A reply's actions apply once, whatever the mode: the card turns to its applied
+                    // state at once, so no second press (however quick) applies them again.
+                    if (safeThis == nullptr || std::exchange (*applied, true))
                         return;
+
+                    if (safeCard != nullptr)
+                        showActionsApplied (*safeCard, count, hasPrompt, undo, generate);
+
+                    safeThis->appState.getProjectState().setAgentMessageActionsApplied (storedThread, storedMessage);
+                    safeThis->markThreadsChangedAndSave();
 
                     turn.recordOutcome ("kept", 1);
                     safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
-
-                    if (safeCard == nullptr)
-                        return;
-
-                    // The applied state; its first button reads as done and applies nothing again.
-                    const auto applied = appliedAgentTurnButtons (count, hasPrompt);
-                    safeCard->onPrimaryAction = nullptr;
-                    safeCard->onSecondaryAction = undo;
-                    safeCard->onTertiaryAction = hasPrompt ? generate : nullptr;
-                    safeCard->relabelActionButtons (applied[0].label, applied[1].label, applied[2].label);
-
-                    if (auto* first = safeCard->getActionButtons()[0])
-                        first->setEnabled (false);
-
-                    safeCard->resized();
-
-                    if (safeCard->onLayoutChanged)
-                        safeCard->onLayoutChanged();
                 };
             }
             case AgentTurnAction::undo:
@@ -604,6 +618,8 @@ PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::
     plan.prompt = prompt;
     plan.promptLabel = agencyMode == 1 ? "Confirm & Generate" : "Generate This";
     plan.offeredBpm = tempo;
+    plan.storedThreadId = activeThreadId;
+    plan.storedMessageId = message.id;
 
     using A = AgentTurnAction;
     const int n = (int) message.dawActions.size();
@@ -614,6 +630,8 @@ PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::
     if (n == 0)
         buttons = { generate, hasPrompt ? AgentTurnButton { "Edit Prompt", A::editPrompt } : AgentTurnButton {},
                     tempo >= 40 ? AgentTurnButton { tempoLabel, A::keepTempo } : AgentTurnButton {} };
+    else if (message.actionsApplied)
+        buttons = appliedAgentTurnButtons (n, hasPrompt); // as it was left: applied, with its Undo
     else if (agencyMode == 1)
         buttons = { AgentTurnButton { "Confirm & Apply (" + juce::String (n) + ")", A::confirmApply }, generate, {} };
     else
@@ -644,5 +662,10 @@ PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::
     plan.turn.providerId = message.providerId;
     plan.turn.genreId = genre.isNotEmpty() ? genre : appState.getGenre();
     wireAgentTurnCard (card, stored, plan, buttons);
+
+    if (n > 0 && message.actionsApplied)
+        if (auto* first = card.getActionButtons()[0])
+            first->setEnabled (false);
+
     return card;
 }

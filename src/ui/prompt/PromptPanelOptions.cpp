@@ -317,14 +317,13 @@ void PromptPanel::generateFromPrompt (const juce::String& prompt)
     // A follow-up typed into the chat after this refines what was generated.
     lastHistoryPrompt = text;
     refineBasePrompt = text;
-    promptHistory.recordPrompt (text, genreId, appState.getBpm(), appState.getKey(), {});
+    // The tempo is the song's, known only once it lands; the app's tempo now is that of the song before.
+    promptHistory.recordPrompt (text, genreId, 0, appState.getKey(), {});
 
     auto requestPrompt = text;
 
     if (const auto exclude = excludeEditor.getText().trim(); exclude.isNotEmpty())
         requestPrompt << " negative prompt: " << exclude;
-
-    appState.setPrompt (requestPrompt);
 
     if (workspaceMode == 0)
     {

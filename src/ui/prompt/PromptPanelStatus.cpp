@@ -132,6 +132,11 @@ void PromptPanel::generationFailed (const juce::String& message)
     onMessageThread ([message] (PromptPanel& self) { self.showGenerationError (message); }, false);
 }
 
+void PromptPanel::generationCancelled()
+{
+    onMessageThread ([] (PromptPanel& self) { self.showGenerationCancelled(); }, false);
+}
+
 void PromptPanel::backendConnectionChanged (bool connected)
 {
     onMessageThread ([connected] (PromptPanel& self) { self.showBackendStatus (connected); }, false);
@@ -204,6 +209,9 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
     regenerationMessage.clear();
     regenerationHasBackup = false;
 
+    if (! regeneration && lastHistoryPrompt.isNotEmpty())
+        promptHistory.setPromptTempo (lastHistoryPrompt, appState.getBpm());
+
     if (regeneration)
         setStatus ("Regenerated", body);
 
@@ -238,6 +246,15 @@ void PromptPanel::showGenerationError (const juce::String& errorText)
 {
     generating = false;
     setStatus ("Error", errorText.isNotEmpty() ? errorText : juce::String ("Generation failed or cancelled"));
+    updateGenerateButton();
+    setComposerControlsEnabled (true);
+    repaint();
+}
+
+void PromptPanel::showGenerationCancelled()
+{
+    generating = false;
+    setStatus ("Cancelled", "Generation cancelled");
     updateGenerateButton();
     setComposerControlsEnabled (true);
     repaint();

@@ -61,6 +61,9 @@ juce::var messageToVar (const Project::AgentChatMessage& m)
     if (m.regenerationRevert.present)
         message->setProperty ("regeneration_revert", m.regenerationRevert.toVar());
 
+    if (m.actionsApplied)
+        message->setProperty ("actions_applied", true);
+
     return juce::var (message);
 }
 
@@ -106,6 +109,9 @@ juce::ValueTree messageFromVar (const juce::var& m, const juce::String& threadTi
 
     if (const auto revert = Project::RegenerationRevertRecord::fromVar (m["regeneration_revert"]); revert.present)
         node.setProperty (IDs::regenerationRevertJson, revert.toJson(), nullptr);
+
+    if (m.getProperty ("actions_applied", false).isBool() && (bool) m.getProperty ("actions_applied", false))
+        node.setProperty (IDs::actionsApplied, true, nullptr);
 
     return node;
 }

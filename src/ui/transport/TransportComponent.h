@@ -162,6 +162,7 @@ private:
     void progressChanged (const AppState::ProgressInfo& info) override;
     void generationCompleted (const juce::String& outputFile) override;
     void generationFailed (const juce::String& message) override;
+    void generationCancelled() override;
     void bpmChanged (int bpm) override;
     void handleBpmChanged (int bpm);
 

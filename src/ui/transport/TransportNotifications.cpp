@@ -117,6 +117,13 @@ void TransportComponent::generationFailed (const juce::String& message)
                         false);
 }
 
+void TransportComponent::generationCancelled()
+{
+    runOnMessageThread ([] (TransportComponent& bar)
+                        { bar.setStatusMessage ("Generation cancelled", juce::Colour (TransportColours::neutral)); },
+                        false);
+}
+
 void TransportComponent::bpmChanged (int bpm)
 {
     runOnMessageThread ([bpm] (TransportComponent& bar) { bar.handleBpmChanged (bpm); }, false);

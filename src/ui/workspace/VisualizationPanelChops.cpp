@@ -225,6 +225,8 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
                                                           : juce::jlimit (0, 15, t);
     const bool isSelected = t == selectedTrack;
     const bool isActive = pianoRoll != nullptr && t == pianoRoll->getActiveTrack();
+    // Whatever the choice writes, here and where the main component loads it, is one undo step.
+    const Project::ProjectState::InstrumentChangeStep step (project, t);
 
     const auto refreshViews = [&]
     {

@@ -250,6 +250,8 @@ void VisualizationPanel::synthPresetChosen (const juce::String& presetId)
         return;
     {
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+        // What the choice clears is part of its step, so its undo gives the track's own sound back.
+        const Project::ProjectState::InstrumentChangeStep step (appState.getProjectState(), s);
         clearSynthSoundOverrides (s);
         instrumentSelected (s, presetId);
         if (listeners.isEmpty())
@@ -302,6 +304,7 @@ void VisualizationPanel::synthInstrumentChosen (int track, const juce::String& i
         return;
     {
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+        const Project::ProjectState::InstrumentChangeStep step (appState.getProjectState(), track);
         clearSynthSoundOverrides (track);
         instrumentSelected (track, instrumentId);
         if (const int slot = trackSlotIndex (track); listeners.isEmpty() && slot >= 0)

@@ -47,6 +47,7 @@ protected:
 struct AppStateRecorder : AppState::Listener
 {
     juce::StringArray failures;
+    int cancellations = 0;
     std::vector<GenerationProgressInfo> progress;
     std::vector<bool> links;
     int started = 0, finished = 0;
@@ -54,6 +55,7 @@ struct AppStateRecorder : AppState::Listener
     void generationStarted() override { ++started; }
     void generationFinished() override { ++finished; }
     void generationFailed (const juce::String& m) override { failures.add (m); }
+    void generationCancelled() override { ++cancellations; }
     void progressChanged (const GenerationProgressInfo& info) override { progress.push_back (info); }
     void backendConnectionChanged (bool c) override { links.push_back (c); }
 };
@@ -84,7 +86,8 @@ TEST_F (GenerationWorkflowTest, GenerateSendsOneRequestAndLogsOneLine)
     EXPECT_EQ (rig.workflow.getLastPrompt(), "lofi 85 BPM chill");
     EXPECT_TRUE (rig.appState.isGenerating());
     EXPECT_EQ (recorder.started, 1);
-    EXPECT_EQ (rig.project().getUndoManager().getUndoDescription(), "Update Generation Data");
+    EXPECT_EQ (rig.appState.getPrompt(), "") << "the project takes the prompt with its song";
+    EXPECT_NE (rig.project().getUndoManager().getUndoDescription(), "Update Generation Data");
     EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Generating);
 
     // A second press while it runs sends nothing.
@@ -173,7 +176,8 @@ TEST_F (GenerationWorkflowTest, CancelResetsTheStateWhetherOrNotAGenerationRuns)
     rig.appState.addListener (&recorder);
 
     rig.workflow.cancelRequested();
-    EXPECT_EQ (recorder.failures, juce::StringArray ({ "Cancelled by user" }));
+    EXPECT_TRUE (recorder.failures.isEmpty()) << "a cancel is no failure";
+    EXPECT_EQ (recorder.cancellations, 1);
     EXPECT_EQ (rig.workflow.getStatusText(), "Generation cancelled");
     EXPECT_EQ (rig.workflow.getGenerationState(), 4);
     ASSERT_TRUE (runUntil ([&] { return rig.peer->countOf ("/cancel") == 1; }));

@@ -80,11 +80,12 @@ TEST (ResultInstruments, ListedInstrumentsGoToPlaceholderTracksByTheirNames)
     EXPECT_EQ (p.idOf (3), "sf2:" + padFont.getFullPathName()); // "Piano" points to pad before keys too
     EXPECT_EQ (p.announced.joinIntoString (" "), "0=sf2:" + padFont.getFullPathName() + " 3=sf2:" + padFont.getFullPathName());
 
-    // The instrument is recorded under INSTRUMENTS as one undoable edit, named after its file.
+    // The instrument is recorded under INSTRUMENTS, named after its file, as part of the song: no
+    // undo step of its own that would take back the entry but not the track's instrument.
     const auto instruments = p.project.getTree().getChildWithName (IDs::INSTRUMENTS);
     ASSERT_EQ (instruments.getNumChildren(), 2);
     EXPECT_EQ (instruments.getChild (0).getProperty (IDs::name).toString(), "Warm Pad");
-    EXPECT_TRUE (p.project.getUndoManager().canUndo());
+    EXPECT_FALSE (p.project.getUndoManager().canUndo());
 }
 
 TEST (ResultInstruments, RockChordsTakeTheGuitarAndTheFirstSpellingOfACategoryWins)

@@ -243,6 +243,11 @@ TEST_F (PromptPanelTest, GeneratedPromptsSurviveARestartInTheHistoryFile)
     panel->setGenreContext ("house", "House", 124);
     panel->generateFromPrompt ("warm house groove for a restart");
 
+    // The song lands at a tempo of its own: the history keeps that, not the app's tempo before it.
+    appState.setBpmClamped (122);
+    appState.markGenerationCompleted ({});
+    testsupport::pumpMessages (20);
+
     // The next start of the application makes a new panel, which reads the file again.
     panel.reset();
     makePanel();
@@ -251,6 +256,6 @@ TEST_F (PromptPanelTest, GeneratedPromptsSurviveARestartInTheHistoryFile)
                                      { return e.prompt == "warm house groove for a restart"; });
     ASSERT_NE (found, entries.end());
     EXPECT_EQ (found->genre, "house");
-    EXPECT_EQ (found->bpm, 97);
+    EXPECT_EQ (found->bpm, 122);
     EXPECT_EQ (found->useCount, 1);
 }

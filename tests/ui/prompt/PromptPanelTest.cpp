@@ -278,7 +278,7 @@ TEST_F (PromptPanelTest, GenerateSendsThePromptWithItsExclusionsAndShowsItInTheC
     panel->getGenerateButton().triggerClick();
     pumpMessages (10);
     EXPECT_EQ (recorder.prompts, juce::StringArray ("lofi chill negative prompt: 808"));
-    EXPECT_EQ (appState.getPrompt(), "lofi chill negative prompt: 808");
+    EXPECT_EQ (appState.getPrompt(), "") << "the project takes the prompt with its song";
     EXPECT_TRUE (panel->getComposerText().isEmpty());
 
     const auto* card = panel->getChatCard (panel->getNumChatCards() - 1);

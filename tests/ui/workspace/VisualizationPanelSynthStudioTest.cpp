@@ -100,11 +100,19 @@ TEST_F (SynthStudioTest, ResetAndPresetChoiceClearTheTracksOwnSound)
     project.setSynthMacro (firstMidi + 1, 2, 0.95f, true);
     project.setSynthDeepParams (firstMidi + 1, "{\"params\":{\"chorusMix\":0.7}}", true);
     const int steps = undo().getUndoDescriptions().size();
+    const auto presetBefore = track()[IDs::instrumentId].toString();
     const auto other = hxv::getBuiltInSynthPresetInfo (3).id;
     studio().onPresetChosen (other);
     EXPECT_FALSE (project.hasSynthMacroValues (firstMidi + 1));
     EXPECT_TRUE (project.getSynthDeepParamsJson (firstMidi + 1).isEmpty());
-    EXPECT_EQ (undo().getUndoDescriptions().size(), steps) << "choosing a preset adds no steps of its own";
+    EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1) << "the choice with what it clears is one step";
+    EXPECT_EQ (undo().getUndoDescription(), "Change Instrument");
+
+    // Its undo gives back the preset and the track's own sound with it.
+    ASSERT_TRUE (undo().undo());
+    EXPECT_EQ (track()[IDs::instrumentId].toString(), presetBefore);
+    EXPECT_TRUE (project.hasSynthMacroValues (firstMidi + 1));
+    EXPECT_FALSE (project.getSynthDeepParamsJson (firstMidi + 1).isEmpty());
 }
 
 TEST_F (SynthStudioTest, AnAiBaselineNeedsOneUsableMember)

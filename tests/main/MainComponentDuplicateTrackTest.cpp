@@ -1,0 +1,143 @@
+#include "main/MainComponent.h"
+
+#include "OfflineWindowFixture.h"
+#include "main/WavBounce.h"
+
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::AudioBuffer<float> buffer;
+
+    if (reader != nullptr)
+    {
+        buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    }
+
+    return buffer;
+}
+
+class MainComponentDuplicateTrackTest : public testsupport::OfflineWindowTest
+{
+protected:
+    Project::ProjectState& project() { return appState.getProjectState(); }
+
+    juce::String subtitle (int strip)
+    {
+        EXPECT_TRUE (runUntil ([this] { return ! window->getMixer()->isRebuildPending(); }, 10000));
+        testsupport::pumpMessages (10);
+        return window->getMixer()->getStrip (strip)->getSubtitleLabel().getText();
+    }
+
+    juce::AudioBuffer<float> exportSoloed (int track, const juce::String& name)
+    {
+        for (int i = 0; project().getTrack (i).isValid(); ++i)
+            project().setTrackSolo (i, i == track);
+
+        testsupport::pumpMessages (30);
+        const auto file = temp.getChildFile (name + ".wav");
+        window->bounceTargetChosen (WavBounce::Kind::liveMix, file);
+        EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported")
+                                            || window->getStatusText().startsWith ("Failed"); },
+                               60000));
+        EXPECT_TRUE (window->getStatusText().startsWith ("Exported")) << window->getStatusText();
+        return readWav (file);
+    }
+};
+} // namespace
+
+// A generated drum track on the drum channel: its mixer strip names its kit, and its duplicate keeps
+// its drum kit, mix and effects; a duplicate soloed sounds as its source soloed.
+TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripNamesTheKit)
+{
+    // The new project's first two tracks as a song leaves them: drums on the drum channel, with the
+    // melodic name of program 0 its file carried, and a bass.
+    auto drums = project().getTrack (0);
+    drums.setProperty (IDs::name, "Drums", nullptr);
+    drums.setProperty (IDs::midiChannel, 9, nullptr);
+    drums.setProperty (IDs::instrumentId, "gm_program:0", nullptr);
+    drums.setProperty (IDs::midiProgram, 0, nullptr);
+    drums.setProperty (IDs::midiInstrumentName, "Acoustic Grand Piano", nullptr);
+    project().getTrack (1).setProperty (IDs::name, "Bass", nullptr);
+    project().getTrack (1).setProperty (IDs::instrumentId, "gm_program:33", nullptr);
+    project().getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
+    project().getTrack (1).setProperty (IDs::midiInstrumentName, "Electric Bass (finger)", nullptr);
+
+    for (int step = 0; step < 8; ++step)
+        project().addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 100, 0);
+
+    project().addNote (40, 0.0, 2.0, 90, 1);
+    project().setTrackVolume (0, 0.55f);
+    project().setTrackPan (0, 0.35f);
+    project().setTrackSend (0, 0, 0.4f);
+    project().setTrackStereoWidth (0, 0.6f);
+    project().setFxChainFromJson ("track_0", R"([{"id": "c1", "type": "compressor", "enabled": true,
+        "parameters": {"threshold": -24.0, "ratio": 4.0, "makeup": 3.0}}])");
+    project().getUndoManager().clearUndoHistory();
+    window->getGeneration().syncTracksToEngine();
+    testsupport::pumpMessages (50);
+
+    EXPECT_EQ (subtitle (0), "Standard Kit") << "a drum track names its kit, not a melodic program";
+    EXPECT_EQ (subtitle (1), "Electric Bass (finger)");
+
+    auto& trackList = window->getWorkspace()->getArrangementView()->getTrackList();
+    trackList.duplicateTrack (0);
+    testsupport::pumpMessages (50);
+
+    const int copyIndex = project().getMixerNode().getNumChildren() - 1;
+    const auto copy = project().getTrack (copyIndex);
+    ASSERT_TRUE (copy.isValid());
+    EXPECT_EQ (copy[IDs::name].toString(), "Drums Copy");
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Add MIDI Track");
+    EXPECT_FALSE (window->getStatusText().contains ("Piano")) << window->getStatusText();
+    for (const auto& property : { IDs::volume, IDs::pan, IDs::sendA, IDs::stereoWidth, IDs::midiProgram })
+        EXPECT_EQ (copy[property], drums[property]) << property.toString();
+    EXPECT_TRUE (project().getTrackIndexFxChainJson (copyIndex).contains ("\"threshold\": -24"))
+        << project().getTrackIndexFxChainJson (copyIndex);
+    EXPECT_EQ (subtitle (copyIndex), "Standard Kit");
+
+    // One undo takes the whole copy back, one redo gives it again.
+    const auto withCopy = project().getTree().toXmlString();
+    UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    testsupport::pumpMessages (30);
+    EXPECT_FALSE (project().getTrack (copyIndex).isValid());
+    UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (project().getTree().toXmlString(), withCopy);
+
+    ASSERT_TRUE (runUntil ([&] { return engine.isMidiSequenceLoaded(); }, 10000));
+
+    // The copy of the bass, soloed, sounds as the bass soloed, sample for sample.
+    trackList.duplicateTrack (1);
+    testsupport::pumpMessages (50);
+    const int bassCopy = project().getMixerNode().getNumChildren() - 1;
+    ASSERT_EQ (project().getTrack (bassCopy)[IDs::name].toString(), "Bass Copy");
+    const auto source = exportSoloed (1, "bass"), duplicate = exportSoloed (bassCopy, "bass-copy");
+    ASSERT_GT (source.getNumSamples(), 0);
+    EXPECT_GT (source.getMagnitude (0, source.getNumSamples()), 0.01f);
+    ASSERT_EQ (duplicate.getNumSamples(), source.getNumSamples());
+    float largest = 0.0f;
+    for (int c = 0; c < source.getNumChannels(); ++c)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (source.getSample (c, i) - duplicate.getSample (c, i)));
+    EXPECT_EQ (largest, 0.0f) << "the copy plays the source's instrument through the same mix";
+
+    testsupport::writeSnapshot (*window, "MainComponentDuplicateTrack_1100x700");
+}

@@ -1,0 +1,189 @@
+#include "main/MainComponent.h"
+
+#include "../instruments/SampleFiles.h"
+#include "OfflineWindowFixture.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "main/generation/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "support/Sf2Builder.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/library/ExpansionBrowserPanel.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <functional>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr int padTrackItem = 3;
+constexpr int generalMidiItem = 1000003;
+constexpr int analogPresetItem = 1001000;
+constexpr int studioPresetItem = 1001100;
+constexpr int deckPadsItem = 1;
+
+const juce::KeyPress undoKey ('z', juce::ModifierKeys::ctrlModifier, 0);
+const juce::KeyPress redoKey ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+
+/** A drum program of one pad, its sample in a "Samples" folder beside it. */
+juce::File writeKit (const juce::File& folder, const juce::String& programName)
+{
+    folder.getChildFile ("Samples").createDirectory();
+    instrumenttest::writeConstantWav (folder.getChildFile ("Samples/Kick.wav"), { 0.5f }, 4410);
+    juce::String xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MPCVObject><Program type=\"Drum\"><ProgramName>" << programName
+        << "</ProgramName><Instruments><Instrument number=\"1\"><Volume>0.9</Volume><Layers><Layer number=\"1\">"
+        << "<Active>True</Active><SampleName>Kick</SampleName></Layer></Layers></Instrument></Instruments>"
+        << "<PadNoteMap><PadNote number=\"1\"><Note>36</Note></PadNote></PadNoteMap></Program></MPCVObject>\n";
+    const auto file = folder.getChildFile (programName + ".xpm");
+    file.replaceWithText (xml);
+    return file;
+}
+
+/** The real window with the new project's tracks and three more; the first is soloed from its header
+    before any choice. */
+class MainComponentInstrumentUndoTest : public testsupport::OfflineWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        OfflineWindowTest::SetUp();
+
+        for (const auto* name : { "Keys", "Bass", "Drums" })
+            project().addMidiTrack (name, {}, false);
+
+        project().getUndoManager().clearUndoHistory();
+        testsupport::pumpMessages (50);
+    }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+
+    UI::TrackHeaderComponent& header (int track)
+    {
+        return *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (track);
+    }
+
+    void pick (int track, int item) { header (track).handleCatalogMenuResult (item, header (track).instrumentCatalog); }
+
+    int slotOf (int track) { return getTrackMidiChannel (project(), track); }
+
+    juce::String treeText() { return project().getTree().toXmlString(); }
+
+    MpcPadDeckComponent& openDeck()
+    {
+        auto& workspace = *window->getWorkspace();
+        workspace.setViewMode (1);
+        auto& pads = workspace.getPianoRoll()->getPadsButton();
+
+        if (! pads.getToggleState())
+            UserInput::click (pads);
+
+        auto& deck = *workspace.getPadDeck();
+        EXPECT_TRUE (runUntil ([&] { return deck.isShowing(); }));
+        return deck;
+    }
+};
+} // namespace
+
+// Every way of choosing what a track plays is one "Change Instrument" step: one Ctrl+Z gives the tree
+// back exactly, with the old instrument loaded again, and leaves an older Solo alone; one Ctrl+Shift+Z
+// makes the choice again.
+TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlaysTheOldInstrumentAgain)
+{
+    instrumenttest::writeConstantWav (temp.getChildFile ("Piano C4.wav"), { 0.4f }, 4410);
+    const auto sfz = temp.getChildFile ("Piano.sfz");
+    sfz.replaceWithText ("<region> sample=Piano C4.wav lokey=0 hikey=127\n");
+    testsupport::Sf2Builder builder;
+    const int sample = builder.addSample (std::vector<int16_t> (2000, 8000), 44100, 60, 100, 1900);
+    builder.addInstrument ("Organ", { { testsupport::sf2Gen (53, sample) } });
+    builder.addPreset ("Organ", 0, 0, { { testsupport::sf2Gen (41, 0) } });
+    const auto sf2 = builder.writeTo (temp.getChildFile ("Organ.sf2"));
+    const auto kit = writeKit (temp.getChildFile ("Kits"), "Boom");
+
+    window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (0);
+    testsupport::pumpMessages (20);
+    header (0).soloButton.triggerClick();
+    testsupport::pumpMessages (20);
+    ASSERT_TRUE ((bool) project().getTrack (0)[IDs::solo]);
+    ASSERT_TRUE (engine.getTrackSlot (slotOf (0))->isSoloed());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> choose;
+        std::function<bool()> done; // the choice has loaded
+    };
+    const auto idIs = [this] (const juce::String& prefix)
+    { return [this, prefix] { return project().getTrack (0)[IDs::instrumentId].toString().startsWith (prefix); }; };
+    const auto statusIs = [this] (const juce::String& text) { return [this, text] { return window->getStatusText() == text; }; };
+
+    juce::String catalogueId;
+    const Case cases[] = {
+        { "header analog preset", [&] { pick (0, analogPresetItem); }, idIs ("analog:") },
+        { "header Sample Pad", [&] { pick (0, padTrackItem); }, idIs ("mpc_pads") },
+        { "header General MIDI after the pads", [&] { pick (0, generalMidiItem); }, idIs ("gm_program:") },
+        { "header studio preset", [&] { pick (0, studioPresetItem); }, [&] { return ! idIs ("gm_program:")(); } },
+        { "expansion catalogue", [&]
+          {
+              window->openExpansionPacksWindow();
+              auto& table = window->getExpansionBrowser()->getInstrumentTable();
+              ASSERT_TRUE (runUntil ([&] { return table.isShowing() && table.getNumVisibleRows() > 1; }));
+              catalogueId = table.getRow (1).id;
+              UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (1, true).getCentre());
+          },
+          [&] { return project().getTrack (0)[IDs::instrumentId].toString() == catalogueId; } },
+        { "Load SF2", [&] { window->getExpansionPacksWindow()->setVisible (false); window->sf2FileChosen (0, sf2); },
+          statusIs ("Loaded: Organ.sf2 (Live Mix)") },
+        { "Load SFZ", [&] { window->sfzFileChosen (0, sfz); }, statusIs ("Loaded: Piano.sfz (Live Mix)") },
+        { "pad deck Instrument menu", [&] { openDeck().handleInstrumentMenuResult (deckPadsItem); }, idIs ("mpc_pads") },
+        { "pad deck Kit", [&] { openDeck().loadKitFile (kit, false); },
+          [&] { return project().getTrack (0)[IDs::mpcKitName].toString() == "Boom"; } },
+        { "header General MIDI after the kit", [&] { pick (0, generalMidiItem); }, idIs ("gm_program:") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = treeText();
+        const auto soundBefore = engine.getTrackInstrumentId (slotOf (0));
+        const auto padModeBefore = engine.isTrackPadMode (slotOf (0));
+
+        c.choose();
+        ASSERT_TRUE (runUntil (c.done, 30000)) << window->getStatusText();
+        testsupport::pumpMessages (30);
+        const auto after = treeText();
+        const auto soundAfter = engine.getTrackInstrumentId (slotOf (0));
+        ASSERT_NE (after, before);
+        EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+        EXPECT_TRUE ((bool) project().getTrack (0)[IDs::solo]) << "a choice never touches the mix";
+        EXPECT_TRUE (engine.getTrackSlot (slotOf (0))->isSoloed());
+
+        UserInput::press (*window, undoKey);
+        EXPECT_EQ (treeText(), before);
+        EXPECT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slotOf (0)) == soundBefore; }, 30000))
+            << engine.getTrackInstrumentId (slotOf (0)) << " instead of " << soundBefore;
+        EXPECT_EQ (engine.isTrackPadMode (slotOf (0)), padModeBefore);
+        EXPECT_TRUE (engine.getTrackSlot (slotOf (0))->isSoloed()) << "the older Solo stays";
+
+        UserInput::press (*window, redoKey);
+        EXPECT_EQ (treeText(), after);
+        EXPECT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slotOf (0)) == soundAfter; }, 30000))
+            << engine.getTrackInstrumentId (slotOf (0)) << " instead of " << soundAfter;
+    }
+
+    // Undoing every choice leaves the Solo as the last step.
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        ASSERT_TRUE (project().getUndoManager().undo());
+
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Toggle Solo");
+    testsupport::writeSnapshot (*window, "MainComponentInstrumentUndo_1100x700");
+}

@@ -1,0 +1,153 @@
+#include "main/MainComponent.h"
+
+#include "OfflineWindowFixture.h"
+#include "agent/AgentActionBatch.h"
+#include "backend/AgentAction.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "main/generation/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/inspectors/TrackDeviceStrip.h"
+#include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+#include "util/Json.h"
+
+#include <functional>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr int analogPresetItem = 1001000;
+constexpr int deckPadsItem = 1;
+
+const juce::KeyPress undoKey ('z', juce::ModifierKeys::ctrlModifier, 0);
+const juce::KeyPress redoKey ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+
+AgentAction agentAction (const juce::String& type, const juce::String& params)
+{
+    AgentAction a;
+    a.toolName = type;
+    a.params = util::parseJson (params);
+    return a;
+}
+
+class MainComponentUndoWalkTest : public testsupport::OfflineWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        OfflineWindowTest::SetUp();
+
+        for (const auto* name : { "Keys", "Bass", "Lead" })
+            project().addMidiTrack (name, {}, false);
+
+        project().getTrack (2).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
+        testsupport::addKeysTakes (project(), 0);
+        project().getUndoManager().clearUndoHistory();
+        testsupport::pumpMessages (50);
+    }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+    UI::TrackListComponent& trackList() { return window->getWorkspace()->getArrangementView()->getTrackList(); }
+    UI::TrackHeaderComponent& header (int track) { return *trackList().getTrackHeader (track); }
+    juce::String treeText() { return project().getTree().toXmlString(); }
+
+    void showPianoRoll (int track)
+    {
+        auto& workspace = *window->getWorkspace();
+        trackList().selectTrack (track);
+        workspace.setViewMode (1);
+        workspace.getPianoRoll()->setActiveTrack (track);
+        testsupport::pumpMessages (30);
+    }
+};
+} // namespace
+
+// Each kind of edit the window offers is one step: after it, one Ctrl+Z gives back the project tree
+// exactly as it was (so no older step is touched), and one Ctrl+Shift+Z gives the edit back exactly.
+TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBackExactly)
+{
+    struct Edit
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+
+    const Edit edits[] = {
+        { "track header Mute", [&] { header (1).muteButton.triggerClick(); } },
+        { "track header instrument", [&] { header (1).handleCatalogMenuResult (analogPresetItem, header (1).instrumentCatalog); } },
+        { "mixer Solo", [&] { window->getMixer()->getStrip (2)->getSoloButton().triggerClick(); } },
+        { "FX chain unit", [&]
+          {
+              trackList().selectTrack (1);
+              testsupport::pumpMessages (20);
+              window->getWorkspace()->getDeviceStrip()->handleDeviceMenuResult (1);
+          } },
+        { "piano roll note", [&]
+          {
+              showPianoRoll (1);
+              auto& roll = *window->getWorkspace()->getPianoRoll();
+              UserInput::doubleClick (roll, { roll.getWidth() / 2, roll.getHeight() / 2 });
+          } },
+        { "arrangement Duplicate Track", [&]
+          {
+              window->getWorkspace()->setViewMode (0);
+              trackList().duplicateTrack (2);
+          } },
+        { "take switch", [&] { window->selectTrackTake (0, 3); } },
+        { "pad deck instrument", [&]
+          {
+              showPianoRoll (1);
+              auto& workspace = *window->getWorkspace();
+              if (! workspace.getPianoRoll()->getPadsButton().getToggleState())
+                  UserInput::click (workspace.getPianoRoll()->getPadsButton());
+              ASSERT_TRUE (runUntil ([&] { return workspace.getPadDeck()->isShowing(); }));
+              workspace.getPadDeck()->handleInstrumentMenuResult (deckPadsItem);
+          } },
+        { "synth inspector macro", [&]
+          {
+              showPianoRoll (2);
+              auto* inspector = window->getWorkspace()->getSynthInspector();
+              ASSERT_NE (inspector, nullptr);
+              ASSERT_TRUE (inspector->onMacroChanged != nullptr);
+              inspector->onMacroChanged (0, 0.2f);
+          } },
+        { "agent turn", [&]
+          {
+              window->applyAgentActionBatch ({ agentAction ("set_track_volume", R"({"track": 0, "volume": 0.4})"),
+                                               agentAction ("set_key", R"({"key": "F minor"})") },
+                                             agentDawActionsUndoName);
+          } },
+    };
+
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE (edit.name);
+        const auto before = treeText();
+        edit.make();
+        testsupport::pumpMessages (60);
+        const auto after = treeText();
+        ASSERT_NE (after, before) << "the edit changed the project";
+
+        UserInput::press (*window, undoKey);
+        testsupport::pumpMessages (60);
+        EXPECT_EQ (treeText(), before) << project().getUndoManager().getRedoDescription();
+
+        UserInput::press (*window, redoKey);
+        testsupport::pumpMessages (60);
+        EXPECT_EQ (treeText(), after) << project().getUndoManager().getUndoDescription();
+    }
+
+    testsupport::writeSnapshot (*window, "MainComponentUndoWalk_1100x700");
+}
