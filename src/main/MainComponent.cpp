@@ -7,6 +7,7 @@
 #include "main/MainComponent.h"
 
 #include "ui/window/DisplayFocus.h"
+#include "ui/window/TextFieldFocusKeeper.h"
 
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
@@ -97,6 +98,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                      audioEngine,
                                                      *timeline,
                                                      audioRecordAwaitingCountIn);
+    textFieldFocus = std::make_unique<UI::TextFieldFocusKeeper>();
+    FloatingToolWindow::setApplicationShortcuts (this, [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key)
+                                                 { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
     recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
                                                      appState.getProjectState(), audioEngine,
                                                      audioRecordAwaitingCountIn);
@@ -124,6 +128,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 
 MainComponent::~MainComponent()
 {
+    FloatingToolWindow::clearApplicationShortcuts (this);
     appState.removeListener (this);
     appState.getProjectState().removeListener (this);
     audioEngine.removeListener (this);
@@ -630,7 +635,10 @@ void MainComponent::showDockedPanel (int kind)
 {
     dockedPanelShowing = kind == fxChainDock || kind == mixerDock || kind == takeLanesDock;
     dockedPanelKind = dockedPanelShowing ? kind : noDockedPanel;
-    fxChainPanel->setVisible (dockedPanelKind == fxChainDock && ! fxChainFloating);
+    // The floating rack's window holds the panel; whatever the drawer shows leaves it alone.
+    if (! fxChainFloating)
+        fxChainPanel->setVisible (dockedPanelKind == fxChainDock);
+
     mixer->setVisible (dockedPanelKind == mixerDock);
     takeLanePanel->setVisible (dockedPanelKind == takeLanesDock);
     updateWorkspaceModes();

@@ -62,6 +62,7 @@ class SfzInstrument;
 namespace UI
 {
 class MixerComponent;
+class TextFieldFocusKeeper;
 }
 
 /** The main window's content and the hub of the user interface: it owns the backend link, every
@@ -899,6 +900,7 @@ private:
     std::vector<ArrangementSection> arrangementSections;
     juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;
+    std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<RecordingCommands> recording;
     bool applyingResultGuard = false, instrumentWriteGuard = false;
     std::atomic<int> projectLoadToken { 0 };

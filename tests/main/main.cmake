@@ -15,6 +15,7 @@ orvane_tests(
     MainComponentGenerationTest.cpp
     MainComponentInstrumentLibraryTest.cpp
     MainComponentInstrumentChoiceTest.cpp
+    MainComponentKeyboardFocusTest.cpp
     MainComponentControlsTest.cpp
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp

@@ -1,4 +1,5 @@
 orvane_tests(
+    DisplayInput.cpp
     FakeWebView.cpp
     FileDialogAnswer.cpp
     ShownMenus.cpp

@@ -2,4 +2,5 @@ orvane_sources(
     DarkTitleBar.cpp
     DisplayFocus.cpp
     DragHandle.cpp
-    NotAvailableYet.cpp)
+    NotAvailableYet.cpp
+    TextFieldFocusKeeper.cpp)
