@@ -7,6 +7,7 @@
 #include "main/MainComponent.h"
 
 #include "ui/window/DisplayFocus.h"
+#include "ui/window/NoticeArea.h"
 #include "ui/window/TextFieldFocusKeeper.h"
 
 #include "app/AudioSettingsDialog.h"
@@ -54,6 +55,12 @@ int trailingNumber (const juce::String& key, const juce::String& prefix)
 }
 } // namespace
 
+namespace
+{
+// A window manager on a loaded machine may hand the focus back seconds after the dialog closed.
+constexpr int focusReturnAttempts = 60;
+} // namespace
+
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine)
     : MainComponent (state, engine, BackendLink::Settings {})
 {
@@ -99,6 +106,23 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                      *timeline,
                                                      audioRecordAwaitingCountIn);
     textFieldFocus = std::make_unique<UI::TextFieldFocusKeeper>();
+    noticeArea = std::make_unique<UI::NoticeArea>();
+    addChildComponent (*noticeArea);
+    noticeArea->onChanged = [this] { resized(); };
+
+    // A damaged settings file was set aside at start; the user hears of it before anything else.
+    if (appState.getSettingsProblem().isNotEmpty())
+        keepNotice (appState.getSettingsProblem());
+
+    // The prompt history and the agent threads were read when the panel was made.
+    for (const auto& notice : promptPanel->takePendingNotices())
+        keepNotice (notice);
+
+    promptPanel->onNoticeToKeep = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::String& text)
+    {
+        if (safeThis != nullptr)
+            safeThis->keepNotice (text);
+    };
     FloatingToolWindow::setApplicationShortcuts (this, [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key)
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
     recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
@@ -121,9 +145,6 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 
     reportMissingAudioDevice();
 
-    // A damaged settings file was set aside at start; the user hears of it before anything else.
-    if (appState.getSettingsProblem().isNotEmpty())
-        setStatusText (appState.getSettingsProblem());
 }
 
 MainComponent::~MainComponent()
@@ -538,7 +559,7 @@ juce::String MainComponent::backendStartHint (const juce::String& lead) const
 {
     const auto command = backend->getManualStartCommand();
     return command.isNotEmpty() ? lead + command
-                                : juce::String ("Server not found - no backend script (main.py) beside the application");
+                                : juce::String ("Server not found - no backend folder (harmoback/) beside the application");
 }
 
 void MainComponent::reportMissingAudioDevice()
@@ -568,7 +589,10 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
     }
 
     if (const auto status = catalogueLoader->loadOnce(); status.isNotEmpty())
-        setStatusText (status);
+        keepNotice (status);
+
+    if (const auto problem = catalogueLoader->getPluginListProblem(); problem.isNotEmpty())
+        keepNotice (problem);
 }
 
 void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
@@ -593,7 +617,7 @@ void MainComponent::showGenerationSummary (const GenerationSummary& summary)
     summaryDialog->onClosed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
     {
         if (safeThis != nullptr)
-            safeThis->returnFocusToComposer (20);
+            safeThis->returnFocusToComposer (focusReturnAttempts);
     };
 }
 
@@ -615,7 +639,7 @@ void MainComponent::returnFocusToComposer (int attemptsLeft)
         top->toFront (true);
         peer->grabFocus();
 
-        if (attemptsLeft < 20 && ! peer->isFocused())
+        if (attemptsLeft < focusReturnAttempts && ! peer->isFocused())
             UI::askDisplayForFocus (*peer);
     }
 
@@ -646,6 +670,15 @@ void MainComponent::showDockedPanel (int kind)
 }
 
 void MainComponent::hideDockedPanels() { showDockedPanel (noDockedPanel); }
+
+void MainComponent::keepNotice (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    setStatusText (text);
+    noticeArea->addNotice (text);
+}
 
 void MainComponent::openToolWindow (int panelId)
 {

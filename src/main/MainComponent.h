@@ -62,6 +62,7 @@ class SfzInstrument;
 namespace UI
 {
 class MixerComponent;
+class NoticeArea;
 class TextFieldFocusKeeper;
 }
 
@@ -364,6 +365,10 @@ public:
     int getMargin() const noexcept { return margin; }
     juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
     juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
+    /** Keeps a notice the user must read in the notice area until it is read; the status line
+        shows it too, until newer news replaces it there. */
+    void keepNotice (const juce::String& text);
+    UI::NoticeArea* getNoticeArea() const noexcept { return noticeArea.get(); }
     const juce::var& getNextGenerateOverrides() const noexcept { return generation->getNextGenerateOverrides(); }
     const juce::var& getNextRegenerateOverrides() const noexcept { return generation->getNextRegenerateOverrides(); }
     /** The road from a prompt to a song: requests, notices, the task poll and the result. */
@@ -901,6 +906,7 @@ private:
     juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
+    std::unique_ptr<UI::NoticeArea> noticeArea;
     std::unique_ptr<RecordingCommands> recording;
     bool applyingResultGuard = false, instrumentWriteGuard = false;
     std::atomic<int> projectLoadToken { 0 };

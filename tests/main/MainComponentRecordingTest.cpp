@@ -320,7 +320,7 @@ TEST (MainComponentRecordingWithoutADevice, RecAndTestToneSayThereIsNoDevice)
     {
         SCOPED_TRACE (press);
         UserInput::click (bar.recordButton);
-        ASSERT_TRUE (testsupport::runUntil ([&] { return bar.getStatusText().== "No device can record - open Audio Settings"; }))
+        ASSERT_TRUE (testsupport::runUntil ([&] { return bar.getStatusText() == "No device can record - open Audio Settings"; }))
             << bar.getStatusText();
         EXPECT_FALSE (engine.isMidiRecordMode());
         EXPECT_FALSE (engine.isRecordingAudio());

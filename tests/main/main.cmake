@@ -27,6 +27,7 @@ orvane_tests(
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentNoticesTest.cpp
     MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentPackIndexStandInTest.cpp

@@ -17,7 +17,17 @@ void EngineCatalogueServices::syncPluginInstrumentsToCatalogue()
     engine.getInstrumentCatalog().refreshVst3Items (hxv::pluginCatalogEntries (engine.getPluginHost().getInstrumentPlugins()));
 }
 
-void EngineCatalogueServices::loadKnownPlugins() { engine.getPluginHost().loadKnownPluginList (hxv::getKnownPluginsFile()); }
+juce::String EngineCatalogueServices::loadKnownPlugins()
+{
+    const auto file = hxv::getKnownPluginsFile();
+
+    // No list yet is a machine that never scanned; a list there that cannot be read is news.
+    if (! file.existsAsFile() || engine.getPluginHost().loadKnownPluginList (file))
+        return {};
+
+    return "VST3 plug-in list could not be read (" + file.getFileName()
+           + ") - no plug-ins are listed until Tools > Scan VST3 Plugins runs again";
+}
 
 std::vector<hxv::InstrumentCatalogSource> EngineCatalogueServices::getSources()
 {

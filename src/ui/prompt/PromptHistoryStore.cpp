@@ -224,6 +224,12 @@ std::vector<PromptHistoryEntry> PromptHistoryStore::getStoredEntries() const
 }
 
 //==============================================================================
+juce::String PromptHistoryStore::getLoadProblem() const
+{
+    const juce::ScopedLock sl (lock);
+    return loadProblem;
+}
+
 void PromptHistoryStore::load (const juce::File& file)
 {
     const juce::ScopedLock sl (lock);
@@ -237,7 +243,12 @@ void PromptHistoryStore::load (const juce::File& file)
     // The store writes itself back when it changes or goes, so a history it cannot read is kept
     // beside it first, where the user can still recover it.
     if (error.isNotEmpty() && file.getSize() > 0)
-        file.copyFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
+    {
+        const auto kept = file.getSiblingFile (file.getFileName() + ".damaged");
+        loadProblem = file.copyFileTo (kept)
+                          ? "Prompt history was damaged - kept as " + kept.getFileName() + ", starting with an empty history"
+                          : "Prompt history is damaged and could not be kept aside - starting with an empty history";
+    }
 
     if (const auto* items = parsed.getArray())
     {

@@ -37,6 +37,10 @@ public:
     /** "Ostrelle/prompt_history.json" in the user's application-data folder. */
     static juce::File getDefaultHistoryFile();
 
+    /** What the user must hear of the file read when made (it could not be read and was kept
+        beside itself); empty when it was read or there was none. */
+    juce::String getLoadProblem() const;
+
     /** Counts a use of a prompt already held (matched trimmed, ignoring case), else appends it. */
     void recordPrompt (const juce::String& prompt, const juce::String& genre, int bpm, const juce::String& key,
                        const juce::String& outputFile);
@@ -72,6 +76,7 @@ private:
     juce::CriticalSection lock;
     bool autoSave = true;
     juce::File historyFile;
+    juce::String loadProblem;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptHistoryStore)
 };

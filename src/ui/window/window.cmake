@@ -3,4 +3,5 @@ orvane_sources(
     DisplayFocus.cpp
     DragHandle.cpp
     NotAvailableYet.cpp
+    NoticeArea.cpp
     TextFieldFocusKeeper.cpp)
