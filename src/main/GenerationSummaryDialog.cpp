@@ -1,5 +1,7 @@
 #include "main/GenerationSummaryDialog.h"
 
+#include "util/FileManagerLauncher.h"
+
 #include "ui/Palette.h"
 #include "ui/window/DarkTitleBar.h"
 #include "ui/window/ToolWindowPlacement.h"
@@ -77,18 +79,18 @@ GenerationSummaryDialog::Content::Content (const GenerationSummary& summary)
                    [audio]
                    {
                        if (audio.existsAsFile())
-                           audio.startAsProcess();
+                           util::openFileWithDesktop (audio);
                    });
 
     if (revealed != juce::File())
-        addAction ("Reveal Folder", [revealed] { revealed.revealToUser(); });
+        addAction ("Reveal Folder", [revealed] { util::revealInFileManager (revealed); });
 
     if (midi != juce::File() && isMidiFile (midi))
         addAction ("Open MIDI",
                    [midi]
                    {
                        if (midi.existsAsFile())
-                           midi.startAsProcess();
+                           util::openFileWithDesktop (midi);
                    });
 
     closeButton.setColour (juce::TextButton::buttonColourId, Palette::colour (Palette::accent));

@@ -8,6 +8,7 @@
 
 #include "ui/window/DisplayFocus.h"
 #include "ui/window/NoticeArea.h"
+#include "util/FileManagerLauncher.h"
 #include "ui/window/TextFieldFocusKeeper.h"
 
 #include "app/AudioSettingsDialog.h"
@@ -123,6 +124,13 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         if (safeThis != nullptr)
             safeThis->keepNotice (text);
     };
+    // A file manager or browser that never answered leaves the path or address to copy.
+    util::setUnansweredLaunchHandler ([safeThis = juce::Component::SafePointer<MainComponent> (this)] (
+                                          const juce::String& what, const juce::String& pathOrAddress)
+    {
+        if (safeThis != nullptr)
+            safeThis->keepNotice (what + " - copy it from here: " + pathOrAddress);
+    });
     FloatingToolWindow::setApplicationShortcuts (this, [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key)
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
     recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
@@ -150,6 +158,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 MainComponent::~MainComponent()
 {
     FloatingToolWindow::clearApplicationShortcuts (this);
+    util::setUnansweredLaunchHandler (nullptr);
     appState.removeListener (this);
     appState.getProjectState().removeListener (this);
     audioEngine.removeListener (this);

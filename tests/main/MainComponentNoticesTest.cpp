@@ -3,12 +3,14 @@
 #include "engine/AudioEngine.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
+#include "main/GenerationSummaryDialog.h"
 #include "main/MainComponentTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/prompt/PromptHistoryStore.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/window/NoticeArea.h"
+#include "util/FileManagerLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +92,51 @@ TEST (MainComponentNotices, FilesSetAsideAtStartAreNamedUntilTheUserHasReadThem)
 
         EXPECT_FALSE (notices.isVisible());
     }
+}
+
+// When no program answers (no xdg-open, no file manager on the bus), the summary's Open Audio,
+// Reveal Folder and Open MIDI say so in the notice area with the path to copy, not only in a log.
+TEST (MainComponentNotices, AFileManagerThatNeverAnsweredLeavesThePathToCopy)
+{
+    util::ScopedFileManagerRunner nobodyAnswers ([] (const juce::StringArray&) { return false; });
+    testsupport::TempFolder temp;
+    const auto song = temp.getChildFile ("Songs").getChildFile ("song.wav");
+    const auto midi = song.withFileExtension (".mid");
+    ASSERT_TRUE (song.getParentDirectory().createDirectory());
+    ASSERT_TRUE (song.replaceWithText ("RIFF"));
+    ASSERT_TRUE (midi.replaceWithText ("MThd"));
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    auto& notices = *window.getNoticeArea();
+
+    GenerationSummary summary;
+    summary.audioPath = song.getFullPathName();
+    summary.midiPath = midi.getFullPathName();
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "Open Audio", "No program answered to open the file - copy it from here: " + song.getFullPathName() },
+        { "Reveal Folder", "No file manager answered - copy it from here: " + song.getFullPathName() },
+        { "Open MIDI", "No program answered to open the file - copy it from here: " + midi.getFullPathName() },
+    };
+
+    for (const auto& [button, notice] : cases)
+    {
+        SCOPED_TRACE (button);
+        // Each action closes the summary, so it is shown again for the next.
+        window.showGenerationSummary (summary);
+        auto* dialog = window.getGenerationSummaryDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (runUntil ([&] { return dialog->isShowing(); }));
+        auto* b = testsupport::findButtonByText (*dialog, button);
+        ASSERT_NE (b, nullptr);
+        UserInput::click (*b);
+        EXPECT_TRUE (runUntil ([&] { return notices.getNotices().contains (notice); }, 10000))
+            << notices.getNotices().joinIntoString ("\n");
+    }
+
+    testsupport::writeSnapshot (window, "notice-nobody-answered-1100x700");
 }

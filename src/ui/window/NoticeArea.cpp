@@ -7,9 +7,14 @@ namespace UI
 NoticeArea::NoticeArea()
 {
     text.setFont (juce::Font (12.0f));
-    text.setColour (juce::Label::textColourId, Palette::colour (Palette::warning));
-    text.setJustificationType (juce::Justification::centredLeft);
-    text.setMinimumHorizontalScale (0.8f);
+    text.setReadOnly (true);
+    text.setCaretVisible (false);
+    text.setScrollbarsShown (false);
+    text.setJustification (juce::Justification::centredLeft);
+    text.setColour (juce::TextEditor::textColourId, Palette::colour (Palette::warning));
+    text.setColour (juce::TextEditor::backgroundColourId, Palette::colour (Palette::transparent));
+    text.setColour (juce::TextEditor::outlineColourId, Palette::colour (Palette::transparent));
+    text.setColour (juce::TextEditor::focusedOutlineColourId, Palette::colour (Palette::transparent));
     count.setFont (juce::Font (11.0f));
     count.setColour (juce::Label::textColourId, Palette::colour (Palette::secondaryText));
     count.setJustificationType (juce::Justification::centredRight);
@@ -45,7 +50,8 @@ void NoticeArea::markShownAsRead()
 void NoticeArea::refresh()
 {
     const auto shown = getShownNotice();
-    text.setText (shown, juce::dontSendNotification);
+    text.setText (shown, false);
+    text.moveCaretToTop (false);
     text.setTooltip (shown);
     count.setText (notices.size() > 1 ? "1 of " + juce::String (notices.size()) : juce::String(),
                    juce::dontSendNotification);
@@ -73,5 +79,7 @@ void NoticeArea::resized()
     area.removeFromRight (4);
     count.setBounds (area.removeFromRight (count.getText().isEmpty() ? 0 : 48));
     text.setBounds (area);
+    text.setIndents (0, juce::jmax (0, (area.getHeight() - 14) / 2));
+    text.moveCaretToTop (false);
 }
 } // namespace UI

@@ -35,7 +35,9 @@ private:
     void refresh();
 
     juce::StringArray notices;
-    juce::Label text, count;
+    // Read-only text the user can select, so a path or address in a notice can be copied.
+    juce::TextEditor text;
+    juce::Label count;
     juce::TextButton readButton { "OK" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoticeArea)
