@@ -32,4 +32,15 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; the
     echo "window manager '$wm' did not take the display" >&2
     exit 1
 fi
-"$@"
+# Tests named in ORVANE_WM_KNOWN_FAULTS (gtest patterns joined by ':') are left out of a test binary's
+# run under the manager; they still run without it.
+args=("$@")
+if [ -n "${ORVANE_WM_KNOWN_FAULTS:-}" ]; then
+    for i in "${!args[@]}"; do
+        case "${args[$i]}" in
+            --gtest_filter=*-*) args[$i]="${args[$i]}:${ORVANE_WM_KNOWN_FAULTS}" ;;
+            --gtest_filter=*) args[$i]="${args[$i]}-${ORVANE_WM_KNOWN_FAULTS}" ;;
+        esac
+    done
+fi
+"${args[@]}"

@@ -40,6 +40,7 @@ struct AppWindowRemote::Library
     int (*warpPointer) (Display*, Window, Window, int, int, unsigned int, unsigned int, int, int) = nullptr;
     int (*fakeKeyEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*fakeButtonEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*getInputFocus) (Display*, Window*, int*) = nullptr;
     XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
 
     // A window that went away between finding it and using it is an ordinary outcome here, not
@@ -70,6 +71,7 @@ struct AppWindowRemote::Library
         load (x11, warpPointer, "XWarpPointer");
         load (xtest, fakeKeyEvent, "XTestFakeKeyEvent");
         load (xtest, fakeButtonEvent, "XTestFakeButtonEvent");
+        load (x11, getInputFocus, "XGetInputFocus");
         load (x11, setErrorHandler, "XSetErrorHandler");
 
         if (openDisplay != nullptr)
@@ -244,7 +246,21 @@ bool AppWindowRemote::sendControlKey (char letter)
     x->fakeButtonEvent (x->display, 1, True, 0);
     x->fakeButtonEvent (x->display, 1, False, 0);
     x->sync (x->display, False);
-    juce::Thread::sleep (300);
+
+    // The click's focus arrives on the display's time (a window manager's on a loaded machine, later).
+    for (int waited = 0; waited < 5000 && x->getInputFocus != nullptr; waited += 50)
+    {
+        Window focused = 0;
+        int revert = 0;
+        x->getInputFocus (x->display, &focused, &revert);
+
+        if (focused == window || focused == PointerRoot)
+            break;
+
+        juce::Thread::sleep (50);
+    }
+
+    juce::Thread::sleep (200);
 
     const auto control = x->keysymToKeycode (x->display, XK_Control_L);
     const auto key = x->keysymToKeycode (x->display, (KeySym) letter);

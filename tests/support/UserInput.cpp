@@ -1,6 +1,7 @@
 #include "support/UserInput.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowManagerFocus.h"
 
 namespace testsupport
 {
@@ -34,9 +35,9 @@ bool holdsFocus (juce::Component& top)
     return peer != nullptr && peer->isFocused() && (top.hasKeyboardFocus (true) || ! top.getWantsKeyboardFocus());
 }
 
-/** What the framework does when the display reports a button press in a window: it brings the
-    window to the front and asks for the focus, with its own request and nothing more. Whether the
-    display (or its window manager) grants it is the display's affair, as for a user. */
+/** What a user's press does to the window it lands in: the framework brings the window to the
+    front and asks for the focus with its own request; a window manager, where there is one, gives
+    the clicked window the focus. Nothing else asks the display on the application's behalf. */
 void pressReachesWindow (juce::Component& anyInWindow)
 {
     auto& top = *anyInWindow.getTopLevelComponent();
@@ -45,6 +46,10 @@ void pressReachesWindow (juce::Component& anyInWindow)
         return;
 
     top.toFront (true);
+
+    if (auto* peer = top.getPeer(); peer != nullptr && displayHasWindowManager())
+        windowManagerFocusesOnClick (peer->getNativeHandle());
+
     runUntil ([&top] { return holdsFocus (top); }, 2000);
     pumpMessages (50);
 }

@@ -10,4 +10,5 @@ orvane_tests(
     TestSupport.cpp
     TestSupportTest.cpp
     UserInput.cpp
+    WindowManagerFocus.cpp
     XServerAtoms.cpp)
