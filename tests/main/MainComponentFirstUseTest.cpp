@@ -261,6 +261,17 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, RightClicksOpenTheTrackMenusAndThe
     ASSERT_TRUE (testsupport::chooseShownMenuItem ("Duplicate Track")) << testsupport::shownMenuItems().joinIntoString (", ");
     EXPECT_TRUE (runUntil ([&] { return trackList().getNumTracks() == before + 1; }));
     testsupport::dismissShownMenus();
+
+    // A right-click on the header's name opens the same menu.
+    juce::Component* name = nullptr;
+    for (auto* child : h.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == "Bass")
+            name = label;
+    ASSERT_NE (name, nullptr);
+    UserInput::rightClick (h, name->getBounds().getCentre());
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    EXPECT_TRUE (testsupport::shownMenuItems().contains ("Duplicate Track")) << testsupport::shownMenuItems().joinIntoString (", ");
+    testsupport::dismissShownMenus();
 }
 
 /** The stand-in's window at 1100x700 on the display, once the link is up: the prompt typed into
