@@ -404,31 +404,6 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
     EXPECT_FALSE (engine.isRecordingAudio());
 }
 
-/** The texts of the showing text buttons under root that the look-and-feel would cut short. */
-juce::StringArray cutButtonTexts (juce::Component& root)
-{
-    juce::StringArray cut;
-
-    for (auto* child : root.getChildren())
-    {
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isShowing() && b->getWidth() > 0)
-        {
-            auto font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
-
-            if (const auto* size = b->getProperties().getVarPointer (AppLookAndFeel::fontSizeProperty); size != nullptr
-                && (double) *size > 4.0)
-                font.setHeight ((float) (double) *size);
-
-            // The text area is the button less four pixels on each side.
-            if (font.getStringWidthFloat (b->getButtonText()) > (float) (b->getWidth() - 8))
-                cut.add (b->getButtonText() + " (" + juce::String (b->getWidth()) + " px)");
-        }
-
-        cut.addArray (cutButtonTexts (*child));
-    }
-
-    return cut;
-}
 
 // At 1100x700 the header of an audio track and the piano roll's header show their labels whole.
 TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSize)
@@ -439,7 +414,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSiz
     trackList().getViewport().setViewPosition (0, vocal.getBoundsInParent().getY());
     pumpMessages (50);
     ASSERT_TRUE (vocal.importAudioButton.isShowing());
-    EXPECT_EQ (cutButtonTexts (vocal).joinIntoString (", "), "");
+    EXPECT_EQ (testsupport::cutButtonTexts (vocal).joinIntoString (", "), "");
     testsupport::writeSnapshot (*window, "FirstUse_audio_header");
 
     auto* workspace = window->getWorkspace();
@@ -447,7 +422,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSiz
     auto* roll = workspace->getPianoRoll();
     ASSERT_NE (roll, nullptr);
     ASSERT_TRUE (runUntil ([&] { return roll->isShowing(); }));
-    EXPECT_EQ (cutButtonTexts (*roll).joinIntoString (", "), "");
+    EXPECT_EQ (testsupport::cutButtonTexts (*roll).joinIntoString (", "), "");
     testsupport::writeSnapshot (*window, "FirstUse_piano_roll");
 }
 

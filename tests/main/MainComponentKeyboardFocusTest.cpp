@@ -188,6 +188,7 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeAndTakesTheAppl
         ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
         EXPECT_EQ (c.find(), tool);
         testsupport::writeSnapshot (*tool, juce::String ("tool-window-keys-") + c.name);
+        EXPECT_EQ (testsupport::cutButtonTexts (*tool).joinIntoString (", "), "");
         UserInput::click (*tool, { tool->getWidth() / 2, tool->getHeight() - 4 });
         UserInput::press (*tool, juce::KeyPress (juce::KeyPress::escapeKey));
         EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }, 5000));
