@@ -81,7 +81,7 @@ struct CatalogueOnly : InstrumentCatalogueLoader::Services
         catalog.applyPackScan (pack().root, "Bench Pack", false, { 1, 1 }, {});
         return {};
     }
-    void loadKnownPlugins() override {}
+    juce::String loadKnownPlugins() override { return {}; }
     void syncPluginInstrumentsToCatalogue() override {}
     std::vector<hxv::InstrumentCatalogSource> getSources() override { return catalog.getSources(); }
     int applyPackScan (const juce::File& root, const juce::String& name, bool copied, hxv::FolderFingerprint print,

@@ -333,6 +333,8 @@ void AudioSettingsDialog::inputDeviceChosen()
     if (suppressListChanges || id <= 0)
         return;
 
+    retryOutcome.clear();
+
     if (id == sameAsOutputId)
     {
         engine.setIndependentInputDevice ({});
@@ -357,6 +359,7 @@ void AudioSettingsDialog::inputDeviceChosen()
 
 void AudioSettingsDialog::refreshClicked()
 {
+    retryOutcome.clear();
     refreshInputDeviceList();
     updateStatusText();
 }
@@ -364,11 +367,32 @@ void AudioSettingsDialog::refreshClicked()
 void AudioSettingsDialog::testRetryClicked()
 {
     engine.clearInputDeviceCooldowns();
-    if (inputDeviceList.getSelectedId() == sameAsOutputId)
+    const bool sameAsOutput = inputDeviceList.getSelectedId() == sameAsOutputId;
+    const auto chosenName = inputDeviceList.getText();
+
+    if (sameAsOutput)
         engine.setIndependentInputDevice ({});
 
-    engine.enableAudioInput (2, true);
+    const auto error = engine.enableAudioInput (2, true);
     refreshInputDeviceList();
+
+    // The list alone would switch back to Same as Output without a word.
+    auto* manager = engine.getDeviceManager();
+    const bool noOutput = manager == nullptr || manager->getCurrentAudioDevice() == nullptr;
+    const bool fellBack = ! sameAsOutput && inputDeviceList.getSelectedId() == sameAsOutputId;
+    const auto reason = error.isNotEmpty() ? " (" + error + ")" : juce::String();
+
+    // Other failures show as the input error the status already carries.
+    if (fellBack)
+        retryOutcome = "Test / Retry: " + chosenName + " could not be opened" + reason
+                       + " - capture went back to Same as Output"
+                       + (noOutput ? ", which captures nothing while no output device is selected." : ".");
+    else if (noOutput)
+        retryOutcome = "Test / Retry: nothing is captured" + reason
+                       + " - Same as Output needs an output device: select one above.";
+    else
+        retryOutcome.clear();
+
     updateStatusText();
 }
 
@@ -576,6 +600,13 @@ void AudioSettingsDialog::updateStatusText()
         {
             hint = "Live input active. Speak or play into your mic/interface to verify the Input Level meter above.";
         }
+    }
+
+    // What the last Test / Retry did stays in view until the user picks or refreshes the list.
+    if (retryOutcome.isNotEmpty())
+    {
+        hint = retryOutcome;
+        hintColour = amber;
     }
 
     statusLabel.setText (status, juce::dontSendNotification);

@@ -81,7 +81,7 @@ private:
     juce::Rectangle<int> groupArea, meterArea, statusArea;
     float meterBar = 0.0f, peakMarker = 0.0f;
     bool lastHasInput = false;
-    juce::String lastNotice;
+    juce::String lastNotice, retryOutcome;
     juce::Label statusLabel, hintLabel;
     juce::TextButton closeButton { "Close" };
 

@@ -1,5 +1,7 @@
 #include "main/GenerationSummaryDialog.h"
 
+#include "util/FileManagerLauncher.h"
+
 #include "ui/Palette.h"
 #include "ui/window/DarkTitleBar.h"
 #include "ui/window/ToolWindowPlacement.h"

@@ -7,6 +7,9 @@
 #include "main/MainComponent.h"
 
 #include "ui/window/DisplayFocus.h"
+#include "ui/window/NoticeArea.h"
+#include "util/FileManagerLauncher.h"
+#include "ui/window/TextFieldFocusKeeper.h"
 
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
@@ -51,6 +54,12 @@ int trailingNumber (const juce::String& key, const juce::String& prefix)
     const auto digits = key.substring (prefix.length());
     return digits.isNotEmpty() && digits.containsOnly ("0123456789") ? digits.getIntValue() : -1;
 }
+} // namespace
+
+namespace
+{
+// A window manager on a loaded machine may hand the focus back seconds after the dialog closed.
+constexpr int focusReturnAttempts = 60;
 } // namespace
 
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine)
@@ -98,6 +107,33 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                      audioEngine,
                                                      *timeline,
                                                      audioRecordAwaitingCountIn);
+    textFieldFocus = std::make_unique<UI::TextFieldFocusKeeper>();
+    noticeArea = std::make_unique<UI::NoticeArea>();
+    addChildComponent (*noticeArea);
+    noticeArea->onChanged = [this] { resized(); };
+
+    // A damaged settings file was set aside at start; the user hears of it before anything else.
+    if (appState.getSettingsProblem().isNotEmpty())
+        keepNotice (appState.getSettingsProblem());
+
+    // The prompt history and the agent threads were read when the panel was made.
+    for (const auto& notice : promptPanel->takePendingNotices())
+        keepNotice (notice);
+
+    promptPanel->onNoticeToKeep = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::String& text)
+    {
+        if (safeThis != nullptr)
+            safeThis->keepNotice (text);
+    };
+    // A file manager or browser that never answered leaves the path or address to copy.
+    util::setUnansweredLaunchHandler ([safeThis = juce::Component::SafePointer<MainComponent> (this)] (
+                                          const juce::String& what, const juce::String& pathOrAddress)
+    {
+        if (safeThis != nullptr)
+            safeThis->keepNotice (what + " - copy it from here: " + pathOrAddress);
+    });
+    FloatingToolWindow::setApplicationShortcuts (this, [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key)
+                                                 { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
     recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
                                                      appState.getProjectState(), audioEngine,
                                                      audioRecordAwaitingCountIn);
@@ -118,13 +154,12 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 
     reportMissingAudioDevice();
 
-    // A damaged settings file was set aside at start; the user hears of it before anything else.
-    if (appState.getSettingsProblem().isNotEmpty())
-        setStatusText (appState.getSettingsProblem());
 }
 
 MainComponent::~MainComponent()
 {
+    FloatingToolWindow::clearApplicationShortcuts (this);
+    util::setUnansweredLaunchHandler (nullptr);
     appState.removeListener (this);
     appState.getProjectState().removeListener (this);
     appState.getProjectState().onInstrumentRestored = nullptr;
@@ -535,7 +570,7 @@ juce::String MainComponent::backendStartHint (const juce::String& lead) const
 {
     const auto command = backend->getManualStartCommand();
     return command.isNotEmpty() ? lead + command
-                                : juce::String ("Server not found - no backend script (main.py) beside the application");
+                                : juce::String ("Server not found - no backend folder (harmoback/) beside the application");
 }
 
 void MainComponent::reportMissingAudioDevice()
@@ -565,7 +600,10 @@ void MainComponent::loadInstrumentCatalogueAndExpansions()
     }
 
     if (const auto status = catalogueLoader->loadOnce(); status.isNotEmpty())
-        setStatusText (status);
+        keepNotice (status);
+
+    if (const auto problem = catalogueLoader->getPluginListProblem(); problem.isNotEmpty())
+        keepNotice (problem);
 }
 
 void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
@@ -590,7 +628,7 @@ void MainComponent::showGenerationSummary (const GenerationSummary& summary)
     summaryDialog->onClosed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
     {
         if (safeThis != nullptr)
-            safeThis->returnFocusToComposer (20);
+            safeThis->returnFocusToComposer (focusReturnAttempts);
     };
 }
 
@@ -612,7 +650,7 @@ void MainComponent::returnFocusToComposer (int attemptsLeft)
         top->toFront (true);
         peer->grabFocus();
 
-        if (attemptsLeft < 20 && ! peer->isFocused())
+        if (attemptsLeft < focusReturnAttempts && ! peer->isFocused())
             UI::askDisplayForFocus (*peer);
     }
 
@@ -632,7 +670,10 @@ void MainComponent::showDockedPanel (int kind)
 {
     dockedPanelShowing = kind == fxChainDock || kind == mixerDock || kind == takeLanesDock;
     dockedPanelKind = dockedPanelShowing ? kind : noDockedPanel;
-    fxChainPanel->setVisible (dockedPanelKind == fxChainDock && ! fxChainFloating);
+    // The floating rack's window holds the panel; whatever the drawer shows leaves it alone.
+    if (! fxChainFloating)
+        fxChainPanel->setVisible (dockedPanelKind == fxChainDock);
+
     mixer->setVisible (dockedPanelKind == mixerDock);
     takeLanePanel->setVisible (dockedPanelKind == takeLanesDock);
     updateWorkspaceModes();
@@ -640,6 +681,15 @@ void MainComponent::showDockedPanel (int kind)
 }
 
 void MainComponent::hideDockedPanels() { showDockedPanel (noDockedPanel); }
+
+void MainComponent::keepNotice (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    setStatusText (text);
+    noticeArea->addNotice (text);
+}
 
 void MainComponent::openToolWindow (int panelId)
 {

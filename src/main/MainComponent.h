@@ -62,6 +62,8 @@ class SfzInstrument;
 namespace UI
 {
 class MixerComponent;
+class NoticeArea;
+class TextFieldFocusKeeper;
 }
 
 /** The main window's content and the hub of the user interface: it owns the backend link, every
@@ -364,6 +366,10 @@ public:
     int getMargin() const noexcept { return margin; }
     juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
     juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
+    /** Keeps a notice the user must read in the notice area until it is read; the status line
+        shows it too, until newer news replaces it there. */
+    void keepNotice (const juce::String& text);
+    UI::NoticeArea* getNoticeArea() const noexcept { return noticeArea.get(); }
     const juce::var& getNextGenerateOverrides() const noexcept { return generation->getNextGenerateOverrides(); }
     const juce::var& getNextRegenerateOverrides() const noexcept { return generation->getNextRegenerateOverrides(); }
     /** The road from a prompt to a song: requests, notices, the task poll and the result. */
@@ -910,6 +916,8 @@ private:
     std::vector<ArrangementSection> arrangementSections;
     juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;
+    std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
+    std::unique_ptr<UI::NoticeArea> noticeArea;
     std::unique_ptr<RecordingCommands> recording;
     bool applyingResultGuard = false, instrumentWriteGuard = false;
     std::atomic<int> projectLoadToken { 0 };

@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "ui/window/NoticeArea.h"
 
 #include "ui/Palette.h"
 #include "ui/mixer/MixerComponent.h"
@@ -113,6 +114,12 @@ void MainComponent::resized()
     statusArea = statusStripBounds.withTrimmedRight (margin)
                      .removeFromRight (juce::jmin (420, statusStripBounds.getWidth() / 2))
                      .reduced (0, 3);
+
+    // Notices to read take the rest of the strip, left of the pill.
+    if (noticeArea != nullptr)
+        noticeArea->setBounds (statusStripBounds.withTrimmedLeft (margin)
+                                   .withRight (juce::jmax (statusStripBounds.getX() + margin, statusArea.getX() - 8))
+                                   .reduced (0, 2));
 
     progressOverlay->setBounds (getLocalBounds());
     repaint();

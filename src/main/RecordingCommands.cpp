@@ -5,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/Palette.h"
+#include "ui/transport/SilentPlayback.h"
 
 namespace IDs = Project::IDs;
 
@@ -67,6 +68,15 @@ void RecordingCommands::toggleRecording()
     if (engine.isRecordingAudio())
     {
         stopAudioRecording (stopTransportWithAudioRecording);
+        return;
+    }
+
+    // With no device the transport never moves and no take fills: arm nothing and say where to
+    // choose one.
+    if (playbackIsSilent (engine))
+    {
+        host.showRecordingStatus (noRecordingDeviceText(), Palette::error);
+        host.refreshRecordButton();
         return;
     }
 

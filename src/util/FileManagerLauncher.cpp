@@ -2,6 +2,8 @@
 
 #include "util/Subprocess.h"
 
+#include <juce_events/juce_events.h>
+
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -12,6 +14,22 @@ namespace
 {
 juce::CriticalSection runnerLock;
 ScopedFileManagerRunner::Runner testRunner;
+UnansweredLaunchHandler unansweredHandler; // message thread
+
+/** Logs the call nobody answered and tells the application's handler on the message thread. */
+void reportUnanswered (const juce::String& what, const juce::String& pathOrAddress)
+{
+    juce::Logger::writeToLog ("No program answered: " + what + " " + pathOrAddress);
+
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    juce::MessageManager::callAsync ([what, pathOrAddress]
+                                     {
+                                         if (unansweredHandler != nullptr)
+                                             unansweredHandler (what, pathOrAddress);
+                                     });
+}
 
 /** Runs the program to its end; true when it started and exited with 0 within the time. */
 bool runToEnd (const juce::StringArray& arguments, int timeoutMs)
@@ -38,14 +56,15 @@ bool runToEnd (const juce::StringArray& arguments, int timeoutMs)
     return process.getExitCode() == 0;
 }
 
-void openFolderNow (const juce::File& folder)
+bool openWithDesktopNow (const juce::String& path)
 {
-    const auto path = folder.getFullPathName();
+    return runToEnd ({ "xdg-open", path }, 30000) || runToEnd ({ "gio", "open", path }, 30000);
+}
 
-    if (runToEnd ({ "xdg-open", path }, 30000) || runToEnd ({ "gio", "open", path }, 30000))
-        return;
-
-    juce::Logger::writeToLog ("No file manager could be started for " + path);
+void openFolderNow (const juce::File& folder, const juce::String& shownPath)
+{
+    if (! openWithDesktopNow (folder.getFullPathName()))
+        reportUnanswered ("No file manager answered", shownPath);
 }
 } // namespace
 
@@ -107,14 +126,14 @@ void revealInFileManager (const juce::File& file)
     const auto folder = file.getParentDirectory();
 
     runDetached (
-        [uri, folder]
+        [uri, folder, file]
         {
             const juce::StringArray call { "gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
                                            "--object-path", "/org/freedesktop/FileManager1", "--method",
                                            "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", "" };
 
             if (! runToEnd (call, 3000))
-                openFolderNow (folder);
+                openFolderNow (folder, file.getFullPathName());
         });
 }
 
@@ -124,17 +143,24 @@ void openUrlInBrowser (const juce::String& url)
         [url]
         {
             if (! runToEnd ({ "xdg-open", url }, 30000))
-                juce::Logger::writeToLog ("No browser could be started for " + url);
+                reportUnanswered ("No web browser answered", url);
         });
 }
 
 void openFolderInFileManager (const juce::File& folder)
 {
-    runDetached ([folder] { openFolderNow (folder); });
+    runDetached ([folder] { openFolderNow (folder, folder.getFullPathName()); });
 }
 
 void openInDefaultApplication (const juce::File& file)
 {
-    runDetached ([file] { openFolderNow (file); });
+    runDetached (
+        [file]
+        {
+            if (! openWithDesktopNow (file.getFullPathName()))
+                reportUnanswered ("No program answered to open the file", file.getFullPathName());
+        });
 }
+
+void setUnansweredLaunchHandler (UnansweredLaunchHandler handler) { unansweredHandler = std::move (handler); }
 } // namespace util

@@ -20,6 +20,12 @@ void openInDefaultApplication (const juce::File& file);
 /** Opens a web address in the desktop's default browser (xdg-open), as one argument. */
 void openUrlInBrowser (const juce::String& url);
 
+/** What the user is told when no program answered one of the calls above (no xdg-open, no file
+    manager on the bus): what was asked for, and the path or address to copy instead. Called on
+    the message thread; the application sets it once, and while none is set there is only a log line. */
+using UnansweredLaunchHandler = std::function<void (const juce::String& what, const juce::String& pathOrAddress)>;
+void setUnansweredLaunchHandler (UnansweredLaunchHandler handler);
+
 /** Test seam: while one lives, each program the launcher would start is handed to the function
     instead (its argument list), which says whether it "succeeded". */
 class ScopedFileManagerRunner

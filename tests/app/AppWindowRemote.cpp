@@ -36,10 +36,11 @@ struct AppWindowRemote::Library
     int (*flush) (Display*) = nullptr;
     int (*sync) (Display*, Bool) = nullptr;
     KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
-    int (*setInputFocus) (Display*, Window, int, Time) = nullptr;
     int (*raiseWindow) (Display*, Window) = nullptr;
     int (*warpPointer) (Display*, Window, Window, int, int, unsigned int, unsigned int, int, int) = nullptr;
     int (*fakeKeyEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*fakeButtonEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*getInputFocus) (Display*, Window*, int*) = nullptr;
     XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
 
     // A window that went away between finding it and using it is an ordinary outcome here, not
@@ -66,10 +67,11 @@ struct AppWindowRemote::Library
         load (x11, flush, "XFlush");
         load (x11, sync, "XSync");
         load (x11, keysymToKeycode, "XKeysymToKeycode");
-        load (x11, setInputFocus, "XSetInputFocus");
         load (x11, raiseWindow, "XRaiseWindow");
         load (x11, warpPointer, "XWarpPointer");
         load (xtest, fakeKeyEvent, "XTestFakeKeyEvent");
+        load (xtest, fakeButtonEvent, "XTestFakeButtonEvent");
+        load (x11, getInputFocus, "XGetInputFocus");
         load (x11, setErrorHandler, "XSetErrorHandler");
 
         if (openDisplay != nullptr)
@@ -156,18 +158,25 @@ struct AppWindowRemote::Library
         return result;
     }
 
-    Window find (int pid, const juce::String& title) const
+    Window find (int pid, const juce::String& title) const { return findBelow (DefaultRootWindow (display), pid, title, 3); }
+
+    /** A window manager puts each top-level window into a frame of its own, so the window may sit
+        a level or two below the root. */
+    Window findBelow (Window parentWindow, int pid, const juce::String& title, int depth) const
     {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         Window found = 0;
 
-        if (queryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        if (depth <= 0 || queryTree (display, parentWindow, &root, &parent, &children, &count) == 0)
             return 0;
 
         for (unsigned int i = 0; i < count && found == 0; ++i)
             if (windowPid (children[i]) == pid && windowName (children[i]) == title)
                 found = children[i];
+
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            found = findBelow (children[i], pid, title, depth - 1);
 
         if (children != nullptr)
             freeMemory (children);
@@ -225,14 +234,32 @@ bool AppWindowRemote::sendCloseRequest()
 
 bool AppWindowRemote::sendControlKey (char letter)
 {
-    if (window == 0 || x->fakeKeyEvent == nullptr)
+    if (window == 0 || x->fakeKeyEvent == nullptr || x->fakeButtonEvent == nullptr)
         return false;
 
-    // With no window manager the keyboard follows the focus set here, or else the pointer.
+    // A user clicks into the window first (on the transport's scope line, which does nothing);
+    // the focus is whatever that click gets from the display and its window manager.
     x->raiseWindow (x->display, window);
     x->warpPointer (x->display, 0, window, 0, 0, 0, 0, 40, 40);
-    x->setInputFocus (x->display, window, RevertToParent, CurrentTime);
     x->sync (x->display, False);
+    juce::Thread::sleep (200);
+    x->fakeButtonEvent (x->display, 1, True, 0);
+    x->fakeButtonEvent (x->display, 1, False, 0);
+    x->sync (x->display, False);
+
+    // The click's focus arrives on the display's time (a window manager's on a loaded machine, later).
+    for (int waited = 0; waited < 5000 && x->getInputFocus != nullptr; waited += 50)
+    {
+        Window focused = 0;
+        int revert = 0;
+        x->getInputFocus (x->display, &focused, &revert);
+
+        if (focused == window || focused == PointerRoot)
+            break;
+
+        juce::Thread::sleep (50);
+    }
+
     juce::Thread::sleep (200);
 
     const auto control = x->keysymToKeycode (x->display, XK_Control_L);

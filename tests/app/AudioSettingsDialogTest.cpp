@@ -71,6 +71,44 @@ TEST (AudioSettingsDialogTest, WithoutAnOutputDeviceSaysSo)
     EXPECT_EQ (dialog.getLevelColour(), juce::Colour (0xFF686874));
 }
 
+// Test / Retry with no output device: the chosen input cannot be kept, and the dialog says what
+// became of the capture instead of showing Same as Output without a word.
+TEST (AudioSettingsDialogTest, TestRetryWithoutAnOutputDeviceSaysWhatHappenedToTheCapture)
+{
+    auto config = std::make_shared<InputDeviceConfig>();
+    config->outputNames.clear();
+    config->inputNames = { "Mic (Test Box)" };
+    auto engine = makeEngine (config);
+    EXPECT_NE (engine->initialise(), juce::String());
+
+    AudioSettingsDialog dialog (*engine);
+    auto& list = dialog.getInputDeviceList();
+
+    for (const bool chooseMic : { false, true })
+    {
+        SCOPED_TRACE (chooseMic ? "the mic chosen" : "Same as Output");
+
+        if (chooseMic && list.getNumItems() > 1)
+            list.setSelectedItemIndex (1, juce::dontSendNotification);
+
+        const auto chosen = list.getText();
+        dialog.getTestRetryButton().triggerClick();
+        ASSERT_TRUE (testsupport::runUntil ([&] { return dialog.getHintText().startsWith ("Test / Retry: "); }))
+            << dialog.getHintText();
+        EXPECT_EQ (dialog.getHintColour(), juce::Colour (0xFFFFC107));
+
+        if (list.getSelectedId() == AudioSettingsDialog::sameAsOutputId && chosen != list.getText())
+            EXPECT_TRUE (dialog.getHintText().contains (chosen + " could not be opened")) << dialog.getHintText();
+        else
+            EXPECT_TRUE (dialog.getHintText().contains ("needs an output device")) << dialog.getHintText();
+    }
+
+    // Refresh puts the usual text back.
+    dialog.getRefreshButton().triggerClick();
+    EXPECT_TRUE (testsupport::runUntil ([&] { return dialog.getHintText() == "Audio output is currently inactive."; }))
+        << dialog.getHintText();
+}
+
 TEST (AudioSettingsDialogTest, LevelTextAndColourFollowThePeak)
 {
     struct Case

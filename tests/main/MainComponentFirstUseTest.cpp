@@ -261,6 +261,17 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, RightClicksOpenTheTrackMenusAndThe
     ASSERT_TRUE (testsupport::chooseShownMenuItem ("Duplicate Track")) << testsupport::shownMenuItems().joinIntoString (", ");
     EXPECT_TRUE (runUntil ([&] { return trackList().getNumTracks() == before + 1; }));
     testsupport::dismissShownMenus();
+
+    // A right-click on the header's name opens the same menu.
+    juce::Component* name = nullptr;
+    for (auto* child : h.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == "Bass")
+            name = label;
+    ASSERT_NE (name, nullptr);
+    UserInput::rightClick (h, name->getBounds().getCentre());
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    EXPECT_TRUE (testsupport::shownMenuItems().contains ("Duplicate Track")) << testsupport::shownMenuItems().joinIntoString (", ");
+    testsupport::dismissShownMenus();
 }
 
 /** The stand-in's window at 1100x700 on the display, once the link is up: the prompt typed into
@@ -393,31 +404,6 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
     EXPECT_FALSE (engine.isRecordingAudio());
 }
 
-/** The texts of the showing text buttons under root that the look-and-feel would cut short. */
-juce::StringArray cutButtonTexts (juce::Component& root)
-{
-    juce::StringArray cut;
-
-    for (auto* child : root.getChildren())
-    {
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isShowing() && b->getWidth() > 0)
-        {
-            auto font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
-
-            if (const auto* size = b->getProperties().getVarPointer (AppLookAndFeel::fontSizeProperty); size != nullptr
-                && (double) *size > 4.0)
-                font.setHeight ((float) (double) *size);
-
-            // The text area is the button less four pixels on each side.
-            if (font.getStringWidthFloat (b->getButtonText()) > (float) (b->getWidth() - 8))
-                cut.add (b->getButtonText() + " (" + juce::String (b->getWidth()) + " px)");
-        }
-
-        cut.addArray (cutButtonTexts (*child));
-    }
-
-    return cut;
-}
 
 // At 1100x700 the header of an audio track and the piano roll's header show their labels whole.
 TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSize)
@@ -428,7 +414,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSiz
     trackList().getViewport().setViewPosition (0, vocal.getBoundsInParent().getY());
     pumpMessages (50);
     ASSERT_TRUE (vocal.importAudioButton.isShowing());
-    EXPECT_EQ (cutButtonTexts (vocal).joinIntoString (", "), "");
+    EXPECT_EQ (testsupport::cutButtonTexts (vocal).joinIntoString (", "), "");
     testsupport::writeSnapshot (*window, "FirstUse_audio_header");
 
     auto* workspace = window->getWorkspace();
@@ -436,7 +422,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSiz
     auto* roll = workspace->getPianoRoll();
     ASSERT_NE (roll, nullptr);
     ASSERT_TRUE (runUntil ([&] { return roll->isShowing(); }));
-    EXPECT_EQ (cutButtonTexts (*roll).joinIntoString (", "), "");
+    EXPECT_EQ (testsupport::cutButtonTexts (*roll).joinIntoString (", "), "");
     testsupport::writeSnapshot (*window, "FirstUse_piano_roll");
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
+#include "engine/SyntheticAudioDevice.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/RecordingCommands.h"
@@ -12,6 +13,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -296,3 +298,41 @@ TEST (RecordingCommands, WithNothingSelectedTheUserIsToldWhatToArm)
     engine.stop();
 }
 } // namespace
+
+// On a machine without sound hardware Rec arms nothing and says which settings to open, and Test
+// Tone says there is no output device instead of lighting up in silence.
+TEST (MainComponentRecordingWithoutADevice, RecAndTestToneSayThereIsNoDevice)
+{
+    testsupport::TempFolder temp;
+    testsupport::SyntheticDeviceProbe probe;
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine ([&probe] (juce::AudioDeviceManager& manager)
+                             { manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (
+                                   testsupport::SyntheticAudioDeviceType::Devices::none, probe)); });
+    EXPECT_NE (engine.initialise(), juce::String());
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    auto& bar = *window.getTransportBar();
+    const int viewBefore = window.getWorkspace()->getViewMode();
+
+    for (int press = 0; press < 2; ++press)
+    {
+        SCOPED_TRACE (press);
+        UserInput::click (bar.recordButton);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return bar.getStatusText() == "No device can record - open Audio Settings"; }))
+            << bar.getStatusText();
+        EXPECT_FALSE (engine.isMidiRecordMode());
+        EXPECT_FALSE (engine.isRecordingAudio());
+        EXPECT_FALSE (engine.getAudioTrackEngine().hasArmedTracks());
+        EXPECT_FALSE (bar.recordButton.getToggleState());
+        EXPECT_EQ (window.getWorkspace()->getViewMode(), viewBefore);
+    }
+
+    testsupport::writeSnapshot (window, "rec_without_a_device_1100x700");
+
+    UserInput::click (bar.testToneButton);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return bar.getStatusText() == "No output device - open Audio Settings"; }))
+        << bar.getStatusText();
+    EXPECT_FALSE (bar.testToneButton.getToggleState());
+}

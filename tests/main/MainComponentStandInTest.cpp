@@ -54,7 +54,7 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
     EXPECT_FALSE (window->isBackendConnected());
     // No backend script beside this window's folder: the hint says so rather than name a command
     // that cannot work.
-    EXPECT_TRUE (window->getBackendStatusText().contains ("Server not found - no backend script (main.py) beside the application"))
+    EXPECT_TRUE (window->getBackendStatusText().contains ("Server not found - no backend folder (harmoback/) beside the application"))
         << window->getBackendStatusText();
 
     juce::StringArray seen;
@@ -195,8 +195,8 @@ TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
 
     EXPECT_EQ (window.getStatusText(), "Server starting...");
     EXPECT_TRUE (runUntil ([&] { return window.getStatusText() != "Server starting..."; }, 10000));
-    // This window's folder has no backend script, so no command would work.
-    EXPECT_EQ (window.getStatusText(), "Server not found - no backend script (main.py) beside the application");
+    // This window's folder has no backend folder, so no command would work.
+    EXPECT_EQ (window.getStatusText(), "Server not found - no backend folder (harmoback/) beside the application");
 
     // No audio device under a virtual display: the window runs and the status line says so.
     EXPECT_EQ (window.getTransportBar()->getStatusText(), "No audio device - playback is silent");

@@ -68,6 +68,26 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     testsupport::pumpMessages (100);
     testsupport::writeSnapshot (*window, "stem_inspector_1100x700");
 
+    // The buttons say what they do.
+    EXPECT_EQ (stem.getAuditionButton().getTooltip(),
+               "Solo-loop this stem through live Gain, Trim, Filters, Looplet, and FX without playing the full mix (Space)");
+    EXPECT_EQ (stem.getLoopStemToggle().getTooltip(), "Toggle transport loop around this stem's bar range in the arrangement");
+
+    // Folded at this size, the panel still shows the control that unfolds it.
+    auto& fold = stem.getCollapseButton();
+    ASSERT_TRUE (fold.isShowing());
+    UserInput::click (fold);
+    ASSERT_TRUE (runUntil ([&] { return stem.isCollapsed(); }));
+    testsupport::pumpMessages (50);
+    testsupport::writeSnapshot (*window, "stem_inspector_folded_1100x700");
+    EXPECT_EQ (fold.getButtonText(), ">");
+    EXPECT_TRUE (fold.isShowing());
+    EXPECT_GE (fold.getHeight(), 14);
+    EXPECT_TRUE (stem.getLocalBounds().contains (fold.getBounds())) << fold.getBounds().toString();
+    UserInput::click (fold);
+    ASSERT_TRUE (runUntil ([&] { return ! stem.isCollapsed(); }));
+    EXPECT_EQ (fold.getButtonText(), "v");
+
     // The audition button solos and loops the stem; a second click puts everything back.
     const double before = engine.getCurrentPosition();
     UserInput::click (stem.getAuditionButton());
@@ -96,6 +116,14 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     studio->closeButtonPressed();
     ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() == nullptr; }));
     EXPECT_EQ (stem.getPopOutButton().getButtonText(), "^");
+    EXPECT_TRUE (stem.isShowing());
+
+    // Escape in the stem studio docks it too.
+    UserInput::click (stem.getPopOutButton());
+    ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() != nullptr
+                                        && workspace.getStemStudioWindow()->isShowing(); }));
+    UserInput::press (*workspace.getStemStudioWindow(), juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() == nullptr; }));
     EXPECT_TRUE (stem.isShowing());
 
     // "Open in Chop Editor..." hands the stem to the pad deck in view 1.

@@ -1,5 +1,7 @@
 #include "main/MainComponentTestSupport.h"
 
+#include "app/AppLookAndFeel.h"
+
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/FakeOscPeer.h"
@@ -49,4 +51,30 @@ void addKeysTakes (Project::ProjectState& project, int trackIndex)
     project.rebuildTakeMap();
     project.getUndoManager().clearUndoHistory();
 }
+/** The texts of the showing text buttons under root that the look-and-feel would cut short. */
+juce::StringArray cutButtonTexts (juce::Component& root)
+{
+    juce::StringArray cut;
+
+    for (auto* child : root.getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isShowing() && b->getWidth() > 0)
+        {
+            auto font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
+
+            if (const auto* size = b->getProperties().getVarPointer (AppLookAndFeel::fontSizeProperty); size != nullptr
+                && (double) *size > 4.0)
+                font.setHeight ((float) (double) *size);
+
+            // The text area is the button less four pixels on each side.
+            if (font.getStringWidthFloat (b->getButtonText()) > (float) (b->getWidth() - 8))
+                cut.add (b->getButtonText() + " (" + juce::String (b->getWidth()) + " px)");
+        }
+
+        cut.addArray (cutButtonTexts (*child));
+    }
+
+    return cut;
+}
+
 } // namespace testsupport

@@ -2,6 +2,8 @@
 
 #include "main/BackendLink.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace Project
 {
 class ProjectState;
@@ -20,4 +22,8 @@ BackendLink::Settings standInBackend (const juce::File& folder, int oscPort, int
 /** Three project takes on the track at `trackIndex` under the base name "Keys", each one note
     (61, 62 and 63), with the undo history cleared afterwards. */
 void addKeysTakes (Project::ProjectState& project, int trackIndex);
+
+/** The texts of the showing text buttons under root that the look-and-feel would cut short, each
+    with its width. */
+juce::StringArray cutButtonTexts (juce::Component& root);
 } // namespace testsupport

@@ -244,6 +244,16 @@ TEST (MainComponentToolWindows, FxChainWhilePoppedOutComesForwardAndTheDrawerSta
     window.openToolWindow (MainComponent::mixerDock);
     ASSERT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));
 
+    // Whatever the drawer shows, the floating rack keeps its content.
+    EXPECT_TRUE (chain.isShowing());
+    window.openToolWindow (MainComponent::takeLanesDock);
+    ASSERT_TRUE (window.isToolPanelShowing (MainComponent::takeLanesDock));
+    EXPECT_TRUE (chain.isShowing());
+    EXPECT_EQ (chain.getTopLevelComponent(), chainWindow);
+    testsupport::writeSnapshot (*chainWindow, "fx-rack-floating-beside-the-take-drawer");
+    window.openToolWindow (MainComponent::mixerDock);
+    EXPECT_TRUE (chain.isShowing());
+
     chainWindow->setVisible (false);
     window.openToolWindow (MainComponent::fxChainDock);
     EXPECT_TRUE (chainWindow->isVisible());

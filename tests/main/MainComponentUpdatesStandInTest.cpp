@@ -127,7 +127,7 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheUpdateCardChecksAndHandsOverAVerifi
     ASSERT_NE (dialog, nullptr);
     auto& card = dialog->getContent().getProvidersTab()->getUpdateCard();
     ASSERT_TRUE (card.isShowing()) << "the card is at the top of the providers page";
-    EXPECT_EQ (card.getStatusLabel().getText(), "Orvane v1.0.0 - Up to date");
+    EXPECT_EQ (card.getStatusLabel().getText(), "Orvane v1.0.0 - updates not checked yet");
 
     // Install before any check: red refusal from the panel, nothing started.
     panel().installUpdate();

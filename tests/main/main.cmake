@@ -17,6 +17,7 @@ orvane_tests(
     MainComponentInstrumentLibraryTest.cpp
     MainComponentInstrumentChoiceTest.cpp
     MainComponentInstrumentUndoTest.cpp
+    MainComponentKeyboardFocusTest.cpp
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp
     MainComponentExpansionBrowserTest.cpp
@@ -29,6 +30,7 @@ orvane_tests(
     MainComponentLayoutTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
+    MainComponentNoticesTest.cpp
     MainComponentStemInspectorTest.cpp
     MainComponentOverlayTest.cpp
     MainComponentPackIndexStandInTest.cpp

@@ -88,6 +88,15 @@ bool chooseShownMenuItem (const juce::String& text)
     return false;
 }
 
+juce::Component* findShownMenuItem (const juce::String& text)
+{
+    for (auto* item : shownItems())
+        if (item->getAccessibilityHandler()->getTitle() == text)
+            return item;
+
+    return nullptr;
+}
+
 juce::File writeSnapshotWithMenus (juce::Component& window, const juce::String& name)
 {
     auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);

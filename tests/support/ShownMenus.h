@@ -22,6 +22,9 @@ bool waitForShownMenu (int timeoutMs = 10000);
     menu and hands the result to the menu's owner); false when no such item is enabled. */
 bool chooseShownMenuItem (const juce::String& text);
 
+/** The shown item with this text, for a test that clicks it where it is on the screen; else null. */
+juce::Component* findShownMenuItem (const juce::String& text);
+
 /** Writes the window with the shown popup menus drawn over it where they are on the screen, as a
     PNG in the test output folder. */
 juce::File writeSnapshotWithMenus (juce::Component& window, const juce::String& name);

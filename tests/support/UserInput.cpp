@@ -1,7 +1,7 @@
 #include "support/UserInput.h"
 
 #include "support/TestSupport.h"
-#include "ui/window/DisplayFocus.h"
+#include "support/WindowManagerFocus.h"
 
 namespace testsupport
 {
@@ -35,7 +35,10 @@ bool holdsFocus (juce::Component& top)
     return peer != nullptr && peer->isFocused() && (top.hasKeyboardFocus (true) || ! top.getWantsKeyboardFocus());
 }
 
-void ensureFocused (juce::Component& anyInWindow)
+/** What a user's press does to the window it lands in: the framework brings the window to the
+    front and asks for the focus with its own request; a window manager, where there is one, gives
+    the clicked window the focus. Nothing else asks the display on the application's behalf. */
+void pressReachesWindow (juce::Component& anyInWindow)
 {
     auto& top = *anyInWindow.getTopLevelComponent();
 
@@ -43,16 +46,12 @@ void ensureFocused (juce::Component& anyInWindow)
         return;
 
     top.toFront (true);
-    // Without a window manager the display may ignore the framework's request (it carries the
-    // window's older user time): ask again with the current time until the window holds the focus.
-    runUntil ([&top]
-              {
-                  if (auto* peer = top.getPeer(); peer != nullptr && ! peer->isFocused())
-                      UI::askDisplayForFocus (*peer);
-                  return holdsFocus (top);
-              },
-              2000);
-    pumpMessages (200);
+
+    if (auto* peer = top.getPeer(); peer != nullptr && displayHasWindowManager())
+        windowManagerFocusesOnClick (peer->getNativeHandle());
+
+    runUntil ([&top] { return holdsFocus (top); }, 2000);
+    pumpMessages (50);
 }
 
 juce::Point<float> inPeer (juce::Component& target, juce::Point<int> local)
@@ -92,7 +91,7 @@ struct PointerInWindow
 };
 } // namespace
 
-void UserInput::focusWindow (juce::Component& anyInWindow) { ensureFocused (anyInWindow); }
+void UserInput::focusWindow (juce::Component& anyInWindow) { pressReachesWindow (anyInWindow); }
 
 bool UserInput::clickToFocus (juce::Component& field)
 {
@@ -100,7 +99,7 @@ bool UserInput::clickToFocus (juce::Component& field)
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        ensureFocused (field);
+        pressReachesWindow (field);
         // The display's focus-in reaches the window a little later and would take the keyboard
         // focus back from the field after the click: wait until it has come.
         runUntil ([&field] { return field.getTopLevelComponent()->hasKeyboardFocus (true); }, 5000);
@@ -125,9 +124,7 @@ void UserInput::showOnDesktop (juce::Component& top)
     // The display server maps the window a little later; until then it counts as not showing.
     // Its focus arrives later still, and would move the keyboard focus once more when it does.
     runUntil ([&top] { return top.isShowing(); }, 3000);
-    pumpMessages (100);
-    ensureFocused (top);
-    pumpMessages (500);
+    pumpMessages (600);
 }
 
 void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool down)
@@ -156,22 +153,20 @@ void UserInput::click (juce::Component& target) { click (target, target.getLocal
 
 void UserInput::click (juce::Component& target, juce::Point<int> local)
 {
-    ensureFocused (target);
+    pressReachesWindow (target);
     PointerInWindow pointer (target, inPeer (target, local));
     pointer.send (false); // the pointer arrives first
     pointer.send (true);
     pointer.send (false);
     pumpMessages (30);
 
-    if (pointer.target != nullptr)
-        ensureFocused (*pointer.target);
 }
 
 void UserInput::doubleClick (juce::Component& target) { doubleClick (target, target.getLocalBounds().getCentre()); }
 
 void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 {
-    ensureFocused (target);
+    pressReachesWindow (target);
     const auto at = inPeer (target, local);
     mouseAt (target, at, false);
     mouseAt (target, at, true, juce::ModifierKeys::rightButtonModifier);
@@ -241,7 +236,7 @@ void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 
 void UserInput::press (juce::Component& anyInWindow, const juce::KeyPress& key)
 {
-    ensureFocused (anyInWindow);
+    // Keys go to whatever the display's focus left them with: nothing asks for it first.
     auto& peer = peerOf (*anyInWindow.getTopLevelComponent());
     peer.handleKeyUpOrDown (true);
     peer.handleKeyPress (key);

@@ -1,5 +1,6 @@
 orvane_tests(
     ChildProcessProbe.cpp
+    DisplayInput.cpp
     FakeWebView.cpp
     FileDialogAnswer.cpp
     RealWebViews.cpp
@@ -11,5 +12,6 @@ orvane_tests(
     TestSupport.cpp
     TestSupportTest.cpp
     UserInput.cpp
+    WindowManagerFocus.cpp
     XWindowProbe.cpp
     XServerAtoms.cpp)

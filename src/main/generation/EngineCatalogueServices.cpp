@@ -17,7 +17,21 @@ void EngineCatalogueServices::syncPluginInstrumentsToCatalogue()
     engine.getInstrumentCatalog().refreshVst3Items (hxv::pluginCatalogEntries (engine.getPluginHost().getInstrumentPlugins()));
 }
 
-void EngineCatalogueServices::loadKnownPlugins() { engine.getPluginHost().loadKnownPluginList (hxv::getKnownPluginsFile()); }
+juce::String EngineCatalogueServices::loadKnownPlugins()
+{
+    const auto file = hxv::getKnownPluginsFile();
+
+    // No list yet is a machine that never scanned; a list there that cannot be read is news, and
+    // the host says where it set the damaged lists aside.
+    if (! file.existsAsFile() || engine.getPluginHost().loadKnownPluginList (file))
+        return engine.getPluginHost().getLoadProblems().joinIntoString ("\n");
+
+    if (const auto setAside = engine.getPluginHost().getLoadProblems(); ! setAside.isEmpty())
+        return setAside.joinIntoString ("\n");
+
+    return "VST3 plug-in list could not be read (" + file.getFileName()
+           + ") - no plug-ins are listed until Tools > Scan VST3 Plugins runs again";
+}
 
 std::vector<hxv::InstrumentCatalogSource> EngineCatalogueServices::getSources()
 {

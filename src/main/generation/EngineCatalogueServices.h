@@ -26,7 +26,7 @@ public:
     EngineCatalogueServices (hxv::AudioEngine& engine, WindowHooks hooks);
 
     juce::String loadCatalogue() override;
-    void loadKnownPlugins() override;
+    juce::String loadKnownPlugins() override;
     void syncPluginInstrumentsToCatalogue() override;
     std::vector<hxv::InstrumentCatalogSource> getSources() override;
     int applyPackScan (const juce::File& root, const juce::String& packName, bool copiedToLibrary,

@@ -67,7 +67,7 @@ juce::String InstrumentCatalogueLoader::loadOnce()
 
     loaded = true;
     const auto catalogueProblem = services.loadCatalogue();
-    services.loadKnownPlugins();
+    pluginListProblem = services.loadKnownPlugins();
     services.syncPluginInstrumentsToCatalogue();
 
     // An unreadable catalogue file is what the user must hear of; no count replaces it.

@@ -32,7 +32,8 @@ public:
         virtual ~Services() = default;
         /** Returns what the user should know about a catalogue file that could not be read. */
         virtual juce::String loadCatalogue() = 0;
-        virtual void loadKnownPlugins() = 0;
+        /** Empty when the plug-in list was read or there is none yet; else what went wrong. */
+        virtual juce::String loadKnownPlugins() = 0;
         virtual void syncPluginInstrumentsToCatalogue() = 0;
         virtual std::vector<hxv::InstrumentCatalogSource> getSources() = 0;
         /** Replaces what the catalogue knows of the folder by this scan; the number of items. */
@@ -58,6 +59,8 @@ public:
         none); the scans go on in the background. */
     juce::String loadOnce();
     bool hasLoaded() const noexcept { return loaded; }
+    /** What went wrong reading the VST3 plug-in list at the load; empty when nothing did. */
+    const juce::String& getPluginListProblem() const noexcept { return pluginListProblem; }
 
     /** Cancels the scan and waits for its thread; what it found is dropped. */
     void stop();
@@ -80,6 +83,7 @@ private:
 
     Services& services;
     bool loaded = false;
+    juce::String pluginListProblem;
     bool reportCount = false;
     std::thread scanThread;
     std::atomic<bool> cancelRequested { false }, scanRunning { false };

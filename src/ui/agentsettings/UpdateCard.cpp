@@ -1,18 +1,20 @@
 #include "ui/agentsettings/UpdateCard.h"
 
+#include "backend/UpdateClient.h"
 #include "ui/agentsettings/AgentSettingsStyle.h"
 
 using Card = AgentSettingsContent::ProvidersAuthTab::UpdateCard;
 
 namespace
 {
-const juce::String upToDateText ("Orvane v1.0.0 - Up to date");
+// Until a check has answered, nothing is known about newer releases.
+const juce::String notCheckedText = juce::String ("Orvane v") + UpdateClient::installedVersion + " - updates not checked yet";
 const juce::String installTooltip ("Download, verify SHA-256 checksum, and launch the Orvane upgrade installer");
 } // namespace
 
 Card::UpdateCard (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerContent) : tab (ownerTab), content (ownerContent)
 {
-    statusLabel.setText (upToDateText, juce::dontSendNotification);
+    statusLabel.setText (notCheckedText, juce::dontSendNotification);
     statusLabel.setFont (juce::Font (12.5f, juce::Font::bold));
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (idleColour));
     statusLabel.setJustificationType (juce::Justification::centredLeft);
@@ -43,7 +45,7 @@ void Card::formatUpdateStatusText (const juce::String& status, bool updateAvaila
     else if (updateAvailable)
         showStatusLabel (latest.isNotEmpty() ? "Update v" + latest + " available" : juce::String ("Update available"), colour);
     else
-        showStatusLabel (upToDateText, colour);
+        showStatusLabel (notCheckedText, colour);
 
     installButton.setEnabled (updateAvailable);
     installButton.setTooltip (updateAvailable && latest.isNotEmpty() ? "Download, verify SHA-256, and install Orvane v" + latest

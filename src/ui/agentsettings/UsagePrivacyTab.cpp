@@ -161,7 +161,7 @@ void UsagePrivacyTab::resized()
     auto buttons = area.removeFromBottom (28);
     refreshButton.setBounds (buttons.removeFromLeft (90));
     buttons.removeFromLeft (8);
-    resetButton.setBounds (buttons.removeFromLeft (110));
+    resetButton.setBounds (buttons.removeFromLeft (130));
     area.removeFromBottom (6);
     report.setBounds (area);
 }

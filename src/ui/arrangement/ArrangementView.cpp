@@ -385,6 +385,11 @@ void ArrangementView::wireLane (TrackLaneContent& lane)
             safeThis->laneExpandToggled (index, expanded);
         }
     };
+    lane.onTrackOpenRequested = [safeThis] (int index)
+    {
+        if (safeThis != nullptr)
+            safeThis->openInPianoRollRequested (index);
+    };
     lane.onAudioClipSelected = [safeThis] (int index, const juce::String& clipId)
     {
         if (safeThis != nullptr)

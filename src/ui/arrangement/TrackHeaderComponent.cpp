@@ -70,6 +70,9 @@ TrackHeaderComponent::TrackHeaderComponent (int index) : trackIndex (index), tra
         listeners.call ([this] (Listener& l) { l.nameEdited (this, trackName); });
         syncStateToTree();
     };
+    // The header takes the name's clicks (select, right-click menu, double-click to rename); the
+    // editor a rename opens still takes its own.
+    nameLabel.setInterceptsMouseClicks (false, true);
     addAndMakeVisible (nameLabel);
 
     instrumentCombo.setTextWhenNothingSelected ("Select Instrument...");

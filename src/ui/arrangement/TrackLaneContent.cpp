@@ -384,8 +384,9 @@ void TrackLaneContent::mouseDoubleClick (const juce::MouseEvent& e)
         if (expanded && e.position.y < controlsStripHeight)
             return;
 
-        if (onExpandToggleRequested != nullptr)
-            onExpandToggleRequested (trackIndex);
+        // The lane's own menu still folds and unfolds it.
+        if (onTrackOpenRequested != nullptr)
+            onTrackOpenRequested (trackIndex);
         return;
     }
 

@@ -74,6 +74,8 @@ public:
     /** A right-click on a MIDI lane off its clips: the arrangement's track menu. */
     std::function<void (const juce::MouseEvent&)> onLaneMenuRequested;
     std::function<void (int trackIndex)> onExpandToggleRequested;
+    /** A double click on an audio lane: open the track in its stem inspector. */
+    std::function<void (int trackIndex)> onTrackOpenRequested;
     std::function<void (int trackIndex, const juce::String& clipId)> onAudioClipSelected;
     std::function<void (int trackIndex, const juce::String& clipId)> onMidiClipSelected;
     std::function<void (int trackIndex, double startBeat, double endBeat)> onClipOpenRequested;

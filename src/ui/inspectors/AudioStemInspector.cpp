@@ -124,6 +124,9 @@ void AudioStemInspector::buildControls()
     snapToggle.onClick = [this] { requestChopPreview(); };
 
     chopToPadsButton.setTooltip ("Slice this stem onto the 16 pads of a pad track.");
+    auditionButton.setTooltip ("Solo-loop this stem through live Gain, Trim, Filters, Looplet, and FX without playing "
+                               "the full mix (Space)");
+    loopStemToggle.setTooltip ("Toggle transport loop around this stem's bar range in the arrangement");
 
     auditionButton.onClick = [this]
     {
@@ -543,7 +546,8 @@ void AudioStemInspector::resized()
     const bool narrow = area.getWidth() < 628;
     auto buttons = area.removeFromTop (narrow ? 22 : 24);
 
-    if (narrow)
+    // Folded, the panel has one line: the buttons (and with them the unfold control) stay on it.
+    if (narrow && ! collapsed)
     {
         // The name and levels get a line of their own above the buttons.
         headerArea = buttons;
@@ -570,7 +574,7 @@ void AudioStemInspector::resized()
         for (const auto& slot : slots)
             slot.c->setBounds (buttons.removeFromRight (juce::roundToInt ((float) slot.width * scale)).reduced (1));
 
-        if (!narrow)
+        if (! narrow || collapsed)
             headerArea = buttons;
     }
 

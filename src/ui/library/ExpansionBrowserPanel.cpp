@@ -323,9 +323,9 @@ void ExpansionBrowserPanel::resized()
     auto content = area.reduced (12, 8);
 
     auto toolbar = take (content, 30, true);
-    importButton.setBounds (left (toolbar, 130));
+    importButton.setBounds (left (toolbar, 150));
     left (toolbar, 6);
-    scanFolderButton.setBounds (left (toolbar, 100));
+    scanFolderButton.setBounds (left (toolbar, 112));
     left (toolbar, 6);
     scanVst3Button.setBounds (left (toolbar, 88));
     left (toolbar, 6);

@@ -998,7 +998,7 @@ void FXChainPanel::resized()
     gap (6);
     presetMenu.setBounds (take (juce::jmin (145, juce::jmax (narrow ? 84 : 104, row.getWidth() / 3))));
     gap (5);
-    vocalButton.setBounds (take (narrow ? 74 : 84));
+    vocalButton.setBounds (take (narrow ? 88 : 96));
     gap (6);
 
     if (hasActiveUnits (selectedKey) && row.getWidth() > 74)

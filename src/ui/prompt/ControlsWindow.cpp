@@ -49,3 +49,14 @@ void ControlsWindow::present (juce::Component* reference)
 }
 
 void ControlsWindow::closeButtonPressed() { setVisible (false); }
+
+bool ControlsWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    return FloatingToolWindow::applicationShortcut (key);
+}

@@ -35,6 +35,8 @@ public:
     /** Centred over `reference` the first time, afterwards kept where the user left it. */
     void present (juce::Component* reference);
     void closeButtonPressed() override;
+    /** Escape closes the window; the application's shortcuts work here as in every tool window. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     static constexpr int defaultWidth = 640, defaultHeight = 700;
 

@@ -128,6 +128,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     rpcClient.networkEnabled = backendConnected;
 
     // The file holds the conversations of the last session; it replaces those of the project open now.
+    keepNotice (promptHistory.getLoadProblem());
     loadAgentThreadsFile();
 
     restoreAgentChatState();
@@ -325,10 +326,24 @@ void PromptPanel::createActions()
 }
 
 //==============================================================================
+void PromptPanel::sayWhatToType()
+{
+    setStatus ("Type a song idea first", "e.g. \"funk groove 100 bpm\" in the box above, then Generate");
+    composerEditor.grabKeyboardFocus();
+}
+
 void PromptPanel::submitFromComposer()
 {
-    if (generating || composerEditor.getText().trim().isEmpty())
+    if (generating)
         return;
+
+    if (composerEditor.getText().trim().isEmpty())
+    {
+        if (workspaceMode != 0)
+            sayWhatToType();
+
+        return;
+    }
 
     if (workspaceMode == 0)
         sendAgentMessage();
@@ -338,8 +353,14 @@ void PromptPanel::submitFromComposer()
 
 void PromptPanel::submitToGeneration()
 {
-    if (generating || composerEditor.getText().trim().isEmpty())
+    if (generating)
         return;
+
+    if (composerEditor.getText().trim().isEmpty())
+    {
+        sayWhatToType();
+        return;
+    }
 
     generateFromPrompt ({});
 }

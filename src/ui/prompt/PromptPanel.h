@@ -353,6 +353,11 @@ public:
     AgentBridgeClient& getRpcClient() noexcept { return rpcClient; }
     /** Every prompt generated from, kept in "prompt_history.json". */
     PromptHistoryStore& getPromptHistory() noexcept { return promptHistory; }
+
+    /** A notice the user must read (a file of the panel's set aside at start): it goes to this
+        callback, or waits for takePendingNotices while the callback is unset. */
+    std::function<void (const juce::String&)> onNoticeToKeep;
+    juce::StringArray takePendingNotices();
     juce::TextEditor& getComposerEditor() noexcept { return composerEditor; }
     juce::TextEditor& getExcludeEditor() noexcept { return excludeEditor; }
     juce::ComboBox& getDurationBox() noexcept { return durationBox; }
@@ -409,6 +414,8 @@ private:
 
     void submitFromComposer();
     void submitToGeneration();
+    /** Generate with nothing typed: the status says what to type. */
+    void sayWhatToType();
     void addQuickTag (const juce::String& tag);
     void barsSliderChanged();
     void takesSliderChanged();
@@ -496,6 +503,8 @@ private:
     juce::OwnedArray<ChatMessageCard> chatCards;
     juce::String lastHistoryPrompt;
     PromptHistoryStore promptHistory;
+    juce::StringArray pendingNotices;
+    void keepNotice (const juce::String& text);
     juce::Label quickTagsLabel;
     juce::OwnedArray<juce::TextButton> quickTagButtons;
     juce::ComboBox durationBox, takesBox;
@@ -549,7 +558,8 @@ private:
     UpdateClient updateClient{ appState.getUpdateManifestUrl() };
     UpdateManifest availableUpdate;
     bool updateAvailable = false;
-    juce::String updateStatusText{ "Orvane v1.0.0 - Up to date" };
+    // Empty until a check has answered: the card then says the updates were not checked yet.
+    juce::String updateStatusText;
     std::atomic<bool> updateInProgress{ false }; // the one member worker threads touch
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)

@@ -332,8 +332,28 @@ bool PromptPanel::loadAgentThreadsFile()
         const bool moved = file.moveFileTo (aside);
         setStatus ("Threads file damaged",
                    moved ? "Set aside as " + aside.getFileName() : "Could not read " + file.getFileName());
+        keepNotice (moved ? "Agent threads file was damaged - kept as " + aside.getFileName() + ", starting with no threads"
+                          : "Agent threads file " + file.getFileName() + " is damaged and could not be set aside");
         return false;
     }
 
     return loadAgentThreads (json, false);
+}
+
+void PromptPanel::keepNotice (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    if (onNoticeToKeep != nullptr)
+        onNoticeToKeep (text);
+    else
+        pendingNotices.add (text);
+}
+
+juce::StringArray PromptPanel::takePendingNotices()
+{
+    auto notices = pendingNotices;
+    pendingNotices.clear();
+    return notices;
 }

@@ -13,6 +13,8 @@
 namespace
 {
 const juce::String upToDateText = juce::String ("Orvane v") + UpdateClient::installedVersion + " - Up to date";
+const juce::String checkFailedText = juce::String ("Orvane v") + UpdateClient::installedVersion
+                                     + " - update check failed (offline)";
 const juce::String noUpdateText ("No verified update is currently available.");
 const juce::String busyText ("Update operation already in progress...");
 
@@ -151,8 +153,18 @@ void PromptPanel::applySilentUpdateCheckResult (const UpdateCheckResult& result)
 {
     updateInProgress.store (false);
 
+    // No error pops up for a check the user did not ask for, but the version line says it failed.
     if (! result.succeeded)
+    {
+        availableUpdate = {};
+        updateAvailable = false;
+        updateStatusText = checkFailedText;
+
+        if (settingsDialog != nullptr)
+            settingsDialog->getContent().setUpdateStatus (updateStatusText, false, {});
+
         return;
+    }
 
     if (result.updateAvailable)
     {

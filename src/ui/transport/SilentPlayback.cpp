@@ -13,3 +13,10 @@ bool playbackIsSilent (hxv::AudioEngine& engine)
 }
 
 juce::String silentPlaybackText() { return "No audio device - nothing can be heard"; }
+
+juce::String noRecordingDeviceText()
+{
+    return "No device can record - open Audio Settings";
+}
+
+juce::String noTestToneDeviceText() { return "No output device - open Audio Settings"; }

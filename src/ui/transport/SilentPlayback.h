@@ -13,3 +13,9 @@ bool playbackIsSilent (hxv::AudioEngine& engine);
 
 /** What Play says instead while there is no output device. */
 juce::String silentPlaybackText();
+
+/** What Rec says while there is no device that could run a recording. */
+juce::String noRecordingDeviceText();
+
+/** What Test Tone says while there is no output device. */
+juce::String noTestToneDeviceText();

@@ -297,6 +297,14 @@ void TransportComponent::stop()
 void TransportComponent::toggleTestTone()
 {
     const bool on = testToneButton.getToggleState();
+
+    if (on && playbackIsSilent (engine))
+    {
+        testToneButton.setToggleState (false, juce::dontSendNotification);
+        setStatusMessage (noTestToneDeviceText(), Palette::colour (Palette::warning));
+        return;
+    }
+
     engine.setTestTone (on);
     const auto state = engine.getTransportState();
     const bool running = state == 1 || state == 2;

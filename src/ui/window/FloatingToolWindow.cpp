@@ -54,7 +54,52 @@ void FloatingToolWindow::presentWindow (juce::DocumentWindow& window, bool& hasB
     window.grabKeyboardFocus();
 }
 
-bool FloatingToolWindow::keyPressed (const juce::KeyPress& key) { return onKeyPressed ? onKeyPressed (key) : false; }
+namespace
+{
+struct ApplicationShortcuts
+{
+    const void* owner = nullptr;
+    std::function<bool (const juce::KeyPress&)> handler;
+};
+
+ApplicationShortcuts& applicationShortcuts()
+{
+    static ApplicationShortcuts shortcuts;
+    return shortcuts;
+}
+} // namespace
+
+void FloatingToolWindow::setApplicationShortcuts (const void* owner, std::function<bool (const juce::KeyPress&)> handler)
+{
+    applicationShortcuts() = { owner, std::move (handler) };
+}
+
+void FloatingToolWindow::clearApplicationShortcuts (const void* owner)
+{
+    if (applicationShortcuts().owner == owner)
+        applicationShortcuts() = {};
+}
+
+bool FloatingToolWindow::applicationShortcut (const juce::KeyPress& key)
+{
+    // A copy: the handler may close the application's window, and with it the shortcuts.
+    const auto handler = applicationShortcuts().handler;
+    return handler != nullptr && handler (key);
+}
+
+bool FloatingToolWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (onKeyPressed && onKeyPressed (key))
+        return true;
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    return applicationShortcut (key);
+}
 
 bool FloatingToolWindow::keyStateChanged (bool isKeyDown)
 {

@@ -24,6 +24,8 @@ public:
     std::function<bool (const juce::KeyPress&)> onKeyPressed;
     std::function<bool (bool isKeyDown)> onKeyStateChanged;
 
+    /** Escape closes the window as its close button does; other keys that neither the content nor
+        onKeyPressed used go to the application's shortcuts. */
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void closeButtonPressed() override;
@@ -32,6 +34,13 @@ public:
         caption, lay out again and bring to the front. */
     static void presentWindow (juce::DocumentWindow& window, bool& hasBeenPositioned, int width, int height,
                                juce::Component* reference);
+
+    /** The application's shortcuts (save, quit, undo, play), which every tool window offers; the
+        owner clears them before it goes. */
+    static void setApplicationShortcuts (const void* owner, std::function<bool (const juce::KeyPress&)> handler);
+    static void clearApplicationShortcuts (const void* owner);
+    /** True when the application's shortcuts used the key. */
+    static bool applicationShortcut (const juce::KeyPress& key);
 
 private:
     bool hasBeenPositioned = false;

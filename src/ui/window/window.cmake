@@ -2,4 +2,6 @@ orvane_sources(
     DarkTitleBar.cpp
     DisplayFocus.cpp
     DragHandle.cpp
-    NotAvailableYet.cpp)
+    NotAvailableYet.cpp
+    NoticeArea.cpp
+    TextFieldFocusKeeper.cpp)

@@ -15,7 +15,11 @@ namespace
 struct FakeServices : InstrumentCatalogueLoader::Services
 {
     juce::String loadCatalogue() override { calls.add ("load"); return loadProblem; }
-    void loadKnownPlugins() override { calls.add ("plugins"); }
+    juce::String loadKnownPlugins() override
+    {
+        calls.add ("plugins");
+        return {};
+    }
     void syncPluginInstrumentsToCatalogue() override { calls.add ("sync"); }
     std::vector<hxv::InstrumentCatalogSource> getSources() override { return sources; }
     int applyPackScan (const juce::File& root, const juce::String& pack, bool copied, hxv::FolderFingerprint,

@@ -189,7 +189,7 @@ TEST (UsagePrivacyTab, TogglesSendBothStatesAndSnapshotsSendNothing)
     const auto before = tab.report.getText();
     tab.showUsage (json ("[1]"));
     EXPECT_EQ (tab.report.getText(), before);
-    EXPECT_EQ (tab.resetButton.getBounds(), juce::Rectangle<int> (108, 480 - 38, 110, 28));
+    EXPECT_EQ (tab.resetButton.getBounds(), juce::Rectangle<int> (108, 480 - 38, 130, 28)) << "wide enough for its text";
 }
 
 TEST (MemoryTab, RowsFeedbackAndTheLearningSwitch)

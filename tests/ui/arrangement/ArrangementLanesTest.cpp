@@ -15,8 +15,9 @@ struct OpenListener : UI::ArrangementView::Listener
 {
     void clipOpenRequested (int track, double start, double end) override { opened.push_back ({ track, start, end }); }
     void trackSelected (int track) override { selected.push_back (track); }
+    void trackOpenRequested (int track) override { tracksOpened.push_back (track); }
     std::vector<std::tuple<int, double, double>> opened;
-    std::vector<int> selected;
+    std::vector<int> selected, tracksOpened;
 };
 
 class ArrangementLanesTest : public LaneFixture
@@ -81,6 +82,13 @@ TEST_F (ArrangementLanesTest, OneLanePerTrackOnTheRulersScaleWithOneClipSelected
     doubleClick (*midi, { 20.0f, 30.0f });
     ASSERT_EQ (listener.opened.size(), 1u);
     EXPECT_EQ (std::get<2> (listener.opened[0]), 16.0);
+
+    // A double click on an audio lane opens its track (the stem inspector), and leaves its height.
+    const auto audioHeight = audio->getHeight();
+    doubleClick (*audio, { audioX, 30.0f });
+    EXPECT_EQ (listener.tracksOpened, (std::vector<int> { audioTrack }));
+    testsupport::pumpMessages (30);
+    EXPECT_EQ (audio->getHeight(), audioHeight);
 
     EXPECT_TRUE (view->deleteSelectedAudioClip());
     EXPECT_FALSE (project.findAudioClip ("a").isValid());

@@ -249,7 +249,7 @@ TEST_F (FXChainPanelTest, TheTargetListFollowsTheProjectsTracks)
     EXPECT_EQ (panel.getChainStrip().getHeight(), 83);
     EXPECT_EQ (panel.getParameterPanel().getHeight(), 157);
     EXPECT_EQ (panel.getPopOutButton().getWidth(), 56);
-    EXPECT_EQ (panel.getVocalChainButton().getWidth(), 74);
+    EXPECT_EQ (panel.getVocalChainButton().getWidth(), 88) << "wide enough for its text";
     panel.setSize (660, 300);
     EXPECT_EQ (panel.getPopOutButton().getWidth(), 68);
 

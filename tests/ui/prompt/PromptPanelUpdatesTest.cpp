@@ -94,7 +94,7 @@ protected:
 TEST_F (PromptPanelUpdateTest, InstallBeforeAnyCheckIsRefusedInRed)
 {
     openDialog();
-    EXPECT_EQ (label(), "Orvane v1.0.0 - Up to date");
+    EXPECT_EQ (label(), "Orvane v1.0.0 - updates not checked yet");
     EXPECT_FALSE (card().getInstallButton().isEnabled());
 
     panel->installUpdate();
@@ -289,7 +289,7 @@ TEST_F (PromptPanelUpdateTest, TheSilentCheckShowsNoErrorAndTheDialogOpensOnItsO
     ASSERT_TRUE (waitUntilIdle());
     testsupport::pumpMessages (50);
     EXPECT_EQ (statusLine(), before);
-    EXPECT_EQ (label(), "Orvane v1.0.0 - Up to date");
+    EXPECT_EQ (label(), "Orvane v1.0.0 - update check failed (offline)");
 
     startFeed();
     panel->startSilentUpdateCheck();

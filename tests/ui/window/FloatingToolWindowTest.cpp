@@ -1,6 +1,7 @@
 #include "ui/window/FloatingToolWindow.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowManagerFocus.h"
 #include "ui/window/ToolWindowPlacement.h"
 
 #include "ui/window/FakeIconifier.h"
@@ -81,6 +82,10 @@ TEST_F (FloatingToolWindowTest, KeysAndTheCloseButtonGoToTheCallbacksWhenSet)
 
 TEST_F (FloatingToolWindowTest, AMinimisedWindowIsRestored)
 {
+    // The fake iconifier plays the window manager's part; with a real one running it has none.
+    if (testsupport::displayHasWindowManager())
+        GTEST_SKIP() << "a window manager runs on this display";
+
     FakeIconifier iconifier;
     ASSERT_TRUE (iconifier.isAvailable());
 

@@ -1,0 +1,196 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/GenerationSummaryDialog.h"
+#include "main/MainComponentTestSupport.h"
+#include "support/DisplayInput.h"
+#include "support/ShownMenus.h"
+#include "support/TestSupport.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "support/UserInput.h"
+#include "ui/mixer/FXChainPanel.h"
+#include "ui/prompt/ControlsWindow.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+using testsupport::pumpMessages;
+using testsupport::runUntil;
+
+namespace
+{
+/** The window at 1100x700 on a display of its own, shown as the application shows it: nothing
+    asks the display for the focus on its behalf, so only the user's clicks give it. */
+struct WindowOnTheDisplay
+{
+    WindowOnTheDisplay()
+    {
+        enginetest::prepareHeadless (engine, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        window->setTopLeftPosition (20, 20);
+        window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        window->setVisible (true);
+        runUntil ([this] { return window->isShowing(); }, 5000);
+        pumpMessages (300);
+    }
+
+    ~WindowOnTheDisplay() { window = nullptr; }
+
+    /** What typing into the main window's single-key shortcuts would have done. */
+    juce::String shortcutsFired() const
+    {
+        juce::StringArray fired;
+        auto& transport = *window->getTransportBar();
+
+        if (transport.recordButton.getToggleState())
+            fired.add ("Rec armed");
+        if (transport.loopButton.getToggleState())
+            fired.add ("Loop on");
+        if (engine.isRecordingAudio())
+            fired.add ("recording");
+        if (engine.isTransportRunning())
+            fired.add ("playing");
+
+        return fired.joinIntoString (", ");
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+    testsupport::DisplayInput input;
+};
+
+const char* typed = "funk groove 100 bpm";
+} // namespace
+
+// The user chooses "2 takes" from the takes menu, clicks into the composer and types: the words go
+// into the composer, and none of them reaches the window's single-key shortcuts ("r" Rec, "l"
+// Loop, space Play). The same after the generation summary was closed with its own button.
+TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAMenuOrADialogTakesTheKeyboardMovingThePointer)
+{
+    WindowOnTheDisplay w;
+    ASSERT_TRUE (w.input.isAvailable());
+    SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    auto& panel = *w.window->getPromptPanel();
+    auto& composer = panel.getComposerEditor();
+    auto& takes = panel.getTakesBox();
+    ASSERT_TRUE (takes.isShowing());
+    ASSERT_TRUE (composer.isShowing());
+
+    w.input.click (takes);
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    auto* two = testsupport::findShownMenuItem ("2 takes");
+    ASSERT_NE (two, nullptr);
+    w.input.click (*two);
+    ASSERT_TRUE (runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, 10000));
+    EXPECT_EQ (takes.getSelectedId(), 2);
+
+    w.input.click (composer);
+    w.input.type (typed);
+    EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == typed; }, 5000)) << panel.getComposerText();
+    EXPECT_EQ (w.shortcutsFired(), "");
+    testsupport::writeSnapshot (*w.window, "keyboard-after-takes-menu");
+
+    composer.clear();
+    w.window->showGenerationSummary ({});
+    auto* summary = w.window->getGenerationSummaryDialog();
+    ASSERT_NE (summary, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
+    pumpMessages (300);
+    auto* close = testsupport::findButtonByText (*summary, "Close");
+    ASSERT_NE (close, nullptr);
+    w.input.click (*close);
+    ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }, 5000));
+
+    w.input.click (composer);
+    w.input.type (typed);
+    EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == typed; }, 5000)) << panel.getComposerText();
+    EXPECT_EQ (w.shortcutsFired(), "");
+}
+
+// Every tool window the window opens closes with Escape, and the application's shortcuts work from
+// it as from the main window: Space plays and pauses, Ctrl+Z takes the last edit back. Its Tools
+// entry brings the same window back.
+TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeAndTakesTheApplicationsShortcuts)
+{
+    using testsupport::UserInput;
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine, 44100.0);
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    auto& project = appState.getProjectState();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<juce::Component*()> find;
+    };
+
+    auto& chain = *window.getFxChainPanel();
+    const auto openTool = [&] (int id) { return [&window, id] { window.openToolWindow (id); }; };
+    const std::vector<Case> cases {
+        { "Generation Controls", openTool (MainComponent::controlsWindowId), [&] { return (juce::Component*) window.getControlsWindow(); } },
+        { "Instrument Library", openTool (MainComponent::instrumentLibraryWindowId), [&] { return (juce::Component*) window.getInstrumentLibraryWindow(); } },
+        { "Expansions", openTool (MainComponent::expansionPacksWindowId), [&] { return (juce::Component*) window.getExpansionPacksWindow(); } },
+        { "Mastering Suite", openTool (MainComponent::masteringWindowId), [&] { return (juce::Component*) window.getMasteringWindow(); } },
+        { "Spectrum", openTool (MainComponent::spectrumWindowId), [&] { return (juce::Component*) window.getSpectrumWindow(); } },
+        { "FX rack",
+          [&]
+          {
+              if (! chain.isShowing())
+                  window.openToolWindow (MainComponent::fxChainDock);
+              if (! chain.isPoppedOut())
+                  UserInput::click (chain.getPopOutButton());
+              else
+                  window.openToolWindow (MainComponent::fxChainDock);
+          },
+          [&] { return chain.isPoppedOut() ? chain.getTopLevelComponent() : nullptr; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.open();
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        auto* tool = c.find();
+        ASSERT_NE (tool, &window);
+        UserInput::click (*tool, { tool->getWidth() / 2, tool->getHeight() - 4 });
+
+        UserInput::press (*tool, juce::KeyPress (juce::KeyPress::spaceKey));
+        EXPECT_TRUE (engine.isTransportRunning());
+        UserInput::press (*tool, juce::KeyPress (juce::KeyPress::spaceKey));
+        EXPECT_FALSE (engine.isTransportRunning());
+
+        project.getUndoManager().beginNewTransaction ("Toggle Mute");
+        project.setTrackMute (0, true);
+        const auto muted = [&] { return (bool) project.getTrack (0).getProperty (Project::IDs::mute); };
+        ASSERT_TRUE (muted());
+        UserInput::press (*tool, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+        EXPECT_FALSE (muted()) << window.getStatusText();
+
+        UserInput::press (*tool, juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }, 5000));
+
+        // Its Tools entry (or, for the rack, FX Chain) brings the same window forward.
+        c.open();
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        EXPECT_EQ (c.find(), tool);
+        testsupport::writeSnapshot (*tool, juce::String ("tool-window-keys-") + c.name);
+        EXPECT_EQ (testsupport::cutButtonTexts (*tool).joinIntoString (", "), "");
+        UserInput::click (*tool, { tool->getWidth() / 2, tool->getHeight() - 4 });
+        UserInput::press (*tool, juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }, 5000));
+    }
+}

@@ -1,0 +1,142 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "instruments/PluginHostManager.h"
+#include "library/InstrumentCatalog.h"
+#include "main/GenerationSummaryDialog.h"
+#include "main/MainComponentTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/window/NoticeArea.h"
+#include "util/FileManagerLauncher.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+// Every file found damaged at start (settings, prompt history, agent threads, instrument catalogue,
+// VST3 plug-in list) is set aside and named in the one notice area, which keeps each notice until
+// the user has read it, while the status line moves on to "Ready" and later news.
+TEST (MainComponentNotices, FilesSetAsideAtStartAreNamedUntilTheUserHasReadThem)
+{
+    testsupport::TempFolder temp;
+    const auto settings = temp.getChildFile ("settings.xml");
+    ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES><?x?>n"));
+
+    const auto threads = temp.getChildFile ("agent_threads.json");
+    ASSERT_TRUE (threads.replaceWithText ("{\"threads\": [ {\"thread_id\": "));
+    getAgentThreadsFileOverride() = threads.getFullPathName();
+
+    const juce::File damagedFiles[] = { PromptHistoryStore::getDefaultHistoryFile(), hxv::getInstrumentCatalogFile(),
+                                        hxv::PluginHostManager::getKnownPluginsFile() };
+    const char* damagedTexts[] = { "[{\"prompt\": \"lo", "{\"items\": [{\"id\": \"sfz:mine\", \"display_na",
+                                   "<?xml version=\"1.0\"?><KNOWNPLUGINS><PLUGIN name=" };
+
+    for (size_t i = 0; i < std::size (damagedFiles); ++i)
+    {
+        ASSERT_TRUE (damagedFiles[i].getParentDirectory().createDirectory());
+        ASSERT_TRUE (damagedFiles[i].replaceWithText (damagedTexts[i]));
+    }
+
+    const juce::ScopeGuard cleanUp { [&]
+    {
+        getAgentThreadsFileOverride() = {};
+
+        for (const auto& file : damagedFiles)
+            for (const auto& f : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                           file.getFileName() + "*"))
+                f.deleteFile();
+    } };
+
+    {
+        AppState appState (settings);
+        hxv::AudioEngine engine;
+        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window.setSize (1100, 700);
+        UserInput::showOnDesktop (window);
+        auto& notices = *window.getNoticeArea();
+
+        // Later news replaces the status line, never the notices.
+        window.setStatusText ("Ready");
+        testsupport::pumpMessages (1200);
+        ASSERT_TRUE (notices.isShowing());
+
+        const juce::StringArray expected {
+            "Settings file was damaged - kept as settings.xml.damaged, starting with default settings",
+            "Prompt history was damaged - kept as prompt_history.json.damaged, starting with an empty history",
+            "Agent threads file was damaged - kept as agent_threads.json.damaged, starting with no threads",
+            "Instrument catalog could not be read",
+            "VST3 plug-in list could not be read (vst3_plugins.xml)",
+        };
+        ASSERT_EQ (notices.getNumNotices(), expected.size()) << notices.getNotices().joinIntoString ("\n");
+
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE (notices.getNotices()[i].startsWith (expected[i])) << notices.getNotices()[i];
+
+        testsupport::writeSnapshot (window, "notices-at-start-1100x700");
+        window.setSize (1920, 1080);
+        testsupport::pumpMessages (50);
+        testsupport::writeSnapshot (window, "notices-at-start-1920x1080");
+
+        // Each OK marks the notice shown as read and shows the next; the last one hides the area.
+        for (int read = 0; read < expected.size(); ++read)
+        {
+            SCOPED_TRACE (read);
+            EXPECT_TRUE (notices.getShownNotice().startsWith (expected[read]));
+            UserInput::click (notices.getReadButton());
+            ASSERT_TRUE (runUntil ([&] { return notices.getNumNotices() == expected.size() - read - 1; }));
+        }
+
+        EXPECT_FALSE (notices.isVisible());
+    }
+}
+
+// When no program answers (no xdg-open, no file manager on the bus), the summary's Open Audio,
+// Reveal Folder and Open MIDI say so in the notice area with the path to copy, not only in a log.
+TEST (MainComponentNotices, AFileManagerThatNeverAnsweredLeavesThePathToCopy)
+{
+    util::ScopedFileManagerRunner nobodyAnswers ([] (const juce::StringArray&) { return false; });
+    testsupport::TempFolder temp;
+    const auto song = temp.getChildFile ("Songs").getChildFile ("song.wav");
+    const auto midi = song.withFileExtension (".mid");
+    ASSERT_TRUE (song.getParentDirectory().createDirectory());
+    ASSERT_TRUE (song.replaceWithText ("RIFF"));
+    ASSERT_TRUE (midi.replaceWithText ("MThd"));
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    auto& notices = *window.getNoticeArea();
+
+    GenerationSummary summary;
+    summary.audioPath = song.getFullPathName();
+    summary.midiPath = midi.getFullPathName();
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "Open Audio", "No program answered to open the file - copy it from here: " + song.getFullPathName() },
+        { "Reveal Folder", "No file manager answered - copy it from here: " + song.getFullPathName() },
+        { "Open MIDI", "No program answered to open the file - copy it from here: " + midi.getFullPathName() },
+    };
+
+    for (const auto& [button, notice] : cases)
+    {
+        SCOPED_TRACE (button);
+        // Each action closes the summary, so it is shown again for the next.
+        window.showGenerationSummary (summary);
+        auto* dialog = window.getGenerationSummaryDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (runUntil ([&] { return dialog->isShowing(); }));
+        auto* b = testsupport::findButtonByText (*dialog, button);
+        ASSERT_NE (b, nullptr);
+        UserInput::click (*b);
+        EXPECT_TRUE (runUntil ([&] { return notices.getNotices().contains (notice); }, 10000))
+            << notices.getNotices().joinIntoString ("\n");
+    }
+
+    testsupport::writeSnapshot (window, "notice-nobody-answered-1100x700");
+}

@@ -1,0 +1,165 @@
+#include "support/DisplayInput.h"
+
+#include "support/TestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <dlfcn.h>
+
+namespace testsupport
+{
+// Loaded at run time like the framework does, so the tests need no X link libraries.
+struct DisplayInput::Library
+{
+    void* x11 = nullptr;
+    void* xtest = nullptr;
+    Display* display = nullptr;
+
+    Display* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (Display*) = nullptr;
+    Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
+    int (*getWindowProperty) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**) = nullptr;
+    int (*freeMemory) (void*) = nullptr;
+    int (*flush) (Display*) = nullptr;
+    int (*sync) (Display*, Bool) = nullptr;
+    KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
+    int (*fakeKeyEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*fakeButtonEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*fakeMotionEvent) (Display*, int, int, int, unsigned long) = nullptr;
+
+    template <typename Fn>
+    static void load (void* library, Fn& fn, const char* name)
+    {
+        fn = library != nullptr ? reinterpret_cast<Fn> (::dlsym (library, name)) : nullptr;
+    }
+
+    Library()
+    {
+        x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        xtest = ::dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        load (x11, openDisplay, "XOpenDisplay");
+        load (x11, closeDisplay, "XCloseDisplay");
+        load (x11, internAtom, "XInternAtom");
+        load (x11, getWindowProperty, "XGetWindowProperty");
+        load (x11, freeMemory, "XFree");
+        load (x11, flush, "XFlush");
+        load (x11, sync, "XSync");
+        load (x11, keysymToKeycode, "XKeysymToKeycode");
+        load (xtest, fakeKeyEvent, "XTestFakeKeyEvent");
+        load (xtest, fakeButtonEvent, "XTestFakeButtonEvent");
+        load (xtest, fakeMotionEvent, "XTestFakeMotionEvent");
+
+        if (openDisplay != nullptr && fakeKeyEvent != nullptr && fakeButtonEvent != nullptr
+            && fakeMotionEvent != nullptr)
+            display = openDisplay (nullptr);
+    }
+
+    ~Library()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+
+        if (xtest != nullptr)
+            ::dlclose (xtest);
+
+        if (x11 != nullptr)
+            ::dlclose (x11);
+    }
+
+    void key (KeySym sym, bool down)
+    {
+        if (const auto code = keysymToKeycode (display, sym); code != 0)
+            fakeKeyEvent (display, code, down ? True : False, 0);
+    }
+};
+
+DisplayInput::DisplayInput() : x (std::make_unique<Library>()) {}
+
+DisplayInput::~DisplayInput() = default;
+
+bool DisplayInput::isAvailable() const noexcept { return x->display != nullptr; }
+
+bool DisplayInput::hasWindowManager() const
+{
+    if (! isAvailable())
+        return false;
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const auto check = x->internAtom (x->display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = x->getWindowProperty (x->display, DefaultRootWindow (x->display), check, 0, 1, False,
+                                             AnyPropertyType, &type, &format, &count, &after, &data)
+                           == Success
+                       && count == 1;
+
+    if (data != nullptr)
+        x->freeMemory (data);
+
+    return found;
+}
+
+void DisplayInput::settle()
+{
+    x->sync (x->display, False);
+    // The framework reads the display's events on the message thread.
+    pumpMessages (60);
+}
+
+void DisplayInput::click (juce::Component& target) { clickAt (target.getScreenBounds().getCentre()); }
+
+void DisplayInput::clickAt (juce::Point<int> screenPosition)
+{
+    if (! isAvailable())
+        return;
+
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    x->sync (x->display, False);
+    // A hand rests on the place a moment before it presses: menus follow the pointer on a timer.
+    pumpMessages (300);
+    x->fakeButtonEvent (x->display, 1, True, 0);
+    x->sync (x->display, False);
+    pumpMessages (20);
+    x->fakeButtonEvent (x->display, 1, False, 0);
+    settle();
+}
+
+void DisplayInput::pressKey (unsigned long keysym, bool withControl)
+{
+    if (! isAvailable())
+        return;
+
+    if (withControl)
+        x->key (XK_Control_L, true);
+
+    x->key ((KeySym) keysym, true);
+    x->key ((KeySym) keysym, false);
+
+    if (withControl)
+        x->key (XK_Control_L, false);
+
+    settle();
+}
+
+void DisplayInput::type (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c == ' ')
+            pressKey (XK_space);
+        else if (c == '-')
+            pressKey (XK_minus);
+        else if (c == '.')
+            pressKey (XK_period);
+        else if (c == ',')
+            pressKey (XK_comma);
+        else
+            pressKey ((unsigned long) juce::CharacterFunctions::toLowerCase (c));
+    }
+}
+} // namespace testsupport

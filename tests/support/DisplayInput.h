@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace testsupport
+{
+/** Input as the display server itself makes it (the XTest extension): the real pointer moves and
+    clicks, keys go to whatever window has the display's keyboard, with or without a window
+    manager. Nothing asks for the focus beforehand: a window has it only if a click gave it. Only
+    for tests on a display of their own ("...MovingThePointer"), as pointer and keyboard are
+    shared by every window on it. */
+class DisplayInput
+{
+public:
+    DisplayInput();
+    ~DisplayInput();
+
+    /** False when there is no display or the X libraries cannot be loaded. */
+    bool isAvailable() const noexcept;
+
+    /** True when the display has a window manager running. */
+    bool hasWindowManager() const;
+
+    /** A left click in the middle of the component, where it is on the screen. */
+    void click (juce::Component& target);
+    void clickAt (juce::Point<int> screenPosition);
+    /** Types the text (letters, digits, space and a few marks), one key press per character. */
+    void type (const juce::String& text);
+    /** Presses and releases the key (an X keysym), with Control held when asked. */
+    void pressKey (unsigned long keysym, bool withControl = false);
+
+private:
+    void settle();
+
+    struct Library;
+    std::unique_ptr<Library> x;
+
+    JUCE_DECLARE_NON_COPYABLE (DisplayInput)
+};
+} // namespace testsupport

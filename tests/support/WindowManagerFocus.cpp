@@ -1,0 +1,56 @@
+#include "support/WindowManagerFocus.h"
+
+#include <juce_core/juce_core.h>
+
+#include <X11/Xlib.h>
+
+namespace testsupport
+{
+bool displayHasWindowManager()
+{
+    static const bool has = []
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+        const bool found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, AnyPropertyType,
+                                               &type, &format, &count, &after, &data)
+                               == Success
+                           && count == 1;
+
+        if (data != nullptr)
+            XFree (data);
+
+        XCloseDisplay (display);
+        return found;
+    }();
+
+    return has;
+}
+
+void windowManagerFocusesOnClick (void* nativeWindow)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (nativeWindow);
+    event.xclient.message_type = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush (display);
+    XCloseDisplay (display);
+}
+} // namespace testsupport
