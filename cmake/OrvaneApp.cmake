@@ -9,12 +9,19 @@ target_sources(Orvane PRIVATE ${CMAKE_SOURCE_DIR}/src/app/Main.cpp)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/Main.cpp PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 target_link_libraries(Orvane PRIVATE orvane_core)
 
-# The backend stand-in lives beside the executable, which is its working folder.
+# The backend stand-in lives beside the executable, which is its working folder. It is copied
+# whenever one of its files changes, not only when the application links again.
 get_target_property(ORVANE_APP_DIR Orvane RUNTIME_OUTPUT_DIRECTORY)
-add_custom_command(TARGET Orvane POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/harmoback $<TARGET_FILE_DIR:Orvane>/harmoback
-    COMMAND ${CMAKE_COMMAND} -E rm -rf $<TARGET_FILE_DIR:Orvane>/harmoback/__pycache__
+file(GLOB_RECURSE ORVANE_STANDIN_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/harmoback/*)
+list(FILTER ORVANE_STANDIN_FILES EXCLUDE REGEX "__pycache__")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/harmoback-copied.stamp
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/harmoback ${ORVANE_APP_DIR}/harmoback
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${ORVANE_APP_DIR}/harmoback/__pycache__
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/harmoback-copied.stamp
+    DEPENDS ${ORVANE_STANDIN_FILES}
     VERBATIM)
+add_custom_target(orvane_standin ALL DEPENDS ${CMAKE_BINARY_DIR}/harmoback-copied.stamp)
+add_dependencies(Orvane orvane_standin)
 
 # The VST3 scan examines each plug-in file in this helper, which lives beside the executable.
 add_executable(orvane-vst3-scan ${CMAKE_SOURCE_DIR}/src/app/Vst3ScanMain.cpp)
