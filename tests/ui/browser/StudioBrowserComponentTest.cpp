@@ -211,7 +211,11 @@ TEST_F (BrowserFixture, MarksFollowTheLiveMediaTimeAndGiveTheSamplerASection)
 
     // In asks the page for its live time first.
     testsupport::UserInput::click (browser.getInButton());
-    ASSERT_TRUE (view()->answerNextEvaluation (true, R"({"href":"https://www.youtube.com/watch?v=abc","hasVideo":true,"currentTime":12.34,"duration":300})"));
+    // On a loaded machine the page's own media poll may have asked first; each is answered alike.
+    const juce::var live (R"({"href":"https://www.youtube.com/watch?v=abc","hasVideo":true,"currentTime":12.34,"duration":300})");
+    ASSERT_TRUE (view()->answerNextEvaluation (true, live));
+    while (! browser.hasInMark() && view()->answerNextEvaluation (true, live))
+        ;
     EXPECT_TRUE (browser.hasInMark());
     EXPECT_DOUBLE_EQ (browser.getInTime(), 12.3);
     EXPECT_EQ (browser.getInButton().getButtonText(), "In 0:12");
