@@ -74,6 +74,15 @@ struct SynthVoice
     SynthLadder ladder;
     float ladderCutoff = 1000.0f;
     std::array<synthdsp::Svf, 5> filters;
+
+    /** What an Ensemble filter was last set for (none yet: -1) and the coefficients that gave. */
+    struct ToneFilterSetting
+    {
+        double rate = -1.0, hz = -1.0, q = -1.0;
+        synthdsp::Svf filter;
+    };
+
+    std::array<ToneFilterSetting, 5> toneFilterSettings;
     std::array<synthdsp::PeakingBiquad, 2> bodies;
 
     DrumPieceState drum;

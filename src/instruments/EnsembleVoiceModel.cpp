@@ -34,9 +34,19 @@ ORVANE_SYNTH_LOOP void limit (const Doubles4& low, const Doubles4& high, const D
     out = x < low ? low : (high < x ? high : x);
 }
 
-/** synthdsp::polyBlep of every lane (dt is never below 1e-7 here). */
+/** synthdsp::polyBlep of every lane (dt is never below 1e-7 here). Most samples have no lane near
+    a step; those skip the divisions. */
 ORVANE_SYNTH_LOOP void blep (const Doubles4& t, const Doubles4& dt, Doubles4& out) noexcept
 {
+    const auto near = (t < dt) | (t > 1.0 - dt);
+    const Longs4 none {};
+
+    if (std::memcmp (&near, &none, sizeof (none)) == 0)
+    {
+        out = Doubles4 {};
+        return;
+    }
+
     const auto x1 = t / dt;
     const auto early = 2.0 * x1 - x1 * x1 - 1.0;
     const auto x2 = (t - 1.0) / dt;
@@ -49,8 +59,17 @@ ORVANE_SYNTH_LOOP void blep (const Doubles4& t, const Doubles4& dt, Doubles4& ou
 ORVANE_SYNTH_LOOP void blamp (const Doubles4& t, const Doubles4& dt, Doubles4& out) noexcept
 {
     const auto d = t < 0.5 ? t : 1.0 - t;
-    const auto u = 1.0 - d / dt;
     const Doubles4 zero {};
+    const auto near = d < dt;
+    const Longs4 none {};
+
+    if (std::memcmp (&near, &none, sizeof (none)) == 0)
+    {
+        out = zero;
+        return;
+    }
+
+    const auto u = 1.0 - d / dt;
     out = d >= dt ? zero : dt / 3.0 * u * u * u;
 }
 
@@ -197,11 +216,33 @@ float setUpVoice (SynthVoice& v, const SynthChunkContext& c, const ChunkConstant
     const auto shift = std::exp2 ((envelope - 0.5f) * r.formantEnvShift + 0.65f * bright + 1.15f * d0 + 0.25f * c.pressure);
     const auto q = [&k] (float base) { return (double) juce::jlimit (2.0f, 14.0f, k.qScale * base); };
 
-    v.filters[0].set (sr, juce::jlimit (160.0f, 1600.0f, shift * r.formantF1Hz), q (r.formantQ));
-    v.filters[1].set (sr, juce::jlimit (520.0f, 3200.0f, shift * r.formantF2Hz), q (r.formantQ2));
-    v.filters[2].set (sr, juce::jlimit (1500.0f, 5200.0f, shift * r.formantF3Hz), q (r.formantQ3));
-    v.filters[3].set (sr, juce::jlimit (120.0f, 600.0f, 220.0f * std::exp2 (d0)), 0.707);
-    v.filters[4].set (sr, std::exp2 (0.6f * d0) * r.breathFilterHz, 1.8);
+    // The coefficients follow from the rate, frequency and Q alone: an unchanged setting takes them
+    // from the last time instead of working out their tangent again.
+    const auto set = [&v, sr] (size_t f, double hz, double q)
+    {
+        auto& last = v.toneFilterSettings[f];
+        auto& filter = v.filters[f];
+
+        if (last.rate != sr || last.hz != hz || last.q != q)
+        {
+            last.filter.set (sr, hz, q);
+            last.rate = sr;
+            last.hz = hz;
+            last.q = q;
+        }
+
+        filter.g = last.filter.g;
+        filter.k = last.filter.k;
+        filter.a1 = last.filter.a1;
+        filter.a2 = last.filter.a2;
+        filter.a3 = last.filter.a3;
+    };
+
+    set (0, juce::jlimit (160.0f, 1600.0f, shift * r.formantF1Hz), q (r.formantQ));
+    set (1, juce::jlimit (520.0f, 3200.0f, shift * r.formantF2Hz), q (r.formantQ2));
+    set (2, juce::jlimit (1500.0f, 5200.0f, shift * r.formantF3Hz), q (r.formantQ3));
+    set (3, juce::jlimit (120.0f, 600.0f, 220.0f * std::exp2 (d0)), 0.707);
+    set (4, std::exp2 (0.6f * d0) * r.breathFilterHz, 1.8);
 
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
     return r.analogDriftCents * drift * 0.01f;
