@@ -371,18 +371,14 @@ void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
     {
         renderPluckVoices (sounding, numSounding, context);
     }
-    else
+    else if (model == drumsModel)
     {
         for (int i = 0; i < numSounding; ++i)
-        {
-            auto& v = *sounding[i];
-
-            switch (model)
-            {
-                case drumsModel: renderDrumVoice (v, context); break;
-                default: renderEnsembleVoice (v, context); break;
-            }
-        }
+            renderDrumVoice (*sounding[i], context);
+    }
+    else
+    {
+        renderEnsembleVoices (sounding, numSounding, context);
     }
 
     if (model == fmTineModel && active.fmTremRateHz > 0.01f)

@@ -74,6 +74,15 @@ struct SynthVoice
     SynthLadder ladder;
     float ladderCutoff = 1000.0f;
     std::array<synthdsp::Svf, 5> filters;
+
+    /** What an Ensemble filter was last set for (none yet: -1) and the coefficients that gave. */
+    struct ToneFilterSetting
+    {
+        double rate = -1.0, hz = -1.0, q = -1.0;
+        synthdsp::Svf filter;
+    };
+
+    std::array<ToneFilterSetting, 5> toneFilterSettings;
     std::array<synthdsp::PeakingBiquad, 2> bodies;
 
     DrumPieceState drum;
@@ -182,7 +191,9 @@ void renderFmTineVoices (SynthVoice* const* voices, int numVoices, const SynthCh
 void renderPluckVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
 void excitePluckString (SynthVoice& voice, const SynthChunkContext& context, int note, float velocity);
 void setPluckBody (SynthVoice& voice, const SynthChunkContext& context, int which);
-void renderEnsembleVoice (SynthVoice& voice, const SynthChunkContext& context);
+/** The Ensemble model renders all of its active voices of a chunk together, side by side in lanes,
+    with the same samples as one voice at a time. */
+void renderEnsembleVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& context);
 /** Starts a drum piece; settings is null when the note's settings record is at its defaults. */
 void triggerDrumPiece (SynthVoice& voice, const SynthChunkContext& context, int note, float velocity,
                        const DrumVoiceSettings* settings);

@@ -1,121 +1,458 @@
-#include "instruments/BuiltInSynthVoice.h"
+#include "instruments/BuiltInSynthMasterChain.h"
+#include "instruments/SynthLadderLanes.h"
+#include "instruments/SynthVoiceLoopBuilds.h"
+
+#include <cstring>
 
 // Model 4: two detuned oscillators and a breath-noise source into three formant band-passes and a
 // low-passed body path; the filter envelope moves the formants.
+//
+// Up to eight voices run side by side in lanes, each lane doing the arithmetic a voice alone would,
+// in the same order: the oscillators in double precision, the filters in single. The voices' samples
+// are then the same as one voice at a time would give, and so is their sum, taken in voice order.
 namespace hxv
 {
 namespace
 {
 constexpr int subBlock = 16;
+constexpr int maxVoices = 12;
+constexpr int maxChunk = BuiltInSynthMasterChain::chunkSize;
 
-double phaseStep (double hz, double inverseRate) noexcept { return synthdsp::phaseStep (hz, inverseRate, 0.46); }
-} // namespace
+using synthlanes::Floats;
+using synthlanes::Ints;
+constexpr int lanes = synthlanes::width;
 
-void renderEnsembleVoice (SynthVoice& v, const SynthChunkContext& c)
+using Doubles4 = double __attribute__ ((vector_size (32)));
+using Longs4 = long long __attribute__ ((vector_size (32)));
+using Floats4 = float __attribute__ ((vector_size (16)));
+
+// The helpers take and give their vectors by reference: the calling convention of a vector passed by
+// value would differ between the builds.
+/** juce::jlimit of every lane. */
+ORVANE_SYNTH_LOOP void limit (const Doubles4& low, const Doubles4& high, const Doubles4& x, Doubles4& out) noexcept
+{
+    out = x < low ? low : (high < x ? high : x);
+}
+
+/** synthdsp::polyBlep of every lane (dt is never below 1e-7 here). Most samples have no lane near
+    a step; those skip the divisions. */
+ORVANE_SYNTH_LOOP void blep (const Doubles4& t, const Doubles4& dt, Doubles4& out) noexcept
+{
+    const auto near = (t < dt) | (t > 1.0 - dt);
+    const Longs4 none {};
+
+    if (std::memcmp (&near, &none, sizeof (none)) == 0)
+    {
+        out = Doubles4 {};
+        return;
+    }
+
+    const auto x1 = t / dt;
+    const auto early = 2.0 * x1 - x1 * x1 - 1.0;
+    const auto x2 = (t - 1.0) / dt;
+    const auto late = x2 * x2 + 2.0 * x2 + 1.0;
+    const Doubles4 zero {};
+    out = t < dt ? early : (t > 1.0 - dt ? late : zero);
+}
+
+/** synthdsp::polyBlamp of every lane. */
+ORVANE_SYNTH_LOOP void blamp (const Doubles4& t, const Doubles4& dt, Doubles4& out) noexcept
+{
+    const auto d = t < 0.5 ? t : 1.0 - t;
+    const Doubles4 zero {};
+    const auto near = d < dt;
+    const Longs4 none {};
+
+    if (std::memcmp (&near, &none, sizeof (none)) == 0)
+    {
+        out = zero;
+        return;
+    }
+
+    const auto u = 1.0 - d / dt;
+    out = d >= dt ? zero : dt / 3.0 * u * u * u;
+}
+
+/** synthdsp::oscillatorWave of four lanes. */
+ORVANE_SYNTH_LOOP void waveOf (int wave, const Doubles4& phase, const Doubles4& dt, float width, Floats4& out) noexcept
+{
+    switch (wave)
+    {
+        case 0:
+            for (int n = 0; n < 4; ++n)
+                out[n] = synthdsp::sin2Pi (phase[n]);
+            break;
+        case 1:
+        {
+            const auto naive = phase < 0.25 ? 4.0 * phase : (phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0);
+            Doubles4 first, second;
+            blamp (phase >= 0.25 ? phase - 0.25 : phase + 0.75, dt, first);
+            blamp (phase >= 0.75 ? phase - 0.75 : phase + 0.25, dt, second);
+            out = __builtin_convertvector (naive - 4.0 * first + 4.0 * second, Floats4);
+            break;
+        }
+        case 2:
+        {
+            Doubles4 correction;
+            blep (phase, dt, correction);
+            out = __builtin_convertvector ((2.0 * phase - 1.0) - correction, Floats4);
+            break;
+        }
+        case 3:
+        {
+            const double p = juce::jlimit (0.08f, 0.92f, width);
+            const Doubles4 one = Doubles4 {} + 1.0;
+            Doubles4 rise, fall;
+            blep (phase, dt, rise);
+            blep (phase >= p ? phase - p : phase - p + 1.0, dt, fall);
+            out = __builtin_convertvector ((phase < p ? one : -one) + rise - fall - (2.0 * p - 1.0), Floats4);
+            break;
+        }
+        default: out = Floats4 {}; break;
+    }
+}
+
+ORVANE_SYNTH_LOOP void advance (Doubles4& phase, const Doubles4& dt) noexcept
+{
+    phase += dt;
+    const auto one = Doubles4 {} + 1.0;
+    phase -= (Doubles4) ((Longs4) one & (phase >= one));
+}
+
+/** One oscillator of eight lanes, as two halves of four doubles. */
+struct OscillatorLanes
+{
+    Doubles4 phase[2] {}, hz[2] {}, ratio[2] {};
+};
+
+/** Eight voices' Svf, with each lane's own coefficients. */
+struct FilterLanes
+{
+    Floats a1 {}, a2 {}, a3 {}, k {};
+    Floats s1 {}, s2 {}, low {}, band {};
+
+    void takeLane (int n, const synthdsp::Svf& f) noexcept
+    {
+        a1[n] = f.a1;
+        a2[n] = f.a2;
+        a3[n] = f.a3;
+        k[n] = f.k;
+        s1[n] = f.s1;
+        s2[n] = f.s2;
+        low[n] = f.low;
+        band[n] = f.band;
+    }
+
+    void giveLane (int n, synthdsp::Svf& f) const noexcept
+    {
+        f.s1 = s1[n];
+        f.s2 = s2[n];
+        f.low = low[n];
+        f.band = band[n];
+    }
+
+    ORVANE_SYNTH_LOOP void tick (const Floats& x) noexcept
+    {
+        const auto d = x - s2;
+        band = a1 * s1 + a2 * d;
+        low = s2 + a2 * s1 + a3 * d;
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+    }
+
+};
+
+/** What stays fixed over one chunk for every voice. */
+struct ChunkConstants
+{
+    double inverseRate, ratio1, ratio2;
+    float w1, w2, w3, chokeFactor, breathLevel, burstDecay;
+    bool hasBurst;
+    float qScale;
+    NoteShape shape; // without the voice's own drift
+};
+
+ChunkConstants chunkConstants (const SynthChunkContext& c)
+{
+    const auto& r = *c.record;
+    const auto d0 = c.delta (0);
+
+    ChunkConstants k;
+    k.inverseRate = 1.0 / c.sampleRate;
+    k.ratio1 = std::exp2 (r.osc1DetuneCents * 0.01 / 12.0);
+    k.ratio2 = std::exp2 ((r.osc2DetuneCents * 0.01 + r.osc2SemitoneOffset) / 12.0);
+    k.w1 = std::exp2 (-0.45f * d0) * r.formantGain1;
+    k.w2 = std::exp2 (0.35f * d0) * r.formantGain2;
+    k.w3 = std::exp2 (1.15f * d0) * r.formantGain3;
+    k.chokeFactor = c.chokeFactor();
+    k.breathLevel = (1.65f * c.macros[6] + 0.25f) * r.formantBreathMix;
+    k.hasBurst = r.formantBreathMix >= 0.12f;
+    k.burstDecay = synthdsp::decayFactor (0.08, c.sampleRate);
+    k.qScale = std::exp2 (1.2f * c.delta (1));
+
+    k.shape.wheelDepth = (0.6f * c.pressure + c.modulation) * r.wheelVibratoDepth;
+    k.shape.vibratoDepth = r.lfoDepth * (c.macros[6] + 0.5f);
+    k.shape.vibratoDelaySec = r.vibratoDelaySec;
+    k.shape.vibratoFadeSec = r.vibratoFadeSec;
+    return k;
+}
+
+/** A voice's filters for the chunk, from its filter envelope; gives its drift in semitones. */
+float setUpVoice (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k)
 {
     const auto& r = *c.record;
     const auto sr = c.sampleRate;
-    const auto inverseRate = 1.0 / sr;
     const auto d0 = c.delta (0);
     const auto bright = (c.brightness - 64.0f) / 63.0f;
 
+    float values[maxChunk];
+    v.filterEnvelope.fill (values, c.numSamples);
     auto envelopeSum = 0.0f;
 
     for (int i = 0; i < c.numSamples; ++i)
-        envelopeSum += v.filterEnvelope.getNextSample();
+        envelopeSum += values[i];
 
     const auto envelope = envelopeSum / (float) c.numSamples;
     const auto shift = std::exp2 ((envelope - 0.5f) * r.formantEnvShift + 0.65f * bright + 1.15f * d0 + 0.25f * c.pressure);
-    const auto qScale = std::exp2 (1.2f * c.delta (1));
-    const auto q = [qScale] (float base) { return (double) juce::jlimit (2.0f, 14.0f, qScale * base); };
+    const auto q = [&k] (float base) { return (double) juce::jlimit (2.0f, 14.0f, k.qScale * base); };
 
-    auto& f1 = v.filters[0];
-    auto& f2 = v.filters[1];
-    auto& f3 = v.filters[2];
-    auto& body = v.filters[3];
-    auto& breath = v.filters[4];
-    f1.set (sr, juce::jlimit (160.0f, 1600.0f, shift * r.formantF1Hz), q (r.formantQ));
-    f2.set (sr, juce::jlimit (520.0f, 3200.0f, shift * r.formantF2Hz), q (r.formantQ2));
-    f3.set (sr, juce::jlimit (1500.0f, 5200.0f, shift * r.formantF3Hz), q (r.formantQ3));
-    body.set (sr, juce::jlimit (120.0f, 600.0f, 220.0f * std::exp2 (d0)), 0.707);
-    breath.set (sr, std::exp2 (0.6f * d0) * r.breathFilterHz, 1.8);
+    // The coefficients follow from the rate, frequency and Q alone: an unchanged setting takes them
+    // from the last time instead of working out their tangent again.
+    const auto set = [&v, sr] (size_t f, double hz, double q)
+    {
+        auto& last = v.toneFilterSettings[f];
+        auto& filter = v.filters[f];
 
-    const auto w1 = std::exp2 (-0.45f * d0) * r.formantGain1;
-    const auto w2 = std::exp2 (0.35f * d0) * r.formantGain2;
-    const auto w3 = std::exp2 (1.15f * d0) * r.formantGain3;
+        if (last.rate != sr || last.hz != hz || last.q != q)
+        {
+            last.filter.set (sr, hz, q);
+            last.rate = sr;
+            last.hz = hz;
+            last.q = q;
+        }
+
+        filter.g = last.filter.g;
+        filter.k = last.filter.k;
+        filter.a1 = last.filter.a1;
+        filter.a2 = last.filter.a2;
+        filter.a3 = last.filter.a3;
+    };
+
+    set (0, juce::jlimit (160.0f, 1600.0f, shift * r.formantF1Hz), q (r.formantQ));
+    set (1, juce::jlimit (520.0f, 3200.0f, shift * r.formantF2Hz), q (r.formantQ2));
+    set (2, juce::jlimit (1500.0f, 5200.0f, shift * r.formantF3Hz), q (r.formantQ3));
+    set (3, juce::jlimit (120.0f, 600.0f, 220.0f * std::exp2 (d0)), 0.707);
+    set (4, std::exp2 (0.6f * d0) * r.breathFilterHz, 1.8);
 
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
-    const auto velocityFactor = 0.75f * v.velocity + 0.25f;
-    const auto chokeFactor = c.chokeFactor();
-    const auto breathLevel = (1.65f * c.macros[6] + 0.25f) * r.formantBreathMix;
-    const auto hasBurst = r.formantBreathMix >= 0.12f;
-    auto burst = (float) std::exp (-v.time / 0.08); // the breath burst after note-on
-    const auto burstDecay = synthdsp::decayFactor (0.08, sr);
-    const auto ratio1 = std::exp2 (r.osc1DetuneCents * 0.01 / 12.0);
-    const auto ratio2 = std::exp2 ((r.osc2DetuneCents * 0.01 + r.osc2SemitoneOffset) / 12.0);
+    return r.analogDriftCents * drift * 0.01f;
+}
 
-    NoteShape shape;
-    shape.wheelDepth = (0.6f * c.pressure + c.modulation) * r.wheelVibratoDepth;
-    shape.vibratoDepth = r.lfoDepth * (c.macros[6] + 0.5f);
-    shape.vibratoDelaySec = r.vibratoDelaySec;
-    shape.vibratoFadeSec = r.vibratoFadeSec;
-    shape.driftSemitones = r.analogDriftCents * drift * 0.01f;
+/** A voice's per-sample clocks over a sub-block: velocity, glide, LFO phase and time. */
+void stepVoiceClocks (SynthVoice& v, const SynthChunkContext& c, double inverseRate, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        v.velocity += (v.targetVelocity - v.velocity) * 0.01f;
+        v.pitch += (v.targetPitch - v.pitch) * c.glideFactor;
+        v.lfoPhase = synthdsp::advancePhase (v.lfoPhase, c.lfoIncrement);
+        v.time += inverseRate;
+    }
+}
+
+/** One group of up to eight voices over the whole chunk, added into the chunk buffers in voice order. */
+ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
+                                    const float (*noise)[maxChunk], const float* drifts)
+{
+    const auto& r = *c.record;
+    FilterLanes filters[5];
+    OscillatorLanes osc1, osc2;
+    Floats velocityFactor {}, burst {}, chokeGain {}, panLeft {}, panRight {};
+    Ints choking {};
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        auto& v = *voices[n];
+
+        for (int f = 0; f < 5; ++f)
+            filters[f].takeLane (n, v.filters[(size_t) f]);
+
+        osc1.phase[n >> 2][n & 3] = v.phase1;
+        osc2.phase[n >> 2][n & 3] = v.phase2;
+        velocityFactor[n] = 0.75f * v.velocity + 0.25f;
+        burst[n] = (float) std::exp (-v.time / 0.08); // the breath burst after note-on
+        chokeGain[n] = v.chokeGain;
+        choking[n] = v.choke ? -1 : 0;
+        panLeft[n] = v.panLeft;
+        panRight[n] = v.panRight;
+    }
+
+    const Doubles4 lowestHz = Doubles4 {} + synthdsp::phaseLowestHz, highestHz = Doubles4 {} + synthdsp::phaseHighestHz;
+    const Doubles4 smallestStep = Doubles4 {} + 1.0e-7, largestStep = Doubles4 {} + 0.46;
+    const Floats one = Floats {} + 1.0f;
 
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
-        const auto ramp = noteRampOver (v, c, shape, count);
-        auto hz = ramp.hz;
+        alignas (32) float envelope[subBlock][lanes] {};
+        alignas (32) float breathNoise[subBlock][lanes] {};
+        Doubles4 hz[2] {}, ratio[2] {};
+
+        for (int n = 0; n < numVoices; ++n)
+        {
+            auto& v = *voices[n];
+            auto shape = k.shape;
+            shape.driftSemitones = drifts[n];
+            const auto ramp = noteRampOver (v, c, shape, count);
+            hz[n >> 2][n & 3] = ramp.hz;
+            ratio[n >> 2][n & 3] = ramp.ratio;
+
+            float values[subBlock];
+            v.ampEnvelope.fill (values, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                envelope[i][n] = values[i];
+                breathNoise[i][n] = noise[n][start + i];
+            }
+
+            stepVoiceClocks (v, c, k.inverseRate, count);
+        }
+
+        Floats toLeft[subBlock], toRight[subBlock];
 
         for (int i = 0; i < count; ++i)
         {
-            v.velocity += (v.targetVelocity - v.velocity) * 0.01f;
-            v.pitch += (v.targetPitch - v.pitch) * c.glideFactor;
+            Floats wave1, wave2;
 
-            const auto dt1 = phaseStep (hz * ratio1, inverseRate);
-            const auto dt2 = phaseStep (hz * ratio2, inverseRate);
-            const auto osc1 = synthdsp::oscillatorWave (r.osc1Wave, v.phase1, dt1, r.osc1PulseWidth);
-            const auto osc2 = synthdsp::oscillatorWave (r.osc2Wave, v.phase2, dt2, r.osc2PulseWidth);
-            v.phase1 = synthdsp::advancePhase (v.phase1, dt1);
-            v.phase2 = synthdsp::advancePhase (v.phase2, dt2);
+            for (int h = 0; h < 2; ++h)
+            {
+                Doubles4 dt1, dt2;
+                limit (lowestHz, highestHz, hz[h] * k.ratio1, dt1);
+                limit (smallestStep, largestStep, dt1 * k.inverseRate, dt1);
+                limit (lowestHz, highestHz, hz[h] * k.ratio2, dt2);
+                limit (smallestStep, largestStep, dt2 * k.inverseRate, dt2);
+                Floats4 o1, o2;
+                waveOf (r.osc1Wave, osc1.phase[h], dt1, r.osc1PulseWidth, o1);
+                waveOf (r.osc2Wave, osc2.phase[h], dt2, r.osc2PulseWidth, o2);
+                advance (osc1.phase[h], dt1);
+                advance (osc2.phase[h], dt2);
+                hz[h] *= ratio[h];
 
-            const auto noise = c.noise->next();
-            breath.tick (noise);
-            const auto j = hasBurst ? 1.2f * burst + 1.0f : 1.0f;
-            const auto x = breath.unityBand() * breathLevel * j + (osc2 * r.osc2Mix + osc1 * r.osc1Mix) * 0.55f;
-            burst *= burstDecay;
+                for (int n = 0; n < 4; ++n)
+                {
+                    wave1[4 * h + n] = o1[n];
+                    wave2[4 * h + n] = o2[n];
+                }
+            }
 
-            f1.tick (x);
-            f2.tick (x);
-            f3.tick (x);
-            body.tick (x);
-            const auto p1 = f1.unityBand() * w1;
-            const auto p2 = f2.unityBand() * w2;
-            const auto p3 = f3.unityBand() * w3;
-            const auto lowBody = body.low * r.formantBodyMix;
+            Floats x;
+            std::memcpy (&x, breathNoise[i], sizeof (x));
+            auto& breath = filters[4];
+            breath.tick (x);
+            const auto j = k.hasBurst ? 1.2f * burst + 1.0f : one;
+            x = breath.k * breath.band * k.breathLevel * j + (wave2 * r.osc2Mix + wave1 * r.osc1Mix) * 0.55f;
+            burst *= k.burstDecay;
 
-            const auto a = v.ampEnvelope.getNextSample();
+            for (int f = 0; f < 4; ++f)
+                filters[f].tick (x);
 
-            if (v.choke)
-                v.chokeGain *= chokeFactor;
+            const auto p1 = filters[0].k * filters[0].band * k.w1;
+            const auto p2 = filters[1].k * filters[1].band * k.w2;
+            const auto p3 = filters[2].k * filters[2].band * k.w3;
+            const auto lowBody = filters[3].low * r.formantBodyMix;
 
-            const auto g = a * velocityFactor * v.chokeGain * 0.65f;
-            c.left[start + i] += (1.12f * p2 + lowBody + p1 + 0.88f * p3) * g * v.panLeft;
-            c.right[start + i] += (0.88f * p2 + lowBody + p1 + 1.12f * p3) * g * v.panRight;
+            Floats a;
+            std::memcpy (&a, envelope[i], sizeof (a));
+            chokeGain = choking != 0 ? chokeGain * k.chokeFactor : chokeGain;
+            const auto g = a * velocityFactor * chokeGain * 0.65f;
+            toLeft[i] = (1.12f * p2 + lowBody + p1 + 0.88f * p3) * g * panLeft;
+            toRight[i] = (0.88f * p2 + lowBody + p1 + 1.12f * p3) * g * panRight;
+        }
 
-            hz *= ramp.ratio;
-            v.lfoPhase = synthdsp::advancePhase (v.lfoPhase, c.lfoIncrement);
-            v.time += inverseRate;
+        auto* left = c.left + start;
+        auto* right = c.right + start;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto l = left[i], rr = right[i];
+
+            for (int n = 0; n < numVoices; ++n)
+            {
+                l += toLeft[i][n];
+                rr += toRight[i][n];
+            }
+
+            left[i] = l;
+            right[i] = rr;
         }
     }
 
-    v.drift1 = synthdsp::wrapPhase (v.drift1 + c.numSamples * c.drift1Increment);
-    v.drift2 = synthdsp::wrapPhase (v.drift2 + c.numSamples * c.drift2Increment);
-
-    if (! v.ampEnvelope.isActive() || (v.choke && v.chokeGain < 0.0001f))
+    for (int n = 0; n < numVoices; ++n)
     {
-        v.active = v.choke = false;
-        v.note = -1;
+        auto& v = *voices[n];
+
+        for (int f = 0; f < 5; ++f)
+            filters[f].giveLane (n, v.filters[(size_t) f]);
+
+        v.phase1 = osc1.phase[n >> 2][n & 3];
+        v.phase2 = osc2.phase[n >> 2][n & 3];
+        v.chokeGain = chokeGain[n];
+    }
+}
+
+ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+{
+    const auto k = chunkConstants (c);
+
+    // The voices draw from one noise source, each its whole chunk in turn.
+    float noise[maxVoices][maxChunk];
+    float drifts[maxVoices];
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        for (int i = 0; i < c.numSamples; ++i)
+            noise[n][i] = c.noise->next();
+
+        drifts[n] = setUpVoice (*voices[n], c, k);
+    }
+
+    for (int first = 0; first < numVoices; first += lanes)
+        renderGroup (voices + first, juce::jmin (lanes, numVoices - first), c, k, noise + first, drifts + first);
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        auto& v = *voices[n];
+        v.drift1 = synthdsp::wrapPhase (v.drift1 + c.numSamples * c.drift1Increment);
+        v.drift2 = synthdsp::wrapPhase (v.drift2 + c.numSamples * c.drift2Increment);
+
+        if (! v.ampEnvelope.isActive() || (v.choke && v.chokeGain < 0.0001f))
+        {
+            v.active = v.choke = false;
+            v.note = -1;
+        }
+    }
+}
+} // namespace
+
+void renderEnsembleVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+{
+    jassert (numVoices <= maxVoices && c.numSamples <= maxChunk);
+
+    if (c.numSamples <= maxChunk)
+    {
+        runVoiceLoop<renderVoices> (voices, juce::jmin (numVoices, maxVoices), c);
+        return;
+    }
+
+    // Longer runs than the engine's chunks go in chunks, which the noise store is sized for.
+    for (int done = 0; done < c.numSamples; done += maxChunk)
+    {
+        auto part = c;
+        part.left += done;
+        part.right += done;
+        part.numSamples = juce::jmin (maxChunk, c.numSamples - done);
+        runVoiceLoop<renderVoices> (voices, juce::jmin (numVoices, maxVoices), part);
     }
 }
 } // namespace hxv

@@ -115,22 +115,95 @@ public:
     /** The next count values of getNextSample, into out. */
     void fill (float* out, int count) noexcept
     {
+        // Each moving stage steps a local copy: out may alias the members, so stepping envelopeVal
+        // itself would store and reload it at every sample.
         for (int i = 0; i < count;)
         {
-            if (state == State::sustain)
+            switch (state)
             {
-                envelopeVal = parameters.sustain;
-                std::fill (out + i, out + count, envelopeVal);
-                return;
-            }
+                case State::sustain:
+                    envelopeVal = parameters.sustain;
+                    std::fill (out + i, out + count, envelopeVal);
+                    return;
 
-            if (state == State::idle)
-            {
-                std::fill (out + i, out + count, 0.0f);
-                return;
-            }
+                case State::idle:
+                    std::fill (out + i, out + count, 0.0f);
+                    return;
 
-            out[i++] = getNextSample();
+                case State::attack:
+                {
+                    const auto rate = attackRate;
+                    auto value = envelopeVal;
+
+                    for (; i < count; ++i)
+                    {
+                        value += rate;
+
+                        if (value >= 1.0f)
+                        {
+                            value = 1.0f;
+                            envelopeVal = value;
+                            goToNextState();
+                            out[i++] = value;
+                            break;
+                        }
+
+                        out[i] = value;
+                    }
+
+                    envelopeVal = value;
+                    break;
+                }
+
+                case State::decay:
+                {
+                    const auto rate = decayRate, floor = parameters.sustain;
+                    auto value = envelopeVal;
+
+                    for (; i < count; ++i)
+                    {
+                        value -= rate;
+
+                        if (value <= floor)
+                        {
+                            value = floor;
+                            envelopeVal = value;
+                            goToNextState();
+                            out[i++] = value;
+                            break;
+                        }
+
+                        out[i] = value;
+                    }
+
+                    envelopeVal = value;
+                    break;
+                }
+
+                case State::release:
+                {
+                    const auto rate = releaseRate;
+                    auto value = envelopeVal;
+
+                    for (; i < count; ++i)
+                    {
+                        value -= rate;
+
+                        if (value <= 0.0f)
+                        {
+                            goToNextState(); // idle, at zero
+                            value = envelopeVal;
+                            out[i++] = value;
+                            break;
+                        }
+
+                        out[i] = value;
+                    }
+
+                    envelopeVal = value;
+                    break;
+                }
+            }
         }
     }
 

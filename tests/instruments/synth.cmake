@@ -15,4 +15,5 @@ orvane_tests(
     DrumKitVoiceModelTest.cpp
     PluckVoiceModelTest.cpp
     FmTineVoiceModelTest.cpp
-    EnsembleVoiceModelTest.cpp)
+    EnsembleVoiceModelTest.cpp
+    EnsembleVoiceLoopTest.cpp)
