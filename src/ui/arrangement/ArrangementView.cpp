@@ -676,7 +676,7 @@ void ArrangementView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& 
     {
         if (project != nullptr)
         {
-            trackList.setProjectState (project);
+            trackList.tracksRemoved();
             syncLanesWithTracks();
         }
     }
