@@ -420,7 +420,8 @@ bool ProjectState::setAgentMessageRegenerationRevert (const juce::String& thread
     return true;
 }
 
-bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId)
+bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId,
+                                                 const juce::String& addedBodyLines)
 {
     auto node = findAgentThread (threadId).getChildWithProperty (IDs::id, messageId);
 
@@ -428,6 +429,10 @@ bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, 
         return false;
 
     node.setProperty (IDs::actionsApplied, true, nullptr);
+
+    if (addedBodyLines.isNotEmpty())
+        node.setProperty (IDs::body, node.getProperty (IDs::body).toString() + addedBodyLines, nullptr);
+
     return true;
 }
 

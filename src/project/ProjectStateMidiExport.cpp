@@ -89,6 +89,14 @@ ExportNote readNote (const juce::ValueTree& node)
     note.velocity = node.getProperty (IDs::v, 100);
     return note;
 }
+
+/** A track that names the drum kit as its instrument plays it off the drum channel too: its slot has
+    the kit, which a program change on a melodic channel would turn into a melodic program. */
+bool playsDrumKitOffDrumChannel (const juce::ValueTree& track, int channel)
+{
+    const auto instrument = track.getProperty (IDs::instrumentId).toString();
+    return channel != 9 && (instrument == "midi:drums" || instrument == "gm_program:drums");
+}
 } // namespace
 
 //==============================================================================
@@ -300,7 +308,7 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
 
         const int index = track.getProperty (IDs::index, -1);
 
-        if (index < 0)
+        if (index < 0 || playsDrumKitOffDrumChannel (track, channelOf (index)))
             continue;
 
         const int program = juce::jlimit (0, 127, (int) track.getProperty (IDs::midiProgram));
@@ -412,12 +420,7 @@ juce::MidiFile ProjectState::buildMidiSequences() const
             appendMidiEventRecord (events, counter, event, midiChannel);
         }
 
-        // A track that names the drum kit as its instrument plays it off the drum channel too: its
-        // slot has the kit, which a program change on a melodic channel would turn into a melodic program.
-        const auto instrument = track.node.getProperty (IDs::instrumentId).toString();
-        const bool drumKitOffDrumChannel = channel != 9 && (instrument == "midi:drums" || instrument == "gm_program:drums");
-
-        if (track.node.hasProperty (IDs::midiProgram) && ! drumKitOffDrumChannel)
+        if (track.node.hasProperty (IDs::midiProgram) && ! playsDrumKitOffDrumChannel (track.node, channel))
         {
             const int program = juce::jlimit (0, 127, (int) track.node.getProperty (IDs::midiProgram));
 

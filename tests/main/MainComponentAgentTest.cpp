@@ -4,6 +4,7 @@
 #include "agent/AgentActionBatch.h"
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "project/AgentChatRecords.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
 #include "support/FakeOscPeer.h"
@@ -417,4 +418,61 @@ TEST_F (MainComponentAgentTest, APartlyRefusedAutoBatchCountsWhatAppliedAndLists
 
     EXPECT_TRUE (Project::Track (drums()).isMuted()) << "the action that passed applied";
     testsupport::writeSnapshot (*window, "MainComponent_agent_partly_refused");
+}
+
+// Applied by the card's own button, in the Ask and 1-Click modes: the card's state counts what
+// applied, lists each refusal with its reason, and offers Undo only when something applied.
+TEST_F (MainComponentAgentTest, APartlyRefusedBatchAppliedFromTheCardCountsWhatAppliedAndListsTheRefusals)
+{
+    struct Case
+    {
+        int mode;
+        const char* name;
+        const char* actions;
+        const char* tail;
+        const char* appliedLabel;
+        bool undoOffered;
+    };
+    const Case cases[] = {
+        { 1, "ask, one of two refused",
+          R"([{"tool_name": "set_track_mute", "summary": "Mute Drums", "params": {"track": 1, "muted": true}},
+              {"tool_name": "set_track_mute", "summary": "Mute track 99", "params": {"track": 99, "muted": true}}])",
+          "\n[Refused: set_track_mute: track not found (99)]", "Applied (1)", true },
+        { 2, "1-click, one of two refused",
+          R"([{"tool_name": "set_track_solo", "summary": "Solo Drums", "params": {"track": 1, "solo": true}},
+              {"tool_name": "set_track_mute", "summary": "Mute track 99", "params": {"track": 99, "muted": true}}])",
+          "\n[Refused: set_track_mute: track not found (99)]", "Applied (1)", true },
+        { 2, "1-click, all refused",
+          R"([{"tool_name": "set_track_solo", "summary": "Solo track 98", "params": {"track": 98, "solo": true}},
+              {"tool_name": "set_track_mute", "summary": "Mute track 99", "params": {"track": 99, "muted": true}}])",
+          "\n[No DAW actions applied]\n[Refused: set_track_solo: track not found (98)]"
+          "\n[Refused: set_track_mute: track not found (99)]",
+          "Applied (0)", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        window->getPromptPanel()->setAgencyMode (c.mode, false);
+        const juce::String json = R"({"request_id": "RID", "status": "ok", "reply_text": "Changes.", "daw_actions": )"
+                                  + juce::String (c.actions) + "}";
+        auto* card = replyCard (juce::String ("click") + juce::String (&c - cases), json);
+        ASSERT_NE (card, nullptr);
+        EXPECT_FALSE (card->getBodyText().contains ("[Refused")) << "nothing is refused before it is tried";
+
+        click (card->getActionButtons()[0]);
+        EXPECT_TRUE (card->getBodyText().endsWith (c.tail)) << card->getBodyText();
+        EXPECT_EQ (labels (*card)[0], c.appliedLabel) << labels (*card).joinIntoString (" | ");
+        EXPECT_EQ (labels (*card).contains ("Undo"), c.undoOffered) << labels (*card).joinIntoString (" | ");
+
+        // The stored reply keeps what the card says, for the card a restart brings back.
+        const auto stored = project().getAgentMessages (project().getActiveAgentThreadId());
+        ASSERT_FALSE (stored.empty());
+        EXPECT_TRUE (stored.back().body.endsWith (c.tail)) << stored.back().body;
+        EXPECT_TRUE (stored.back().actionsApplied);
+    }
+
+    EXPECT_TRUE (Project::Track (drums()).isMuted());
+    EXPECT_TRUE (Project::Track (drums()).isSoloed());
+    testsupport::writeSnapshot (*window, "MainComponent_agent_click_partly_refused");
 }

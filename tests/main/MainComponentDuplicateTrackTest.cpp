@@ -11,6 +11,8 @@
 #include "ui/mixer/MixerComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
+#include <tuple>
+
 using testsupport::runUntil;
 using testsupport::UserInput;
 
@@ -80,6 +82,14 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     project().getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
     project().getTrack (1).setProperty (IDs::midiInstrumentName, "Electric Bass (finger)", nullptr);
 
+    // Its file's program change at the start, which on a melodic channel would select a piano.
+    juce::ValueTree programChange (IDs::MIDI_EVENT);
+    programChange.setProperty (IDs::eventType, "programChange", nullptr);
+    programChange.setProperty (IDs::c, 0, nullptr);
+    programChange.setProperty (IDs::s, 0.0, nullptr);
+    programChange.setProperty (IDs::value, 0, nullptr);
+    project().getTree().getChildWithName (IDs::MIDI_EVENTS).appendChild (programChange, nullptr);
+
     for (int step = 0; step < 8; ++step)
         project().addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 100, 0);
 
@@ -124,20 +134,30 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
 
     ASSERT_TRUE (runUntil ([&] { return engine.isMidiSequenceLoaded(); }, 10000));
 
-    // The copy of the bass, soloed, sounds as the bass soloed, sample for sample.
+    // Each copy, soloed, sounds as its source soloed, sample for sample: the drum copy plays the kit
+    // off the drum channel, the bass copy the bass program.
     trackList.duplicateTrack (1);
     testsupport::pumpMessages (50);
     const int bassCopy = project().getMixerNode().getNumChildren() - 1;
     ASSERT_EQ (project().getTrack (bassCopy)[IDs::name].toString(), "Bass Copy");
-    const auto source = exportSoloed (1, "bass"), duplicate = exportSoloed (bassCopy, "bass-copy");
-    ASSERT_GT (source.getNumSamples(), 0);
-    EXPECT_GT (source.getMagnitude (0, source.getNumSamples()), 0.01f);
-    ASSERT_EQ (duplicate.getNumSamples(), source.getNumSamples());
-    float largest = 0.0f;
-    for (int c = 0; c < source.getNumChannels(); ++c)
-        for (int i = 0; i < source.getNumSamples(); ++i)
-            largest = juce::jmax (largest, std::abs (source.getSample (c, i) - duplicate.getSample (c, i)));
-    EXPECT_EQ (largest, 0.0f) << "the copy plays the source's instrument through the same mix";
+
+    for (const auto& [sourceIndex, duplicateIndex, name] : { std::make_tuple (0, copyIndex, "drums"),
+                                                              std::make_tuple (1, bassCopy, "bass") })
+    {
+        SCOPED_TRACE (name);
+        const auto source = exportSoloed (sourceIndex, name);
+        const auto duplicate = exportSoloed (duplicateIndex, juce::String (name) + "-copy");
+        ASSERT_GT (source.getNumSamples(), 0);
+        EXPECT_GT (source.getMagnitude (0, source.getNumSamples()), 0.01f);
+        ASSERT_EQ (duplicate.getNumSamples(), source.getNumSamples());
+        float largest = 0.0f;
+        for (int c = 0; c < source.getNumChannels(); ++c)
+            for (int i = 0; i < source.getNumSamples(); ++i)
+                largest = juce::jmax (largest, std::abs (source.getSample (c, i) - duplicate.getSample (c, i)));
+        EXPECT_EQ (largest, 0.0f) << "the copy plays the source's instrument through the same mix; RMS "
+                                  << source.getRMSLevel (0, 0, source.getNumSamples()) << " vs "
+                                  << duplicate.getRMSLevel (0, 0, duplicate.getNumSamples());
+    }
 
     testsupport::writeSnapshot (*window, "MainComponentDuplicateTrack_1100x700");
 }

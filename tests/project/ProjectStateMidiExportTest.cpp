@@ -107,6 +107,37 @@ TEST (MidiExport, ProgramAtZeroFromAnEventIsOverriddenByTheTrackProgram)
                juce::StringArray ({ "0:ff510307a120", "0:c005", "0:c021", "0:903c64", "960:803c00" }));
 }
 
+// A track that names the kit and sits on a melodic channel keeps the kit: its file program is not
+// written there, in either form of the file; the same program on the drum channel is.
+TEST (MidiExport, ADrumKitOffTheDrumChannelGetsNoProgramChange)
+{
+    for (const bool withTakes : { false, true })
+    {
+        SCOPED_TRACE (withTakes ? "per track" : "single track");
+        Project::ProjectState state;
+        if (withTakes)
+            state.takeMap[3].takes.resize (1);
+
+        for (const auto& [track, channel] : { std::pair (0, 9), std::pair (1, 2) })
+        {
+            state.getTrack (track).setProperty (IDs::name, track == 0 ? "Drums" : "Drums Copy", nullptr);
+            state.getTrack (track).setProperty (IDs::midiChannel, channel, nullptr);
+            state.getTrack (track).setProperty (IDs::instrumentId, track == 0 ? "gm_program:0" : "midi:drums", nullptr);
+            state.getTrack (track).setProperty (IDs::midiProgram, 0, nullptr);
+            addNote (state, 36, 0.0, 1.0, 100, track);
+        }
+
+        const auto midi = withTakes ? state.buildMidiSequences() : state.buildSingleTrackMidiFile();
+        juce::StringArray programChanges;
+        for (int t = 0; t < midi.getNumTracks(); ++t)
+            for (const auto* holder : *midi.getTrack (t))
+                if (holder->message.isProgramChange())
+                    programChanges.add (juce::String (holder->message.getChannel()));
+
+        EXPECT_EQ (programChanges.joinIntoString (" "), juce::String ("10"));
+    }
+}
+
 TEST (MidiExport, ChannelMapSkipsTheDrumChannelForMelodicTracks)
 {
     Project::ProjectState state;

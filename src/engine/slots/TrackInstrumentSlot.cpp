@@ -222,6 +222,7 @@ void TrackInstrumentSlot::setIdentityLocked (InstrumentKind kind, const juce::St
     instrumentKind = kind;
     instrumentId = id;
     displayName = name;
+    drumKitInstrument = id == "midi:drums" || id == "gm_program:drums";
     refreshBusIndexLocked();
 }
 

@@ -271,6 +271,7 @@ private:
     juce::Synthesiser synth;
     bool sampleLoaded = false;
     bool gmProgramSubstitution = false;
+    bool drumKitInstrument = false; // under slotLock
     bool voicesCut = false;
     double sampleRate = 44100.0;
     int blockSize = 512;

@@ -125,7 +125,9 @@ void TrackInstrumentSlot::programChange (int program, int bank)
     if (instrumentKind != InstrumentKind::soundFont || soundFont == nullptr || ! soundFont->isLoaded())
         return;
 
-    if (trackIndex == 9 && bank == 0)
+    // A program change without a bank picks a kit on the drum channel, and on any slot that plays
+    // the drum kit as its chosen instrument (a duplicated drum track sits on a channel of its own).
+    if ((trackIndex == 9 || drumKitInstrument) && bank == 0)
         bank = 128;
 
     if (gmProgramSubstitution && bank != 128)

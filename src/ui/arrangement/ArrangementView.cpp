@@ -681,7 +681,7 @@ void ArrangementView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& 
     {
         if (project != nullptr)
         {
-            trackList.setProjectState (project);
+            trackList.tracksRemoved();
             syncLanesWithTracks();
         }
     }

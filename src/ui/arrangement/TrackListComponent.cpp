@@ -63,7 +63,28 @@ bool TrackListComponent::trackIndexLess (const juce::ValueTree& a, const juce::V
 void TrackListComponent::setProjectState (Project::ProjectState* state)
 {
     project = state;
+    rebuildFromProject (true);
+}
 
+void TrackListComponent::tracksRemoved()
+{
+    // Inside the tree's removal notice: tracks made here would be fed to a removal of every track,
+    // which removes until none is left, for ever. The list shows what is left, and an empty project
+    // gets its tracks once the removal is over.
+    rebuildFromProject (false);
+
+    if (project != nullptr && headers.isEmpty())
+        triggerAsyncUpdate();
+}
+
+void TrackListComponent::handleAsyncUpdate()
+{
+    if (project != nullptr && headers.isEmpty())
+        setProjectState (project);
+}
+
+void TrackListComponent::rebuildFromProject (bool makeTracksWhenEmpty)
+{
     const int rememberedSelection = selectedIndex;
     std::vector<bool> rememberedExpanded;
     for (auto* header : headers)
@@ -75,7 +96,7 @@ void TrackListComponent::setProjectState (Project::ProjectState* state)
     // The headers' kit menus show what the last scan found; one scan now means the first menu has it.
     getUserKitFilesAndRescan (headers.isEmpty() ? juce::File() : headers.getFirst()->userKitFolder);
 
-    const auto trees = collectTrackTrees();
+    const auto trees = collectTrackTrees (makeTracksWhenEmpty);
     setNumTracks ((int) trees.size());
     bindHeaders (trees, rememberedExpanded);
 
@@ -86,7 +107,7 @@ void TrackListComponent::setProjectState (Project::ProjectState* state)
         selectTrack (juce::jlimit (0, headers.size() - 1, rememberedSelection));
 }
 
-std::vector<juce::ValueTree> TrackListComponent::collectTrackTrees() const
+std::vector<juce::ValueTree> TrackListComponent::collectTrackTrees (bool makeTracksWhenEmpty) const
 {
     std::vector<juce::ValueTree> trees;
     for (const auto& child : project->getMixerNode())
@@ -94,7 +115,7 @@ std::vector<juce::ValueTree> TrackListComponent::collectTrackTrees() const
             trees.push_back (child);
     std::stable_sort (trees.begin(), trees.end(), trackIndexLess);
 
-    if (trees.empty())
+    if (trees.empty() && makeTracksWhenEmpty)
         for (int i = 0; i < 4; ++i)
             trees.push_back (project->getOrCreateTrack (i));
     return trees;

@@ -21,7 +21,7 @@ namespace UI
     under "AUDIO", with "+ Add Track" below. A track's index is its position in the list, and after
     every rebuild it equals the project's "index". Owns the track selection, handles the header
     requests that change the list and relays the others. Message thread only. */
-class TrackListComponent : public juce::Component, private TrackHeaderComponent::Listener
+class TrackListComponent : public juce::Component, private TrackHeaderComponent::Listener, private juce::AsyncUpdater
 {
 public:
     class Listener
@@ -75,6 +75,8 @@ public:
 
     /** Rebuilds every header from the project's tracks; null keeps the headers as they are. */
     void setProjectState (Project::ProjectState* state);
+    /** Rebuilds from the tracks left after a removal; an empty project gets its tracks afterwards. */
+    void tracksRemoved();
     Project::ProjectState* getProjectState() const noexcept { return project; }
     void refreshTakeInfo();
 
@@ -168,8 +170,11 @@ private:
     /** Runs a request that changes the list after the header call that asked for it has returned. */
     void postStructuralRequest (TrackHeaderComponent*, std::function<void (TrackListComponent&, int)> action);
     void rebuildAndSelect (int index);
-    /** The project's TRACK trees in list order; four made tracks when the project has none. */
-    std::vector<juce::ValueTree> collectTrackTrees() const;
+    void handleAsyncUpdate() override;
+    void rebuildFromProject (bool makeTracksWhenEmpty);
+    /** The project's TRACK trees in list order; four made tracks when the project has none and
+        making them is allowed. */
+    std::vector<juce::ValueTree> collectTrackTrees (bool makeTracksWhenEmpty) const;
     /** Binds header i to tree i; the expanded flags follow positions. */
     void bindHeaders (const std::vector<juce::ValueTree>& trees, const std::vector<bool>& expandedFlags);
     /** The project's "index" of the track at a list position. */

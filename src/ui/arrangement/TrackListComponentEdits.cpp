@@ -338,7 +338,7 @@ void TrackListComponent::moveTrack (int fromIndex, int toIndex)
         std::vector<bool> expandedFlags;
         for (auto* header : headers)
             expandedFlags.push_back (header->expanded);
-        bindHeaders (collectTrackTrees(), expandedFlags);
+        bindHeaders (collectTrackTrees (true), expandedFlags);
         refreshTakeInfo();
     }
     else

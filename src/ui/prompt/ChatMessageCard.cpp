@@ -102,6 +102,19 @@ void PromptPanel::ChatMessageCard::updateContent (const juce::String& header, co
     repaint();
 }
 
+void PromptPanel::ChatMessageCard::appendBodyLines (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    setBodyText (bodyText + text);
+    resized();
+    repaint();
+
+    if (onLayoutChanged)
+        onLayoutChanged();
+}
+
 void PromptPanel::ChatMessageCard::setUsageLine (const LlmUsage& usage)
 {
     usageLine = formatUsageLine (usage);

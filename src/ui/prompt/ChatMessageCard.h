@@ -51,6 +51,8 @@ public:
     void updateContent (const juce::String& header, const juce::String& body, const juce::String& detail,
                         const juce::String& primaryLabel, const juce::String& secondaryLabel,
                         const juce::String& tertiaryLabel);
+    /** Adds text at the end of the body (an empty text changes nothing). */
+    void appendBodyLines (const juce::String& text);
     void setUsageLine (const LlmUsage& usage);
     void setToolActivities (const std::vector<AgentToolActivity>& activities);
     /** The verifier's gate badge, its summary and the Repair button when there is anything to repair. */

@@ -48,6 +48,16 @@ juce::String actionCount (int n, const char* what)
     return juce::String (n) + " " + what + (n == 1 ? "" : "s");
 }
 
+juce::String describeRefusals (const AgentApplyOutcome& outcome)
+{
+    juce::String text;
+
+    for (const auto& reason : outcome.skippedReasons)
+        text << "\n[Refused: " << reason << "]";
+
+    return text;
+}
+
 /** The lines an auto-applied batch adds to its card: what applied, then each refusal with its reason. */
 juce::String describeAutoAppliedActions (const AgentApplyOutcome& outcome)
 {
@@ -58,10 +68,15 @@ juce::String describeAutoAppliedActions (const AgentApplyOutcome& outcome)
     else
         text << "\n[No DAW actions applied]";
 
-    for (const auto& reason : outcome.skippedReasons)
-        text << "\n[Refused: " << reason << "]";
+    return text + describeRefusals (outcome);
+}
 
-    return text;
+/** The lines a batch applied from the card's button adds: its "Applied (N)" state counts what
+    applied, so only a batch that applied nothing says so; then each refusal with its reason. */
+juce::String describeClickAppliedActions (const AgentApplyOutcome& outcome)
+{
+    return (outcome.appliedCount > 0 ? juce::String() : juce::String ("\n[No DAW actions applied]"))
+           + describeRefusals (outcome);
 }
 
 juce::String stemSentence (const PromptPanel::StemRefineContext& context, const juce::String& mode)
@@ -388,8 +403,14 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
 void PromptPanel::showActionsApplied (ChatMessageCard& card, int count, bool hasPrompt, std::function<void()> undo,
                                       std::function<void()> generate)
 {
-    // "Applied (N)" is a state, not a button: it applies nothing again; Undo takes the batch back.
-    const auto applied = appliedAgentTurnButtons (count, hasPrompt);
+    // "Applied (N)" is a state, not a button: it applies nothing again; Undo takes the batch back,
+    // and a batch that applied nothing has none.
+    auto applied = appliedAgentTurnButtons (count, hasPrompt);
+    if (count <= 0)
+    {
+        applied[1] = {};
+        undo = nullptr;
+    }
     card.onPrimaryAction = nullptr;
     card.onSecondaryAction = std::move (undo);
     card.onTertiaryAction = hasPrompt ? std::move (generate) : nullptr;
@@ -411,7 +432,6 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
     juce::Component::SafePointer<ChatMessageCard> safeCard (&card);
     const auto turn = plan.turn;
     const auto actions = reply.dawActions;
-    const int count = (int) actions.size();
     const auto prompt = plan.prompt;
     const auto negative = reply.suggestedNegativePrompt;
     const auto genre = reply.suggestedGenre;
@@ -498,22 +518,37 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
                 const bool hasPrompt = prompt.isNotEmpty();
                 const auto storedThread = plan.storedThreadId, storedMessage = plan.storedMessageId;
                 auto applied = std::make_shared<bool> (false);
-                return [safeThis, safeCard, turn, actions, count, hasPrompt, undo, generate, storedThread, storedMessage,
-                        applied]
+                return [safeThis, safeCard, turn, actions, hasPrompt, undo, generate, storedThread, storedMessage, applied]
                 {
                     // A reply's actions apply once, whatever the mode: the card turns to its applied
                     // state at once, so no second press (however quick) applies them again.
                     if (safeThis == nullptr || std::exchange (*applied, true))
                         return;
 
-                    if (safeCard != nullptr)
-                        showActionsApplied (*safeCard, count, hasPrompt, undo, generate);
-
-                    safeThis->appState.getProjectState().setAgentMessageActionsApplied (storedThread, storedMessage);
-                    safeThis->markThreadsChangedAndSave();
-
                     turn.recordOutcome ("kept", 1);
-                    safeThis->listeners.call ([&actions] (Listener& l) { l.agentActionsRequested (actions, agentDawActionsUndoName); });
+                    AgentApplyOutcome outcome;
+                    safeThis->listeners.call ([&] (Listener& l)
+                                              {
+                                                  auto heard = l.agentActionsRequested (actions, agentDawActionsUndoName);
+
+                                                  if (outcome.appliedCount == 0 && outcome.skippedCount == 0)
+                                                      outcome = std::move (heard);
+                                              });
+
+                    if (safeThis == nullptr)
+                        return;
+
+                    // The card counts what applied and names each refusal, as an auto-applied one does.
+                    const auto lines = describeClickAppliedActions (outcome);
+
+                    if (safeCard != nullptr)
+                    {
+                        safeCard->appendBodyLines (lines);
+                        showActionsApplied (*safeCard, outcome.appliedCount, hasPrompt, undo, generate);
+                    }
+
+                    safeThis->appState.getProjectState().setAgentMessageActionsApplied (storedThread, storedMessage, lines);
+                    safeThis->markThreadsChangedAndSave();
                 };
             }
             case AgentTurnAction::undo:

@@ -75,6 +75,45 @@ TEST_F (ArrangementViewTest, AProjectWithoutTracksGetsFourHeadersEachWithALane)
         EXPECT_TRUE (allNineCallbacksSet (*view->getLaneComponent (i))) << i;
 }
 
+// A removal of every track takes the last one until none is left; the list must not make tracks
+// while it runs, and the empty project gets its four tracks once it is over.
+TEST_F (ArrangementViewTest, RemovingEveryTrackAtOnceEndsAndTheEmptyProjectThenGetsFourTracks)
+{
+    attach();
+    setTrackNames ({ "Drums", "Bass", "Keys", "Pad" });
+    auto mixer = project.getMixerNode();
+
+    // What removeAllChildren does, with a bound so that a fault fails instead of hanging.
+    int removals = 0;
+    while (mixer.getNumChildren() > 0 && removals < 40)
+    {
+        mixer.removeChild (mixer.getNumChildren() - 1, nullptr);
+        ++removals;
+    }
+    ASSERT_EQ (removals, 4) << "tracks were made while every track was being removed";
+    EXPECT_EQ (view->getTrackList().getNumTracks(), 0);
+    EXPECT_EQ (view->getTrackCount(), 0);
+
+    ASSERT_TRUE (testsupport::runUntil ([this] { return view->getTrackCount() == 4; }, 10000));
+    EXPECT_EQ (mixer.getNumChildren(), 4);
+    EXPECT_EQ (laneNames(), juce::StringArray ({ "Track 1", "Track 2", "Track 3", "Track 4" }));
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ ((int) view->getTrackList().getTrackHeader (i)->trackTree.getProperty (IDs::index), i);
+        EXPECT_TRUE (allNineCallbacksSet (*view->getLaneComponent (i))) << i;
+    }
+
+    // Tracks put back in the same call (as a load does) are kept as they are.
+    mixer.removeAllChildren (nullptr);
+    juce::ValueTree loaded (IDs::TRACK);
+    loaded.setProperty (IDs::index, 0, nullptr);
+    loaded.setProperty (IDs::name, "Loaded", nullptr);
+    mixer.appendChild (loaded, nullptr);
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (mixer.getNumChildren(), 1);
+    EXPECT_EQ (laneNames(), juce::StringArray ({ "Loaded" }));
+}
+
 TEST_F (ArrangementViewTest, GenerationTempoIsRoundedAndClampedAndAMissingOneKeepsTheLast)
 {
     const struct
