@@ -260,6 +260,9 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
 
     PanelRequests requests;
     panel.addListener (&requests);
+    // The user chose the folder from the tool window, which has the focus by then: the Cancel
+    // press lands at once rather than after the window manager's focus change.
+    UserInput::focusWindow (panel);
     panel.importChosenFolder (pack);
     UserInput::click (panel.getCancelScanButton());
     ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
