@@ -432,7 +432,16 @@ def main(argv=None):
     except PortInUse as exc:
         print("[harmoback] %s; is another backend running?" % exc, file=sys.stderr, flush=True)
         return 1
-    signal.signal(signal.SIGTERM, lambda *_: service.stop.set())
+    parent = os.getppid()
+
+    def on_term(*_):
+        # A SIGTERM after the application died (its parent-death signal) has nobody to answer:
+        # leave at once, so the ports are free for the next start even on a loaded machine.
+        if os.getppid() != parent:
+            os._exit(0)
+        service.stop.set()
+
+    signal.signal(signal.SIGTERM, on_term)
     signal.signal(signal.SIGINT, lambda *_: service.stop.set())
     service.run()
     return 0

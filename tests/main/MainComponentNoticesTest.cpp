@@ -69,7 +69,7 @@ TEST (MainComponentNotices, FilesSetAsideAtStartAreNamedUntilTheUserHasReadThem)
             "Prompt history was damaged - kept as prompt_history.json.damaged, starting with an empty history",
             "Agent threads file was damaged - kept as agent_threads.json.damaged, starting with no threads",
             "Instrument catalog could not be read",
-            "VST3 plug-in list could not be read (vst3_plugins.xml)",
+            "VST3 plug-in list was damaged - kept as vst3_plugins.xml.damaged",
         };
         ASSERT_EQ (notices.getNumNotices(), expected.size()) << notices.getNotices().joinIntoString ("\n");
 

@@ -31,8 +31,27 @@ TextFieldFocusKeeper::~TextFieldFocusKeeper()
 
 void TextFieldFocusKeeper::mouseDown (const juce::MouseEvent& e)
 {
-    // Any other click moves the keyboard as that click does.
     auto* field = editableFieldAt (e.originalComponent);
+
+    // A click on a part that takes no keyboard makes the framework hand it to the first child of a
+    // parent that does, often a search field far from the click: typed keys then vanish in it. The
+    // keyboard stays where it was instead. (Focus callbacks come later, so lastFocused is still the
+    // focus from before this click.)
+    if (field == nullptr)
+    {
+        auto* now = juce::Component::getCurrentlyFocusedComponent();
+        auto* before = lastFocused.getComponent();
+
+        if (now != nullptr && now != before && editableFieldAt (now) != nullptr)
+        {
+            if (before != nullptr && before->isShowing() && before->getTopLevelComponent() == now->getTopLevelComponent())
+                before->grabKeyboardFocus();
+            else if (auto* top = now->getTopLevelComponent(); top != nullptr && top->getWantsKeyboardFocus())
+                top->grabKeyboardFocus();
+        }
+    }
+
+    // Any other click moves the keyboard as that click does.
     clickedField = field;
     clickTime = juce::Time::getMillisecondCounter();
 
