@@ -8,6 +8,7 @@
 #include "support/ShownMenus.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
+#include "support/DisplayInput.h"
 #include "support/UserInput.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/transport/TransportComponent.h"
@@ -92,6 +93,7 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
     auto& panel = *window.getExpansionBrowser();
     PanelRequests requests;
     panel.addListener (&requests);
+    testsupport::DisplayInput display;
 
     const struct
     {
@@ -105,7 +107,9 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         window.setSize (size.width, size.height);
         UserInput::showOnDesktop (window);
 
-        UserInput::click (window.getTransportBar()->toolsButton);
+        // Through the display, as a user's hand opens the menu: the window manager's focus change
+        // comes with the press itself.
+        display.click (window.getTransportBar()->toolsButton);
         ASSERT_TRUE (testsupport::waitForShownMenu());
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Expansions"));
         ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
