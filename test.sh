@@ -14,10 +14,7 @@ status=0
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 # The window tests once more under a window manager, as on a user's desktop: focus, popups and
 # floating windows behave differently with one. The tests with a display of their own start it there.
-# Known faults under a window manager, not mended yet: a popup menu opened by a click sent through
-# the window's peer (the History, Threads and track instrument menus) closes at once there, and a
-# cancelled pack import still lands. They run without the manager above.
-export ORVANE_WM_KNOWN_FAULTS="UpdatesAndHistoryOnItsOwnDisplay.TheHistoryButtonBringsBackAPromptWithItsTempoAndKey:AgentThreadsMenuStandInOnItsOwnDisplay.TheThreadsMenuCreatesSwitchesAndKeepsEachThreadsLength:MainComponentCatalogueOnItsOwnDisplay.TheHeadersPickerOffersTheLoadedCatalogueAndPlaysTheChosenItem:MainComponentExpansionBrowserOnItsOwnDisplay.ACancelledImportLeavesTheCatalogueAsItWas:MainComponentExpansionBrowser.ToolsOpensTheCatalogueWhoseCurationIsSavedAtOnceMovingThePointer"
+
 echo "Window tests under a window manager (openbox):"
 ORVANE_WINDOW_MANAGER=openbox xvfb-run -a -s "-screen 0 1920x1080x24" "$root/scripts/with-window-manager.sh" \
     ctest --output-on-failure --parallel "$(nproc)" -L window "$@" || status=$?

@@ -10,6 +10,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
+#include "support/DisplayInput.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
@@ -122,6 +123,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
     project.addMidiTrack ("Keys", {}, false);
     project.getUndoManager().clearUndoHistory();
 
+    testsupport::DisplayInput display;
     const struct
     {
         int width, height;
@@ -144,8 +146,9 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
         ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (getTrackMidiChannel (project, 0)) != itemId; }));
 
         // A click opens the full menu; its type list has the pack's family with the item, which the
-        // arrow keys reach from the ticked current choice.
-        UserInput::click (header->instrumentCombo);
+        // arrow keys reach from the ticked current choice. The click comes through the display, as
+        // the open menu follows the display's own pointer, which the user's hand has on the box.
+        display.click (header->instrumentCombo);
         ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().size() == 1; }, 10000));
         const auto& root = *header->instrumentCombo.getRootMenu();
         const auto [keysRow, tickedRow] = keyPositions (root, "Keys (");

@@ -37,7 +37,7 @@ TEST (MainComponentControls, TheToolsItemOpensOneControlsWindowOnTheApplications
         ASSERT_TRUE (runUntil ([&] { return controls->isShowing(); }));
         EXPECT_TRUE (isOpen (6));
         EXPECT_EQ (controls->getWidth(), 640);
-        EXPECT_EQ (controls->getHeight(), 700);
+        EXPECT_EQ (controls->getContentComponent()->getHeight(), 700) << "the close strip is above it";
 
         // The panel reports to the window: armed overrides come back as its label.
         auto* panel = controls->getControlsPanel();

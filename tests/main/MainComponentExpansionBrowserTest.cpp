@@ -8,6 +8,7 @@
 #include "support/ShownMenus.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
+#include "support/DisplayInput.h"
 #include "support/UserInput.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/transport/TransportComponent.h"
@@ -92,6 +93,7 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
     auto& panel = *window.getExpansionBrowser();
     PanelRequests requests;
     panel.addListener (&requests);
+    testsupport::DisplayInput display;
 
     const struct
     {
@@ -105,7 +107,9 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         window.setSize (size.width, size.height);
         UserInput::showOnDesktop (window);
 
-        UserInput::click (window.getTransportBar()->toolsButton);
+        // Through the display, as a user's hand opens the menu: the window manager's focus change
+        // comes with the press itself.
+        display.click (window.getTransportBar()->toolsButton);
         ASSERT_TRUE (testsupport::waitForShownMenu());
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Expansions"));
         ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
@@ -260,6 +264,9 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
 
     PanelRequests requests;
     panel.addListener (&requests);
+    // The user chose the folder from the tool window, which has the focus by then: the Cancel
+    // press lands at once rather than after the window manager's focus change.
+    UserInput::focusWindow (panel);
     panel.importChosenFolder (pack);
     UserInput::click (panel.getCancelScanButton());
     ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));

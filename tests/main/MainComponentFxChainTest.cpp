@@ -94,7 +94,7 @@ TEST (MainComponentFxChain, AChainEditSyncsAndTheRackPopsOutAndDocks)
     ASSERT_NE (rack, nullptr);
     ASSERT_TRUE (runUntil ([&] { return rack->isShowing(); }, 15000));
     EXPECT_EQ (rack->getWidth(), 920);
-    EXPECT_EQ (rack->getHeight(), 520);
+    EXPECT_EQ (rack->getContentComponent()->getHeight(), 520) << "the close strip is above it";
     EXPECT_EQ (panel->getPopOutButton().getButtonText(), "Dock");
     EXPECT_FALSE (window.isToolPanelShowing (MainComponent::fxChainDock));
     EXPECT_EQ (rack->getContentComponent(), panel);

@@ -15,6 +15,7 @@
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "ui/window/FloatingToolWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,11 @@ TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAMenuOrADialogTakesT
     EXPECT_EQ (w.shortcutsFired(), "");
 }
 
-// Every tool window the window opens closes with Escape, and the application's shortcuts work from
-// it as from the main window: Space plays and pauses, Ctrl+Z takes the last edit back. Its Tools
-// entry brings the same window back.
-TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeAndTakesTheApplicationsShortcuts)
+// Every tool window the window opens closes with Escape and with a close control of its own (there
+// is no title bar without a window manager), and the application's shortcuts work from it as from
+// the main window: Space plays and pauses, Ctrl+Z takes the last edit back. Its Tools entry brings
+// the same window back.
+TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseControlAndTakesTheApplicationsShortcuts)
 {
     using testsupport::UserInput;
     testsupport::TempFolder temp;
@@ -189,8 +191,22 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeAndTakesTheAppl
         EXPECT_EQ (c.find(), tool);
         testsupport::writeSnapshot (*tool, juce::String ("tool-window-keys-") + c.name);
         EXPECT_EQ (testsupport::cutButtonTexts (*tool).joinIntoString (", "), "");
-        UserInput::click (*tool, { tool->getWidth() / 2, tool->getHeight() - 4 });
-        UserInput::press (*tool, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        // Its own close control, at the top right above the content, closes it too.
+        juce::Button* close = nullptr;
+        if (auto* floating = dynamic_cast<FloatingToolWindow*> (tool))
+            close = &floating->getCloseControl();
+        else if (auto* controls = dynamic_cast<ControlsWindow*> (tool))
+            close = &controls->getCloseControl();
+        ASSERT_NE (close, nullptr);
+        ASSERT_TRUE (close->isShowing());
+        EXPECT_EQ (close->getBounds().getRight(), tool->getWidth() - 4);
+        EXPECT_EQ (close->getY(), 3);
+        if (auto* content = dynamic_cast<juce::ResizableWindow*> (tool)->getContentComponent())
+        {
+            EXPECT_GE (content->getY(), close->getBottom()) << "the control covers none of the content";
+        }
+        UserInput::click (*close);
         EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }, 5000));
     }
 }

@@ -92,6 +92,15 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     EXPECT_EQ (mixer->getModeButton().getButtonText(), "Live Mix");
     testsupport::writeSnapshot (window, "MainComponent_mixer_1100x700");
 
+    // Each strip's name shows inside the drawer, not below it.
+    const auto seen = mixer->getViewport().getScreenBounds();
+    for (int i = 0; i < mixer->getStripCount(); ++i)
+    {
+        auto& name = mixer->getStrip (i)->getNameLabel();
+        EXPECT_TRUE (seen.contains (name.getScreenBounds())) << i << ": " << name.getScreenBounds().toString()
+                                                             << " outside " << seen.toString();
+    }
+
     // Dragging the first strip's fader down lowers the track in the project and in its engine slot.
     auto* strip = mixer->getStrip (0);
     const auto track = project.getTrack (0);

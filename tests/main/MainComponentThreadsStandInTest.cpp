@@ -5,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/Track.h"
+#include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
 #include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
@@ -108,7 +109,9 @@ protected:
     juce::File output { rig.temp.getChildFile ("output") };
 };
 
-/** The Threads menu is a window of its own, which windows of tests beside it could cover or dismiss. */
+/** The Threads menu is a window of its own, which windows of tests beside it could cover or dismiss.
+    The button is clicked through the display: an open menu follows the display's own pointer,
+    which a user's hand has on the button. */
 class AgentThreadsMenuStandInOnItsOwnDisplay : public AgentThreadsStandInTest
 {
 protected:
@@ -121,7 +124,7 @@ protected:
     bool openThreadsMenu() const
     {
         testsupport::dismissShownMenus();
-        UserInput::click (panel().getThreadsButton());
+        display.click (panel().getThreadsButton());
         return testsupport::waitForShownMenu();
     }
 
@@ -129,6 +132,8 @@ protected:
     {
         return openThreadsMenu() && testsupport::chooseShownMenuItem (item);
     }
+
+    mutable testsupport::DisplayInput display;
 };
 } // namespace
 

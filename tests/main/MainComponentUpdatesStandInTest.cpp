@@ -1,5 +1,6 @@
 #include "main/GenerationSummaryDialog.h"
 #include "main/StandInWindow.h"
+#include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
 #include "support/UserInput.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
@@ -19,7 +20,8 @@ namespace
 {
 /** The whole window on the desktop against the stand-in, which serves an update feed for release
     2.1.0 and starts its genre-pack loop with two pending proposals for trap. Menus and clicks go
-    through the display, so it runs on a display of its own. */
+    through the display, so it runs on a display of its own; a button that opens a menu is clicked
+    with the display's own pointer, which the open menu follows. */
 class UpdatesAndHistoryOnItsOwnDisplay : public ::testing::Test
 {
 protected:
@@ -75,6 +77,7 @@ protected:
                                        "--rsi-proposal", "trap", "--rsi-proposal", "trap" } };
     std::unique_ptr<MainComponent>& window = rig.window;
     juce::File output { rig.temp.getChildFile ("output") };
+    testsupport::DisplayInput display;
 };
 } // namespace
 
@@ -85,7 +88,7 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheHistoryButtonBringsBackAPromptWithI
     history.recordPrompt ("warm lofi keys with vinyl crackle", "lofi", 84, "A minor", {});
     history.recordPrompt ("dark trap with 808 slides", "trap", 142, "F minor", {});
 
-    UserInput::click (buttonInWindow ("History"));
+    display.click (buttonInWindow ("History"));
     ASSERT_TRUE (testsupport::waitForShownMenu());
     const auto items = testsupport::shownMenuItems();
     EXPECT_TRUE (items.contains ("Recent Prompts")) << items.joinIntoString ("|");
@@ -99,7 +102,7 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheHistoryButtonBringsBackAPromptWithI
 
     window->setSize (1920, 1080);
     testsupport::pumpMessages (50);
-    UserInput::click (buttonInWindow ("History"));
+    display.click (buttonInWindow ("History"));
     ASSERT_TRUE (testsupport::waitForShownMenu());
     testsupport::writeSnapshotWithMenus (*window, "history_menu_window_1920x1080");
     ASSERT_TRUE (testsupport::chooseShownMenuItem ("Clear History"));

@@ -21,6 +21,8 @@ using namespace MixerPalette;
 
 constexpr int headerHeight = 26;
 constexpr int trackStripWidth = 90;
+// A strip below this height has no room left for its fader.
+constexpr int minimumStripHeight = 190;
 constexpr int returnStripWidth = 74;
 constexpr int masterStripWidth = 108;
 constexpr int meterPeriodMs = 33;
@@ -766,7 +768,9 @@ void MixerComponent::resized()
 
     const int holderWidth = (int) trackStrips.size() * trackStripWidth;
     const int scrollRoom = holderWidth > viewport.getWidth() ? 12 : 0;
-    const int holderHeight = juce::jmax (250, viewport.getHeight() - scrollRoom);
+    // The strips take the drawer's height, so that their names at the bottom show; only below the
+    // height that a fader still fits in do they scroll.
+    const int holderHeight = juce::jmax (minimumStripHeight, viewport.getHeight() - scrollRoom);
     stripHolder.setSize (holderWidth, holderHeight);
 
     for (size_t i = 0; i < trackStrips.size(); ++i)

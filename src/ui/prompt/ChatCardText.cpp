@@ -5,7 +5,58 @@
 namespace
 {
 const juce::Identifier fontSizeProperty { "fontSize" };
+
+/** The word as lines no wider than `width`, each cut after a separator of a file name or path
+    where one lies in its second half, else where the line is full. */
+juce::String brokenWord (juce::String word, const juce::Font& font, float width)
+{
+    juce::String lines;
+
+    while (word.length() > 1 && font.getStringWidthFloat (word) > width)
+    {
+        int fit = 1;
+        while (fit < word.length() && font.getStringWidthFloat (word.substring (0, fit + 1)) <= width)
+            ++fit;
+
+        int cut = fit;
+        for (int i = fit; i > fit / 2; --i)
+            if (juce::String ("_-./\\").containsChar (word[i - 1]))
+            {
+                cut = i;
+                break;
+            }
+
+        lines << word.substring (0, cut) << "\n";
+        word = word.substring (cut);
+    }
+
+    return lines + word;
 }
+
+/** The framework's layout wraps only at spaces, so a word wider than the line (a long file name)
+    would run past the card's edge: such a word is broken into lines that fit. */
+juce::String withLongWordsBroken (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::String result, word;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (juce::CharacterFunctions::isWhitespace (c))
+        {
+            result << brokenWord (word, font, width) << juce::String::charToString (c);
+            word.clear();
+        }
+        else
+        {
+            word << juce::String::charToString (c);
+        }
+    }
+
+    return result + brokenWord (word, font, width);
+}
+} // namespace
 
 juce::TextLayout layoutCardText (const juce::String& text, float fontHeight, juce::Colour colour, int maxWidth)
 {
@@ -15,11 +66,13 @@ juce::TextLayout layoutCardText (const juce::String& text, float fontHeight, juc
         return layout;
 
     // Backend text is shown as it is: an attributed string has no markup and no links.
+    const juce::Font font (fontHeight);
+    const auto width = (float) juce::jmax (40, maxWidth);
     juce::AttributedString attributed;
-    attributed.append (text, juce::Font (fontHeight), colour);
+    attributed.append (withLongWordsBroken (text, font, width - 1.0f), font, colour);
     attributed.setJustification (juce::Justification::topLeft);
     attributed.setWordWrap (juce::AttributedString::byWord);
-    layout.createLayout (attributed, (float) juce::jmax (40, maxWidth), 10000000.0f);
+    layout.createLayout (attributed, width, 10000000.0f);
     return layout;
 }
 

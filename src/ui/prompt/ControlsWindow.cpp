@@ -28,11 +28,25 @@ ControlsWindow::ControlsWindow (AppState& appState)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);
+    FloatingToolWindow::addCloseControl (*this, closeControl, [this] { closeButtonPressed(); });
 
     auto* host = new ScrollableHost (new ControlsPanel (appState));
     host->setBounds (getX(), getY(), defaultWidth, defaultHeight);
     setContentOwned (host, true);
-    centreToolWindow (*this, defaultWidth, defaultHeight, nullptr);
+    centreToolWindow (*this, defaultWidth, defaultHeight + FloatingToolWindow::closeStripHeight, nullptr);
+}
+
+juce::BorderSize<int> ControlsWindow::getContentComponentBorder()
+{
+    auto border = juce::DocumentWindow::getContentComponentBorder();
+    border.setTop (border.getTop() + FloatingToolWindow::closeStripHeight);
+    return border;
+}
+
+void ControlsWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    FloatingToolWindow::placeCloseControl (*this, closeControl);
 }
 
 ControlsPanel* ControlsWindow::getControlsPanel() const

@@ -38,10 +38,15 @@ public:
     /** Escape closes the window; the application's shortcuts work here as in every tool window. */
     bool keyPressed (const juce::KeyPress&) override;
 
+    juce::BorderSize<int> getContentComponentBorder() override;
+    void resized() override;
+    juce::Button& getCloseControl() noexcept { return closeControl; }
+
     static constexpr int defaultWidth = 640, defaultHeight = 700;
 
 private:
     bool hasBeenPositioned = false;
+    juce::TextButton closeControl { "Close" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlsWindow)
 };

@@ -8,12 +8,46 @@ FloatingToolWindow::FloatingToolWindow (const juce::String& title, juce::Colour 
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);
+    addCloseControl (*this, closeControl, [this] { closeButtonPressed(); });
 
     if (content != nullptr)
     {
         content->setVisible (true);
         setContentNonOwned (content, false);
     }
+}
+
+juce::BorderSize<int> FloatingToolWindow::getContentComponentBorder()
+{
+    auto border = juce::DocumentWindow::getContentComponentBorder();
+    border.setTop (border.getTop() + closeStripHeight);
+    return border;
+}
+
+void FloatingToolWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    placeCloseControl (*this, closeControl);
+}
+
+void FloatingToolWindow::addCloseControl (juce::DocumentWindow& window, juce::TextButton& control, std::function<void()> close)
+{
+    control.setTooltip ("Close this window (Esc)");
+    control.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff3a3a3a));
+    control.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    control.setWantsKeyboardFocus (false);
+    control.setMouseClickGrabsKeyboardFocus (false);
+    control.onClick = std::move (close);
+    window.Component::addAndMakeVisible (control);
+}
+
+void FloatingToolWindow::placeCloseControl (juce::DocumentWindow& window, juce::Button& control)
+{
+    const auto strip = window.getLocalBounds()
+                           .withTrimmedTop (window.juce::DocumentWindow::getContentComponentBorder().getTop())
+                           .withHeight (closeStripHeight);
+    control.setBounds (strip.getRight() - 64, strip.getY() + 3, 60, closeStripHeight - 6);
+    control.toFront (false);
 }
 
 FloatingToolWindow::~FloatingToolWindow()
@@ -39,7 +73,7 @@ void FloatingToolWindow::presentWindow (juce::DocumentWindow& window, bool& hasB
 
     if (! hasBeenPositioned)
     {
-        centreToolWindow (window, width, height, reference);
+        centreToolWindow (window, width, height + closeStripHeight, reference);
         hasBeenPositioned = true;
     }
     else

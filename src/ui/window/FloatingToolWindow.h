@@ -30,8 +30,22 @@ public:
     bool keyStateChanged (bool isKeyDown) override;
     void closeButtonPressed() override;
 
+    juce::BorderSize<int> getContentComponentBorder() override;
+    void resized() override;
+
+    juce::Button& getCloseControl() noexcept { return closeControl; }
+
+    /** The strip above the content that holds the window's own close control: without a window
+        manager there is no title bar, and with one its close button is the manager's. */
+    static constexpr int closeStripHeight = 26;
+    /** Styles the close control and adds it to the window, which calls `close` when it is clicked. */
+    static void addCloseControl (juce::DocumentWindow& window, juce::TextButton& control, std::function<void()> close);
+    /** Places the control at the right end of the strip. */
+    static void placeCloseControl (juce::DocumentWindow& window, juce::Button& control);
+
     /** Present steps 2 to 7, which the controls window shares: un-minimise, place, show, dark
-        caption, lay out again and bring to the front. */
+        caption, lay out again and bring to the front. The height is the content's: the close
+        strip is added to it. */
     static void presentWindow (juce::DocumentWindow& window, bool& hasBeenPositioned, int width, int height,
                                juce::Component* reference);
 
@@ -44,6 +58,7 @@ public:
 
 private:
     bool hasBeenPositioned = false;
+    juce::TextButton closeControl { "Close" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FloatingToolWindow)
 };

@@ -305,7 +305,7 @@ TEST_F (MixerComponentTest, TheStripHolderLeavesRoomForTheScrollBar)
     };
 
     // 500 px of viewport beside returns and master (4 + 74 + 74 + 4 + 108).
-    for (const auto& c : { Case { 430, 388 }, Case { 200, 250 } })
+    for (const auto& c : { Case { 430, 388 }, Case { 240, 198 }, Case { 200, 190 } })
     {
         mixer.setSize (764, c.mixerHeight);
         SCOPED_TRACE (c.mixerHeight);

@@ -1,4 +1,5 @@
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/ChatCardText.h"
 
 #include "support/TestSupport.h"
 
@@ -378,4 +379,49 @@ TEST (ChatMessageCard, AppliedActionsLeaveOnlyTheirUndo)
     Card none (2, "Note", {}, {}, {}, {}, {});
     none.setActionButtons ({}, {}, {});
     EXPECT_TRUE (none.getActionButtons().isEmpty());
+}
+
+// A word wider than the card (a saved file's name, a path) is broken into lines that fit, after a
+// separator where there is one, and nothing of it is lost; the card grows to hold the lines.
+TEST (ChatMessageCard, AWordWiderThanTheCardIsBrokenIntoLinesThatFit)
+{
+    const juce::String name = "lofi_85bpm_Aminor_lofi_85_bpm_chill_0d9681ec_master.wav";
+    const struct
+    {
+        juce::String text;
+        int width;
+    } cases[] = { { "Saved:\n" + name, 300 },
+                  { "Saved:\n" + name, 160 },
+                  { "/tmp/orvane-test-XxXmWs/tmp/orvane-tmp-vh7Xfd/output/" + name, 240 },
+                  { juce::String::repeatedString ("x", 120) + " tail", 200 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text + " at " + juce::String (c.width));
+        const auto layout = layoutCardText (c.text, 12.0f, juce::Colours::white, c.width);
+        EXPECT_GT (layout.getNumLines(), 1);
+        int laidOut = 0;
+
+        for (int i = 0; i < layout.getNumLines(); ++i)
+        {
+            const auto& line = layout.getLine (i);
+            EXPECT_LE (line.getLineBoundsX().getEnd(), (float) c.width) << "line " << i;
+            laidOut += line.stringRange.getLength();
+        }
+
+        EXPECT_GE (laidOut, c.text.length()) << "every character is laid out";
+    }
+
+    // The card at the width it has beside a 1100 by 700 window holds three lines: "Saved:" and the
+    // name's two.
+    Card card (2, "Generation Complete (Orvane Music Engine)", "Saved:\n" + name, {}, {}, {}, {});
+    const int lineHeight = measureCardTextHeight ("Saved:", 12.0f, 300) - 2;
+    const auto metrics = card.computeMetrics (314);
+    EXPECT_GE (metrics.bodyHeight, 3 * lineHeight) << "the name's second line has room";
+    card.setSize (314, metrics.totalHeight);
+    juce::Component holder;
+    holder.setSize (330, metrics.totalHeight + 16);
+    holder.addAndMakeVisible (card);
+    card.setTopLeftPosition (8, 8);
+    testsupport::writeSnapshot (holder, "chat_card_long_file_name");
 }

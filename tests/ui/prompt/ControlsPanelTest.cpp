@@ -80,7 +80,7 @@ TEST_F (ControlsPanelTest, TheButtonsHandTheControlsToTheListener)
     window->present (nullptr);
     ASSERT_TRUE (testsupport::runUntil ([&] { return window->isShowing(); }));
     EXPECT_EQ (window->getWidth(), 640);
-    EXPECT_EQ (window->getHeight(), 700);
+    EXPECT_EQ (window->getContentComponent()->getHeight(), 700) << "the close strip is above it";
 
     UserInput::click (panel->getApplyGlobalButton());
     UserInput::click (panel->getClearGlobalButton());

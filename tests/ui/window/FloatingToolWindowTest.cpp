@@ -103,3 +103,25 @@ TEST_F (FloatingToolWindowTest, AMinimisedWindowIsRestored)
     window.present (400, 300, nullptr);
     EXPECT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
 }
+
+// The window's own close control sits in a strip above the content, which keeps the size it was
+// presented at, and a click on it closes the window as the title bar's button does.
+TEST_F (FloatingToolWindowTest, ItsOwnCloseControlClosesItAndCoversNoContent)
+{
+    bool closed = false;
+    window.onCloseButtonPressed = [&] { closed = true; };
+    window.present (400, 300, nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window.isShowing(); }));
+    EXPECT_EQ (content.getBounds(), juce::Rectangle<int> (0, FloatingToolWindow::closeStripHeight, 400, 300));
+    auto& close = window.getCloseControl();
+    EXPECT_TRUE (close.isShowing());
+    EXPECT_LE (close.getBottom(), content.getY());
+    EXPECT_EQ (close.getRight(), window.getWidth() - 4);
+
+    window.setSize (600, 500);
+    EXPECT_EQ (close.getRight(), 596) << "it follows the window's right edge";
+
+    close.triggerClick();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.isVisible(); }));
+    EXPECT_TRUE (closed);
+}
