@@ -114,8 +114,11 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
         ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
         auto* shown = c.find();
         EXPECT_EQ (shown->getName(), c.title);
-        EXPECT_EQ (shown->getWidth(), c.width);
-        EXPECT_EQ (shown->getHeight(), c.height);
+        // The size is the content's: the window adds its own close strip above it.
+        auto* content = dynamic_cast<juce::ResizableWindow*> (shown)->getContentComponent();
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getWidth(), c.width);
+        EXPECT_EQ (content->getHeight(), c.height);
         EXPECT_TRUE (window.isToolPanelShowing (c.id));
         testsupport::writeSnapshot (*shown, "tool-window-" + juce::String (c.id));
 
@@ -311,8 +314,9 @@ TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBac
     ASSERT_TRUE (runUntil ([&] { return window.getStudioBrowserWindow() != nullptr && window.getStudioBrowserWindow()->isShowing(); }, 10000));
     auto* browserWindow = window.getStudioBrowserWindow();
     EXPECT_EQ (browserWindow->getName(), "Orvane Studio Browser");
-    EXPECT_EQ (browserWindow->getWidth(), 1120);
-    EXPECT_EQ (browserWindow->getHeight(), 720);
+    ASSERT_NE (browserWindow->getContentComponent(), nullptr);
+    EXPECT_EQ (browserWindow->getContentComponent()->getWidth(), 1120);
+    EXPECT_EQ (browserWindow->getContentComponent()->getHeight(), 720);
     EXPECT_TRUE (workspace.isStudioBrowserFloating());
     testsupport::writeSnapshot (*browserWindow, "studio-browser-floating");
 

@@ -172,8 +172,9 @@ TEST_F (VisualizationPanelTest, SynthInspectorPopsOutIntoItsWindowAndDocksBack)
     EXPECT_TRUE (inspector->isPoppedOut());
     EXPECT_EQ (inspector->getTopLevelComponent(), window);
     EXPECT_EQ (window->getName(), "Orvane Basic Synth - Drums");
-    EXPECT_EQ (window->getWidth(), 620);
-    EXPECT_EQ (window->getHeight(), 260);
+    ASSERT_NE (window->getContentComponent(), nullptr);
+    EXPECT_EQ (window->getContentComponent()->getWidth(), 620);
+    EXPECT_EQ (window->getContentComponent()->getHeight(), 260);
     auto* limits = window->getConstrainer();
     ASSERT_NE (limits, nullptr);
     EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(),
