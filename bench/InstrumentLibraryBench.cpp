@@ -1,5 +1,6 @@
 #include "app/AppLookAndFeel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
+#include "FrameTimes.h"
 #include "WindowServerWait.h"
 
 #include <benchmark/benchmark.h>
@@ -154,18 +155,12 @@ struct LibraryWindow
     int searches = 0;
 };
 
-void report (benchmark::State& state, std::vector<double> frames, double budgetMs)
+void report (benchmark::State& state, const std::vector<double>& frames, double budgetMs)
 {
     if (frames.empty())
         return;
-    std::sort (frames.begin(), frames.end());
-    double mean = 0.0;
-    for (auto f : frames)
-        mean += f;
-    state.counters["mean_ms"] = mean / (double) frames.size();
-    state.counters["p99_ms"] = frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
-    state.counters["max_ms"] = frames.back();
-    state.counters["over_budget"] = (double) std::count_if (frames.begin(), frames.end(), [budgetMs] (double f) { return f > budgetMs; });
+    bench::reportFrameTimes (state, frames, budgetMs, "over_budget");
+    state.counters["max_ms"] = *std::max_element (frames.begin(), frames.end());
     state.counters["frames"] = (double) frames.size();
 }
 

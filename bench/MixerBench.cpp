@@ -5,6 +5,7 @@
 #include "project/ProjectState.h"
 #include "ui/mixer/MixerComponent.h"
 
+#include "FrameTimes.h"
 #include "WindowServerWait.h"
 
 #include <benchmark/benchmark.h>
@@ -190,13 +191,7 @@ void MixerMeterFrame64TracksInWindow (benchmark::State& state)
     }
 
     host.removeFromDesktop();
-    std::sort (frames.begin(), frames.end());
-    double mean = 0.0;
-    for (auto f : frames)
-        mean += f;
-    state.counters["mean_ms"] = mean / (double) frames.size();
-    state.counters["p99_ms"] = frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
-    state.counters["over_4ms"] = (double) std::count_if (frames.begin(), frames.end(), [] (double f) { return f > 4.0; });
+    bench::reportFrameTimes (state, frames, 4.0, "over_4ms");
     state.counters["deferred"] = deferred;
 }
 BENCHMARK (MixerMeterFrame64TracksInWindow)->Iterations (600)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "BenchProject.h"
+#include "FrameTimes.h"
 #include "WindowServerWait.h"
 
 #include <benchmark/benchmark.h>
@@ -95,17 +96,11 @@ struct Window
     int deferred = 0; // frames whose paint did not come at once (or that changed nothing)
 };
 
-void report (benchmark::State& state, std::vector<double> frames)
+void report (benchmark::State& state, const std::vector<double>& frames)
 {
     if (frames.empty())
         return;
-    std::sort (frames.begin(), frames.end());
-    double mean = 0.0;
-    for (auto f : frames)
-        mean += f;
-    state.counters["mean_ms"] = mean / (double) frames.size();
-    state.counters["p99_ms"] = frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
-    state.counters["over_16ms"] = (double) std::count_if (frames.begin(), frames.end(), [] (double f) { return f > 16.0; });
+    bench::reportFrameTimes (state, frames, 16.0, "over_16ms");
     state.counters["frames"] = (double) frames.size();
 }
 
