@@ -19,11 +19,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=InstrumentLibrary
 namespace
 {
-struct Host final : juce::Component
-{
-    void paintOverChildren (juce::Graphics&) override { ++paints; }
-    int paints = 0;
-};
+using Host = bench::PaintCountingHost;
 
 juce::String scanResult (int drums, int keys)
 {
@@ -74,11 +70,7 @@ struct LibraryWindow
         host.setOpaque (true);
         host.setBounds (0, 0, 860, 640);
         host.addAndMakeVisible (panel);
-        host.addToDesktop (0);
-        host.setVisible (true);
-        peer = host.getPeer();
-        for (int i = 0; i < 3000 && ! host.isShowing(); ++i)
-            settle();
+        peer = bench::showOnDesktop (host);
         settle();
         peer->performAnyPendingRepaintsNow();
     }

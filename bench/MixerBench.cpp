@@ -140,25 +140,15 @@ void MixerMeterFrame64Tracks (benchmark::State& state)
 }
 BENCHMARK (MixerMeterFrame64Tracks)->Unit (benchmark::kMillisecond);
 
-struct Host final : juce::Component
-{
-    void paintOverChildren (juce::Graphics&) override { ++paints; }
-    int paints = 0;
-};
-
 void MixerMeterFrame64TracksInWindow (benchmark::State& state)
 {
     Rig rig;
-    Host host;
+    bench::PaintCountingHost host;
     host.setOpaque (true);
     host.setBounds (0, 0, 1920, 1080);
     rig.mixer.setBounds (host.getLocalBounds());
     host.addAndMakeVisible (rig.mixer);
-    host.addToDesktop (0);
-    host.setVisible (true);
-    auto* peer = host.getPeer();
-    for (int i = 0; i < 3000 && ! host.isShowing(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    auto* peer = bench::showOnDesktop (host);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     peer->performAnyPendingRepaintsNow();
 

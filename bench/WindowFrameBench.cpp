@@ -23,13 +23,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=Frame
 namespace
 {
-// The window's content: counts the frames the peer paints, so a step whose paint the window
-// deferred is painted before it is timed.
-struct Host final : juce::Component
-{
-    void paintOverChildren (juce::Graphics&) override { ++paints; }
-    int paints = 0;
-};
+using Host = bench::PaintCountingHost;
 
 enum class Step { repaint, vertical, horizontal, zoom };
 
@@ -41,12 +35,7 @@ struct Window
         host.setBounds (0, 0, 1920, 1080);
         content.setBounds (host.getLocalBounds());
         host.addAndMakeVisible (content);
-        host.addToDesktop (0);
-        host.setVisible (true);
-        peer = host.getPeer();
-        // The display server maps the window a little later.
-        for (int i = 0; i < 3000 && ! host.isShowing(); ++i)
-            settle();
+        peer = bench::showOnDesktop (host);
         settle();
     }
 
