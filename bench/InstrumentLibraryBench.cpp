@@ -1,5 +1,6 @@
 #include "app/AppLookAndFeel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
+#include "FrameTimes.h"
 #include "WindowServerWait.h"
 
 #include <benchmark/benchmark.h>
@@ -18,11 +19,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=InstrumentLibrary
 namespace
 {
-struct Host final : juce::Component
-{
-    void paintOverChildren (juce::Graphics&) override { ++paints; }
-    int paints = 0;
-};
+using Host = bench::PaintCountingHost;
 
 juce::String scanResult (int drums, int keys)
 {
@@ -73,11 +70,7 @@ struct LibraryWindow
         host.setOpaque (true);
         host.setBounds (0, 0, 860, 640);
         host.addAndMakeVisible (panel);
-        host.addToDesktop (0);
-        host.setVisible (true);
-        peer = host.getPeer();
-        for (int i = 0; i < 3000 && ! host.isShowing(); ++i)
-            settle();
+        peer = bench::showOnDesktop (host);
         settle();
         peer->performAnyPendingRepaintsNow();
     }
@@ -154,18 +147,12 @@ struct LibraryWindow
     int searches = 0;
 };
 
-void report (benchmark::State& state, std::vector<double> frames, double budgetMs)
+void report (benchmark::State& state, const std::vector<double>& frames, double budgetMs)
 {
     if (frames.empty())
         return;
-    std::sort (frames.begin(), frames.end());
-    double mean = 0.0;
-    for (auto f : frames)
-        mean += f;
-    state.counters["mean_ms"] = mean / (double) frames.size();
-    state.counters["p99_ms"] = frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
-    state.counters["max_ms"] = frames.back();
-    state.counters["over_budget"] = (double) std::count_if (frames.begin(), frames.end(), [budgetMs] (double f) { return f > budgetMs; });
+    bench::reportFrameTimes (state, frames, budgetMs, "over_budget");
+    state.counters["max_ms"] = *std::max_element (frames.begin(), frames.end());
     state.counters["frames"] = (double) frames.size();
 }
 

@@ -5,6 +5,7 @@
 #include "project/ProjectState.h"
 #include "ui/mixer/MixerComponent.h"
 
+#include "FrameTimes.h"
 #include "WindowServerWait.h"
 
 #include <benchmark/benchmark.h>
@@ -139,25 +140,15 @@ void MixerMeterFrame64Tracks (benchmark::State& state)
 }
 BENCHMARK (MixerMeterFrame64Tracks)->Unit (benchmark::kMillisecond);
 
-struct Host final : juce::Component
-{
-    void paintOverChildren (juce::Graphics&) override { ++paints; }
-    int paints = 0;
-};
-
 void MixerMeterFrame64TracksInWindow (benchmark::State& state)
 {
     Rig rig;
-    Host host;
+    bench::PaintCountingHost host;
     host.setOpaque (true);
     host.setBounds (0, 0, 1920, 1080);
     rig.mixer.setBounds (host.getLocalBounds());
     host.addAndMakeVisible (rig.mixer);
-    host.addToDesktop (0);
-    host.setVisible (true);
-    auto* peer = host.getPeer();
-    for (int i = 0; i < 3000 && ! host.isShowing(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    auto* peer = bench::showOnDesktop (host);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     peer->performAnyPendingRepaintsNow();
 
@@ -190,13 +181,7 @@ void MixerMeterFrame64TracksInWindow (benchmark::State& state)
     }
 
     host.removeFromDesktop();
-    std::sort (frames.begin(), frames.end());
-    double mean = 0.0;
-    for (auto f : frames)
-        mean += f;
-    state.counters["mean_ms"] = mean / (double) frames.size();
-    state.counters["p99_ms"] = frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
-    state.counters["over_4ms"] = (double) std::count_if (frames.begin(), frames.end(), [] (double f) { return f > 4.0; });
+    bench::reportFrameTimes (state, frames, 4.0, "over_4ms");
     state.counters["deferred"] = deferred;
 }
 BENCHMARK (MixerMeterFrame64TracksInWindow)->Iterations (600)->UseManualTime()->Unit (benchmark::kMillisecond);

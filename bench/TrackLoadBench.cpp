@@ -28,18 +28,32 @@ double threadSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
-juce::MidiMessageSequence heldChords (int channel, int firstKey, int voices, int bars)
+/** The same chord struck `count` times, `apart` ticks apart and held for `held` ticks each time. */
+juce::MidiMessageSequence repeatedChords (int channel, int firstKey, int voices, int count, double apart, double held)
 {
     juce::MidiMessageSequence seq;
-    for (int bar = 0; bar < bars; ++bar)
+    for (int n = 0; n < count; ++n)
         for (int v = 0; v < voices; ++v)
         {
             const int key = firstKey + (v * 5) % 36;
-            seq.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 90), bar * 1920.0);
-            seq.addEvent (juce::MidiMessage::noteOff (channel, key), bar * 1920.0 + 1900.0);
+            seq.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 90), n * apart);
+            seq.addEvent (juce::MidiMessage::noteOff (channel, key), n * apart + held);
         }
     seq.updateMatchedPairs();
     return seq;
+}
+
+/** A tempo track and 16 tracks of 8-voice chords, each track on its own channel but the drums'. */
+juce::MidiFile sixteenChordTracks (int count, double apart, double held)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    juce::MidiMessageSequence tempo;
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    file.addTrack (tempo);
+    for (int t = 0; t < 16; ++t)
+        file.addTrack (repeatedChords (t == 9 ? 1 : t + 1, 40 + (t % 4) * 3, 8, count, apart, held));
+    return file;
 }
 
 struct LiveRig
@@ -60,6 +74,15 @@ struct LiveRig
         }
         engine.prepareToPlay (block, rate);
         return engine.loadMidiFile (song);
+    }
+
+    /** Gives the 16 tracks the presets in turn; how many took theirs. */
+    int assignToSixteenTracks (const std::vector<juce::String>& presets)
+    {
+        int assigned = 0;
+        for (int t = 0; t < 16; ++t)
+            assigned += engine.assignInstrument (t, presets[(size_t) t % presets.size()], {}, {}) ? 1 : 0;
+        return assigned;
     }
 
     void measure (benchmark::State& state)
@@ -103,26 +126,18 @@ struct LiveRig
 void BM_LiveBuiltInSynth16Tracks8Voices (benchmark::State& state)
 {
     LiveRig rig;
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (480);
-    juce::MidiMessageSequence tempo;
-    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
-    file.addTrack (tempo);
     std::vector<juce::String> presets;
     for (int row = 0; row < hxv::builtInSynthPresetCount && (int) presets.size() < 16; ++row)
         if (hxv::getBuiltInSynthPresetRecord (row).voiceModel() != hxv::drumsModel)
             presets.push_back (hxv::getBuiltInSynthPresetRecord (row).id);
-    for (int t = 0; t < 16; ++t)
-        file.addTrack (heldChords (t == 9 ? 1 : t + 1, 40 + (t % 4) * 3, 8, 16));
 
-    if (! rig.load (file))
+    // Held chords, one a bar for 16 bars.
+    if (! rig.load (sixteenChordTracks (16, 1920.0, 1900.0)))
     {
         state.SkipWithError ("the song did not load");
         return;
     }
-    int assigned = 0;
-    for (int t = 0; t < 16; ++t)
-        assigned += rig.engine.assignInstrument (t, presets[(size_t) t % presets.size()], {}, {}) ? 1 : 0;
+    const int assigned = rig.assignToSixteenTracks (presets);
     int synths = 0;
     for (int t = 0; t < rig.engine.getTrackSlotCount(); ++t)
         synths += rig.engine.isTrackBuiltInSynth (t) ? 1 : 0;
@@ -131,20 +146,6 @@ void BM_LiveBuiltInSynth16Tracks8Voices (benchmark::State& state)
     state.counters["synth_tracks"] = synths;
 }
 BENCHMARK (BM_LiveBuiltInSynth16Tracks8Voices)->Iterations (6000);
-
-juce::MidiMessageSequence chordOnEveryBeat (int channel, int firstKey, int voices, int beats)
-{
-    juce::MidiMessageSequence seq;
-    for (int beat = 0; beat < beats; ++beat)
-        for (int v = 0; v < voices; ++v)
-        {
-            const int key = firstKey + (v * 5) % 36;
-            seq.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 90), beat * 480.0);
-            seq.addEvent (juce::MidiMessage::noteOff (channel, key), beat * 480.0 + 440.0);
-        }
-    seq.updateMatchedPairs();
-    return seq;
-}
 
 /** The pitched presets, dearest first: each one's fastest block with 8 voices struck and held. */
 std::vector<juce::String> pitchedPresetsByCost()
@@ -188,22 +189,14 @@ void BM_LiveBuiltInSynth16HeaviestPresetsStruckEveryBeat (benchmark::State& stat
     const std::vector<juce::String> presets (ranked.begin(), ranked.begin() + std::min<long> (16, (long) ranked.size()));
 
     LiveRig rig;
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (480);
-    juce::MidiMessageSequence tempo;
-    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
-    file.addTrack (tempo);
-    for (int t = 0; t < 16; ++t)
-        file.addTrack (chordOnEveryBeat (t == 9 ? 1 : t + 1, 40 + (t % 4) * 3, 8, 64));
 
-    if (! rig.load (file))
+    // A chord on every beat for 64 beats.
+    if (! rig.load (sixteenChordTracks (64, 480.0, 440.0)))
     {
         state.SkipWithError ("the song did not load");
         return;
     }
-    int assigned = 0;
-    for (int t = 0; t < 16; ++t)
-        assigned += rig.engine.assignInstrument (t, presets[(size_t) t % presets.size()], {}, {}) ? 1 : 0;
+    const int assigned = rig.assignToSixteenTracks (presets);
     rig.measure (state);
     state.counters["assigned"] = assigned;
     juce::StringArray names;

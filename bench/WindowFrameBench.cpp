@@ -6,6 +6,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "BenchProject.h"
+#include "FrameTimes.h"
 #include "WindowServerWait.h"
 
 #include <benchmark/benchmark.h>
@@ -22,13 +23,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=Frame
 namespace
 {
-// The window's content: counts the frames the peer paints, so a step whose paint the window
-// deferred is painted before it is timed.
-struct Host final : juce::Component
-{
-    void paintOverChildren (juce::Graphics&) override { ++paints; }
-    int paints = 0;
-};
+using Host = bench::PaintCountingHost;
 
 enum class Step { repaint, vertical, horizontal, zoom };
 
@@ -40,12 +35,7 @@ struct Window
         host.setBounds (0, 0, 1920, 1080);
         content.setBounds (host.getLocalBounds());
         host.addAndMakeVisible (content);
-        host.addToDesktop (0);
-        host.setVisible (true);
-        peer = host.getPeer();
-        // The display server maps the window a little later.
-        for (int i = 0; i < 3000 && ! host.isShowing(); ++i)
-            settle();
+        peer = bench::showOnDesktop (host);
         settle();
     }
 
@@ -95,17 +85,11 @@ struct Window
     int deferred = 0; // frames whose paint did not come at once (or that changed nothing)
 };
 
-void report (benchmark::State& state, std::vector<double> frames)
+void report (benchmark::State& state, const std::vector<double>& frames)
 {
     if (frames.empty())
         return;
-    std::sort (frames.begin(), frames.end());
-    double mean = 0.0;
-    for (auto f : frames)
-        mean += f;
-    state.counters["mean_ms"] = mean / (double) frames.size();
-    state.counters["p99_ms"] = frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
-    state.counters["over_16ms"] = (double) std::count_if (frames.begin(), frames.end(), [] (double f) { return f > 16.0; });
+    bench::reportFrameTimes (state, frames, 16.0, "over_16ms");
     state.counters["frames"] = (double) frames.size();
 }
 

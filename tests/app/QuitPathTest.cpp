@@ -49,6 +49,51 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+/** Starts the application with a display to drive, in a private network when one can be had, else
+    only when the backend's ports are free. */
+class QuitPathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+        if (!remote.isAvailable())
+            GTEST_SKIP() << "no X display to drive";
+
+        isolated = canIsolateNetwork();
+
+        if (!isolated && (PythonManager::isPortInUse (9000) || PythonManager::isPortInUse (9001)))
+            GTEST_SKIP() << "the backend ports are taken and no private network is available";
+    }
+
+    /** Runs the application logging to `log`; in a private network through a shell that brings its
+        loopback up and runs `shellTail` with the application as $0. */
+    PosixProcess::Options launchOptions (const juce::File& log, const juce::String& shellTail) const
+    {
+        PosixProcess::Options options;
+        options.workingFolder = app.getParentDirectory();
+        options.outputLog = log;
+
+        if (isolated)
+        {
+            options.executable = "unshare";
+            options.arguments = { "-rn", "sh", "-c", "ip link set lo up 2>/dev/null; " + shellTail,
+                                  app.getFullPathName() };
+        }
+        else
+        {
+            options.executable = app.getFullPathName();
+        }
+
+        return options;
+    }
+
+    const juce::File app = appExecutable();
+    testsupport::AppWindowRemote remote;
+    bool isolated = false;
+};
+
 struct QuitWay
 {
     const char* name;
@@ -58,21 +103,8 @@ struct QuitWay
 
 // Each way of quitting goes down the one quit road: nothing unsaved, so no prompt; the backend the
 // application started goes with it, and the process ends without the shutdown watchdog.
-TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
+TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
 {
-    const auto app = appExecutable();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
-
-    testsupport::AppWindowRemote remote;
-
-    if (!remote.isAvailable())
-        GTEST_SKIP() << "no X display to drive";
-
-    const bool isolated = canIsolateNetwork();
-
-    if (!isolated && (PythonManager::isPortInUse (9000) || PythonManager::isPortInUse (9001)))
-        GTEST_SKIP() << "the backend ports are taken and no private network is available";
-
     const QuitWay ways[] = {
         { "window close", [] (testsupport::AppWindowRemote& r, int) { return r.sendCloseRequest(); } },
         { "Ctrl+Q", [] (testsupport::AppWindowRemote& r, int) { return r.sendControlKey ('q'); } },
@@ -86,23 +118,7 @@ TEST (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         SCOPED_TRACE (way.name);
 
         const auto log = temp.getChildFile (juce::File::createLegalFileName (way.name) + ".log");
-        PosixProcess::Options options;
-        options.workingFolder = app.getParentDirectory();
-        options.outputLog = log;
-
-        if (isolated)
-        {
-            options.executable = "unshare";
-            options.arguments = { "-rn",
-                                  "sh",
-                                  "-c",
-                                  "ip link set lo up 2>/dev/null; exec \"$0\"",
-                                  app.getFullPathName() };
-        }
-        else
-        {
-            options.executable = app.getFullPathName();
-        }
+        const auto options = launchOptions (log, "exec \"$0\"");
 
         int error = 0;
         auto process = PosixProcess::start (options, error);
@@ -198,39 +214,13 @@ juce::StringArray portsIn (int holder, const juce::StringArray& inodes, const ju
 
 // SIGKILL gives the application no chance to stop its backend; the backend ends with it all the
 // same, and the ports it held are free for the next start.
-TEST (QuitPathTest, AKilledApplicationTakesItsBackendAndItsPortsWithIt)
+TEST_F (QuitPathTest, AKilledApplicationTakesItsBackendAndItsPortsWithIt)
 {
-    const auto app = appExecutable();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
-
-    testsupport::AppWindowRemote remote;
-
-    if (!remote.isAvailable())
-        GTEST_SKIP() << "no X display to drive";
-
-    const bool isolated = canIsolateNetwork();
-
-    if (!isolated && (PythonManager::isPortInUse (9000) || PythonManager::isPortInUse (9001)))
-        GTEST_SKIP() << "the backend ports are taken and no private network is available";
-
     testsupport::TempFolder temp;
     const auto log = temp.getChildFile ("killed.log");
-    PosixProcess::Options options;
-    options.workingFolder = app.getParentDirectory();
-    options.outputLog = log;
-
     // In a private network the shell stays after the application, so the namespace whose ports are
     // checked outlives it.
-    if (isolated)
-    {
-        options.executable = "unshare";
-        options.arguments = { "-rn", "sh", "-c", "ip link set lo up 2>/dev/null; \"$0\" & wait; sleep 60",
-                              app.getFullPathName() };
-    }
-    else
-    {
-        options.executable = app.getFullPathName();
-    }
+    const auto options = launchOptions (log, "\"$0\" & wait; sleep 60");
 
     int error = 0;
     auto process = PosixProcess::start (options, error);

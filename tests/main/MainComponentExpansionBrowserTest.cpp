@@ -36,6 +36,23 @@ struct PanelRequests : ExpansionBrowserPanel::Listener
     int vst3Scans = 0;
 };
 
+/** The window on the desktop at 1100x700 with the expansions open, over an empty catalogue. */
+struct ExpansionsOnDesktop
+{
+    ExpansionsOnDesktop()
+    {
+        window.setSize (1100, 700);
+        UserInput::showOnDesktop (window);
+        window.openToolWindow (MainComponent::expansionPacksWindowId);
+    }
+
+    testsupport::TempFolder temp;
+    const bool catalogueCleared = hxv::getInstrumentCatalogFile().deleteFile(); // before the engine reads it
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    MainComponent window { appState, engine, testsupport::offlineBackend (temp.getFolder()) };
+};
+
 /** Opens a menu the way the user does. A menu that the window manager's focus hand-over between
     the two windows closed again at once is opened anew, as the user would click again. */
 bool openMenu (const std::function<void()>& open)
@@ -248,15 +265,10 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
 // A cancelled import adds nothing and says so.
 TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCatalogueAsItWas)
 {
-    testsupport::TempFolder temp;
-    hxv::getInstrumentCatalogFile().deleteFile();
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-    window.setSize (1100, 700);
-    UserInput::showOnDesktop (window);
-    window.openToolWindow (MainComponent::expansionPacksWindowId);
-    auto& panel = *window.getExpansionBrowser();
+    ExpansionsOnDesktop shown;
+    auto& temp = shown.temp;
+    auto& engine = shown.engine;
+    auto& panel = *shown.window.getExpansionBrowser();
 
     const auto pack = temp.getChildFile ("Big");
     for (int i = 0; i < 300; ++i)
@@ -281,15 +293,9 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
 // times are read to the millisecond.
 TEST (MainComponentExpansionBrowser, RefreshFindsAChangeWithinOneSecondThatKeepsTheFileCount)
 {
-    testsupport::TempFolder temp;
-    hxv::getInstrumentCatalogFile().deleteFile();
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-    window.setSize (1100, 700);
-    UserInput::showOnDesktop (window);
-    window.openToolWindow (MainComponent::expansionPacksWindowId);
-    auto& panel = *window.getExpansionBrowser();
+    ExpansionsOnDesktop shown;
+    auto& temp = shown.temp;
+    auto& panel = *shown.window.getExpansionBrowser();
 
     const auto pack = temp.getChildFile ("Tape Keys");
     ASSERT_TRUE (testsupport::writeFiles (pack, { "Keys/Tape Piano.wav" }, "RIFF data"));

@@ -1,18 +1,12 @@
 #include "support/XWindowProbe.h"
 
-#include <dlfcn.h>
-#include <type_traits>
-
-#include <X11/Xlib.h>
+#include "support/XlibConnection.h"
 
 namespace testsupport
 {
 struct XWindowProbe::Calls
 {
-    void* x11 = nullptr;
-    Display* display = nullptr;
-    Display* (*openDisplay) (const char*) = nullptr;
-    int (*closeDisplay) (Display*) = nullptr;
+    XlibConnection x;
     Status (*getAttributes) (Display*, Window, XWindowAttributes*) = nullptr;
     Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
     int (*freeData) (void*) = nullptr;
@@ -22,49 +16,25 @@ struct XWindowProbe::Calls
 XWindowProbe::XWindowProbe() : calls (new Calls())
 {
     auto& c = *calls;
-    c.x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-
-    if (c.x11 == nullptr)
-        return;
-
-    const auto find = [&c] (auto& function, const char* name)
-    { function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (::dlsym (c.x11, name)); };
-    find (c.openDisplay, "XOpenDisplay");
-    find (c.closeDisplay, "XCloseDisplay");
-    find (c.getAttributes, "XGetWindowAttributes");
-    find (c.queryTree, "XQueryTree");
-    find (c.freeData, "XFree");
-    find (c.sync, "XSync");
-
-    if (c.openDisplay != nullptr && c.closeDisplay != nullptr && c.getAttributes != nullptr && c.queryTree != nullptr
-        && c.freeData != nullptr && c.sync != nullptr)
-        c.display = c.openDisplay (nullptr);
+    c.x.open (c.x.find (c.getAttributes, "XGetWindowAttributes") && c.x.find (c.queryTree, "XQueryTree")
+              && c.x.find (c.freeData, "XFree") && c.x.find (c.sync, "XSync"));
 }
 
-XWindowProbe::~XWindowProbe()
-{
-    if (calls->display != nullptr)
-        calls->closeDisplay (calls->display);
+XWindowProbe::~XWindowProbe() { delete calls; }
 
-    if (calls->x11 != nullptr)
-        ::dlclose (calls->x11);
-
-    delete calls;
-}
-
-bool XWindowProbe::isAvailable() const noexcept { return calls->display != nullptr; }
+bool XWindowProbe::isAvailable() const noexcept { return calls->x.display != nullptr; }
 
 XWindowProbe::MapState XWindowProbe::mapState (unsigned long window)
 {
     auto& c = *calls;
 
-    if (c.display == nullptr || window == 0)
+    if (c.x.display == nullptr || window == 0)
         return MapState::missing;
 
     XWindowAttributes attributes {};
-    c.sync (c.display, False);
+    c.sync (c.x.display, False);
 
-    if (c.getAttributes (c.display, window, &attributes) == 0)
+    if (c.getAttributes (c.x.display, window, &attributes) == 0)
         return MapState::missing;
 
     switch (attributes.map_state)
@@ -81,7 +51,7 @@ unsigned long XWindowProbe::parentOf (unsigned long window)
     Window root = 0, parent = 0, *list = nullptr;
     unsigned int count = 0;
 
-    if (c.display == nullptr || window == 0 || c.queryTree (c.display, window, &root, &parent, &list, &count) == 0)
+    if (c.x.display == nullptr || window == 0 || c.queryTree (c.x.display, window, &root, &parent, &list, &count) == 0)
         return 0;
 
     if (list != nullptr)
@@ -97,7 +67,7 @@ std::vector<unsigned long> XWindowProbe::childrenOf (unsigned long window)
     Window root = 0, parent = 0, *list = nullptr;
     unsigned int count = 0;
 
-    if (c.display != nullptr && window != 0 && c.queryTree (c.display, window, &root, &parent, &list, &count) != 0)
+    if (c.x.display != nullptr && window != 0 && c.queryTree (c.x.display, window, &root, &parent, &list, &count) != 0)
     {
         children.assign (list, list + count);
 

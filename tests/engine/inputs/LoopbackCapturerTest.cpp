@@ -58,37 +58,20 @@ struct Received
     double sineAmplitude (double frequency)
     {
         std::lock_guard<std::mutex> guard (lock);
-        const size_t n = juce::jmin<size_t> (left.size(), static_cast<size_t> (rate));
-        if (n < 1000)
-            return 0.0;
-        const size_t start = left.size() - n;
-        double s = 0.0, c = 0.0;
-        for (size_t i = 0; i < n; ++i)
-        {
-            const double phase = juce::MathConstants<double>::twoPi * frequency * static_cast<double> (i) / rate;
-            s += left[start + i] * std::sin (phase);
-            c += left[start + i] * std::cos (phase);
-        }
-        return 2.0 * std::sqrt (s * s + c * c) / static_cast<double> (n);
+        const auto fit = fitSine (frequency);
+        return fit.n == 0 ? 0.0 : 2.0 * std::sqrt (fit.s * fit.s + fit.c * fit.c) / static_cast<double> (fit.n);
     }
 
     /** How well the last second of the left channel matches a sine of that frequency (0..1). */
     double sineCorrelation (double frequency)
     {
         std::lock_guard<std::mutex> guard (lock);
-        const size_t n = juce::jmin<size_t> (left.size(), static_cast<size_t> (rate));
-        if (n < 1000)
+        const auto fit = fitSine (frequency);
+        if (fit.n == 0)
             return 0.0;
-        const size_t start = left.size() - n;
-        double s = 0.0, c = 0.0;
-        for (size_t i = 0; i < n; ++i)
-        {
-            const double phase = juce::MathConstants<double>::twoPi * frequency * static_cast<double> (i) / rate;
-            s += left[start + i] * std::sin (phase);
-            c += left[start + i] * std::cos (phase);
-        }
-        s *= 2.0 / static_cast<double> (n);
-        c *= 2.0 / static_cast<double> (n);
+        const size_t n = fit.n, start = fit.start;
+        const double s = fit.s * (2.0 / static_cast<double> (n));
+        const double c = fit.c * (2.0 / static_cast<double> (n));
         double xy = 0.0, xx = 0.0, yy = 0.0;
         for (size_t i = 0; i < n; ++i)
         {
@@ -99,6 +82,32 @@ struct Received
             yy += fitted * fitted;
         }
         return xx > 0.0 && yy > 0.0 ? xy / std::sqrt (xx * yy) : 0.0;
+    }
+
+private:
+    struct SineFit
+    {
+        size_t n = 0, start = 0; // n is 0 while less than 1000 frames came
+        double s = 0.0, c = 0.0;
+    };
+
+    /** The sine and cosine sums of that frequency over the last second of the left channel; the
+        caller holds the lock. */
+    SineFit fitSine (double frequency) const
+    {
+        SineFit fit;
+        const size_t n = juce::jmin<size_t> (left.size(), static_cast<size_t> (rate));
+        if (n < 1000)
+            return fit;
+        fit.n = n;
+        fit.start = left.size() - n;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * static_cast<double> (i) / rate;
+            fit.s += left[fit.start + i] * std::sin (phase);
+            fit.c += left[fit.start + i] * std::cos (phase);
+        }
+        return fit;
     }
 };
 

@@ -1,17 +1,12 @@
 #include "ui/window/FakeIconifier.h"
 
-#include <dlfcn.h>
-#include <type_traits>
+#include "support/XlibConnection.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 struct FakeIconifier::Calls
 {
-    void* x11 = nullptr;
-    Display* display = nullptr;
-    Display* (*openDisplay) (const char*) = nullptr;
-    int (*closeDisplay) (Display*) = nullptr;
+    testsupport::XlibConnection x;
     Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
     int (*unmapWindow) (Display*, Window) = nullptr;
     int (*changeProperty) (Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
@@ -22,53 +17,29 @@ struct FakeIconifier::Calls
 FakeIconifier::FakeIconifier() : calls (new Calls())
 {
     auto& c = *calls;
-    c.x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-
-    if (c.x11 == nullptr)
-        return;
-
-    const auto find = [&c] (auto& function, const char* name)
-    { function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (::dlsym (c.x11, name)); };
-    find (c.openDisplay, "XOpenDisplay");
-    find (c.closeDisplay, "XCloseDisplay");
-    find (c.internAtom, "XInternAtom");
-    find (c.unmapWindow, "XUnmapWindow");
-    find (c.changeProperty, "XChangeProperty");
-    find (c.getAttributes, "XGetWindowAttributes");
-    find (c.sync, "XSync");
-
-    if (c.openDisplay != nullptr && c.closeDisplay != nullptr && c.internAtom != nullptr && c.unmapWindow != nullptr
-        && c.changeProperty != nullptr && c.getAttributes != nullptr && c.sync != nullptr)
-        c.display = c.openDisplay (nullptr);
+    c.x.open (c.x.find (c.internAtom, "XInternAtom") && c.x.find (c.unmapWindow, "XUnmapWindow")
+              && c.x.find (c.changeProperty, "XChangeProperty") && c.x.find (c.getAttributes, "XGetWindowAttributes")
+              && c.x.find (c.sync, "XSync"));
 }
 
-FakeIconifier::~FakeIconifier()
-{
-    if (calls->display != nullptr)
-        calls->closeDisplay (calls->display);
+FakeIconifier::~FakeIconifier() { delete calls; }
 
-    if (calls->x11 != nullptr)
-        ::dlclose (calls->x11);
-
-    delete calls;
-}
-
-bool FakeIconifier::isAvailable() const noexcept { return calls->display != nullptr; }
+bool FakeIconifier::isAvailable() const noexcept { return calls->x.display != nullptr; }
 
 void FakeIconifier::iconify (unsigned long window)
 {
     auto& c = *calls;
-    c.unmapWindow (c.display, window);
-    const auto state = c.internAtom (c.display, "WM_STATE", False);
+    c.unmapWindow (c.x.display, window);
+    const auto state = c.internAtom (c.x.display, "WM_STATE", False);
     long data[2] = { IconicState, 0 };
-    c.changeProperty (c.display, window, state, state, 32, PropModeReplace, reinterpret_cast<unsigned char*> (data), 2);
-    c.sync (c.display, False);
+    c.changeProperty (c.x.display, window, state, state, 32, PropModeReplace, reinterpret_cast<unsigned char*> (data), 2);
+    c.sync (c.x.display, False);
 }
 
 bool FakeIconifier::isMapped (unsigned long window)
 {
     auto& c = *calls;
     XWindowAttributes attributes {};
-    c.sync (c.display, False);
-    return c.getAttributes (c.display, window, &attributes) != 0 && attributes.map_state != IsUnmapped;
+    c.sync (c.x.display, False);
+    return c.getAttributes (c.x.display, window, &attributes) != 0 && attributes.map_state != IsUnmapped;
 }
