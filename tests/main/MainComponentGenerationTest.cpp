@@ -101,7 +101,8 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     ASSERT_TRUE (appState.isGenerating());
     ASSERT_TRUE (runUntil ([&] { return panel.getCancelButton().isVisible(); }, 5000));
     testsupport::clickShown (window, &panel.getCancelButton());
-    testsupport::pumpMessages (100);
+    EXPECT_TRUE (runUntil ([&] { return ! appState.isGenerating() && panel.getStatusText() == "Status: Cancelled"
+                                        && window.getGeneration().getStatusText() == "Generation cancelled"; }, 10000));
     EXPECT_FALSE (appState.isGenerating());
     auto* overlay = window.getProgressOverlay();
     ASSERT_NE (overlay, nullptr);

@@ -123,8 +123,10 @@ TEST (MainComponentNotices, AFileManagerThatNeverAnsweredLeavesThePathToCopy)
         { "Open MIDI", "No program answered to open the file - copy it from here: " + midi.getFullPathName() },
     };
 
-    for (const auto& [button, notice] : cases)
+    for (const auto& c : cases)
     {
+        const auto& button = c.first;
+        const auto& notice = c.second;
         SCOPED_TRACE (button);
         // Each action closes the summary, so it is shown again for the next.
         window.showGenerationSummary (summary);
