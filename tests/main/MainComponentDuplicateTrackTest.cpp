@@ -20,22 +20,6 @@ namespace
 {
 namespace IDs = Project::IDs;
 
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> buffer;
-
-    if (reader != nullptr)
-    {
-        buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    }
-
-    return buffer;
-}
-
 class MainComponentDuplicateTrackTest : public testsupport::OfflineWindowTest
 {
 protected:
@@ -60,7 +44,7 @@ protected:
                                             || window->getStatusText().startsWith ("Failed"); },
                                60000));
         EXPECT_TRUE (window->getStatusText().startsWith ("Exported")) << window->getStatusText();
-        return readWav (file);
+        return testsupport::readAudioFile (file);
     }
 };
 } // namespace

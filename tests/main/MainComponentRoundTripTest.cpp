@@ -150,22 +150,6 @@ juce::String engineSummary (hxv::AudioEngine& engine)
     return text;
 }
 
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> buffer;
-
-    if (reader != nullptr)
-    {
-        buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    }
-
-    return buffer;
-}
-
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float largest = 0.0f;
@@ -317,7 +301,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
     }
 
     EXPECT_EQ (secondEngine, firstEngine);
-    const auto a = readWav (firstExport), b = readWav (secondExport);
+    const auto a = testsupport::readAudioFile (firstExport), b = testsupport::readAudioFile (secondExport);
     ASSERT_GT (a.getNumSamples(), 0);
     EXPECT_GT (a.getMagnitude (0, a.getNumSamples()), 0.01f) << "the mix is not silent";
     EXPECT_EQ (a.getNumSamples(), b.getNumSamples());
