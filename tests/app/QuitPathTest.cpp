@@ -120,6 +120,11 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         const auto log = temp.getChildFile (juce::File::createLegalFileName (way.name) + ".log");
         const auto options = launchOptions (log, "exec \"$0\"");
 
+        // Each start writes the backend's log afresh; the last run's must not answer for this one.
+        const auto backendLogFile = app.getSiblingFile ("python_backend.log");
+        backendLogFile.deleteFile();
+        const auto thisRunsBackendLog = [&] { return backendLogFile.loadFileAsString(); };
+
         int error = 0;
         auto process = PosixProcess::start (options, error);
         ASSERT_NE (process, nullptr) << "errno " << error;
@@ -131,8 +136,10 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
 
         if (up)
         {
-            // Time for the link to come up, so that quitting tells the backend to shut down.
-            juce::Thread::sleep (2500);
+            // The link is up once the application asks for what it shows after connecting, so that
+            // quitting tells the backend to shut down.
+            ASSERT_TRUE (waitFor ([&] { return thisRunsBackendLog().contains ("osc /agent/registry/get"); }, 30000))
+                << thisRunsBackendLog();
             ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 5000));
 
             ASSERT_TRUE (way.send (remote, pid));
@@ -141,10 +148,10 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
             // A clock would fail on a loaded machine; the watchdog says when it had to end the process.
             EXPECT_TRUE (exited) << log.loadFileAsString();
             EXPECT_FALSE (log.loadFileAsString().contains ("shutdown took too long")) << log.loadFileAsString();
-            EXPECT_TRUE (waitFor ([&] { return processEnded (backend); }, 1000));
+            EXPECT_TRUE (waitFor ([&] { return processEnded (backend); }, 10000));
 
             // The backend heard the request before its process was stopped.
-            const auto backendLog = app.getSiblingFile ("python_backend.log").loadFileAsString();
+            const auto backendLog = thisRunsBackendLog();
             EXPECT_TRUE (backendLog.contains ("osc /shutdown")) << backendLog;
         }
         else

@@ -111,6 +111,15 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     EXPECT_EQ (panel.getStatusText(), "Status: Cancelled");
     EXPECT_EQ (window.getGeneration().getStatusText(), "Generation cancelled");
 
+    // The backend's notices for the cancelled request that were already on their way.
+    const auto cancelledId = window.getGeneration().getPendingRequestId();
+    window.getGeneration().generationAcknowledged (cancelledId, "late-task");
+    window.getGeneration().generationProgressReceived (0.6f, "rendering", "Rendering audio");
+    testsupport::pumpMessages (100);
+    EXPECT_FALSE (appState.isGenerating());
+    EXPECT_EQ (panel.getStatusText(), "Status: Cancelled");
+    EXPECT_EQ (window.getGeneration().getStatusText(), "Generation cancelled");
+
     // A late song of the cancelled request is dropped; the project is still the first song.
     testsupport::pumpMessages (1500);
     EXPECT_EQ (appState.getPrompt(), prompt);

@@ -20,6 +20,10 @@ void GenerationWorkflow::generationAcknowledged (const juce::String& requestId, 
     if (pendingRequestId.isNotEmpty() && requestId.isNotEmpty() && requestId != pendingRequestId)
         return;
 
+    // A late acknowledgement of the request the user cancelled leaves it cancelled.
+    if (generationState == 4 && requestId.isNotEmpty() && requestId == cancelledRequestId)
+        return;
+
     generationState = 2;
     generationAckMs = now();
 
@@ -42,6 +46,10 @@ void GenerationWorkflow::generationProgressReceived (float percent, const juce::
         post ([] (GenerationWorkflow& self) { self.host.repaintRequested(); });
         return;
     }
+
+    // Progress of a request the user cancelled, still on its way: the cancel stands.
+    if (generationState == 4)
+        return;
 
     progressPercent = percent;
     setStatus (message);
