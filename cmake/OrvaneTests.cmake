@@ -88,7 +88,11 @@ add_test(NAME json_reader_only
     COMMAND python3 scripts/check_json_readers.py
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 
-# No source file includes a header from a higher layer than its own.
+# No source file includes a header from a higher layer than its own, and no area of the main
+# window includes another area's header.
 add_test(NAME layer_order
     COMMAND python3 scripts/check_layers.py
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+add_test(NAME layer_order_check
+    COMMAND python3 -m unittest discover -s scripts/tests -t scripts/tests
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Fails when a file under src/ includes a header from a higher layer than its own.
+"""Fails when a file under src/ includes a header from a higher layer than its own, or when a
+file of one of the main window's areas includes another area's header or the frame's.
 
-The layer order is read from scripts/layers.txt. Includes are project-rooted
-("engine/AudioEngine.h"); framework and system headers are not checked.
+The layer order is read from scripts/layers.txt, the areas (folders of src/main/) from
+scripts/areas.txt. Includes are project-rooted ("engine/AudioEngine.h"); framework and system
+headers are not checked.
 """
 import pathlib
 import re
 import sys
 
-root = pathlib.Path(__file__).resolve().parent.parent
+# A test points the check at a small tree of its own: check_layers.py [root]
+root = pathlib.Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
 src = root / "src"
 
 
@@ -27,8 +30,32 @@ def read_layers():
     return rank, shared
 
 
+def read_areas():
+    lines = (root / "scripts" / "areas.txt").read_text().splitlines()
+    return {l.strip() for l in lines if l.strip() and not l.lstrip().startswith("#")}
+
+
+def area_fault(path, target, areas):
+    """Why an include of an area's file crosses into another area or the frame; None when it does not."""
+    parts = path.relative_to(src).parts
+    if len(parts) < 3 or parts[0] != "main" or parts[1] not in areas:
+        return None
+    own = parts[1]
+    if target == "main/MainComponent.h":
+        return f"includes the frame's header \"{target}\"; areas meet through main/AreaContext.h"
+    pieces = target.split("/")
+    if len(pieces) >= 3 and pieces[0] == "main" and pieces[1] in areas and pieces[1] != own:
+        return f"includes \"{target}\" of the area '{pieces[1]}'"
+    return None
+
+
 def main():
     rank, shared = read_layers()
+    areas = read_areas()
+    for area in sorted(areas):
+        if not (src / "main" / area).is_dir():
+            print(f"scripts/areas.txt: no folder src/main/{area}")
+            return 1
     include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
     faults = []
     for path in sorted(src.rglob("*")):
@@ -48,6 +75,9 @@ def main():
                 if not (path.parent / target).exists():
                     faults.append(f"{path.relative_to(root)}:{number}: includes \"{target}\", which is not beside it")
                 continue
+            crossing = area_fault(path, target, areas)
+            if crossing:
+                faults.append(f"{path.relative_to(root)}:{number}: {crossing}")
             top = target.split("/")[0]
             if top not in rank or target in shared:
                 continue

@@ -1,0 +1,76 @@
+"""The include check on small trees: layers, and the main window's areas."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = pathlib.Path(__file__).resolve().parent.parent / "check_layers.py"
+
+
+def run_check(files, areas=("takes", "stems")):
+    with tempfile.TemporaryDirectory() as temp:
+        root = pathlib.Path(temp)
+        (root / "scripts").mkdir()
+        (root / "scripts" / "layers.txt").write_text("main app\nui\nutil\n")
+        (root / "scripts" / "areas.txt").write_text("# areas\n" + "\n".join(areas) + "\n")
+        for area in areas:
+            (root / "src" / "main" / area).mkdir(parents=True, exist_ok=True)
+        for name, text in files.items():
+            path = root / "src" / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        done = subprocess.run([sys.executable, str(CHECK), str(root)], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+class AreaIncludes(unittest.TestCase):
+    def test_what_an_area_may_and_may_not_include(self):
+        cases = [
+            ("its own header", '#include "main/takes/TakeLanes.h"\n', True),
+            ("the shared context", '#include "main/AreaContext.h"\n', True),
+            ("a lower layer", '#include "ui/Panel.h"\n', True),
+            ("another area", '#include "main/stems/StemsArea.h"\n', False),
+            ("the frame", '#include "main/MainComponent.h"\n', False),
+        ]
+        for name, include, allowed in cases:
+            with self.subTest(name):
+                code, out = run_check({
+                    "main/takes/TakesArea.cpp": include,
+                    "main/takes/TakeLanes.h": "",
+                    "main/stems/StemsArea.h": "",
+                    "main/AreaContext.h": "",
+                    "main/MainComponent.h": "",
+                    "ui/Panel.h": "",
+                })
+                self.assertEqual(code == 0, allowed, out)
+
+    def test_the_frame_includes_every_area(self):
+        code, out = run_check({
+            "main/MainComponent.cpp": '#include "main/takes/TakesArea.h"\n#include "main/stems/StemsArea.h"\n',
+            "main/takes/TakesArea.h": "",
+            "main/stems/StemsArea.h": "",
+        })
+        self.assertEqual(code, 0, out)
+
+    def test_a_listed_area_without_its_folder_fails(self):
+        with tempfile.TemporaryDirectory() as temp:
+            root = pathlib.Path(temp)
+            (root / "scripts").mkdir()
+            (root / "src" / "main").mkdir(parents=True)
+            (root / "scripts" / "layers.txt").write_text("main\n")
+            (root / "scripts" / "areas.txt").write_text("gone\n")
+            done = subprocess.run([sys.executable, str(CHECK), str(root)], capture_output=True, text=True)
+            self.assertNotEqual(done.returncode, 0)
+            self.assertIn("src/main/gone", done.stdout)
+
+
+class LayerIncludes(unittest.TestCase):
+    def test_a_lower_layer_including_a_higher_one_fails(self):
+        code, out = run_check({"util/Text.cpp": '#include "ui/Panel.h"\n', "ui/Panel.h": ""}, areas=())
+        self.assertNotEqual(code, 0)
+        self.assertIn("higher layer 'ui'", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
