@@ -98,8 +98,11 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
                                                        static_cast<GenerationWorkflow::Host&> (*this));
+    areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
+                                                               static_cast<AreaFrame&> (*this), areaPanels });
     createPanels();
     createSidePanels();
+    fillAreaPanels();
     wireGeneration();
     wireRegeneration();
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/AppState.h"
+#include "main/AreaContext.h"
 #include "backend/OSCBridge.h"
 #include "main/BackendLink.h"
 #include "main/MainKeyCommands.h"
@@ -93,6 +94,7 @@ class MainComponent : public juce::Component,
                       private MainKeyCommands::Host,
                       private GenerationWorkflow::Host,
                       private RecordingCommands::Host,
+                      private AreaFrame,
                       public juce::FileDragAndDropTarget
 {
 public:
@@ -184,10 +186,10 @@ public:
     void setRepairRpcEndpoint (const juce::String& endpoint);
 
     //==============================================================================
-    const juce::String& getStatusText() const noexcept { return statusText; }
+    const juce::String& getStatusText() const noexcept override { return statusText; }
     /** Replaces the status text and repaints at once. */
-    void setStatusText (const juce::String& text);
-    bool isBackendConnected() const noexcept { return backendConnected; }
+    void setStatusText (const juce::String& text) override;
+    bool isBackendConnected() const noexcept override { return backendConnected; }
     /** What the status strip says of the backend link. */
     juce::String getBackendStatusText() const;
 
@@ -368,7 +370,7 @@ public:
     juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
     /** Keeps a notice the user must read in the notice area until it is read; the status line
         shows it too, until newer news replaces it there. */
-    void keepNotice (const juce::String& text);
+    void keepNotice (const juce::String& text) override;
     UI::NoticeArea* getNoticeArea() const noexcept { return noticeArea.get(); }
     const juce::var& getNextGenerateOverrides() const noexcept { return generation->getNextGenerateOverrides(); }
     const juce::var& getNextRegenerateOverrides() const noexcept { return generation->getNextRegenerateOverrides(); }
@@ -766,6 +768,11 @@ private:
     juce::File takeFolder() override;
     void applyTransportTempo (int bpm) override;
 
+    // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
+    void repaintFrame() override { repaint(); }
+    /** Fills the panels every area sees, once they are made. */
+    void fillAreaPanels();
+
     // GenerationWorkflow::Host
     void wireGeneration();
     void statusTextChanged (const juce::String& text) override;
@@ -829,6 +836,9 @@ private:
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     std::unique_ptr<BackendLink> backend;
+    // What the areas share; the areas below it go before it.
+    AreaPanels areaPanels;
+    std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<GenerationWorkflow> generation;
     std::unique_ptr<SessionSync::LiveChains> liveChains;
     std::unique_ptr<TransportComponent> transportBar;

@@ -16,6 +16,7 @@ orvane_sources(
     MainComponentEvents.cpp
     MainComponentExpansions.cpp
     MainComponentFiles.cpp
+    MainComponentFrame.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
     MainComponentExpansionBrowser.cpp
