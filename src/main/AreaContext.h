@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 class AppState;
 class BackendLink;
 class ExpansionBrowserPanel;
@@ -14,6 +16,8 @@ class TakeLanePanel;
 class TimelineComponent;
 class TransportComponent;
 class VisualizationPanel;
+struct AgentAction;
+struct AgentApplyOutcome;
 
 namespace hxv
 {
@@ -42,6 +46,32 @@ public:
     virtual void keepNotice (const juce::String& text) = 0;
     virtual void repaintFrame() = 0;
     virtual bool isBackendConnected() const = 0;
+
+    // Asked by the agent and its repair flows, and by generation and regeneration.
+    /** Applies agent DAW actions as one undo step; the engine and the views follow. */
+    virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                                     const juce::String& undoName) = 0;
+    /** A tempo for the engine, the editors and the loop (see MainComponent::applyTempo). */
+    virtual void followTempo (int bpm, bool fromUndoableEdit) = 0;
+    /** The genre the next request uses: the generation, the library filter and the selector follow. */
+    virtual void chooseGenre (const juce::String& genre) = 0;
+    /** The genre the selector chose last ("auto" names none). */
+    virtual juce::String getCurrentGenreId() const = 0;
+    /** The genre the generation workflow sends with its next request. */
+    virtual juce::String getRequestGenreId() const = 0;
+    /** The genre of the last applied result, unless that was "auto". */
+    virtual juce::String getLastGenerationGenre() const = 0;
+    /** The engine's MIDI is loaded afresh from the project once, after this message. */
+    virtual void refreshEngineMidiLater() = 0;
+    /** The engine plays the project's FX chains (the chain editor's while it edits them). */
+    virtual void pushFxChainsToEngine() = 0;
+    /** The engine's track slots match the project: instruments, mix, audio tracks, chains. */
+    virtual void syncEngineTracks() = 0;
+    /** The studio browser in view: its floating window raised, else the workspace's browser. */
+    virtual void showStudioBrowser() = 0;
+    /** Regenerates bars [firstBar, endBar) of the named tracks as a repair, the notes as its critique. */
+    virtual void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                              const juce::String& notes, const juce::StringArray& sectionNames) = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

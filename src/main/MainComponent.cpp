@@ -103,6 +103,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createPanels();
     createSidePanels();
     fillAreaPanels();
+    agent = std::make_unique<AgentArea> (*areaContext);
     wireGeneration();
     wireRegeneration();
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),

@@ -4,6 +4,7 @@
 #include "main/AreaContext.h"
 #include "backend/OSCBridge.h"
 #include "main/BackendLink.h"
+#include "main/agent/AgentArea.h"
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
@@ -18,8 +19,7 @@
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
 #include "main/generation/NeuralStemJob.h"
-#include "main/generation/RegenerationRules.h"
-#include "main/generation/SectionRepairRules.h"
+#include "main/common/RegenerationRules.h"
 #include "ui/window/DragHandle.h"
 #include "util/DelayedCalls.h"
 #include "ui/arrangement/AudioImportQueue.h"
@@ -148,7 +148,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                             const juce::String& undoName);
+                                             const juce::String& undoName) override;
     /** An agent-chosen genre: the selector, the theme and the next request follow it. */
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
@@ -170,7 +170,7 @@ public:
                             const juce::String& critique, const juce::StringArray& sectionNames);
     /** The regeneration a targeted repair asks for, with its notes as the critique. */
     void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                      const juce::String& notes, const juce::StringArray& sectionNames);
+                                      const juce::String& notes, const juce::StringArray& sectionNames) override;
     /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
     void revertLastRegeneration();
     /** Revert of a regeneration card restored from the threads file: its stored files and settings. */
@@ -376,6 +376,8 @@ public:
     const juce::var& getNextRegenerateOverrides() const noexcept { return generation->getNextRegenerateOverrides(); }
     /** The road from a prompt to a song: requests, notices, the task poll and the result. */
     GenerationWorkflow& getGeneration() noexcept { return *generation; }
+    /** The agent and its repair flows. */
+    AgentArea& getAgent() noexcept { return *agent; }
 
     /** The layout rules: the margin for a width, the transport bar for a height and the agent
         sidebar for its stored width in a content area of the given width. */
@@ -392,8 +394,6 @@ public:
 
 private:
     void holdMidiRefreshAndMarkCleanAfterLoad();
-    /** After the agent changed the project (or its step was undone): chains, notes, slots and views follow. */
-    void followProjectAfterAgentChange (bool fxChanged, bool notesChanged);
     void createPanels();
     void createSidePanels();
     void wireTransportBar();
@@ -601,33 +601,11 @@ private:
     void cancelRequested() override;
     void analyzeFileRequested (const juce::File& audioFile) override;
     void analyzeUrlRequested (const juce::String& url) override;
-    void activeBrowserPageChanged (bool active, const juce::String& address) override;
-    void referencePageOpened (const juce::String& address, const juce::String& question) override;
-    void agentChatRequested (const AgentChatRequest&) override;
-    void agentCancelRequested (const juce::String& requestId) override;
-    void agentSettingsRequested() override;
-    void agentSettingsUpdateRequested (const juce::String& settingsJson) override;
-    void agentUsageRequested() override;
-    void agentUsageResetRequested (const juce::String& hostId) override;
-    void agentMemoryRequested (const juce::String& projectId) override;
-    void agentMemoryFeedbackSent (const juce::String& feedbackJson) override;
-    void providerProbeRequested (const juce::String& providerId) override;
-    void providerLoginRequested (const juce::String& providerId, const juce::String& methodId) override;
-    void providerKeySetRequested (const juce::String& providerId, const juce::String& key) override;
-    void providerKeyDeleteRequested (const juce::String& providerId) override;
-    void registryRequested() override;
     void agentSidebarToggled (bool collapsed) override;
-    AgentApplyOutcome agentActionsRequested (const std::vector<AgentAction>& actions,
-                                             const juce::String& undoName) override;
-    void agentUndoRequested() override;
-    void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
     // The overlay counts the showing itself; the window calls no impression beacon.
     void sponsorCardViewed (const SponsorCard&, const juce::String&, const juce::String&) override {}
-    /** After a genre-pack decision, the genre's other pending proposals are listed into the chat. */
-    void genrePackProposalResolved (const juce::String& method, const juce::String& proposalId,
-                                    const juce::String& genreId) override;
 
     // VisualizationPanel::Listener: a prompt-side analysis that ends in the result dialog.
     void fileOpenRequested (const juce::File&) override;
@@ -772,6 +750,16 @@ private:
     void repaintFrame() override { repaint(); }
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
+    // AreaFrame steps the agent and generation areas ask for
+    void followTempo (int bpm, bool fromUndoableEdit) override { applyTempo (bpm, fromUndoableEdit); }
+    void chooseGenre (const juce::String& genre) override;
+    juce::String getCurrentGenreId() const override { return currentGenreId; }
+    juce::String getRequestGenreId() const override;
+    juce::String getLastGenerationGenre() const override { return lastGenerationGenre; }
+    void refreshEngineMidiLater() override { scheduleEngineMidiRefresh(); }
+    void pushFxChainsToEngine() override;
+    void syncEngineTracks() override { syncTracksToEngine(); }
+    void showStudioBrowser() override;
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -804,24 +792,8 @@ private:
     void beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
                             const juce::String& critique, const juce::StringArray& sectionNames, bool repair,
                             const juce::Array<int>& songTracks = {});
-    /** The bridge exists and the link is up or busy with a generation. */
-    bool isRepairBackendConnected() const;
-    JsonRpcClient& repairRpcClient();
-    void showRepairStatus (const juce::String& text, juce::Colour colour);
-    /** What a repair call was for, kept until its reply comes back. */
-    struct PendingRepair
-    {
-        ProducerFeedbackPayload payload;
-        RepairBarRange range;
-    };
-    void handleHighlightedRepairReply (const PendingRepair& pending, const JsonRpcResponse& response);
-    void handleCritiqueSaved (const juce::String& savedText, bool rating,
-                              const JsonRpcResponse& response);
-    FeedbackDefaults feedbackDefaults() const;
     /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
     void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
-    /** The result's song sections, verifier audit and pending genre-pack proposals, for the chat. */
-    void showResultInChat (const GenerationResult& result);
     void clearRegeneratingBars() override;
 
     /** Sends over the bridge only while the backend is connected. */
@@ -945,7 +917,8 @@ private:
     RegenerationUndoSnapshot regenerationUndo;
     bool regenerationStartedInMidiMode = false;
     juce::String lastGenerationGenre;   // of the last applied result, unless "auto"
-    std::unique_ptr<JsonRpcClient> repairRpcOverride;
+    // The areas the frame hands its steps to; they go before the panels they listen to.
+    std::unique_ptr<AgentArea> agent;
 
     // Layout results, kept for painting and hit tests.
     int margin = 4;

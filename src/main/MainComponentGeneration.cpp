@@ -205,7 +205,7 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     if (workspace != nullptr)
         workspace->setArrangementHighlightedSections (arrangementSections);
 
-    showResultInChat (result);
+    agent->showResultInChat (result, arrangementSections);
 
     if (applied.regeneration && transportBar != nullptr)
         transportBar->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));

@@ -84,21 +84,6 @@ void MainComponent::wireRegeneration()
         if (safeThis != nullptr)
             safeThis->revertStoredRegeneration (record);
     };
-    promptPanel->onRepairHighlightedSections = [safeThis] (const ProducerFeedbackPayload& payload)
-    {
-        if (safeThis != nullptr)
-            safeThis->runTargetedSectionRepair (payload);
-    };
-    promptPanel->onPreferenceFeedback = [safeThis] (const ProducerFeedbackPayload& payload)
-    {
-        if (safeThis != nullptr)
-            safeThis->recordManualEditFeedback (payload);
-    };
-    promptPanel->onRepairRequested = [safeThis] (const juce::String& reportJson)
-    {
-        if (safeThis != nullptr)
-            safeThis->dispatchVerifierRepair (reportJson);
-    };
 }
 
 void MainComponent::regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks)

@@ -66,7 +66,7 @@ void MainComponent::onVocalOverdubResult (const JsonRpcResponse& reply, bool wit
     const auto outcome = readVocalOverdubReply (reply, withTake);
 
     if (outcome.ok && ! outcome.actions.empty())
-        agentActionsRequested (outcome.actions, "Vocal Overdub Orchestration");
+        applyAgentActionBatch (outcome.actions, "Vocal Overdub Orchestration");
     else
         statusText = outcome.statusText;
 

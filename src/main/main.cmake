@@ -6,10 +6,8 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     InstrumentFolders.cpp
     MainComponent.cpp
-    MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
-    MainComponentAudit.cpp
     MainComponentAutoInstruments.cpp
     MainComponentBounces.cpp
     MainComponentBrowser.cpp
@@ -29,7 +27,6 @@ orvane_sources(
     MainComponentRecording.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
-    MainComponentRepair.cpp
     MainComponentSave.cpp
     MainComponentStemAgent.cpp
     MainComponentStemContext.cpp

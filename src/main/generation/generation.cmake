@@ -19,10 +19,8 @@ orvane_sources(
     NeuralStemRoles.cpp
     ProjectMetadata.cpp
     ReferenceAnalysis.cpp
-    RegenerationRules.cpp
     RenderReportSummary.cpp
     ResultInstruments.cpp
-    SectionRepairRules.cpp
     SendLevels.cpp
     SessionSync.cpp
     TaskStatusPoll.cpp

@@ -13,10 +13,8 @@ orvane_tests(
     NeuralStemRequestTest.cpp
     ProjectMetadataTest.cpp
     ReferenceAnalysisTest.cpp
-    RegenerationRulesTest.cpp
     RenderReportSummaryTest.cpp
     ResultInstrumentsTest.cpp
-    SectionRepairRulesTest.cpp
     SendLevelsTest.cpp
     SessionSyncTest.cpp
     TaskPollTest.cpp

@@ -1,0 +1,2 @@
+orvane_sources(
+    RegenerationRules.cpp)
