@@ -10,6 +10,7 @@ class ExpansionBrowserPanel;
 class FXChainPanel;
 class GenreSelector;
 class InstrumentBrowserPanel;
+class MasteringSuitePanel;
 class ProgressOverlay;
 class PromptPanel;
 class TakeLanePanel;
@@ -18,10 +19,16 @@ class TransportComponent;
 class VisualizationPanel;
 struct AgentAction;
 struct AgentApplyOutcome;
+struct SongFacts;
 
 namespace hxv
 {
 class AudioEngine;
+}
+
+namespace juce
+{
+class Component;
 }
 
 namespace UI
@@ -59,8 +66,9 @@ public:
     virtual juce::String getCurrentGenreId() const = 0;
     /** The genre the generation workflow sends with its next request. */
     virtual juce::String getRequestGenreId() const = 0;
-    /** The genre of the last applied result, unless that was "auto". */
-    virtual juce::String getLastGenerationGenre() const = 0;
+    /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
+    virtual SongFacts getSongFacts() const = 0;
+    virtual void setSongFacts (const SongFacts& facts) = 0;
     /** The engine's MIDI is loaded afresh from the project once, after this message. */
     virtual void refreshEngineMidiLater() = 0;
     /** The engine plays the project's FX chains (the chain editor's while it edits them). */
@@ -72,6 +80,29 @@ public:
     /** Regenerates bars [firstBar, endBar) of the named tracks as a repair, the notes as its critique. */
     virtual void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
                                               const juce::String& notes, const juce::StringArray& sectionNames) = 0;
+    /** A result or a revert replaced the tracks: instrument loads started before it are dropped. */
+    virtual void dropStartedTrackLoads() = 0;
+    /** Another song replaces the project's: the content counter moves on, the app's own loading
+        switches nothing to the live mix, and the engine's MIDI waits until this message is done
+        (the project then counts as saved). Returns what endSongReplacement takes back. */
+    virtual bool beginSongReplacement() = 0;
+    virtual void endSongReplacement (bool liveMixSwitchSuppressedBefore) = 0;
+    /** The tempo for the engine, the editors and, with writeToProject, the project's generation data. */
+    virtual void setSongTempo (double bpm, bool writeToProject) = 0;
+    /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
+    virtual void assignResultTrackInstruments (const juce::String& genre) = 0;
+    /** The MIDI file the open song came from. */
+    virtual void setCurrentMidiFile (const juce::String& path) = 0;
+    /** Live Mix or the Master WAV reference plays (see MainComponent::setLiveMixMode). */
+    virtual void switchLiveMix (bool liveMix, const juce::String& status, bool allowFade) = 0;
+    /** The controls window shows which request overrides are armed. */
+    virtual void showArmedOverrides() = 0;
+    /** The mastering suite, or null before its window was first opened. */
+    virtual MasteringSuitePanel* findMasteringPanel() = 0;
+    /** A warning box over the main window. */
+    virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
+    /** The main window's content, which dialogs are placed over. */
+    virtual juce::Component& getFrameComponent() = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

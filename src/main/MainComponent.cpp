@@ -104,8 +104,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createSidePanels();
     fillAreaPanels();
     agent = std::make_unique<AgentArea> (*areaContext);
+    regeneration = std::make_unique<RegenerationArea> (*areaContext, *generation);
+    analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, *generation);
     wireGeneration();
-    wireRegeneration();
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
                                                      appState,
                                                      audioEngine,

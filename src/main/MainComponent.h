@@ -5,6 +5,8 @@
 #include "backend/OSCBridge.h"
 #include "main/BackendLink.h"
 #include "main/agent/AgentArea.h"
+#include "main/generation/ReferenceAnalysisArea.h"
+#include "main/generation/RegenerationArea.h"
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
@@ -175,7 +177,7 @@ public:
     void revertLastRegeneration();
     /** Revert of a regeneration card restored from the threads file: its stored files and settings. */
     void revertStoredRegeneration (const Project::RegenerationRevertRecord& record);
-    const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regenerationUndo; }
+    const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regeneration->getRegenerationUndo(); }
     /** The prompt panel's repair of highlighted bars, sections or tracks after a critique. */
     void runTargetedSectionRepair (const ProducerFeedbackPayload& payload);
     /** Stores a critique, like, dislike or manual-edit outcome with the backend. */
@@ -285,9 +287,9 @@ public:
     // Reference analysis (MainComponentAnalysis.cpp)
     /** The mastering suite's reference tab asks for hints; the result is shown there, never applied. */
     void analyzeReferenceForMastering (const juce::File& audioFile);
-    const AnalysisResult& getLastAnalysisResult() const noexcept { return lastAnalysisResult; }
+    const AnalysisResult& getLastAnalysisResult() const noexcept { return analysis->getLastAnalysisResult(); }
     /** The open "Analyze Result" box, or null. */
-    juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analyzeResultDialog.getComponent(); }
+    juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analysis->getAnalyzeResultDialog(); }
 
     //==============================================================================
     // Neural stems (MainComponentStems.cpp)
@@ -378,6 +380,10 @@ public:
     GenerationWorkflow& getGeneration() noexcept { return *generation; }
     /** The agent and its repair flows. */
     AgentArea& getAgent() noexcept { return *agent; }
+    /** Bar-range regeneration and its revert point. */
+    RegenerationArea& getRegeneration() noexcept { return *regeneration; }
+    /** Reference analysis and its result dialog. */
+    ReferenceAnalysisArea& getReferenceAnalysis() noexcept { return *analysis; }
 
     /** The layout rules: the margin for a width, the transport bar for a height and the agent
         sidebar for its stored width in a content area of the given width. */
@@ -599,8 +605,9 @@ private:
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;
     void cancelRequested() override;
-    void analyzeFileRequested (const juce::File& audioFile) override;
-    void analyzeUrlRequested (const juce::String& url) override;
+    // The analysis area answers the prompt panel's and the workspace's analysis requests.
+    void analyzeFileRequested (const juce::File&) override {}
+    void analyzeUrlRequested (const juce::String&) override {}
     void agentSidebarToggled (bool collapsed) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
@@ -609,14 +616,12 @@ private:
 
     // VisualizationPanel::Listener: a prompt-side analysis that ends in the result dialog.
     void fileOpenRequested (const juce::File&) override;
-    void referenceAnalyzeRequested (const juce::File&) override;
     // MasteringSuitePanel::Listener: hints for the suite's reference section.
     void masteringReferenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
     void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
     void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo, double startBeat);
     void showImportStatus (const juce::String& text, bool isError);
-    void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
     /** Loads a track header's instrument choice into the track's engine slot. */
     void trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId) override;
@@ -630,8 +635,6 @@ private:
     // OSCBridge::Listener, the reference analysis in flight
     void analysisCompleted (const AnalysisResult&) override;
     void analysisFailed (int code, const juce::String& message) override;
-    void startReferenceAnalysis (const juce::File& audioFile);
-    void showAnalyzeResultDialog (const AnalysisResult& result);
 
     struct NeuralStemJob;
     void markNeuralStemJobRunning();
@@ -755,7 +758,22 @@ private:
     void chooseGenre (const juce::String& genre) override;
     juce::String getCurrentGenreId() const override { return currentGenreId; }
     juce::String getRequestGenreId() const override;
-    juce::String getLastGenerationGenre() const override { return lastGenerationGenre; }
+    SongFacts getSongFacts() const override;
+    void setSongFacts (const SongFacts& facts) override;
+    void dropStartedTrackLoads() override { noteTracksReplaced(); }
+    bool beginSongReplacement() override;
+    void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
+    void setSongTempo (double bpm, bool writeToProject) override { setTempoEverywhere (bpm, writeToProject); }
+    void assignResultTrackInstruments (const juce::String& genre) override;
+    void setCurrentMidiFile (const juce::String& path) override { currentMidiFilePath = path; }
+    void switchLiveMix (bool liveMix, const juce::String& status, bool allowFade) override
+    {
+        setLiveMixMode (liveMix, status, allowFade);
+    }
+    void showArmedOverrides() override { refreshArmedOverridesLabel(); }
+    MasteringSuitePanel* findMasteringPanel() override { return masteringPanel.get(); }
+    void showWarning (const juce::String& title, const juce::String& message) override { showWarningBox (title, message); }
+    juce::Component& getFrameComponent() override { return *this; }
     void refreshEngineMidiLater() override { scheduleEngineMidiRefresh(); }
     void pushFxChainsToEngine() override;
     void syncEngineTracks() override { syncTracksToEngine(); }
@@ -786,14 +804,6 @@ private:
     void showGenerationSummaryFor (const GenerationResult&) override;
     void midiRefreshHoldChanged (bool held) override;
 
-    // Regeneration, targeted repair and critique feedback
-    void wireRegeneration();
-    /** songTracks: the tracks' places among the song's MIDI tracks, which tell apart tracks of one name. */
-    void beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
-                            const juce::String& critique, const juce::StringArray& sectionNames, bool repair,
-                            const juce::Array<int>& songTracks = {});
-    /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
-    void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
     void clearRegeneratingBars() override;
 
     /** Sends over the bridge only while the backend is connected. */
@@ -872,9 +882,6 @@ private:
     juce::String neuralStemStatus;
     double neuralStemStartMs = 0.0;
     juce::Rectangle<int> neuralStemBadgeBounds;
-    bool analysisFromMastering = false;
-    AnalysisResult lastAnalysisResult;
-    juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     std::unique_ptr<Project::MidiImportJob> midiImportJob;
@@ -913,12 +920,11 @@ private:
     int contentChangeCounter = 0;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
     bool liveMixSwitchSuppressed = false;
-    // The one revert point: the last regeneration replaces it, a revert uses it up.
-    RegenerationUndoSnapshot regenerationUndo;
-    bool regenerationStartedInMidiMode = false;
     juce::String lastGenerationGenre;   // of the last applied result, unless "auto"
     // The areas the frame hands its steps to; they go before the panels they listen to.
     std::unique_ptr<AgentArea> agent;
+    std::unique_ptr<RegenerationArea> regeneration;
+    std::unique_ptr<ReferenceAnalysisArea> analysis;
 
     // Layout results, kept for painting and hit tests.
     int margin = 4;

@@ -1,9 +1,9 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "main/generation/GenerationLog.h"
+#include "main/common/GenerationLog.h"
 #include "main/generation/GenerationWorkflow.h"
-#include "main/generation/TrackSources.h"
+#include "main/common/TrackSources.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/Palette.h"

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "main/common/SongFacts.h"
 #include "ui/mixer/MixerComponent.h"
 
 // The frame's side of the areas: the panels they see, and the steps one area asks of another,
@@ -76,3 +77,77 @@ void MainComponent::showStudioBrowser()
     else
         workspace->setViewMode (5);
 }
+
+//==============================================================================
+// Regeneration (main/generation/RegenerationArea): the entry points, and the song in hand and
+// the song replacement steps it asks of the frame.
+
+void MainComponent::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                                       const juce::String& critique, const juce::StringArray& sectionNames)
+{
+    regeneration->startRegeneration (startBar, endBar, trackNames, critique, sectionNames);
+}
+
+void MainComponent::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                                 const juce::String& notes, const juce::StringArray& sectionNames)
+{
+    regeneration->requestTargetedRegeneration (firstBar, endBar, trackNames, notes, sectionNames);
+}
+
+void MainComponent::revertLastRegeneration() { regeneration->revertLastRegeneration(); }
+
+void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
+{
+    regeneration->revertStoredRegeneration (record);
+}
+
+SongFacts MainComponent::getSongFacts() const
+{
+    return { lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult, lastGenerationGenre };
+}
+
+void MainComponent::setSongFacts (const SongFacts& facts)
+{
+    lastKey = facts.key;
+    lastMode = facts.mode;
+    lastMidiPath = facts.midiPath;
+    promptAtLastResult = facts.promptAtLastResult;
+    genreIdAtLastResult = facts.genreIdAtLastResult;
+    lastGenerationGenre = facts.lastGenerationGenre;
+}
+
+bool MainComponent::beginSongReplacement()
+{
+    ++contentChangeCounter;
+    const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
+    holdMidiRefreshAndMarkCleanAfterLoad();
+    return suppressedBefore;
+}
+
+void MainComponent::endSongReplacement (bool liveMixSwitchSuppressedBefore)
+{
+    liveMixSwitchSuppressed = liveMixSwitchSuppressedBefore;
+}
+
+void MainComponent::assignResultTrackInstruments (const juce::String& genre)
+{
+    const juce::ScopedValueSetter<bool> applying (applyingResultGuard, true);
+    autoAssignTrackInstruments (genre);
+}
+
+//==============================================================================
+// Reference analysis (main/generation/ReferenceAnalysisArea): the entry points and the notices.
+
+void MainComponent::analyzeReferenceForMastering (const juce::File& audioFile)
+{
+    analysis->analyzeReferenceForMastering (audioFile);
+}
+
+void MainComponent::masteringReferenceAnalyzeRequested (const juce::File& audioFile)
+{
+    analysis->analyzeReferenceForMastering (audioFile);
+}
+
+void MainComponent::applyAnalysisResult (const AnalysisResult& result) { analysis->applyAnalysisResult (result); }
+void MainComponent::analysisCompleted (const AnalysisResult& result) { analysis->analysisCompleted (result); }
+void MainComponent::analysisFailed (int code, const juce::String& message) { analysis->analysisFailed (code, message); }

@@ -4,7 +4,7 @@
 #include "main/InstrumentFolders.h"
 #include "main/generation/CatalogueChoiceEntries.h"
 #include "main/generation/InstrumentLibraryChoices.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "ui/mixer/MixerComponent.h"
 #include "main/generation/GenerationWorkflow.h"

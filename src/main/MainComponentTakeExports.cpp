@@ -6,7 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "main/CatalogPost.h"
 #include "main/TakeTrackNames.h"
-#include "main/generation/GenerationLog.h"
+#include "main/common/GenerationLog.h"
 #include "project/ProjectState.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/GenerationTake.h"

@@ -8,7 +8,7 @@
 #include "instruments/IHostedInstrument.h"
 #include "instruments/SfzInstrument.h"
 #include "main/TrackInstrumentLoads.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/DrumKitName.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"

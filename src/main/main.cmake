@@ -6,7 +6,6 @@ orvane_sources(
     GenerationSummaryDialog.cpp
     InstrumentFolders.cpp
     MainComponent.cpp
-    MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
     MainComponentAutoInstruments.cpp
     MainComponentBounces.cpp
@@ -26,7 +25,6 @@ orvane_sources(
     MainComponentProject.cpp
     MainComponentRecording.cpp
     MainComponentReference.cpp
-    MainComponentRegeneration.cpp
     MainComponentSave.cpp
     MainComponentStemAgent.cpp
     MainComponentStemContext.cpp

@@ -1,6 +1,7 @@
 #include "main/agent/AgentArea.h"
 
 #include "backend/RequestId.h"
+#include "main/common/SongFacts.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/transport/TransportComponent.h"
 #include "util/Json.h"
@@ -83,7 +84,7 @@ void AgentArea::clearRepairOverlays()
 FeedbackDefaults AgentArea::feedbackDefaults() const
 {
     FeedbackDefaults defaults;
-    defaults.lastGenerationGenre = frame.getLastGenerationGenre();
+    defaults.lastGenerationGenre = frame.getSongFacts().lastGenerationGenre;
     defaults.currentGenreId = frame.getCurrentGenreId();
     defaults.projectName = projectNameOf (appState.currentFile);
     defaults.activeThreadId = panels.prompt != nullptr ? panels.prompt->getActiveThreadId() : juce::String();
@@ -238,7 +239,7 @@ void AgentArea::recordManualEditFeedback (const ProducerFeedbackPayload& given)
 }
 
 void AgentArea::handleCritiqueSaved (const juce::String& savedText, bool rating,
-                                         const JsonRpcResponse& response)
+                                     const JsonRpcResponse& response)
 {
     if (response.ok && ! isRefusal (response))
     {

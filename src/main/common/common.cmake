@@ -1,2 +1,10 @@
 orvane_sources(
-    RegenerationRules.cpp)
+    ArrangementSections.cpp
+    BackendPaths.cpp
+    GenerationLog.cpp
+    ProjectMetadata.cpp
+    RegenerationRules.cpp
+    RenderReportSummary.cpp
+    SessionSync.cpp
+    TrackEngineSync.cpp
+    TrackSources.cpp)

@@ -1,11 +1,8 @@
 orvane_sources(
-    ArrangementSections.cpp
     AudioTrackSync.cpp
-    BackendPaths.cpp
     CatalogueChoiceEntries.cpp
     EngineCatalogueServices.cpp
     ExpansionPresetChoices.cpp
-    GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
@@ -17,14 +14,11 @@ orvane_sources(
     NeuralStemJob.cpp
     NeuralStemRequest.cpp
     NeuralStemRoles.cpp
-    ProjectMetadata.cpp
     ReferenceAnalysis.cpp
-    RenderReportSummary.cpp
+    ReferenceAnalysisArea.cpp
+    RegenerationArea.cpp
     ResultInstruments.cpp
     SendLevels.cpp
-    SessionSync.cpp
     TaskStatusPoll.cpp
-    TrackEngineSync.cpp
     TrackInstrumentSync.cpp
-    TrackSources.cpp
     VocalOverdubRequest.cpp)

@@ -1,2 +1,9 @@
 orvane_tests(
-    RegenerationRulesTest.cpp)
+    ArrangementSectionsTest.cpp
+    GenerationLogTest.cpp
+    ProjectMetadataTest.cpp
+    RegenerationRulesTest.cpp
+    RenderReportSummaryTest.cpp
+    SessionSyncTest.cpp
+    TrackEngineSyncTest.cpp
+    TrackSourcesTest.cpp)

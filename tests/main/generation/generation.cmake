@@ -1,9 +1,7 @@
 orvane_tests(
-    ArrangementSectionsTest.cpp
     AudioTrackSyncTest.cpp
     GenerationApplyTest.cpp
     GenerationFixtures.cpp
-    GenerationLogTest.cpp
     GenerationRequestRulesTest.cpp
     GenerationWorkflowTest.cpp
     InstrumentCatalogueLoaderTest.cpp
@@ -11,13 +9,8 @@ orvane_tests(
     InstrumentMatchingTest.cpp
     NeuralStemJobTest.cpp
     NeuralStemRequestTest.cpp
-    ProjectMetadataTest.cpp
     ReferenceAnalysisTest.cpp
-    RenderReportSummaryTest.cpp
     ResultInstrumentsTest.cpp
     SendLevelsTest.cpp
-    SessionSyncTest.cpp
     TaskPollTest.cpp
-    TrackEngineSyncTest.cpp
-    TrackSourcesTest.cpp
     VocalOverdubRequestTest.cpp)
