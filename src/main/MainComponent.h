@@ -614,7 +614,7 @@ private:
     // The overlay counts the showing itself; the window calls no impression beacon.
     void sponsorCardViewed (const SponsorCard&, const juce::String&, const juce::String&) override {}
 
-    // VisualizationPanel::Listener: a prompt-side analysis that ends in the result dialog.
+    // VisualizationPanel::Listener (the areas answer its analysis, regeneration and browser pages).
     void fileOpenRequested (const juce::File&) override;
     // MasteringSuitePanel::Listener: hints for the suite's reference section.
     void masteringReferenceAnalyzeRequested (const juce::File&) override;
