@@ -284,7 +284,7 @@ public:
     void restoreDurationPresetFromProject();
 
     //==============================================================================
-    // Reference analysis (MainComponentAnalysis.cpp)
+    // Reference analysis (generation/ReferenceAnalysisArea)
     /** The mastering suite's reference tab asks for hints; the result is shown there, never applied. */
     void analyzeReferenceForMastering (const juce::File& audioFile);
     const AnalysisResult& getLastAnalysisResult() const noexcept { return analysis->getLastAnalysisResult(); }
