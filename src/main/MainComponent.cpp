@@ -18,6 +18,7 @@
 #include "main/GenerationSummaryDialog.h"
 #include "main/StemRefineForwarding.h"
 #include "main/TrackInstrumentLoads.h"
+#include "main/takes/TakesArea.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
 #include "main/generation/CatalogueChoiceEntries.h"
@@ -103,6 +104,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createPanels();
     createSidePanels();
     fillAreaPanels();
+    takes = std::make_unique<TakesArea> (*areaContext);
     wireGeneration();
     wireRegeneration();
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
@@ -305,7 +307,6 @@ void MainComponent::createSidePanels()
     instrumentBrowser->addListener (this);
     fxChainPanel->addListener (this);
     expansionBrowser->addListener (this);
-    takeLanePanel->addListener (this);
 
     currentGenreId = genreSelector->getCurrentGenreId();
     syncGenreToPromptPanel();

@@ -49,6 +49,7 @@
 #include <vector>
 
 class EngineMidiRefresh;
+class TakesArea;
 class TrackInstrumentLoads;
 class ExportCommands;
 class GenerationSummaryDialog;
@@ -83,7 +84,6 @@ class MainComponent : public juce::Component,
                       private InstrumentBrowserPanel::Listener,
                       private FXChainPanel::Listener,
                       private ExpansionBrowserPanel::Listener,
-                      private TakeLanePanel::Listener,
                       private TimelineComponent::Listener,
                       private TransportComponent::Listener,
                       private juce::ValueTree::Listener,
@@ -132,7 +132,7 @@ public:
         is set or there is none. `onDone` (may be empty) is called once with the outcome;
         a cancelled dialog gives false.
     */
-    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
+    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
     /** The save dialog's starting file: a time-stamped session name in the output folder. */
     juce::File proposedSaveFile (const juce::String& extension, juce::Time now) const;
     /** Completion of the save dialog; an empty file means it was cancelled. */
@@ -199,7 +199,7 @@ public:
 
     /** Shows, hides or switches the docked panel under the workspace. */
     void showDockedPanel (int kind);
-    void hideDockedPanels();
+    void hideDockedPanels() override;
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
     /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
@@ -254,12 +254,12 @@ public:
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool allowFade);
+    void updateMasterReferenceState (bool allowFade) override;
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
-    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return *masterSwitch; }
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override { return *masterSwitch; }
 
     /** The engine, panels and views follow a project that was just opened or replaced. */
     void onProjectLoaded (const juce::File& projectFile);
@@ -322,7 +322,7 @@ public:
 
     void exportMixWav();
     void exportMasterWav();
-    void exportLiveMixWav();
+    void exportLiveMixWav() override;
     /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
     void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
 
@@ -362,7 +362,7 @@ public:
     FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
     TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
-    EngineMidiRefresh& getMidiRefresh() noexcept { return *midiRefresh; }
+    EngineMidiRefresh& getMidiRefresh() noexcept override { return *midiRefresh; }
     MasterGainRamp& getMasterGainRamp() noexcept { return masterSwitch->getRamp(); }
     int getSidebarWidth() const noexcept { return sidebarWidth; }
     int getMargin() const noexcept { return margin; }
@@ -405,41 +405,29 @@ private:
     /** lead + the command that starts the backend by hand, or why there is none. */
     juce::String backendStartHint (const juce::String& lead) const;
     void loadInstrumentCatalogueAndExpansions();
-    void updateWorkspaceModes();
+    void updateWorkspaceModes() override;
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
 public:
     RecordingCommands& getRecording() noexcept { return *recording; }
 
+    // Takes (main/takes/): the entry points hand over to the area.
+    TakesArea& getTakes() noexcept { return *takes; }
     /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
     /** The takes a multi-take generation wrote as files ({"tracks": {name: [takes]}}) become the
         project's takes of those tracks, so that their headers' chips switch what plays. */
     void importGeneratedTakes (const juce::String& takesJson);
-
-    // The take lanes and the engine's MIDI around take edits (MainComponentTakeLanes.cpp)
     /** Fills the take lanes from a takes description, or from the project's takes when it is
-        empty, puts each row on the project's active take and ratings, or clears and hides them. */
-    /** False, with the lanes left as they were, when the description is not JSON. */
-    bool refreshTakeLanes (const juce::String& description, bool showPanel);
-    /** The engine plays the project's MIDI: swapped in live over the master reference (which then
-        gives way to the live mix) or while playing, else loaded afresh. */
+        empty; false, with the lanes left as they were, when the description is not JSON. */
+    bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
+    /** The engine plays the project's MIDI after a take edit: one load, no posted refresh. */
     void reloadEngineMidiFromProject (bool startPlayback);
     /** The panel's comp selection, plus each project track with takes that no row names. */
     std::map<juce::String, juce::String> buildBackendCompSelection() const;
-    bool isTakeSwitchInProgress() const noexcept { return takeSwitchInProgress; }
     /** The backend's takes and its confirmed take; each is carried out in a posted call. */
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
-
-    /** The comp export choosers' answers; tests call them with the file a user would choose. */
-    void compMidiFileChosen (const juce::File& file);
-    void compMasterFileChosen (const juce::File& file);
-    /** The preference call's params for a rating (above 0 like, below dislike, 0 clear). */
-    juce::var buildTakePreferenceParams (const juce::String& track, const juce::String& take, int rating) const;
-    /** The project file's name without extension, else the agent thread id. */
-    static juce::String takeSessionName (const juce::String& projectPath, const juce::String& threadId);
-    bool isCompRenderPending() const noexcept { return compRenderPending; }
 
     /** The file choosers' answers for a track's SFZ and SoundFont loads; tests call them directly. */
     void sfzFileChosen (int trackIndex, const juce::File& file);
@@ -679,32 +667,6 @@ private:
     void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
                                  const juce::String& parameter, float value) override;
 
-    // TakeLanePanel::Listener
-    void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
-    void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
-    void renderCompRequested() override;
-    void auditionStopRequested (const juce::String& track) override;
-    void resetCompRequested() override;
-    void commitCompRequested() override;
-    void playFavoritesRequested() override;
-    /** Puts a take on the track the name finds: the project's own take, else the take's MIDI file
-        (the notes it replaces kept for one reset). False when nothing changed. */
-    bool applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath);
-    void reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport);
-    void exportCompLiveMixRequested() override;
-    void exportCompMidiRequested() override;
-    void exportCompMasterRequested() override;
-    void takeRated (const juce::String& track, const juce::String& take, TakeRating rating) override;
-    void postTakePreference (const juce::String& track, const juce::String& take, int rating);
-    juce::String compExportStem() const;
-    void launchCompExportChooser (const juce::String& title, const juce::String& extension, const juce::String& pattern,
-                                  std::function<void (const juce::File&)> chosen);
-    bool compRenderTransportReady (const juce::String& action, const juce::String& offlineText);
-    void sendCompRender (OSCBridge& bridge, const juce::File& output);
-    void finishCompRender (bool wasPending, const juce::File& target, const juce::String& outputPath);
-    void saveCompProjectRequested() override;
-    void closeRequested() override;
-
     // TimelineComponent::Listener
     void loopRangeChanged (double start, double end) override;
     void timelineSeekRequested (double seconds) override;
@@ -772,6 +734,15 @@ private:
     void repaintFrame() override { repaint(); }
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
+    // What the takes, stems and recording areas ask of the frame.
+    void clearTakeLanes() override;
+    void showTakeLanesDrawer() override;
+    bool isTakeLanesDrawerShowing() const override;
+    void layOutFrame() override { resized(); }
+    bool ensureBackendConnected (const juce::String& action) override;
+    const juce::String& getLastGenerationGenre() const override { return lastGenerationGenre; }
+    const juce::String& getCurrentGenreId() const override { return currentGenreId; }
+    const juce::String& getPromptAtLastResult() const override { return promptAtLastResult; }
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -858,14 +829,8 @@ private:
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
-    std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
-    bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
-    juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
-    std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
-    bool takeSwitchInProgress = false; // a take edit is changing notes: no refresh is posted for them
-    std::unique_ptr<juce::FileChooser> compExportChooser;
-    bool compRenderPending = false;
-    juce::File compRenderTarget; // the file or folder the pending comp render was asked to write
+    // The areas of takes, stems and recording; made once the panels are, and gone before them.
+    std::unique_ptr<TakesArea> takes;
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     // Raised around the app's own loading of a result into the workspace, which is no mixer edit.

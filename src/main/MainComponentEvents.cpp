@@ -6,6 +6,7 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/SessionSync.h"
 #include "main/generation/TrackEngineSync.h"
+#include "main/takes/TakesArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
@@ -128,7 +129,7 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     if (child.hasType (IDs::NOTE))
     {
         // A take edit loads the engine itself once it is done.
-        if (! takeSwitchInProgress)
+        if (takes == nullptr || ! takes->isTakeSwitchInProgress())
             scheduleEngineMidiRefresh();
         return;
     }
@@ -196,7 +197,7 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
     if (child.hasType (IDs::NOTE))
     {
         // A take edit loads the engine itself once it is done.
-        if (! takeSwitchInProgress)
+        if (takes == nullptr || ! takes->isTakeSwitchInProgress())
             scheduleEngineMidiRefresh();
         return;
     }
@@ -320,12 +321,7 @@ void MainComponent::generationCompleted (const GenerationResult& result) { gener
 
 void MainComponent::backendErrorReceived (int code, const juce::String& message)
 {
-    if (std::exchange (compRenderPending, false))
-    {
-        compRenderTarget = juce::File();
-        reportTakeStatus ("Current comp render failed", Palette::error, true);
-    }
-
+    takes->backendErrorReceived();
     generation->backendErrorReceived (code, message);
 }
 

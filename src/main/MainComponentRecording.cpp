@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "main/takes/TakesArea.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 
@@ -56,19 +57,7 @@ void MainComponent::refreshRecordButton()
     repaint();
 }
 
-void MainComponent::endSoloTakeAudition()
-{
-    if (! soloAuditionActive)
-        return;
-
-    audioEngine.stop();
-    audioEngine.unloadAudioFile();
-    audioEngine.getMidiPlayer().loadMidiFile (savedProjectMidi);
-    soloAuditionActive = false;
-
-    for (const auto& lane : takeLanePanel->getLanes())
-        lane->clearAudition();
-}
+void MainComponent::endSoloTakeAudition() { takes->endSoloTakeAudition(); }
 
 void MainComponent::repaintArrangement()
 {

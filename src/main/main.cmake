@@ -34,16 +34,11 @@ orvane_sources(
     MainComponentStemAgent.cpp
     MainComponentStemContext.cpp
     MainComponentStems.cpp
-    MainComponentTakeLanes.cpp
-    MainComponentTakes.cpp
-    MainComponentGeneratedTakes.cpp
-    MainComponentTakeExports.cpp
     MainComponentToolWindows.cpp
     MainComponentTrackInstruments.cpp
     MainComponentVocal.cpp
     MainKeyCommands.cpp
     RecordingCommands.cpp
-    TakeTrackNames.cpp
     TrackInstrumentAdvice.cpp
     TrackInstrumentLoads.cpp
     MasterGainRamp.cpp
