@@ -3,8 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 class AppState;
+struct AgentAction;
+struct AgentApplyOutcome;
+struct ArrangementSection;
 class BackendLink;
 class EngineMidiRefresh;
 class ExpansionBrowserPanel;
@@ -75,6 +79,18 @@ public:
     virtual const juce::String& getCurrentGenreId() const = 0;
     /** The prompt the result applied last was asked with. */
     virtual const juce::String& getPromptAtLastResult() const = 0;
+    /** The prompt, the genre id and the output folder of the last generation request. */
+    virtual juce::String getLastPrompt() const = 0;
+    virtual juce::String getGenerationGenreId() const = 0;
+    virtual juce::File getGenerationOutputFolder() const = 0;
+    /** The key the last opened file named, and the song's sections. */
+    virtual const juce::String& getLastKey() const = 0;
+    virtual const std::vector<ArrangementSection>& getArrangementSections() const = 0;
+    /** The engine's audio tracks follow the project's. */
+    virtual void syncAudioTracks() = 0;
+    /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
+    virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                                     const juce::String& undoName) = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

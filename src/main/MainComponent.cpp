@@ -16,8 +16,8 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
-#include "main/StemRefineForwarding.h"
 #include "main/TrackInstrumentLoads.h"
+#include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
@@ -105,6 +105,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createSidePanels();
     fillAreaPanels();
     takes = std::make_unique<TakesArea> (*areaContext);
+    stems = std::make_unique<StemsArea> (*areaContext);
     wireGeneration();
     wireRegeneration();
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
@@ -388,25 +389,6 @@ void MainComponent::wirePromptPanel()
         }
     };
     promptPanel->isGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->appState.isGenerating(); };
-
-    promptPanel->onVocalOverdubRequested = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->orchestrateVocalOverdub();
-    };
-    // A stem the agent refined comes back as a neural-stem request, in place or as a new stem.
-    promptPanel->onRefineStemInPlace = [safeThis] (const PromptPanel::StemRefineContext& context,
-                                                   const juce::String& prompt, const juce::String& conditioning)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, true));
-    };
-    promptPanel->onNewStem = [safeThis] (const PromptPanel::StemRefineContext& context, const juce::String& prompt,
-                                         const juce::String& conditioning)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, false));
-    };
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
@@ -458,17 +440,6 @@ void MainComponent::wireWorkspace()
         if (safeThis != nullptr)
             safeThis->openToolWindow (takeLanesDock);
     };
-    workspace->onNeuralStemRequested = [safeThis] (const VisualizationPanel::NeuralStemUiRequest& request)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (request);
-    };
-    workspace->onStemRequestForClip = [safeThis] (int trackIndex, int audioTrackId, int clipIndex)
-    {
-        if (safeThis != nullptr)
-            safeThis->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
-    };
-    wireStemRefineRequests();
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)

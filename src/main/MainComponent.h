@@ -17,7 +17,7 @@
 #include "main/generation/ExpansionPresetChoices.h"
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
-#include "main/generation/NeuralStemJob.h"
+#include "main/stems/NeuralStemJob.h"
 #include "main/generation/RegenerationRules.h"
 #include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
@@ -49,6 +49,7 @@
 #include <vector>
 
 class EngineMidiRefresh;
+class StemsArea;
 class TakesArea;
 class TrackInstrumentLoads;
 class ExportCommands;
@@ -148,7 +149,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                             const juce::String& undoName);
+                                             const juce::String& undoName) override;
     /** An agent-chosen genre: the selector, the theme and the next request follow it. */
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
@@ -159,7 +160,7 @@ public:
     /** A tempo (used only within 40..240) and genre chosen in the chat. */
     void applyChatTempoAndGenre (int bpm, const juce::String& genre);
     const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
-    const juce::String& getLastKey() const noexcept { return lastKey; }
+    const juce::String& getLastKey() const noexcept override { return lastKey; }
     const juce::String& getLastMode() const noexcept { return lastMode; }
     int getContentChangeCounter() const noexcept { return contentChangeCounter; }
 
@@ -272,7 +273,7 @@ public:
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
     void showOpenedSongSections();
-    const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
+    const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
 
@@ -290,21 +291,13 @@ public:
     juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analyzeResultDialog.getComponent(); }
 
     //==============================================================================
-    // Neural stems (MainComponentStems.cpp)
-    /** What a stem made for an audio clip is told: the clip's bars and levels, its track and role,
-        the song's style, conditioning, tempo, key, prompt, sections and track names. */
-    PromptPanel::StemRefineContext buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const;
+    // Neural stems and vocal overdub (main/stems/): the entry points hand over to the area.
+    StemsArea& getStems() noexcept { return *stems; }
     /** "Stem for this clip": hands the clip's description to the agent's stem proposal. */
     void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
     /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
-    /** The neural stem dialog's "Ask Agent": the stem goes to the agent as a stem refine turn. */
-    void askAgentAboutStem (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
-    /** A stem job's in-progress text, posted from its worker. */
-    void showNeuralStemProgress (const juce::String& text, bool marksRunning);
-    const juce::String& getNeuralStemStatus() const noexcept { return neuralStemStatus; }
-    bool isNeuralStemJobRunning() const noexcept { return neuralStemJobRunning; }
     /** Mutes the unmuted MIDI tracks that play the role; their names in track order. */
     juce::StringArray muteTracksMatchingRole (const juce::String& role);
     /** A level that is not readable is measured here, on the calling thread. */
@@ -312,9 +305,6 @@ public:
                              bool muteMatching, StemAudioLevel level = {});
     bool replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role, const juce::File& file,
                                    int bar, double tempo, StemAudioLevel level = {});
-
-    //==============================================================================
-    // Vocal overdub (MainComponentVocal.cpp)
     /** Asks the backend to arrange around the newest recorded take, or to carve a pocket for one. */
     void orchestrateVocalOverdub();
     /** The newest audio clip file that exists, the selected audio track's first. */
@@ -643,20 +633,6 @@ private:
     void startReferenceAnalysis (const juce::File& audioFile);
     void showAnalyzeResultDialog (const AnalysisResult& result);
 
-    struct NeuralStemJob;
-    void markNeuralStemJobRunning();
-    void wireStemRefineRequests();
-    void renderStemBed (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
-                        const juce::String& role, const juce::String& mode, int startBar, int bars, double tempo,
-                        const juce::File& stemsFolder, const juce::File& bedFile);
-    void launchNeuralStemJob (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
-                              const juce::String& role, const juce::String& mode, int startBar, double tempo,
-                              const juce::File& stemsFolder, const juce::File& bedFile, bool conditioned);
-    /** Message thread; the bed is deleted even when the component is gone. */
-    static void finishNeuralStemJob (const NeuralStemJob& job);
-
-    void onVocalOverdubResult (const JsonRpcResponse& reply, bool withTake);
-
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
@@ -743,6 +719,10 @@ private:
     const juce::String& getLastGenerationGenre() const override { return lastGenerationGenre; }
     const juce::String& getCurrentGenreId() const override { return currentGenreId; }
     const juce::String& getPromptAtLastResult() const override { return promptAtLastResult; }
+    juce::String getLastPrompt() const override;
+    juce::String getGenerationGenreId() const override;
+    juce::File getGenerationOutputFolder() const override;
+    void syncAudioTracks() override;
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -831,6 +811,7 @@ private:
     std::unique_ptr<TakeLanePanel> takeLanePanel;
     // The areas of takes, stems and recording; made once the panels are, and gone before them.
     std::unique_ptr<TakesArea> takes;
+    std::unique_ptr<StemsArea> stems;
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
@@ -861,10 +842,6 @@ private:
     juce::String statusText { "Ready" };
     bool libraryScanQuiet = false;
     bool expansionResolvePending = false;
-    bool neuralStemJobRunning = false;
-    juce::String neuralStemStatus;
-    double neuralStemStartMs = 0.0;
-    juce::Rectangle<int> neuralStemBadgeBounds;
     bool analysisFromMastering = false;
     AnalysisResult lastAnalysisResult;
     juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;

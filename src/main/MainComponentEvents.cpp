@@ -6,6 +6,7 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/SessionSync.h"
 #include "main/generation/TrackEngineSync.h"
+#include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
@@ -42,7 +43,7 @@ void MainComponent::timerCallback()
     const bool generatingOutOfSight = appState.isGenerating()
                                       && (progressOverlay->isVisible() || progressOverlay->isInBackground());
 
-    if (neuralStemJobRunning || generatingOutOfSight)
+    if ((stems != nullptr && stems->isNeuralStemJobRunning()) || generatingOutOfSight)
     {
         if (statusArea.isEmpty())
             repaint (0, getHeight() - juce::jmin (24, getHeight()), getWidth(), juce::jmin (24, getHeight()));

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "ui/mixer/MixerComponent.h"
 
@@ -59,3 +60,47 @@ void MainComponent::showTakeLanesDrawer() { showDockedPanel (takeLanesDock); }
 bool MainComponent::isTakeLanesDrawerShowing() const { return dockedPanelShowing && dockedPanelKind == takeLanesDock; }
 
 bool MainComponent::ensureBackendConnected (const juce::String& action) { return generation->ensureBackendConnected (action); }
+
+juce::String MainComponent::getLastPrompt() const { return generation->getLastPrompt(); }
+
+juce::String MainComponent::getGenerationGenreId() const { return generation->getGenreId(); }
+
+juce::File MainComponent::getGenerationOutputFolder() const { return generation->getOutputFolder(); }
+
+void MainComponent::syncAudioTracks() { generation->syncAudioTracks(); }
+
+void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
+{
+    stems->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
+}
+
+void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request)
+{
+    stems->startNeuralStemGeneration (request);
+}
+
+void MainComponent::setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel)
+{
+    stems->setNeuralStemStatus (text, colour, alsoPromptPanel);
+}
+
+juce::StringArray MainComponent::muteTracksMatchingRole (const juce::String& role)
+{
+    return stems->muteTracksMatchingRole (role);
+}
+
+bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
+                                        bool muteMatching, StemAudioLevel level)
+{
+    return stems->addNeuralStemTrack (role, file, bar, tempo, muteMatching, level);
+}
+
+bool MainComponent::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role,
+                                              const juce::File& file, int bar, double tempo, StemAudioLevel level)
+{
+    return stems->replaceNeuralStemInPlace (trackIndex, clipIndex, role, file, bar, tempo, level);
+}
+
+void MainComponent::orchestrateVocalOverdub() { stems->orchestrateVocalOverdub(); }
+
+juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->findLatestRecordedAudioClip(); }

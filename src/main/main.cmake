@@ -31,12 +31,8 @@ orvane_sources(
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
-    MainComponentStemAgent.cpp
-    MainComponentStemContext.cpp
-    MainComponentStems.cpp
     MainComponentToolWindows.cpp
     MainComponentTrackInstruments.cpp
-    MainComponentVocal.cpp
     MainKeyCommands.cpp
     RecordingCommands.cpp
     TrackInstrumentAdvice.cpp
