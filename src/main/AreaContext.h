@@ -91,6 +91,13 @@ public:
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                                      const juce::String& undoName) = 0;
+    /** Before recording: a solo take audition gives the engine the project's MIDI back. */
+    virtual void endSoloTakeAudition() = 0;
+    /** The studio browser's sandbox pauses while audio records and runs again after. */
+    virtual void followRecordingForSandbox() = 0;
+    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
+    virtual void applyTempo (int bpm) = 0;
+    virtual void syncGenreToPromptPanel() = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

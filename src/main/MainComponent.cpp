@@ -17,6 +17,7 @@
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/TrackInstrumentLoads.h"
+#include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "instruments/PluginHostManager.h"
@@ -140,9 +141,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     });
     FloatingToolWindow::setApplicationShortcuts (this, [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key)
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
-    recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
-                                                     appState.getProjectState(), audioEngine,
-                                                     audioRecordAwaitingCountIn);
+    recording = std::make_unique<RecordingArea> (*areaContext, audioRecordAwaitingCountIn);
 
     updateWorkspaceModes();
     resized();

@@ -7,7 +7,7 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
-#include "main/RecordingCommands.h"
+#include "main/recording/RecordingCommands.h"
 #include "main/TrackInstrumentAdvice.h"
 #include "main/CatalogPost.h"
 #include "main/WavBounce.h"
@@ -49,6 +49,7 @@
 #include <vector>
 
 class EngineMidiRefresh;
+class RecordingArea;
 class StemsArea;
 class TakesArea;
 class TrackInstrumentLoads;
@@ -94,7 +95,6 @@ class MainComponent : public juce::Component,
                       private hxv::AudioEngine::Listener,
                       private MainKeyCommands::Host,
                       private GenerationWorkflow::Host,
-                      private RecordingCommands::Host,
                       private AreaFrame,
                       public juce::FileDragAndDropTarget
 {
@@ -244,7 +244,7 @@ public:
     void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
 
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
-    void applyTempo (int bpm);
+    void applyTempo (int bpm) override;
     /** With rendered audio only the playback rate follows (and, unless the change comes from an
         undoable edit, the project keeps the material's tempo); MIDI changes tempo and keeps the
         playhead and loop where they are in beats. */
@@ -399,7 +399,8 @@ private:
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
 public:
-    RecordingCommands& getRecording() noexcept { return *recording; }
+    // Recording (main/recording/): the record command the transport bar and the keys hand over to.
+    RecordingCommands& getRecording() noexcept;
 
     // Takes (main/takes/): the entry points hand over to the area.
     TakesArea& getTakes() noexcept { return *takes; }
@@ -693,19 +694,6 @@ private:
     /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
     void followProjectAfterAgentUndo();
 
-    // RecordingCommands::Host (MainComponentRecording.cpp)
-    void showRecordingStatus (const juce::String& text, juce::uint32 colour) override;
-    int selectedTrackForRecording() override;
-    bool hasRecordingWorkspace() override { return workspace != nullptr; }
-    bool isPadRecordArmed (bool& overdub) override;
-    void setWorkspaceRecordSwitch (bool record, bool overdub) override;
-    void pushPendingTrackChanges() override { refreshEngineMidiIfPending(); }
-    void refreshRecordButton() override;
-    void endSoloTakeAudition() override;
-    void repaintArrangement() override;
-    juce::File takeFolder() override;
-    void applyTransportTempo (int bpm) override;
-
     // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
     void repaintFrame() override { repaint(); }
     /** Fills the panels every area sees, once they are made. */
@@ -723,6 +711,7 @@ private:
     juce::String getGenerationGenreId() const override;
     juce::File getGenerationOutputFolder() const override;
     void syncAudioTracks() override;
+    void endSoloTakeAudition() override;
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -812,6 +801,7 @@ private:
     // The areas of takes, stems and recording; made once the panels are, and gone before them.
     std::unique_ptr<TakesArea> takes;
     std::unique_ptr<StemsArea> stems;
+    std::unique_ptr<RecordingArea> recording;
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
@@ -870,7 +860,6 @@ private:
     std::unique_ptr<MainKeyCommands> keyCommands;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<UI::NoticeArea> noticeArea;
-    std::unique_ptr<RecordingCommands> recording;
     bool applyingResultGuard = false, instrumentWriteGuard = false;
     std::atomic<int> projectLoadToken { 0 };
     TrackInstrumentAdvice instrumentAdvice;

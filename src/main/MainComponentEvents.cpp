@@ -6,6 +6,7 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/SessionSync.h"
 #include "main/generation/TrackEngineSync.h"
+#include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "project/Identifiers.h"
@@ -51,7 +52,7 @@ void MainComponent::timerCallback()
             repaint (statusArea);
     }
 
-    recording->timerTick();
+    recording->getCommands().timerTick();
 
     if (workspace != nullptr)
         workspace->mirrorTransportLoop();
@@ -278,9 +279,9 @@ MpcPadDeckComponent* MainComponent::padDeckForKeys()
     return workspace->isPadDeckShowing() || deck->isChopEditorPoppedOut() || deck->wantsComputerKeys() ? deck : nullptr;
 }
 
-void MainComponent::recordButtonPressed() { recording->toggleRecording(); }
+void MainComponent::recordButtonPressed() { recording->getCommands().toggleRecording(); }
 
-void MainComponent::stopAudioTrackRecording() { recording->stopAudioRecording (true); }
+void MainComponent::stopAudioTrackRecording() { recording->getCommands().stopAudioRecording (true); }
 
 void MainComponent::metronomeToggled (const juce::String& text)
 {
@@ -486,7 +487,7 @@ void MainComponent::genresReceived (const juce::String& json)
     });
 }
 
-void MainComponent::tempoChanged (int bpm) { recording->setTempoFromTransport (bpm); }
+void MainComponent::tempoChanged (int bpm) { recording->getCommands().setTempoFromTransport (bpm); }
 
 void MainComponent::panelRequested (int panelId) { openToolWindow (panelId); }
 

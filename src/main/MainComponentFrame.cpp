@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "ui/mixer/MixerComponent.h"
@@ -104,3 +105,16 @@ bool MainComponent::replaceNeuralStemInPlace (int trackIndex, int clipIndex, con
 void MainComponent::orchestrateVocalOverdub() { stems->orchestrateVocalOverdub(); }
 
 juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->findLatestRecordedAudioClip(); }
+
+void MainComponent::endSoloTakeAudition() { takes->endSoloTakeAudition(); }
+
+// The transport bar's record, stop, count-in and metronome reach the recording area.
+void MainComponent::recordClicked() { recording->getCommands().toggleRecording(); }
+
+void MainComponent::stopClicked() { recording->getCommands().cancelCountIn(); }
+
+void MainComponent::countInChanged (int bars) { recording->getCommands().showCountInStatus (bars); }
+
+void MainComponent::metronomeToggled (bool enabled) { recording->getCommands().showMetronomeStatus (enabled); }
+
+RecordingCommands& MainComponent::getRecording() noexcept { return recording->getCommands(); }

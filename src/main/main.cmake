@@ -26,7 +26,6 @@ orvane_sources(
     MainComponentPadDeckChoices.cpp
     MainComponentPlugins.cpp
     MainComponentProject.cpp
-    MainComponentRecording.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
@@ -34,7 +33,6 @@ orvane_sources(
     MainComponentToolWindows.cpp
     MainComponentTrackInstruments.cpp
     MainKeyCommands.cpp
-    RecordingCommands.cpp
     TrackInstrumentAdvice.cpp
     TrackInstrumentLoads.cpp
     MasterGainRamp.cpp
