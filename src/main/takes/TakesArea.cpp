@@ -330,8 +330,8 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
             context.frame.updateMasterReferenceState (false);
             context.engine.play();
             lanes().setStatus ("Auditioning solo take: " + makeTrackDisplayLabel (track) + " (Take "
-                                          + juce::String (number) + ")",
-                                      info);
+                                   + juce::String (number) + ")",
+                               info);
             context.frame.setStatusText (lanes().getStatusPill().getText());
             return;
         }

@@ -73,8 +73,8 @@ void TakesArea::takeRated (const juce::String& track, const juce::String& take, 
     const auto label = number > 0 ? "Take " + juce::String (number) : take;
     const auto verb = rating > 0 ? "Liked" : rating < 0 ? "Disliked" : "Cleared rating for";
     lanes().setStatus (juce::String (verb) + " " + track + " " + label,
-                              Palette::colour (rating > 0 ? Palette::success : rating < 0 ? Palette::warning
-                                                                                          : Palette::secondaryText));
+                       Palette::colour (rating > 0 ? Palette::success : rating < 0 ? Palette::warning
+                                                                                   : Palette::secondaryText));
 }
 
 void TakesArea::postTakePreference (const juce::String& track, const juce::String& take, int rating)

@@ -86,7 +86,7 @@ bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPane
                                    for (size_t i = 0; i < ratings.size(); ++i)
                                        if (ratings[i] != 0)
                                            lanes().setTakeRating (name, juce::String ((int) i + 1),
-                                                                         ratings[i] > 0 ? 1 : -1);
+                                                                  ratings[i] > 0 ? 1 : -1);
                                });
 
         if (showPanel && ! context.frame.isTakeLanesDrawerShowing())
