@@ -2,12 +2,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <vector>
+
 class AppState;
+struct AgentAction;
+struct AgentApplyOutcome;
+struct ArrangementSection;
 class BackendLink;
+class EngineMidiRefresh;
 class ExpansionBrowserPanel;
 class FXChainPanel;
 class GenreSelector;
 class InstrumentBrowserPanel;
+class MasterReferenceSwitch;
 class ProgressOverlay;
 class PromptPanel;
 class TakeLanePanel;
@@ -42,6 +50,54 @@ public:
     virtual void keepNotice (const juce::String& text) = 0;
     virtual void repaintFrame() = 0;
     virtual bool isBackendConnected() const = 0;
+
+    // What the takes, stems and recording areas ask of the frame, and what others ask of takes.
+    /** The take lanes from a takes description, or the project's takes when it is empty. */
+    virtual bool refreshTakeLanes (const juce::String& description, bool showPanel) = 0;
+    /** An opened audio file has no takes: the lanes and the comp are cleared. */
+    virtual void clearTakeLanes() = 0;
+    /** Puts the take lanes in the drawer under the workspace. */
+    virtual void showTakeLanesDrawer() = 0;
+    virtual bool isTakeLanesDrawerShowing() const = 0;
+    virtual void hideDockedPanels() = 0;
+    /** Lays the window out again after a panel changed what it shows. */
+    virtual void layOutFrame() = 0;
+    /** Which modes the workspace offers (the take lanes among them) follow the project. */
+    virtual void updateWorkspaceModes() = 0;
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
+    virtual void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) = 0;
+    virtual void updateMasterReferenceState (bool allowFade) = 0;
+    virtual MasterReferenceSwitch& getMasterReferenceSwitch() = 0;
+    /** The posted rebuild of the engine's MIDI after note edits. */
+    virtual EngineMidiRefresh& getMidiRefresh() = 0;
+    /** False (having told the user) when the backend cannot be reached for the action. */
+    virtual bool ensureBackendConnected (const juce::String& action) = 0;
+    virtual void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) = 0;
+    virtual void exportLiveMixWav() = 0;
+    /** The genre of the result applied last (empty when it was "auto"), and the selector's genre. */
+    virtual const juce::String& getLastGenerationGenre() const = 0;
+    virtual const juce::String& getCurrentGenreId() const = 0;
+    /** The prompt the result applied last was asked with. */
+    virtual const juce::String& getPromptAtLastResult() const = 0;
+    /** The prompt, the genre id and the output folder of the last generation request. */
+    virtual juce::String getLastPrompt() const = 0;
+    virtual juce::String getGenerationGenreId() const = 0;
+    virtual juce::File getGenerationOutputFolder() const = 0;
+    /** The key the last opened file named, and the song's sections. */
+    virtual const juce::String& getLastKey() const = 0;
+    virtual const std::vector<ArrangementSection>& getArrangementSections() const = 0;
+    /** The engine's audio tracks follow the project's. */
+    virtual void syncAudioTracks() = 0;
+    /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
+    virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                                     const juce::String& undoName) = 0;
+    /** Before recording: a solo take audition gives the engine the project's MIDI back. */
+    virtual void endSoloTakeAudition() = 0;
+    /** The studio browser's sandbox pauses while audio records and runs again after. */
+    virtual void followRecordingForSandbox() = 0;
+    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
+    virtual void applyTempo (int bpm) = 0;
+    virtual void syncGenreToPromptPanel() = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

@@ -16,8 +16,10 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/ExportCommands.h"
 #include "main/GenerationSummaryDialog.h"
-#include "main/StemRefineForwarding.h"
 #include "main/TrackInstrumentLoads.h"
+#include "main/recording/RecordingArea.h"
+#include "main/stems/StemsArea.h"
+#include "main/takes/TakesArea.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
 #include "main/generation/CatalogueChoiceEntries.h"
@@ -103,6 +105,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createPanels();
     createSidePanels();
     fillAreaPanels();
+    takes = std::make_unique<TakesArea> (*areaContext);
+    stems = std::make_unique<StemsArea> (*areaContext);
     wireGeneration();
     wireRegeneration();
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
@@ -137,9 +141,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     });
     FloatingToolWindow::setApplicationShortcuts (this, [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key)
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
-    recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
-                                                     appState.getProjectState(), audioEngine,
-                                                     audioRecordAwaitingCountIn);
+    recording = std::make_unique<RecordingArea> (*areaContext, audioRecordAwaitingCountIn);
 
     updateWorkspaceModes();
     resized();
@@ -305,7 +307,6 @@ void MainComponent::createSidePanels()
     instrumentBrowser->addListener (this);
     fxChainPanel->addListener (this);
     expansionBrowser->addListener (this);
-    takeLanePanel->addListener (this);
 
     currentGenreId = genreSelector->getCurrentGenreId();
     syncGenreToPromptPanel();
@@ -387,25 +388,6 @@ void MainComponent::wirePromptPanel()
         }
     };
     promptPanel->isGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->appState.isGenerating(); };
-
-    promptPanel->onVocalOverdubRequested = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->orchestrateVocalOverdub();
-    };
-    // A stem the agent refined comes back as a neural-stem request, in place or as a new stem.
-    promptPanel->onRefineStemInPlace = [safeThis] (const PromptPanel::StemRefineContext& context,
-                                                   const juce::String& prompt, const juce::String& conditioning)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, true));
-    };
-    promptPanel->onNewStem = [safeThis] (const PromptPanel::StemRefineContext& context, const juce::String& prompt,
-                                         const juce::String& conditioning)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, false));
-    };
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
@@ -457,17 +439,6 @@ void MainComponent::wireWorkspace()
         if (safeThis != nullptr)
             safeThis->openToolWindow (takeLanesDock);
     };
-    workspace->onNeuralStemRequested = [safeThis] (const VisualizationPanel::NeuralStemUiRequest& request)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (request);
-    };
-    workspace->onStemRequestForClip = [safeThis] (int trackIndex, int audioTrackId, int clipIndex)
-    {
-        if (safeThis != nullptr)
-            safeThis->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
-    };
-    wireStemRefineRequests();
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)

@@ -7,7 +7,7 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
-#include "main/RecordingCommands.h"
+#include "main/recording/RecordingCommands.h"
 #include "main/TrackInstrumentAdvice.h"
 #include "main/CatalogPost.h"
 #include "main/WavBounce.h"
@@ -17,7 +17,7 @@
 #include "main/generation/ExpansionPresetChoices.h"
 #include "main/generation/InstrumentCatalogueLoader.h"
 #include "main/generation/InstrumentLibraryChoices.h"
-#include "main/generation/NeuralStemJob.h"
+#include "main/stems/NeuralStemJob.h"
 #include "main/generation/RegenerationRules.h"
 #include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
@@ -49,6 +49,9 @@
 #include <vector>
 
 class EngineMidiRefresh;
+class RecordingArea;
+class StemsArea;
+class TakesArea;
 class TrackInstrumentLoads;
 class ExportCommands;
 class GenerationSummaryDialog;
@@ -83,7 +86,6 @@ class MainComponent : public juce::Component,
                       private InstrumentBrowserPanel::Listener,
                       private FXChainPanel::Listener,
                       private ExpansionBrowserPanel::Listener,
-                      private TakeLanePanel::Listener,
                       private TimelineComponent::Listener,
                       private TransportComponent::Listener,
                       private juce::ValueTree::Listener,
@@ -93,7 +95,6 @@ class MainComponent : public juce::Component,
                       private hxv::AudioEngine::Listener,
                       private MainKeyCommands::Host,
                       private GenerationWorkflow::Host,
-                      private RecordingCommands::Host,
                       private AreaFrame,
                       public juce::FileDragAndDropTarget
 {
@@ -132,7 +133,7 @@ public:
         is set or there is none. `onDone` (may be empty) is called once with the outcome;
         a cancelled dialog gives false.
     */
-    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
+    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
     /** The save dialog's starting file: a time-stamped session name in the output folder. */
     juce::File proposedSaveFile (const juce::String& extension, juce::Time now) const;
     /** Completion of the save dialog; an empty file means it was cancelled. */
@@ -148,7 +149,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                             const juce::String& undoName);
+                                             const juce::String& undoName) override;
     /** An agent-chosen genre: the selector, the theme and the next request follow it. */
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
@@ -159,7 +160,7 @@ public:
     /** A tempo (used only within 40..240) and genre chosen in the chat. */
     void applyChatTempoAndGenre (int bpm, const juce::String& genre);
     const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
-    const juce::String& getLastKey() const noexcept { return lastKey; }
+    const juce::String& getLastKey() const noexcept override { return lastKey; }
     const juce::String& getLastMode() const noexcept { return lastMode; }
     int getContentChangeCounter() const noexcept { return contentChangeCounter; }
 
@@ -199,7 +200,7 @@ public:
 
     /** Shows, hides or switches the docked panel under the workspace. */
     void showDockedPanel (int kind);
-    void hideDockedPanels();
+    void hideDockedPanels() override;
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
     /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
@@ -243,7 +244,7 @@ public:
     void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
 
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
-    void applyTempo (int bpm);
+    void applyTempo (int bpm) override;
     /** With rendered audio only the playback rate follows (and, unless the change comes from an
         undoable edit, the project keeps the material's tempo); MIDI changes tempo and keeps the
         playhead and loop where they are in beats. */
@@ -254,12 +255,12 @@ public:
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool allowFade);
+    void updateMasterReferenceState (bool allowFade) override;
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
-    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return *masterSwitch; }
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override { return *masterSwitch; }
 
     /** The engine, panels and views follow a project that was just opened or replaced. */
     void onProjectLoaded (const juce::File& projectFile);
@@ -272,7 +273,7 @@ public:
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
     void showOpenedSongSections();
-    const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
+    const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
 
@@ -290,21 +291,13 @@ public:
     juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analyzeResultDialog.getComponent(); }
 
     //==============================================================================
-    // Neural stems (MainComponentStems.cpp)
-    /** What a stem made for an audio clip is told: the clip's bars and levels, its track and role,
-        the song's style, conditioning, tempo, key, prompt, sections and track names. */
-    PromptPanel::StemRefineContext buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const;
+    // Neural stems and vocal overdub (main/stems/): the entry points hand over to the area.
+    StemsArea& getStems() noexcept { return *stems; }
     /** "Stem for this clip": hands the clip's description to the agent's stem proposal. */
     void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
     /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
-    /** The neural stem dialog's "Ask Agent": the stem goes to the agent as a stem refine turn. */
-    void askAgentAboutStem (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
-    /** A stem job's in-progress text, posted from its worker. */
-    void showNeuralStemProgress (const juce::String& text, bool marksRunning);
-    const juce::String& getNeuralStemStatus() const noexcept { return neuralStemStatus; }
-    bool isNeuralStemJobRunning() const noexcept { return neuralStemJobRunning; }
     /** Mutes the unmuted MIDI tracks that play the role; their names in track order. */
     juce::StringArray muteTracksMatchingRole (const juce::String& role);
     /** A level that is not readable is measured here, on the calling thread. */
@@ -312,9 +305,6 @@ public:
                              bool muteMatching, StemAudioLevel level = {});
     bool replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role, const juce::File& file,
                                    int bar, double tempo, StemAudioLevel level = {});
-
-    //==============================================================================
-    // Vocal overdub (MainComponentVocal.cpp)
     /** Asks the backend to arrange around the newest recorded take, or to carve a pocket for one. */
     void orchestrateVocalOverdub();
     /** The newest audio clip file that exists, the selected audio track's first. */
@@ -322,7 +312,7 @@ public:
 
     void exportMixWav();
     void exportMasterWav();
-    void exportLiveMixWav();
+    void exportLiveMixWav() override;
     /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
     void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
 
@@ -362,7 +352,7 @@ public:
     FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
     TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
-    EngineMidiRefresh& getMidiRefresh() noexcept { return *midiRefresh; }
+    EngineMidiRefresh& getMidiRefresh() noexcept override { return *midiRefresh; }
     MasterGainRamp& getMasterGainRamp() noexcept { return masterSwitch->getRamp(); }
     int getSidebarWidth() const noexcept { return sidebarWidth; }
     int getMargin() const noexcept { return margin; }
@@ -405,41 +395,30 @@ private:
     /** lead + the command that starts the backend by hand, or why there is none. */
     juce::String backendStartHint (const juce::String& lead) const;
     void loadInstrumentCatalogueAndExpansions();
-    void updateWorkspaceModes();
+    void updateWorkspaceModes() override;
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
 public:
-    RecordingCommands& getRecording() noexcept { return *recording; }
+    // Recording (main/recording/): the record command the transport bar and the keys hand over to.
+    RecordingCommands& getRecording() noexcept;
 
+    // Takes (main/takes/): the entry points hand over to the area.
+    TakesArea& getTakes() noexcept { return *takes; }
     /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
     /** The takes a multi-take generation wrote as files ({"tracks": {name: [takes]}}) become the
         project's takes of those tracks, so that their headers' chips switch what plays. */
     void importGeneratedTakes (const juce::String& takesJson);
-
-    // The take lanes and the engine's MIDI around take edits (MainComponentTakeLanes.cpp)
     /** Fills the take lanes from a takes description, or from the project's takes when it is
-        empty, puts each row on the project's active take and ratings, or clears and hides them. */
-    /** False, with the lanes left as they were, when the description is not JSON. */
-    bool refreshTakeLanes (const juce::String& description, bool showPanel);
-    /** The engine plays the project's MIDI: swapped in live over the master reference (which then
-        gives way to the live mix) or while playing, else loaded afresh. */
+        empty; false, with the lanes left as they were, when the description is not JSON. */
+    bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
+    /** The engine plays the project's MIDI after a take edit: one load, no posted refresh. */
     void reloadEngineMidiFromProject (bool startPlayback);
     /** The panel's comp selection, plus each project track with takes that no row names. */
     std::map<juce::String, juce::String> buildBackendCompSelection() const;
-    bool isTakeSwitchInProgress() const noexcept { return takeSwitchInProgress; }
     /** The backend's takes and its confirmed take; each is carried out in a posted call. */
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
-
-    /** The comp export choosers' answers; tests call them with the file a user would choose. */
-    void compMidiFileChosen (const juce::File& file);
-    void compMasterFileChosen (const juce::File& file);
-    /** The preference call's params for a rating (above 0 like, below dislike, 0 clear). */
-    juce::var buildTakePreferenceParams (const juce::String& track, const juce::String& take, int rating) const;
-    /** The project file's name without extension, else the agent thread id. */
-    static juce::String takeSessionName (const juce::String& projectPath, const juce::String& threadId);
-    bool isCompRenderPending() const noexcept { return compRenderPending; }
 
     /** The file choosers' answers for a track's SFZ and SoundFont loads; tests call them directly. */
     void sfzFileChosen (int trackIndex, const juce::File& file);
@@ -655,20 +634,6 @@ private:
     void startReferenceAnalysis (const juce::File& audioFile);
     void showAnalyzeResultDialog (const AnalysisResult& result);
 
-    struct NeuralStemJob;
-    void markNeuralStemJobRunning();
-    void wireStemRefineRequests();
-    void renderStemBed (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
-                        const juce::String& role, const juce::String& mode, int startBar, int bars, double tempo,
-                        const juce::File& stemsFolder, const juce::File& bedFile);
-    void launchNeuralStemJob (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
-                              const juce::String& role, const juce::String& mode, int startBar, double tempo,
-                              const juce::File& stemsFolder, const juce::File& bedFile, bool conditioned);
-    /** Message thread; the bed is deleted even when the component is gone. */
-    static void finishNeuralStemJob (const NeuralStemJob& job);
-
-    void onVocalOverdubResult (const JsonRpcResponse& reply, bool withTake);
-
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
@@ -678,32 +643,6 @@ private:
     void switchToLiveMixAfterMixerEdit();
     void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
                                  const juce::String& parameter, float value) override;
-
-    // TakeLanePanel::Listener
-    void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
-    void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
-    void renderCompRequested() override;
-    void auditionStopRequested (const juce::String& track) override;
-    void resetCompRequested() override;
-    void commitCompRequested() override;
-    void playFavoritesRequested() override;
-    /** Puts a take on the track the name finds: the project's own take, else the take's MIDI file
-        (the notes it replaces kept for one reset). False when nothing changed. */
-    bool applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath);
-    void reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport);
-    void exportCompLiveMixRequested() override;
-    void exportCompMidiRequested() override;
-    void exportCompMasterRequested() override;
-    void takeRated (const juce::String& track, const juce::String& take, TakeRating rating) override;
-    void postTakePreference (const juce::String& track, const juce::String& take, int rating);
-    juce::String compExportStem() const;
-    void launchCompExportChooser (const juce::String& title, const juce::String& extension, const juce::String& pattern,
-                                  std::function<void (const juce::File&)> chosen);
-    bool compRenderTransportReady (const juce::String& action, const juce::String& offlineText);
-    void sendCompRender (OSCBridge& bridge, const juce::File& output);
-    void finishCompRender (bool wasPending, const juce::File& target, const juce::String& outputPath);
-    void saveCompProjectRequested() override;
-    void closeRequested() override;
 
     // TimelineComponent::Listener
     void loopRangeChanged (double start, double end) override;
@@ -755,23 +694,24 @@ private:
     /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
     void followProjectAfterAgentUndo();
 
-    // RecordingCommands::Host (MainComponentRecording.cpp)
-    void showRecordingStatus (const juce::String& text, juce::uint32 colour) override;
-    int selectedTrackForRecording() override;
-    bool hasRecordingWorkspace() override { return workspace != nullptr; }
-    bool isPadRecordArmed (bool& overdub) override;
-    void setWorkspaceRecordSwitch (bool record, bool overdub) override;
-    void pushPendingTrackChanges() override { refreshEngineMidiIfPending(); }
-    void refreshRecordButton() override;
-    void endSoloTakeAudition() override;
-    void repaintArrangement() override;
-    juce::File takeFolder() override;
-    void applyTransportTempo (int bpm) override;
-
     // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
     void repaintFrame() override { repaint(); }
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
+    // What the takes, stems and recording areas ask of the frame.
+    void clearTakeLanes() override;
+    void showTakeLanesDrawer() override;
+    bool isTakeLanesDrawerShowing() const override;
+    void layOutFrame() override { resized(); }
+    bool ensureBackendConnected (const juce::String& action) override;
+    const juce::String& getLastGenerationGenre() const override { return lastGenerationGenre; }
+    const juce::String& getCurrentGenreId() const override { return currentGenreId; }
+    const juce::String& getPromptAtLastResult() const override { return promptAtLastResult; }
+    juce::String getLastPrompt() const override;
+    juce::String getGenerationGenreId() const override;
+    juce::File getGenerationOutputFolder() const override;
+    void syncAudioTracks() override;
+    void endSoloTakeAudition() override;
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -858,14 +798,10 @@ private:
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
-    std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
-    bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
-    juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
-    std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
-    bool takeSwitchInProgress = false; // a take edit is changing notes: no refresh is posted for them
-    std::unique_ptr<juce::FileChooser> compExportChooser;
-    bool compRenderPending = false;
-    juce::File compRenderTarget; // the file or folder the pending comp render was asked to write
+    // The areas of takes, stems and recording; made once the panels are, and gone before them.
+    std::unique_ptr<TakesArea> takes;
+    std::unique_ptr<StemsArea> stems;
+    std::unique_ptr<RecordingArea> recording;
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
     // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
@@ -896,10 +832,6 @@ private:
     juce::String statusText { "Ready" };
     bool libraryScanQuiet = false;
     bool expansionResolvePending = false;
-    bool neuralStemJobRunning = false;
-    juce::String neuralStemStatus;
-    double neuralStemStartMs = 0.0;
-    juce::Rectangle<int> neuralStemBadgeBounds;
     bool analysisFromMastering = false;
     AnalysisResult lastAnalysisResult;
     juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;
@@ -928,7 +860,6 @@ private:
     std::unique_ptr<MainKeyCommands> keyCommands;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<UI::NoticeArea> noticeArea;
-    std::unique_ptr<RecordingCommands> recording;
     bool applyingResultGuard = false, instrumentWriteGuard = false;
     std::atomic<int> projectLoadToken { 0 };
     TrackInstrumentAdvice instrumentAdvice;

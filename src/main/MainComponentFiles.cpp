@@ -361,9 +361,7 @@ void MainComponent::finishFileOpen (const juce::File&, bool audioFile)
 
     if (audioFile)
     {
-        compedTakes.clear();
-        takeLanePanel->clearLanes();
-        resized();
+        clearTakeLanes();
     }
     else
     {

@@ -1,5 +1,8 @@
 #include "main/MainComponent.h"
 
+#include "main/recording/RecordingArea.h"
+#include "main/stems/StemsArea.h"
+#include "main/takes/TakesArea.h"
 #include "ui/mixer/MixerComponent.h"
 
 // The frame's side of the areas: the panels they see, and the steps one area asks of another,
@@ -19,3 +22,99 @@ void MainComponent::fillAreaPanels()
     areaPanels.mixer = mixer.get();
     areaPanels.takeLanes = takeLanePanel.get();
 }
+
+//==============================================================================
+// Takes, stems and recording: the entry points that hand over to the areas, and the frame's steps.
+
+void MainComponent::selectTrackTake (int trackIndex, int takeNumber) { takes->selectTrackTake (trackIndex, takeNumber); }
+
+void MainComponent::importGeneratedTakes (const juce::String& takesJson) { takes->importGeneratedTakes (takesJson); }
+
+bool MainComponent::refreshTakeLanes (const juce::String& description, bool showPanel)
+{
+    return takes->refreshTakeLanes (description, showPanel);
+}
+
+void MainComponent::clearTakeLanes() { takes->clearTakeLanes(); }
+
+void MainComponent::reloadEngineMidiFromProject (bool startPlayback) { takes->reloadEngineMidiFromProject (startPlayback); }
+
+std::map<juce::String, juce::String> MainComponent::buildBackendCompSelection() const
+{
+    return takes->buildBackendCompSelection();
+}
+
+void MainComponent::takesAvailable (const juce::String& json) { takes->takesAvailable (json); }
+
+void MainComponent::takeSelected (const juce::String& track, const juce::String& takeId)
+{
+    takes->takeSelected (track, takeId);
+}
+
+void MainComponent::takeRendered (const juce::String& track, const juce::String& outputPath)
+{
+    takes->takeRendered (track, outputPath);
+}
+
+void MainComponent::showTakeLanesDrawer() { showDockedPanel (takeLanesDock); }
+
+bool MainComponent::isTakeLanesDrawerShowing() const { return dockedPanelShowing && dockedPanelKind == takeLanesDock; }
+
+bool MainComponent::ensureBackendConnected (const juce::String& action) { return generation->ensureBackendConnected (action); }
+
+juce::String MainComponent::getLastPrompt() const { return generation->getLastPrompt(); }
+
+juce::String MainComponent::getGenerationGenreId() const { return generation->getGenreId(); }
+
+juce::File MainComponent::getGenerationOutputFolder() const { return generation->getOutputFolder(); }
+
+void MainComponent::syncAudioTracks() { generation->syncAudioTracks(); }
+
+void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
+{
+    stems->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
+}
+
+void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request)
+{
+    stems->startNeuralStemGeneration (request);
+}
+
+void MainComponent::setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel)
+{
+    stems->setNeuralStemStatus (text, colour, alsoPromptPanel);
+}
+
+juce::StringArray MainComponent::muteTracksMatchingRole (const juce::String& role)
+{
+    return stems->muteTracksMatchingRole (role);
+}
+
+bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
+                                        bool muteMatching, StemAudioLevel level)
+{
+    return stems->addNeuralStemTrack (role, file, bar, tempo, muteMatching, level);
+}
+
+bool MainComponent::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role,
+                                              const juce::File& file, int bar, double tempo, StemAudioLevel level)
+{
+    return stems->replaceNeuralStemInPlace (trackIndex, clipIndex, role, file, bar, tempo, level);
+}
+
+void MainComponent::orchestrateVocalOverdub() { stems->orchestrateVocalOverdub(); }
+
+juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->findLatestRecordedAudioClip(); }
+
+void MainComponent::endSoloTakeAudition() { takes->endSoloTakeAudition(); }
+
+// The transport bar's record, stop, count-in and metronome reach the recording area.
+void MainComponent::recordClicked() { recording->getCommands().toggleRecording(); }
+
+void MainComponent::stopClicked() { recording->getCommands().cancelCountIn(); }
+
+void MainComponent::countInChanged (int bars) { recording->getCommands().showCountInStatus (bars); }
+
+void MainComponent::metronomeToggled (bool enabled) { recording->getCommands().showMetronomeStatus (enabled); }
+
+RecordingCommands& MainComponent::getRecording() noexcept { return recording->getCommands(); }

@@ -1,4 +1,6 @@
 #include "main/MainComponent.h"
+
+#include "main/stems/StemsArea.h"
 #include "ui/window/NoticeArea.h"
 
 #include "ui/Palette.h"
@@ -173,7 +175,8 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
         return;
 
     // The pill pulses while work runs out of sight.
-    const bool pulsing = neuralStemJobRunning || (progressOverlay->isInBackground() && appState.isGenerating());
+    const bool pulsing = (stems != nullptr && stems->isNeuralStemJobRunning())
+                         || (progressOverlay->isInBackground() && appState.isGenerating());
     auto alpha = 1.0f;
 
     if (pulsing)

@@ -26,24 +26,13 @@ orvane_sources(
     MainComponentPadDeckChoices.cpp
     MainComponentPlugins.cpp
     MainComponentProject.cpp
-    MainComponentRecording.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
     MainComponentSave.cpp
-    MainComponentStemAgent.cpp
-    MainComponentStemContext.cpp
-    MainComponentStems.cpp
-    MainComponentTakeLanes.cpp
-    MainComponentTakes.cpp
-    MainComponentGeneratedTakes.cpp
-    MainComponentTakeExports.cpp
     MainComponentToolWindows.cpp
     MainComponentTrackInstruments.cpp
-    MainComponentVocal.cpp
     MainKeyCommands.cpp
-    RecordingCommands.cpp
-    TakeTrackNames.cpp
     TrackInstrumentAdvice.cpp
     TrackInstrumentLoads.cpp
     MasterGainRamp.cpp

@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/stems/StemsArea.h"
 #include "main/StandInWindow.h"
 
 #include "engine/AudioEngine.h"
@@ -11,7 +12,7 @@
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "main/InstrumentFolders.h"
 #include "main/generation/GenerationFixtures.h"
-#include "main/generation/NeuralStemRoles.h"
+#include "main/stems/NeuralStemRoles.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/browser/StudioBrowserComponent.h"
@@ -515,7 +516,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     project.addAudioClip (index, "c1", "Strings", missingWav, 16.0, 120.0, 0.0, 40.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
     project.addAudioClip (index, "c2", "Strings 2", missingWav, 64.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
 
-    auto context = window.buildStemRefineContext (index, id, 7);
+    auto context = window.getStems().buildStemRefineContext (index, id, 7);
     EXPECT_EQ (context.trackIndex, index);
     EXPECT_EQ (context.audioTrackId, id);
     EXPECT_EQ (context.clipIndex, 0);
@@ -531,7 +532,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     EXPECT_TRUE (context.activeTracks.contains ("Neural Strings Stem")) << context.activeTracks;
 
     // Found by its audio track id when the index names no audio track; the second clip is 2 bars at bar 17.
-    context = window.buildStemRefineContext (-1, id, 1);
+    context = window.getStems().buildStemRefineContext (-1, id, 1);
     EXPECT_EQ (context.trackIndex, index);
     EXPECT_EQ (context.clipIndex, 1);
     EXPECT_EQ (context.startBar, 17);
@@ -549,7 +550,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     // A real genre stays, and with an unmuted drum track the bed is drums and bass.
     window.followGenre ("hip hop");
     project.addMidiTrack ("Drums", {}, false);
-    context = window.buildStemRefineContext (index, id, 0);
+    context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_EQ (context.genre, "hip hop");
     EXPECT_EQ (context.conditioningMode, "drums_bass_only");
 }
@@ -576,7 +577,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
                           0xff2ec4b6, false);
     testsupport::pumpMessages (20);
     ASSERT_FALSE (tracks.getClipAsset (id, "v1", asset));
-    auto context = window.buildStemRefineContext (index, id, 0);
+    auto context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_FLOAT_EQ (context.loudnessLufs, -120.0f);
     EXPECT_FLOAT_EQ (context.peakDbfs, -120.0f);
     EXPECT_EQ (context.barCount, 4) << "8 s stored at 120 BPM";
@@ -585,7 +586,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
     testsupport::writeSineWav (wav, 0.5f, 6.0);
     project.getTrack (index).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).setProperty (IDs::durationSeconds, 0.0, nullptr);
     ASSERT_TRUE (runUntil ([&] { return tracks.getClipAsset (id, "v1", asset) && asset.buffer != nullptr; }, 10000));
-    context = window.buildStemRefineContext (index, id, 0);
+    context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_NEAR (context.peakDbfs, -6.02f, 0.2f);
     EXPECT_GT (context.loudnessLufs, -13.0f);
     EXPECT_LT (context.loudnessLufs, -8.0f);

@@ -14,9 +14,6 @@ orvane_sources(
     InstrumentCatalogueLoader.cpp
     InstrumentLibraryChoices.cpp
     InstrumentMatching.cpp
-    NeuralStemJob.cpp
-    NeuralStemRequest.cpp
-    NeuralStemRoles.cpp
     ProjectMetadata.cpp
     ReferenceAnalysis.cpp
     RegenerationRules.cpp
@@ -28,5 +25,4 @@ orvane_sources(
     TaskStatusPoll.cpp
     TrackEngineSync.cpp
     TrackInstrumentSync.cpp
-    TrackSources.cpp
-    VocalOverdubRequest.cpp)
+    TrackSources.cpp)

@@ -9,8 +9,6 @@ orvane_tests(
     InstrumentCatalogueLoaderTest.cpp
     InstrumentLibraryChoicesTest.cpp
     InstrumentMatchingTest.cpp
-    NeuralStemJobTest.cpp
-    NeuralStemRequestTest.cpp
     ProjectMetadataTest.cpp
     ReferenceAnalysisTest.cpp
     RegenerationRulesTest.cpp
@@ -21,5 +19,4 @@ orvane_tests(
     SessionSyncTest.cpp
     TaskPollTest.cpp
     TrackEngineSyncTest.cpp
-    TrackSourcesTest.cpp
-    VocalOverdubRequestTest.cpp)
+    TrackSourcesTest.cpp)

@@ -1,23 +1,29 @@
 // Rating takes and exporting the comp: the comped MIDI file, the live mix bounce of the comp and
 // the backend's mastered render of it.
-#include "main/MainComponent.h"
+#include "main/takes/TakesArea.h"
 
+#include "backend/OSCBridge.h"
 #include "backend/TakeRequests.h"
 #include "engine/AudioEngine.h"
+#include "main/BackendLink.h"
 #include "main/CatalogPost.h"
-#include "main/TakeTrackNames.h"
+#include "main/takes/TakeTrackNames.h"
 #include "main/generation/GenerationLog.h"
 #include "project/ProjectState.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/GenerationTake.h"
 #include "ui/browser/RecentFilesPanel.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+#include "state/AppState.h"
 
 namespace
 {
 juce::String freshRequestId() { return juce::Uuid().toString(); }
 } // namespace
 
-juce::String MainComponent::takeSessionName (const juce::String& projectPath, const juce::String& threadId)
+juce::String TakesArea::takeSessionName (const juce::String& projectPath, const juce::String& threadId)
 {
     const auto name = projectPath.isNotEmpty() && juce::File::isAbsolutePath (projectPath)
                           ? juce::File (projectPath).getFileNameWithoutExtension().trim()
@@ -25,24 +31,26 @@ juce::String MainComponent::takeSessionName (const juce::String& projectPath, co
     return name.isNotEmpty() ? name : threadId;
 }
 
-juce::var MainComponent::buildTakePreferenceParams (const juce::String& track, const juce::String& take, int rating) const
+juce::var TakesArea::buildTakePreferenceParams (const juce::String& track, const juce::String& take, int rating) const
 {
     auto* params = new juce::DynamicObject();
     params->setProperty ("track", track);
     params->setProperty ("take_id", take);
     params->setProperty ("rating", rating > 0 ? "like" : rating < 0 ? "dislike" : "clear");
 
-    const auto genre = lastGenerationGenre.isNotEmpty() ? lastGenerationGenre : currentGenreId;
+    const auto& lastGenre = context.frame.getLastGenerationGenre();
+    const auto genre = lastGenre.isNotEmpty() ? lastGenre : context.frame.getCurrentGenreId();
     if (genre.isNotEmpty())
         params->setProperty ("genre", genre);
 
-    if (appState.getBpm() > 0)
-        params->setProperty ("bpm", appState.getBpm());
+    if (context.appState.getBpm() > 0)
+        params->setProperty ("bpm", context.appState.getBpm());
 
-    if (promptAtLastResult.isNotEmpty())
-        params->setProperty ("prompt", promptAtLastResult);
+    if (const auto& prompt = context.frame.getPromptAtLastResult(); prompt.isNotEmpty())
+        params->setProperty ("prompt", prompt);
 
-    const auto session = takeSessionName (appState.currentFile,
+    auto* promptPanel = context.panels.prompt;
+    const auto session = takeSessionName (context.appState.currentFile,
                                           promptPanel != nullptr ? promptPanel->getActiveThreadId() : juce::String());
     if (session.isNotEmpty())
         params->setProperty ("session_id", session);
@@ -50,10 +58,10 @@ juce::var MainComponent::buildTakePreferenceParams (const juce::String& track, c
     return juce::var (params);
 }
 
-void MainComponent::takeRated (const juce::String& track, const juce::String& take, TakeRating ratingValue)
+void TakesArea::takeRated (const juce::String& track, const juce::String& take, TakeRating ratingValue)
 {
     const int rating = (int) ratingValue;
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
     const int index = findTrackIndexForTake (project, track);
     const int number = parseTakeNumber (take);
 
@@ -64,21 +72,22 @@ void MainComponent::takeRated (const juce::String& track, const juce::String& ta
 
     const auto label = number > 0 ? "Take " + juce::String (number) : take;
     const auto verb = rating > 0 ? "Liked" : rating < 0 ? "Disliked" : "Cleared rating for";
-    takeLanePanel->setStatus (juce::String (verb) + " " + track + " " + label,
-                              Palette::colour (rating > 0 ? Palette::success : rating < 0 ? Palette::warning
-                                                                                          : Palette::secondaryText));
+    lanes().setStatus (juce::String (verb) + " " + track + " " + label,
+                       Palette::colour (rating > 0 ? Palette::success : rating < 0 ? Palette::warning
+                                                                                   : Palette::secondaryText));
 }
 
-void MainComponent::postTakePreference (const juce::String& track, const juce::String& take, int rating)
+void TakesArea::postTakePreference (const juce::String& track, const juce::String& take, int rating)
 {
+    auto* promptPanel = context.panels.prompt;
     const auto endpoint = promptPanel != nullptr ? promptPanel->getRpcClient().getEndpoint()
                                                  : juce::String ("http://127.0.0.1:8765");
     CatalogPost::post (endpoint, "rsi/record_take_preference", buildTakePreferenceParams (track, take, rating));
 }
 
-juce::String MainComponent::compExportStem() const
+juce::String TakesArea::compExportStem() const
 {
-    const auto& path = appState.currentFile;
+    const auto& path = context.appState.currentFile;
 
     if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
         return juce::File (path).getFileNameWithoutExtension();
@@ -86,28 +95,28 @@ juce::String MainComponent::compExportStem() const
     return "orvane_comp_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S");
 }
 
-void MainComponent::launchCompExportChooser (const juce::String& title, const juce::String& extension,
+void TakesArea::launchCompExportChooser (const juce::String& title, const juce::String& extension,
                                              const juce::String& pattern, std::function<void (const juce::File&)> chosen)
 {
-    const auto initial = appState.getOutputFolder().getChildFile (compExportStem() + extension);
+    const auto initial = context.appState.getOutputFolder().getChildFile (compExportStem() + extension);
     compExportChooser = std::make_unique<juce::FileChooser> (title, initial, pattern);
     compExportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                         | juce::FileBrowserComponent::warnAboutOverwriting,
-                                    [safeThis = juce::Component::SafePointer<MainComponent> (this),
+                                    [weakThis = juce::WeakReference<TakesArea> (this),
                                      chosen = std::move (chosen)] (const juce::FileChooser& fc)
                                     {
-                                        if (safeThis != nullptr && fc.getResult() != juce::File())
+                                        if (weakThis != nullptr && fc.getResult() != juce::File())
                                             chosen (fc.getResult());
                                     });
 }
 
-void MainComponent::exportCompMidiRequested()
+void TakesArea::exportCompMidiRequested()
 {
     launchCompExportChooser ("Export Comped MIDI", "_comp.mid", "*.mid",
                              [this] (const juce::File& file) { compMidiFileChosen (file); });
 }
 
-void MainComponent::compMidiFileChosen (const juce::File& chosen)
+void TakesArea::compMidiFileChosen (const juce::File& chosen)
 {
     auto file = chosen;
 
@@ -116,7 +125,7 @@ void MainComponent::compMidiFileChosen (const juce::File& chosen)
 
     file.getParentDirectory().createDirectory();
     takeSnapshots.clear();
-    const auto midi = appState.getProjectState().buildMidiSequences();
+    const auto midi = context.appState.getProjectState().buildMidiSequences();
 
     // Written beside the target and swapped in, so a failed write keeps the old file.
     bool ok = false;
@@ -135,7 +144,7 @@ void MainComponent::compMidiFileChosen (const juce::File& chosen)
     {
         reportTakeStatus ("Exported comped MIDI: " + file.getFileName(), Palette::success, true);
 
-        if (workspace != nullptr)
+        if (auto* workspace = context.panels.workspace)
             if (auto* files = workspace->getFilesPanel())
                 files->rescan (true);
     }
@@ -145,35 +154,35 @@ void MainComponent::compMidiFileChosen (const juce::File& chosen)
     }
 }
 
-void MainComponent::exportCompLiveMixRequested()
+void TakesArea::exportCompLiveMixRequested()
 {
     takeSnapshots.clear();
 
-    if (appState.getProjectState().anyTrackHasTakes())
+    if (context.appState.getProjectState().anyTrackHasTakes())
         reloadEngineMidiFromProject (false);
 
-    takeLanePanel->setStatus ("Choose destination to bounce 24-bit Live Mix comp WAV...", Palette::colour (Palette::accent));
-    exportLiveMixWav();
+    lanes().setStatus ("Choose destination to bounce 24-bit Live Mix comp WAV...", Palette::colour (Palette::accent));
+    context.frame.exportLiveMixWav();
 }
 
-bool MainComponent::compRenderTransportReady (const juce::String& action, const juce::String& offlineText)
+bool TakesArea::compRenderTransportReady (const juce::String& action, const juce::String& offlineText)
 {
-    if (! generation->ensureBackendConnected (action))
+    if (! context.frame.ensureBackendConnected (action))
     {
-        takeLanePanel->setStatus (offlineText, Palette::colour (Palette::warning));
+        lanes().setStatus (offlineText, Palette::colour (Palette::warning));
         return false;
     }
 
-    if (getOscBridge() == nullptr)
+    if (oscBridge() == nullptr)
     {
-        takeLanePanel->setStatus ("Backend unavailable: no render transport is connected.", Palette::colour (Palette::warning));
+        lanes().setStatus ("Backend unavailable: no render transport is connected.", Palette::colour (Palette::warning));
         return false;
     }
 
     return true;
 }
 
-void MainComponent::exportCompMasterRequested()
+void TakesArea::exportCompMasterRequested()
 {
     compRenderPending = false;
 
@@ -185,25 +194,25 @@ void MainComponent::exportCompMasterRequested()
                              [this] (const juce::File& file) { compMasterFileChosen (file); });
 }
 
-void MainComponent::compMasterFileChosen (const juce::File& chosen)
+void TakesArea::compMasterFileChosen (const juce::File& chosen)
 {
     auto file = chosen.hasFileExtension (".wav") ? chosen : chosen.withFileExtension (".wav");
     file.getParentDirectory().createDirectory();
     takeSnapshots.clear();
 
-    auto* bridge = getOscBridge();
+    auto* bridge = oscBridge();
 
     if (bridge == nullptr)
         return;
 
     sendCompRender (*bridge, file);
     const auto text = "Rendering mastered comp WAV: " + file.getFileName() + "...";
-    setStatusText (text);
-    takeLanePanel->setStatus (text, Palette::colour (Palette::warning));
-    transportBar->setStatusMessage (text, Palette::colour (Palette::accent));
+    context.frame.setStatusText (text);
+    lanes().setStatus (text, Palette::colour (Palette::warning));
+    context.panels.transport->setStatusMessage (text, Palette::colour (Palette::accent));
 }
 
-void MainComponent::renderCompRequested()
+void TakesArea::renderCompRequested()
 {
     compRenderPending = false;
 
@@ -212,12 +221,12 @@ void MainComponent::renderCompRequested()
         return;
 
     // Where the backend writes its renders; a folder above an installed program would be the root.
-    sendCompRender (*getOscBridge(), findBackendOutputFolder().getChildFile ("output"));
-    takeLanePanel->setStatus ("Queued backend render of the current comp arrangement...", Palette::colour (Palette::warning));
-    setStatusText ("Rendering current comp arrangement...");
+    sendCompRender (*oscBridge(), findBackendOutputFolder().getChildFile ("output"));
+    lanes().setStatus ("Queued backend render of the current comp arrangement...", Palette::colour (Palette::warning));
+    context.frame.setStatusText ("Rendering current comp arrangement...");
 }
 
-void MainComponent::sendCompRender (OSCBridge& bridge, const juce::File& output)
+void TakesArea::sendCompRender (OSCBridge& bridge, const juce::File& output)
 {
     TakeRenderRequest request;
     request.requestId = freshRequestId().removeCharacters ("-");
@@ -232,25 +241,24 @@ void MainComponent::sendCompRender (OSCBridge& bridge, const juce::File& output)
     }
 }
 
-void MainComponent::takeRendered (const juce::String&, const juce::String& outputPath)
+void TakesArea::takeRendered (const juce::String&, const juce::String& outputPath)
 {
     const bool wasPending = std::exchange (compRenderPending, false);
     const auto target = std::exchange (compRenderTarget, juce::File());
 
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), wasPending, target,
-                                      outputPath]
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TakesArea> (this), wasPending, target, outputPath]
                                      {
-                                         if (safeThis != nullptr)
-                                             safeThis->finishCompRender (wasPending, target, outputPath);
+                                         if (auto* self = weakThis.get())
+                                             self->finishCompRender (wasPending, target, outputPath);
                                      });
 }
 
-void MainComponent::finishCompRender (bool wasPending, const juce::File& target, const juce::String& outputPath)
+void TakesArea::finishCompRender (bool wasPending, const juce::File& target, const juce::String& outputPath)
 {
     const juce::File file = outputPath.isNotEmpty() && juce::File::isAbsolutePath (outputPath) ? juce::File (outputPath)
                                                                                                 : juce::File();
 
-    // Only a render this window asked for may replace the reference.
+    // Only a render this area asked for may replace the reference.
     if (! wasPending)
     {
         DBG ("An unrequested comp render was ignored: " << outputPath);
@@ -260,9 +268,9 @@ void MainComponent::finishCompRender (bool wasPending, const juce::File& target,
     if (! file.existsAsFile())
     {
         const juce::String text ("Comp render reported, but output file was not found.");
-        takeLanePanel->setStatus (text, Palette::colour (Palette::warning));
-        transportBar->setStatusMessage (text, Palette::colour (Palette::warning));
-        setStatusText (text);
+        lanes().setStatus (text, Palette::colour (Palette::warning));
+        context.panels.transport->setStatusMessage (text, Palette::colour (Palette::warning));
+        context.frame.setStatusText (text);
         return;
     }
 
@@ -273,16 +281,25 @@ void MainComponent::finishCompRender (bool wasPending, const juce::File& target,
         return;
     }
 
-    audioEngine.loadAudioFile (file);
-    appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
-    updateMasterReferenceState (false);
+    context.engine.loadAudioFile (file);
+    context.appState.getProjectState().setPreferLiveMix (context.engine.isMidiSequenceMode());
+    context.frame.updateMasterReferenceState (false);
 
-    if (workspace != nullptr)
+    if (auto* workspace = context.panels.workspace)
         if (auto* files = workspace->getFilesPanel())
             files->rescan (true);
 
     const auto text = "Mastered comp WAV ready: " + file.getFileName();
-    takeLanePanel->setStatus (text, Palette::colour (Palette::success));
-    transportBar->setStatusMessage (text, Palette::colour (Palette::success));
-    setStatusText (text);
+    lanes().setStatus (text, Palette::colour (Palette::success));
+    context.panels.transport->setStatusMessage (text, Palette::colour (Palette::success));
+    context.frame.setStatusText (text);
+}
+
+void TakesArea::backendErrorReceived()
+{
+    if (std::exchange (compRenderPending, false))
+    {
+        compRenderTarget = juce::File();
+        reportTakeStatus ("Current comp render failed", Palette::error, true);
+    }
 }

@@ -1,4 +1,4 @@
-#include "main/generation/VocalOverdubRequest.h"
+#include "main/stems/VocalOverdubRequest.h"
 
 #include "backend/JsonFields.h"
 #include "project/Identifiers.h"

@@ -1,4 +1,4 @@
-#include "main/TakeTrackNames.h"
+#include "main/takes/TakeTrackNames.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"

@@ -1,14 +1,16 @@
-#include "main/MainComponent.h"
+#include "main/stems/StemsArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/core/LevelMeter.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "engine/tracks/AudioTrackNode.h"
-#include "main/generation/NeuralStemRequest.h"
-#include "main/generation/NeuralStemRoles.h"
+#include "backend/ArrangementSection.h"
+#include "main/stems/NeuralStemRequest.h"
+#include "main/stems/NeuralStemRoles.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "state/AppState.h"
 
 // What a stem made for one audio clip is told about the clip, its track and the song.
 
@@ -27,12 +29,12 @@ bool playsDrums (const juce::ValueTree& track)
 }
 } // namespace
 
-PromptPanel::StemRefineContext MainComponent::buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const
+PromptPanel::StemRefineContext StemsArea::buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const
 {
-    auto& project = appState.getProjectState();
-    PromptPanel::StemRefineContext context;
-    context.trackIndex = trackIndex;
-    context.audioTrackId = audioTrackId;
+    auto& project = context.appState.getProjectState();
+    PromptPanel::StemRefineContext stem;
+    stem.trackIndex = trackIndex;
+    stem.audioTrackId = audioTrackId;
 
     auto track = trackIndex >= 0 ? project.getTrack (trackIndex) : juce::ValueTree();
 
@@ -44,9 +46,9 @@ PromptPanel::StemRefineContext MainComponent::buildStemRefineContext (int trackI
 
     if (Project::isAudioTrack (track))
     {
-        context.trackIndex = track.getProperty (IDs::index, trackIndex);
-        context.audioTrackId = track.getProperty (IDs::audioTrackId, audioTrackId);
-        context.stemName = track[IDs::name].toString().trim();
+        stem.trackIndex = track.getProperty (IDs::index, trackIndex);
+        stem.audioTrackId = track.getProperty (IDs::audioTrackId, audioTrackId);
+        stem.stemName = track[IDs::name].toString().trim();
 
         juce::Array<juce::ValueTree> clips;
         for (const auto& child : track.getChildWithName (IDs::AUDIO_CLIPS))
@@ -54,7 +56,7 @@ PromptPanel::StemRefineContext MainComponent::buildStemRefineContext (int trackI
                 clips.add (child);
 
         const int chosen = juce::isPositiveAndBelow (clipIndex, clips.size()) ? clipIndex : (clips.isEmpty() ? -1 : 0);
-        context.clipIndex = chosen;
+        stem.clipIndex = chosen;
 
         if (chosen >= 0)
         {
@@ -63,17 +65,17 @@ PromptPanel::StemRefineContext MainComponent::buildStemRefineContext (int trackI
         }
     }
 
-    if (context.stemName.isEmpty())
-        context.stemName = "Audio " + juce::String (context.trackIndex + 1);
+    if (stem.stemName.isEmpty())
+        stem.stemName = "Audio " + juce::String (stem.trackIndex + 1);
 
-    context.role = neuralStemRoleFromTrackName (context.stemName);
+    stem.role = neuralStemRoleFromTrackName (stem.stemName);
 
     // The engine's tempo when it plays, else the settings' one; one bar is four beats.
-    double tempo = audioEngine.getBpm() > 0.0 ? audioEngine.getBpm() : (double) juce::jlimit (40, 240, appState.getBpm());
+    double tempo = context.engine.getBpm() > 0.0 ? context.engine.getBpm() : (double) juce::jlimit (40, 240, context.appState.getBpm());
     tempo = juce::jmax (20.0, tempo);
 
     double start = 0.0, duration = 0.0;
-    const auto entries = context.audioTrackId > 0 ? audioEngine.getAudioTrackEngine().getClips (context.audioTrackId)
+    const auto entries = stem.audioTrackId > 0 ? context.engine.getAudioTrackEngine().getClips (stem.audioTrackId)
                                                   : std::vector<hxv::AudioClipInfo>();
 
     if (! entries.empty())
@@ -86,13 +88,13 @@ PromptPanel::StemRefineContext MainComponent::buildStemRefineContext (int trackI
         start = juce::jmax (0.0, 60.0 / tempo * entry.startBeats);
 
         hxv::AudioTrackEngine::DecodedAudioAsset asset;
-        if (audioEngine.getAudioTrackEngine().getClipAsset (context.audioTrackId, entry.clipId, asset)
+        if (context.engine.getAudioTrackEngine().getClipAsset (stem.audioTrackId, entry.clipId, asset)
             && asset.buffer != nullptr && asset.lengthSamples > 0 && asset.sampleRate > 0.0)
         {
             duration = juce::jmax (0.0, asset.lengthSamples / asset.sampleRate - juce::jmax (0.0, entry.sourceOffsetSeconds));
             const auto levels = hxv::measureBufferLevels (*asset.buffer, asset.sampleRate, -18.0f, -1.0f, 0.0f, -90.0f);
-            context.loudnessLufs = juce::jlimit (-120.0f, 0.0f, levels.loudnessDb);
-            context.peakDbfs = juce::jmax (-120.0f, levels.peakDb);
+            stem.loudnessLufs = juce::jlimit (-120.0f, 0.0f, levels.loudnessDb);
+            stem.peakDbfs = juce::jmax (-120.0f, levels.peakDb);
         }
 
         // A stored length wins for a loop and otherwise caps what the file holds.
@@ -106,50 +108,52 @@ PromptPanel::StemRefineContext MainComponent::buildStemRefineContext (int trackI
     }
 
     const auto span = stemSpanForClip (start, duration, tempo);
-    context.startBar = span.startBar;
-    context.barCount = span.bars;
+    stem.startBar = span.startBar;
+    stem.barCount = span.bars;
 
-    const auto promptText = generation->getLastPrompt().isNotEmpty()
-                                ? generation->getLastPrompt()
-                                : (promptPanel != nullptr ? promptPanel->getComposerEditor().getText() : juce::String());
-    context.songPrompt = promptText.trim();
-    context.genre = chooseStemStyle (lastGenerationGenre, currentGenreId, appState.getGenre(),
-                                     context.songPrompt + " " + context.stemName);
+    const auto promptText = context.frame.getLastPrompt().isNotEmpty()
+                                ? context.frame.getLastPrompt()
+                                : (context.panels.prompt != nullptr ? context.panels.prompt->getComposerEditor().getText()
+                                                                    : juce::String());
+    stem.songPrompt = promptText.trim();
+    stem.genre = chooseStemStyle (context.frame.getLastGenerationGenre(), context.frame.getCurrentGenreId(),
+                                  context.appState.getGenre(), stem.songPrompt + " " + stem.stemName);
 
     bool songHasDrums = false;
     for (const auto& t : project.getMixerNode())
         songHasDrums = songHasDrums || (t.hasType (IDs::TRACK) && playsDrums (t));
 
-    context.conditioningMode = chooseStemConditioning (context.genre, songHasDrums);
-    context.bpm = (int) std::lround (tempo);
+    stem.conditioningMode = chooseStemConditioning (stem.genre, songHasDrums);
+    stem.bpm = (int) std::lround (tempo);
 
-    const auto key = parseKeyText (lastKey.isNotEmpty() ? lastKey : appState.getKey(), "major");
-    context.key = key.tonic.isNotEmpty() ? key.tonic : juce::String ("C");
-    context.scale = key.mode.containsIgnoreCase ("minor") ? juce::String ("minor") : juce::String ("major");
+    const auto& lastKey = context.frame.getLastKey();
+    const auto key = parseKeyText (lastKey.isNotEmpty() ? lastKey : context.appState.getKey(), "major");
+    stem.key = key.tonic.isNotEmpty() ? key.tonic : juce::String ("C");
+    stem.scale = key.mode.containsIgnoreCase ("minor") ? juce::String ("minor") : juce::String ("major");
 
     juce::StringArray sections;
-    for (const auto& section : arrangementSections)
+    for (const auto& section : context.frame.getArrangementSections())
     {
         const int first = juce::jmax (1, section.startBar);
         const int last = juce::jmax (first, section.endBar);
         const auto label = section.name.isNotEmpty() ? section.name : section.type;
         sections.add ("Bars " + juce::String (first) + "-" + juce::String (last) + (label.isNotEmpty() ? " " + label : juce::String()));
     }
-    context.sectionMap = sections.joinIntoString ("; ");
+    stem.sectionMap = sections.joinIntoString ("; ");
 
     juce::StringArray names;
     for (const auto& t : project.getMixerNode())
         if (t.hasType (IDs::TRACK) && t[IDs::name].toString().trim().isNotEmpty())
             names.add (t[IDs::name].toString().trim());
-    context.activeTracks = names.joinIntoString (", ");
-    return context;
+    stem.activeTracks = names.joinIntoString (", ");
+    return stem;
 }
 
-void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
+void StemsArea::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
 {
-    if (promptPanel == nullptr)
+    if (context.panels.prompt == nullptr)
         return;
 
     // The agent proposes the stem's prompt; an accepted proposal comes back as a stem request.
-    promptPanel->requestStemRefine (buildStemRefineContext (trackIndex, audioTrackId, clipIndex));
+    context.panels.prompt->requestStemRefine (buildStemRefineContext (trackIndex, audioTrackId, clipIndex));
 }

@@ -1,4 +1,4 @@
-#include "main/RecordingCommands.h"
+#include "main/recording/RecordingCommands.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/tracks/AudioTrackEngine.h"

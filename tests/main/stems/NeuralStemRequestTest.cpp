@@ -1,4 +1,4 @@
-#include "main/generation/NeuralStemRequest.h"
+#include "main/stems/NeuralStemRequest.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "main/StemRefineForwarding.h"
+#include "main/stems/StemRefineForwarding.h"
 
 juce::String normaliseStemConditioning (const juce::String& text)
 {

@@ -1,11 +1,13 @@
-#include "main/MainComponent.h"
+#include "main/takes/TakesArea.h"
 
 #include "engine/AudioEngine.h"
-#include "main/TakeTrackNames.h"
+#include "main/takes/TakeTrackNames.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/workspace/VisualizationPanel.h"
+#include "state/AppState.h"
 #include "util/Json.h"
 
 namespace IDs = Project::IDs;
@@ -38,9 +40,9 @@ void forEachTrackWithTakes (const Project::ProjectState& project, Visit&& visit)
 }
 } // namespace
 
-bool MainComponent::refreshTakeLanes (const juce::String& description, bool showPanel)
+bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPanel)
 {
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
     juce::var takes;
 
     // A description that does not read leaves the lanes as they were.
@@ -51,7 +53,7 @@ bool MainComponent::refreshTakeLanes (const juce::String& description, bool show
 
         if (takes.isVoid())
         {
-            setStatusText ("Takes notice refused: " + (error.isNotEmpty() ? error : juce::String ("no takes in it")));
+            context.frame.setStatusText ("Takes notice refused: " + (error.isNotEmpty() ? error : juce::String ("no takes in it")));
             return false;
         }
     }
@@ -62,14 +64,14 @@ bool MainComponent::refreshTakeLanes (const juce::String& description, bool show
 
     // An empty description means the project's own takes, so another song's rows never stay.
     if (description.isNotEmpty())
-        takeLanePanel->setTakes (takes);
+        lanes().setTakes (takes);
     else
-        takeLanePanel->clearLanes();
+        lanes().clearLanes();
 
-    if (takeLanePanel->getLaneCount() == 0 && project.anyTrackHasTakes())
-        takeLanePanel->setTakes (util::parseJson (project.buildTakesPayload()));
+    if (lanes().getLaneCount() == 0 && project.anyTrackHasTakes())
+        lanes().setTakes (util::parseJson (project.buildTakesPayload()));
 
-    const bool hasLanes = takeLanePanel->getLaneCount() > 0;
+    const bool hasLanes = lanes().getLaneCount() > 0;
 
     if (hasLanes)
     {
@@ -77,84 +79,90 @@ bool MainComponent::refreshTakeLanes (const juce::String& description, bool show
                                [this, &project] (int index, const juce::String& name)
                                {
                                    if (const int active = project.getActiveTakeNumber (index); active > 0)
-                                       takeLanePanel->setActiveTake (name, juce::String (active));
+                                       lanes().setActiveTake (name, juce::String (active));
 
                                    const auto ratings = project.getTakeRatings (index);
 
                                    for (size_t i = 0; i < ratings.size(); ++i)
                                        if (ratings[i] != 0)
-                                           takeLanePanel->setTakeRating (name, juce::String ((int) i + 1),
-                                                                         ratings[i] > 0 ? 1 : -1);
+                                           lanes().setTakeRating (name, juce::String ((int) i + 1),
+                                                                  ratings[i] > 0 ? 1 : -1);
                                });
 
-        if (showPanel && ! (dockedPanelShowing && dockedPanelKind == takeLanesDock))
-            showDockedPanel (takeLanesDock);
+        if (showPanel && ! context.frame.isTakeLanesDrawerShowing())
+            context.frame.showTakeLanesDrawer();
     }
     else
     {
-        takeLanePanel->clearLanes();
+        lanes().clearLanes();
 
-        if (dockedPanelShowing && dockedPanelKind == takeLanesDock)
-            hideDockedPanels();
+        if (context.frame.isTakeLanesDrawerShowing())
+            context.frame.hideDockedPanels();
     }
 
-    compedTakes = takeLanePanel->getCompSelection();
+    compedTakes = lanes().getCompSelection();
 
-    if (workspace != nullptr)
+    if (auto* workspace = context.panels.workspace)
     {
-        workspace->setTakeLanesVisible (hasLanes, hasLanes && dockedPanelShowing && dockedPanelKind == takeLanesDock);
+        workspace->setTakeLanesVisible (hasLanes, hasLanes && context.frame.isTakeLanesDrawerShowing());
 
         if (auto* arrangement = workspace->getArrangementView())
             arrangement->refreshTakeInfo();
     }
 
-    resized();
-    repaint();
+    context.frame.layOutFrame();
+    context.frame.repaintFrame();
     return true;
 }
 
-void MainComponent::reloadEngineMidiFromProject (bool startPlayback)
+void TakesArea::clearTakeLanes()
 {
-    const auto midi = appState.getProjectState().buildMidiSequences();
+    compedTakes.clear();
+    lanes().clearLanes();
+    context.frame.layOutFrame();
+}
+
+void TakesArea::reloadEngineMidiFromProject (bool startPlayback)
+{
+    const auto midi = context.appState.getProjectState().buildMidiSequences();
     const auto running = [this]
     {
-        const int state = audioEngine.getTransportState();
+        const int state = context.engine.getTransportState();
         return state == 1 || state == 2;
     };
     const bool wasRunning = running();
     bool play = startPlayback;
 
-    if (audioEngine.isAudioFileLoaded())
+    if (context.engine.isAudioFileLoaded())
     {
         // The master reference cannot play a comp: the track instruments take over, in place.
-        if (! audioEngine.isMidiSequenceMode())
-            setLiveMixMode (true, {}, false);
+        if (! context.engine.isMidiSequenceMode())
+            context.frame.setLiveMixMode (true, {}, false);
 
-        audioEngine.updateMidiFileLive (midi);
+        context.engine.updateMidiFileLive (midi);
         play = wasRunning || startPlayback;
     }
     else if (wasRunning)
     {
-        audioEngine.updateMidiFileLive (midi);
+        context.engine.updateMidiFileLive (midi);
     }
     else
     {
-        audioEngine.stop();
-        audioEngine.unloadAudioFile();
-        audioEngine.getMidiPlayer().loadMidiFile (midi);
+        context.engine.stop();
+        context.engine.unloadAudioFile();
+        context.engine.getMidiPlayer().loadMidiFile (midi);
     }
 
     if (play && ! running())
-        audioEngine.play();
+        context.engine.play();
 
-    updateMasterReferenceState (false);
+    context.frame.updateMasterReferenceState (false);
 }
 
-std::map<juce::String, juce::String> MainComponent::buildBackendCompSelection() const
+std::map<juce::String, juce::String> TakesArea::buildBackendCompSelection() const
 {
-    auto selection = takeLanePanel != nullptr ? takeLanePanel->getCompSelection()
-                                              : std::map<juce::String, juce::String>();
-    const auto& project = appState.getProjectState();
+    auto selection = lanes().getCompSelection();
+    const auto& project = context.appState.getProjectState();
 
     // Tracks whose takes no row shows still tell the backend which take they play.
     forEachTrackWithTakes (project,

@@ -1,4 +1,4 @@
-#include "main/generation/NeuralStemJob.h"
+#include "main/stems/NeuralStemJob.h"
 
 #include "dsp/AudioFileChecks.h"
 #include "backend/JsonFields.h"

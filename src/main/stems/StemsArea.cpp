@@ -1,14 +1,17 @@
-#include "main/MainComponent.h"
+#include "main/stems/StemsArea.h"
 
 #include "backend/JsonFields.h"
 #include "engine/AudioEngine.h"
 #include "engine/tracks/TrackRoles.h"
 #include "main/EngineMidiRefresh.h"
-#include "main/generation/NeuralStemJob.h"
-#include "main/generation/NeuralStemRequest.h"
+#include "main/MasterReferenceSwitch.h"
+#include "main/stems/NeuralStemJob.h"
+#include "main/stems/NeuralStemRequest.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "state/AppState.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/transport/TransportComponent.h"
 
 // Neural stems: the job from the workspace's request to the stem on its own audio track.
 
@@ -25,10 +28,10 @@ constexpr double bedLevelFloor = 0.001;
 constexpr double staleBedAgeMs = 60.0 * 60.0 * 1000.0;
 } // namespace
 
-/** What a stem job's worker owns: copies only, so it never reads the component. */
-struct MainComponent::NeuralStemJob
+/** What a stem job's worker owns: copies only, so it never reads the area. */
+struct StemsArea::NeuralStemJob
 {
-    juce::WeakReference<MainComponent> owner;    // message thread only
+    juce::WeakReference<StemsArea> owner;    // message thread only
     std::shared_ptr<std::atomic<bool>> alive;    // what the worker reads
     juce::String endpoint, jobId, requestText, role, statusText;
     int bar = 1;
@@ -46,12 +49,12 @@ namespace
 {
 /** Posts an in-progress status from any thread; marking the job running is for the worker's own
     first messages, its re-posted job text only restores the line. */
-void postNeuralStemStatus (juce::WeakReference<MainComponent> owner, const juce::String& text, bool marksRunning)
+void postNeuralStemStatus (juce::WeakReference<StemsArea> owner, const juce::String& text, bool marksRunning)
 {
     juce::MessageManager::callAsync ([owner, text, marksRunning]
                                      {
-                                         if (auto* component = owner.get())
-                                             component->showNeuralStemProgress (text, marksRunning);
+                                         if (auto* area = owner.get())
+                                             area->showNeuralStemProgress (text, marksRunning);
                                      });
 }
 
@@ -68,20 +71,20 @@ juce::String audioPathOf (const JsonRpcResponse& response)
 } // namespace
 
 //==============================================================================
-void MainComponent::setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel)
+void StemsArea::setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel)
 {
     neuralStemStatus = text;
 
-    if (transportBar != nullptr)
-        transportBar->setStatusMessage (text, colour);
+    if (context.panels.transport != nullptr)
+        context.panels.transport->setStatusMessage (text, colour);
 
-    if (alsoPromptPanel && promptPanel != nullptr)
-        promptPanel->setStatus ("Neural Stems", text);
+    if (alsoPromptPanel && context.panels.prompt != nullptr)
+        context.panels.prompt->setStatus ("Neural Stems", text);
 
-    repaint();
+    context.frame.repaintFrame();
 }
 
-void MainComponent::markNeuralStemJobRunning()
+void StemsArea::markNeuralStemJobRunning()
 {
     if (! neuralStemJobRunning)
         neuralStemStartMs = juce::Time::getMillisecondCounterHiRes();
@@ -89,7 +92,7 @@ void MainComponent::markNeuralStemJobRunning()
     neuralStemJobRunning = true;
 }
 
-void MainComponent::showNeuralStemProgress (const juce::String& text, bool marksRunning)
+void StemsArea::showNeuralStemProgress (const juce::String& text, bool marksRunning)
 {
     if (marksRunning)
         markNeuralStemJobRunning();
@@ -97,17 +100,17 @@ void MainComponent::showNeuralStemProgress (const juce::String& text, bool marks
     setNeuralStemStatus (text, juce::Colour (progressColour), false);
 }
 
-void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request)
+void StemsArea::startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request)
 {
     if (neuralStemJobRunning)
     {
-        statusText = "Neural stem generation already in progress...";
-        setNeuralStemStatus (statusText, juce::Colour (warningColour), false);
+        context.frame.setStatusText ("Neural stem generation already in progress...");
+        setNeuralStemStatus (context.frame.getStatusText(), juce::Colour (warningColour), false);
         return;
     }
 
     markNeuralStemJobRunning();
-    repaint (neuralStemBadgeBounds.isEmpty() ? getLocalBounds() : neuralStemBadgeBounds);
+    context.frame.repaintFrame();
 
     auto job = request;
     job.startBar = juce::jmax (1, request.startBar);
@@ -117,7 +120,7 @@ void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralS
     job.conditioningMode = mode;
 
     const auto jobId = "stem_" + juce::Uuid().toString().substring (0, 8);
-    const auto output = generation->getOutputFolder();
+    const auto output = context.frame.getGenerationOutputFolder();
     const auto stemsFolder = output.getChildFile ("stems");
     const auto bedsFolder = stemsFolder.getChildFile ("_runtime").getChildFile ("stem_beds");
     stemsFolder.createDirectory();
@@ -129,7 +132,7 @@ void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralS
         if ((now - old.getLastModificationTime()).inMilliseconds() > (juce::int64) staleBedAgeMs)
             old.deleteFile();
 
-    const double tempo = juce::jlimit (40, 240, appState.getBpm());
+    const double tempo = juce::jlimit (40, 240, context.appState.getBpm());
 
     if (mode == "prompt_only")
         launchNeuralStemJob (job, jobId, job.role, mode, job.startBar, tempo, stemsFolder, {}, false);
@@ -138,7 +141,7 @@ void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralS
                        bedsFolder.getChildFile (jobId + "_bed.wav"));
 }
 
-void MainComponent::renderStemBed (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
+void StemsArea::renderStemBed (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
                                    const juce::String& role, const juce::String& mode, int startBar, int bars,
                                    double tempo, const juce::File& stemsFolder, const juce::File& bedFile)
 {
@@ -146,7 +149,7 @@ void MainComponent::renderStemBed (const VisualizationPanel::NeuralStemUiRequest
     setNeuralStemStatus (stemBedStatusText (mode, startBar, bars), juce::Colour (progressColour), false);
 
     // Later, so the status is painted before the blocking render.
-    juce::WeakReference<MainComponent> weak (this);
+    juce::WeakReference<StemsArea> weak (this);
     laterCalls.callAfterDelay (30, [weak, request, jobId, role, mode, startBar, bars, tempo, stemsFolder, bedFile]
     {
         auto* self = weak.get();
@@ -156,7 +159,7 @@ void MainComponent::renderStemBed (const VisualizationPanel::NeuralStemUiRequest
 
         hxv::BedRenderResult stats;
         const auto excluded = mode == "rhythm_bed" ? role : juce::String();
-        const bool rendered = self->audioEngine.renderRoleFilteredToWav (bedFile, startBar, bars, excluded, &stats,
+        const bool rendered = self->context.engine.renderRoleFilteredToWav (bedFile, startBar, bars, excluded, &stats,
                                                                          44100.0, 16, tempo,
                                                                          mode == "drums_bass_only");
         const bool usable = rendered && stats.peak >= bedLevelFloor;
@@ -171,7 +174,7 @@ void MainComponent::renderStemBed (const VisualizationPanel::NeuralStemUiRequest
     });
 }
 
-void MainComponent::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiRequest& request,
+void StemsArea::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiRequest& request,
                                          const juce::String& jobId, const juce::String& role, const juce::String& mode,
                                          int startBar, double tempo, const juce::File& stemsFolder,
                                          const juce::File& bedFile, bool conditioned)
@@ -180,22 +183,22 @@ void MainComponent::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiR
     markNeuralStemJobRunning();
     neuralStemStatus = status;
 
-    if (transportBar != nullptr)
-        transportBar->setStatusMessage (status, juce::Colour (progressColour));
+    if (context.panels.transport != nullptr)
+        context.panels.transport->setStatusMessage (status, juce::Colour (progressColour));
 
-    repaint();
+    context.frame.repaintFrame();
 
-    const auto genre = resolveStemGenre (appState.getGenre(), generation->getGenreId(), generation->getLastPrompt(),
+    const auto genre = resolveStemGenre (context.appState.getGenre(), context.frame.getGenerationGenreId(), context.frame.getLastPrompt(),
                                          request.prompt);
     const auto usedBed = conditioned ? bedFile : juce::File();
 
     auto job = std::make_shared<NeuralStemJob>();
     job->owner = this;
     job->alive = stemJobsAlive.flag;
-    job->endpoint = promptPanel != nullptr ? promptPanel->getRpcClient().getEndpoint()
+    job->endpoint = context.panels.prompt != nullptr ? context.panels.prompt->getRpcClient().getEndpoint()
                                            : juce::String ("http://127.0.0.1:8765");
     job->jobId = jobId;
-    job->requestText = buildStemGenerateRequest (request, jobId, genre, tempo, appState.getKey(), usedBed,
+    job->requestText = buildStemGenerateRequest (request, jobId, genre, tempo, context.appState.getKey(), usedBed,
                                                  stemsFolder, conditioned);
     job->role = role;
     job->statusText = status;
@@ -230,7 +233,7 @@ void MainComponent::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiR
     });
 }
 
-void MainComponent::finishNeuralStemJob (const NeuralStemJob& job)
+void StemsArea::finishNeuralStemJob (const NeuralStemJob& job)
 {
     if (job.bedFile != juce::File())
         job.bedFile.deleteFile();
@@ -241,10 +244,10 @@ void MainComponent::finishNeuralStemJob (const NeuralStemJob& job)
         return;
 
     self->neuralStemJobRunning = false;
-    self->repaint (self->neuralStemBadgeBounds.isEmpty() ? self->getLocalBounds() : self->neuralStemBadgeBounds);
+    self->context.frame.repaintFrame();
 
-    if (self->workspace != nullptr)
-        if (auto* files = self->workspace->getFilesPanel())
+    if (auto* workspace = self->context.panels.workspace)
+        if (auto* files = workspace->getFilesPanel())
             files->rescan (true);
 
     const auto path = audioPathOf (job.response);
@@ -264,14 +267,14 @@ void MainComponent::finishNeuralStemJob (const NeuralStemJob& job)
 }
 
 //==============================================================================
-juce::StringArray MainComponent::muteTracksMatchingRole (const juce::String& roleText)
+juce::StringArray StemsArea::muteTracksMatchingRole (const juce::String& roleText)
 {
     const auto role = roleText.trim().toLowerCase();
 
     if (role.isEmpty())
         return {};
 
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
     std::vector<int> indices;
     juce::StringArray names;
     int position = 0;
@@ -313,18 +316,19 @@ juce::StringArray MainComponent::muteTracksMatchingRole (const juce::String& rol
         return names;
 
     // One rebuild of the engine's MIDI after all the mutes, not one per track.
-    const bool wasHeld = midiRefresh->isHeld();
-    midiRefresh->setHeld (true);
+    auto& midiRefresh = context.frame.getMidiRefresh();
+    const bool wasHeld = midiRefresh.isHeld();
+    midiRefresh.setHeld (true);
 
     for (const int index : indices)
         project.setTrackMute (index, true);
 
-    midiRefresh->setHeld (wasHeld);
-    scheduleEngineMidiRefresh();
+    midiRefresh.setHeld (wasHeld);
+    midiRefresh.schedule();
     return names;
 }
 
-bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
+bool StemsArea::addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
                                         bool muteMatching, StemAudioLevel level)
 {
     if (! level.readable)
@@ -333,7 +337,7 @@ bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::Fi
     if (! level.readable || level.durationSeconds <= 0.0)
         return false;
 
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
     const auto roleName = formatRoleName (role);
     auto track = project.addAudioTrack ("Neural " + roleName, true);
 
@@ -356,16 +360,16 @@ bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::Fi
     {
         muted = muteTracksMatchingRole (role);
 
-        if (! muted.isEmpty() && masterSwitch->isMasterActive())
+        if (! muted.isEmpty() && context.frame.getMasterReferenceSwitch().isMasterActive())
         {
-            setLiveMixMode (true, {}, false);
+            context.frame.setLiveMixMode (true, {}, false);
             switched = true;
         }
     }
 
-    generation->syncAudioTracks();
+    context.frame.syncAudioTracks();
 
-    if (workspace != nullptr)
+    if (auto* workspace = context.panels.workspace)
         workspace->repaintArrangementView();
 
     setNeuralStemStatus (formatStemAddedMessage (roleName, juce::jmax (1, bar), muted, switched),
@@ -373,10 +377,10 @@ bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::Fi
     return true;
 }
 
-bool MainComponent::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role,
+bool StemsArea::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role,
                                               const juce::File& file, int bar, double tempo, StemAudioLevel level)
 {
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
     const auto track = project.getTrack (trackIndex);
 
     if (! track.isValid() || ! Project::isAudioTrack (track))
@@ -402,9 +406,9 @@ bool MainComponent::replaceNeuralStemInPlace (int trackIndex, int clipIndex, con
     clip.setProperty (IDs::durationSeconds, level.durationSeconds, &undo);
     clip.setProperty (IDs::gainDb, (double) level.gainDb, &undo);
 
-    generation->syncAudioTracks();
+    context.frame.syncAudioTracks();
 
-    if (workspace != nullptr)
+    if (auto* workspace = context.panels.workspace)
         workspace->repaintArrangementView();
 
     setNeuralStemStatus ("Replaced Neural " + formatRoleName (role) + " stem in-place", juce::Colour (successColour),

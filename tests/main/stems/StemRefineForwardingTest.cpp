@@ -1,6 +1,7 @@
-#include "main/StemRefineForwarding.h"
+#include "main/stems/StemRefineForwarding.h"
 
 #include "main/StandInWindow.h"
+#include "main/stems/StemsArea.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,8 @@ TEST (StemRefineForwarding, ANewStemFromTheChatIsGeneratedByTheWindow)
     c.role = "brass";
     c.barCount = 2;
     panel.onNewStem (c, "crisp brass stabs", "prompt_only");
-    ASSERT_TRUE (runUntil ([&] { return window.isNeuralStemJobRunning(); }));
-    ASSERT_TRUE (runUntil ([&] { return ! window.isNeuralStemJobRunning(); }, 60000)) << standIn.backend.getLog();
-    EXPECT_EQ (window.getNeuralStemStatus(), "Added Neural Brass stem at Bar 1") << standIn.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.getStems().isNeuralStemJobRunning(); }));
+    ASSERT_TRUE (runUntil ([&] { return ! window.getStems().isNeuralStemJobRunning(); }, 60000)) << standIn.backend.getLog();
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Added Neural Brass stem at Bar 1") << standIn.backend.getLog();
     EXPECT_TRUE (standIn.backend.getLog().contains ("crisp brass stabs"));
 }

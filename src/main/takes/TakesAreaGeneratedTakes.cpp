@@ -1,15 +1,15 @@
-#include "main/MainComponent.h"
+#include "main/takes/TakesArea.h"
 
-#include "main/TakeTrackNames.h"
+#include "main/takes/TakeTrackNames.h"
 #include "project/ProjectState.h"
 #include "project/TakeMidiNotes.h"
-#include "ui/arrangement/ArrangementView.h"
+#include "state/AppState.h"
 #include "util/Json.h"
 
 // A multi-take generation leaves its takes as files beside the song; here they become the tracks'
 // own takes, which the headers' chips and the take lanes switch.
 
-void MainComponent::importGeneratedTakes (const juce::String& takesJson)
+void TakesArea::importGeneratedTakes (const juce::String& takesJson)
 {
     const auto tracks = util::parseJson (takesJson).getProperty ("tracks", {});
     auto* byName = tracks.getDynamicObject();
@@ -17,7 +17,7 @@ void MainComponent::importGeneratedTakes (const juce::String& takesJson)
     if (byName == nullptr)
         return;
 
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
     bool imported = false;
 
     for (const auto& [name, list] : byName->getProperties())
@@ -54,9 +54,6 @@ void MainComponent::importGeneratedTakes (const juce::String& takesJson)
     if (! imported)
         return;
 
-    if (workspace != nullptr)
-        if (auto* arrangement = workspace->getArrangementView())
-            arrangement->refreshTakeInfo();
-
-    updateWorkspaceModes();
+    refreshArrangementTakeInfo();
+    context.frame.updateWorkspaceModes();
 }

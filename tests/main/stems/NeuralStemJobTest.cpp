@@ -1,4 +1,4 @@
-#include "main/generation/NeuralStemJob.h"
+#include "main/stems/NeuralStemJob.h"
 
 #include "main/generation/GenerationFixtures.h"
 #include "support/FakeOscPeer.h"

@@ -1,4 +1,4 @@
-#include "main/generation/NeuralStemRoles.h"
+#include "main/stems/NeuralStemRoles.h"
 
 juce::String neuralStemRoleFromTrackName (const juce::String& name)
 {

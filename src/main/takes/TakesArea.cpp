@@ -1,55 +1,82 @@
-#include "main/MainComponent.h"
+#include "main/takes/TakesArea.h"
 
+#include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
+#include "main/BackendLink.h"
 #include "main/EngineMidiRefresh.h"
-#include "main/TakeTrackNames.h"
+#include "main/takes/TakeTrackNames.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/GenerationTake.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+#include "state/AppState.h"
 
 namespace IDs = Project::IDs;
 
-// The take panel's side of the main component: filling it from the backend's takes notice or the
-// project's own takes, and turning a comp click into one project edit the engine then plays.
+// The take lanes' answers: filling them from the backend's takes notice or the project's own
+// takes, and turning a comp click into one project edit the engine then plays.
 
-void MainComponent::takesAvailable (const juce::String& json)
+TakesArea::TakesArea (AreaContext& areaContext) : context (areaContext)
 {
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<MainComponent> (this), json]
+    lanes().addListener (this);
+}
+
+TakesArea::~TakesArea() { lanes().removeListener (this); }
+
+OSCBridge* TakesArea::oscBridge() const { return context.backend.getBridge(); }
+
+void TakesArea::clearAuditionMarks()
+{
+    for (const auto& lane : lanes().getLanes())
+        lane->clearAudition();
+}
+
+void TakesArea::refreshArrangementTakeInfo()
+{
+    if (auto* workspace = context.panels.workspace)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->refreshTakeInfo();
+}
+
+void TakesArea::takesAvailable (const juce::String& json)
+{
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TakesArea> (this), json]
                                      {
                                          auto* self = weakThis.get();
 
                                          if (self == nullptr)
                                              return;
 
-                                         if (self->refreshTakeLanes (json, true) && self->takeLanePanel->getLaneCount() > 0)
-                                             self->takeLanePanel->setStatus (
+                                         if (self->refreshTakeLanes (json, true) && self->lanes().getLaneCount() > 0)
+                                             self->lanes().setStatus (
                                                  "Takes ready. Click any take to comp live, Like favorites, then Save Comp.",
                                                  Palette::colour (Palette::secondaryText));
                                      });
 }
 
-void MainComponent::takeSelected (const juce::String& track, const juce::String& takeId)
+void TakesArea::takeSelected (const juce::String& track, const juce::String& takeId)
 {
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<MainComponent> (this), track, takeId]
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TakesArea> (this), track, takeId]
                                      {
                                          auto* self = weakThis.get();
 
                                          if (self == nullptr)
                                              return;
 
-                                         self->takeLanePanel->confirmTakeSelection (track, takeId);
+                                         self->lanes().confirmTakeSelection (track, takeId);
                                          const auto text = "Current comp selection confirmed: " + track + " / " + takeId;
-                                         self->takeLanePanel->setStatus (text, Palette::colour (Palette::success));
-                                         self->setStatusText (text);
+                                         self->lanes().setStatus (text, Palette::colour (Palette::success));
+                                         self->context.frame.setStatusText (text);
                                      });
 }
 
-void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
+void TakesArea::selectTrackTake (int trackIndex, int takeNumber)
 {
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
 
     if (trackIndex < 0 || takeNumber <= 0 || project.getTakeCount (trackIndex) < 2)
         return;
@@ -59,7 +86,7 @@ void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
         const juce::ScopedValueSetter<bool> switching (takeSwitchInProgress, true);
         switched = project.switchTrackTake (trackIndex, takeNumber);
     }
-    midiRefresh->cancelPosted();
+    context.frame.getMidiRefresh().cancelPosted();
 
     if (! switched)
         return;
@@ -67,8 +94,7 @@ void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
     if (soloAuditionActive)
     {
         soloAuditionActive = false;
-        for (const auto& lane : takeLanePanel->getLanes())
-            lane->clearAudition();
+        clearAuditionMarks();
     }
 
     reloadEngineMidiFromProject (false);
@@ -84,35 +110,33 @@ void MainComponent::selectTrackTake (int trackIndex, int takeNumber)
 
     for (const auto& name : { base, trackName })
         if (name.isNotEmpty())
-            if (auto* lane = takeLanePanel->findTrackLane (name))
+            if (auto* lane = lanes().findTrackLane (name))
                 if (const auto item = lane->resolveTakeName (takeId); item.isNotEmpty())
                     lane->setActiveTake (item);
 
-    if (auto* bridge = getOscBridge(); bridge != nullptr && base.isNotEmpty())
-        bridge->selectTake (base, takeId);
+    if (auto* link = oscBridge(); link != nullptr && base.isNotEmpty())
+        link->selectTake (base, takeId);
 
-    compedTakes = takeLanePanel->getCompSelection();
+    compedTakes = lanes().getCompSelection();
 
-    if (workspace != nullptr)
-        if (auto* arrangement = workspace->getArrangementView())
-            arrangement->refreshTakeInfo();
+    refreshArrangementTakeInfo();
 
     reportTakeStatus ("Live Mix comp: " + makeTrackDisplayLabel (base) + " -> Take " + juce::String (takeNumber),
                       Palette::accent, false);
 
     // The take is heard through the track instruments, not in the backend's mastered render.
-    if (! audioEngine.isMidiSequenceMode() && audioEngine.isAudioFileLoaded())
-        setLiveMixMode (true, {}, false);
+    if (! context.engine.isMidiSequenceMode() && context.engine.isAudioFileLoaded())
+        context.frame.setLiveMixMode (true, {}, false);
 }
 
-void MainComponent::commitCompRequested()
+void TakesArea::commitCompRequested()
 {
     takeSnapshots.clear();
-    setStatusText ("Local comp state committed");
-    takeLanePanel->setStatus ("Local comp state committed.", Palette::colour (Palette::success));
+    context.frame.setStatusText ("Local comp state committed");
+    lanes().setStatus ("Local comp state committed.", Palette::colour (Palette::success));
 }
 
-void MainComponent::takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
+void TakesArea::takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
 {
     const int number = parseTakeNumber (takeId);
     const auto label = number > 0 ? "Take " + juce::String (number) : takeId;
@@ -121,17 +145,17 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
         const juce::ScopedValueSetter<bool> switching (takeSwitchInProgress, true);
         applied = applyTakeToTrack (track, takeId, midiPath);
     }
-    midiRefresh->cancelPosted();
+    context.frame.getMidiRefresh().cancelPosted();
 
     // The backend hears of the choice either way.
-    if (auto* bridge = getOscBridge())
-        bridge->selectTake (track, takeId);
+    if (auto* link = oscBridge())
+        link->selectTake (track, takeId);
 
     // A refused comp puts the row back on the take the project still holds, so the row never
     // shows a take as comped that is not.
     if (! applied)
     {
-        if (auto* lane = takeLanePanel->findTrackLane (track); lane != nullptr && !lane->getItems().empty())
+        if (auto* lane = lanes().findTrackLane (track); lane != nullptr && !lane->getItems().empty())
         {
             const auto held = compedTakes.find (track);
             lane->setActiveTake (held != compedTakes.end() ? held->second : lane->getItems().front()->getTakeId());
@@ -146,21 +170,20 @@ void MainComponent::takeSelectedForComp (const juce::String& track, const juce::
     if (soloAuditionActive)
     {
         soloAuditionActive = false;
-        for (const auto& lane : takeLanePanel->getLanes())
-            lane->clearAudition();
+        clearAuditionMarks();
     }
 
     reloadEngineMidiFromProject (false);
     reportTakeStatus ("Live Mix comp updated: " + track + " -> " + label, Palette::accent, false);
 
     // A comp is heard through the track instruments, not in the backend's mastered render.
-    if (!audioEngine.isMidiSequenceMode())
-        setLiveMixMode (true, {}, false);
+    if (!context.engine.isMidiSequenceMode())
+        context.frame.setLiveMixMode (true, {}, false);
 }
 
-bool MainComponent::applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
+bool TakesArea::applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
 {
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
     const int trackIndex = findTrackIndexForTake (project, track);
 
     if (trackIndex < 0)
@@ -179,19 +202,19 @@ bool MainComponent::applyTakeToTrack (const juce::String& track, const juce::Str
     return project.getTakeCount (trackIndex) > 0 && project.switchTrackTake (trackIndex, parseTakeNumber (takeId));
 }
 
-void MainComponent::reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport)
+void TakesArea::reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport)
 {
-    setStatusText (text);
-    takeLanePanel->setStatus (text, juce::Colour (colour));
+    context.frame.setStatusText (text);
+    lanes().setStatus (text, juce::Colour (colour));
 
-    if (onTransport && transportBar != nullptr)
-        transportBar->setStatusMessage (text, juce::Colour (colour));
+    if (onTransport && context.panels.transport != nullptr)
+        context.panels.transport->setStatusMessage (text, juce::Colour (colour));
 }
 
-void MainComponent::resetCompRequested()
+void TakesArea::resetCompRequested()
 {
-    auto& project = appState.getProjectState();
-    auto* bridge = getOscBridge();
+    auto& project = context.appState.getProjectState();
+    auto* bridge = oscBridge();
     juce::StringArray reset;
 
     {
@@ -217,7 +240,7 @@ void MainComponent::resetCompRequested()
 
             if (base.isNotEmpty())
             {
-                takeLanePanel->setActiveTake (base, id);
+                lanes().setActiveTake (base, id);
 
                 if (bridge != nullptr)
                     bridge->selectTake (base, id);
@@ -234,30 +257,30 @@ void MainComponent::resetCompRequested()
         takeSnapshots.clear();
 
         if (bridge != nullptr)
-            for (const auto& [track, take] : takeLanePanel->getCompSelection())
+            for (const auto& [track, take] : lanes().getCompSelection())
                 if (! reset.contains (track.toLowerCase()))
                     bridge->selectTake (track, take);
     }
 
-    compedTakes = takeLanePanel->getCompSelection();
-    midiRefresh->cancelPosted();
+    compedTakes = lanes().getCompSelection();
+    context.frame.getMidiRefresh().cancelPosted();
     reloadEngineMidiFromProject (false);
     soloAuditionActive = false;
     reportTakeStatus ("Comp reset to Take 1 across all tracks", Palette::warning, true);
 }
 
-void MainComponent::playFavoritesRequested()
+void TakesArea::playFavoritesRequested()
 {
-    auto* bridge = getOscBridge();
+    auto* bridge = oscBridge();
     int count = 0;
 
     {
         const juce::ScopedValueSetter<bool> switching (takeSwitchInProgress, true);
 
         // The panel has made each row's favourite its active take.
-        for (const auto& [track, take] : takeLanePanel->getCompSelection())
+        for (const auto& [track, take] : lanes().getCompSelection())
         {
-            const auto path = takeLanePanel->getTakeMidiPath (track, take);
+            const auto path = lanes().getTakeMidiPath (track, take);
 
             if (applyTakeToTrack (track, take, path))
             {
@@ -270,24 +293,18 @@ void MainComponent::playFavoritesRequested()
         }
     }
 
-    midiRefresh->cancelPosted();
+    context.frame.getMidiRefresh().cancelPosted();
     reloadEngineMidiFromProject (true);
     soloAuditionActive = false;
     reportTakeStatus ("Playing favored mix (" + juce::String (count) + " tracks)", Palette::success, true);
 }
 
-void MainComponent::takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
+void TakesArea::takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
 {
-    auto& project = appState.getProjectState();
+    auto& project = context.appState.getProjectState();
     const int trackIndex = project.findTrackIndexForTakeFile (track);
     const int number = parseTakeNumber (takeId);
     const auto info = juce::Colour (Palette::accent);
-
-    const auto clearMarks = [this]
-    {
-        for (const auto& lane : takeLanePanel->getLanes())
-            lane->clearAudition();
-    };
 
     // The project's full MIDI is kept once, however many takes are auditioned before a stop.
     const auto beginAudition = [this, &project]
@@ -298,8 +315,8 @@ void MainComponent::takeAuditionRequested (const juce::String& track, const juce
             soloAuditionActive = true;
         }
 
-        audioEngine.stop();
-        audioEngine.unloadAudioFile();
+        context.engine.stop();
+        context.engine.unloadAudioFile();
     };
 
     if (trackIndex >= 0 && number > 0 && project.getTakeCount (trackIndex) >= 2)
@@ -309,13 +326,13 @@ void MainComponent::takeAuditionRequested (const juce::String& track, const juce
         if (solo.getNumTracks() >= 2)
         {
             beginAudition();
-            audioEngine.getMidiPlayer().loadMidiFile (solo);
-            updateMasterReferenceState (false);
-            audioEngine.play();
-            takeLanePanel->setStatus ("Auditioning solo take: " + makeTrackDisplayLabel (track) + " (Take "
-                                          + juce::String (number) + ")",
-                                      info);
-            setStatusText (takeLanePanel->getStatusPill().getText());
+            context.engine.getMidiPlayer().loadMidiFile (solo);
+            context.frame.updateMasterReferenceState (false);
+            context.engine.play();
+            lanes().setStatus ("Auditioning solo take: " + makeTrackDisplayLabel (track) + " (Take "
+                                   + juce::String (number) + ")",
+                               info);
+            context.frame.setStatusText (lanes().getStatusPill().getText());
             return;
         }
     }
@@ -325,63 +342,74 @@ void MainComponent::takeAuditionRequested (const juce::String& track, const juce
 
     if (! file.existsAsFile())
     {
-        clearMarks();
-        takeLanePanel->setStatus ("Take MIDI not found: " + track + " / " + takeId, juce::Colour (Palette::warning));
-        setStatusText (takeLanePanel->getStatusPill().getText());
+        clearAuditionMarks();
+        lanes().setStatus ("Take MIDI not found: " + track + " / " + takeId, juce::Colour (Palette::warning));
+        context.frame.setStatusText (lanes().getStatusPill().getText());
         return;
     }
 
     beginAudition();
 
-    if (! audioEngine.getMidiPlayer().loadMidiFileFromDisk (file))
+    if (! context.engine.getMidiPlayer().loadMidiFileFromDisk (file))
     {
-        clearMarks();
-        takeLanePanel->setStatus ("Failed to load take MIDI: " + file.getFileName(), juce::Colour (Palette::warning));
-        setStatusText (takeLanePanel->getStatusPill().getText());
+        clearAuditionMarks();
+        lanes().setStatus ("Failed to load take MIDI: " + file.getFileName(), juce::Colour (Palette::warning));
+        context.frame.setStatusText (lanes().getStatusPill().getText());
         return;
     }
 
-    audioEngine.applyGmProgramsToTracks (false, false);
-    updateMasterReferenceState (false);
-    audioEngine.play();
+    context.engine.applyGmProgramsToTracks (false, false);
+    context.frame.updateMasterReferenceState (false);
+    context.engine.play();
     const auto label = number > 0 ? "Take " + juce::String (number) : takeId;
-    takeLanePanel->setStatus ("Auditioning take: " + makeTrackDisplayLabel (track) + " / " + label, info);
-    setStatusText (takeLanePanel->getStatusPill().getText());
+    lanes().setStatus ("Auditioning take: " + makeTrackDisplayLabel (track) + " / " + label, info);
+    context.frame.setStatusText (lanes().getStatusPill().getText());
 }
 
-void MainComponent::auditionStopRequested (const juce::String&)
+void TakesArea::auditionStopRequested (const juce::String&)
 {
-    audioEngine.stop();
-    auto& project = appState.getProjectState();
+    context.engine.stop();
+    auto& project = context.appState.getProjectState();
 
     if (soloAuditionActive)
     {
-        audioEngine.unloadAudioFile();
-        audioEngine.getMidiPlayer().loadMidiFile (savedProjectMidi);
+        context.engine.unloadAudioFile();
+        context.engine.getMidiPlayer().loadMidiFile (savedProjectMidi);
         soloAuditionActive = false;
     }
     else if (project.anyTrackHasTakes())
     {
-        audioEngine.unloadAudioFile();
-        audioEngine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());
+        context.engine.unloadAudioFile();
+        context.engine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());
     }
 
-    for (const auto& lane : takeLanePanel->getLanes())
-        lane->clearAudition();
+    clearAuditionMarks();
 
-    takeLanePanel->setStatus ("Audition stopped", juce::Colour (Palette::secondaryText));
-    setStatusText ("Audition stopped");
+    lanes().setStatus ("Audition stopped", juce::Colour (Palette::secondaryText));
+    context.frame.setStatusText ("Audition stopped");
 }
 
-void MainComponent::saveCompProjectRequested()
+void TakesArea::saveCompProjectRequested()
 {
     takeSnapshots.clear();
-    takeLanePanel->setStatus ("Comp committed; choose project file to save (.hxv)...", Palette::colour (Palette::accent));
-    saveProject (true, false, {});
+    lanes().setStatus ("Comp committed; choose project file to save (.hxv)...", Palette::colour (Palette::accent));
+    context.frame.saveProject (true, false, {});
 }
 
-void MainComponent::closeRequested()
+void TakesArea::closeRequested()
 {
-    if (dockedPanelShowing && dockedPanelKind == takeLanesDock)
-        hideDockedPanels();
+    if (context.frame.isTakeLanesDrawerShowing())
+        context.frame.hideDockedPanels();
+}
+
+void TakesArea::endSoloTakeAudition()
+{
+    if (! soloAuditionActive)
+        return;
+
+    context.engine.stop();
+    context.engine.unloadAudioFile();
+    context.engine.getMidiPlayer().loadMidiFile (savedProjectMidi);
+    soloAuditionActive = false;
+    clearAuditionMarks();
 }
