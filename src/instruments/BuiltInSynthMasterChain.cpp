@@ -173,8 +173,7 @@ void BuiltInSynthMasterChain::process (float* left, float* right, int n, const C
 
     if (mix > 0.001f)
     {
-        chorusLeft.process (left, n);
-        chorusRight.process (right, n);
+        SynthChorus::processPair (chorusLeft, left, chorusRight, right, n);
     }
 
     const auto space = input.macros[7];
