@@ -20,6 +20,11 @@ namespace hxv
 class AudioEngine;
 }
 
+namespace juce
+{
+class Component;
+}
+
 namespace UI
 {
 class MixerComponent;
@@ -42,6 +47,21 @@ public:
     virtual void keepNotice (const juce::String& text) = 0;
     virtual void repaintFrame() = 0;
     virtual bool isBackendConnected() const = 0;
+
+    // Asked for by the instruments and files areas.
+    /** The window's own component: tool windows centre on it. */
+    virtual juce::Component& getFrameComponent() = 0;
+    /** The status line and the transport bar's message, in the error or the plain colour. */
+    virtual void showStatusMessage (const juce::String& text, bool isError) = 0;
+    /** Connects the backend when it is not, saying what waits for it; false while it is offline. */
+    virtual bool ensureBackendConnected (const juce::String& actionName) = 0;
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
+    virtual void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) = 0;
+    /** A result is being applied: the instruments it loads are no user's choice. */
+    virtual bool isApplyingResult() const = 0;
+    /** The genre selector's id ("auto" when none is picked) and the last applied result's genre. */
+    virtual juce::String getCurrentGenreId() const = 0;
+    virtual juce::String getLastGenerationGenre() const = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

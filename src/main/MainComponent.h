@@ -8,15 +8,10 @@
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
 #include "main/RecordingCommands.h"
-#include "main/TrackInstrumentAdvice.h"
-#include "main/CatalogPost.h"
 #include "main/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
-#include "main/generation/ExpansionPresetChoices.h"
-#include "main/generation/InstrumentCatalogueLoader.h"
-#include "main/generation/InstrumentLibraryChoices.h"
 #include "main/generation/NeuralStemJob.h"
 #include "main/generation/RegenerationRules.h"
 #include "main/generation/SectionRepairRules.h"
@@ -49,9 +44,9 @@
 #include <vector>
 
 class EngineMidiRefresh;
-class TrackInstrumentLoads;
 class ExportCommands;
 class GenerationSummaryDialog;
+class InstrumentsArea;
 struct GenerationSummary;
 
 namespace hxv
@@ -80,9 +75,7 @@ class MainComponent : public juce::Component,
                       private ProgressOverlay::Listener,
                       private VisualizationPanel::Listener,
                       private GenreSelector::Listener,
-                      private InstrumentBrowserPanel::Listener,
                       private FXChainPanel::Listener,
-                      private ExpansionBrowserPanel::Listener,
                       private TakeLanePanel::Listener,
                       private TimelineComponent::Listener,
                       private TransportComponent::Listener,
@@ -202,8 +195,6 @@ public:
     void hideDockedPanels();
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
-    /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
-    void openExpansionPacksWindow();
     /** The Tools entries this window opens; the others are offered disabled. */
     static bool canOpenToolWindow (int panelId);
     /** Makes the "Generation Controls" window on first use and presents it. */
@@ -229,19 +220,6 @@ public:
     bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
     bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
 
-    // Expansion packs (MainComponentExpansions.cpp)
-    /** The status line a resolve answer gives. */
-    static juce::String expansionResolveStatusText (const juce::String& json);
-    bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
-    // ExpansionBrowserPanel::Listener: the browser only displays, the window carries out its commands.
-    void requestExpansionList() override;
-    void requestExpansionInstruments (const juce::String& expansionId) override;
-    void resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre) override;
-    void importExpansion (const juce::String& folderPath) override;
-    void scanExpansions (const juce::String& folderPath) override;
-    void setExpansionEnabled (const juce::String& expansionId, bool enabled) override;
-    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
-
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm);
     /** With rendered audio only the playback rate follows (and, unless the change comes from an
@@ -254,7 +232,7 @@ public:
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
     void updateMasterReferenceState (bool allowFade);
     /** One tick of the master-gain fade. */
@@ -334,9 +312,6 @@ public:
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     void syncTracksToEngine();
-    /** The sample instruments the backend's library offers every track, sorted. */
-    const std::vector<TrackInstrumentChoice>& getTrackInstrumentChoices() const noexcept { return trackInstrumentChoices; }
-    InstrumentCatalogueLoader* getCatalogueLoader() const noexcept { return catalogueLoader.get(); }
 
     void scheduleEngineMidiRefresh();
     void refreshEngineMidiIfPending();
@@ -346,9 +321,7 @@ public:
     OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
     InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
-    juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
     ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
-    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
     TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
@@ -410,6 +383,8 @@ private:
     void closePluginEditorWindows();
 public:
     RecordingCommands& getRecording() noexcept { return *recording; }
+    /** Track instruments, the instrument library, expansions and plug-ins. */
+    InstrumentsArea& getInstruments() noexcept { return *instruments; }
 
     /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
@@ -450,59 +425,26 @@ public:
     void autoAssignTrackInstruments (const juce::String& genre);
     /** The built-in presets and macros a result's synth macros text names for its tracks. */
     void applyResultTrackPresets (const juce::String& synthMacrosJson);
-    void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
-    /** Moves on whenever a result is applied or a regeneration reverted; older loads are dropped. */
-    int getProjectLoadToken() const noexcept { return projectLoadToken.load(); }
     /** A result or a revert replaced the tracks: loads started before it are dropped. */
-    void noteTracksReplaced() { ++projectLoadToken; }
+    void noteTracksReplaced();
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
-    bool hasTrackPluginEditor (int trackIndex) const { return pluginEditorWindows.count (trackIndex) > 0; }
     void storeTrackPluginState (int trackIndex);
     void storePluginStatesInProject();
     void vst3ScanProgress (const juce::String& name, float fraction);
     void vst3ScanFinished (int count);
-    static juce::String vst3ScanProgressText (const juce::String& name, float fraction);
     void syncVst3PluginsToCatalog (bool save);
     void registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins);
     void importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary);
-    /** Where catalogue notices and the known-plugins file go; tests point them elsewhere. */
-    void setCatalogTargets (const juce::String& endpoint, const juce::File& pluginsFile)
-    {
-        catalogEndpoint = endpoint;
-        knownPluginsFile = pluginsFile;
-    }
 
 private:
-    // Sample-file and plug-in instruments (MainComponentPlugins.cpp)
+    // Instrument entry points, handed to the instruments area (MainComponentInstruments.cpp)
     void scanVst3Requested();
-    /** The catalogue's plug-in items from the host's list, saved. */
-    void syncPluginsIntoCatalogue();
-    void refreshVst3Choices();
-    void pluginEditorClosed (int trackIndex);
-    static bool writeKnownPluginsFile (const juce::XmlElement& xml, const juce::File& file);
-    // Track instruments (MainComponentTrackInstruments.cpp, MainComponentAutoInstruments.cpp)
     void loadSfzRequested (int trackIndex) override;
     void loadSoundFontRequested (int trackIndex) override;
-    void openInstrumentFileChooser (int trackIndex, bool soundFont);
-    void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
-    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok);
-    void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId);
-    void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
-                                     const juce::String& genre, bool reporting);
-    void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
-    void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
-    void switchToLiveMixAfterInstrumentChange (bool reporting);
     /** Once, after this message: the engine and the chain editor take the project's chains again. */
     void scheduleFxChainPush();
     bool fxChainPushPending = false;
-    /** After an undo or redo of an instrument change: the track plays what the tree now says. */
-    void instrumentStepRestored (int trackIndex);
-    void showInstrumentResult (const juce::String& text);
-    bool isMasterReferencePlaying() const;
-    bool isTransportIdle() const;
-    bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
-                           const juce::String& name, const juce::String& genre);
     void createMasterReferenceSwitch();
     /** The live-mix preference and the generation length go into the project before each save. */
     void prepareProjectForSave();
@@ -560,14 +502,6 @@ private:
     void expansionInstrumentsReceived (const juce::String& json) override;
     void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
-    void refreshInstrumentChoosers();
-    /** The library's choices first, then the catalogue's items they do not name. */
-    std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
-    /** The pad deck's Instrument menu gets the same choices as the track headers (MainComponentPadDeckChoices.cpp). */
-    void refreshPadDeckInstrumentChoices();
-
-    void refreshExpansionListLater (int delayMs);
-    bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
     bool claimBackendError (int code, const juce::String& message) override;
 
     /** Brings a drawer's panel up to date before it shows: targets, strips or the project's takes. */
@@ -579,21 +513,7 @@ private:
     void spectrumPopOutRequested() override;
     void studioBrowserPopOutRequested() override;
 
-    // InstrumentBrowserPanel::Listener
-    void instrumentChosen (const SampleLibraryEntry& entry) override;
-    void instrumentScanRequested() override;
-    void instrumentFolderAdded (const juce::File& folder) override;
-    void openInstrumentLibraryWindow();
-    /** A scan that only the library shows leaves the status line alone. */
     void startLibraryScan (bool force, bool showInStatus);
-
-    // ExpansionBrowserPanel::Listener
-    void vst3ScanRequested() override;
-    void catalogPreferenceChanged (const juce::String& itemId) override;
-    void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
-    /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
-    int trackForChosenInstrument();
-    /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
@@ -770,6 +690,12 @@ private:
 
     // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
     void repaintFrame() override { repaint(); }
+    juce::Component& getFrameComponent() override { return *this; }
+    void showStatusMessage (const juce::String& text, bool isError) override;
+    bool ensureBackendConnected (const juce::String& actionName) override;
+    bool isApplyingResult() const override { return applyingResultGuard; }
+    juce::String getCurrentGenreId() const override { return currentGenreId; }
+    juce::String getLastGenerationGenre() const override { return lastGenerationGenre; }
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
 
@@ -856,6 +782,8 @@ private:
     std::unique_ptr<InstrumentBrowserPanel> instrumentBrowser;
     std::unique_ptr<FXChainPanel> fxChainPanel;
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
+    // The areas, after the panels they listen to: they go first.
+    std::unique_ptr<InstrumentsArea> instruments;
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
     std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
@@ -866,7 +794,7 @@ private:
     std::unique_ptr<juce::FileChooser> compExportChooser;
     bool compRenderPending = false;
     juce::File compRenderTarget; // the file or folder the pending comp render was asked to write
-    std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
+    std::unique_ptr<juce::DocumentWindow> fxChainWindow;
     bool fxChainFloating = false;
     // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
     bool suppressLiveMixSwitch = false;
@@ -877,7 +805,6 @@ private:
     bool spectrumFloating = false;
     std::unique_ptr<juce::ResizableWindow> studioBrowserWindow;
     bool studioBrowserFloating = false;
-    std::map<int, std::unique_ptr<juce::DocumentWindow>> pluginEditorWindows;
     std::unique_ptr<GenerationSummaryDialog> summaryDialog;
     // Retries that give the composer the display's focus back after the summary closed.
     util::DelayedCalls focusReturns;
@@ -886,16 +813,8 @@ private:
     void returnFocusToComposer (int attemptsLeft);
     bool dockedPanelShowing = false;
     int dockedPanelKind = noDockedPanel;
-    bool catalogueLoaded = false;
-    std::unique_ptr<InstrumentCatalogueLoader::Services> catalogueServices;
-    std::unique_ptr<InstrumentCatalogueLoader> catalogueLoader;
-    std::vector<TrackInstrumentChoice> trackInstrumentChoices;
-    /** What the track lists' expansion groups point into. */
-    std::unique_ptr<ExpansionPresetChoices> expansionChoices;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
-    bool libraryScanQuiet = false;
-    bool expansionResolvePending = false;
     bool neuralStemJobRunning = false;
     juce::String neuralStemStatus;
     double neuralStemStartMs = 0.0;
@@ -929,13 +848,7 @@ private:
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<UI::NoticeArea> noticeArea;
     std::unique_ptr<RecordingCommands> recording;
-    bool applyingResultGuard = false, instrumentWriteGuard = false;
-    std::atomic<int> projectLoadToken { 0 };
-    TrackInstrumentAdvice instrumentAdvice;
-    juce::String catalogEndpoint { CatalogPost::defaultEndpoint };
-    juce::File knownPluginsFile;
-    // Declared after the token: going first, it waits for the loads that read it.
-    std::unique_ptr<TrackInstrumentLoads> instrumentLoads;
+    bool applyingResultGuard = false;
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;

@@ -6,6 +6,7 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/SessionSync.h"
 #include "main/generation/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
@@ -63,7 +64,7 @@ void MainComponent::timerCallback()
     const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
     generation->setBridge (backend->getBridge());
 
-    if (! catalogueLoaded)
+    if (! instruments->isCatalogueLoaded())
         loadInstrumentCatalogueAndExpansions();
 
     if (createdBridge)

@@ -19,3 +19,12 @@ void MainComponent::fillAreaPanels()
     areaPanels.mixer = mixer.get();
     areaPanels.takeLanes = takeLanePanel.get();
 }
+
+// Asked for by the instruments and files areas.
+
+void MainComponent::showStatusMessage (const juce::String& text, bool isError) { statusMessage (text, isError); }
+
+bool MainComponent::ensureBackendConnected (const juce::String& actionName)
+{
+    return generation->ensureBackendConnected (actionName);
+}

@@ -4,27 +4,21 @@ orvane_sources(
     EngineMidiRefresh.cpp
     ExportCommands.cpp
     GenerationSummaryDialog.cpp
-    InstrumentFolders.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudioImport.cpp
     MainComponentAudit.cpp
-    MainComponentAutoInstruments.cpp
     MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
-    MainComponentExpansions.cpp
     MainComponentFiles.cpp
     MainComponentFrame.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
-    MainComponentExpansionBrowser.cpp
-    MainComponentInstrumentLibrary.cpp
+    MainComponentInstruments.cpp
     MainComponentMidiImport.cpp
     MainComponentLayout.cpp
-    MainComponentPadDeckChoices.cpp
-    MainComponentPlugins.cpp
     MainComponentProject.cpp
     MainComponentRecording.cpp
     MainComponentReference.cpp
@@ -39,13 +33,10 @@ orvane_sources(
     MainComponentGeneratedTakes.cpp
     MainComponentTakeExports.cpp
     MainComponentToolWindows.cpp
-    MainComponentTrackInstruments.cpp
     MainComponentVocal.cpp
     MainKeyCommands.cpp
     RecordingCommands.cpp
     TakeTrackNames.cpp
-    TrackInstrumentAdvice.cpp
-    TrackInstrumentLoads.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
     WavBounce.cpp
