@@ -14,6 +14,7 @@ class TakeLanePanel;
 class TimelineComponent;
 class TransportComponent;
 class VisualizationPanel;
+struct GenerationResult;
 
 namespace hxv
 {
@@ -62,6 +63,41 @@ public:
     /** The genre selector's id ("auto" when none is picked) and the last applied result's genre. */
     virtual juce::String getCurrentGenreId() const = 0;
     virtual juce::String getLastGenerationGenre() const = 0;
+    /** Before a save: the generation length and the plug-ins' states go into the project. */
+    virtual void storeDurationPresetInProject() = 0;
+    virtual void storePluginStatesInProject() = 0;
+    /** Tracks still on a placeholder get the catalogue's suggestion. */
+    virtual void autoAssignTrackInstruments (const juce::String& genre) = 0;
+    /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
+    virtual void updateMasterReferenceState (bool allowFade) = 0;
+    /** The tempo for the engine, the editors and, with writeToProject, the project. */
+    virtual void setTempoEverywhere (double bpm, bool writeToProject) = 0;
+    /** While a file loads: one engine refresh once it is done, and a clean project. */
+    virtual void holdMidiRefreshAndMarkCleanAfterLoad() = 0;
+    /** The opened file is the song now: the ruler shows its sections. */
+    virtual void showOpenedSongSections() = 0;
+    /** The views, the mixer and the take lanes follow a file that was just opened. */
+    virtual void followOpenedFile (bool audioFile) = 0;
+    /** What an opened file said of itself, for the next requests and regenerations. */
+    virtual void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
+                                     const juce::String& genre, const juce::String& key,
+                                     const juce::String& mode) = 0;
+    /** The composer's text and the genre the opened song stands for. */
+    virtual void rememberPromptAtOpen (const juce::String& genreId) = 0;
+    /** Something new was opened or regenerated. */
+    virtual void noteContentChanged() = 0;
+    /** Holds (or lets go of) the switch to the live mix that edits bring; gives the hold before. */
+    virtual bool setLiveMixSwitchSuppressed (bool suppressed) = 0;
+    /** The generation's output folder and genre, and its session's steps. */
+    virtual juce::File getGenerationOutputFolder() const = 0;
+    virtual juce::String getGenerationGenreId() const = 0;
+    virtual bool hasSessionContentToKeep() const = 0;
+    virtual bool masterExportNeedsBounce (const juce::String& masterPath) const = 0;
+    virtual void pushFxChainsToEngine() = 0;
+    virtual void syncAudioTracks() = 0;
+    /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
+    virtual void syncTracksToEngine() = 0;
+    virtual void applyResultInstruments (const GenerationResult& result) = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

@@ -14,7 +14,7 @@
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
-#include "main/ExportCommands.h"
+#include "main/files/FilesArea.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/StemRefineForwarding.h"
 #include "main/instruments/InstrumentsArea.h"
@@ -72,7 +72,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 {
     appState.addListener (this);
     appState.getProjectState().addListener (this);
-    appState.getProjectState().onInstrumentRestored = [this] (int trackIndex) { instruments->instrumentStepRestored (trackIndex); };
+    appState.getProjectState().onInstrumentRestored = [this] (int trackIndex)
+    { instruments->instrumentStepRestored (trackIndex); };
     audioEngine.addListener (this);
 
     setSize (1100, 700);
@@ -88,12 +89,12 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
             }))
         statusText = "Server starting...";
 
-    exports = std::make_unique<ExportCommands> (audioEngine);
     createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
                                                        static_cast<GenerationWorkflow::Host&> (*this));
     areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
                                                                static_cast<AreaFrame&> (*this), areaPanels });
+    files = std::make_unique<FilesArea> (*areaContext);
     createPanels();
     createSidePanels();
     fillAreaPanels();
@@ -165,7 +166,7 @@ MainComponent::~MainComponent()
     appState.getProjectState().onInstrumentRestored = nullptr;
     audioEngine.removeListener (this);
     stopTimer();
-    midiImportJob.reset();
+    files->stopMidiImport();
 
     // Loads still running use the engine; they end before anything else goes.
     instruments->shutdown();
@@ -212,7 +213,7 @@ MainComponent::~MainComponent()
     fxChainWindow.reset();
     fxChainPanel->removeListener (this);
 
-    exports->join();
+    files->waitForBounce();
     masterSwitch->restoreSavedGain();
 }
 

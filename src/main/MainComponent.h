@@ -8,7 +8,7 @@
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
 #include "main/RecordingCommands.h"
-#include "main/WavBounce.h"
+#include "main/files/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
@@ -17,10 +17,8 @@
 #include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
 #include "util/DelayedCalls.h"
-#include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
-#include "ui/arrangement/SharedInstrumentCatalog.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
@@ -32,7 +30,6 @@
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
-#include "project/MidiImportJob.h"
 #include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,8 +41,8 @@
 #include <vector>
 
 class EngineMidiRefresh;
-class ExportCommands;
 class GenerationSummaryDialog;
+class FilesArea;
 class InstrumentsArea;
 struct GenerationSummary;
 
@@ -228,13 +225,13 @@ public:
     void applyTempo (int bpm, bool fromUndoableEdit);
     /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
         writeToProject, the project's generation data. */
-    void setTempoEverywhere (double bpm, bool writeToProject);
+    void setTempoEverywhere (double bpm, bool writeToProject) override;
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */
     void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool allowFade);
+    void updateMasterReferenceState (bool allowFade) override;
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
     MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return *masterSwitch; }
@@ -249,14 +246,14 @@ public:
     /** The song sections of a result (may be null: the open project's). */
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
-    void showOpenedSongSections();
+    void showOpenedSongSections() override;
     const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
 
     /** The "Apply" of the analysis box: tempo, key, genre and hints of a reference track. */
     void applyAnalysisResult (const AnalysisResult& analysis);
-    void storeDurationPresetInProject();
+    void storeDurationPresetInProject() override;
     void restoreDurationPresetFromProject();
 
     //==============================================================================
@@ -311,7 +308,7 @@ public:
     void audioOpenMenuChosen (int choice, const juce::File& file);
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
-    void syncTracksToEngine();
+    void syncTracksToEngine() override;
 
     void scheduleEngineMidiRefresh();
     void refreshEngineMidiIfPending();
@@ -364,7 +361,7 @@ public:
     bool keyStateChanged (bool isKeyDown) override;
 
 private:
-    void holdMidiRefreshAndMarkCleanAfterLoad();
+    void holdMidiRefreshAndMarkCleanAfterLoad() override;
     /** After the agent changed the project (or its step was undone): chains, notes, slots and views follow. */
     void followProjectAfterAgentChange (bool fxChanged, bool notesChanged);
     void createPanels();
@@ -385,6 +382,8 @@ public:
     RecordingCommands& getRecording() noexcept { return *recording; }
     /** Track instruments, the instrument library, expansions and plug-ins. */
     InstrumentsArea& getInstruments() noexcept { return *instruments; }
+    /** Saving, opening, importing and the WAV bounces. */
+    FilesArea& getFiles() noexcept { return *files; }
 
     /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
@@ -422,7 +421,7 @@ public:
     /** Appends engine slots named "Track N" until the slot exists; slots above 255 are refused. */
     void ensureTrackSlots (int slot);
     /** Tracks still on a placeholder get the catalogue's suggestion. */
-    void autoAssignTrackInstruments (const juce::String& genre);
+    void autoAssignTrackInstruments (const juce::String& genre) override;
     /** The built-in presets and macros a result's synth macros text names for its tracks. */
     void applyResultTrackPresets (const juce::String& synthMacrosJson);
     /** A result or a revert replaced the tracks: loads started before it are dropped. */
@@ -430,7 +429,7 @@ public:
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
     void storeTrackPluginState (int trackIndex);
-    void storePluginStatesInProject();
+    void storePluginStatesInProject() override;
     void vst3ScanProgress (const juce::String& name, float fraction);
     void vst3ScanFinished (int count);
     void syncVst3PluginsToCatalog (bool save);
@@ -446,28 +445,16 @@ private:
     void scheduleFxChainPush();
     bool fxChainPushPending = false;
     void createMasterReferenceSwitch();
-    /** The live-mix preference and the generation length go into the project before each save. */
-    void prepareProjectForSave();
     void syncProjectTracksToEngine();
     static juce::File fileFromBackendPathOrNone (const juce::String& path);
     void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
-    void startWavBounce (WavBounce::Kind kind);
-    void bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode);
-    void reportBounce (const juce::String& text, juce::uint32 colour);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
-    void openAudioFile (const juce::File& file);
-    void openMidiFile (Project::MidiImport&& import);
-    /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
-    void startMidiFileOpen (const juce::File& file);
-    void midiFileRead (Project::MidiImport&& import, bool fillEditors);
     /** The studio browser's sandbox hand-offs and its pause while audio records. */
     void wireStudioBrowser();
     void followRecordingForSandbox() override;
-    void finishFileOpen (const juce::File& file, bool audioFile);
-    void applyOpenedTempo (int bpm);
 
     // AppState::Listener, and one backendConnectionChanged for the bridge too
     void projectCleared() override;
@@ -556,8 +543,6 @@ private:
     void masteringReferenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
     void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
-    void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo, double startBeat);
-    void showImportStatus (const juce::String& text, bool isError);
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
     /** Loads a track header's instrument choice into the track's engine slot. */
@@ -690,12 +675,29 @@ private:
 
     // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
     void repaintFrame() override { repaint(); }
+    // Asked for by the instruments and files areas.
     juce::Component& getFrameComponent() override { return *this; }
     void showStatusMessage (const juce::String& text, bool isError) override;
     bool ensureBackendConnected (const juce::String& actionName) override;
     bool isApplyingResult() const override { return applyingResultGuard; }
     juce::String getCurrentGenreId() const override { return currentGenreId; }
     juce::String getLastGenerationGenre() const override { return lastGenerationGenre; }
+    void followOpenedFile (bool audioFile) override;
+    void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
+                             const juce::String& key, const juce::String& mode) override;
+    void rememberPromptAtOpen (const juce::String& genreId) override;
+    void noteContentChanged() override { ++contentChangeCounter; }
+    bool setLiveMixSwitchSuppressed (bool suppressed) override
+    {
+        return std::exchange (liveMixSwitchSuppressed, suppressed);
+    }
+    juce::File getGenerationOutputFolder() const override;
+    juce::String getGenerationGenreId() const override;
+    bool hasSessionContentToKeep() const override;
+    bool masterExportNeedsBounce (const juce::String& masterPath) const override;
+    void pushFxChainsToEngine() override;
+    void syncAudioTracks() override;
+    void applyResultInstruments (const GenerationResult& result) override;
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
 
@@ -768,8 +770,6 @@ private:
     std::unique_ptr<GenerationWorkflow> generation;
     std::unique_ptr<SessionSync::LiveChains> liveChains;
     std::unique_ptr<TransportComponent> transportBar;
-    std::unique_ptr<juce::FileChooser> saveChooser;
-    std::unique_ptr<ExportCommands> exports;
     std::atomic<juce::int64> projectEpoch { 0 };
     std::unique_ptr<TimelineComponent> timeline;
     std::unique_ptr<PromptPanel> promptPanel;
@@ -784,6 +784,7 @@ private:
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
     // The areas, after the panels they listen to: they go first.
     std::unique_ptr<InstrumentsArea> instruments;
+    std::unique_ptr<FilesArea> files;
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
     std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
@@ -824,9 +825,7 @@ private:
     juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
-    std::unique_ptr<Project::MidiImportJob> midiImportJob;
     bool audioRecordAwaitingCountIn = false;
-    bool liveMixExportRunning = false;
     /** The workspace's arrangement and the mixer, as the reference switch sees them. */
     struct ReferenceViews : MasterReferenceSwitch::Views
     {
@@ -852,7 +851,6 @@ private:
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
-    std::unique_ptr<UI::AudioImportQueue> trackImports;
     bool liveMixSwitchSuppressed = false;
     // The one revert point: the last regeneration replaces it, a revert uses it up.
     RegenerationUndoSnapshot regenerationUndo;

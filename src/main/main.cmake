@@ -2,29 +2,24 @@ orvane_sources(
     BackendLink.cpp
     CatalogPost.cpp
     EngineMidiRefresh.cpp
-    ExportCommands.cpp
     GenerationSummaryDialog.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
-    MainComponentAudioImport.cpp
     MainComponentAudit.cpp
-    MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
-    MainComponentFiles.cpp
+    MainComponentFileCommands.cpp
     MainComponentFrame.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
     MainComponentInstruments.cpp
-    MainComponentMidiImport.cpp
     MainComponentLayout.cpp
     MainComponentProject.cpp
     MainComponentRecording.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
-    MainComponentSave.cpp
     MainComponentStemAgent.cpp
     MainComponentStemContext.cpp
     MainComponentStems.cpp
@@ -39,6 +34,5 @@ orvane_sources(
     TakeTrackNames.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
-    WavBounce.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)
