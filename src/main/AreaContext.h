@@ -22,10 +22,16 @@ class TakeLanePanel;
 class TimelineComponent;
 class TransportComponent;
 class VisualizationPanel;
+struct GenerationResult;
 
 namespace hxv
 {
 class AudioEngine;
+}
+
+namespace juce
+{
+class Component;
 }
 
 namespace UI
@@ -75,8 +81,8 @@ public:
     virtual void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) = 0;
     virtual void exportLiveMixWav() = 0;
     /** The genre of the result applied last (empty when it was "auto"), and the selector's genre. */
-    virtual const juce::String& getLastGenerationGenre() const = 0;
-    virtual const juce::String& getCurrentGenreId() const = 0;
+    virtual juce::String getLastGenerationGenre() const = 0;
+    virtual juce::String getCurrentGenreId() const = 0;
     /** The prompt the result applied last was asked with. */
     virtual const juce::String& getPromptAtLastResult() const = 0;
     /** The prompt, the genre id and the output folder of the last generation request. */
@@ -98,6 +104,44 @@ public:
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     virtual void applyTempo (int bpm) = 0;
     virtual void syncGenreToPromptPanel() = 0;
+
+    // Asked for by the instruments and files areas.
+    /** The window's own component: tool windows centre on it. */
+    virtual juce::Component& getFrameComponent() = 0;
+    /** The status line and the transport bar's message, in the error or the plain colour. */
+    virtual void showStatusMessage (const juce::String& text, bool isError) = 0;
+    /** A result is being applied: the instruments it loads are no user's choice. */
+    virtual bool isApplyingResult() const = 0;
+    /** Before a save: the generation length and the plug-ins' states go into the project. */
+    virtual void storeDurationPresetInProject() = 0;
+    virtual void storePluginStatesInProject() = 0;
+    /** Tracks still on a placeholder get the catalogue's suggestion. */
+    virtual void autoAssignTrackInstruments (const juce::String& genre) = 0;
+    /** The tempo for the engine, the editors and, with writeToProject, the project. */
+    virtual void setTempoEverywhere (double bpm, bool writeToProject) = 0;
+    /** While a file loads: one engine refresh once it is done, and a clean project. */
+    virtual void holdMidiRefreshAndMarkCleanAfterLoad() = 0;
+    /** The opened file is the song now: the ruler shows its sections. */
+    virtual void showOpenedSongSections() = 0;
+    /** The views, the mixer and the take lanes follow a file that was just opened. */
+    virtual void followOpenedFile (bool audioFile) = 0;
+    /** What an opened file said of itself, for the next requests and regenerations. */
+    virtual void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
+                                     const juce::String& genre, const juce::String& key,
+                                     const juce::String& mode) = 0;
+    /** The composer's text and the genre the opened song stands for. */
+    virtual void rememberPromptAtOpen (const juce::String& genreId) = 0;
+    /** Something new was opened or regenerated. */
+    virtual void noteContentChanged() = 0;
+    /** Holds (or lets go of) the switch to the live mix that edits bring; gives the hold before. */
+    virtual bool setLiveMixSwitchSuppressed (bool suppressed) = 0;
+    /** Whether the session holds steps worth keeping. */
+    virtual bool hasSessionContentToKeep() const = 0;
+    virtual bool masterExportNeedsBounce (const juce::String& masterPath) const = 0;
+    virtual void pushFxChainsToEngine() = 0;
+    /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
+    virtual void syncTracksToEngine() = 0;
+    virtual void applyResultInstruments (const GenerationResult& result) = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

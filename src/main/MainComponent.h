@@ -8,24 +8,17 @@
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
 #include "main/recording/RecordingCommands.h"
-#include "main/TrackInstrumentAdvice.h"
-#include "main/CatalogPost.h"
-#include "main/WavBounce.h"
+#include "main/files/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
-#include "main/generation/ExpansionPresetChoices.h"
-#include "main/generation/InstrumentCatalogueLoader.h"
-#include "main/generation/InstrumentLibraryChoices.h"
 #include "main/stems/NeuralStemJob.h"
 #include "main/generation/RegenerationRules.h"
 #include "main/generation/SectionRepairRules.h"
 #include "ui/window/DragHandle.h"
 #include "util/DelayedCalls.h"
-#include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
-#include "ui/arrangement/SharedInstrumentCatalog.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
@@ -37,7 +30,6 @@
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
-#include "project/MidiImportJob.h"
 #include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,9 +44,9 @@ class EngineMidiRefresh;
 class RecordingArea;
 class StemsArea;
 class TakesArea;
-class TrackInstrumentLoads;
-class ExportCommands;
 class GenerationSummaryDialog;
+class FilesArea;
+class InstrumentsArea;
 struct GenerationSummary;
 
 namespace hxv
@@ -83,9 +75,7 @@ class MainComponent : public juce::Component,
                       private ProgressOverlay::Listener,
                       private VisualizationPanel::Listener,
                       private GenreSelector::Listener,
-                      private InstrumentBrowserPanel::Listener,
                       private FXChainPanel::Listener,
-                      private ExpansionBrowserPanel::Listener,
                       private TimelineComponent::Listener,
                       private TransportComponent::Listener,
                       private juce::ValueTree::Listener,
@@ -203,8 +193,6 @@ public:
     void hideDockedPanels() override;
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
-    /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
-    void openExpansionPacksWindow();
     /** The Tools entries this window opens; the others are offered disabled. */
     static bool canOpenToolWindow (int panelId);
     /** Makes the "Generation Controls" window on first use and presents it. */
@@ -230,19 +218,6 @@ public:
     bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
     bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
 
-    // Expansion packs (MainComponentExpansions.cpp)
-    /** The status line a resolve answer gives. */
-    static juce::String expansionResolveStatusText (const juce::String& json);
-    bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
-    // ExpansionBrowserPanel::Listener: the browser only displays, the window carries out its commands.
-    void requestExpansionList() override;
-    void requestExpansionInstruments (const juce::String& expansionId) override;
-    void resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre) override;
-    void importExpansion (const juce::String& folderPath) override;
-    void scanExpansions (const juce::String& folderPath) override;
-    void setExpansionEnabled (const juce::String& expansionId, bool enabled) override;
-    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
-
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm) override;
     /** With rendered audio only the playback rate follows (and, unless the change comes from an
@@ -251,7 +226,7 @@ public:
     void applyTempo (int bpm, bool fromUndoableEdit);
     /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
         writeToProject, the project's generation data. */
-    void setTempoEverywhere (double bpm, bool writeToProject);
+    void setTempoEverywhere (double bpm, bool writeToProject) override;
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */
@@ -272,14 +247,14 @@ public:
     /** The song sections of a result (may be null: the open project's). */
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
-    void showOpenedSongSections();
+    void showOpenedSongSections() override;
     const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
 
     /** The "Apply" of the analysis box: tempo, key, genre and hints of a reference track. */
     void applyAnalysisResult (const AnalysisResult& analysis);
-    void storeDurationPresetInProject();
+    void storeDurationPresetInProject() override;
     void restoreDurationPresetFromProject();
 
     //==============================================================================
@@ -323,10 +298,7 @@ public:
     void audioOpenMenuChosen (int choice, const juce::File& file);
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
-    void syncTracksToEngine();
-    /** The sample instruments the backend's library offers every track, sorted. */
-    const std::vector<TrackInstrumentChoice>& getTrackInstrumentChoices() const noexcept { return trackInstrumentChoices; }
-    InstrumentCatalogueLoader* getCatalogueLoader() const noexcept { return catalogueLoader.get(); }
+    void syncTracksToEngine() override;
 
     void scheduleEngineMidiRefresh();
     void refreshEngineMidiIfPending();
@@ -336,9 +308,7 @@ public:
     OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
     InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
-    juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
     ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
-    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
     TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
@@ -381,7 +351,7 @@ public:
     bool keyStateChanged (bool isKeyDown) override;
 
 private:
-    void holdMidiRefreshAndMarkCleanAfterLoad();
+    void holdMidiRefreshAndMarkCleanAfterLoad() override;
     /** After the agent changed the project (or its step was undone): chains, notes, slots and views follow. */
     void followProjectAfterAgentChange (bool fxChanged, bool notesChanged);
     void createPanels();
@@ -401,6 +371,10 @@ private:
 public:
     // Recording (main/recording/): the record command the transport bar and the keys hand over to.
     RecordingCommands& getRecording() noexcept;
+    /** Track instruments, the instrument library, expansions and plug-ins. */
+    InstrumentsArea& getInstruments() noexcept { return *instruments; }
+    /** Saving, opening, importing and the WAV bounces. */
+    FilesArea& getFiles() noexcept { return *files; }
 
     // Takes (main/takes/): the entry points hand over to the area.
     TakesArea& getTakes() noexcept { return *takes; }
@@ -426,85 +400,40 @@ public:
     /** Appends engine slots named "Track N" until the slot exists; slots above 255 are refused. */
     void ensureTrackSlots (int slot);
     /** Tracks still on a placeholder get the catalogue's suggestion. */
-    void autoAssignTrackInstruments (const juce::String& genre);
+    void autoAssignTrackInstruments (const juce::String& genre) override;
     /** The built-in presets and macros a result's synth macros text names for its tracks. */
     void applyResultTrackPresets (const juce::String& synthMacrosJson);
-    void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
-    /** Moves on whenever a result is applied or a regeneration reverted; older loads are dropped. */
-    int getProjectLoadToken() const noexcept { return projectLoadToken.load(); }
     /** A result or a revert replaced the tracks: loads started before it are dropped. */
-    void noteTracksReplaced() { ++projectLoadToken; }
+    void noteTracksReplaced();
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
-    bool hasTrackPluginEditor (int trackIndex) const { return pluginEditorWindows.count (trackIndex) > 0; }
     void storeTrackPluginState (int trackIndex);
-    void storePluginStatesInProject();
+    void storePluginStatesInProject() override;
     void vst3ScanProgress (const juce::String& name, float fraction);
     void vst3ScanFinished (int count);
-    static juce::String vst3ScanProgressText (const juce::String& name, float fraction);
     void syncVst3PluginsToCatalog (bool save);
     void registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins);
     void importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary);
-    /** Where catalogue notices and the known-plugins file go; tests point them elsewhere. */
-    void setCatalogTargets (const juce::String& endpoint, const juce::File& pluginsFile)
-    {
-        catalogEndpoint = endpoint;
-        knownPluginsFile = pluginsFile;
-    }
 
 private:
-    // Sample-file and plug-in instruments (MainComponentPlugins.cpp)
+    // Instrument entry points, handed to the instruments area (MainComponentInstruments.cpp)
     void scanVst3Requested();
-    /** The catalogue's plug-in items from the host's list, saved. */
-    void syncPluginsIntoCatalogue();
-    void refreshVst3Choices();
-    void pluginEditorClosed (int trackIndex);
-    static bool writeKnownPluginsFile (const juce::XmlElement& xml, const juce::File& file);
-    // Track instruments (MainComponentTrackInstruments.cpp, MainComponentAutoInstruments.cpp)
     void loadSfzRequested (int trackIndex) override;
     void loadSoundFontRequested (int trackIndex) override;
-    void openInstrumentFileChooser (int trackIndex, bool soundFont);
-    void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
-    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok);
-    void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId);
-    void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
-                                     const juce::String& genre, bool reporting);
-    void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
-    void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
-    void switchToLiveMixAfterInstrumentChange (bool reporting);
     /** Once, after this message: the engine and the chain editor take the project's chains again. */
     void scheduleFxChainPush();
     bool fxChainPushPending = false;
-    /** After an undo or redo of an instrument change: the track plays what the tree now says. */
-    void instrumentStepRestored (int trackIndex);
-    void showInstrumentResult (const juce::String& text);
-    bool isMasterReferencePlaying() const;
-    bool isTransportIdle() const;
-    bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
-                           const juce::String& name, const juce::String& genre);
     void createMasterReferenceSwitch();
-    /** The live-mix preference and the generation length go into the project before each save. */
-    void prepareProjectForSave();
     void syncProjectTracksToEngine();
     static juce::File fileFromBackendPathOrNone (const juce::String& path);
     void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
-    void startWavBounce (WavBounce::Kind kind);
-    void bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode);
-    void reportBounce (const juce::String& text, juce::uint32 colour);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
-    void openAudioFile (const juce::File& file);
-    void openMidiFile (Project::MidiImport&& import);
-    /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
-    void startMidiFileOpen (const juce::File& file);
-    void midiFileRead (Project::MidiImport&& import, bool fillEditors);
     /** The studio browser's sandbox hand-offs and its pause while audio records. */
     void wireStudioBrowser();
     void followRecordingForSandbox() override;
-    void finishFileOpen (const juce::File& file, bool audioFile);
-    void applyOpenedTempo (int bpm);
 
     // AppState::Listener, and one backendConnectionChanged for the bridge too
     void projectCleared() override;
@@ -539,14 +468,6 @@ private:
     void expansionInstrumentsReceived (const juce::String& json) override;
     void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
-    void refreshInstrumentChoosers();
-    /** The library's choices first, then the catalogue's items they do not name. */
-    std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
-    /** The pad deck's Instrument menu gets the same choices as the track headers (MainComponentPadDeckChoices.cpp). */
-    void refreshPadDeckInstrumentChoices();
-
-    void refreshExpansionListLater (int delayMs);
-    bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
     bool claimBackendError (int code, const juce::String& message) override;
 
     /** Brings a drawer's panel up to date before it shows: targets, strips or the project's takes. */
@@ -558,21 +479,7 @@ private:
     void spectrumPopOutRequested() override;
     void studioBrowserPopOutRequested() override;
 
-    // InstrumentBrowserPanel::Listener
-    void instrumentChosen (const SampleLibraryEntry& entry) override;
-    void instrumentScanRequested() override;
-    void instrumentFolderAdded (const juce::File& folder) override;
-    void openInstrumentLibraryWindow();
-    /** A scan that only the library shows leaves the status line alone. */
     void startLibraryScan (bool force, bool showInStatus);
-
-    // ExpansionBrowserPanel::Listener
-    void vst3ScanRequested() override;
-    void catalogPreferenceChanged (const juce::String& itemId) override;
-    void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
-    /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
-    int trackForChosenInstrument();
-    /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
@@ -615,8 +522,6 @@ private:
     void masteringReferenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
     void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
-    void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo, double startBeat);
-    void showImportStatus (const juce::String& text, bool isError);
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
     /** Loads a track header's instrument choice into the track's engine slot. */
@@ -696,6 +601,29 @@ private:
 
     // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
     void repaintFrame() override { repaint(); }
+    // Asked for by the instruments and files areas.
+    juce::Component& getFrameComponent() override { return *this; }
+    void showStatusMessage (const juce::String& text, bool isError) override;
+    bool ensureBackendConnected (const juce::String& actionName) override;
+    bool isApplyingResult() const override { return applyingResultGuard; }
+    juce::String getCurrentGenreId() const override { return currentGenreId; }
+    juce::String getLastGenerationGenre() const override { return lastGenerationGenre; }
+    void followOpenedFile (bool audioFile) override;
+    void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
+                             const juce::String& key, const juce::String& mode) override;
+    void rememberPromptAtOpen (const juce::String& genreId) override;
+    void noteContentChanged() override { ++contentChangeCounter; }
+    bool setLiveMixSwitchSuppressed (bool suppressed) override
+    {
+        return std::exchange (liveMixSwitchSuppressed, suppressed);
+    }
+    juce::File getGenerationOutputFolder() const override;
+    juce::String getGenerationGenreId() const override;
+    bool hasSessionContentToKeep() const override;
+    bool masterExportNeedsBounce (const juce::String& masterPath) const override;
+    void pushFxChainsToEngine() override;
+    void syncAudioTracks() override;
+    void applyResultInstruments (const GenerationResult& result) override;
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
     // What the takes, stems and recording areas ask of the frame.
@@ -703,14 +631,8 @@ private:
     void showTakeLanesDrawer() override;
     bool isTakeLanesDrawerShowing() const override;
     void layOutFrame() override { resized(); }
-    bool ensureBackendConnected (const juce::String& action) override;
-    const juce::String& getLastGenerationGenre() const override { return lastGenerationGenre; }
-    const juce::String& getCurrentGenreId() const override { return currentGenreId; }
     const juce::String& getPromptAtLastResult() const override { return promptAtLastResult; }
     juce::String getLastPrompt() const override;
-    juce::String getGenerationGenreId() const override;
-    juce::File getGenerationOutputFolder() const override;
-    void syncAudioTracks() override;
     void endSoloTakeAudition() override;
 
     // GenerationWorkflow::Host
@@ -782,8 +704,6 @@ private:
     std::unique_ptr<GenerationWorkflow> generation;
     std::unique_ptr<SessionSync::LiveChains> liveChains;
     std::unique_ptr<TransportComponent> transportBar;
-    std::unique_ptr<juce::FileChooser> saveChooser;
-    std::unique_ptr<ExportCommands> exports;
     std::atomic<juce::int64> projectEpoch { 0 };
     std::unique_ptr<TimelineComponent> timeline;
     std::unique_ptr<PromptPanel> promptPanel;
@@ -796,13 +716,16 @@ private:
     std::unique_ptr<InstrumentBrowserPanel> instrumentBrowser;
     std::unique_ptr<FXChainPanel> fxChainPanel;
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
+    // The areas, after the panels they listen to: they go first.
+    std::unique_ptr<InstrumentsArea> instruments;
+    std::unique_ptr<FilesArea> files;
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
     // The areas of takes, stems and recording; made once the panels are, and gone before them.
     std::unique_ptr<TakesArea> takes;
     std::unique_ptr<StemsArea> stems;
     std::unique_ptr<RecordingArea> recording;
-    std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
+    std::unique_ptr<juce::DocumentWindow> fxChainWindow;
     bool fxChainFloating = false;
     // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
     bool suppressLiveMixSwitch = false;
@@ -813,7 +736,6 @@ private:
     bool spectrumFloating = false;
     std::unique_ptr<juce::ResizableWindow> studioBrowserWindow;
     bool studioBrowserFloating = false;
-    std::map<int, std::unique_ptr<juce::DocumentWindow>> pluginEditorWindows;
     std::unique_ptr<GenerationSummaryDialog> summaryDialog;
     // Retries that give the composer the display's focus back after the summary closed.
     util::DelayedCalls focusReturns;
@@ -822,24 +744,14 @@ private:
     void returnFocusToComposer (int attemptsLeft);
     bool dockedPanelShowing = false;
     int dockedPanelKind = noDockedPanel;
-    bool catalogueLoaded = false;
-    std::unique_ptr<InstrumentCatalogueLoader::Services> catalogueServices;
-    std::unique_ptr<InstrumentCatalogueLoader> catalogueLoader;
-    std::vector<TrackInstrumentChoice> trackInstrumentChoices;
-    /** What the track lists' expansion groups point into. */
-    std::unique_ptr<ExpansionPresetChoices> expansionChoices;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
-    bool libraryScanQuiet = false;
-    bool expansionResolvePending = false;
     bool analysisFromMastering = false;
     AnalysisResult lastAnalysisResult;
     juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
-    std::unique_ptr<Project::MidiImportJob> midiImportJob;
     bool audioRecordAwaitingCountIn = false;
-    bool liveMixExportRunning = false;
     /** The workspace's arrangement and the mixer, as the reference switch sees them. */
     struct ReferenceViews : MasterReferenceSwitch::Views
     {
@@ -860,17 +772,10 @@ private:
     std::unique_ptr<MainKeyCommands> keyCommands;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<UI::NoticeArea> noticeArea;
-    bool applyingResultGuard = false, instrumentWriteGuard = false;
-    std::atomic<int> projectLoadToken { 0 };
-    TrackInstrumentAdvice instrumentAdvice;
-    juce::String catalogEndpoint { CatalogPost::defaultEndpoint };
-    juce::File knownPluginsFile;
-    // Declared after the token: going first, it waits for the loads that read it.
-    std::unique_ptr<TrackInstrumentLoads> instrumentLoads;
+    bool applyingResultGuard = false;
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
-    std::unique_ptr<UI::AudioImportQueue> trackImports;
     bool liveMixSwitchSuppressed = false;
     // The one revert point: the last regeneration replaces it, a revert uses it up.
     RegenerationUndoSnapshot regenerationUndo;

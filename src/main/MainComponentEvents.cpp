@@ -6,6 +6,7 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/SessionSync.h"
 #include "main/generation/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
@@ -66,7 +67,7 @@ void MainComponent::timerCallback()
     const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
     generation->setBridge (backend->getBridge());
 
-    if (! catalogueLoaded)
+    if (! instruments->isCatalogueLoaded())
         loadInstrumentCatalogueAndExpansions();
 
     if (createdBridge)

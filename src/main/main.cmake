@@ -2,41 +2,26 @@ orvane_sources(
     BackendLink.cpp
     CatalogPost.cpp
     EngineMidiRefresh.cpp
-    ExportCommands.cpp
     GenerationSummaryDialog.cpp
-    InstrumentFolders.cpp
     MainComponent.cpp
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
-    MainComponentAudioImport.cpp
     MainComponentAudit.cpp
-    MainComponentAutoInstruments.cpp
-    MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
-    MainComponentExpansions.cpp
-    MainComponentFiles.cpp
+    MainComponentFileCommands.cpp
     MainComponentFrame.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
-    MainComponentExpansionBrowser.cpp
-    MainComponentInstrumentLibrary.cpp
-    MainComponentMidiImport.cpp
+    MainComponentInstruments.cpp
     MainComponentLayout.cpp
-    MainComponentPadDeckChoices.cpp
-    MainComponentPlugins.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
-    MainComponentSave.cpp
     MainComponentToolWindows.cpp
-    MainComponentTrackInstruments.cpp
     MainKeyCommands.cpp
-    TrackInstrumentAdvice.cpp
-    TrackInstrumentLoads.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
-    WavBounce.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)

@@ -6,11 +6,12 @@
 #include "engine/SlotTestRig.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "engine/tracks/AudioTrackNode.h"
+#include "main/instruments/InstrumentFolders.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/library/ExpansionBrowserPanel.h"
-#include "main/InstrumentFolders.h"
 #include "main/generation/GenerationFixtures.h"
 #include "main/stems/NeuralStemRoles.h"
 #include "support/TestSupport.h"
@@ -101,8 +102,8 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
     };
 
     const std::vector<Case> cases {
-        { 1, "Instrument Library", 860, 640, [&] { return (juce::Component*) window.getInstrumentLibraryWindow(); } },
-        { 3, "Expansion Packs", 900, 660, [&] { return (juce::Component*) window.getExpansionPacksWindow(); } },
+        { 1, "Instrument Library", 860, 640, [&] { return (juce::Component*) window.getInstruments().getInstrumentLibraryWindow(); } },
+        { 3, "Expansion Packs", 900, 660, [&] { return (juce::Component*) window.getInstruments().getExpansionPacksWindow(); } },
         { 6, "Generation Controls", 640, 700, [&] { return (juce::Component*) window.getControlsWindow(); } },
         { 7, "Mastering Suite", 940, 700, [&] { return (juce::Component*) window.getMasteringWindow(); } },
         { 8, MainComponent::spectrumWindowTitle, 1080, 640, [&] { return (juce::Component*) window.getSpectrumWindow(); } },
@@ -213,8 +214,8 @@ TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
     EXPECT_EQ (ticked().count (2), 0u);
 
     const std::pair<int, juce::DocumentWindow*> windows[] = {
-        { 1, window.getInstrumentLibraryWindow() },
-        { 3, window.getExpansionPacksWindow() },    { 6, window.getControlsWindow() },
+        { 1, window.getInstruments().getInstrumentLibraryWindow() },
+        { 3, window.getInstruments().getExpansionPacksWindow() },    { 6, window.getControlsWindow() },
         { 7, window.getMasteringWindow() },         { 8, dynamic_cast<juce::DocumentWindow*> (window.getSpectrumWindow()) },
     };
 
@@ -477,24 +478,24 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
     EXPECT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Instrument library loaded"); }, 20000))
         << window.getStatusText();
 
-    window.resolveExpansionInstrument ("Piano", "jazz");
+    window.getInstruments().resolveExpansionInstrument ("Piano", "jazz");
     EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");
-    EXPECT_TRUE (window.isExpansionResolvePending());
+    EXPECT_TRUE (window.getInstruments().isExpansionResolvePending());
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }, 10000))
         << window.getStatusText();
-    EXPECT_FALSE (window.isExpansionResolvePending());
+    EXPECT_FALSE (window.getInstruments().isExpansionResolvePending());
     EXPECT_TRUE (panel.getStatusText().startsWith ("Resolution: matched Piano")) << panel.getStatusText();
-    testsupport::writeSnapshot (*window.getExpansionPacksWindow(), "expansion-packs-with-stand-in");
+    testsupport::writeSnapshot (*window.getInstruments().getExpansionPacksWindow(), "expansion-packs-with-stand-in");
 
     // No name: the backend answers with an error, which is the resolve's failure.
-    window.resolveExpansionInstrument ("", "");
+    window.getInstruments().resolveExpansionInstrument ("", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }, 10000))
         << window.getStatusText();
-    EXPECT_FALSE (window.isExpansionResolvePending());
+    EXPECT_FALSE (window.getInstruments().isExpansionResolvePending());
 
-    window.setExpansionEnabled ("keys_pack", false);
+    window.getInstruments().setExpansionEnabled ("keys_pack", false);
     testsupport::pumpMessages (700);
-    window.resolveExpansionInstrument ("Piano", "");
+    window.getInstruments().resolveExpansionInstrument ("Piano", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
         << window.getStatusText();
 }
@@ -610,7 +611,7 @@ TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
                            ResolveCase { R"({"path": "", "name": "Piano", "match_type": "exact"})",
                                          "Expansion resolve: no match found" },
                            ResolveCase { "not json", "Expansion resolve: no match found" } })
-        EXPECT_EQ (MainComponent::expansionResolveStatusText (c.json), c.status) << c.json;
+        EXPECT_EQ (InstrumentsArea::expansionResolveStatusText (c.json), c.status) << c.json;
 
     struct RoleCase
     {

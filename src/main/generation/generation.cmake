@@ -2,17 +2,12 @@ orvane_sources(
     ArrangementSections.cpp
     AudioTrackSync.cpp
     BackendPaths.cpp
-    CatalogueChoiceEntries.cpp
-    EngineCatalogueServices.cpp
-    ExpansionPresetChoices.cpp
     GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
     GenerationWorkflowRegeneration.cpp
-    InstrumentCatalogueLoader.cpp
-    InstrumentLibraryChoices.cpp
     InstrumentMatching.cpp
     ProjectMetadata.cpp
     ReferenceAnalysis.cpp

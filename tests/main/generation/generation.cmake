@@ -6,8 +6,6 @@ orvane_tests(
     GenerationLogTest.cpp
     GenerationRequestRulesTest.cpp
     GenerationWorkflowTest.cpp
-    InstrumentCatalogueLoaderTest.cpp
-    InstrumentLibraryChoicesTest.cpp
     InstrumentMatchingTest.cpp
     ProjectMetadataTest.cpp
     ReferenceAnalysisTest.cpp

@@ -1,4 +1,4 @@
-#include "main/generation/InstrumentLibraryChoices.h"
+#include "main/instruments/InstrumentLibraryChoices.h"
 
 #include "backend/SampleLibraryEntry.h"
 #include "util/Json.h"

@@ -1,13 +1,16 @@
-#include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "main/generation/GenerationLog.h"
-#include "main/generation/GenerationWorkflow.h"
 #include "main/generation/TrackSources.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "state/AppState.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/AudioImportQueue.h"
+#include "ui/browser/RecentFilesPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 // Adding an audio file as a new audio track, from the studio files panel. The file is decoded on a
 // worker first, so a long or broken file never stalls the window and a bad one changes nothing.
@@ -24,12 +27,7 @@ double playheadStartBeat (double seconds, double tempo)
 }
 } // namespace
 
-void MainComponent::audioImportRequested (const juce::File& file, bool atPlayhead, bool copyIntoImports)
-{
-    importAudioFileAsTrack (file, atPlayhead, copyIntoImports);
-}
-
-bool MainComponent::importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports)
+bool FilesArea::importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports)
 {
     if (! file.existsAsFile())
     {
@@ -52,13 +50,13 @@ bool MainComponent::importAudioFileAsTrack (const juce::File& file, bool atPlayh
     return true;
 }
 
-bool MainComponent::isAudioTrackImportRunning() const noexcept
+bool FilesArea::isAudioTrackImportRunning() const noexcept
 {
     return trackImports != nullptr && trackImports->isBusy();
 }
 
-void MainComponent::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo,
-                                            double startBeat)
+void FilesArea::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo,
+                                        double startBeat)
 {
     const auto& file = probe.file;
 
@@ -68,7 +66,7 @@ void MainComponent::finishAudioTrackImport (const UI::AudioFileProbe& probe, boo
         return;
     }
 
-    const auto imports = generation->getOutputFolder().getChildFile ("imports");
+    const auto imports = frame.getGenerationOutputFolder().getChildFile ("imports");
     const juce::File target (copyAudioIntoImports (file.getFullPathName(), imports, copyIntoImports));
 
     if (target.getFullPathName().isEmpty() || ! target.existsAsFile())
@@ -93,24 +91,24 @@ void MainComponent::finishAudioTrackImport (const UI::AudioFileProbe& probe, boo
     project.addAudioClip (trackIndex, {}, clipName, target.getFullPathName(), startBeat, tempo, 0.0,
                           probe.durationSeconds(), 0.0f, 0.0, 0.0, false, importedClipColour, true);
 
-    generation->syncAudioTracks();
-    generation->getSessionSync().pushFxChainsToEngine();
+    frame.syncAudioTracks();
+    frame.pushFxChainsToEngine();
 
-    if (workspace != nullptr)
+    if (panels.workspace != nullptr)
     {
-        workspace->repaintArrangementView();
+        panels.workspace->repaintArrangementView();
 
-        if (auto* files = workspace->getFilesPanel())
+        if (auto* files = panels.workspace->getFilesPanel())
             files->rescan (true);
     }
 
     showImportStatus ("Imported '" + target.getFileName() + "' onto new Audio Track (project preserved)", false);
 }
 
-void MainComponent::showImportStatus (const juce::String& text, bool isError)
+void FilesArea::showImportStatus (const juce::String& text, bool isError)
 {
-    setStatusText (text);
+    frame.setStatusText (text);
 
-    if (transportBar != nullptr)
-        transportBar->setStatusMessage (text, juce::Colour (isError ? Palette::error : Palette::success));
+    if (panels.transport != nullptr)
+        panels.transport->setStatusMessage (text, juce::Colour (isError ? Palette::error : Palette::success));
 }

@@ -1,4 +1,4 @@
-#include "main/WavBounce.h"
+#include "main/files/WavBounce.h"
 
 namespace WavBounce
 {

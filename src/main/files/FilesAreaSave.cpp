@@ -1,7 +1,9 @@
-#include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
+#include "state/AppState.h"
 #include "ui/browser/RecentFilesPanel.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 namespace
 {
@@ -24,13 +26,7 @@ juce::File currentProjectFile (const AppState& appState)
 }
 } // namespace
 
-void MainComponent::setStatusText (const juce::String& text)
-{
-    statusText = text;
-    repaint();
-}
-
-void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
+void FilesArea::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
 {
     const auto current = currentProjectFile (appState);
 
@@ -38,11 +34,11 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
     {
         prepareProjectForSave();
         const bool saved = appState.saveToCurrentFile();
-        setStatusText (saved ? "Saved project: " + current.getFileName()
-                             : juce::String ("Failed to save project"));
+        frame.setStatusText (saved ? "Saved project: " + current.getFileName()
+                                   : juce::String ("Failed to save project"));
 
-        if (saved && workspace != nullptr)
-            if (auto* files = workspace->getFilesPanel())
+        if (saved && panels.workspace != nullptr)
+            if (auto* files = panels.workspace->getFilesPanel())
                 files->rescan (true);
 
         if (onDone)
@@ -60,18 +56,18 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
 
     saveChooser = std::make_unique<juce::FileChooser> (title, proposed, pattern, true);
 
-    juce::Component::SafePointer<MainComponent> safeThis (this);
+    juce::WeakReference<FilesArea> weakThis (this);
     saveChooser->launchAsync (
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
             | juce::FileBrowserComponent::warnAboutOverwriting,
-        [safeThis, extension, onDone] (const juce::FileChooser& chooser)
+        [weakThis, extension, onDone] (const juce::FileChooser& chooser)
         {
-            if (safeThis != nullptr)
-                safeThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
+            if (weakThis != nullptr)
+                weakThis->handleSaveChooserResult (chooser.getResult(), extension, onDone);
         });
 }
 
-juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce::Time now) const
+juce::File FilesArea::proposedSaveFile (const juce::String& extension, juce::Time now) const
 {
     // A saved project proposes its own name again; a new one a time-stamped session name.
     const auto current = currentProjectFile (appState);
@@ -80,16 +76,16 @@ juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce:
     return appState.getOutputFolder().getChildFile (base + extension);
 }
 
-void MainComponent::prepareProjectForSave()
+void FilesArea::prepareProjectForSave()
 {
     appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
-    storeDurationPresetInProject();
-    storePluginStatesInProject();
+    frame.storeDurationPresetInProject();
+    frame.storePluginStatesInProject();
 }
 
-void MainComponent::handleSaveChooserResult (const juce::File& chosen,
-                                             const juce::String& defaultExtension,
-                                             std::function<void (bool saved)> onDone)
+void FilesArea::handleSaveChooserResult (const juce::File& chosen,
+                                         const juce::String& defaultExtension,
+                                         std::function<void (bool saved)> onDone)
 {
     if (chosen == juce::File())
     {
@@ -103,10 +99,10 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen,
     const auto target = hasProjectExtension (chosen) ? chosen : chosen.withFileExtension (defaultExtension);
     prepareProjectForSave();
     const bool saved = appState.saveProject (target);
-    setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
+    frame.setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
 
-    if (saved && workspace != nullptr)
-        if (auto* files = workspace->getFilesPanel())
+    if (saved && panels.workspace != nullptr)
+        if (auto* files = panels.workspace->getFilesPanel())
             files->rescan (true);
 
     if (onDone)

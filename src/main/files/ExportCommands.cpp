@@ -1,4 +1,4 @@
-#include "main/ExportCommands.h"
+#include "main/files/ExportCommands.h"
 
 #include "engine/AudioEngine.h"
 

@@ -1,45 +1,47 @@
-#include "main/MainComponent.h"
+#include "main/instruments/InstrumentsArea.h"
 
 #include "engine/AudioEngine.h"
-#include "main/InstrumentFolders.h"
-#include "main/generation/CatalogueChoiceEntries.h"
-#include "main/generation/InstrumentLibraryChoices.h"
-#include "main/generation/TrackEngineSync.h"
 #include "engine/slots/TrackInstrumentSlot.h"
-#include "ui/mixer/MixerComponent.h"
-#include "main/generation/GenerationWorkflow.h"
-#include "ui/arrangement/ArrangementView.h"
-#include "util/Json.h"
 #include "library/InstrumentCatalog.h"
+#include "main/BackendLink.h"
+#include "main/generation/TrackEngineSync.h"
+#include "main/instruments/CatalogueChoiceEntries.h"
+#include "main/instruments/ExpansionPresetChoices.h"
+#include "main/instruments/InstrumentFolders.h"
+#include "main/instruments/InstrumentLibraryChoices.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "state/AppState.h"
+#include "ui/arrangement/ArrangementView.h"
 #include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/mixer/MixerComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/Json.h"
 
 #include <set>
 #include <thread>
 
 namespace IDs = Project::IDs;
 
-void MainComponent::openInstrumentLibraryWindow()
+void InstrumentsArea::openInstrumentLibraryWindow()
 {
     if (instrumentLibraryWindow == nullptr)
         instrumentLibraryWindow = std::make_unique<FloatingToolWindow> ("Instrument Library", juce::Colour (0xff1e1e1e),
-                                                                         instrumentBrowser.get());
+                                                                         panels.instrumentBrowser);
 
     if (auto* window = dynamic_cast<FloatingToolWindow*> (instrumentLibraryWindow.get()))
-        window->present (860, 640, this);
+        window->present (860, 640, &frame.getFrameComponent());
 
-    if (! instrumentBrowser->isScanning() && instrumentBrowser->isLibraryEmpty())
+    if (! panels.instrumentBrowser->isScanning() && panels.instrumentBrowser->isLibraryEmpty())
         startLibraryScan (false, true);
 }
 
-int MainComponent::trackForChosenInstrument()
+int InstrumentsArea::trackForChosenInstrument()
 {
     auto& project = appState.getProjectState();
-    int trackIndex = workspace != nullptr ? workspace->getSelectedTrackIndex() : 0;
+    int trackIndex = panels.workspace != nullptr ? panels.workspace->getSelectedTrackIndex() : 0;
     if (! project.getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTrack (trackIndex)))
     {
         trackIndex = -1;
@@ -59,20 +61,20 @@ int MainComponent::trackForChosenInstrument()
     return trackIndex;
 }
 
-void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
+void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
 {
-    setStatusText ("Selected: " + entry.displayName);
+    frame.setStatusText ("Selected: " + entry.displayName);
 
     const juce::File file (juce::File::isAbsolutePath (entry.absolutePath) ? entry.absolutePath : juce::String());
     if (! file.existsAsFile())
     {
-        setStatusText ("File not found: " + juce::File::createFileWithoutCheckingPath (entry.absolutePath).getFileName());
+        frame.setStatusText ("File not found: " + juce::File::createFileWithoutCheckingPath (entry.absolutePath).getFileName());
         return;
     }
 
     // The mixer's selected strip, or the first MIDI track when that strip is an audio track.
     auto& project = appState.getProjectState();
-    int trackIndex = mixer != nullptr ? juce::jmax (0, mixer->getSelectedIndex()) : 0;
+    int trackIndex = panels.mixer != nullptr ? juce::jmax (0, panels.mixer->getSelectedIndex()) : 0;
 
     if (project.isAudioTrackIndex (trackIndex))
     {
@@ -94,7 +96,7 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
     // A channel from project data makes slots only up to the highest one the engine keeps.
     if (slotIndex < 0 || slotIndex > highestTrackSlot)
     {
-        setStatusText ("Failed to load sample");
+        frame.setStatusText ("Failed to load sample");
         return;
     }
 
@@ -125,7 +127,7 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
 
     if (slot == nullptr || ! slot->loadSampleFile (file.getFullPathName(), audioEngine.getFormatManager(), instrumentId))
     {
-        setStatusText ("Failed to load sample");
+        frame.setStatusText ("Failed to load sample");
         return;
     }
 
@@ -136,36 +138,34 @@ void MainComponent::instrumentChosen (const SampleLibraryEntry& entry)
 
     if (audioEngine.getLoadedAudioFilePath().isNotEmpty() && audioEngine.isMidiSequenceLoaded()
         && ! audioEngine.isMidiSequenceMode())
-        setLiveMixMode (true, text, false);
+        frame.setLiveMixMode (true, text, false);
     else
-        setStatusText (text);
+        frame.setStatusText (text);
 
     auto track = project.getOrCreateTrack (trackIndex);
     track.setProperty (IDs::instrumentId, instrumentId, nullptr);
     track.setProperty (IDs::path, file.getFullPathName(), nullptr);
-    repaint();
+    frame.repaintFrame();
 }
 
-void MainComponent::startLibraryScan (bool force, bool showInStatus)
+void InstrumentsArea::startLibraryScan (bool force, bool showInStatus)
 {
-    if (instrumentBrowser == nullptr || (instrumentBrowser->isScanning() && ! force))
+    if (panels.instrumentBrowser == nullptr || (panels.instrumentBrowser->isScanning() && ! force))
         return;
 
     libraryScanQuiet = ! showInStatus;
-    instrumentBrowser->beginScan (force);
+    panels.instrumentBrowser->beginScan (force);
 }
 
-bool MainComponent::instrumentScanShowsInStatus() { return ! libraryScanQuiet; }
-
-void MainComponent::instrumentScanFailed (const juce::String& message)
+void InstrumentsArea::instrumentScanFailed (const juce::String& message)
 {
     libraryScanQuiet = false;
 
-    if (instrumentBrowser != nullptr)
-        instrumentBrowser->onScanFailed (message);
+    if (panels.instrumentBrowser != nullptr)
+        panels.instrumentBrowser->onScanFailed (message);
 }
 
-void MainComponent::instrumentScanRequested()
+void InstrumentsArea::instrumentScanRequested()
 {
     const auto folders = instrumentfolders::scanFolders (
         appState.getLastInstrumentPath(),
@@ -176,26 +176,26 @@ void MainComponent::instrumentScanRequested()
     if (folders.isEmpty())
     {
         if (! libraryScanQuiet)
-            setStatusText ("No instrument folder is set - add one in the Instrument Library");
+            frame.setStatusText ("No instrument folder is set - add one in the Instrument Library");
 
         libraryScanQuiet = false;
-        instrumentBrowser->showNoFolderSet();
+        panels.instrumentBrowser->showNoFolderSet();
         return;
     }
 
     // A background scan only waits for the link; one the user asked for also says so and reconnects.
-    const bool linkUp = backendConnected && backend->getBridge() != nullptr;
+    const bool linkUp = frame.isBackendConnected() && backend.getBridge() != nullptr;
 
-    if (! linkUp && (libraryScanQuiet || ! generation->ensureBackendConnected ("Request instruments")))
+    if (! linkUp && (libraryScanQuiet || ! frame.ensureBackendConnected ("Request instruments")))
     {
         instrumentScanFailed ("Backend offline - waiting for server connection...");
         return;
     }
 
-    backend->getBridge()->loadInstruments (folders, {});
+    backend.getBridge()->loadInstruments (folders, {});
 }
 
-void MainComponent::instrumentFolderAdded (const juce::File& folder)
+void InstrumentsArea::instrumentFolderAdded (const juce::File& folder)
 {
     if (! folder.isDirectory())
         return;
@@ -210,32 +210,32 @@ void MainComponent::instrumentFolderAdded (const juce::File& folder)
         juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
 
     refreshInstrumentChoices();
-    setStatusText ("Added instrument folder: " + folder.getFileName());
+    frame.setStatusText ("Added instrument folder: " + folder.getFileName());
 }
 
-void MainComponent::instrumentsLoaded (const juce::String& json)
+void InstrumentsArea::instrumentsLoaded (const juce::String& json)
 {
     const bool showInStatus = ! libraryScanQuiet;
     libraryScanQuiet = false;
-    instrumentBrowser->applyScanResult (json);
+    panels.instrumentBrowser->applyScanResult (json);
 
     // Every listed file is looked for on disk, so the listing is read off the message thread.
-    std::thread ([json, showInStatus, safeThis = juce::Component::SafePointer<MainComponent> (this)]
+    std::thread ([json, showInStatus, weakThis = juce::WeakReference<InstrumentsArea> (this)]
                  {
                      auto choices = parseInstrumentLibraryChoices (util::parseJson (json));
-                     juce::MessageManager::callAsync ([safeThis, showInStatus, choices = std::move (choices)]() mutable
+                     juce::MessageManager::callAsync ([weakThis, showInStatus, choices = std::move (choices)]() mutable
                                                       {
-                                                          if (safeThis == nullptr)
+                                                          if (weakThis == nullptr)
                                                               return;
 
                                                           const auto count = (int) choices.size();
-                                                          safeThis->trackInstrumentChoices = std::move (choices);
-                                                          safeThis->refreshInstrumentChoices();
+                                                          weakThis->trackInstrumentChoices = std::move (choices);
+                                                          weakThis->refreshInstrumentChoices();
 
                                                           // A background scan at link-up leaves the
                                                           // status line to the link.
                                                           if (showInStatus)
-                                                              safeThis->setStatusText (
+                                                              weakThis->frame.setStatusText (
                                                                   count == 0 ? juce::String ("Instrument library loaded")
                                                                              : "Instrument library loaded ("
                                                                                    + juce::String (count)
@@ -245,7 +245,7 @@ void MainComponent::instrumentsLoaded (const juce::String& json)
         .detach();
 }
 
-std::vector<UI::SharedInstrumentCatalog::Entry> MainComponent::instrumentChooserEntries() const
+std::vector<UI::SharedInstrumentCatalog::Entry> InstrumentsArea::instrumentChooserEntries() const
 {
     std::vector<UI::SharedInstrumentCatalog::Entry> entries;
     std::set<juce::String> ids;
@@ -261,9 +261,9 @@ std::vector<UI::SharedInstrumentCatalog::Entry> MainComponent::instrumentChooser
     return entries;
 }
 
-void MainComponent::refreshInstrumentChoosers()
+void InstrumentsArea::refreshInstrumentChoosers()
 {
-    if (auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr)
+    if (auto* arrangement = panels.workspace != nullptr ? panels.workspace->getArrangementView() : nullptr)
     {
         // The old copies go only once the track list no longer points into them.
         auto presets = ExpansionPresetChoices::fromIndex (audioEngine.getExpansionIndex());
@@ -276,16 +276,18 @@ void MainComponent::refreshInstrumentChoosers()
     refreshPadDeckInstrumentChoices();
 }
 
-void MainComponent::refreshInstrumentChoices()
+void InstrumentsArea::refreshInstrumentChoices()
 {
     refreshInstrumentChoosers();
 
-    if (expansionBrowser != nullptr)
-        expansionBrowser->refreshCatalogView();
+    if (panels.expansionBrowser != nullptr)
+        panels.expansionBrowser->refreshCatalogView();
 }
 
-void MainComponent::syncLibraryGenreFilter()
+void InstrumentsArea::syncLibraryGenreFilter()
 {
-    if (instrumentBrowser != nullptr)
-        instrumentBrowser->setGenreFilter (currentGenreId.equalsIgnoreCase ("auto") ? juce::String() : currentGenreId.trim());
+    const auto currentGenreId = frame.getCurrentGenreId();
+
+    if (panels.instrumentBrowser != nullptr)
+        panels.instrumentBrowser->setGenreFilter (currentGenreId.equalsIgnoreCase ("auto") ? juce::String() : currentGenreId.trim());
 }

@@ -1,6 +1,6 @@
 // Instruments the window gives tracks without asking: the catalogue's suggestion for tracks that
 // still play a placeholder, and the built-in synth presets a result's track list names.
-#include "main/MainComponent.h"
+#include "main/instruments/InstrumentsArea.h"
 
 #include "backend/TrackTemplate.h"
 #include "engine/AudioEngine.h"
@@ -11,6 +11,8 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "project/SynthMacros.h"
+#include "state/AppState.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 namespace IDs = Project::IDs;
 
@@ -41,7 +43,7 @@ int programOf (const juce::ValueTree& track, int channel, hxv::AudioEngine& engi
 }
 } // namespace
 
-bool MainComponent::shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
+bool InstrumentsArea::shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
                                       const juce::String& name, const juce::String& genre)
 {
     auto& catalog = audioEngine.getInstrumentCatalog();
@@ -88,10 +90,11 @@ bool MainComponent::shouldAutoAssign (const juce::String& suggestion, const juce
     return false;
 }
 
-void MainComponent::autoAssignTrackInstruments (const juce::String& genreArg)
+void InstrumentsArea::autoAssignTrackInstruments (const juce::String& genreArg)
 {
     auto& project = appState.getProjectState();
-    const auto genre = firstNonEmpty ({ genreArg, lastGenerationGenre, currentGenreId == "auto" ? juce::String() : currentGenreId });
+    const auto currentGenreId = frame.getCurrentGenreId();
+    const auto genre = firstNonEmpty ({ genreArg, frame.getLastGenerationGenre(), currentGenreId == "auto" ? juce::String() : currentGenreId });
     const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
 
     for (auto track : project.getMixerNode())
@@ -136,7 +139,7 @@ void MainComponent::autoAssignTrackInstruments (const juce::String& genreArg)
     }
 }
 
-void MainComponent::applyResultTrackPresets (const juce::String& synthMacrosJson)
+void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJson)
 {
     const auto templates = parseTrackTemplates (synthMacrosJson);
     auto& project = appState.getProjectState();
@@ -145,7 +148,8 @@ void MainComponent::applyResultTrackPresets (const juce::String& synthMacrosJson
     if (templates.empty() || ! mixer.isValid())
         return;
 
-    const auto genre = firstNonEmpty ({ lastGenerationGenre, appState.getGenre(),
+    const auto currentGenreId = frame.getCurrentGenreId();
+    const auto genre = firstNonEmpty ({ frame.getLastGenerationGenre(), appState.getGenre(),
                                         currentGenreId == "auto" ? juce::String() : currentGenreId });
     const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
     auto& catalog = audioEngine.getInstrumentCatalog();
@@ -231,6 +235,6 @@ void MainComponent::applyResultTrackPresets (const juce::String& synthMacrosJson
             track.setProperty (IDs::synthMacroAiBaseline, t.macrosJson, nullptr);
     }
 
-    if (workspace != nullptr)
-        workspace->syncSynthPanelToSelectedTrack();
+    if (panels.workspace != nullptr)
+        panels.workspace->syncSynthPanelToSelectedTrack();
 }

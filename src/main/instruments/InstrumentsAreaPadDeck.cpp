@@ -1,13 +1,14 @@
-#include "main/MainComponent.h"
+#include "main/instruments/InstrumentsArea.h"
 
 #include "engine/AudioEngine.h"
-#include "main/generation/ExpansionPresetChoices.h"
+#include "main/instruments/ExpansionPresetChoices.h"
+#include "state/AppState.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
-void MainComponent::refreshPadDeckInstrumentChoices()
+void InstrumentsArea::refreshPadDeckInstrumentChoices()
 {
-    auto* deck = workspace != nullptr ? workspace->getPadDeck() : nullptr;
+    auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr;
 
     if (deck == nullptr)
         return;

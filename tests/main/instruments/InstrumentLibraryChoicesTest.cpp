@@ -1,5 +1,5 @@
 #include "backend/SampleLibraryEntry.h"
-#include "main/generation/InstrumentLibraryChoices.h"
+#include "main/instruments/InstrumentLibraryChoices.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,12 @@
-#include "main/MainComponent.h"
+#include "main/instruments/InstrumentsArea.h"
 
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
 #include "library/Vst3PluginClassification.h"
+#include "state/AppState.h"
 #include "ui/window/FloatingToolWindow.h"
 
-void MainComponent::syncPluginsIntoCatalogue()
+void InstrumentsArea::syncPluginsIntoCatalogue()
 {
     auto& catalog = audioEngine.getInstrumentCatalog();
     catalog.refreshVst3Items (hxv::pluginCatalogEntries (audioEngine.getPluginHost().getInstrumentPlugins()));
@@ -13,37 +14,37 @@ void MainComponent::syncPluginsIntoCatalogue()
     if (const auto file = hxv::getInstrumentCatalogFile(); ! catalog.save (file))
         juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
 
-    if (expansionBrowser != nullptr)
-        expansionBrowser->refreshCatalogView();
+    if (panels.expansionBrowser != nullptr)
+        panels.expansionBrowser->refreshCatalogView();
 }
 
-void MainComponent::openExpansionPacksWindow()
+void InstrumentsArea::openExpansionPacksWindow()
 {
     if (expansionPacksWindow == nullptr)
         expansionPacksWindow = std::make_unique<FloatingToolWindow> ("Expansion Packs", juce::Colour (0xff1e1e1e),
-                                                                      expansionBrowser.get());
+                                                                      panels.expansionBrowser);
 
     if (auto* window = dynamic_cast<FloatingToolWindow*> (expansionPacksWindow.get()))
-        window->present (900, 660, this);
+        window->present (900, 660, &frame.getFrameComponent());
 
-    expansionBrowser->refreshCatalogView();
-    expansionBrowser->reloadAll();
+    panels.expansionBrowser->refreshCatalogView();
+    panels.expansionBrowser->reloadAll();
 }
 
-void MainComponent::vst3ScanRequested() { scanVst3Requested(); }
+void InstrumentsArea::vst3ScanRequested() { scanVst3Requested(); }
 
-void MainComponent::catalogPreferenceChanged (const juce::String& itemId)
+void InstrumentsArea::catalogPreferenceChanged (const juce::String& itemId)
 {
     refreshInstrumentChoices();
-    setStatusText ("Saved catalog preference: " + itemId);
+    frame.setStatusText ("Saved catalog preference: " + itemId);
 }
 
-void MainComponent::catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item)
+void InstrumentsArea::catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item)
 {
     const int trackIndex = trackForChosenInstrument();
     if (trackIndex < 0)
         return;
 
     trackInstrumentChangeRequested (trackIndex, item.id);
-    setStatusText ("Loaded " + item.display_name + " to Track " + juce::String (trackIndex + 1));
+    frame.setStatusText ("Loaded " + item.display_name + " to Track " + juce::String (trackIndex + 1));
 }

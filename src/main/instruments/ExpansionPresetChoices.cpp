@@ -1,4 +1,4 @@
-#include "main/generation/ExpansionPresetChoices.h"
+#include "main/instruments/ExpansionPresetChoices.h"
 
 #include "engine/slots/ExpansionInstrumentIndex.h"
 

@@ -1,4 +1,4 @@
-#include "main/TrackInstrumentLoads.h"
+#include "main/instruments/TrackInstrumentLoads.h"
 
 TrackInstrumentLoads::~TrackInstrumentLoads()
 {

@@ -1,18 +1,19 @@
 // What a track plays: a track header's instrument choice, SFZ and SoundFont files from a chooser,
 // and the background loads of library instruments and samples.
-#include "main/MainComponent.h"
+#include "main/instruments/InstrumentsArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "instruments/IHostedInstrument.h"
 #include "instruments/SfzInstrument.h"
-#include "main/TrackInstrumentLoads.h"
 #include "main/generation/TrackEngineSync.h"
+#include "main/instruments/TrackInstrumentLoads.h"
 #include "project/DrumKitName.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "state/AppState.h"
 
 #include <optional>
 
@@ -42,18 +43,18 @@ void recordChosenInstrument (Project::ProjectState& project, int trackIndex, con
 }
 } // namespace
 
-bool MainComponent::isMasterReferencePlaying() const
+bool InstrumentsArea::isMasterReferencePlaying() const
 {
     return audioEngine.isAudioFileLoaded() && audioEngine.isMidiSequenceLoaded() && ! audioEngine.isMidiSequenceMode();
 }
 
-bool MainComponent::isTransportIdle() const
+bool InstrumentsArea::isTransportIdle() const
 {
     const int state = audioEngine.getTransportState();
     return state != 1 && state != 2;
 }
 
-void MainComponent::ensureTrackSlots (int slot)
+void InstrumentsArea::ensureTrackSlots (int slot)
 {
     if (slot < 0)
         return;
@@ -69,7 +70,7 @@ void MainComponent::ensureTrackSlots (int slot)
         audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
 }
 
-void MainComponent::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested)
+void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested)
 {
     const auto held = audioEngine.getTrackInstrumentId (slot);
 
@@ -77,21 +78,21 @@ void MainComponent::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, con
         appState.getProjectState().getOrCreateTrack (trackIndex).setProperty (IDs::instrumentId, held, nullptr);
 }
 
-void MainComponent::switchToLiveMixAfterInstrumentChange (bool reporting)
+void InstrumentsArea::switchToLiveMixAfterInstrumentChange (bool reporting)
 {
     if (reporting && isMasterReferencePlaying())
-        setLiveMixMode (true, {}, false);
+        frame.setLiveMixMode (true, {}, false);
 }
 
-void MainComponent::showInstrumentResult (const juce::String& text)
+void InstrumentsArea::showInstrumentResult (const juce::String& text)
 {
     if (isMasterReferencePlaying())
-        setLiveMixMode (true, text, false);
+        frame.setLiveMixMode (true, text, false);
     else
-        setStatusText (text);
+        frame.setStatusText (text);
 }
 
-void MainComponent::instrumentStepRestored (int trackIndex)
+void InstrumentsArea::instrumentStepRestored (int trackIndex)
 {
     auto& project = appState.getProjectState();
     const auto track = project.getTrack (trackIndex);
@@ -102,10 +103,10 @@ void MainComponent::instrumentStepRestored (int trackIndex)
     // Loaded as a project's instrument is: nothing is written back as a new choice.
     const juce::ScopedValueSetter<bool> restoring (instrumentWriteGuard, true);
     trackInstrumentChangeRequested (trackIndex, track.getProperty (IDs::instrumentId).toString());
-    repaint();
+    frame.repaintFrame();
 }
 
-void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId)
+void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId)
 {
     auto& project = appState.getProjectState();
     auto track = project.getTrack (trackIndex);
@@ -113,7 +114,7 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
         return;
 
-    const bool reporting = ! applyingResultGuard && ! instrumentWriteGuard;
+    const bool reporting = ! frame.isApplyingResult() && ! instrumentWriteGuard;
     // A user's choice is one undo step; a result's or an undo's load is none.
     std::optional<Project::ProjectState::InstrumentChangeStep> step;
 
@@ -147,9 +148,9 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
             const auto text = "Set Track " + number + " to Sample Pad Track";
 
             if (isMasterReferencePlaying())
-                setLiveMixMode (true, text, false);
+                frame.setLiveMixMode (true, text, false);
             else
-                setStatusText (text);
+                frame.setStatusText (text);
         }
         return;
     }
@@ -168,9 +169,9 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
             const auto text = name.isNotEmpty() ? "Restored GM instrument: " + name + " on Track " + number
                                                 : "Restored GM instrument on Track " + number;
             if (isMasterReferencePlaying())
-                setLiveMixMode (true, text + " (Live Mix)", false);
+                frame.setLiveMixMode (true, text + " (Live Mix)", false);
             else
-                setStatusText (text);
+                frame.setStatusText (text);
         }
         return;
     }
@@ -187,7 +188,7 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
             if (reporting)
             {
                 recordChosenInstrument (project, trackIndex, id);
-                setStatusText ("Loading sample...");
+                frame.setStatusText ("Loading sample...");
             }
 
             startSampleLoad (trackIndex, slot, juce::File (path), reporting);
@@ -211,7 +212,7 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
 
             auto* s = audioEngine.getTrackSlot (slot);
             const auto shown = s != nullptr && s->getDisplayName().isNotEmpty() ? s->getDisplayName() : id;
-            setStatusText ("Loaded Orvane Analog: " + shown + " on Track " + number + " (Live Mix)");
+            frame.setStatusText ("Loaded Orvane Analog: " + shown + " on Track " + number + " (Live Mix)");
         }
         return;
     }
@@ -234,7 +235,7 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
 
             auto* hosted = audioEngine.getTrackHostedInstrument (slot);
             const auto shown = hosted != nullptr && hosted->getName().isNotEmpty() ? hosted->getName() : id;
-            setStatusText ("Loaded VST3: " + shown + " on Track " + number + " (Live Mix)");
+            frame.setStatusText ("Loaded VST3: " + shown + " on Track " + number + " (Live Mix)");
         }
         else if (loaded)
         {
@@ -243,10 +244,10 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
         }
         else if (reporting)
         {
-            setStatusText ("Failed to load VST3 plugin: " + id);
+            frame.setStatusText ("Failed to load VST3 plugin: " + id);
         }
 
-        repaint();
+        frame.repaintFrame();
         return;
     }
 
@@ -256,7 +257,7 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
         {
             // The choice is the track's from now on, as a header's is, so that its step holds it.
             recordChosenInstrument (project, trackIndex, id);
-            setStatusText ("Loading instrument...");
+            frame.setStatusText ("Loading instrument...");
         }
 
         startLibraryInstrumentLoad (trackIndex, slot, id, name, genre, reporting);
@@ -269,7 +270,7 @@ void MainComponent::trackInstrumentChangeRequested (int trackIndex, const juce::
     switchToLiveMixAfterInstrumentChange (reporting);
 }
 
-void MainComponent::loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId)
+void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId)
 {
     auto track = appState.getProjectState().getTrack (trackIndex);
     const auto path = afterPrefix (instrumentId);
@@ -286,7 +287,7 @@ void MainComponent::loadPadKitIntoTrack (int trackIndex, const juce::String& ins
 
     if (! result.success)
     {
-        statusMessage ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()),
+        frame.showStatusMessage ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()),
                        true);
         return;
     }
@@ -295,11 +296,11 @@ void MainComponent::loadPadKitIntoTrack (int trackIndex, const juce::String& ins
     track.setProperty (IDs::instrumentId, "mpc_pads", nullptr);
     track.setProperty (IDs::mpcKitName, kitName, nullptr);
     track.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
-    statusMessage ("Loaded Sample Kit: " + kitName, false);
+    frame.showStatusMessage ("Loaded Sample Kit: " + kitName, false);
 }
 
 //==============================================================================
-void MainComponent::startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id,
+void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id,
                                                 const juce::String& name, const juce::String& genre, bool reporting)
 {
     const int token = projectLoadToken.load();
@@ -316,36 +317,36 @@ void MainComponent::startLibraryInstrumentLoad (int trackIndex, int slot, const 
             return engine->assignInstrument (slot, id, name, genre)
                    && slotPlaysRequestedInstrument (id, engine->getTrackInstrumentId (slot));
         },
-        [safeThis = juce::Component::SafePointer<MainComponent> (this), token, trackIndex, slot, id, reporting] (bool ok)
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, id, reporting] (bool ok)
         {
-            if (safeThis == nullptr || safeThis->projectLoadToken.load() != token)
+            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
             if (ok)
-                recordChosenInstrument (safeThis->appState.getProjectState(), trackIndex, id);
-            safeThis->syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
+                recordChosenInstrument (weakThis->appState.getProjectState(), trackIndex, id);
+            weakThis->syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
 
             if (reporting)
             {
                 if (ok)
                 {
-                    safeThis->showInstrumentResult ("Loaded instrument on Track " + juce::String (trackIndex + 1)
+                    weakThis->showInstrumentResult ("Loaded instrument on Track " + juce::String (trackIndex + 1)
                                                     + " (Live Mix)");
 
-                    if (safeThis->isTransportIdle())
-                        safeThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
+                    if (weakThis->isTransportIdle())
+                        weakThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
                 }
                 else
                 {
-                    safeThis->setStatusText ("Failed to load instrument");
+                    weakThis->frame.setStatusText ("Failed to load instrument");
                 }
             }
 
-            safeThis->repaint();
+            weakThis->frame.repaintFrame();
         });
 }
 
-void MainComponent::startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting)
+void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting)
 {
     const int token = projectLoadToken.load();
     auto* engine = &audioEngine;
@@ -367,14 +368,14 @@ void MainComponent::startSampleLoad (int trackIndex, int slot, const juce::File&
             s->setTrackName (name);
             return true;
         },
-        [safeThis = juce::Component::SafePointer<MainComponent> (this), token, trackIndex, slot, name, path, reporting] (bool ok)
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, name, path, reporting] (bool ok)
         {
-            if (safeThis == nullptr || safeThis->projectLoadToken.load() != token)
+            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
             // What the library picked is recorded once it plays; a header has written it already.
             if (ok)
-                recordChosenInstrument (safeThis->appState.getProjectState(), trackIndex, "sample:" + path);
+                recordChosenInstrument (weakThis->appState.getProjectState(), trackIndex, "sample:" + path);
 
             if (! reporting)
                 return;
@@ -382,24 +383,20 @@ void MainComponent::startSampleLoad (int trackIndex, int slot, const juce::File&
             // A sample that did not load is said so, and nothing switches to the live mix.
             if (! ok)
             {
-                safeThis->setStatusText ("Failed to load sample");
+                weakThis->frame.setStatusText ("Failed to load sample");
                 return;
             }
 
-            safeThis->showInstrumentResult ("Loaded " + name + " on Track " + juce::String (trackIndex + 1)
+            weakThis->showInstrumentResult ("Loaded " + name + " on Track " + juce::String (trackIndex + 1)
                                             + " (Live Mix)");
 
-            if (safeThis->isTransportIdle())
-                safeThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
+            if (weakThis->isTransportIdle())
+                weakThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
         });
 }
 
 //==============================================================================
-void MainComponent::loadSfzRequested (int trackIndex) { openInstrumentFileChooser (trackIndex, false); }
-
-void MainComponent::loadSoundFontRequested (int trackIndex) { openInstrumentFileChooser (trackIndex, true); }
-
-void MainComponent::openInstrumentFileChooser (int trackIndex, bool soundFont)
+void InstrumentsArea::openInstrumentFileChooser (int trackIndex, bool soundFont)
 {
     auto& project = appState.getProjectState();
 
@@ -413,24 +410,24 @@ void MainComponent::openInstrumentFileChooser (int trackIndex, bool soundFont)
     const int token = projectLoadToken.load();
 
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safeThis = juce::Component::SafePointer<MainComponent> (this), chooser, trackIndex,
+                          [weakThis = juce::WeakReference<InstrumentsArea> (this), chooser, trackIndex,
                            soundFont, token] (const juce::FileChooser& fc)
                           {
-                              if (safeThis == nullptr || safeThis->projectLoadToken.load() != token)
+                              if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                                   return;
 
                               if (soundFont)
-                                  safeThis->sf2FileChosen (trackIndex, fc.getResult());
+                                  weakThis->sf2FileChosen (trackIndex, fc.getResult());
                               else
-                                  safeThis->sfzFileChosen (trackIndex, fc.getResult());
+                                  weakThis->sfzFileChosen (trackIndex, fc.getResult());
                           });
 }
 
-void MainComponent::sfzFileChosen (int trackIndex, const juce::File& file) { instrumentFileChosen (trackIndex, file, false); }
+void InstrumentsArea::sfzFileChosen (int trackIndex, const juce::File& file) { instrumentFileChosen (trackIndex, file, false); }
 
-void MainComponent::sf2FileChosen (int trackIndex, const juce::File& file) { instrumentFileChosen (trackIndex, file, true); }
+void InstrumentsArea::sf2FileChosen (int trackIndex, const juce::File& file) { instrumentFileChosen (trackIndex, file, true); }
 
-void MainComponent::instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont)
+void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont)
 {
     auto& project = appState.getProjectState();
 
@@ -443,7 +440,7 @@ void MainComponent::instrumentFileChosen (int trackIndex, const juce::File& file
     if (slot < 0 || slot > highestTrackSlot)
         return;
 
-    setStatusText (soundFont ? "Loading SF2..." : "Loading SFZ...");
+    frame.setStatusText (soundFont ? "Loading SF2..." : "Loading SFZ...");
     closeTrackPluginEditor (trackIndex, false);
     ensureTrackSlots (slot);
 
@@ -470,26 +467,26 @@ void MainComponent::instrumentFileChosen (int trackIndex, const juce::File& file
             *parsed = std::make_unique<hxv::SfzInstrument>();
             return (*parsed)->loadFromFile (path);
         },
-        [safeThis = juce::Component::SafePointer<MainComponent> (this), token, trackIndex, slot, path, id, soundFont,
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, path, id, soundFont,
          parsed] (bool ok)
         {
-            if (safeThis == nullptr || safeThis->projectLoadToken.load() != token)
+            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
             if (ok && ! soundFont)
-                ok = safeThis->audioEngine.installTrackSfzInstrument (slot, std::move (*parsed), path, id);
+                ok = weakThis->audioEngine.installTrackSfzInstrument (slot, std::move (*parsed), path, id);
 
-            safeThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok);
+            weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok);
         });
 }
 
-void MainComponent::instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id,
+void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id,
                                           bool soundFont, bool ok)
 {
     if (! ok)
     {
-        setStatusText (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
-        repaint();
+        frame.setStatusText (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
+        frame.repaintFrame();
         return;
     }
 
@@ -506,5 +503,5 @@ void MainComponent::instrumentFileLoaded (int trackIndex, const juce::String& pa
     }
 
     showInstrumentResult ("Loaded: " + file.getFileName() + " (Live Mix)");
-    repaint();
+    frame.repaintFrame();
 }

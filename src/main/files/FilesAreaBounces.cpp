@@ -1,9 +1,12 @@
-#include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
-#include "main/ExportCommands.h"
+#include "main/files/ExportCommands.h"
+#include "state/AppState.h"
 #include "ui/Palette.h"
 #include "ui/browser/RecentFilesPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 // The three WAV bounces: the master (a copy of the backend's mastered file when nothing changed
 // it), the live mix and whatever plays. One at a time; the render runs on the bounce thread.
@@ -26,19 +29,19 @@ juce::File projectFileOrNone (const AppState& appState)
 }
 } // namespace
 
-void MainComponent::exportMixWav() { startWavBounce (WavBounce::Kind::mix); }
-void MainComponent::exportMasterWav() { startWavBounce (WavBounce::Kind::master); }
-void MainComponent::exportLiveMixWav() { startWavBounce (WavBounce::Kind::liveMix); }
+void FilesArea::exportMixWav() { startWavBounce (WavBounce::Kind::mix); }
+void FilesArea::exportMasterWav() { startWavBounce (WavBounce::Kind::master); }
+void FilesArea::exportLiveMixWav() { startWavBounce (WavBounce::Kind::liveMix); }
 
-void MainComponent::reportBounce (const juce::String& text, juce::uint32 colour)
+void FilesArea::reportBounce (const juce::String& text, juce::uint32 colour)
 {
-    setStatusText (text);
+    frame.setStatusText (text);
 
-    if (transportBar != nullptr)
-        transportBar->setStatusMessage (text, juce::Colour (colour));
+    if (panels.transport != nullptr)
+        panels.transport->setStatusMessage (text, juce::Colour (colour));
 }
 
-void MainComponent::startWavBounce (WavBounce::Kind kind)
+void FilesArea::startWavBounce (WavBounce::Kind kind)
 {
     using WavBounce::Kind;
     const auto& texts = WavBounce::textsFor (kind);
@@ -71,22 +74,22 @@ void MainComponent::startWavBounce (WavBounce::Kind kind)
 
     if (kind == Kind::master)
     {
-        folder = generation->getOutputFolder().getChildFile ("exports");
+        folder = frame.getGenerationOutputFolder().getChildFile ("exports");
         folder.createDirectory();
     }
 
     const auto name = WavBounce::baseName (kind, projectFileOrNone (appState), audioEngine.getLoadedAudioFilePath(),
                                            juce::Time::getCurrentTime());
-    juce::Component::SafePointer<MainComponent> safeThis (this);
+    juce::WeakReference<FilesArea> weakThis (this);
     exports->chooseTarget (dialogKind (kind), folder.getChildFile (name + texts.suffix),
-                           [safeThis, kind] (const juce::File& file)
+                           [weakThis, kind] (const juce::File& file)
                            {
-                               if (safeThis != nullptr)
-                                   safeThis->bounceTargetChosen (kind, file);
+                               if (weakThis != nullptr)
+                                   weakThis->bounceTargetChosen (kind, file);
                            });
 }
 
-void MainComponent::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen)
+void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen)
 {
     using WavBounce::Kind;
 
@@ -100,9 +103,8 @@ void MainComponent::bounceTargetChosen (WavBounce::Kind kind, const juce::File& 
     {
         target.getParentDirectory().createDirectory();
         const auto masterPath = audioEngine.getLoadedAudioFilePath();
-        auto& session = generation->getSessionSync();
 
-        if (! session.masterExportNeedsBounce (masterPath))
+        if (! frame.masterExportNeedsBounce (masterPath))
         {
             const juce::File master (masterPath);
             const bool copied = target == master || master.copyFileTo (target);
@@ -111,7 +113,7 @@ void MainComponent::bounceTargetChosen (WavBounce::Kind kind, const juce::File& 
             {
                 reportBounce ("Exported Master WAV: " + target.getFileName(), Palette::success);
 
-                if (auto* files = workspace != nullptr ? workspace->getFilesPanel() : nullptr)
+                if (auto* files = panels.workspace != nullptr ? panels.workspace->getFilesPanel() : nullptr)
                     files->rescan (true);
             }
             else
@@ -122,7 +124,7 @@ void MainComponent::bounceTargetChosen (WavBounce::Kind kind, const juce::File& 
             return;
         }
 
-        session.pushFxChainsToEngine();
+        frame.pushFxChainsToEngine();
     }
 
     // A second accepted dialog while a bounce runs is dropped; the start already refused it.
@@ -141,12 +143,12 @@ void MainComponent::bounceTargetChosen (WavBounce::Kind kind, const juce::File& 
             audioEngine.setMidiSequenceMode (true);
     }
 
-    juce::Component::SafePointer<MainComponent> safeThis (this);
+    juce::WeakReference<FilesArea> weakThis (this);
     const bool started = exports->startBounce (target, rate,
-                                               [safeThis, kind, restoreMidiMode] (const juce::File& file, bool ok)
+                                               [weakThis, kind, restoreMidiMode] (const juce::File& file, bool ok)
                                                {
-                                                   if (safeThis != nullptr)
-                                                       safeThis->bounceFinished (kind, file, ok, restoreMidiMode);
+                                                   if (weakThis != nullptr)
+                                                       weakThis->bounceFinished (kind, file, ok, restoreMidiMode);
                                                });
 
     if (! started)
@@ -158,7 +160,7 @@ void MainComponent::bounceTargetChosen (WavBounce::Kind kind, const juce::File& 
     reportBounce (texts.busyStatus + target.getFileName() + "...", busyColour);
 }
 
-void MainComponent::bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode)
+void FilesArea::bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode)
 {
     const auto& texts = WavBounce::textsFor (kind);
 
@@ -168,14 +170,14 @@ void MainComponent::bounceFinished (WavBounce::Kind kind, const juce::File& targ
             audioEngine.setMidiSequenceMode (false);
 
         liveMixExportRunning = false;
-        updateMasterReferenceState (false);
+        frame.updateMasterReferenceState (false);
     }
 
     if (ok)
     {
         reportBounce (texts.success + target.getFileName(), Palette::success);
 
-        if (auto* files = workspace != nullptr ? workspace->getFilesPanel() : nullptr)
+        if (auto* files = panels.workspace != nullptr ? panels.workspace->getFilesPanel() : nullptr)
             files->rescan (true);
     }
     else

@@ -1,6 +1,6 @@
 // The window's side of plug-in instruments: a track's editor window and the plug-in state the
 // project keeps, the VST3 scan from the Tools menu, and what the backend's catalogue is told.
-#include "main/MainComponent.h"
+#include "main/instruments/InstrumentsArea.h"
 
 #include "engine/AudioEngine.h"
 #include "instruments/IHostedInstrument.h"
@@ -11,6 +11,8 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "state/AppState.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 namespace IDs = Project::IDs;
 
@@ -24,14 +26,14 @@ void detachEditorWindow (juce::DocumentWindow& window)
 }
 } // namespace
 
-juce::String MainComponent::vst3ScanProgressText (const juce::String& name, float fraction)
+juce::String InstrumentsArea::vst3ScanProgressText (const juce::String& name, float fraction)
 {
     const auto percent = juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0f));
     return name.isNotEmpty() ? "Scanning VST3 (" + juce::String (percent) + "%): " + name
                              : "Scanning VST3 (" + juce::String (percent) + "%)...";
 }
 
-bool MainComponent::writeKnownPluginsFile (const juce::XmlElement& xml, const juce::File& file)
+bool InstrumentsArea::writeKnownPluginsFile (const juce::XmlElement& xml, const juce::File& file)
 {
     if (! file.getParentDirectory().createDirectory().wasOk())
         return false;
@@ -40,46 +42,46 @@ bool MainComponent::writeKnownPluginsFile (const juce::XmlElement& xml, const ju
     return xml.writeTo (file, juce::XmlElement::TextFormat());
 }
 
-void MainComponent::scanVst3Requested()
+void InstrumentsArea::scanVst3Requested()
 {
     auto& host = audioEngine.getPluginHost();
 
     if (host.isScanning())
     {
-        setStatusText ("VST3 plugin scan already in progress...");
-        if (expansionBrowser != nullptr)
-            expansionBrowser->setVst3ScanState ("VST3 plugin scan already in progress...", true);
+        frame.setStatusText ("VST3 plugin scan already in progress...");
+        if (panels.expansionBrowser != nullptr)
+            panels.expansionBrowser->setVst3ScanState ("VST3 plugin scan already in progress...", true);
         return;
     }
 
-    setStatusText ("Scanning VST3 plugins...");
-    if (expansionBrowser != nullptr)
-        expansionBrowser->setVst3ScanState ("Scanning VST3...", true);
-    juce::Component::SafePointer<MainComponent> safeThis (this);
+    frame.setStatusText ("Scanning VST3 plugins...");
+    if (panels.expansionBrowser != nullptr)
+        panels.expansionBrowser->setVst3ScanState ("Scanning VST3...", true);
+    juce::WeakReference<InstrumentsArea> weakThis (this);
 
     host.startScan (
-        [safeThis] (const juce::String& name, float fraction)
+        [weakThis] (const juce::String& name, float fraction)
         {
-            if (safeThis != nullptr)
-                safeThis->vst3ScanProgress (name, fraction);
+            if (weakThis != nullptr)
+                weakThis->vst3ScanProgress (name, fraction);
         },
-        [safeThis] (int count)
+        [weakThis] (int count)
         {
-            if (safeThis != nullptr)
-                safeThis->vst3ScanFinished (count);
+            if (weakThis != nullptr)
+                weakThis->vst3ScanFinished (count);
         });
 }
 
-void MainComponent::vst3ScanProgress (const juce::String& name, float fraction)
+void InstrumentsArea::vst3ScanProgress (const juce::String& name, float fraction)
 {
     const auto text = vst3ScanProgressText (name, fraction);
-    setStatusText (text);
+    frame.setStatusText (text);
 
-    if (expansionBrowser != nullptr)
-        expansionBrowser->setVst3ScanState (text, true);
+    if (panels.expansionBrowser != nullptr)
+        panels.expansionBrowser->setVst3ScanState (text, true);
 }
 
-void MainComponent::vst3ScanFinished (int count)
+void InstrumentsArea::vst3ScanFinished (int count)
 {
     auto& host = audioEngine.getPluginHost();
 
@@ -89,14 +91,14 @@ void MainComponent::vst3ScanFinished (int count)
     syncVst3PluginsToCatalog (true);
     registerVst3InstrumentsWithBackend (host.getInstrumentPlugins());
 
-    if (expansionBrowser != nullptr)
-        expansionBrowser->setVst3ScanState ("VST3 ready (" + juce::String (count) + ")", false);
+    if (panels.expansionBrowser != nullptr)
+        panels.expansionBrowser->setVst3ScanState ("VST3 ready (" + juce::String (count) + ")", false);
 
     const auto error = host.getLastScanError();
-    setStatusText (error.isNotEmpty() ? error : "VST3 scan complete: " + juce::String (count) + " instruments found");
+    frame.setStatusText (error.isNotEmpty() ? error : "VST3 scan complete: " + juce::String (count) + " instruments found");
 }
 
-void MainComponent::syncVst3PluginsToCatalog (bool)
+void InstrumentsArea::syncVst3PluginsToCatalog (bool)
 {
     // The catalogue's plug-in items are replaced and its file written, then every picker follows.
     syncPluginsIntoCatalogue();
@@ -104,31 +106,31 @@ void MainComponent::syncVst3PluginsToCatalog (bool)
     refreshInstrumentChoices();
 }
 
-void MainComponent::registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins)
+void InstrumentsArea::registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins)
 {
     CatalogPost::post (catalogEndpoint, "catalog/register_vst3", CatalogPost::registerVst3Params (plugins));
 }
 
-void MainComponent::importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary)
+void InstrumentsArea::importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary)
 {
     if (folder.isDirectory())
         CatalogPost::post (catalogEndpoint, "catalog/import", CatalogPost::importParams (folder, copyIntoLibrary));
 }
 
-void MainComponent::refreshVst3Choices()
+void InstrumentsArea::refreshVst3Choices()
 {
     std::vector<UI::Vst3InstrumentChoice> choices;
 
     for (const auto& info : audioEngine.getPluginHost().getInstrumentPlugins())
         choices.push_back ({ info.id, info.displayName });
 
-    if (workspace != nullptr)
-        if (auto* arrangement = workspace->getArrangementView())
+    if (panels.workspace != nullptr)
+        if (auto* arrangement = panels.workspace->getArrangementView())
             arrangement->getTrackList().setVst3Instruments (choices);
 }
 
 //==============================================================================
-void MainComponent::openTrackPluginEditor (int trackIndex)
+void InstrumentsArea::openTrackPluginEditor (int trackIndex)
 {
     auto& project = appState.getProjectState();
 
@@ -155,15 +157,15 @@ void MainComponent::openTrackPluginEditor (int trackIndex)
 
     if (processor == nullptr)
     {
-        setStatusText ("No hosted VST3 plugin loaded on Track " + juce::String (trackIndex + 1));
+        frame.setStatusText ("No hosted VST3 plugin loaded on Track " + juce::String (trackIndex + 1));
         return;
     }
 
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-    auto onClose = [safeThis, trackIndex]
+    juce::WeakReference<InstrumentsArea> weakThis (this);
+    auto onClose = [weakThis, trackIndex]
     {
-        if (safeThis != nullptr)
-            safeThis->pluginEditorClosed (trackIndex);
+        if (weakThis != nullptr)
+            weakThis->pluginEditorClosed (trackIndex);
     };
 
     closeTrackPluginEditor (trackIndex, false);
@@ -171,19 +173,19 @@ void MainComponent::openTrackPluginEditor (int trackIndex)
         "Track " + juce::String (trackIndex + 1) + " - " + instrument->getName(), processor, onClose, true);
 }
 
-void MainComponent::pluginEditorClosed (int trackIndex)
+void InstrumentsArea::pluginEditorClosed (int trackIndex)
 {
     storeTrackPluginState (trackIndex);
 
     // The window is never deleted inside its own close callback.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), trackIndex]
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<InstrumentsArea> (this), trackIndex]
                                      {
-                                         if (safeThis != nullptr)
-                                             safeThis->closeTrackPluginEditor (trackIndex, false);
+                                         if (weakThis != nullptr)
+                                             weakThis->closeTrackPluginEditor (trackIndex, false);
                                      });
 }
 
-void MainComponent::closeTrackPluginEditor (int trackIndex, bool storeState)
+void InstrumentsArea::closeTrackPluginEditor (int trackIndex, bool storeState)
 {
     const auto found = pluginEditorWindows.find (trackIndex);
 
@@ -199,7 +201,7 @@ void MainComponent::closeTrackPluginEditor (int trackIndex, bool storeState)
     window.reset();
 }
 
-void MainComponent::closePluginEditorWindows()
+void InstrumentsArea::closePluginEditorWindows()
 {
     auto windows = std::move (pluginEditorWindows);
     pluginEditorWindows.clear();
@@ -210,7 +212,7 @@ void MainComponent::closePluginEditorWindows()
     windows.clear();
 }
 
-void MainComponent::storeTrackPluginState (int trackIndex)
+void InstrumentsArea::storeTrackPluginState (int trackIndex)
 {
     auto& project = appState.getProjectState();
 
@@ -226,7 +228,7 @@ void MainComponent::storeTrackPluginState (int trackIndex)
         project.setTrackPluginState (trackIndex, state, "VST3");
 }
 
-void MainComponent::storePluginStatesInProject()
+void InstrumentsArea::storePluginStatesInProject()
 {
     const auto mixer = appState.getProjectState().getMixerNode();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/generation/InstrumentCatalogueLoader.h"
+#include "main/instruments/InstrumentCatalogueLoader.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "main/generation/EngineCatalogueServices.h"
+#include "main/instruments/EngineCatalogueServices.h"
 
 #include "engine/AudioEngine.h"
 #include "library/Vst3PluginClassification.h"

@@ -1,4 +1,4 @@
-#include "main/generation/InstrumentCatalogueLoader.h"
+#include "main/instruments/InstrumentCatalogueLoader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "main/InstrumentFolders.h"
+#include "main/instruments/InstrumentFolders.h"
 
 namespace instrumentfolders
 {

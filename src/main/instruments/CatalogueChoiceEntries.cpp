@@ -1,4 +1,4 @@
-#include "main/generation/CatalogueChoiceEntries.h"
+#include "main/instruments/CatalogueChoiceEntries.h"
 
 #include "library/InstrumentCatalog.h"
 

@@ -1,4 +1,4 @@
-#include "main/TrackInstrumentAdvice.h"
+#include "main/instruments/TrackInstrumentAdvice.h"
 
 #include "engine/tracks/TrackNameRules.h"
 #include "library/InstrumentCatalog.h"
