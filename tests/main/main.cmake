@@ -28,6 +28,7 @@ orvane_tests(
     MainComponentSongSectionsTest.cpp
     MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentDefaultSizeTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentNoticesTest.cpp
