@@ -141,12 +141,12 @@ TEST (MainComponentDefaultSize, TheExcludeFieldOpensWithoutMovingTheOptionRows)
                                                  &panel.getComposerEditor(), &panel.getGenerateButton() };
         const auto places = [&]
         {
-            juce::Array<juce::Rectangle<int>> bounds;
+            juce::StringArray bounds;
 
             for (auto* c : rowControls)
-                bounds.add (c->getBounds());
+                bounds.add (c->getBounds().toString());
 
-            return bounds;
+            return bounds.joinIntoString ("; ");
         };
 
         ASSERT_FALSE (field.isVisible());

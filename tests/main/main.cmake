@@ -29,6 +29,7 @@ orvane_tests(
     MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp
     MainComponentDefaultSizeTest.cpp
+    MainComponentMenuRepaintTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentNoticesTest.cpp
