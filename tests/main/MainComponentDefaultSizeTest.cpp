@@ -84,7 +84,14 @@ TEST (MainComponentDefaultSize, ThePianoRollKeepsItsRoomBesideTheDockedMixerAndE
             auto& workspace = fixture.workspace();
 
             for (int i = 0; i < extraTracks; ++i)
-                fixture.appState.getProjectState().addMidiTrack ("Extra " + juce::String (i + 1), {}, false);
+            {
+                auto& project = fixture.appState.getProjectState();
+
+                if (i == 0)
+                    project.addAudioTrack ("Vocal", false);
+                else
+                    project.addMidiTrack ("Extra " + juce::String (i), {}, false);
+            }
 
             workspace.showLastGeneration ("Backend", fixture.temp.getChildFile ("song.wav").getFullPathName(),
                                           "Orvane Music Engine", "complete", "Analysis: passed");
@@ -119,6 +126,8 @@ TEST (MainComponentDefaultSize, ThePianoRollKeepsItsRoomBesideTheDockedMixerAndE
                 EXPECT_EQ (drawnText (label), label.getText().removeCharacters (" "));
                 EXPECT_GE (strip.getFader().getHeight(), 30);
             }
+
+            EXPECT_EQ (testsupport::cutButtonTexts (*mixer).joinIntoString (", "), "");
 
             for (auto* label : { &mixer->getReturnStrip (0).getNameLabel(), &mixer->getReturnStrip (1).getNameLabel() })
                 EXPECT_TRUE (drawer.contains (label->getScreenBounds())) << label->getText();

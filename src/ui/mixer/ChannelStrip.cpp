@@ -418,17 +418,23 @@ void ChannelStrip::resized()
         auto knobs = row.removeFromLeft (row.getWidth() / 2);
 
         if (audioTrackMode)
-        {
-            fxButton.setBounds (knobs.withTrimmedLeft (knobs.getWidth() / 2).withSizeKeepingCentre (knobs.getWidth() / 2, 18));
-            layOutKnobPair (knobs, panKnob, panCaption, nullptr, nullptr, 9, 22);
-        }
+            layOutKnobPair (knobs.withWidth (knobs.getWidth() * 2), panKnob, panCaption,
+                            nullptr, nullptr, 9, 22);
         else
-        {
             layOutKnobPair (knobs, panKnob, panCaption, &widthKnob, &widthCaption, 9, 22);
-        }
 
         layOutKnobPair (row, sendAKnob, sendACaption, &sendBKnob, &sendBCaption, 9, 22);
         muteSoloRow();
+
+        // An audio track's FX button shares the row of M and S.
+        if (audioTrackMode)
+        {
+            const auto buttons = muteButton.getBounds().getUnion (soloButton.getBounds());
+            const int third = buttons.getWidth() / 3;
+            muteButton.setBounds (buttons.withWidth (third - 2));
+            soloButton.setBounds (buttons.withX (buttons.getX() + third).withWidth (third - 2));
+            fxButton.setBounds (buttons.withLeft (buttons.getX() + 2 * third));
+        }
     }
     else if (kind == Kind::auxReturn)
     {
