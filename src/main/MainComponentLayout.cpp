@@ -31,7 +31,8 @@ int bottomPanelHeight (int kind, int contentHeight, int margin, int takeLanes, b
     const int preferred = juce::jmax (200, juce::roundToInt (0.42 * contentHeight));
 
     if (kind == MainComponent::mixerDock)
-        return juce::jmin (preferred, juce::jmax (mixerMinimumHeight, contentHeight - margin - workspaceHeightBesideMixer));
+        return juce::jmin (preferred,
+                           juce::jmax (mixerMinimumHeight, contentHeight - margin - workspaceHeightBesideMixer));
 
     return preferred;
 }

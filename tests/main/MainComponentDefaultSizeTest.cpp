@@ -216,11 +216,13 @@ TEST (MainComponentDefaultSize, TheSynthStudiosPresetChoicesShowTheirNamesWhole)
 
                 presets.setSelectedId (id, juce::sendNotificationSync);
                 const auto text = presets.getItemText (i);
-                EXPECT_TRUE (runUntil ([&] { return presets.getText() == text && ! inspector->isBasicLayout(); })) << text;
+                EXPECT_TRUE (runUntil ([&] { return presets.getText() == text && ! inspector->isBasicLayout(); }))
+                    << text;
                 EXPECT_TRUE (drawsWhole (presets)) << text << " drawn as " << presets.getWidth() << " px";
                 EXPECT_TRUE (drawsWhole (studio.getUserPresetChoice()))
                     << text << ": " << studio.getUserPresetChoice().getWidth() << " px for the user's presets";
-                EXPECT_TRUE (inspector->getLocalBounds().contains (inspector->getLocalArea (&studio, studio.getLocalBounds())));
+                EXPECT_TRUE (inspector->getLocalBounds().contains (
+                    inspector->getLocalArea (&studio, studio.getLocalBounds())));
                 ++checked;
             }
 
@@ -242,6 +244,7 @@ TEST (MainComponentDefaultSize, TheSynthStudiosPresetChoicesShowTheirNamesWhole)
                                             && inspector->isShowing(); }));
         testsupport::pumpMessages (100);
         everyPresetReadsWhole ("in its own window");
-        testsupport::writeSnapshot (*workspace.getSynthWindow(), "MainComponentDefaultSize_synth_studio_window_" + sizeName (size));
+        testsupport::writeSnapshot (*workspace.getSynthWindow(),
+                                    "MainComponentDefaultSize_synth_studio_window_" + sizeName (size));
     }
 }

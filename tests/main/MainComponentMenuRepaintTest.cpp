@@ -228,7 +228,8 @@ TEST (MainComponentMenuRepaint, TheBrowserPageIsOnTheScreenAgainWhereAClosedMenu
     ASSERT_TRUE (browser->openUrl (server.address()));
     fixture.display.click (workspace->getViewTab (browserView));
     ASSERT_TRUE (runUntil ([&] {
-        return testsupport::RealWebViews::evaluate (browser->getBrowserView(), "document.title").toString() == "Magenta";
+        const auto title = testsupport::RealWebViews::evaluate (browser->getBrowserView(), "document.title");
+        return title.toString() == "Magenta";
     }, 60000));
 
     const auto page = browser->getBrowserView()->getScreenBounds();

@@ -513,7 +513,9 @@ void SynthStudioPanel::resized()
     const int presetNeed = choiceWidthFor (presetChoice) + 2, userNeed = choiceWidthFor (userPresetChoice) + 2;
     const int modelNeed = labelWidthFor (modelLabel);
     const int room = top.getWidth() - presetNeed - userNeed;
-    const int model = room >= modelNeed ? juce::jmin (room, juce::jmax (modelNeed, juce::jmin (96, top.getWidth() / 6))) : 0;
+    const int model = room >= modelNeed
+                          ? juce::jmin (room, juce::jmax (modelNeed, juce::jmin (96, top.getWidth() / 6)))
+                          : 0;
     modelLabel.setBounds (top.removeFromLeft (model));
 
     const int rest = top.getWidth();
