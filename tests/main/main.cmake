@@ -28,6 +28,8 @@ orvane_tests(
     MainComponentSongSectionsTest.cpp
     MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentDefaultSizeTest.cpp
+    MainComponentMenuRepaintTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentNoticesTest.cpp

@@ -21,8 +21,8 @@ using namespace MixerPalette;
 
 constexpr int headerHeight = 26;
 constexpr int trackStripWidth = 90;
-// A strip below this height has no room left for its fader.
-constexpr int minimumStripHeight = 190;
+// A compact strip below this height has no room left for its fader.
+constexpr int minimumStripHeight = 130;
 constexpr int returnStripWidth = 74;
 constexpr int masterStripWidth = 108;
 constexpr int meterPeriodMs = 33;
@@ -791,7 +791,7 @@ void MixerComponent::resized()
     const int holderWidth = (int) trackStrips.size() * trackStripWidth;
     const int scrollRoom = holderWidth > viewport.getWidth() ? 12 : 0;
     // The strips take the drawer's height, so that their names at the bottom show; only below the
-    // height that a fader still fits in do they scroll.
+    // height that a compact strip's fader still fits in do they scroll.
     const int holderHeight = juce::jmax (minimumStripHeight, viewport.getHeight() - scrollRoom);
     stripHolder.setSize (holderWidth, holderHeight);
 
