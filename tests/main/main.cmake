@@ -18,6 +18,7 @@ orvane_tests(
     MainComponentInstrumentChoiceTest.cpp
     MainComponentInstrumentUndoTest.cpp
     MainComponentKeyboardFocusTest.cpp
+    MainComponentToolWindowShortcutsTest.cpp
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp
     MainComponentExpansionBrowserTest.cpp
