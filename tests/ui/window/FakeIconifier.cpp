@@ -43,3 +43,11 @@ bool FakeIconifier::isMapped (unsigned long window)
     c.sync (c.x.display, False);
     return c.getAttributes (c.x.display, window, &attributes) != 0 && attributes.map_state != IsUnmapped;
 }
+
+bool FakeIconifier::isViewable (unsigned long window)
+{
+    auto& c = *calls;
+    XWindowAttributes attributes {};
+    c.sync (c.x.display, False);
+    return c.getAttributes (c.x.display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}

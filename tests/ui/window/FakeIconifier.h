@@ -13,6 +13,9 @@ public:
     bool isAvailable() const noexcept;
     void iconify (unsigned long window);
     bool isMapped (unsigned long window);
+    /** Mapped with every parent up to the root: on the screen, which an iconified window never is
+        (a window manager may leave it mapped inside its unmapped frame). */
+    bool isViewable (unsigned long window);
 
 private:
     struct Calls;

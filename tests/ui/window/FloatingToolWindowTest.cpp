@@ -82,26 +82,31 @@ TEST_F (FloatingToolWindowTest, KeysAndTheCloseButtonGoToTheCallbacksWhenSet)
 
 TEST_F (FloatingToolWindowTest, AMinimisedWindowIsRestored)
 {
-    // The fake iconifier plays the window manager's part; with a real one running it has none.
-    if (testsupport::displayHasWindowManager())
-        GTEST_SKIP() << "a window manager runs on this display";
-
-    FakeIconifier iconifier;
-    ASSERT_TRUE (iconifier.isAvailable());
+    FakeIconifier display;
+    ASSERT_TRUE (display.isAvailable());
 
     window.present (400, 300, nullptr);
     ASSERT_TRUE (testsupport::runUntil ([&] { return window.getPeer() != nullptr; }));
     const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
-    ASSERT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return display.isViewable (handle); }, 10000));
 
-    iconifier.iconify (handle);
-    ASSERT_TRUE (window.isMinimised());
-    ASSERT_FALSE (iconifier.isMapped (handle));
+    // A window manager iconifies the window when asked (as its minimise button does) and says so in
+    // the window's WM_STATE; without one the fake iconifier plays its part.
+    const bool managed = testsupport::displayHasWindowManager();
+    SCOPED_TRACE (managed ? "with a window manager" : "without a window manager");
+
+    if (managed)
+        window.getPeer()->setMinimised (true);
+    else
+        display.iconify (handle);
+
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window.isMinimised() && ! display.isViewable (handle); }, 10000));
 
     // Presenting maps it again; the component itself never stopped being visible, so only the
-    // restore does that.
+    // restore does that. Only a window manager writes the window's state back to normal.
     window.present (400, 300, nullptr);
-    EXPECT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return display.isViewable (handle) && ! (managed && window.isMinimised()); }, 10000));
+    EXPECT_TRUE (window.isVisible());
 }
 
 // The window's own close control sits in a strip above the content, which keeps the size it was
