@@ -109,6 +109,26 @@ TEST_F (FloatingToolWindowTest, AMinimisedWindowIsRestored)
     EXPECT_TRUE (window.isVisible());
 }
 
+// A window the display holds before it is presented may be framed by a window manager at the size
+// it was made with, after the resize to its own size was asked for: it came up 128 by 128. It goes
+// on the display only at its size, and comes up at that size, with a window manager or without.
+TEST_F (FloatingToolWindowTest, ItGoesOnTheDisplayOnlyAtItsOwnSize)
+{
+    FakeIconifier display;
+    ASSERT_TRUE (display.isAvailable());
+    EXPECT_EQ (window.getPeer(), nullptr) << "on the display before it was presented";
+
+    window.present (1120, 720, nullptr);
+    ASSERT_NE (window.getPeer(), nullptr);
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return display.isViewable (handle); }, 10000));
+    testsupport::pumpMessages (300);
+    const juce::Rectangle<int> size (1120, 720 + FloatingToolWindow::closeStripHeight);
+    EXPECT_EQ (display.sizeOf (handle), size);
+    EXPECT_EQ (window.getBounds().withZeroOrigin(), size);
+    EXPECT_EQ (content.getBounds(), juce::Rectangle<int> (0, FloatingToolWindow::closeStripHeight, 1120, 720));
+}
+
 // The window's own close control sits in a strip above the content, which keeps the size it was
 // presented at, and a click on it closes the window as the title bar's button does.
 TEST_F (FloatingToolWindowTest, ItsOwnCloseControlClosesItAndCoversNoContent)
