@@ -19,6 +19,7 @@ orvane_tests(
     MainComponentInstrumentUndoTest.cpp
     MainComponentKeyboardFocusTest.cpp
     MainComponentToolWindowShortcutsTest.cpp
+    MainComponentScreenshotsTest.cpp
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp
     MainComponentExpansionBrowserTest.cpp
