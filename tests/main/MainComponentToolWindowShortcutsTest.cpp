@@ -17,6 +17,7 @@
 #include "ui/prompt/ControlsWindow.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/window/FloatingToolWindow.h"
+#include "ui/workspace/NeuralStemDialog.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,17 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
               UserInput::click (synth.getPopOutButton());
           },
           [&] { return (juce::Component*) workspace.getSynthWindow(); } },
+        { "Generate Neural Stem",
+          [&]
+          {
+              workspace.setViewMode (0);
+              workspace.openNeuralStemDialog();
+          },
+          [&]
+          {
+              auto* dialog = workspace.getNeuralStemDialog();
+              return dialog != nullptr ? dialog->getTopLevelComponent() : nullptr;
+          } },
     };
 
     struct Shortcut
