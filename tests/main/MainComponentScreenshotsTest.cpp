@@ -3,6 +3,7 @@
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
+#include "main/EveryToolWindow.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
@@ -12,15 +13,9 @@
 #include "support/UserInput.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
-#include "ui/arrangement/ArrangementView.h"
-#include "ui/browser/StudioBrowserComponent.h"
 #include "ui/inspectors/AudioStemInspector.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
-#include "ui/mixer/FXChainPanel.h"
-#include "ui/prompt/ControlsWindow.h"
 #include "ui/prompt/PromptPanel.h"
-#include "ui/window/FloatingToolWindow.h"
-#include "ui/workspace/NeuralStemDialog.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -86,68 +81,8 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
                 cut.add (size + " " + name + ": " + text);
     };
 
-    const auto selectTrack = [&] (int index)
-    {
-        auto* arrangement = workspace.getArrangementView();
-        ASSERT_TRUE (runUntil ([&] { return arrangement->getTrackCount() > index; }));
-        auto* header = arrangement->getTrackList().getTrackHeader (index);
-        ASSERT_NE (header, nullptr);
-        header->mouseDown (testsupport::mouseEventFor (*header, { 8.0f, 8.0f }, juce::ModifierKeys::leftButtonModifier));
-        header->mouseUp (testsupport::mouseEventFor (*header, { 8.0f, 8.0f }));
-    };
-
-    struct Tool
-    {
-        const char* name;
-        std::function<void()> open;
-        std::function<juce::Component*()> find;
-    };
-
-    auto& chain = *window->getFxChainPanel();
-    const auto openTool = [&window] (int id) { return [&window, id] { window->openToolWindow (id); }; };
-    const std::vector<Tool> tools {
-        { "generation-controls", openTool (MainComponent::controlsWindowId), [&] { return (juce::Component*) window->getControlsWindow(); } },
-        { "instrument-library", openTool (MainComponent::instrumentLibraryWindowId), [&] { return (juce::Component*) window->getInstrumentLibraryWindow(); } },
-        { "expansions", openTool (MainComponent::expansionPacksWindowId), [&] { return (juce::Component*) window->getExpansionPacksWindow(); } },
-        { "mastering-suite", openTool (MainComponent::masteringWindowId), [&] { return (juce::Component*) window->getMasteringWindow(); } },
-        { "spectrum", openTool (MainComponent::spectrumWindowId), [&] { return (juce::Component*) window->getSpectrumWindow(); } },
-        { "fx-rack",
-          [&]
-          {
-              window->openToolWindow (MainComponent::fxChainDock);
-              ASSERT_TRUE (runUntil ([&] { return chain.getPopOutButton().isShowing(); }, 10000));
-              UserInput::click (chain.getPopOutButton());
-          },
-          [&] { return chain.isPoppedOut() ? chain.getTopLevelComponent() : nullptr; } },
-        { "studio-browser",
-          [&]
-          {
-              workspace.setViewMode (5);
-              auto& browser = *workspace.getStudioBrowser();
-              ASSERT_TRUE (runUntil ([&] { return browser.getPopOutButton().isShowing(); }, 10000));
-              UserInput::click (browser.getPopOutButton());
-          },
-          [&] { return (juce::Component*) window->getStudioBrowserWindow(); } },
-        { "stem-studio",
-          [&]
-          {
-              workspace.setViewMode (0);
-              selectTrack (stemTrack);
-              auto& inspector = *workspace.getStemInspector();
-              ASSERT_TRUE (runUntil ([&] { return inspector.isShowing() && inspector.getTrackIndex() == stemTrack; }, 10000));
-              UserInput::click (inspector.getPopOutButton());
-          },
-          [&] { return (juce::Component*) workspace.getStemStudioWindow(); } },
-        { "synth-studio",
-          [&]
-          {
-              workspace.getArrangementView()->onSynthControlsToggled (synthTrack);
-              auto& inspector = *workspace.getSynthInspector();
-              ASSERT_TRUE (runUntil ([&] { return inspector.isShowing(); }, 10000));
-              UserInput::click (inspector.getPopOutButton());
-          },
-          [&] { return (juce::Component*) workspace.getSynthWindow(); } },
-    };
+    const auto tools = testsupport::everyToolWindow (*window, stemTrack, synthTrack);
+    const auto selectTrack = [&] (int index) { testsupport::selectTrackByItsHeader (*window, index); };
 
     const char* viewNames[] = { "arrange", "piano-roll", "waveform", "spectrum", "files", "browser" };
 
@@ -197,11 +132,11 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
 
         for (const auto& tool : tools)
         {
-            SCOPED_TRACE (tool.name);
+            SCOPED_TRACE (tool.name.toStdString());
             tool.open();
             ASSERT_TRUE (runUntil ([&] { return tool.find() != nullptr && tool.find()->isShowing(); }, 10000));
             auto* shown = tool.find();
-            shoot (*shown, size, tool.name);
+            shoot (*shown, size, tool.name.toLowerCase().replaceCharacter (' ', '-'));
             dynamic_cast<juce::DocumentWindow*> (shown)->closeButtonPressed();
             ASSERT_TRUE (runUntil ([&] { return tool.find() == nullptr || ! tool.find()->isShowing(); }, 5000));
         }
@@ -225,23 +160,11 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
         prompt.closeAgentSettings();
 
         showAudioSettingsDialog (engine, window.get());
-        auto* audio = findDesktopWindow ([] (juce::Component& c) { return c.getName() == "Audio I/O Settings"; });
-        ASSERT_TRUE (runUntil ([&] { return (audio = findDesktopWindow ([] (juce::Component& c)
-                                                 { return c.getName() == "Audio I/O Settings"; })) != nullptr; }, 5000));
-        shoot (*audio, size, "audio-settings");
-        dynamic_cast<juce::DocumentWindow*> (audio)->closeButtonPressed();
-        ASSERT_TRUE (runUntil ([&] { return findDesktopWindow ([] (juce::Component& c)
-                                            { return c.getName() == "Audio I/O Settings"; }) == nullptr; }, 5000));
-
-        workspace.setViewMode (0);
-        workspace.openNeuralStemDialog();
-        ASSERT_NE (workspace.getNeuralStemDialog(), nullptr);
-        auto* neural = workspace.getNeuralStemDialog()->getTopLevelComponent();
-        ASSERT_TRUE (runUntil ([&] { return neural->isShowing(); }, 5000));
-        shoot (*neural, size, "neural-stem");
-        if (auto* dialog = dynamic_cast<juce::DocumentWindow*> (neural))
-            dialog->closeButtonPressed();
-        ASSERT_TRUE (runUntil ([&] { return workspace.getNeuralStemDialog() == nullptr; }, 5000));
+        const auto audioSettings = [] { return findDesktopWindow ([] (juce::Component& c) { return c.getName() == "Audio I/O Settings"; }); };
+        ASSERT_TRUE (runUntil ([&] { return audioSettings() != nullptr; }, 5000));
+        shoot (*audioSettings(), size, "audio-settings");
+        dynamic_cast<juce::DocumentWindow*> (audioSettings())->closeButtonPressed();
+        ASSERT_TRUE (runUntil ([&] { return audioSettings() == nullptr; }, 5000));
     }
 
     EXPECT_EQ (cut.joinIntoString ("\n"), "");

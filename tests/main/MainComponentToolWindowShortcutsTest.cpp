@@ -2,23 +2,15 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
+#include "main/EveryToolWindow.h"
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "support/DisplayInput.h"
 #include "support/TestSupport.h"
-#include "support/UserInput.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
-#include "ui/arrangement/ArrangementView.h"
-#include "ui/inspectors/AudioStemInspector.h"
-#include "ui/inspectors/OrvaneSynthInspector.h"
-#include "ui/mixer/FXChainPanel.h"
-#include "ui/prompt/ControlsWindow.h"
-#include "ui/browser/StudioBrowserComponent.h"
 #include "ui/window/FloatingToolWindow.h"
-#include "ui/workspace/NeuralStemDialog.h"
-#include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +18,6 @@
 
 using testsupport::pumpMessages;
 using testsupport::runUntil;
-using testsupport::UserInput;
 
 namespace
 {
@@ -92,16 +83,6 @@ struct WindowWithTools
         return index;
     }
 
-    void selectTrack (int index)
-    {
-        auto* arrangement = window->getWorkspace()->getArrangementView();
-        ASSERT_TRUE (runUntil ([&] { return arrangement->getTrackCount() > index; }));
-        auto* header = arrangement->getTrackList().getTrackHeader (index);
-        ASSERT_NE (header, nullptr);
-        header->mouseDown (testsupport::mouseEventFor (*header, { 8.0f, 8.0f }, juce::ModifierKeys::leftButtonModifier));
-        header->mouseUp (testsupport::mouseEventFor (*header, { 8.0f, 8.0f }));
-    }
-
     Project::ProjectState& project() { return appState.getProjectState(); }
 
     testsupport::TempFolder temp;
@@ -127,8 +108,6 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
     ASSERT_TRUE (input.isAvailable());
     SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
     auto& window = *w.window;
-    auto& workspace = *window.getWorkspace();
-    auto& chain = *window.getFxChainPanel();
     const int synthTrack = w.addSynthTrack();
     const int stemTrack = w.addStemTrack();
     ASSERT_GE (stemTrack, 0);
@@ -139,68 +118,7 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
     QuitRecorder application;
     juce::JUCEApplicationBase::createInstance = factory;
 
-    struct Tool
-    {
-        const char* name;
-        std::function<void()> open;
-        std::function<juce::Component*()> find;
-    };
-
-    const auto openTool = [&window] (int id) { return [&window, id] { window.openToolWindow (id); }; };
-    const std::vector<Tool> tools {
-        { "Generation Controls", openTool (MainComponent::controlsWindowId), [&] { return (juce::Component*) window.getControlsWindow(); } },
-        { "Instrument Library", openTool (MainComponent::instrumentLibraryWindowId), [&] { return (juce::Component*) window.getInstrumentLibraryWindow(); } },
-        { "Expansions", openTool (MainComponent::expansionPacksWindowId), [&] { return (juce::Component*) window.getExpansionPacksWindow(); } },
-        { "Mastering Suite", openTool (MainComponent::masteringWindowId), [&] { return (juce::Component*) window.getMasteringWindow(); } },
-        { "Spectrum", openTool (MainComponent::spectrumWindowId), [&] { return (juce::Component*) window.getSpectrumWindow(); } },
-        { "FX rack",
-          [&]
-          {
-              window.openToolWindow (MainComponent::fxChainDock);
-              ASSERT_TRUE (runUntil ([&] { return chain.getPopOutButton().isShowing(); }, 10000));
-              UserInput::click (chain.getPopOutButton());
-          },
-          [&] { return chain.isPoppedOut() ? chain.getTopLevelComponent() : nullptr; } },
-        { "Studio Browser",
-          [&]
-          {
-              workspace.setViewMode (5);
-              auto& browser = *workspace.getStudioBrowser();
-              ASSERT_TRUE (runUntil ([&] { return browser.getPopOutButton().isShowing(); }, 10000));
-              UserInput::click (browser.getPopOutButton());
-          },
-          [&] { return (juce::Component*) window.getStudioBrowserWindow(); } },
-        { "Stem Studio",
-          [&]
-          {
-              workspace.setViewMode (0);
-              w.selectTrack (stemTrack);
-              auto& stem = *workspace.getStemInspector();
-              ASSERT_TRUE (runUntil ([&] { return stem.isShowing() && stem.getTrackIndex() == stemTrack; }, 10000));
-              UserInput::click (stem.getPopOutButton());
-          },
-          [&] { return (juce::Component*) workspace.getStemStudioWindow(); } },
-        { "Synth Studio",
-          [&]
-          {
-              workspace.getArrangementView()->onSynthControlsToggled (synthTrack);
-              auto& synth = *workspace.getSynthInspector();
-              ASSERT_TRUE (runUntil ([&] { return synth.isShowing(); }, 10000));
-              UserInput::click (synth.getPopOutButton());
-          },
-          [&] { return (juce::Component*) workspace.getSynthWindow(); } },
-        { "Generate Neural Stem",
-          [&]
-          {
-              workspace.setViewMode (0);
-              workspace.openNeuralStemDialog();
-          },
-          [&]
-          {
-              auto* dialog = workspace.getNeuralStemDialog();
-              return dialog != nullptr ? dialog->getTopLevelComponent() : nullptr;
-          } },
-    };
+    const auto tools = testsupport::everyToolWindow (window, stemTrack, synthTrack);
 
     struct Shortcut
     {
@@ -230,7 +148,7 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
 
     for (const auto& tool : tools)
     {
-        SCOPED_TRACE (tool.name);
+        SCOPED_TRACE (tool.name.toStdString());
         tool.open();
         ASSERT_TRUE (runUntil ([&] { return tool.find() != nullptr && tool.find()->isShowing(); }, 10000));
         auto* shown = tool.find();

@@ -20,6 +20,7 @@ orvane_tests(
     MainComponentKeyboardFocusTest.cpp
     MainComponentToolWindowShortcutsTest.cpp
     MainComponentScreenshotsTest.cpp
+    EveryToolWindow.cpp
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp
     MainComponentExpansionBrowserTest.cpp
