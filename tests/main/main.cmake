@@ -18,6 +18,9 @@ orvane_tests(
     MainComponentInstrumentChoiceTest.cpp
     MainComponentInstrumentUndoTest.cpp
     MainComponentKeyboardFocusTest.cpp
+    MainComponentToolWindowShortcutsTest.cpp
+    MainComponentScreenshotsTest.cpp
+    EveryToolWindow.cpp
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp
     MainComponentExpansionBrowserTest.cpp
