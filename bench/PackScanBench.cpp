@@ -1,6 +1,6 @@
 #include "library/InstrumentCatalog.h"
 #include "library/PackFolderScan.h"
-#include "main/generation/InstrumentCatalogueLoader.h"
+#include "main/instruments/InstrumentCatalogueLoader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "engine/AudioEngine.h"
 #include "main/generation/AudioTrackSync.h"
-#include "main/generation/InstrumentLibraryChoices.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentLibraryChoices.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 

@@ -292,6 +292,17 @@ void AppLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& lab
     label.setFont (getComboBoxFont (box));
 }
 
+juce::Font AppLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    auto font = LookAndFeel_V4::getComboBoxFont (box);
+
+    if (const auto* size = box.getProperties().getVarPointer (fontSizeProperty))
+        if (const auto height = static_cast<double> (*size); height > 4.0)
+            font.setHeight ((float) juce::jmin (height, 10000.0));
+
+    return font;
+}
+
 //==============================================================================
 void AppLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {

@@ -11,7 +11,7 @@ class AppLookAndFeel : public juce::LookAndFeel_V4
 public:
     AppLookAndFeel();
 
-    /** A button property that overrides the caption height when greater than 4. */
+    /** A button or combo box property that overrides its text height when greater than 4. */
     static const juce::Identifier fontSizeProperty;
 
     void drawButtonBackground (juce::Graphics&,
@@ -59,6 +59,7 @@ public:
                        int buttonH,
                        juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
 

@@ -173,8 +173,7 @@ void BuiltInSynthMasterChain::process (float* left, float* right, int n, const C
 
     if (mix > 0.001f)
     {
-        chorusLeft.process (left, n);
-        chorusRight.process (right, n);
+        SynthChorus::processPair (chorusLeft, left, chorusRight, right, n);
     }
 
     const auto space = input.macros[7];
@@ -280,14 +279,19 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     }
 
     // Both ways of the follower are worked out and one is kept: the choice then waits on the compare
-    // alone, not the compare and the product after it, which shortens each sample's link.
-    auto follow = [] (float level, float& state) noexcept
+    // alone, not the compare and the product after it, which shortens each sample's link. Both
+    // channels step in one vector, whose select is a mask: as scalars the compiler made the choice
+    // a branch, which the signal mispredicts at every other sample.
+    using Pair = synthdsp::FloatLanes;
+    Pair levelState { followerLeft, followerRight, 0.0f, 0.0f };
+
+    auto follow = [&levelState] (float leftLevel, float rightLevel) noexcept
     {
-        const auto rising = state * 0.92f + level * 0.08f, falling = state * 0.9992f + level * 0.0008f;
-        state = level > state ? rising : falling;
+        const Pair level { std::abs (leftLevel), std::abs (rightLevel), 0.0f, 0.0f };
+        const auto rising = levelState * 0.92f + level * 0.08f, falling = levelState * 0.9992f + level * 0.0008f;
+        levelState = level > levelState ? rising : falling;
     };
 
-    auto levelStateLeft = followerLeft, levelStateRight = followerRight;
     auto inLeft = dcInLeft, outStateLeft = dcOutLeft, inRight = dcInRight, outStateRight = dcOutRight;
     const auto dc = dcCoefficient;
 
@@ -313,8 +317,7 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         for (int i = 0; i < n; ++i)
         {
             const auto yLeft = left[i] * gainCurve[i], yRight = right[i] * gainCurve[i];
-            follow (std::abs (yLeft), levelStateLeft);
-            follow (std::abs (yRight), levelStateRight);
+            follow (yLeft, yRight);
             blockDc (yLeft, yRight, i);
         }
     }
@@ -334,10 +337,9 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         {
             left[i] *= gainCurve[i];
             right[i] *= gainCurve[i];
-            follow (std::abs (left[i]), levelStateLeft);
-            follow (std::abs (right[i]), levelStateRight);
-            normsLeft[i] = juce::jmax (levelStateLeft, 0.015f);
-            normsRight[i] = juce::jmax (levelStateRight, 0.015f);
+            follow (left[i], right[i]);
+            normsLeft[i] = juce::jmax (levelState[0], 0.015f);
+            normsRight[i] = juce::jmax (levelState[1], 0.015f);
         }
 
         // The saturation and the clipper run four samples at a time, on copies padded to a whole
@@ -414,8 +416,8 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
             blockDc (left[i], right[i], i);
     }
 
-    followerLeft = levelStateLeft;
-    followerRight = levelStateRight;
+    followerLeft = levelState[0];
+    followerRight = levelState[1];
 
     makeFinite (left, n, true);
     makeFinite (right, n, true);

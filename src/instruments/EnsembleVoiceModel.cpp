@@ -25,6 +25,86 @@ constexpr int lanes = synthlanes::width;
 using Doubles4 = double __attribute__ ((vector_size (32)));
 using Longs4 = long long __attribute__ ((vector_size (32)));
 using Floats4 = float __attribute__ ((vector_size (16)));
+using Words4 = juce::uint32 __attribute__ ((vector_size (16)));
+
+/** The noise source's state k draws on from each single set bit, for k = 0..maxChunk. Its step is
+    linear in the bits, so the state k draws on from any state is the exclusive or of these. */
+struct NoiseJumps
+{
+    juce::uint32 fromBit[maxChunk + 1][32] {};
+
+    constexpr NoiseJumps() noexcept
+    {
+        for (int bit = 0; bit < 32; ++bit)
+        {
+            auto state = (juce::uint32) 1u << bit;
+
+            for (int k = 0; k <= maxChunk; ++k)
+            {
+                fromBit[k][bit] = state;
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+            }
+        }
+    }
+};
+
+constexpr NoiseJumps noiseJumps;
+
+/** The noise source's state `draws` draws (at most maxChunk) after state. */
+ORVANE_SYNTH_LOOP juce::uint32 noiseStateAfter (juce::uint32 state, int draws) noexcept
+{
+    juce::uint32 out = 0;
+
+    for (int bit = 0; bit < 32; ++bit)
+        out ^= noiseJumps.fromBit[draws][bit] & (0u - ((state >> bit) & 1u));
+
+    return out;
+}
+
+/** numVoices runs of count draws from the noise source, one run after another, as synthdsp::XorShift
+    draws them: run n lands in lane n % lanes of noise[n / lanes], sample by sample. Each run's first
+    state is jumped to, and the runs then step side by side in lanes: one draw after another is a
+    chain of six dependent steps per draw. */
+ORVANE_SYNTH_LOOP void drawNoiseRuns (synthdsp::XorShift& source, int numVoices, int count,
+                                      float (*noise)[maxChunk][lanes]) noexcept
+{
+    for (int first = 0; first < numVoices; first += lanes)
+    {
+        const auto runs = juce::jmin (lanes, numVoices - first);
+        juce::uint32 starts[lanes] {};
+        auto state = source.state;
+
+        for (int n = 0; n < runs; ++n)
+        {
+            starts[n] = state;
+            state = noiseStateAfter (state, count);
+        }
+
+        source.state = state;
+        Words4 low, high;
+        std::memcpy (&low, starts, sizeof (low));
+        std::memcpy (&high, starts + 4, sizeof (high));
+        auto* out = noise[first / lanes];
+
+        for (int i = 0; i < count; ++i)
+        {
+            for (auto* w : { &low, &high })
+            {
+                *w ^= *w << 13;
+                *w ^= *w >> 17;
+                *w ^= *w << 5;
+            }
+
+            // As XorShift::next: the word in double precision, scaled and offset there, then rounded.
+            const auto lowValues = __builtin_convertvector (__builtin_convertvector (low, Doubles4) * (2.0 / 4294967295.0) - 1.0, Floats4);
+            const auto highValues = __builtin_convertvector (__builtin_convertvector (high, Doubles4) * (2.0 / 4294967295.0) - 1.0, Floats4);
+            std::memcpy (out[i], &lowValues, sizeof (lowValues));
+            std::memcpy (out[i] + 4, &highValues, sizeof (highValues));
+        }
+    }
+}
 
 // The helpers take and give their vectors by reference: the calling convention of a vector passed by
 // value would differ between the builds.
@@ -262,7 +342,7 @@ void stepVoiceClocks (SynthVoice& v, const SynthChunkContext& c, double inverseR
 
 /** One group of up to eight voices over the whole chunk, added into the chunk buffers in voice order. */
 ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
-                                    const float (*noise)[maxChunk], const float* drifts)
+                                    const float (*noise)[lanes], const float* drifts)
 {
     const auto& r = *c.record;
     FilterLanes filters[5];
@@ -313,7 +393,7 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             for (int i = 0; i < count; ++i)
             {
                 envelope[i][n] = values[i];
-                breathNoise[i][n] = noise[n][start + i];
+                breathNoise[i][n] = noise[start + i][n];
             }
 
             stepVoiceClocks (v, c, k.inverseRate, count);
@@ -406,19 +486,15 @@ ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, c
     const auto k = chunkConstants (c);
 
     // The voices draw from one noise source, each its whole chunk in turn.
-    float noise[maxVoices][maxChunk];
+    alignas (32) float noise[(maxVoices + lanes - 1) / lanes][maxChunk][lanes];
     float drifts[maxVoices];
+    drawNoiseRuns (*c.noise, numVoices, c.numSamples, noise);
 
     for (int n = 0; n < numVoices; ++n)
-    {
-        for (int i = 0; i < c.numSamples; ++i)
-            noise[n][i] = c.noise->next();
-
         drifts[n] = setUpVoice (*voices[n], c, k);
-    }
 
     for (int first = 0; first < numVoices; first += lanes)
-        renderGroup (voices + first, juce::jmin (lanes, numVoices - first), c, k, noise + first, drifts + first);
+        renderGroup (voices + first, juce::jmin (lanes, numVoices - first), c, k, noise[first / lanes], drifts + first);
 
     for (int n = 0; n < numVoices; ++n)
     {

@@ -12,6 +12,7 @@ namespace
 constexpr float maximumModulationMs = 20.0f; // times half the depth: 10 ms at full depth
 constexpr float longestCentreMs = 100.0f;
 constexpr int stride = 16; // the settled chorus's stretch of samples
+constexpr int settledPiece = 4 * stride;
 } // namespace
 
 void SynthChorus::prepare (double newSampleRate)
@@ -130,99 +131,22 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
         }
     };
 
-    // Settled ramps: the LFO's delay is worked out every few samples and stepped linearly between
-    // (its phase still steps every sample, so it drifts as the framework's does).
-    auto runSettled = [&]
+    if (isSettled())
     {
-        const auto increment = radiansPerHz * rates.getTarget();
-        const auto swing = maximumModulationMs * depths.getTarget();
-        const auto feedbackNow = feedbacks.getTarget(), dryNow = drys.getTarget(), wetNow = wets.getTarget();
-
-        // The delay in milliseconds before its floor of 1 ms, and in samples after it.
-        auto unlimitedAt = [&] (float radians) noexcept { return swing * -synthdsp::sin2Pi (radians * cyclesPerRadian) + centre; };
-        auto samplesFor = [&] (float ms) noexcept { return juce::jlimit (0.0f, longestDelay, juce::jmax (1.0f, ms) * msToSamples); };
-
-        auto unlimited = unlimitedAt (phase);
-        const auto stepped = sampleRate >= 32000.0;
-
-        for (int start = 0; start < numSamples; start += stride)
+        // Pieces of a whole number of stretches, so the stretches fall where one run would put them.
+        for (int done = 0; done < numSamples; done += settledPiece)
         {
-            const auto count = juce::jmin (stride, numSamples - start);
-            float radians[stride], delays[stride];
-
-            for (int i = 0; i < count; ++i)
-            {
-                radians[i] = phase;
-                auto next = phase + increment;
-
-                while (next >= twoPi)
-                    next -= twoPi;
-
-                phase = next;
-            }
-
-            const auto nextUnlimited = unlimitedAt (phase);
-
-            // Where the floor cuts into the sweep the corner is followed sample by sample, and so is
-            // the whole sweep at low rates, where a stretch spans too long for a straight line.
-            if (stepped && juce::jmin (unlimited, nextUnlimited) > 1.001f)
-            {
-                const auto first = samplesFor (unlimited);
-                const auto step = (samplesFor (nextUnlimited) - first) / (float) count;
-
-                for (int i = 0; i < count; ++i)
-                    delays[i] = first + step * (float) i;
-            }
-            else
-            {
-                for (int i = 0; i < count; ++i)
-                    delays[i] = samplesFor (unlimitedAt (radians[i]));
-            }
-
-            unlimited = nextUnlimited;
-
-            // The taps all lie before this stretch, so they are read first, side by side, and the
-            // stretch's writes follow.
-            int newers[stride], olders[stride];
-            float fractions[stride], wets[stride];
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto whole = (int) delays[i];
-                fractions[i] = delays[i] - (float) whole;
-                auto at = write + i;
-                at = at >= size ? at - size : at;
-                auto newer = at - whole;
-                newer = newer < 0 ? newer + size : newer;
-                newers[i] = newer;
-                olders[i] = newer == 0 ? size - 1 : newer - 1;
-            }
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto newer = delayLine[newers[i]];
-                wets[i] = newer + fractions[i] * (delayLine[olders[i]] - newer);
-            }
-
-            for (int i = 0; i < count; ++i)
-            {
-                delayLine[write] = samples[start + i] - feedbackSample;
-                write = write + 1 == size ? 0 : write + 1;
-                feedbackSample = wets[i] * feedbackNow;
-            }
-
-            for (int i = 0; i < count; ++i)
-                samples[start + i] = samples[start + i] * dryNow + wets[i] * wetNow;
+            const auto count = juce::jmin (settledPiece, numSamples - done);
+            float phases[settledPiece + 1];
+            stepPhase (lfoPhase, radiansPerHz * rateRamp.getTarget(), phases, count);
+            processSettled (samples + done, count, phases);
         }
-    };
 
-    // With the shortest delay longer than a stretch, no tap reads what the stretch writes.
-    const auto readsAhead = msToSamples >= (float) (stride + 1);
+        return;
+    }
 
     if (rates.isRamping() || depths.isRamping() || feedbacks.isRamping() || drys.isRamping() || wets.isRamping())
         run (std::false_type {});
-    else if (readsAhead)
-        runSettled();
     else
         run (std::true_type {});
 
@@ -234,5 +158,163 @@ void SynthChorus::process (float* samples, int numSamples) noexcept
     feedbackRamp = feedbacks;
     dryRamp = drys;
     wetRamp = wets;
+}
+
+bool SynthChorus::isSettled() const noexcept
+{
+    // With the shortest delay longer than a stretch, no tap reads what the stretch writes.
+    const auto readsAhead = (float) (sampleRate / 1000.0) >= (float) (stride + 1);
+    return ! line.empty() && readsAhead && ! rateRamp.isRamping() && ! depthRamp.isRamping() && ! feedbackRamp.isRamping()
+           && ! dryRamp.isRamping() && ! wetRamp.isRamping();
+}
+
+void SynthChorus::stepPhase (float& phase, float increment, float* phases, int count) noexcept
+{
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    auto p = phase;
+
+    for (int i = 0; i < count; ++i)
+    {
+        phases[i] = p;
+        auto next = p + increment;
+
+        while (next >= twoPi)
+            next -= twoPi;
+
+        p = next;
+    }
+
+    phases[count] = phase = p;
+}
+
+void SynthChorus::processPair (SynthChorus& first, float* firstSamples, SynthChorus& second, float* secondSamples,
+                               int numSamples) noexcept
+{
+    if (! first.isSettled() || ! second.isSettled())
+    {
+        first.process (firstSamples, numSamples);
+        second.process (secondSamples, numSamples);
+        return;
+    }
+
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    const auto firstIncrement = twoPi / (float) first.sampleRate * first.rateRamp.getTarget();
+    const auto secondIncrement = twoPi / (float) second.sampleRate * second.rateRamp.getTarget();
+
+    for (int done = 0; done < numSamples; done += settledPiece)
+    {
+        const auto count = juce::jmin (settledPiece, numSamples - done);
+        float firstPhases[settledPiece + 1], secondPhases[settledPiece + 1];
+        auto p = first.lfoPhase, q = second.lfoPhase;
+
+        // The two phases' running sums in one loop: each waits on its own last sum alone.
+        for (int i = 0; i < count; ++i)
+        {
+            firstPhases[i] = p;
+            secondPhases[i] = q;
+            auto nextP = p + firstIncrement, nextQ = q + secondIncrement;
+
+            while (nextP >= twoPi)
+                nextP -= twoPi;
+
+            while (nextQ >= twoPi)
+                nextQ -= twoPi;
+
+            p = nextP;
+            q = nextQ;
+        }
+
+        firstPhases[count] = first.lfoPhase = p;
+        secondPhases[count] = second.lfoPhase = q;
+        first.processSettled (firstSamples + done, count, firstPhases);
+        second.processSettled (secondSamples + done, count, secondPhases);
+    }
+}
+
+void SynthChorus::processSettled (float* samples, int numSamples, const float* phases) noexcept
+{
+    // The LFO's delay is worked out every few samples and stepped linearly between (its phase still
+    // steps every sample, so it drifts as the framework's does).
+    const auto size = (int) line.size();
+    const auto msToSamples = (float) (sampleRate / 1000.0);
+    const auto longestDelay = (float) (size - 2);
+    constexpr auto cyclesPerRadian = 1.0 / (double) juce::MathConstants<float>::twoPi;
+    auto* delayLine = line.data();
+    auto write = writeIndex;
+    auto feedbackSample = lastOutput;
+    const auto centre = centreDelayMs;
+    const auto swing = maximumModulationMs * depthRamp.getTarget();
+    const auto feedbackNow = feedbackRamp.getTarget(), dryNow = dryRamp.getTarget(), wetNow = wetRamp.getTarget();
+
+    // The delay in milliseconds before its floor of 1 ms, and in samples after it.
+    auto unlimitedAt = [&] (float radians) noexcept { return swing * -synthdsp::sin2Pi (radians * cyclesPerRadian) + centre; };
+    auto samplesFor = [&] (float ms) noexcept { return juce::jlimit (0.0f, longestDelay, juce::jmax (1.0f, ms) * msToSamples); };
+
+    auto unlimited = unlimitedAt (phases[0]);
+    const auto stepped = sampleRate >= 32000.0;
+
+    for (int start = 0; start < numSamples; start += stride)
+    {
+        const auto count = juce::jmin (stride, numSamples - start);
+        const auto* radians = phases + start;
+        float delays[stride];
+        const auto nextUnlimited = unlimitedAt (radians[count]);
+
+        // Where the floor cuts into the sweep the corner is followed sample by sample, and so is
+        // the whole sweep at low rates, where a stretch spans too long for a straight line.
+        if (stepped && juce::jmin (unlimited, nextUnlimited) > 1.001f)
+        {
+            const auto first = samplesFor (unlimited);
+            const auto step = (samplesFor (nextUnlimited) - first) / (float) count;
+
+            for (int i = 0; i < count; ++i)
+                delays[i] = first + step * (float) i;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                delays[i] = samplesFor (unlimitedAt (radians[i]));
+        }
+
+        unlimited = nextUnlimited;
+
+        // The taps all lie before this stretch, so they are read first, side by side, and the
+        // stretch's writes follow, each at its own place rather than one index stepped after another.
+        int places[stride], newers[stride], olders[stride];
+        float fractions[stride], wets[stride];
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto whole = (int) delays[i];
+            fractions[i] = delays[i] - (float) whole;
+            auto at = write + i;
+            at = at >= size ? at - size : at;
+            places[i] = at;
+            auto newer = at - whole;
+            newer = newer < 0 ? newer + size : newer;
+            newers[i] = newer;
+            olders[i] = newer == 0 ? size - 1 : newer - 1;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto newer = delayLine[newers[i]];
+            wets[i] = newer + fractions[i] * (delayLine[olders[i]] - newer);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            delayLine[places[i]] = samples[start + i] - feedbackSample;
+            feedbackSample = wets[i] * feedbackNow;
+        }
+
+        write = write + count >= size ? write + count - size : write + count;
+
+        for (int i = 0; i < count; ++i)
+            samples[start + i] = samples[start + i] * dryNow + wets[i] * wetNow;
+    }
+
+    writeIndex = write;
+    lastOutput = feedbackSample;
 }
 } // namespace hxv

@@ -28,8 +28,20 @@ public:
     void setMix (float mix);
 
     void process (float* samples, int numSamples) noexcept;
+    /** first.process (firstSamples) and second.process (secondSamples), with the same results; where
+        both are settled their LFO phases step side by side. */
+    static void processPair (SynthChorus& first, float* firstSamples, SynthChorus& second, float* secondSamples,
+                             int numSamples) noexcept;
 
 private:
+    /** No ramp moving, and a delay line the stretches of the settled path cannot read into. */
+    bool isSettled() const noexcept;
+    /** The LFO phase at each of count samples and after them (count + 1 values), stepped as the
+        settled path steps it; phase moves on by count samples. */
+    static void stepPhase (float& phase, float increment, float* phases, int count) noexcept;
+    /** The settled path over at most 64 samples, with the LFO phases stepPhase gave. */
+    void processSettled (float* samples, int numSamples, const float* phases) noexcept;
+
     double sampleRate = 44100.0;
     std::vector<float> line;
     int writeIndex = 0;

@@ -2,14 +2,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 class AppState;
+struct AgentAction;
+struct AgentApplyOutcome;
+struct ArrangementSection;
 class BackendLink;
+class EngineMidiRefresh;
 class ExpansionBrowserPanel;
 class FXChainPanel;
 class GenreSelector;
 class InstrumentBrowserPanel;
+class MasterReferenceSwitch;
 class MasteringSuitePanel;
 class ProgressOverlay;
 class PromptPanel;
@@ -17,8 +23,7 @@ class TakeLanePanel;
 class TimelineComponent;
 class TransportComponent;
 class VisualizationPanel;
-struct AgentAction;
-struct AgentApplyOutcome;
+struct GenerationResult;
 struct SongFacts;
 
 namespace hxv
@@ -54,27 +59,102 @@ public:
     virtual void repaintFrame() = 0;
     virtual bool isBackendConnected() const = 0;
 
-    // Asked by the agent and its repair flows, and by generation and regeneration.
-    /** Applies agent DAW actions as one undo step; the engine and the views follow. */
+    // What the takes, stems and recording areas ask of the frame, and what others ask of takes.
+    /** The take lanes from a takes description, or the project's takes when it is empty. */
+    virtual bool refreshTakeLanes (const juce::String& description, bool showPanel) = 0;
+    /** An opened audio file has no takes: the lanes and the comp are cleared. */
+    virtual void clearTakeLanes() = 0;
+    /** Puts the take lanes in the drawer under the workspace. */
+    virtual void showTakeLanesDrawer() = 0;
+    virtual bool isTakeLanesDrawerShowing() const = 0;
+    virtual void hideDockedPanels() = 0;
+    /** Lays the window out again after a panel changed what it shows. */
+    virtual void layOutFrame() = 0;
+    /** Which modes the workspace offers (the take lanes among them) follow the project. */
+    virtual void updateWorkspaceModes() = 0;
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
+    virtual void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) = 0;
+    virtual void updateMasterReferenceState (bool allowFade) = 0;
+    virtual MasterReferenceSwitch& getMasterReferenceSwitch() = 0;
+    /** The posted rebuild of the engine's MIDI after note edits. */
+    virtual EngineMidiRefresh& getMidiRefresh() = 0;
+    /** False (having told the user) when the backend cannot be reached for the action. */
+    virtual bool ensureBackendConnected (const juce::String& action) = 0;
+    virtual void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) = 0;
+    virtual void exportLiveMixWav() = 0;
+    /** The genre of the result applied last (empty when it was "auto"), and the selector's genre. */
+    virtual juce::String getLastGenerationGenre() const = 0;
+    virtual juce::String getCurrentGenreId() const = 0;
+    /** The prompt the result applied last was asked with. */
+    virtual const juce::String& getPromptAtLastResult() const = 0;
+    /** The prompt, the genre id and the output folder of the last generation request. */
+    virtual juce::String getLastPrompt() const = 0;
+    virtual juce::String getGenerationGenreId() const = 0;
+    virtual juce::File getGenerationOutputFolder() const = 0;
+    /** The key the last opened file named, and the song's sections. */
+    virtual const juce::String& getLastKey() const = 0;
+    virtual const std::vector<ArrangementSection>& getArrangementSections() const = 0;
+    /** The engine's audio tracks follow the project's. */
+    virtual void syncAudioTracks() = 0;
+    /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                                      const juce::String& undoName) = 0;
+    /** Before recording: a solo take audition gives the engine the project's MIDI back. */
+    virtual void endSoloTakeAudition() = 0;
+    /** The studio browser's sandbox pauses while audio records and runs again after. */
+    virtual void followRecordingForSandbox() = 0;
+    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
+    virtual void applyTempo (int bpm) = 0;
+    virtual void syncGenreToPromptPanel() = 0;
+
+    // Asked for by the instruments and files areas.
+    /** The window's own component: tool windows centre on it. */
+    virtual juce::Component& getFrameComponent() = 0;
+    /** The status line and the transport bar's message, in the error or the plain colour. */
+    virtual void showStatusMessage (const juce::String& text, bool isError) = 0;
+    /** A result is being applied: the instruments it loads are no user's choice. */
+    virtual bool isApplyingResult() const = 0;
+    /** Before a save: the generation length and the plug-ins' states go into the project. */
+    virtual void storeDurationPresetInProject() = 0;
+    virtual void storePluginStatesInProject() = 0;
+    /** Tracks still on a placeholder get the catalogue's suggestion. */
+    virtual void autoAssignTrackInstruments (const juce::String& genre) = 0;
+    /** The tempo for the engine, the editors and, with writeToProject, the project. */
+    virtual void setTempoEverywhere (double bpm, bool writeToProject) = 0;
+    /** While a file loads: one engine refresh once it is done, and a clean project. */
+    virtual void holdMidiRefreshAndMarkCleanAfterLoad() = 0;
+    /** The opened file is the song now: the ruler shows its sections. */
+    virtual void showOpenedSongSections() = 0;
+    /** The views, the mixer and the take lanes follow a file that was just opened. */
+    virtual void followOpenedFile (bool audioFile) = 0;
+    /** What an opened file said of itself, for the next requests and regenerations. */
+    virtual void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
+                                     const juce::String& genre, const juce::String& key,
+                                     const juce::String& mode) = 0;
+    /** The composer's text and the genre the opened song stands for. */
+    virtual void rememberPromptAtOpen (const juce::String& genreId) = 0;
+    /** Something new was opened or regenerated. */
+    virtual void noteContentChanged() = 0;
+    /** Holds (or lets go of) the switch to the live mix that edits bring; gives the hold before. */
+    virtual bool setLiveMixSwitchSuppressed (bool suppressed) = 0;
+    /** Whether the session holds steps worth keeping. */
+    virtual bool hasSessionContentToKeep() const = 0;
+    virtual bool masterExportNeedsBounce (const juce::String& masterPath) const = 0;
+    virtual void pushFxChainsToEngine() = 0;
+    /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
+    virtual void syncTracksToEngine() = 0;
+    virtual void applyResultInstruments (const GenerationResult& result) = 0;
+
+    // Asked by the agent and its repair flows, and by generation and regeneration.
     /** A tempo for the engine, the editors and the loop (see MainComponent::applyTempo). */
-    virtual void followTempo (int bpm, bool fromUndoableEdit) = 0;
+    virtual void applyTempo (int bpm, bool fromUndoableEdit) = 0;
     /** The genre the next request uses: the generation, the library filter and the selector follow. */
     virtual void chooseGenre (const juce::String& genre) = 0;
-    /** The genre the selector chose last ("auto" names none). */
-    virtual juce::String getCurrentGenreId() const = 0;
-    /** The genre the generation workflow sends with its next request. */
-    virtual juce::String getRequestGenreId() const = 0;
     /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
     virtual SongFacts getSongFacts() const = 0;
     virtual void setSongFacts (const SongFacts& facts) = 0;
     /** The engine's MIDI is loaded afresh from the project once, after this message. */
     virtual void refreshEngineMidiLater() = 0;
-    /** The engine plays the project's FX chains (the chain editor's while it edits them). */
-    virtual void pushFxChainsToEngine() = 0;
-    /** The engine's track slots match the project: instruments, mix, audio tracks, chains. */
-    virtual void syncEngineTracks() = 0;
     /** The studio browser in view: its floating window raised, else the workspace's browser. */
     virtual void showStudioBrowser() = 0;
     /** Regenerates bars [firstBar, endBar) of the named tracks as a repair, the notes as its critique. */
@@ -87,22 +167,16 @@ public:
         (the project then counts as saved). Returns what endSongReplacement takes back. */
     virtual bool beginSongReplacement() = 0;
     virtual void endSongReplacement (bool liveMixSwitchSuppressedBefore) = 0;
-    /** The tempo for the engine, the editors and, with writeToProject, the project's generation data. */
-    virtual void setSongTempo (double bpm, bool writeToProject) = 0;
     /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
     virtual void assignResultTrackInstruments (const juce::String& genre) = 0;
     /** The MIDI file the open song came from. */
     virtual void setCurrentMidiFile (const juce::String& path) = 0;
-    /** Live Mix or the Master WAV reference plays (see MainComponent::setLiveMixMode). */
-    virtual void switchLiveMix (bool liveMix, const juce::String& status, bool allowFade) = 0;
     /** The controls window shows which request overrides are armed. */
     virtual void showArmedOverrides() = 0;
     /** The mastering suite, or null before its window was first opened. */
     virtual MasteringSuitePanel* findMasteringPanel() = 0;
     /** A warning box over the main window. */
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
-    /** The main window's content, which dialogs are placed over. */
-    virtual juce::Component& getFrameComponent() = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

@@ -14,14 +14,14 @@
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
-#include "main/ExportCommands.h"
+#include "main/files/FilesArea.h"
 #include "main/GenerationSummaryDialog.h"
-#include "main/StemRefineForwarding.h"
-#include "main/TrackInstrumentLoads.h"
+#include "main/instruments/InstrumentsArea.h"
+#include "main/recording/RecordingArea.h"
+#include "main/stems/StemsArea.h"
+#include "main/takes/TakesArea.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
-#include "main/generation/CatalogueChoiceEntries.h"
-#include "main/generation/EngineCatalogueServices.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
@@ -75,7 +75,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
 {
     appState.addListener (this);
     appState.getProjectState().addListener (this);
-    appState.getProjectState().onInstrumentRestored = [this] (int trackIndex) { instrumentStepRestored (trackIndex); };
+    appState.getProjectState().onInstrumentRestored = [this] (int trackIndex)
+    { instruments->instrumentStepRestored (trackIndex); };
     audioEngine.addListener (this);
 
     setSize (1100, 700);
@@ -91,18 +92,20 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
             }))
         statusText = "Server starting...";
 
-    exports = std::make_unique<ExportCommands> (audioEngine);
-    instrumentLoads = std::make_unique<TrackInstrumentLoads>();
-    instrumentAdvice = TrackInstrumentAdvice::fromCatalog (audioEngine.getInstrumentCatalog());
-    knownPluginsFile = hxv::PluginHostManager::getKnownPluginsFile();
     createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
                                                        static_cast<GenerationWorkflow::Host&> (*this));
     areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
                                                                static_cast<AreaFrame&> (*this), areaPanels });
+    files = std::make_unique<FilesArea> (*areaContext);
     createPanels();
     createSidePanels();
     fillAreaPanels();
+    takes = std::make_unique<TakesArea> (*areaContext);
+    stems = std::make_unique<StemsArea> (*areaContext);
+    instruments = std::make_unique<InstrumentsArea> (*areaContext);
+    instruments->startLibraryScan (false, false);
+    instruments->refreshVst3Choices();
     agent = std::make_unique<AgentArea> (*areaContext);
     regeneration = std::make_unique<RegenerationArea> (*areaContext, *generation);
     analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, *generation);
@@ -139,9 +142,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     });
     FloatingToolWindow::setApplicationShortcuts (this, [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key)
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
-    recording = std::make_unique<RecordingCommands> (static_cast<RecordingCommands::Host&> (*this),
-                                                     appState.getProjectState(), audioEngine,
-                                                     audioRecordAwaitingCountIn);
+    recording = std::make_unique<RecordingArea> (*areaContext, audioRecordAwaitingCountIn);
 
     updateWorkspaceModes();
     resized();
@@ -170,19 +171,11 @@ MainComponent::~MainComponent()
     appState.getProjectState().onInstrumentRestored = nullptr;
     audioEngine.removeListener (this);
     stopTimer();
-    midiImportJob.reset();
+    files->stopMidiImport();
 
     // Loads still running use the engine; they end before anything else goes.
-    instrumentLoads.reset();
-    closePluginEditorWindows();
-    audioEngine.getPluginHost().stopScan();
+    instruments->shutdown();
 
-    // No thread of this component may touch the engine's expansion index once it is gone.
-    if (catalogueLoader != nullptr)
-        catalogueLoader->stop();
-
-    instrumentLibraryWindow.reset();
-    expansionPacksWindow.reset();
     controlsWindow.reset();
     masteringWindow.reset();
 
@@ -222,12 +215,10 @@ MainComponent::~MainComponent()
     transportBar->removeListener (this);
     workspace->removeListener (this);
     genreSelector->removeListener (this);
-    instrumentBrowser->removeListener (this);
     fxChainWindow.reset();
     fxChainPanel->removeListener (this);
-    expansionBrowser->removeListener (this);
 
-    exports->join();
+    files->waitForBounce();
     masterSwitch->restoreSavedGain();
 }
 
@@ -304,16 +295,11 @@ void MainComponent::createSidePanels()
     addChildComponent (*takeLanePanel);
 
     genreSelector->addListener (this);
-    instrumentBrowser->addListener (this);
     fxChainPanel->addListener (this);
-    expansionBrowser->addListener (this);
-    takeLanePanel->addListener (this);
 
     currentGenreId = genreSelector->getCurrentGenreId();
     syncGenreToPromptPanel();
     updateMasterReferenceState (false);
-    startLibraryScan (false, false);
-    refreshVst3Choices();
 }
 
 void MainComponent::chooseStudioFolder()
@@ -389,25 +375,6 @@ void MainComponent::wirePromptPanel()
         }
     };
     promptPanel->isGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->appState.isGenerating(); };
-
-    promptPanel->onVocalOverdubRequested = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->orchestrateVocalOverdub();
-    };
-    // A stem the agent refined comes back as a neural-stem request, in place or as a new stem.
-    promptPanel->onRefineStemInPlace = [safeThis] (const PromptPanel::StemRefineContext& context,
-                                                   const juce::String& prompt, const juce::String& conditioning)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, true));
-    };
-    promptPanel->onNewStem = [safeThis] (const PromptPanel::StemRefineContext& context, const juce::String& prompt,
-                                         const juce::String& conditioning)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (makeStemRefineUiRequest (context, prompt, conditioning, false));
-    };
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
@@ -459,17 +426,6 @@ void MainComponent::wireWorkspace()
         if (safeThis != nullptr)
             safeThis->openToolWindow (takeLanesDock);
     };
-    workspace->onNeuralStemRequested = [safeThis] (const VisualizationPanel::NeuralStemUiRequest& request)
-    {
-        if (safeThis != nullptr)
-            safeThis->startNeuralStemGeneration (request);
-    };
-    workspace->onStemRequestForClip = [safeThis] (int trackIndex, int audioTrackId, int clipIndex)
-    {
-        if (safeThis != nullptr)
-            safeThis->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
-    };
-    wireStemRefineRequests();
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)
@@ -587,28 +543,6 @@ void MainComponent::reportMissingAudioDevice()
 
     transportBar->setStatusMessage ("No audio device - playback is silent",
                                     Palette::colour (Palette::warning));
-}
-
-void MainComponent::loadInstrumentCatalogueAndExpansions()
-{
-    catalogueLoaded = true;
-
-    if (catalogueLoader == nullptr)
-    {
-        catalogueServices = std::make_unique<EngineCatalogueServices> (
-            audioEngine,
-            EngineCatalogueServices::WindowHooks { [this] { return appState.getLastInstrumentPath(); },
-                                                   [this] { refreshInstrumentChoices(); },
-                                                   [this] { return getStatusText(); },
-                                                   [this] (const juce::String& text) { setStatusText (text); } });
-        catalogueLoader = std::make_unique<InstrumentCatalogueLoader> (*catalogueServices);
-    }
-
-    if (const auto status = catalogueLoader->loadOnce(); status.isNotEmpty())
-        keepNotice (status);
-
-    if (const auto problem = catalogueLoader->getPluginListProblem(); problem.isNotEmpty())
-        keepNotice (problem);
 }
 
 void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
@@ -729,11 +663,11 @@ void MainComponent::openToolWindow (int panelId)
     }
     else if (panelId == instrumentLibraryWindowId)
     {
-        openInstrumentLibraryWindow();
+        instruments->openInstrumentLibraryWindow();
     }
     else if (panelId == expansionPacksWindowId)
     {
-        openExpansionPacksWindow();
+        instruments->openExpansionPacksWindow();
     }
     else if (panelId == masteringWindowId)
     {
@@ -770,18 +704,17 @@ void MainComponent::openControlsWindow()
 
 bool MainComponent::isToolPanelShowing (int panelId) const
 {
-    const auto visible = [] (const std::unique_ptr<juce::DocumentWindow>& w)
-    { return w != nullptr && w->isVisible(); };
+    const auto visible = [] (const juce::Component* w) { return w != nullptr && w->isVisible(); };
 
     switch (panelId)
     {
-        case 1: return visible (instrumentLibraryWindow);
+        case 1: return visible (instruments->getInstrumentLibraryWindow());
         case 2: return dockedPanelShowing && dockedPanelKind == fxChainDock;
-        case 3: return visible (expansionPacksWindow);
+        case 3: return visible (instruments->getExpansionPacksWindow());
         case 4: return dockedPanelShowing && dockedPanelKind == mixerDock;
         case 5: return dockedPanelShowing && dockedPanelKind == takeLanesDock;
         case 6: return controlsWindow != nullptr && controlsWindow->isVisible();
-        case 7: return visible (masteringWindow);
+        case 7: return visible (masteringWindow.get());
         case 8: return spectrumFloating && spectrumWindow != nullptr && spectrumWindow->isVisible();
         default: return false;
     }

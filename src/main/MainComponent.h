@@ -10,24 +10,17 @@
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
-#include "main/RecordingCommands.h"
-#include "main/TrackInstrumentAdvice.h"
-#include "main/CatalogPost.h"
-#include "main/WavBounce.h"
+#include "main/recording/RecordingCommands.h"
+#include "main/files/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
-#include "main/generation/ExpansionPresetChoices.h"
-#include "main/generation/InstrumentCatalogueLoader.h"
-#include "main/generation/InstrumentLibraryChoices.h"
-#include "main/generation/NeuralStemJob.h"
+#include "main/stems/NeuralStemJob.h"
 #include "main/common/RegenerationRules.h"
 #include "ui/window/DragHandle.h"
 #include "util/DelayedCalls.h"
-#include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
-#include "ui/arrangement/SharedInstrumentCatalog.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
@@ -39,7 +32,6 @@
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
-#include "project/MidiImportJob.h"
 #include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,9 +43,12 @@
 #include <vector>
 
 class EngineMidiRefresh;
-class TrackInstrumentLoads;
-class ExportCommands;
+class RecordingArea;
+class StemsArea;
+class TakesArea;
 class GenerationSummaryDialog;
+class FilesArea;
+class InstrumentsArea;
 struct GenerationSummary;
 
 namespace hxv
@@ -82,10 +77,7 @@ class MainComponent : public juce::Component,
                       private ProgressOverlay::Listener,
                       private VisualizationPanel::Listener,
                       private GenreSelector::Listener,
-                      private InstrumentBrowserPanel::Listener,
                       private FXChainPanel::Listener,
-                      private ExpansionBrowserPanel::Listener,
-                      private TakeLanePanel::Listener,
                       private TimelineComponent::Listener,
                       private TransportComponent::Listener,
                       private juce::ValueTree::Listener,
@@ -95,7 +87,6 @@ class MainComponent : public juce::Component,
                       private hxv::AudioEngine::Listener,
                       private MainKeyCommands::Host,
                       private GenerationWorkflow::Host,
-                      private RecordingCommands::Host,
                       private AreaFrame,
                       public juce::FileDragAndDropTarget
 {
@@ -134,7 +125,7 @@ public:
         is set or there is none. `onDone` (may be empty) is called once with the outcome;
         a cancelled dialog gives false.
     */
-    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
+    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
     /** The save dialog's starting file: a time-stamped session name in the output folder. */
     juce::File proposedSaveFile (const juce::String& extension, juce::Time now) const;
     /** Completion of the save dialog; an empty file means it was cancelled. */
@@ -161,7 +152,7 @@ public:
     /** A tempo (used only within 40..240) and genre chosen in the chat. */
     void applyChatTempoAndGenre (int bpm, const juce::String& genre);
     const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
-    const juce::String& getLastKey() const noexcept { return lastKey; }
+    const juce::String& getLastKey() const noexcept override { return lastKey; }
     const juce::String& getLastMode() const noexcept { return lastMode; }
     int getContentChangeCounter() const noexcept { return contentChangeCounter; }
 
@@ -201,11 +192,9 @@ public:
 
     /** Shows, hides or switches the docked panel under the workspace. */
     void showDockedPanel (int kind);
-    void hideDockedPanels();
+    void hideDockedPanels() override;
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId);
-    /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
-    void openExpansionPacksWindow();
     /** The Tools entries this window opens; the others are offered disabled. */
     static bool canOpenToolWindow (int panelId);
     /** Makes the "Generation Controls" window on first use and presents it. */
@@ -231,37 +220,24 @@ public:
     bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
     bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
 
-    // Expansion packs (MainComponentExpansions.cpp)
-    /** The status line a resolve answer gives. */
-    static juce::String expansionResolveStatusText (const juce::String& json);
-    bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
-    // ExpansionBrowserPanel::Listener: the browser only displays, the window carries out its commands.
-    void requestExpansionList() override;
-    void requestExpansionInstruments (const juce::String& expansionId) override;
-    void resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre) override;
-    void importExpansion (const juce::String& folderPath) override;
-    void scanExpansions (const juce::String& folderPath) override;
-    void setExpansionEnabled (const juce::String& expansionId, bool enabled) override;
-    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
-
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
-    void applyTempo (int bpm);
+    void applyTempo (int bpm) override;
     /** With rendered audio only the playback rate follows (and, unless the change comes from an
         undoable edit, the project keeps the material's tempo); MIDI changes tempo and keeps the
         playhead and loop where they are in beats. */
-    void applyTempo (int bpm, bool fromUndoableEdit);
+    void applyTempo (int bpm, bool fromUndoableEdit) override;
     /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
         writeToProject, the project's generation data. */
-    void setTempoEverywhere (double bpm, bool writeToProject);
+    void setTempoEverywhere (double bpm, bool writeToProject) override;
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool allowFade);
+    void updateMasterReferenceState (bool allowFade) override;
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
-    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return *masterSwitch; }
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override { return *masterSwitch; }
 
     /** The engine, panels and views follow a project that was just opened or replaced. */
     void onProjectLoaded (const juce::File& projectFile);
@@ -273,14 +249,14 @@ public:
     /** The song sections of a result (may be null: the open project's). */
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
-    void showOpenedSongSections();
-    const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
+    void showOpenedSongSections() override;
+    const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
 
     /** The "Apply" of the analysis box: tempo, key, genre and hints of a reference track. */
     void applyAnalysisResult (const AnalysisResult& analysis);
-    void storeDurationPresetInProject();
+    void storeDurationPresetInProject() override;
     void restoreDurationPresetFromProject();
 
     //==============================================================================
@@ -292,21 +268,13 @@ public:
     juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analysis->getAnalyzeResultDialog(); }
 
     //==============================================================================
-    // Neural stems (MainComponentStems.cpp)
-    /** What a stem made for an audio clip is told: the clip's bars and levels, its track and role,
-        the song's style, conditioning, tempo, key, prompt, sections and track names. */
-    PromptPanel::StemRefineContext buildStemRefineContext (int trackIndex, int audioTrackId, int clipIndex) const;
+    // Neural stems and vocal overdub (main/stems/): the entry points hand over to the area.
+    StemsArea& getStems() noexcept { return *stems; }
     /** "Stem for this clip": hands the clip's description to the agent's stem proposal. */
     void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
     /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
-    /** The neural stem dialog's "Ask Agent": the stem goes to the agent as a stem refine turn. */
-    void askAgentAboutStem (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
-    /** A stem job's in-progress text, posted from its worker. */
-    void showNeuralStemProgress (const juce::String& text, bool marksRunning);
-    const juce::String& getNeuralStemStatus() const noexcept { return neuralStemStatus; }
-    bool isNeuralStemJobRunning() const noexcept { return neuralStemJobRunning; }
     /** Mutes the unmuted MIDI tracks that play the role; their names in track order. */
     juce::StringArray muteTracksMatchingRole (const juce::String& role);
     /** A level that is not readable is measured here, on the calling thread. */
@@ -314,9 +282,6 @@ public:
                              bool muteMatching, StemAudioLevel level = {});
     bool replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role, const juce::File& file,
                                    int bar, double tempo, StemAudioLevel level = {});
-
-    //==============================================================================
-    // Vocal overdub (MainComponentVocal.cpp)
     /** Asks the backend to arrange around the newest recorded take, or to carve a pocket for one. */
     void orchestrateVocalOverdub();
     /** The newest audio clip file that exists, the selected audio track's first. */
@@ -324,7 +289,7 @@ public:
 
     void exportMixWav();
     void exportMasterWav();
-    void exportLiveMixWav();
+    void exportLiveMixWav() override;
     /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
     void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
 
@@ -335,10 +300,7 @@ public:
     void audioOpenMenuChosen (int choice, const juce::File& file);
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
-    void syncTracksToEngine();
-    /** The sample instruments the backend's library offers every track, sorted. */
-    const std::vector<TrackInstrumentChoice>& getTrackInstrumentChoices() const noexcept { return trackInstrumentChoices; }
-    InstrumentCatalogueLoader* getCatalogueLoader() const noexcept { return catalogueLoader.get(); }
+    void syncTracksToEngine() override;
 
     void scheduleEngineMidiRefresh();
     void refreshEngineMidiIfPending();
@@ -348,9 +310,7 @@ public:
     OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
     InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
-    juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
     ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
-    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
     TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
@@ -364,7 +324,7 @@ public:
     FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
     TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
-    EngineMidiRefresh& getMidiRefresh() noexcept { return *midiRefresh; }
+    EngineMidiRefresh& getMidiRefresh() noexcept override { return *midiRefresh; }
     MasterGainRamp& getMasterGainRamp() noexcept { return masterSwitch->getRamp(); }
     int getSidebarWidth() const noexcept { return sidebarWidth; }
     int getMargin() const noexcept { return margin; }
@@ -399,7 +359,7 @@ public:
     bool keyStateChanged (bool isKeyDown) override;
 
 private:
-    void holdMidiRefreshAndMarkCleanAfterLoad();
+    void holdMidiRefreshAndMarkCleanAfterLoad() override;
     void createPanels();
     void createSidePanels();
     void wireTransportBar();
@@ -411,41 +371,34 @@ private:
     /** lead + the command that starts the backend by hand, or why there is none. */
     juce::String backendStartHint (const juce::String& lead) const;
     void loadInstrumentCatalogueAndExpansions();
-    void updateWorkspaceModes();
+    void updateWorkspaceModes() override;
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
 public:
-    RecordingCommands& getRecording() noexcept { return *recording; }
+    // Recording (main/recording/): the record command the transport bar and the keys hand over to.
+    RecordingCommands& getRecording() noexcept;
+    /** Track instruments, the instrument library, expansions and plug-ins. */
+    InstrumentsArea& getInstruments() noexcept { return *instruments; }
+    /** Saving, opening, importing and the WAV bounces. */
+    FilesArea& getFiles() noexcept { return *files; }
 
+    // Takes (main/takes/): the entry points hand over to the area.
+    TakesArea& getTakes() noexcept { return *takes; }
     /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
     /** The takes a multi-take generation wrote as files ({"tracks": {name: [takes]}}) become the
         project's takes of those tracks, so that their headers' chips switch what plays. */
     void importGeneratedTakes (const juce::String& takesJson);
-
-    // The take lanes and the engine's MIDI around take edits (MainComponentTakeLanes.cpp)
     /** Fills the take lanes from a takes description, or from the project's takes when it is
-        empty, puts each row on the project's active take and ratings, or clears and hides them. */
-    /** False, with the lanes left as they were, when the description is not JSON. */
-    bool refreshTakeLanes (const juce::String& description, bool showPanel);
-    /** The engine plays the project's MIDI: swapped in live over the master reference (which then
-        gives way to the live mix) or while playing, else loaded afresh. */
+        empty; false, with the lanes left as they were, when the description is not JSON. */
+    bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
+    /** The engine plays the project's MIDI after a take edit: one load, no posted refresh. */
     void reloadEngineMidiFromProject (bool startPlayback);
     /** The panel's comp selection, plus each project track with takes that no row names. */
     std::map<juce::String, juce::String> buildBackendCompSelection() const;
-    bool isTakeSwitchInProgress() const noexcept { return takeSwitchInProgress; }
     /** The backend's takes and its confirmed take; each is carried out in a posted call. */
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
-
-    /** The comp export choosers' answers; tests call them with the file a user would choose. */
-    void compMidiFileChosen (const juce::File& file);
-    void compMasterFileChosen (const juce::File& file);
-    /** The preference call's params for a rating (above 0 like, below dislike, 0 clear). */
-    juce::var buildTakePreferenceParams (const juce::String& track, const juce::String& take, int rating) const;
-    /** The project file's name without extension, else the agent thread id. */
-    static juce::String takeSessionName (const juce::String& projectPath, const juce::String& threadId);
-    bool isCompRenderPending() const noexcept { return compRenderPending; }
 
     /** The file choosers' answers for a track's SFZ and SoundFont loads; tests call them directly. */
     void sfzFileChosen (int trackIndex, const juce::File& file);
@@ -453,85 +406,40 @@ public:
     /** Appends engine slots named "Track N" until the slot exists; slots above 255 are refused. */
     void ensureTrackSlots (int slot);
     /** Tracks still on a placeholder get the catalogue's suggestion. */
-    void autoAssignTrackInstruments (const juce::String& genre);
+    void autoAssignTrackInstruments (const juce::String& genre) override;
     /** The built-in presets and macros a result's synth macros text names for its tracks. */
     void applyResultTrackPresets (const juce::String& synthMacrosJson);
-    void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
-    /** Moves on whenever a result is applied or a regeneration reverted; older loads are dropped. */
-    int getProjectLoadToken() const noexcept { return projectLoadToken.load(); }
     /** A result or a revert replaced the tracks: loads started before it are dropped. */
-    void noteTracksReplaced() { ++projectLoadToken; }
+    void noteTracksReplaced();
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
-    bool hasTrackPluginEditor (int trackIndex) const { return pluginEditorWindows.count (trackIndex) > 0; }
     void storeTrackPluginState (int trackIndex);
-    void storePluginStatesInProject();
+    void storePluginStatesInProject() override;
     void vst3ScanProgress (const juce::String& name, float fraction);
     void vst3ScanFinished (int count);
-    static juce::String vst3ScanProgressText (const juce::String& name, float fraction);
     void syncVst3PluginsToCatalog (bool save);
     void registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins);
     void importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary);
-    /** Where catalogue notices and the known-plugins file go; tests point them elsewhere. */
-    void setCatalogTargets (const juce::String& endpoint, const juce::File& pluginsFile)
-    {
-        catalogEndpoint = endpoint;
-        knownPluginsFile = pluginsFile;
-    }
 
 private:
-    // Sample-file and plug-in instruments (MainComponentPlugins.cpp)
+    // Instrument entry points, handed to the instruments area (MainComponentInstruments.cpp)
     void scanVst3Requested();
-    /** The catalogue's plug-in items from the host's list, saved. */
-    void syncPluginsIntoCatalogue();
-    void refreshVst3Choices();
-    void pluginEditorClosed (int trackIndex);
-    static bool writeKnownPluginsFile (const juce::XmlElement& xml, const juce::File& file);
-    // Track instruments (MainComponentTrackInstruments.cpp, MainComponentAutoInstruments.cpp)
     void loadSfzRequested (int trackIndex) override;
     void loadSoundFontRequested (int trackIndex) override;
-    void openInstrumentFileChooser (int trackIndex, bool soundFont);
-    void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
-    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok);
-    void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId);
-    void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
-                                     const juce::String& genre, bool reporting);
-    void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
-    void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
-    void switchToLiveMixAfterInstrumentChange (bool reporting);
     /** Once, after this message: the engine and the chain editor take the project's chains again. */
     void scheduleFxChainPush();
     bool fxChainPushPending = false;
-    /** After an undo or redo of an instrument change: the track plays what the tree now says. */
-    void instrumentStepRestored (int trackIndex);
-    void showInstrumentResult (const juce::String& text);
-    bool isMasterReferencePlaying() const;
-    bool isTransportIdle() const;
-    bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
-                           const juce::String& name, const juce::String& genre);
     void createMasterReferenceSwitch();
-    /** The live-mix preference and the generation length go into the project before each save. */
-    void prepareProjectForSave();
     void syncProjectTracksToEngine();
     static juce::File fileFromBackendPathOrNone (const juce::String& path);
     void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
-    void startWavBounce (WavBounce::Kind kind);
-    void bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode);
-    void reportBounce (const juce::String& text, juce::uint32 colour);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
-    void openAudioFile (const juce::File& file);
-    void openMidiFile (Project::MidiImport&& import);
-    /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
-    void startMidiFileOpen (const juce::File& file);
-    void midiFileRead (Project::MidiImport&& import, bool fillEditors);
     /** The studio browser's sandbox hand-offs and its pause while audio records. */
     void wireStudioBrowser();
     void followRecordingForSandbox() override;
-    void finishFileOpen (const juce::File& file, bool audioFile);
-    void applyOpenedTempo (int bpm);
 
     // AppState::Listener, and one backendConnectionChanged for the bridge too
     void projectCleared() override;
@@ -566,14 +474,6 @@ private:
     void expansionInstrumentsReceived (const juce::String& json) override;
     void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
-    void refreshInstrumentChoosers();
-    /** The library's choices first, then the catalogue's items they do not name. */
-    std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
-    /** The pad deck's Instrument menu gets the same choices as the track headers (MainComponentPadDeckChoices.cpp). */
-    void refreshPadDeckInstrumentChoices();
-
-    void refreshExpansionListLater (int delayMs);
-    bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
     bool claimBackendError (int code, const juce::String& message) override;
 
     /** Brings a drawer's panel up to date before it shows: targets, strips or the project's takes. */
@@ -585,21 +485,7 @@ private:
     void spectrumPopOutRequested() override;
     void studioBrowserPopOutRequested() override;
 
-    // InstrumentBrowserPanel::Listener
-    void instrumentChosen (const SampleLibraryEntry& entry) override;
-    void instrumentScanRequested() override;
-    void instrumentFolderAdded (const juce::File& folder) override;
-    void openInstrumentLibraryWindow();
-    /** A scan that only the library shows leaves the status line alone. */
     void startLibraryScan (bool force, bool showInStatus);
-
-    // ExpansionBrowserPanel::Listener
-    void vst3ScanRequested() override;
-    void catalogPreferenceChanged (const juce::String& itemId) override;
-    void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
-    /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
-    int trackForChosenInstrument();
-    /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
 
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
@@ -620,8 +506,6 @@ private:
     void masteringReferenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
     void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
-    void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo, double startBeat);
-    void showImportStatus (const juce::String& text, bool isError);
     void selectedTrackChanged (int trackIndex) override;
     /** Loads a track header's instrument choice into the track's engine slot. */
     void trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId) override;
@@ -636,20 +520,6 @@ private:
     void analysisCompleted (const AnalysisResult&) override;
     void analysisFailed (int code, const juce::String& message) override;
 
-    struct NeuralStemJob;
-    void markNeuralStemJobRunning();
-    void wireStemRefineRequests();
-    void renderStemBed (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
-                        const juce::String& role, const juce::String& mode, int startBar, int bars, double tempo,
-                        const juce::File& stemsFolder, const juce::File& bedFile);
-    void launchNeuralStemJob (const VisualizationPanel::NeuralStemUiRequest& request, const juce::String& jobId,
-                              const juce::String& role, const juce::String& mode, int startBar, double tempo,
-                              const juce::File& stemsFolder, const juce::File& bedFile, bool conditioned);
-    /** Message thread; the bed is deleted even when the component is gone. */
-    static void finishNeuralStemJob (const NeuralStemJob& job);
-
-    void onVocalOverdubResult (const JsonRpcResponse& reply, bool withTake);
-
     // GenreSelector::Listener, FXChainPanel::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     void chainsChanged (FXChainPanel*) override;
@@ -659,32 +529,6 @@ private:
     void switchToLiveMixAfterMixerEdit();
     void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
                                  const juce::String& parameter, float value) override;
-
-    // TakeLanePanel::Listener
-    void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
-    void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
-    void renderCompRequested() override;
-    void auditionStopRequested (const juce::String& track) override;
-    void resetCompRequested() override;
-    void commitCompRequested() override;
-    void playFavoritesRequested() override;
-    /** Puts a take on the track the name finds: the project's own take, else the take's MIDI file
-        (the notes it replaces kept for one reset). False when nothing changed. */
-    bool applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath);
-    void reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport);
-    void exportCompLiveMixRequested() override;
-    void exportCompMidiRequested() override;
-    void exportCompMasterRequested() override;
-    void takeRated (const juce::String& track, const juce::String& take, TakeRating rating) override;
-    void postTakePreference (const juce::String& track, const juce::String& take, int rating);
-    juce::String compExportStem() const;
-    void launchCompExportChooser (const juce::String& title, const juce::String& extension, const juce::String& pattern,
-                                  std::function<void (const juce::File&)> chosen);
-    bool compRenderTransportReady (const juce::String& action, const juce::String& offlineText);
-    void sendCompRender (OSCBridge& bridge, const juce::File& output);
-    void finishCompRender (bool wasPending, const juce::File& target, const juce::String& outputPath);
-    void saveCompProjectRequested() override;
-    void closeRequested() override;
 
     // TimelineComponent::Listener
     void loopRangeChanged (double start, double end) override;
@@ -736,47 +580,54 @@ private:
     /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
     void followProjectAfterAgentUndo();
 
-    // RecordingCommands::Host (MainComponentRecording.cpp)
-    void showRecordingStatus (const juce::String& text, juce::uint32 colour) override;
-    int selectedTrackForRecording() override;
-    bool hasRecordingWorkspace() override { return workspace != nullptr; }
-    bool isPadRecordArmed (bool& overdub) override;
-    void setWorkspaceRecordSwitch (bool record, bool overdub) override;
-    void pushPendingTrackChanges() override { refreshEngineMidiIfPending(); }
-    void refreshRecordButton() override;
-    void endSoloTakeAudition() override;
-    void repaintArrangement() override;
-    juce::File takeFolder() override;
-    void applyTransportTempo (int bpm) override;
-
     // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
     void repaintFrame() override { repaint(); }
+    // Asked for by the instruments and files areas.
+    juce::Component& getFrameComponent() override { return *this; }
+    void showStatusMessage (const juce::String& text, bool isError) override;
+    bool ensureBackendConnected (const juce::String& actionName) override;
+    bool isApplyingResult() const override { return applyingResultGuard; }
+    juce::String getCurrentGenreId() const override { return currentGenreId; }
+    juce::String getLastGenerationGenre() const override { return lastGenerationGenre; }
+    void followOpenedFile (bool audioFile) override;
+    void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
+                             const juce::String& key, const juce::String& mode) override;
+    void rememberPromptAtOpen (const juce::String& genreId) override;
+    void noteContentChanged() override { ++contentChangeCounter; }
+    bool setLiveMixSwitchSuppressed (bool suppressed) override
+    {
+        return std::exchange (liveMixSwitchSuppressed, suppressed);
+    }
+    juce::File getGenerationOutputFolder() const override;
+    juce::String getGenerationGenreId() const override;
+    bool hasSessionContentToKeep() const override;
+    bool masterExportNeedsBounce (const juce::String& masterPath) const override;
+    void pushFxChainsToEngine() override;
+    void syncAudioTracks() override;
+    void applyResultInstruments (const GenerationResult& result) override;
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
+    // What the takes, stems and recording areas ask of the frame.
+    void clearTakeLanes() override;
+    void showTakeLanesDrawer() override;
+    bool isTakeLanesDrawerShowing() const override;
+    void layOutFrame() override { resized(); }
+    const juce::String& getPromptAtLastResult() const override { return promptAtLastResult; }
+    juce::String getLastPrompt() const override;
+    void endSoloTakeAudition() override;
     // AreaFrame steps the agent and generation areas ask for
-    void followTempo (int bpm, bool fromUndoableEdit) override { applyTempo (bpm, fromUndoableEdit); }
     void chooseGenre (const juce::String& genre) override;
-    juce::String getCurrentGenreId() const override { return currentGenreId; }
-    juce::String getRequestGenreId() const override;
     SongFacts getSongFacts() const override;
     void setSongFacts (const SongFacts& facts) override;
     void dropStartedTrackLoads() override { noteTracksReplaced(); }
     bool beginSongReplacement() override;
     void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
-    void setSongTempo (double bpm, bool writeToProject) override { setTempoEverywhere (bpm, writeToProject); }
     void assignResultTrackInstruments (const juce::String& genre) override;
     void setCurrentMidiFile (const juce::String& path) override { currentMidiFilePath = path; }
-    void switchLiveMix (bool liveMix, const juce::String& status, bool allowFade) override
-    {
-        setLiveMixMode (liveMix, status, allowFade);
-    }
     void showArmedOverrides() override { refreshArmedOverridesLabel(); }
     MasteringSuitePanel* findMasteringPanel() override { return masteringPanel.get(); }
     void showWarning (const juce::String& title, const juce::String& message) override { showWarningBox (title, message); }
-    juce::Component& getFrameComponent() override { return *this; }
     void refreshEngineMidiLater() override { scheduleEngineMidiRefresh(); }
-    void pushFxChainsToEngine() override;
-    void syncEngineTracks() override { syncTracksToEngine(); }
     void showStudioBrowser() override;
 
     // GenerationWorkflow::Host
@@ -824,8 +675,6 @@ private:
     std::unique_ptr<GenerationWorkflow> generation;
     std::unique_ptr<SessionSync::LiveChains> liveChains;
     std::unique_ptr<TransportComponent> transportBar;
-    std::unique_ptr<juce::FileChooser> saveChooser;
-    std::unique_ptr<ExportCommands> exports;
     std::atomic<juce::int64> projectEpoch { 0 };
     std::unique_ptr<TimelineComponent> timeline;
     std::unique_ptr<PromptPanel> promptPanel;
@@ -838,17 +687,16 @@ private:
     std::unique_ptr<InstrumentBrowserPanel> instrumentBrowser;
     std::unique_ptr<FXChainPanel> fxChainPanel;
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
+    // The areas, after the panels they listen to: they go first.
+    std::unique_ptr<InstrumentsArea> instruments;
+    std::unique_ptr<FilesArea> files;
     std::unique_ptr<UI::MixerComponent> mixer;
     std::unique_ptr<TakeLanePanel> takeLanePanel;
-    std::map<juce::String, juce::String> compedTakes; // track name to the take the project holds
-    bool soloAuditionActive = false;   // a take audition replaced the engine's MIDI
-    juce::MidiFile savedProjectMidi;   // the project's MIDI from before the first audition
-    std::map<int, juce::ValueTree> takeSnapshots; // a track's notes before a take file replaced them
-    bool takeSwitchInProgress = false; // a take edit is changing notes: no refresh is posted for them
-    std::unique_ptr<juce::FileChooser> compExportChooser;
-    bool compRenderPending = false;
-    juce::File compRenderTarget; // the file or folder the pending comp render was asked to write
-    std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
+    // The areas of takes, stems and recording; made once the panels are, and gone before them.
+    std::unique_ptr<TakesArea> takes;
+    std::unique_ptr<StemsArea> stems;
+    std::unique_ptr<RecordingArea> recording;
+    std::unique_ptr<juce::DocumentWindow> fxChainWindow;
     bool fxChainFloating = false;
     // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
     bool suppressLiveMixSwitch = false;
@@ -859,7 +707,6 @@ private:
     bool spectrumFloating = false;
     std::unique_ptr<juce::ResizableWindow> studioBrowserWindow;
     bool studioBrowserFloating = false;
-    std::map<int, std::unique_ptr<juce::DocumentWindow>> pluginEditorWindows;
     std::unique_ptr<GenerationSummaryDialog> summaryDialog;
     // Retries that give the composer the display's focus back after the summary closed.
     util::DelayedCalls focusReturns;
@@ -868,25 +715,11 @@ private:
     void returnFocusToComposer (int attemptsLeft);
     bool dockedPanelShowing = false;
     int dockedPanelKind = noDockedPanel;
-    bool catalogueLoaded = false;
-    std::unique_ptr<InstrumentCatalogueLoader::Services> catalogueServices;
-    std::unique_ptr<InstrumentCatalogueLoader> catalogueLoader;
-    std::vector<TrackInstrumentChoice> trackInstrumentChoices;
-    /** What the track lists' expansion groups point into. */
-    std::unique_ptr<ExpansionPresetChoices> expansionChoices;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
-    bool libraryScanQuiet = false;
-    bool expansionResolvePending = false;
-    bool neuralStemJobRunning = false;
-    juce::String neuralStemStatus;
-    double neuralStemStartMs = 0.0;
-    juce::Rectangle<int> neuralStemBadgeBounds;
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
-    std::unique_ptr<Project::MidiImportJob> midiImportJob;
     bool audioRecordAwaitingCountIn = false;
-    bool liveMixExportRunning = false;
     /** The workspace's arrangement and the mixer, as the reference switch sees them. */
     struct ReferenceViews : MasterReferenceSwitch::Views
     {
@@ -907,18 +740,10 @@ private:
     std::unique_ptr<MainKeyCommands> keyCommands;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<UI::NoticeArea> noticeArea;
-    std::unique_ptr<RecordingCommands> recording;
-    bool applyingResultGuard = false, instrumentWriteGuard = false;
-    std::atomic<int> projectLoadToken { 0 };
-    TrackInstrumentAdvice instrumentAdvice;
-    juce::String catalogEndpoint { CatalogPost::defaultEndpoint };
-    juce::File knownPluginsFile;
-    // Declared after the token: going first, it waits for the loads that read it.
-    std::unique_ptr<TrackInstrumentLoads> instrumentLoads;
+    bool applyingResultGuard = false;
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
-    std::unique_ptr<UI::AudioImportQueue> trackImports;
     bool liveMixSwitchSuppressed = false;
     juce::String lastGenerationGenre;   // of the last applied result, unless "auto"
     // The areas the frame hands its steps to; they go before the panels they listen to.

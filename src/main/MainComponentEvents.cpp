@@ -6,6 +6,10 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/common/SessionSync.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
+#include "main/recording/RecordingArea.h"
+#include "main/stems/StemsArea.h"
+#include "main/takes/TakesArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
@@ -41,7 +45,7 @@ void MainComponent::timerCallback()
     const bool generatingOutOfSight = appState.isGenerating()
                                       && (progressOverlay->isVisible() || progressOverlay->isInBackground());
 
-    if (neuralStemJobRunning || generatingOutOfSight)
+    if ((stems != nullptr && stems->isNeuralStemJobRunning()) || generatingOutOfSight)
     {
         if (statusArea.isEmpty())
             repaint (0, getHeight() - juce::jmin (24, getHeight()), getWidth(), juce::jmin (24, getHeight()));
@@ -49,7 +53,7 @@ void MainComponent::timerCallback()
             repaint (statusArea);
     }
 
-    recording->timerTick();
+    recording->getCommands().timerTick();
 
     if (workspace != nullptr)
         workspace->mirrorTransportLoop();
@@ -63,7 +67,7 @@ void MainComponent::timerCallback()
     const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
     generation->setBridge (backend->getBridge());
 
-    if (! catalogueLoaded)
+    if (! instruments->isCatalogueLoaded())
         loadInstrumentCatalogueAndExpansions();
 
     if (createdBridge)
@@ -128,7 +132,7 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     if (child.hasType (IDs::NOTE))
     {
         // A take edit loads the engine itself once it is done.
-        if (! takeSwitchInProgress)
+        if (takes == nullptr || ! takes->isTakeSwitchInProgress())
             scheduleEngineMidiRefresh();
         return;
     }
@@ -196,7 +200,7 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
     if (child.hasType (IDs::NOTE))
     {
         // A take edit loads the engine itself once it is done.
-        if (! takeSwitchInProgress)
+        if (takes == nullptr || ! takes->isTakeSwitchInProgress())
             scheduleEngineMidiRefresh();
         return;
     }
@@ -276,9 +280,9 @@ MpcPadDeckComponent* MainComponent::padDeckForKeys()
     return workspace->isPadDeckShowing() || deck->isChopEditorPoppedOut() || deck->wantsComputerKeys() ? deck : nullptr;
 }
 
-void MainComponent::recordButtonPressed() { recording->toggleRecording(); }
+void MainComponent::recordButtonPressed() { recording->getCommands().toggleRecording(); }
 
-void MainComponent::stopAudioTrackRecording() { recording->stopAudioRecording (true); }
+void MainComponent::stopAudioTrackRecording() { recording->getCommands().stopAudioRecording (true); }
 
 void MainComponent::metronomeToggled (const juce::String& text)
 {
@@ -320,12 +324,7 @@ void MainComponent::generationCompleted (const GenerationResult& result) { gener
 
 void MainComponent::backendErrorReceived (int code, const juce::String& message)
 {
-    if (std::exchange (compRenderPending, false))
-    {
-        compRenderTarget = juce::File();
-        reportTakeStatus ("Current comp render failed", Palette::error, true);
-    }
-
+    takes->backendErrorReceived();
     generation->backendErrorReceived (code, message);
 }
 
@@ -410,7 +409,7 @@ void MainComponent::genresReceived (const juce::String& json)
     });
 }
 
-void MainComponent::tempoChanged (int bpm) { recording->setTempoFromTransport (bpm); }
+void MainComponent::tempoChanged (int bpm) { recording->getCommands().setTempoFromTransport (bpm); }
 
 void MainComponent::panelRequested (int panelId) { openToolWindow (panelId); }
 

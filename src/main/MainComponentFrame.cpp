@@ -1,6 +1,11 @@
 #include "main/MainComponent.h"
 
+#include "main/common/SessionSync.h"
 #include "main/common/SongFacts.h"
+#include "main/EngineMidiRefresh.h"
+#include "main/recording/RecordingArea.h"
+#include "main/stems/StemsArea.h"
+#include "main/takes/TakesArea.h"
 #include "ui/mixer/MixerComponent.h"
 
 // The frame's side of the areas: the panels they see, and the steps one area asks of another,
@@ -19,6 +24,210 @@ void MainComponent::fillAreaPanels()
     areaPanels.fxChain = fxChainPanel.get();
     areaPanels.mixer = mixer.get();
     areaPanels.takeLanes = takeLanePanel.get();
+}
+
+//==============================================================================
+// Takes, stems and recording: the entry points that hand over to the areas, and the frame's steps.
+
+void MainComponent::selectTrackTake (int trackIndex, int takeNumber) { takes->selectTrackTake (trackIndex, takeNumber); }
+
+void MainComponent::importGeneratedTakes (const juce::String& takesJson) { takes->importGeneratedTakes (takesJson); }
+
+bool MainComponent::refreshTakeLanes (const juce::String& description, bool showPanel)
+{
+    return takes->refreshTakeLanes (description, showPanel);
+}
+
+void MainComponent::clearTakeLanes() { takes->clearTakeLanes(); }
+
+void MainComponent::reloadEngineMidiFromProject (bool startPlayback) { takes->reloadEngineMidiFromProject (startPlayback); }
+
+std::map<juce::String, juce::String> MainComponent::buildBackendCompSelection() const
+{
+    return takes->buildBackendCompSelection();
+}
+
+void MainComponent::takesAvailable (const juce::String& json) { takes->takesAvailable (json); }
+
+void MainComponent::takeSelected (const juce::String& track, const juce::String& takeId)
+{
+    takes->takeSelected (track, takeId);
+}
+
+void MainComponent::takeRendered (const juce::String& track, const juce::String& outputPath)
+{
+    takes->takeRendered (track, outputPath);
+}
+
+void MainComponent::showTakeLanesDrawer() { showDockedPanel (takeLanesDock); }
+
+bool MainComponent::isTakeLanesDrawerShowing() const { return dockedPanelShowing && dockedPanelKind == takeLanesDock; }
+
+bool MainComponent::ensureBackendConnected (const juce::String& action) { return generation->ensureBackendConnected (action); }
+
+juce::String MainComponent::getLastPrompt() const { return generation->getLastPrompt(); }
+
+juce::String MainComponent::getGenerationGenreId() const { return generation->getGenreId(); }
+
+juce::File MainComponent::getGenerationOutputFolder() const { return generation->getOutputFolder(); }
+
+void MainComponent::syncAudioTracks() { generation->syncAudioTracks(); }
+
+
+void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
+{
+    stems->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
+}
+
+void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request)
+{
+    stems->startNeuralStemGeneration (request);
+}
+
+void MainComponent::setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel)
+{
+    stems->setNeuralStemStatus (text, colour, alsoPromptPanel);
+}
+
+juce::StringArray MainComponent::muteTracksMatchingRole (const juce::String& role)
+{
+    return stems->muteTracksMatchingRole (role);
+}
+
+bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
+                                        bool muteMatching, StemAudioLevel level)
+{
+    return stems->addNeuralStemTrack (role, file, bar, tempo, muteMatching, level);
+}
+
+bool MainComponent::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role,
+                                              const juce::File& file, int bar, double tempo, StemAudioLevel level)
+{
+    return stems->replaceNeuralStemInPlace (trackIndex, clipIndex, role, file, bar, tempo, level);
+}
+
+void MainComponent::orchestrateVocalOverdub() { stems->orchestrateVocalOverdub(); }
+
+juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->findLatestRecordedAudioClip(); }
+
+void MainComponent::endSoloTakeAudition() { takes->endSoloTakeAudition(); }
+
+// The transport bar's record, stop, count-in and metronome reach the recording area.
+void MainComponent::recordClicked() { recording->getCommands().toggleRecording(); }
+
+void MainComponent::stopClicked() { recording->getCommands().cancelCountIn(); }
+
+void MainComponent::countInChanged (int bars) { recording->getCommands().showCountInStatus (bars); }
+
+void MainComponent::metronomeToggled (bool enabled) { recording->getCommands().showMetronomeStatus (enabled); }
+
+RecordingCommands& MainComponent::getRecording() noexcept { return recording->getCommands(); }
+//==============================================================================
+// Asked for by the instruments and files areas.
+
+void MainComponent::showStatusMessage (const juce::String& text, bool isError)
+{
+    statusMessage (text, isError);
+}
+
+void MainComponent::setStatusText (const juce::String& text)
+{
+    statusText = text;
+    repaint();
+}
+
+// Loading writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
+void MainComponent::holdMidiRefreshAndMarkCleanAfterLoad()
+{
+    midiRefresh->setHeld (true);
+
+    juce::WeakReference<MainComponent> weakThis (this);
+    juce::MessageManager::callAsync ([weakThis]
+                                     {
+                                         if (auto* self = weakThis.get())
+                                         {
+                                             self->midiRefresh->setHeld (false);
+                                             self->appState.modified = false;
+                                             self->appState.getProjectState().setDirty (false);
+                                         }
+                                     });
+}
+
+void MainComponent::showOpenedSongSections()
+{
+    // The opened file is the song now: its report, or a form over its length, replaces the
+    // sections of whatever was open before.
+    currentMidiFilePath = lastMidiPath;
+    GenerationResult opened;
+    opened.midiPath = lastMidiPath;
+    arrangementSections = readProjectSections (&opened);
+
+    if (workspace != nullptr)
+        workspace->setArrangementHighlightedSections (arrangementSections);
+}
+
+void MainComponent::followOpenedFile (bool audioFile)
+{
+    if (workspace != nullptr)
+        workspace->clearArrangementChangeMarks();
+
+    syncGenreToPromptPanel();
+
+    if (mixer != nullptr)
+        mixer->rebuildStrips();
+
+    appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
+    updateMasterReferenceState (false);
+
+    if (audioFile)
+    {
+        clearTakeLanes();
+    }
+    else
+    {
+        refreshTakeLanes ({}, false);
+    }
+
+    updateWorkspaceModes();
+
+    juce::WeakReference<MainComponent> weakThis (this);
+    juce::MessageManager::callAsync ([weakThis]
+                                     {
+                                         if (auto* self = weakThis.get())
+                                             self->repaint();
+                                     });
+}
+
+void MainComponent::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
+                                        const juce::String& genre, const juce::String& key,
+                                        const juce::String& mode)
+{
+    lastMidiPath = midiPath;
+    generation->setLastPromptAndGenre (prompt, genre);
+    lastKey = key;
+    lastMode = mode;
+}
+
+void MainComponent::rememberPromptAtOpen (const juce::String& genreId)
+{
+    promptAtLastResult = promptPanel != nullptr ? promptPanel->getComposerEditor().getText().trim() : juce::String();
+    genreIdAtLastResult = genreId.trim();
+}
+
+bool MainComponent::hasSessionContentToKeep() const
+{
+    return generation->getSessionSync().hasSessionContentToKeep();
+}
+
+bool MainComponent::masterExportNeedsBounce (const juce::String& masterPath) const
+{
+    return generation->getSessionSync().masterExportNeedsBounce (masterPath);
+}
+
+void MainComponent::pushFxChainsToEngine() { generation->getSessionSync().pushFxChainsToEngine(); }
+void MainComponent::applyResultInstruments (const GenerationResult& result)
+{
+    generation->applyResultInstruments (result);
 }
 
 //==============================================================================
@@ -62,10 +271,6 @@ void MainComponent::chooseGenre (const juce::String& genre)
     if (genreSelector != nullptr)
         genreSelector->selectGenre (genre);
 }
-
-juce::String MainComponent::getRequestGenreId() const { return generation->getGenreId(); }
-
-void MainComponent::pushFxChainsToEngine() { generation->getSessionSync().pushFxChainsToEngine(); }
 
 void MainComponent::showStudioBrowser()
 {

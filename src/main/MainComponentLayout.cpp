@@ -1,4 +1,6 @@
 #include "main/MainComponent.h"
+
+#include "main/stems/StemsArea.h"
 #include "ui/window/NoticeArea.h"
 
 #include "ui/Palette.h"
@@ -9,8 +11,12 @@ namespace
 constexpr int statusStripHeight = 24;
 constexpr int collapsedSidebarWidth = 34;
 constexpr juce::uint32 pillColour = 0xff2d2d30;
+// Beside the mixer the workspace keeps room for its tabs, the last generation's card, the inspectors
+// and a piano roll of 200 px; the drawer gives way down to the height its compact strips need.
+constexpr int workspaceHeightBesideMixer = 430;
+constexpr int mixerMinimumHeight = 170;
 
-int bottomPanelHeight (int kind, int contentHeight, int takeLanes, bool fxChainFloating)
+int bottomPanelHeight (int kind, int contentHeight, int margin, int takeLanes, bool fxChainFloating)
 {
     if (kind == MainComponent::fxChainDock && ! fxChainFloating)
         return juce::jmin (300, juce::jmax (280, contentHeight * 46 / 100));
@@ -24,7 +30,13 @@ int bottomPanelHeight (int kind, int contentHeight, int takeLanes, bool fxChainF
         return h >= 140 ? juce::jmin (h, juce::jmax (180, contentHeight * 32 / 100)) : 140;
     }
 
-    return juce::jmax (200, juce::roundToInt (0.42 * contentHeight));
+    const int preferred = juce::jmax (200, juce::roundToInt (0.42 * contentHeight));
+
+    if (kind == MainComponent::mixerDock)
+        return juce::jmin (preferred,
+                           juce::jmax (mixerMinimumHeight, contentHeight - margin - workspaceHeightBesideMixer));
+
+    return preferred;
 }
 } // namespace
 
@@ -95,7 +107,7 @@ void MainComponent::resized()
     if (dockedPanelShowing)
     {
         const int panelHeight = juce::jmin (content.getHeight(),
-                                            bottomPanelHeight (dockedPanelKind, content.getHeight(),
+                                            bottomPanelHeight (dockedPanelKind, content.getHeight(), margin,
                                                                takeLanePanel->getLaneCount(), fxChainFloating));
         bottomPanelBounds = column.removeFromBottom (panelHeight);
         column.removeFromBottom (juce::jmin (margin, column.getHeight()));
@@ -173,7 +185,8 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
         return;
 
     // The pill pulses while work runs out of sight.
-    const bool pulsing = neuralStemJobRunning || (progressOverlay->isInBackground() && appState.isGenerating());
+    const bool pulsing = (stems != nullptr && stems->isNeuralStemJobRunning())
+                         || (progressOverlay->isInBackground() && appState.isGenerating());
     auto alpha = 1.0f;
 
     if (pulsing)

@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "main/files/FilesArea.h"
 #include "project/Identifiers.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/mixer/MixerComponent.h"
@@ -60,7 +61,7 @@ void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bo
 void MainComponent::updateMasterReferenceState (bool allowFade)
 {
     masterSwitch->setMixerNode (appState.getProjectState().getMixerNode());
-    masterSwitch->setLiveMixExportRunning (liveMixExportRunning);
+    masterSwitch->setLiveMixExportRunning (files->isLiveMixExportRunning());
     masterSwitch->update (allowFade);
 }
 

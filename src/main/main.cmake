@@ -2,47 +2,21 @@ orvane_sources(
     BackendLink.cpp
     CatalogPost.cpp
     EngineMidiRefresh.cpp
-    ExportCommands.cpp
     GenerationSummaryDialog.cpp
-    InstrumentFolders.cpp
     MainComponent.cpp
-    MainComponentAudioImport.cpp
-    MainComponentAutoInstruments.cpp
-    MainComponentBounces.cpp
     MainComponentBrowser.cpp
     MainComponentEvents.cpp
-    MainComponentExpansions.cpp
-    MainComponentFiles.cpp
+    MainComponentFileCommands.cpp
     MainComponentFrame.cpp
     MainComponentFxChain.cpp
     MainComponentGeneration.cpp
-    MainComponentExpansionBrowser.cpp
-    MainComponentInstrumentLibrary.cpp
-    MainComponentMidiImport.cpp
+    MainComponentInstruments.cpp
     MainComponentLayout.cpp
-    MainComponentPadDeckChoices.cpp
-    MainComponentPlugins.cpp
     MainComponentProject.cpp
-    MainComponentRecording.cpp
     MainComponentReference.cpp
-    MainComponentSave.cpp
-    MainComponentStemAgent.cpp
-    MainComponentStemContext.cpp
-    MainComponentStems.cpp
-    MainComponentTakeLanes.cpp
-    MainComponentTakes.cpp
-    MainComponentGeneratedTakes.cpp
-    MainComponentTakeExports.cpp
     MainComponentToolWindows.cpp
-    MainComponentTrackInstruments.cpp
-    MainComponentVocal.cpp
     MainKeyCommands.cpp
-    RecordingCommands.cpp
-    TakeTrackNames.cpp
-    TrackInstrumentAdvice.cpp
-    TrackInstrumentLoads.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
-    WavBounce.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp)

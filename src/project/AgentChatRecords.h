@@ -31,6 +31,7 @@ struct AgentChatMessage
     std::vector<AgentAction> dawActions;
     RegenerationRevertRecord regenerationRevert;
     bool actionsApplied = false; // its DAW actions were applied once, and never apply again
+    int actionsAppliedCount = -1; // how many of them applied; -1 when not known (all are shown)
 };
 
 struct AgentThreadInfo

@@ -220,6 +220,7 @@ inline const juce::Identifier actionCardsJson { "actionCardsJson" };
 inline const juce::Identifier dawActionsJson { "dawActionsJson" };
 inline const juce::Identifier regenerationRevertJson { "regenerationRevertJson" };
 inline const juce::Identifier actionsApplied { "actionsApplied" };
+inline const juce::Identifier actionsAppliedCount { "actionsAppliedCount" };
 inline const juce::Identifier durationPresetId { "durationPresetId" };
 
 } // namespace Project::IDs

@@ -274,10 +274,10 @@ public:
         the thread has no such message. */
     bool setAgentMessageRegenerationRevert (const juce::String& threadId, const juce::String& messageId,
                                             const RegenerationRevertRecord& record);
-    /** Marks a stored message's DAW actions as applied and adds what the apply reported to its body;
-        false when the thread has no such message. */
+    /** Marks a stored message's DAW actions as applied (appliedCount of them; -1 when not known) and
+        adds what the apply reported to its body; false when the thread has no such message. */
     bool setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId,
-                                        const juce::String& addedBodyLines = {});
+                                        const juce::String& addedBodyLines = {}, int appliedCount = -1);
     /** The last messages of a thread as [{"role", "text"}], for the language model. */
     juce::var buildAgentHistory (const juce::String& threadId) const;
     AgentApprovalMode getAgencyMode() const;

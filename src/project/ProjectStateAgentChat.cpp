@@ -360,6 +360,9 @@ void ProjectState::appendAgentMessage (const juce::String& threadId, const Agent
     if (message.actionsApplied)
         node.setProperty (IDs::actionsApplied, true, nullptr);
 
+    if (message.actionsApplied && message.actionsAppliedCount >= 0)
+        node.setProperty (IDs::actionsAppliedCount, message.actionsAppliedCount, nullptr);
+
     thread.appendChild (node, nullptr);
     thread.setProperty (IDs::updatedAt, stamp, nullptr);
 
@@ -398,6 +401,7 @@ std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String
         message.regenerationRevert =
             RegenerationRevertRecord::fromJson (node.getProperty (IDs::regenerationRevertJson).toString());
         message.actionsApplied = node.getProperty (IDs::actionsApplied, false);
+        message.actionsAppliedCount = juce::jmax (-1, (int) node.getProperty (IDs::actionsAppliedCount, -1));
         messages.push_back (std::move (message));
     }
 
@@ -421,7 +425,7 @@ bool ProjectState::setAgentMessageRegenerationRevert (const juce::String& thread
 }
 
 bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId,
-                                                 const juce::String& addedBodyLines)
+                                                 const juce::String& addedBodyLines, int appliedCount)
 {
     auto node = findAgentThread (threadId).getChildWithProperty (IDs::id, messageId);
 
@@ -429,6 +433,9 @@ bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, 
         return false;
 
     node.setProperty (IDs::actionsApplied, true, nullptr);
+
+    if (appliedCount >= 0)
+        node.setProperty (IDs::actionsAppliedCount, appliedCount, nullptr);
 
     if (addedBodyLines.isNotEmpty())
         node.setProperty (IDs::body, node.getProperty (IDs::body).toString() + addedBodyLines, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 // The synthesiser's chorus must behave as the framework's one-channel chorus does.
 TEST (SynthChorus, MatchesTheFrameworkChorusSampleForSample)
@@ -80,4 +81,59 @@ TEST (SynthChorus, MatchesTheFrameworkChorusSampleForSample)
             EXPECT_LT (largest, 2.0e-3f);
             EXPECT_GT (energy, 100.0f);
         }
+}
+
+// The pair of a stereo chorus gives each channel exactly what it gives alone, settled or ramping,
+// over runs shorter and longer than its pieces.
+TEST (SynthChorus, APairRendersWhatEachChannelRendersAlone)
+{
+    hxv::SynthChorus left, right, leftAlone, rightAlone;
+
+    for (auto* c : { &left, &right, &leftAlone, &rightAlone })
+    {
+        c->prepare (48000.0);
+        c->setDepth (0.4f);
+        c->setFeedback (0.2f);
+        c->setMix (0.35f);
+    }
+
+    for (auto* c : { &left, &leftAlone })
+    {
+        c->setRate (0.7f);
+        c->setCentreDelay (7.0f);
+    }
+
+    for (auto* c : { &right, &rightAlone })
+    {
+        c->setRate (0.82f);
+        c->setCentreDelay (9.1f);
+    }
+
+    const int lengths[] = { 64, 37, 200, 16, 1, 130 };
+    int sample = 0;
+
+    for (int block = 0; block < 600; ++block)
+    {
+        // One channel ramps to new settings while the other stays settled.
+        if (block == 300)
+            for (auto* c : { &right, &rightAlone })
+                c->setRate (2.5f);
+
+        const auto n = lengths[block % 6];
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+
+        for (int i = 0; i < n; ++i, ++sample)
+        {
+            l[(size_t) i] = (float) std::sin (sample * 0.031);
+            r[(size_t) i] = (float) std::sin (sample * 0.017 + 1.0);
+        }
+
+        auto lAlone = l, rAlone = r;
+        hxv::SynthChorus::processPair (left, l.data(), right, r.data(), n);
+        leftAlone.process (lAlone.data(), n);
+        rightAlone.process (rAlone.data(), n);
+
+        ASSERT_EQ (l, lAlone) << "block " << block;
+        ASSERT_EQ (r, rAlone) << "block " << block;
+    }
 }

@@ -1,5 +1,6 @@
 #include "agent/AgentActionBatch.h"
 #include "main/StandInWindow.h"
+#include "main/stems/StemsArea.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
 #include "support/UserInput.h"
@@ -190,7 +191,8 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, TheStemDialogsAskAgentSendsTheStemAndIt
     auto* newStem = card->getActionButtons()[1];
     newStem->triggerClick();
     newStem->triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return window->isNeuralStemJobRunning() || window->getNeuralStemStatus().isNotEmpty(); }, 5000));
+    auto& stems = window->getStems();
+    ASSERT_TRUE (runUntil ([&] { return stems.isNeuralStemJobRunning() || stems.getNeuralStemStatus().isNotEmpty(); }, 5000));
     testsupport::pumpMessages (50);
     EXPECT_EQ (handed, 1);
 }

@@ -2,7 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
-#include "main/WavBounce.h"
+#include "main/files/WavBounce.h"
 #include "main/generation/GenerationFixtures.h"
 #include "support/TestSupport.h"
 

@@ -7,6 +7,7 @@
 #include "library/InstrumentCatalog.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
@@ -108,8 +109,8 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
 
     // The start-up indexed the pack in the background and saved the catalogue with the item under
     // its edited name.
-    ASSERT_NE (window.getCatalogueLoader(), nullptr);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 20000));
+    ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }, 20000));
     const auto* item = engine.getInstrumentCatalog().findItem (itemId);
     ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->display_name, "My Dusty EP");
@@ -205,8 +206,8 @@ TEST (MainComponentCatalogue, AnUnreadableCatalogueFileIsReportedAndKept)
 
     // The presets and the pack the start-up indexed in the background are there, and saved in place
     // of the damaged file.
-    ASSERT_NE (window.getCatalogueLoader(), nullptr);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 20000));
+    ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }, 20000));
     EXPECT_NE (engine.getInstrumentCatalog().findItem ("analog:moog_sub_bass"), nullptr);
     EXPECT_NE (engine.getInstrumentCatalog().findItem (hxv::makeCatalogItemId ("audio", "Pack", "Bass 808.wav")),
                nullptr);

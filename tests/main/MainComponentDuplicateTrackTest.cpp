@@ -1,7 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "OfflineWindowFixture.h"
-#include "main/WavBounce.h"
+#include "main/files/WavBounce.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/ShownMenus.h"
@@ -130,9 +131,9 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         ASSERT_TRUE (testsupport::waitForShownMenu());
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Expansions"));
         ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
-        ASSERT_TRUE (runUntil ([&] { return window.getExpansionPacksWindow() != nullptr
-                                            && window.getExpansionPacksWindow()->isShowing(); }, 10000));
-        auto& toolWindow = *window.getExpansionPacksWindow();
+        ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getExpansionPacksWindow() != nullptr
+                                            && window.getInstruments().getExpansionPacksWindow()->isShowing(); }, 10000));
+        auto& toolWindow = *window.getInstruments().getExpansionPacksWindow();
         EXPECT_EQ (toolWindow.getName(), "Expansion Packs");
         EXPECT_EQ (panel.getWidth(), 900);
         EXPECT_EQ (panel.getHeight(), 660);

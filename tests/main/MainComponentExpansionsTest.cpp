@@ -3,6 +3,7 @@
 
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +46,9 @@ TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSa
         // The folder is walked in the background; the window is up before it is done. The wait is
         // for the merge itself: the count it shows in the status line is the loader's own test, and
         // the window's backend launch may write its own answer over it.
-        ASSERT_NE (window.getCatalogueLoader(), nullptr);
-        EXPECT_TRUE (window.getCatalogueLoader()->isScanRunning());
-        EXPECT_TRUE (runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 60000))
+        ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
+        EXPECT_TRUE (window.getInstruments().getCatalogueLoader()->isScanRunning());
+        EXPECT_TRUE (runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }, 60000))
             << window.getStatusText();
         EXPECT_EQ (presetCount (engine), 2);
         ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
@@ -64,8 +65,8 @@ TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSa
         ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
         EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 10u); // the analog presets and the two programs, not the text file
         EXPECT_TRUE (runUntil ([&] { return presetCount (engine) == 2; }, 5000));
-        ASSERT_NE (window.getCatalogueLoader(), nullptr);
-        EXPECT_TRUE (runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 5000));
+        ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
+        EXPECT_TRUE (runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }, 5000));
     }
 
     catalogueFile.deleteFile();

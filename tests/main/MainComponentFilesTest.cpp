@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
+#include "project/MidiImportJob.h"
 #include "support/TestSupport.h"
 #include "ui/workspace/VisualizationPanel.h"
 

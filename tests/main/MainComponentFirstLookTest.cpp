@@ -16,38 +16,13 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::drawnText;
+using testsupport::drawsWhole;
 using testsupport::runUntil;
 using testsupport::UserInput;
 
 namespace
 {
-/** What a label draws of its text, by the rules its look-and-feel draws with: the text without
-    its spaces when all of it fits, else something shorter or with an ellipsis. */
-juce::String drawnText (juce::Label& label)
-{
-    const auto area = label.getLookAndFeel().getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-    const auto font = label.getLookAndFeel().getLabelFont (label);
-    const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
-
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, label.getText(), (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
-                          (float) area.getHeight(), label.getJustificationType(), lines,
-                          label.getMinimumHorizontalScale());
-
-    juce::String drawn;
-
-    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-        if (! glyphs.getGlyph (i).isWhitespace())
-            drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
-
-    return drawn;
-}
-
-bool drawsWhole (juce::Label& label)
-{
-    return label.isShowing() && drawnText (label) == label.getText().removeCharacters (" \t\n");
-}
-
 juce::Label* valueBoxOf (juce::Slider& knob)
 {
     for (auto* child : knob.getChildren())

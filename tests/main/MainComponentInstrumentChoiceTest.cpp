@@ -7,6 +7,7 @@
 #include "library/InstrumentCatalog.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/Sf2Builder.h"
@@ -294,7 +295,7 @@ TEST_F (MainComponentInstrumentChoiceTest, ScanProgressAndAnEmptyScanReachTheSta
                         });
 
     const auto pluginsFile = temp.getChildFile ("profile").getChildFile ("vst3_plugins.xml");
-    window->setCatalogTargets ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/jsonrpc", pluginsFile);
+    window->getInstruments().setCatalogTargets ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/jsonrpc", pluginsFile);
     window->vst3ScanFinished (0);
     EXPECT_EQ (window->getStatusText(), "VST3 scan complete: 0 instruments found");
 
@@ -330,7 +331,7 @@ TEST_F (MainComponentInstrumentChoiceTest, AutomaticChoicesFollowTheCatalogueRul
 
     TrackInstrumentAdvice advice;
     advice.suggest = [] (const juce::String&, const juce::String&) { return juce::String ("analog:moog_sub_bass"); };
-    window->setTrackInstrumentAdvice (advice);
+    window->getInstruments().setTrackInstrumentAdvice (advice);
 
     struct Case
     {
@@ -366,7 +367,7 @@ TEST_F (MainComponentInstrumentChoiceTest, AutomaticChoicesFollowTheCatalogueRul
         askedFor.add (name);
         return juce::String();
     };
-    window->setTrackInstrumentAdvice (advice);
+    window->getInstruments().setTrackInstrumentAdvice (advice);
     bass.setProperty (IDs::name, "Track 2", nullptr);
     bass.setProperty (IDs::midiInstrumentName, "Bass Guitar", nullptr);
     window->autoAssignTrackInstruments ("pop");
@@ -445,7 +446,7 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
         SCOPED_TRACE (c.name + " / " + c.genre + " / " + juce::String (c.program));
         auto advice = TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog());
         advice.suggest = [s = c.suggestion] (const juce::String&, const juce::String&) { return s; };
-        window->setTrackInstrumentAdvice (advice);
+        window->getInstruments().setTrackInstrumentAdvice (advice);
 
         bass.setProperty (IDs::name, c.name, nullptr);
         bass.setProperty (IDs::midiProgram, c.program, nullptr);
@@ -458,7 +459,7 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
     }
 
     // The window's own advice asks the catalogue: an 808 track gets the sub bass it suggests.
-    window->setTrackInstrumentAdvice (TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog()));
+    window->getInstruments().setTrackInstrumentAdvice (TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog()));
     bass.setProperty (IDs::name, "808", nullptr);
     bass.setProperty (IDs::instrumentId, "gm_program:33", nullptr);
     window->autoAssignTrackInstruments ("trap");

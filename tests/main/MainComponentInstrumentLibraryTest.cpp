@@ -5,6 +5,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/FakeOscPeer.h"
@@ -104,9 +105,9 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 10000));
     UserInput::press (window, juce::KeyPress (juce::KeyPress::downKey));
     UserInput::press (window, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runUntil ([&] { return window.getInstrumentLibraryWindow() != nullptr
-                                        && window.getInstrumentLibraryWindow()->isShowing(); }, 10000));
-    auto* libraryWindow = window.getInstrumentLibraryWindow();
+    ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getInstrumentLibraryWindow() != nullptr
+                                        && window.getInstruments().getInstrumentLibraryWindow()->isShowing(); }, 10000));
+    auto* libraryWindow = window.getInstruments().getInstrumentLibraryWindow();
     EXPECT_EQ (libraryWindow->getName(), "Instrument Library");
 
     EXPECT_EQ (panel.getWidth(), 860);
@@ -166,8 +167,8 @@ TEST (MainComponentInstrumentLibrary, WithNoFolderTheLibrarySaysSoOffersAddFolde
     auto& window = *w.window;
     auto& panel = *window.getInstrumentBrowser();
     window.openToolWindow (MainComponent::instrumentLibraryWindowId);
-    ASSERT_TRUE (runUntil ([&] { return window.getInstrumentLibraryWindow() != nullptr
-                                        && window.getInstrumentLibraryWindow()->isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getInstrumentLibraryWindow() != nullptr
+                                        && window.getInstruments().getInstrumentLibraryWindow()->isShowing(); }, 10000));
 
     const auto noFolderShown = [&]
     {
@@ -184,7 +185,7 @@ TEST (MainComponentInstrumentLibrary, WithNoFolderTheLibrarySaysSoOffersAddFolde
 
     ASSERT_TRUE (runUntil ([&] { return panel.isNoFolderSet(); }, 10000)) << panel.getStatusText();
     noFolderShown();
-    testsupport::writeSnapshot (*window.getInstrumentLibraryWindow(), "InstrumentLibrary_no_folder_860x640");
+    testsupport::writeSnapshot (*window.getInstruments().getInstrumentLibraryWindow(), "InstrumentLibrary_no_folder_860x640");
 
     window.setStatusText ("Ready");
     UserInput::click (panel.getScanButton());
@@ -243,8 +244,8 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
     auto& panel = *window.getInstrumentBrowser();
     panel.applyScanResult (listingOf ("keys", { sfz, sf2, xpm, broken }));
     window.openToolWindow (MainComponent::instrumentLibraryWindowId);
-    ASSERT_TRUE (runUntil ([&] { return window.getInstrumentLibraryWindow() != nullptr
-                                        && window.getInstrumentLibraryWindow()->isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getInstrumentLibraryWindow() != nullptr
+                                        && window.getInstruments().getInstrumentLibraryWindow()->isShowing(); }, 10000));
     auto& list = panel.getInstrumentList();
     ASSERT_EQ (list.getNumItems(), 4);
     const int slot = getTrackMidiChannel (project, 0);
@@ -264,7 +265,7 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
         EXPECT_EQ (panel.getPreview().getPlaceholderText(), c.preview);
         EXPECT_FALSE (panel.getPreview().getPlayButton().isEnabled());
         if (&c == &cases[0])
-            testsupport::writeSnapshot (*window.getInstrumentLibraryWindow(), "InstrumentLibrary_sfz_preview_860x640");
+            testsupport::writeSnapshot (*window.getInstruments().getInstrumentLibraryWindow(), "InstrumentLibrary_sfz_preview_860x640");
 
         const auto idBefore = project.getTrack (0)[IDs::instrumentId].toString();
         window.setStatusText ("Ready");

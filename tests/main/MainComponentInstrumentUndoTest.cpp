@@ -5,6 +5,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/Sf2Builder.h"
@@ -134,14 +135,14 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         { "header studio preset", [&] { pick (0, studioPresetItem); }, [&] { return ! idIs ("gm_program:")(); } },
         { "expansion catalogue", [&]
           {
-              window->openExpansionPacksWindow();
+              window->getInstruments().openExpansionPacksWindow();
               auto& table = window->getExpansionBrowser()->getInstrumentTable();
               ASSERT_TRUE (runUntil ([&] { return table.isShowing() && table.getNumVisibleRows() > 1; }));
               catalogueId = table.getRow (1).id;
               UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (1, true).getCentre());
           },
           [&] { return project().getTrack (0)[IDs::instrumentId].toString() == catalogueId; } },
-        { "Load SF2", [&] { window->getExpansionPacksWindow()->setVisible (false); window->sf2FileChosen (0, sf2); },
+        { "Load SF2", [&] { window->getInstruments().getExpansionPacksWindow()->setVisible (false); window->sf2FileChosen (0, sf2); },
           statusIs ("Loaded: Organ.sf2 (Live Mix)") },
         { "Load SFZ", [&] { window->sfzFileChosen (0, sfz); }, statusIs ("Loaded: Piano.sfz (Live Mix)") },
         { "pad deck Instrument menu", [&] { openDeck().handleInstrumentMenuResult (deckPadsItem); }, idIs ("mpc_pads") },

@@ -4,6 +4,7 @@
 #include "engine/EngineTestSupport.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
@@ -144,8 +145,8 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
     const auto openTool = [&] (int id) { return [&window, id] { window.openToolWindow (id); }; };
     const std::vector<Case> cases {
         { "Generation Controls", openTool (MainComponent::controlsWindowId), [&] { return (juce::Component*) window.getControlsWindow(); } },
-        { "Instrument Library", openTool (MainComponent::instrumentLibraryWindowId), [&] { return (juce::Component*) window.getInstrumentLibraryWindow(); } },
-        { "Expansions", openTool (MainComponent::expansionPacksWindowId), [&] { return (juce::Component*) window.getExpansionPacksWindow(); } },
+        { "Instrument Library", openTool (MainComponent::instrumentLibraryWindowId), [&] { return (juce::Component*) window.getInstruments().getInstrumentLibraryWindow(); } },
+        { "Expansions", openTool (MainComponent::expansionPacksWindowId), [&] { return (juce::Component*) window.getInstruments().getExpansionPacksWindow(); } },
         { "Mastering Suite", openTool (MainComponent::masteringWindowId), [&] { return (juce::Component*) window.getMasteringWindow(); } },
         { "Spectrum", openTool (MainComponent::spectrumWindowId), [&] { return (juce::Component*) window.getSpectrumWindow(); } },
         { "FX rack",

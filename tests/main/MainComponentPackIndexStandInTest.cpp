@@ -6,6 +6,7 @@
 #include "library/InstrumentCatalog.h"
 #include "main/StandInWindow.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "support/ShownMenus.h"
 #include "support/UserInput.h"
@@ -76,7 +77,7 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     auto& window = *rig.window;
     auto& engine = rig.engine;
     auto& project = rig.appState.getProjectState();
-    window.setCatalogTargets (rig.backend.getEndpoint ("/jsonrpc"), rig.temp.getChildFile ("vst3_plugins.xml"));
+    window.getInstruments().setCatalogTargets (rig.backend.getEndpoint ("/jsonrpc"), rig.temp.getChildFile ("vst3_plugins.xml"));
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
     project.newProject();
@@ -90,8 +91,8 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     UserInput::click (window.getTransportBar()->toolsButton);
     ASSERT_TRUE (testsupport::waitForShownMenu());
     ASSERT_TRUE (testsupport::chooseShownMenuItem ("Expansions"));
-    ASSERT_TRUE (runUntil ([&] { return window.getExpansionPacksWindow() != nullptr
-                                        && window.getExpansionPacksWindow()->isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getExpansionPacksWindow() != nullptr
+                                        && window.getInstruments().getExpansionPacksWindow()->isShowing(); }, 10000));
     auto& panel = *window.getExpansionBrowser();
     ASSERT_FALSE (panel.getCopyToggle().getToggleState());
     panel.importChosenFolder (pack); // what the folder chooser hands over
@@ -99,7 +100,7 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     EXPECT_TRUE (runUntil ([&] { return rig.backend.getLog().contains ("catalog/import " + pack.getFullPathName() + " copy=false"); },
                            20000))
         << rig.backend.getLog();
-    window.getExpansionPacksWindow()->setVisible (false);
+    window.getInstruments().getExpansionPacksWindow()->setVisible (false);
 
     // The header's picker lists the folder as one instrument; choosing it loads it off the message thread.
     const auto id = multisampleItemId (engine.getInstrumentCatalog());
@@ -144,10 +145,10 @@ TEST (MainComponentPackIndexStandIn, TheStartUpReindexMergesAChangedPackAndSaves
     testsupport::StandInWindow rig;
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
     auto& window = *rig.window;
-    ASSERT_NE (window.getCatalogueLoader(), nullptr);
+    ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
     EXPECT_TRUE (multisampleItemId (rig.engine.getInstrumentCatalog()).isEmpty()) << "the walk has not been merged yet";
 
-    ASSERT_TRUE (runUntil ([&] { return ! window.getCatalogueLoader()->isScanRunning(); }, 30000));
+    ASSERT_TRUE (runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }, 30000));
     const auto id = multisampleItemId (rig.engine.getInstrumentCatalog());
     EXPECT_TRUE (id.startsWith ("multisample_folder:strings_pack:")) << id;
     ASSERT_EQ (rig.engine.getInstrumentCatalog().getSources().size(), 1u);
@@ -176,7 +177,7 @@ TEST (MainComponentPackIndexStandIn, QuittingDuringTheStartUpWalkLeavesTheCatalo
     {
         testsupport::StandInWindow rig;
         ASSERT_TRUE (rig.start()) << rig.backend.getLog();
-        ASSERT_NE (rig.window->getCatalogueLoader(), nullptr);
+        ASSERT_NE (rig.window->getInstruments().getCatalogueLoader(), nullptr);
         rig.window.reset(); // before the message loop could merge anything
     }
 
@@ -194,7 +195,7 @@ TEST (MainComponentPackIndexStandIn, ACopiedImportIsOneSourceListedOnceAndAnnoun
     testsupport::StandInWindow rig;
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
     auto& window = *rig.window;
-    window.setCatalogTargets (rig.backend.getEndpoint ("/jsonrpc"), rig.temp.getChildFile ("vst3_plugins.xml"));
+    window.getInstruments().setCatalogTargets (rig.backend.getEndpoint ("/jsonrpc"), rig.temp.getChildFile ("vst3_plugins.xml"));
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << rig.backend.getLog();
@@ -231,7 +232,7 @@ TEST (MainComponentPackIndexStandIn, ACopiedImportIsOneSourceListedOnceAndAnnoun
         imports += line.contains ("catalog/import /") ? 1 : 0;
     EXPECT_EQ (imports, 1) << rig.backend.getLog();
 
-    window.getExpansionPacksWindow()->setVisible (false);
+    window.getInstruments().getExpansionPacksWindow()->setVisible (false);
     hxv::getInstrumentCatalogFile().deleteFile();
     hxv::getInstrumentLibraryDir().deleteRecursively();
 }

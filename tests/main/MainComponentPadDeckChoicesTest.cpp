@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
@@ -46,7 +47,7 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     window->setSize (1100, 700);
     UserInput::showOnDesktop (*window);
     // The start-up re-index refreshes the choices when it ends: let it end first.
-    ASSERT_TRUE (runUntil ([&] { return ! window->getCatalogueLoader()->isScanRunning(); }, 20000));
+    ASSERT_TRUE (runUntil ([&] { return ! window->getInstruments().getCatalogueLoader()->isScanRunning(); }, 20000));
 
     auto& project = appState.getProjectState();
     auto& workspace = *window->getWorkspace();

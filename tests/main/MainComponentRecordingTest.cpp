@@ -5,7 +5,7 @@
 #include "engine/SyntheticAudioDevice.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "main/MainComponentTestSupport.h"
-#include "main/RecordingCommands.h"
+#include "main/recording/RecordingCommands.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "main/MainComponentTestSupport.h"
-#include "main/WavBounce.h"
+#include "main/files/WavBounce.h"
 #include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"

@@ -1,10 +1,11 @@
 #include "main/MainComponent.h"
+#include "main/stems/StemsArea.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 
 #include "engine/AudioEngine.h"
 #include "main/generation/GenerationFixtures.h"
-#include "main/generation/NeuralStemJob.h"
+#include "main/stems/NeuralStemJob.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/FakeOscPeer.h"
@@ -39,7 +40,7 @@ juce::var lastGenerateParams (const testsupport::HarmobackProcess& backend)
 
 bool waitForStemJob (MainComponent& window)
 {
-    return runUntil ([&] { return ! window.isNeuralStemJobRunning(); }, 60000);
+    return runUntil ([&] { return ! window.getStems().isNeuralStemJobRunning(); }, 60000);
 }
 
 /** Starts the stand-in and the window, whose stems go to "output" and whose calls reach the stand-in. */
@@ -79,9 +80,9 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
     testsupport::writeSnapshot (dialog, "neural_stem_dialog");
     dialog.getGenerateButton().triggerClick();
 
-    ASSERT_TRUE (runUntil ([&] { return window.isNeuralStemJobRunning(); }));
+    ASSERT_TRUE (runUntil ([&] { return window.getStems().isNeuralStemJobRunning(); }));
     ASSERT_TRUE (waitForStemJob (window)) << backend.getLog();
-    EXPECT_EQ (window.getNeuralStemStatus(), "Added Neural Lead stem at Bar 1") << backend.getLog();
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Added Neural Lead stem at Bar 1") << backend.getLog();
 
     auto& project = appState.getProjectState();
     const auto track = trackNamed (project, "Neural Lead");
@@ -104,7 +105,7 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
     request.conditioningMode = "none";
     request.bars = 40;
     window.startNeuralStemGeneration (request);
-    EXPECT_EQ (window.getNeuralStemStatus(), "Generating Neural Lead stem...");
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Generating Neural Lead stem...");
     ASSERT_TRUE (waitForStemJob (window));
     const auto sent = lastGenerateParams (backend);
     EXPECT_EQ (sent["role"].toString(), "lead");
@@ -124,7 +125,7 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
     const int tracksBefore = project.getMixerNode().getNumChildren();
     window.startNeuralStemGeneration (request);
     ASSERT_TRUE (waitForStemJob (window));
-    EXPECT_EQ (window.getNeuralStemStatus(), "Neural Stems not configured - open Settings -> Neural Stems");
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Neural Stems not configured - open Settings -> Neural Stems");
     EXPECT_EQ (window.getPromptPanel()->getStatusDetail(), "Neural Stems not configured - open Settings -> Neural Stems");
     EXPECT_EQ (project.getMixerNode().getNumChildren(), tracksBefore);
 }
@@ -142,15 +143,15 @@ TEST (MainComponentStems, ARhythmBedFromASilentProjectFallsBackToPromptOnly)
     request.conditioningMode = "drums_bass_only";
     request.bars = 2;
     window.startNeuralStemGeneration (request);
-    EXPECT_EQ (window.getNeuralStemStatus(), "Rendering Bar 1-2 Drums+Bass bed...");
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Rendering Bar 1-2 Drums+Bass bed...");
     // A second request while one runs is refused.
     window.startNeuralStemGeneration (request);
-    EXPECT_EQ (window.getNeuralStemStatus(), "Neural stem generation already in progress...");
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Neural stem generation already in progress...");
 
-    ASSERT_TRUE (runUntil ([&] { return window.getNeuralStemStatus().startsWith ("No Drums/Bass")
-                                        || window.getNeuralStemStatus().startsWith ("Generating"); }));
+    ASSERT_TRUE (runUntil ([&] { return window.getStems().getNeuralStemStatus().startsWith ("No Drums/Bass")
+                                        || window.getStems().getNeuralStemStatus().startsWith ("Generating"); }));
     ASSERT_TRUE (waitForStemJob (window));
-    EXPECT_EQ (window.getNeuralStemStatus(), "Added Neural Strings stem at Bar 1");
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Added Neural Strings stem at Bar 1");
     EXPECT_FALSE (lastGenerateParams (backend).hasProperty ("conditioning_audio_path"));
     EXPECT_TRUE (temp.getChildFile ("output/stems/_runtime/stem_beds").findChildFiles (juce::File::findFiles, false).isEmpty());
 }
@@ -177,7 +178,7 @@ TEST (MainComponentStems, AStemGetsTheClipLevelAndMutesTheTracksPlayingItsRole)
     EXPECT_NEAR ((double) clip.getProperty (IDs::durationSeconds), 2.0, 1.0e-3);
     EXPECT_TRUE ((bool) trackNamed (project, "Lead Synth").getProperty (IDs::mute));
     EXPECT_FALSE ((bool) trackNamed (project, "Drums").getProperty (IDs::mute, false));
-    EXPECT_EQ (window.getNeuralStemStatus(), "Added Neural Lead stem at Bar 3 (muted Lead Synth)");
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Added Neural Lead stem at Bar 3 (muted Lead Synth)");
 
     const int audioTrackId = track.getProperty (IDs::audioTrackId);
     const auto clips = engine.getAudioTrackEngine().getClips (audioTrackId);
@@ -221,7 +222,7 @@ TEST (MainComponentStems, ABedIsNamedByItsJobAndOldBedsAreCleared)
     window.startNeuralStemGeneration (request);
     EXPECT_FALSE (stale.exists());
     EXPECT_TRUE (recent.exists());
-    EXPECT_EQ (window.getNeuralStemStatus(), "Rendering Bar 1-32 Drums+Bass bed...");
+    EXPECT_EQ (window.getStems().getNeuralStemStatus(), "Rendering Bar 1-32 Drums+Bass bed...");
     ASSERT_TRUE (waitForStemJob (window)) << backend.getLog();
 
     const auto sent = lastGenerateParams (backend);

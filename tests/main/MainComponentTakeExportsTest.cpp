@@ -1,9 +1,10 @@
 #include "main/MainComponent.h"
+#include "main/takes/TakesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
-#include "main/TakeTrackNames.h"
+#include "main/takes/TakeTrackNames.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
@@ -85,7 +86,7 @@ TEST_F (MainComponentTakeExportsTest, RatingsAreStoredBySignAndReportedOnThePill
     struct Sent { int rating; const char* word; };
     for (const auto& s : { Sent { 5, "like" }, Sent { -3, "dislike" }, Sent { 0, "clear" } })
     {
-        const auto params = window->buildTakePreferenceParams ("Keys", "Keys take 2", s.rating);
+        const auto params = window->getTakes().buildTakePreferenceParams ("Keys", "Keys take 2", s.rating);
         EXPECT_EQ (params["rating"].toString(), s.word);
         EXPECT_EQ (params["track"].toString(), "Keys");
         EXPECT_EQ (params["take_id"].toString(), "Keys take 2");
@@ -96,7 +97,7 @@ TEST_F (MainComponentTakeExportsTest, RatingsAreStoredBySignAndReportedOnThePill
     struct Session { juce::String path, thread, name; };
     for (const auto& s : { Session { "/songs/demo.take.hxv", "t1", "demo.take" }, Session { {}, "t1", "t1" },
                            Session { {}, {}, {} } })
-        EXPECT_EQ (MainComponent::takeSessionName (s.path, s.thread), s.name);
+        EXPECT_EQ (TakesArea::takeSessionName (s.path, s.thread), s.name);
 }
 
 TEST_F (MainComponentTakeExportsTest, TheCompedMidiIsWrittenAsTypeOneAndCommitsTheComp)
@@ -114,7 +115,7 @@ TEST_F (MainComponentTakeExportsTest, TheCompedMidiIsWrittenAsTypeOneAndCommitsT
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.chosen);
-        window->compMidiFileChosen (temp.getChildFile (c.chosen));
+        window->getTakes().compMidiFileChosen (temp.getChildFile (c.chosen));
         const auto file = temp.getChildFile (c.chosen).getSiblingFile (c.written);
 
         if (c.ok)
@@ -139,7 +140,7 @@ TEST_F (MainComponentTakeExportsTest, PanelCommandsReportWhatTheyDid)
     panel().handleSaveCompMenuResult (1);
     EXPECT_EQ (panel().getStatusPill().getText(), "Backend unavailable: Export Master WAV needs the server connection.");
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "no chooser opens while offline";
-    EXPECT_FALSE (window->isCompRenderPending());
+    EXPECT_FALSE (window->getTakes().isCompRenderPending());
 
     window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));
     testsupport::writeSnapshot (*window, "MainComponentTakeExports_panel_1100x700");

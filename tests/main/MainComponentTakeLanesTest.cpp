@@ -1,11 +1,12 @@
 #include "main/MainComponent.h"
+#include "main/takes/TakesArea.h"
 
 #include "backend/OscPacket.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/MainComponentTestSupport.h"
-#include "main/TakeTrackNames.h"
+#include "main/takes/TakeTrackNames.h"
 #include "main/generation/GenerationFixtures.h"
 #include "util/Json.h"
 #include "project/Identifiers.h"
@@ -174,7 +175,7 @@ TEST_F (MainComponentTakeLanesTest, ATakeSwitchLoadsTheEngineOnceAndAtOnce)
     // The switch changes notes, yet posts no refresh of its own: the engine already plays take 3.
     window->selectTrackTake (0, 3);
     EXPECT_FALSE (window->getMidiRefresh().isPosted());
-    EXPECT_FALSE (window->isTakeSwitchInProgress());
+    EXPECT_FALSE (window->getTakes().isTakeSwitchInProgress());
     EXPECT_EQ (playedPitches (engine), std::set<int> ({ 63 }));
     EXPECT_EQ (window->getStatusText(), "Live Mix comp: Keys -> Take 3");
 
@@ -323,13 +324,13 @@ TEST (TakeRenderNotices, AMissingRenderFileSaysSoAndAnUnaskedNoticeChangesNothin
 
     const auto target = temp.getChildFile ("exports/comp_master.wav");
     reportedPath = target.getFullPathName(); // never written
-    window->compMasterFileChosen (temp.getChildFile ("exports/comp_master"));
-    EXPECT_TRUE (window->isCompRenderPending());
+    window->getTakes().compMasterFileChosen (temp.getChildFile ("exports/comp_master"));
+    EXPECT_TRUE (window->getTakes().isCompRenderPending());
     ASSERT_TRUE (testsupport::runUntil (
         [&] { return window->getStatusText() == "Comp render reported, but output file was not found."; }, 10000))
         << window->getStatusText();
     EXPECT_EQ (window->getTakeLanePanel()->getStatusPill().getText(), "Comp render reported, but output file was not found.");
-    EXPECT_FALSE (window->isCompRenderPending());
+    EXPECT_FALSE (window->getTakes().isCompRenderPending());
     EXPECT_FALSE (engine.isAudioFileLoaded());
 
     // Nothing pending: a notice naming a real file loads nothing and says nothing.

@@ -77,4 +77,45 @@ juce::StringArray cutButtonTexts (juce::Component& root)
     return cut;
 }
 
+juce::String drawnText (juce::Label& label, const juce::String& text)
+{
+    auto& look = label.getLookAndFeel();
+    const auto area = look.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    const auto font = look.getLabelFont (label);
+    const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                          (float) area.getHeight(), label.getJustificationType(), lines,
+                          label.getMinimumHorizontalScale());
+
+    juce::String drawn;
+
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (! glyphs.getGlyph (i).isWhitespace())
+            drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+    return drawn;
+}
+
+juce::String drawnText (juce::Label& label) { return drawnText (label, label.getText()); }
+
+bool drawsWhole (juce::Label& label)
+{
+    return label.isShowing() && drawnText (label) == label.getText().removeCharacters (" \t\n");
+}
+
+bool drawsWhole (juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            // With no choice the box draws its placeholder in its label's place and font.
+            const auto text = label->getText().isNotEmpty() ? label->getText() : box.getTextWhenNothingSelected();
+            return box.isShowing() && drawnText (*label, text) == text.removeCharacters (" \t\n");
+        }
+
+    return false;
+}
+
 } // namespace testsupport

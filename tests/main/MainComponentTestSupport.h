@@ -26,4 +26,15 @@ void addKeysTakes (Project::ProjectState& project, int trackIndex);
 /** The texts of the showing text buttons under root that the look-and-feel would cut short, each
     with its width. */
 juce::StringArray cutButtonTexts (juce::Component& root);
+
+/** What the label draws of `text`, by the rules its look-and-feel draws with, without the spaces:
+    the whole text when it fits, else something shorter or with an ellipsis. */
+juce::String drawnText (juce::Label& label, const juce::String& text);
+juce::String drawnText (juce::Label& label);
+
+/** True when the label is showing and draws all of its text. */
+bool drawsWhole (juce::Label& label);
+
+/** True when the box is showing and draws all of its text, or of its text for no choice. */
+bool drawsWhole (juce::ComboBox& box);
 } // namespace testsupport

@@ -1,17 +1,19 @@
 #include "main/MainComponent.h"
+#include "main/stems/StemsArea.h"
 #include "main/StandInWindow.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/SlotTestRig.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "engine/tracks/AudioTrackNode.h"
+#include "main/instruments/InstrumentFolders.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/library/ExpansionBrowserPanel.h"
-#include "main/InstrumentFolders.h"
 #include "main/generation/GenerationFixtures.h"
-#include "main/generation/NeuralStemRoles.h"
+#include "main/stems/NeuralStemRoles.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/browser/StudioBrowserComponent.h"
@@ -100,8 +102,8 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
     };
 
     const std::vector<Case> cases {
-        { 1, "Instrument Library", 860, 640, [&] { return (juce::Component*) window.getInstrumentLibraryWindow(); } },
-        { 3, "Expansion Packs", 900, 660, [&] { return (juce::Component*) window.getExpansionPacksWindow(); } },
+        { 1, "Instrument Library", 860, 640, [&] { return (juce::Component*) window.getInstruments().getInstrumentLibraryWindow(); } },
+        { 3, "Expansion Packs", 900, 660, [&] { return (juce::Component*) window.getInstruments().getExpansionPacksWindow(); } },
         { 6, "Generation Controls", 640, 700, [&] { return (juce::Component*) window.getControlsWindow(); } },
         { 7, "Mastering Suite", 940, 700, [&] { return (juce::Component*) window.getMasteringWindow(); } },
         { 8, MainComponent::spectrumWindowTitle, 1080, 640, [&] { return (juce::Component*) window.getSpectrumWindow(); } },
@@ -212,8 +214,8 @@ TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
     EXPECT_EQ (ticked().count (2), 0u);
 
     const std::pair<int, juce::DocumentWindow*> windows[] = {
-        { 1, window.getInstrumentLibraryWindow() },
-        { 3, window.getExpansionPacksWindow() },    { 6, window.getControlsWindow() },
+        { 1, window.getInstruments().getInstrumentLibraryWindow() },
+        { 3, window.getInstruments().getExpansionPacksWindow() },    { 6, window.getControlsWindow() },
         { 7, window.getMasteringWindow() },         { 8, dynamic_cast<juce::DocumentWindow*> (window.getSpectrumWindow()) },
     };
 
@@ -476,24 +478,24 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
     EXPECT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Instrument library loaded"); }, 20000))
         << window.getStatusText();
 
-    window.resolveExpansionInstrument ("Piano", "jazz");
+    window.getInstruments().resolveExpansionInstrument ("Piano", "jazz");
     EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");
-    EXPECT_TRUE (window.isExpansionResolvePending());
+    EXPECT_TRUE (window.getInstruments().isExpansionResolvePending());
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }, 10000))
         << window.getStatusText();
-    EXPECT_FALSE (window.isExpansionResolvePending());
+    EXPECT_FALSE (window.getInstruments().isExpansionResolvePending());
     EXPECT_TRUE (panel.getStatusText().startsWith ("Resolution: matched Piano")) << panel.getStatusText();
-    testsupport::writeSnapshot (*window.getExpansionPacksWindow(), "expansion-packs-with-stand-in");
+    testsupport::writeSnapshot (*window.getInstruments().getExpansionPacksWindow(), "expansion-packs-with-stand-in");
 
     // No name: the backend answers with an error, which is the resolve's failure.
-    window.resolveExpansionInstrument ("", "");
+    window.getInstruments().resolveExpansionInstrument ("", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }, 10000))
         << window.getStatusText();
-    EXPECT_FALSE (window.isExpansionResolvePending());
+    EXPECT_FALSE (window.getInstruments().isExpansionResolvePending());
 
-    window.setExpansionEnabled ("keys_pack", false);
+    window.getInstruments().setExpansionEnabled ("keys_pack", false);
     testsupport::pumpMessages (700);
-    window.resolveExpansionInstrument ("Piano", "");
+    window.getInstruments().resolveExpansionInstrument ("Piano", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
         << window.getStatusText();
 }
@@ -515,7 +517,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     project.addAudioClip (index, "c1", "Strings", missingWav, 16.0, 120.0, 0.0, 40.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
     project.addAudioClip (index, "c2", "Strings 2", missingWav, 64.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
 
-    auto context = window.buildStemRefineContext (index, id, 7);
+    auto context = window.getStems().buildStemRefineContext (index, id, 7);
     EXPECT_EQ (context.trackIndex, index);
     EXPECT_EQ (context.audioTrackId, id);
     EXPECT_EQ (context.clipIndex, 0);
@@ -531,7 +533,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     EXPECT_TRUE (context.activeTracks.contains ("Neural Strings Stem")) << context.activeTracks;
 
     // Found by its audio track id when the index names no audio track; the second clip is 2 bars at bar 17.
-    context = window.buildStemRefineContext (-1, id, 1);
+    context = window.getStems().buildStemRefineContext (-1, id, 1);
     EXPECT_EQ (context.trackIndex, index);
     EXPECT_EQ (context.clipIndex, 1);
     EXPECT_EQ (context.startBar, 17);
@@ -549,7 +551,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     // A real genre stays, and with an unmuted drum track the bed is drums and bass.
     window.followGenre ("hip hop");
     project.addMidiTrack ("Drums", {}, false);
-    context = window.buildStemRefineContext (index, id, 0);
+    context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_EQ (context.genre, "hip hop");
     EXPECT_EQ (context.conditioningMode, "drums_bass_only");
 }
@@ -576,7 +578,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
                           0xff2ec4b6, false);
     testsupport::pumpMessages (20);
     ASSERT_FALSE (tracks.getClipAsset (id, "v1", asset));
-    auto context = window.buildStemRefineContext (index, id, 0);
+    auto context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_FLOAT_EQ (context.loudnessLufs, -120.0f);
     EXPECT_FLOAT_EQ (context.peakDbfs, -120.0f);
     EXPECT_EQ (context.barCount, 4) << "8 s stored at 120 BPM";
@@ -585,7 +587,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
     testsupport::writeSineWav (wav, 0.5f, 6.0);
     project.getTrack (index).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).setProperty (IDs::durationSeconds, 0.0, nullptr);
     ASSERT_TRUE (runUntil ([&] { return tracks.getClipAsset (id, "v1", asset) && asset.buffer != nullptr; }, 10000));
-    context = window.buildStemRefineContext (index, id, 0);
+    context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_NEAR (context.peakDbfs, -6.02f, 0.2f);
     EXPECT_GT (context.loudnessLufs, -13.0f);
     EXPECT_LT (context.loudnessLufs, -8.0f);
@@ -609,7 +611,7 @@ TEST (ToolWindowTexts, ResolveAnswersStemRolesAndAutoStyles)
                            ResolveCase { R"({"path": "", "name": "Piano", "match_type": "exact"})",
                                          "Expansion resolve: no match found" },
                            ResolveCase { "not json", "Expansion resolve: no match found" } })
-        EXPECT_EQ (MainComponent::expansionResolveStatusText (c.json), c.status) << c.json;
+        EXPECT_EQ (InstrumentsArea::expansionResolveStatusText (c.json), c.status) << c.json;
 
     struct RoleCase
     {

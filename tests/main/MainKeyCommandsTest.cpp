@@ -5,6 +5,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -211,13 +212,10 @@ TEST_F (MainKeyCommandsTest, EscapeStopsPlaybackAndLeavesATextField)
 
     // Inside a text field only Escape is taken; the field keeps every other key.
     component.setSize (1100, 700);
-    component.addToDesktop (0);
-    component.setVisible (true);
+    testsupport::UserInput::showOnDesktop (component);
     auto& editor = component.getPromptPanel()->getComposerEditor();
-    editor.grabKeyboardFocus();
-
-    if (!editor.hasKeyboardFocus (false))
-        GTEST_SKIP() << "the display gives no keyboard focus";
+    // The user's click gives the field the keyboard, with a window manager or without one.
+    ASSERT_TRUE (testsupport::UserInput::clickToFocus (editor));
 
     EXPECT_FALSE (press (juce::KeyPress::spaceKey));
     EXPECT_FALSE (press ('c'));

@@ -18,6 +18,9 @@ orvane_tests(
     MainComponentInstrumentChoiceTest.cpp
     MainComponentInstrumentUndoTest.cpp
     MainComponentKeyboardFocusTest.cpp
+    MainComponentToolWindowShortcutsTest.cpp
+    MainComponentScreenshotsTest.cpp
+    EveryToolWindow.cpp
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp
     MainComponentExpansionBrowserTest.cpp
@@ -28,6 +31,8 @@ orvane_tests(
     MainComponentSongSectionsTest.cpp
     MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentDefaultSizeTest.cpp
+    MainComponentMenuRepaintTest.cpp
     MainComponentMixerStandInTest.cpp
     MainComponentNewUserTest.cpp
     MainComponentNoticesTest.cpp

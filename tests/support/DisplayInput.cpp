@@ -28,6 +28,7 @@ struct DisplayInput::Library
     int (*fakeKeyEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*fakeButtonEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*fakeMotionEvent) (Display*, int, int, int, unsigned long) = nullptr;
+    Bool (*translateCoordinates) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
 
     template <typename Fn>
     static void load (void* library, Fn& fn, const char* name)
@@ -47,6 +48,7 @@ struct DisplayInput::Library
         load (x11, flush, "XFlush");
         load (x11, sync, "XSync");
         load (x11, keysymToKeycode, "XKeysymToKeycode");
+        load (x11, translateCoordinates, "XTranslateCoordinates");
         load (xtest, fakeKeyEvent, "XTestFakeKeyEvent");
         load (xtest, fakeButtonEvent, "XTestFakeButtonEvent");
         load (xtest, fakeMotionEvent, "XTestFakeMotionEvent");
@@ -125,6 +127,21 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition)
     pumpMessages (20);
     x->fakeButtonEvent (x->display, 1, False, 0);
     settle();
+}
+
+void DisplayInput::clickInWindow (juce::Component& topLevel, juce::Point<int> local)
+{
+    auto* peer = topLevel.getPeer();
+
+    if (! isAvailable() || peer == nullptr || x->translateCoordinates == nullptr)
+        return;
+
+    int x0 = 0, y0 = 0;
+    Window child = 0;
+    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    x->translateCoordinates (x->display, window, DefaultRootWindow (x->display), 0, 0, &x0, &y0, &child);
+    const auto scale = peer->getPlatformScaleFactor();
+    clickAt ({ x0 + juce::roundToInt (local.x * scale), y0 + juce::roundToInt (local.y * scale) });
 }
 
 void DisplayInput::pressKey (unsigned long keysym, bool withControl)

@@ -26,6 +26,10 @@ public:
     /** A left click in the middle of the component, where it is on the screen. */
     void click (juce::Component& target);
     void clickAt (juce::Point<int> screenPosition);
+    /** A left click at `local` in the top-level window's own coordinates, where the display has
+        put the window: a window manager may still be framing it when the framework's own idea of
+        its place is out of date. */
+    void clickInWindow (juce::Component& topLevel, juce::Point<int> local);
     /** Types the text (letters, digits, space and a few marks), one key press per character. */
     void type (const juce::String& text);
     /** Presses and releases the key (an X keysym), with Control held when asked. */

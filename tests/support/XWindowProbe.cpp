@@ -11,13 +11,16 @@ struct XWindowProbe::Calls
     Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
     int (*freeData) (void*) = nullptr;
     int (*sync) (Display*, Bool) = nullptr;
+    Window (*rootWindow) (Display*) = nullptr;
+    XImage* (*getImage) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int) = nullptr;
 };
 
 XWindowProbe::XWindowProbe() : calls (new Calls())
 {
     auto& c = *calls;
     c.x.open (c.x.find (c.getAttributes, "XGetWindowAttributes") && c.x.find (c.queryTree, "XQueryTree")
-              && c.x.find (c.freeData, "XFree") && c.x.find (c.sync, "XSync"));
+              && c.x.find (c.freeData, "XFree") && c.x.find (c.sync, "XSync")
+              && c.x.find (c.rootWindow, "XDefaultRootWindow") && c.x.find (c.getImage, "XGetImage"));
 }
 
 XWindowProbe::~XWindowProbe() { delete calls; }
@@ -76,5 +79,35 @@ std::vector<unsigned long> XWindowProbe::childrenOf (unsigned long window)
     }
 
     return children;
+}
+
+juce::Image XWindowProbe::grabScreen (juce::Rectangle<int> area)
+{
+    auto& c = *calls;
+
+    if (c.x.display == nullptr || area.isEmpty())
+        return {};
+
+    c.sync (c.x.display, False);
+    auto* image = c.getImage (c.x.display, c.rootWindow (c.x.display), area.getX(), area.getY(),
+                              (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), ~0UL, ZPixmap);
+
+    if (image == nullptr)
+        return {};
+
+    juce::Image grabbed (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    // A 24-bit screen: red, green and blue in the pixel's masks.
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = image->f.get_pixel (image, x, y);
+            grabbed.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & image->red_mask) >> 16),
+                                                    (juce::uint8) ((pixel & image->green_mask) >> 8),
+                                                    (juce::uint8) (pixel & image->blue_mask)));
+        }
+
+    image->f.destroy_image (image);
+    return grabbed;
 }
 } // namespace testsupport

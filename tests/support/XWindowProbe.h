@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <vector>
 
 namespace testsupport
@@ -28,6 +30,10 @@ public:
     unsigned long parentOf (unsigned long window);
     /** The window's direct children, bottom first. */
     std::vector<unsigned long> childrenOf (unsigned long window);
+
+    /** What the display shows in the area of the screen, as a client reading the root window sees
+        it; a null image when it cannot be read. */
+    juce::Image grabScreen (juce::Rectangle<int> area);
 
 private:
     struct Calls;

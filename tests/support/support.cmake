@@ -3,6 +3,7 @@ orvane_tests(
     DisplayInput.cpp
     FakeWebView.cpp
     FileDialogAnswer.cpp
+    MagentaPageServer.cpp
     RealWebViews.cpp
     ShownMenus.cpp
     SmfBytes.cpp

@@ -53,7 +53,7 @@ void AgentArea::requestAgentChat (const AgentChatRequest& request)
         return;
 
     auto copy = request;
-    const auto genre = frame.getRequestGenreId();
+    const auto genre = frame.getGenerationGenreId();
 
     if (copy.genre.isEmpty())
         copy.genre = genre;
@@ -126,7 +126,7 @@ AgentApplyOutcome AgentArea::applyAgentActionBatch (const std::vector<AgentActio
 
     if (outcome.tempoChanged && outcome.tempo >= 40 && outcome.tempo <= 240)
     {
-        frame.followTempo (outcome.tempo, true);
+        frame.applyTempo (outcome.tempo, true);
 
         if (panels.transport != nullptr)
             panels.transport->setBpm (outcome.tempo);
@@ -180,7 +180,7 @@ void AgentArea::followProjectAfterAgentUndo()
     appState.syncFromProject();
 
     const int tempo = juce::jlimit (40, 240, juce::roundToInt (project.getBpm ((double) appState.getBpm())));
-    frame.followTempo (tempo, true);
+    frame.applyTempo (tempo, true);
 
     if (panels.transport != nullptr)
         panels.transport->setBpm (tempo);
@@ -217,7 +217,7 @@ void AgentArea::followProjectAfterAgentChange (bool fxChanged, bool notesChanged
     }
 
     // Mute, solo, volume, pan and width reach the track slots; the views follow the project.
-    frame.syncEngineTracks();
+    frame.syncTracksToEngine();
 
     if (panels.workspace != nullptr)
         panels.workspace->reloadFromProject();
@@ -225,14 +225,14 @@ void AgentArea::followProjectAfterAgentChange (bool fxChanged, bool notesChanged
 
 void AgentArea::applyChatTempoAndGenre (int bpm, const juce::String& genre)
 {
-    const auto chosenGenre = genre.isNotEmpty() ? genre : frame.getRequestGenreId();
+    const auto chosenGenre = genre.isNotEmpty() ? genre : frame.getGenerationGenreId();
     const bool tempoInRange = bpm >= 40 && bpm <= 240;
 
     appState.setBpmAndGenre (bpm, chosenGenre);
 
     if (tempoInRange)
     {
-        frame.followTempo (bpm, false);
+        frame.applyTempo (bpm, false);
 
         if (panels.transport != nullptr)
             panels.transport->setBpm (bpm);

@@ -207,7 +207,7 @@ void ReferenceAnalysisArea::applyAnalysisResult (const AnalysisResult& analysis)
         // Halves round up, as the analysis texts show them.
         const int bpm = juce::jlimit (40, 240, (int) juce::jmin (1.0e6, (double) analysis.bpm + 0.5));
         appState.setBpm (bpm);
-        frame.followTempo (bpm, false);
+        frame.applyTempo (bpm, false);
     }
 
     if (analysis.key.isNotEmpty() && analysis.keyConfidence >= 0.5f)

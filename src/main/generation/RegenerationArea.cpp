@@ -270,7 +270,7 @@ void RegenerationArea::revertLastRegeneration()
     if (snapshot.bpm > 0)
     {
         const int tempo = juce::jlimit (40, 240, snapshot.bpm);
-        frame.setSongTempo (tempo, false);
+        frame.setTempoEverywhere (tempo, false);
         appState.setBpm (tempo);
         appState.setBpmClamped (tempo);
         panels.transport->setBpm (tempo);
@@ -319,7 +319,7 @@ void RegenerationArea::revertLastRegeneration()
         audioEngine.loadAudioFile (fileFromBackendPath (snapshot.audioPath));
 
     const juce::String text ("Reverted regeneration - restored previous MIDI & Master WAV");
-    frame.switchLiveMix (snapshot.midiSequenceMode, text, false);
+    frame.setLiveMixMode (snapshot.midiSequenceMode, text, false);
     appState.sendStateChanged();
 
     if (panels.transport != nullptr)

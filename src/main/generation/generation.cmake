@@ -1,24 +1,15 @@
 orvane_sources(
     AudioTrackSync.cpp
-    CatalogueChoiceEntries.cpp
-    EngineCatalogueServices.cpp
-    ExpansionPresetChoices.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
     GenerationWorkflowRegeneration.cpp
-    InstrumentCatalogueLoader.cpp
-    InstrumentLibraryChoices.cpp
     InstrumentMatching.cpp
-    NeuralStemJob.cpp
-    NeuralStemRequest.cpp
-    NeuralStemRoles.cpp
     ReferenceAnalysis.cpp
     ReferenceAnalysisArea.cpp
     RegenerationArea.cpp
     ResultInstruments.cpp
     SendLevels.cpp
     TaskStatusPoll.cpp
-    TrackInstrumentSync.cpp
-    VocalOverdubRequest.cpp)
+    TrackInstrumentSync.cpp)

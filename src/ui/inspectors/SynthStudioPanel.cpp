@@ -25,6 +25,36 @@ float panFromSlider (double v) { return v > panAutoThreshold ? 2.0f : (float) ju
 double snapToSlider (float v) { return v < 0.0f ? -0.1 : (double) v; }
 double panToSlider (float v) { return v > 1.5f ? 1.2 : (double) v; }
 
+// The choices are read in the compact panel's small type, as its buttons are.
+const juce::Identifier fontSizeProperty ("fontSize");
+constexpr double choiceFontSize = 12.5;
+
+/** The width the box needs to show `text` whole: the text in the box's font and the room its
+    look-and-feel keeps around the text. */
+int choiceWidthFor (juce::ComboBox& box, const juce::String& text)
+{
+    juce::Label probe;
+    auto& look = box.getLookAndFeel();
+    look.positionComboBoxText (box, probe);
+    const auto area = look.getLabelBorderSize (probe).subtractedFrom (probe.getLocalBounds());
+    return (int) std::ceil (probe.getFont().getStringWidthFloat (text)) + box.getWidth() - area.getWidth() + 2;
+}
+
+int choiceWidthFor (juce::ComboBox& box)
+{
+    const auto text = box.getText();
+    return choiceWidthFor (box, text.isNotEmpty() ? text : box.getTextWhenNothingSelected());
+}
+
+int labelWidthFor (juce::Label& label)
+{
+    if (label.getText().isEmpty())
+        return 0;
+
+    const auto border = label.getBorderSize();
+    return (int) std::ceil (label.getFont().getStringWidthFloat (label.getText())) + border.getLeftAndRight() + 2;
+}
+
 juce::String sourceText (const juce::String& source)
 {
     const auto s = source.trim().toLowerCase();
@@ -40,6 +70,9 @@ juce::String sourceText (const juce::String& source)
 
 SynthStudioPanel::SynthStudioPanel (SynthUserPresets store) : presetStore (std::move (store))
 {
+    for (auto* box : { &presetChoice, &userPresetChoice, &drumVoiceChoice, &drumModelChoice })
+        box->getProperties().set (fontSizeProperty, choiceFontSize);
+
     presetChoice.setTooltip ("Built-in synth preset of this track, or the plain default voice.");
     presetChoice.onChange = [this] { presetChoiceChanged(); };
     addAndMakeVisible (presetChoice);
@@ -219,6 +252,7 @@ void SynthStudioPanel::show (int trackIndex, const juce::String& id, const std::
     }
     // The list names no track's preset, so any entry can be chosen again for this one.
     userPresetChoice.setSelectedId (0, juce::dontSendNotification);
+    resized(); // the row gives the choices the widths of their new texts
     repaint();
 }
 
@@ -228,6 +262,7 @@ void SynthStudioPanel::setAiMacroBaseline (const std::array<float, 8>& values, b
     aiBaselineValid = valid;
     macroSource = source.trim();
     sourceLabel.setText (sourceText (macroSource), juce::dontSendNotification);
+    resized();
     repaint();
 }
 
@@ -434,6 +469,7 @@ bool SynthStudioPanel::saveUserPreset (const juce::String& name, juce::String* e
         for (int i = 0; i < userPresets.size(); ++i)
             if (userPresets[i].id == preset.id)
                 userPresetChoice.setSelectedId (firstUserPresetItem + i, juce::dontSendNotification);
+    resized();
     return saved;
 }
 
@@ -465,13 +501,27 @@ void SynthStudioPanel::resized()
 {
     auto area = getLocalBounds();
     auto top = area.removeFromTop (22);
-    modelLabel.setBounds (top.removeFromLeft (juce::jmin (96, top.getWidth() / 6)));
     deepButton.setBounds (top.removeFromRight (48).reduced (1));
     resetButton.setBounds (top.removeFromRight (48).reduced (1));
-    sourceLabel.setBounds (top.removeFromRight (56));
+    sourceLabel.setBounds (top.removeFromRight (juce::jmin (56, labelWidthFor (sourceLabel))));
     saveButton.setBounds (top.removeFromRight (44).reduced (1));
-    const int half = top.getWidth() / 2;
-    presetChoice.setBounds (top.removeFromLeft (half).reduced (1));
+
+    // The two choices get the width their texts need first (the boxes are laid out at their real
+    // height, which their font follows); the model's name takes what is left beside them.
+    presetChoice.setSize (presetChoice.getWidth(), juce::jmax (0, top.getHeight() - 2));
+    userPresetChoice.setSize (userPresetChoice.getWidth(), juce::jmax (0, top.getHeight() - 2));
+    const int presetNeed = choiceWidthFor (presetChoice) + 2, userNeed = choiceWidthFor (userPresetChoice) + 2;
+    const int modelNeed = labelWidthFor (modelLabel);
+    const int room = top.getWidth() - presetNeed - userNeed;
+    const int model = room >= modelNeed
+                          ? juce::jmin (room, juce::jmax (modelNeed, juce::jmin (96, top.getWidth() / 6)))
+                          : 0;
+    modelLabel.setBounds (top.removeFromLeft (model));
+
+    const int rest = top.getWidth();
+    const int preset = rest >= presetNeed + userNeed ? juce::jmax (presetNeed, juce::jmin (rest - userNeed, rest / 2))
+                                                     : juce::jmin (presetNeed, rest);
+    presetChoice.setBounds (top.removeFromLeft (preset).reduced (1));
     userPresetChoice.setBounds (top.reduced (1));
 
     auto macros = area.removeFromTop (56);

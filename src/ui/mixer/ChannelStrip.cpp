@@ -33,6 +33,7 @@ void styleCaption (juce::Label& caption, const juce::String& text, juce::Colour 
     caption.setFont (juce::Font (9.0f, juce::Font::bold));
     caption.setColour (juce::Label::textColourId, textColour);
     caption.setInterceptsMouseClicks (false, false);
+    caption.setBorderSize ({}); // a compact strip gives each caption a quarter of its width
 }
 
 void styleKnob (juce::Slider& knob, double low, double high, double initial, juce::uint32 fill)
@@ -377,8 +378,11 @@ void ChannelStrip::resized()
 
     nameLabel.setBounds (take (area, 16, false));
 
+    // A short drawer gets the compact form: the four knobs share one row and the instrument's name
+    // gives way, so that the fader keeps its room and the strip's name stays in view.
+    const bool compact = kind == Kind::track && getHeight() < compactBelowHeight;
     const bool midi = kind == Kind::track && ! audioTrackMode;
-    const bool showSubtitle = midi && subtitleLabel.getText().isNotEmpty();
+    const bool showSubtitle = midi && ! compact && subtitleLabel.getText().isNotEmpty();
     subtitleLabel.setVisible (showSubtitle);
     subtitleLabel.setBounds (showSubtitle ? take (area, 11, false) : juce::Rectangle<int>());
     volumeLabel.setBounds (take (area, 13, false));
@@ -390,9 +394,8 @@ void ChannelStrip::resized()
         badge = juce::Rectangle<int> (40, 14).withCentre (row.getCentre());
     };
 
-    const auto mixRows = [this, &area, &take]
+    const auto muteSoloRow = [this, &area, &take]
     {
-        layOutKnobPair (take (area, 34, true), sendAKnob, sendACaption, &sendBKnob, &sendBCaption, 10, 24);
         take (area, 2, true);
         auto row = take (area, 18, true);
         const int half = row.getWidth() / 2;
@@ -402,7 +405,38 @@ void ChannelStrip::resized()
         take (area, 5, true);
     };
 
-    if (kind == Kind::auxReturn)
+    const auto mixRows = [this, &area, &take, &muteSoloRow]
+    {
+        layOutKnobPair (take (area, 34, true), sendAKnob, sendACaption, &sendBKnob, &sendBCaption, 10, 24);
+        muteSoloRow();
+    };
+
+    if (compact)
+    {
+        badge = {};
+        auto row = take (area, 34, true);
+        auto knobs = row.removeFromLeft (row.getWidth() / 2);
+
+        if (audioTrackMode)
+            layOutKnobPair (knobs.withWidth (knobs.getWidth() * 2), panKnob, panCaption,
+                            nullptr, nullptr, 9, 22);
+        else
+            layOutKnobPair (knobs, panKnob, panCaption, &widthKnob, &widthCaption, 9, 22);
+
+        layOutKnobPair (row, sendAKnob, sendACaption, &sendBKnob, &sendBCaption, 9, 22);
+        muteSoloRow();
+
+        // An audio track's FX button shares the row of M and S.
+        if (audioTrackMode)
+        {
+            const auto buttons = muteButton.getBounds().getUnion (soloButton.getBounds());
+            const int third = buttons.getWidth() / 3;
+            muteButton.setBounds (buttons.withWidth (third - 2));
+            soloButton.setBounds (buttons.withX (buttons.getX() + third).withWidth (third - 2));
+            fxButton.setBounds (buttons.withLeft (buttons.getX() + 2 * third));
+        }
+    }
+    else if (kind == Kind::auxReturn)
     {
         placeBadge (18);
         take (area, 4, true);

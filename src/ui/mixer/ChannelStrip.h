@@ -20,6 +20,9 @@ public:
         auxReturn = 1
     };
 
+    /** A track strip shorter than this takes the compact form, its knobs in one row. */
+    static constexpr int compactBelowHeight = 190;
+
     ChannelStrip (const juce::String& name, Kind kind);
 
     std::function<void (const juce::MouseEvent&)> onClicked;

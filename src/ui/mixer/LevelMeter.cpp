@@ -92,7 +92,7 @@ void LevelMeter::setLevels (float leftLevel, float rightLevel, float leftPeak, f
         clipRight = changed = true;
 
     if (changed)
-        repaintIfShowing();
+        repaintMovedRows();
 }
 
 void LevelMeter::tick (float seconds)
@@ -115,7 +115,7 @@ void LevelMeter::tick (float seconds)
     {
         if (std::abs (after[i] - before[i]) > visibleChange)
         {
-            repaintIfShowing();
+            repaintMovedRows();
             break;
         }
     }
@@ -134,7 +134,7 @@ void LevelMeter::resetPeakAndClip()
     if (! clearHolds())
         return;
 
-    repaintIfShowing();
+    repaintMovedRows();
 
     if (onReset != nullptr)
         onReset();
@@ -201,14 +201,14 @@ void LevelMeter::resized()
     shown = getMarks();
 }
 
-void LevelMeter::repaintIfShowing()
+void LevelMeter::repaintMovedRows()
 {
     const auto now = getMarks();
     const auto before = std::exchange (shown, now);
 
-    if (! isShowing())
-        return;
-
+    // No isShowing() here: on a desktop window it asks the display server whether the window is
+    // minimised, a round trip per meter per frame; repaint() of a hidden meter already stops at
+    // the first hidden parent.
     // The rows between each mark's old and new place, with room for the bands' one-pixel minimum
     // and the peak line's height; a lamp that changed adds the top.
     float top = (float) getHeight(), bottom = 0.0f;

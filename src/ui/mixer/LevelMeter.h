@@ -54,7 +54,7 @@ private:
     Layout getLayout() const noexcept;
     Marks getMarks() const noexcept;
     /** Repaints the rows where the marks moved since the last call, or nothing when none did. */
-    void repaintIfShowing();
+    void repaintMovedRows();
     void paintColumn (juce::Graphics&, float x, float width, float clipHeight, float barTop, float barHeight,
                       float level, float peak, bool clipped) const;
     /** True when something was cleared. */

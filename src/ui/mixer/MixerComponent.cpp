@@ -21,8 +21,8 @@ using namespace MixerPalette;
 
 constexpr int headerHeight = 26;
 constexpr int trackStripWidth = 90;
-// A strip below this height has no room left for its fader.
-constexpr int minimumStripHeight = 190;
+// A compact strip below this height has no room left for its fader.
+constexpr int minimumStripHeight = 130;
 constexpr int returnStripWidth = 74;
 constexpr int masterStripWidth = 108;
 constexpr int meterPeriodMs = 33;
@@ -592,8 +592,30 @@ void MixerComponent::modeButtonClicked()
 //==============================================================================
 void MixerComponent::timerCallback()
 {
-    if (engine != nullptr && isShowing())
+    if (engine != nullptr && isShownInWindow())
         updateMeters (meterStepSeconds);
+}
+
+bool MixerComponent::isShownInWindow()
+{
+    for (auto* c = (juce::Component*) this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    auto* peer = getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    // Whether the window is minimised is a round trip to the display server, which a loaded server
+    // can hold for milliseconds: asked on every tick only while minimised, else once a second.
+    if (windowMinimised || --ticksUntilMinimisedCheck <= 0)
+    {
+        ticksUntilMinimisedCheck = 1000 / meterPeriodMs;
+        windowMinimised = peer->isMinimised();
+    }
+
+    return ! windowMinimised;
 }
 
 void MixerComponent::updateMeters (float seconds)
@@ -769,7 +791,7 @@ void MixerComponent::resized()
     const int holderWidth = (int) trackStrips.size() * trackStripWidth;
     const int scrollRoom = holderWidth > viewport.getWidth() ? 12 : 0;
     // The strips take the drawer's height, so that their names at the bottom show; only below the
-    // height that a fader still fits in do they scroll.
+    // height that a compact strip's fader still fits in do they scroll.
     const int holderHeight = juce::jmax (minimumStripHeight, viewport.getHeight() - scrollRoom);
     stripHolder.setSize (holderWidth, holderHeight);
 

@@ -75,6 +75,8 @@ private:
     };
 
     void timerCallback() override;
+    /** isShowing() without a display server round trip on most ticks. */
+    bool isShownInWindow();
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
@@ -103,6 +105,8 @@ private:
     hxv::AudioEngine* engine = nullptr;
     int selectedIndex = 0;
     bool rebuildPending = false;
+    bool windowMinimised = false;
+    int ticksUntilMinimisedCheck = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MixerComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerComponent)

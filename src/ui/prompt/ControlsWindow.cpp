@@ -24,7 +24,7 @@ void ControlsWindow::ScrollableHost::resized()
 //==============================================================================
 ControlsWindow::ControlsWindow (AppState& appState)
     : juce::DocumentWindow ("Generation Controls", Palette::colour (Palette::windowBackground),
-                            juce::DocumentWindow::allButtons, true)
+                            juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);

@@ -27,7 +27,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScrollableHost)
     };
 
-    /** Hidden until presented, centred at 640 by 700. */
+    /** Hidden and off the desktop until presented, centred at 640 by 700. */
     explicit ControlsWindow (AppState& appState);
 
     ControlsPanel* getControlsPanel() const;

@@ -369,6 +369,7 @@ public:
     juce::ComboBox& getAgencyModeBox() noexcept { return agencyModeBox; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getExcludeButton() noexcept { return excludeButton; }
+    juce::TextButton& getAnalyzeButton() noexcept { return analyzeButton; }
     juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }
     juce::Viewport& getChatViewport() noexcept { return chatViewport; }
     juce::Component& getChatContent() noexcept { return chatContent; }

@@ -304,6 +304,9 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     message.id = juce::Uuid().toString();
     message.role = "agent";
     message.actionsApplied = plan.actionsAutoApplied;
+
+    if (plan.actionsAutoApplied)
+        message.actionsAppliedCount = appliedAutoActions;
     message.title = header;
     message.body = body;
     message.suggestedPrompt = plan.prompt;
@@ -547,7 +550,8 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
                         showActionsApplied (*safeCard, outcome.appliedCount, hasPrompt, undo, generate);
                     }
 
-                    safeThis->appState.getProjectState().setAgentMessageActionsApplied (storedThread, storedMessage, lines);
+                    safeThis->appState.getProjectState().setAgentMessageActionsApplied (storedThread, storedMessage, lines,
+                                                                                       outcome.appliedCount);
                     safeThis->markThreadsChangedAndSave();
                 };
             }
@@ -666,7 +670,8 @@ PromptPanel::ChatMessageCard& PromptPanel::addRestoredAgentCard (const Project::
         buttons = { generate, hasPrompt ? AgentTurnButton { "Edit Prompt", A::editPrompt } : AgentTurnButton {},
                     tempo >= 40 ? AgentTurnButton { tempoLabel, A::keepTempo } : AgentTurnButton {} };
     else if (message.actionsApplied)
-        buttons = appliedAgentTurnButtons (n, hasPrompt); // as it was left: applied, with its Undo
+        // as it was left: applied (what applied of it, when known), with its Undo
+        buttons = appliedAgentTurnButtons (message.actionsAppliedCount >= 0 ? message.actionsAppliedCount : n, hasPrompt);
     else if (agencyMode == 1)
         buttons = { AgentTurnButton { "Confirm & Apply (" + juce::String (n) + ")", A::confirmApply }, generate, {} };
     else

@@ -157,14 +157,6 @@ void PromptPanel::layoutChat (int top, int height)
     contextButton.setBounds (8, contextY, l, column.taken);
     column.take (4);
 
-    if (excludeVisible)
-    {
-        const int excludeY = column.take (24);
-        excludeEditor.setBounds (8, excludeY, l, column.taken);
-        column.take (4);
-        excludeEditor.setVisible (true);
-    }
-
     const int optionsY = column.take (24);
     const int d = juce::jmin (l, durationWidth);
     const int g = juce::jmin (l - d, 4);
@@ -202,6 +194,16 @@ void PromptPanel::layoutChat (int top, int height)
         const int secondY = column.take (24);
         durationBox.setBounds (8, secondY, d, 24);
         takesBox.setBounds (8 + d + g, secondY, k, 24);
+    }
+
+    // The field opens above the option rows, out of the chat's room, so that the Exclude button
+    // and its row stay under the pointer that toggled it.
+    if (excludeVisible)
+    {
+        column.take (4);
+        const int excludeY = column.take (24);
+        excludeEditor.setBounds (8, excludeY, l, column.taken);
+        excludeEditor.setVisible (true);
     }
 
     column.take (2);

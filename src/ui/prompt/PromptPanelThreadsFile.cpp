@@ -64,6 +64,9 @@ juce::var messageToVar (const Project::AgentChatMessage& m)
     if (m.actionsApplied)
         message->setProperty ("actions_applied", true);
 
+    if (m.actionsApplied && m.actionsAppliedCount >= 0)
+        message->setProperty ("actions_applied_count", m.actionsAppliedCount);
+
     return juce::var (message);
 }
 
@@ -111,7 +114,13 @@ juce::ValueTree messageFromVar (const juce::var& m, const juce::String& threadTi
         node.setProperty (IDs::regenerationRevertJson, revert.toJson(), nullptr);
 
     if (m.getProperty ("actions_applied", false).isBool() && (bool) m.getProperty ("actions_applied", false))
+    {
         node.setProperty (IDs::actionsApplied, true, nullptr);
+
+        if (const auto count = m.getProperty ("actions_applied_count", {}); count.isInt() || count.isInt64())
+            if ((juce::int64) count >= 0 && (juce::int64) count <= 100000)
+                node.setProperty (IDs::actionsAppliedCount, (int) (juce::int64) count, nullptr);
+    }
 
     return node;
 }

@@ -4,7 +4,7 @@
 #include "ui/window/ToolWindowPlacement.h"
 
 FloatingToolWindow::FloatingToolWindow (const juce::String& title, juce::Colour background, juce::Component* content)
-    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);
@@ -80,6 +80,11 @@ void FloatingToolWindow::presentWindow (juce::DocumentWindow& window, bool& hasB
     {
         keepToolWindowOnScreen (window, reference);
     }
+
+    // A window goes on the desktop only once it has its size. Made there at another size, the
+    // window manager may frame it with the size it was made with, after the resize asked for.
+    if (! window.isOnDesktop())
+        window.addToDesktop();
 
     window.setVisible (true);
     applyDarkTitleBar (window);

@@ -10,7 +10,7 @@
 class FloatingToolWindow : public juce::DocumentWindow
 {
 public:
-    /** Hidden until presented; `content` may be null. */
+    /** Hidden and off the desktop until presented; `content` may be null. */
     FloatingToolWindow (const juce::String& title, juce::Colour background, juce::Component* content);
     ~FloatingToolWindow() override;
 

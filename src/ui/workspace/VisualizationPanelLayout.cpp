@@ -159,7 +159,12 @@ void VisualizationPanel::resized()
         const int bottom = body.getBottom();
         body.removeFromBottom (L);
         const int wi52 = W * 52 / 100;
-        const int wi = juce::jmin (W, wi52 < 380 ? 380 : juce::jmin (wi52, juce::jmax (W - 260, 380)));
+        int wi = juce::jmin (W, wi52 < 380 ? 380 : juce::jmin (wi52, juce::jmax (W - 260, 380)));
+
+        // The studio layout's row of preset choices needs more than the basic knobs.
+        if (synthDocked && ! synth->isBasicLayout())
+            wi = juce::jmin (W, juce::jmax (wi, juce::jmin (460, W - 260)));
+
         inspectorBounds = { 0, bottom - juce::jmin (L, v), wi, juce::jmin (L, v) };
         stripBounds = { wi, bottom - juce::jmin (L, u), W - wi, juce::jmin (L, u) };
     }

@@ -11,6 +11,7 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/NeuralStemDialog.h"
 
 #include <algorithm>
@@ -344,7 +345,7 @@ class NeuralStemWindow : public juce::DocumentWindow
 public:
     NeuralStemWindow()
         : juce::DocumentWindow ("Generate Neural Stem", juce::Colour (0xff252526), juce::DocumentWindow::closeButton,
-                                true)
+                                false)
     {
     }
 
@@ -366,7 +367,7 @@ public:
             return true;
         }
 
-        return juce::DocumentWindow::keyPressed (key);
+        return FloatingToolWindow::applicationShortcut (key) || juce::DocumentWindow::keyPressed (key);
     }
 };
 
@@ -450,6 +451,8 @@ void VisualizationPanel::openNeuralStemDialog()
     window->setResizable (false, false);
     // The native title bar is the window manager's frame, outside the window's own size.
     window->centreAroundComponent (this, w, h);
+    // On the desktop only at its size: a window manager may frame a window at the size it was made with.
+    window->addToDesktop();
     window->setVisible (true);
     window->toFront (true);
     neuralStemWindow = std::move (window);

@@ -117,7 +117,9 @@ void VisualizationPanel::installSynthStudioCallbacks()
     {
         if (synthWindow != nullptr && synthInspector->isPoppedOut())
         {
-            const int height = synthWindow->getTitleBarHeight() + (synthInspector->isTallLayout() ? 340 : 260);
+            // The content's height, below the window's own close strip.
+            const int height = synthWindow->getTitleBarHeight() + FloatingToolWindow::closeStripHeight
+                               + (synthInspector->isTallLayout() ? 340 : 260);
             if (synthWindow->getHeight() != height)
                 synthWindow->setSize (synthWindow->getWidth(), height);
         }

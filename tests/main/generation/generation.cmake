@@ -4,13 +4,8 @@ orvane_tests(
     GenerationFixtures.cpp
     GenerationRequestRulesTest.cpp
     GenerationWorkflowTest.cpp
-    InstrumentCatalogueLoaderTest.cpp
-    InstrumentLibraryChoicesTest.cpp
     InstrumentMatchingTest.cpp
-    NeuralStemJobTest.cpp
-    NeuralStemRequestTest.cpp
     ReferenceAnalysisTest.cpp
     ResultInstrumentsTest.cpp
     SendLevelsTest.cpp
-    TaskPollTest.cpp
-    VocalOverdubRequestTest.cpp)
+    TaskPollTest.cpp)

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponent.h"
+#include "main/takes/TakesArea.h"
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
 #include "support/FakeOscPeer.h"
@@ -142,12 +143,12 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) == playedBefore; }, 5000));
 
     // The backend renders the comp to the chosen file, which becomes the mastered reference.
-    window->compMasterFileChosen (temp.getChildFile ("output").getChildFile ("comp_master"));
-    EXPECT_TRUE (window->isCompRenderPending());
+    window->getTakes().compMasterFileChosen (temp.getChildFile ("output").getChildFile ("comp_master"));
+    EXPECT_TRUE (window->getTakes().isCompRenderPending());
     EXPECT_EQ (window->getStatusText(), "Rendering mastered comp WAV: comp_master.wav...");
     ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Mastered comp WAV ready: comp_master.wav"; }, 30000))
         << window->getStatusText() << "\n" << backend.getLog();
-    EXPECT_FALSE (window->isCompRenderPending());
+    EXPECT_FALSE (window->getTakes().isCompRenderPending());
     EXPECT_TRUE (engine.isAudioFileLoaded());
     EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), temp.getChildFile ("output").getChildFile ("comp_master.wav"));
 
@@ -260,7 +261,7 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
     // Without the backend the mastered comp export says what it needs, opens no chooser and sends nothing.
     panel->handleSaveCompMenuResult (1);
     EXPECT_EQ (panel->getStatusPill().getText(), "Backend unavailable: Export Master WAV needs the server connection.");
-    EXPECT_FALSE (window->isCompRenderPending());
+    EXPECT_FALSE (window->getTakes().isCompRenderPending());
 
     // Its X folds the drawer away.
     testsupport::UserInput::click (panel->getCloseButton());

@@ -1,4 +1,5 @@
 #include "main/StandInWindow.h"
+#include "support/MagentaPageServer.h"
 #include "support/RealWebViews.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -12,52 +13,10 @@
 
 using testsupport::runUntil;
 using MapState = testsupport::XWindowProbe::MapState;
+using testsupport::MagentaPageServer;
 
 namespace
 {
-// Serves one page that is magenta from edge to edge, so a grab of the screen shows where it is.
-class MagentaPageServer final : public juce::Thread
-{
-public:
-    MagentaPageServer() : juce::Thread ("magenta page server")
-    {
-        listener.createListener (0, "127.0.0.1");
-        startThread();
-    }
-
-    ~MagentaPageServer() override
-    {
-        signalThreadShouldExit();
-        listener.close();
-        stopThread (4000);
-    }
-
-    juce::String address() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/"; }
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
-
-            if (client == nullptr)
-                return;
-
-            char request[4096] = {};
-            client->waitUntilReady (true, 4000);
-            client->read (request, (int) sizeof (request) - 1, false);
-            const juce::String body ("<html><head><title>Magenta</title></head>"
-                                     "<body style='margin:0;background:#ff00ff;height:100vh'></body></html>");
-            const auto response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                                  + juce::String ((int) body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
-            client->write (response.toRawUTF8(), (int) response.getNumBytesAsUTF8());
-        }
-    }
-
-private:
-    juce::StreamingSocket listener;
-};
-
 juce::String statesUp (testsupport::XWindowProbe& x, unsigned long window)
 {
     juce::StringArray states;
@@ -129,7 +88,7 @@ double magentaShareOfScreen (const juce::File& shot)
         for (int x = 0; x < image.getWidth(); x += 4, ++total)
         {
             const auto c = image.getPixelAt (x, y);
-            magenta += (c.getRed() > 235 && c.getGreen() < 25 && c.getBlue() > 235) ? 1 : 0;
+            magenta += MagentaPageServer::isMagenta (c.getRed(), c.getGreen(), c.getBlue()) ? 1 : 0;
         }
 
     return total > 0 ? (double) magenta / total : -1.0;

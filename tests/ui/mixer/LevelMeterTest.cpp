@@ -190,5 +190,21 @@ TEST (LevelMeter, AChangeRepaintsOnlyTheRowsWhereTheMarksMovedAndAnOpaqueMeterPa
     peer->performAnyPendingRepaintsNow();
     for (const auto& clip : host.clips)
         EXPECT_FALSE (meter.getBounds().contains (clip)) << clip.toString();
+
+    // A meter under a hidden parent repaints nothing of the window (a late expose of the whole
+    // window may still come).
+    juce::Component hidden;
+    hidden.setBounds (host.getLocalBounds());
+    host.addChildComponent (hidden);
+    UI::LevelMeter covered;
+    covered.setBounds (10, 10, 18, 400);
+    hidden.addAndMakeVisible (covered);
+    host.clips.clear();
+    covered.setLevels (0.9f, 0.9f, 0.9f, 0.9f);
+    peer->performAnyPendingRepaintsNow();
+    testsupport::pumpMessages (100);
+    peer->performAnyPendingRepaintsNow();
+    for (const auto& clip : host.clips)
+        EXPECT_NE (clip.getWidth(), 18) << clip.toString();
     host.removeFromDesktop();
 }

@@ -305,14 +305,23 @@ TEST_F (MixerComponentTest, TheStripHolderLeavesRoomForTheScrollBar)
     };
 
     // 500 px of viewport beside returns and master (4 + 74 + 74 + 4 + 108).
-    for (const auto& c : { Case { 430, 388 }, Case { 240, 198 }, Case { 200, 190 } })
+    // Below 190 px a strip is compact (its four knobs in one row); below 130 the strips scroll.
+    for (const auto& c : { Case { 430, 388 }, Case { 240, 198 }, Case { 200, 158 }, Case { 160, 130 } })
     {
         mixer.setSize (764, c.mixerHeight);
         SCOPED_TRACE (c.mixerHeight);
         EXPECT_EQ (mixer.getViewport().getWidth(), 500);
         EXPECT_EQ (mixer.getStripHolder().getWidth(), 540);
         EXPECT_EQ (mixer.getStripHolder().getHeight(), c.holderHeight);
-        EXPECT_EQ (mixer.getStrip (5)->getBounds(), juce::Rectangle<int> (450, 0, 90, c.holderHeight));
+        auto& strip = *mixer.getStrip (5);
+        EXPECT_EQ (strip.getBounds(), juce::Rectangle<int> (450, 0, 90, c.holderHeight));
+
+        const bool compact = c.holderHeight < UI::ChannelStrip::compactBelowHeight;
+        EXPECT_EQ (strip.getPanKnob().getY() == strip.getSendKnob (0).getY(), compact);
+        EXPECT_TRUE (strip.getLocalBounds().contains (strip.getNameLabel().getBounds()));
+        EXPECT_GE (strip.getFader().getY(), strip.getMuteButton().getBottom());
+        EXPECT_LE (strip.getFader().getBottom(), strip.getVolumeLabel().getY());
+        EXPECT_GE (strip.getFader().getHeight(), 24);
     }
 
     mixer.setSize (1100, 430);

@@ -564,6 +564,45 @@ TEST_F (AgentTurnTest, ClearingTheConversationAbandonsTheTurnAndShowsTheStarter)
     EXPECT_EQ (panel->getAskButton().getButtonText(), "Ask Agent");
 }
 
+// An applied card comes back counting what applied of it, through the project and the threads
+// file; a card stored before the count was kept shows all of its actions.
+TEST_F (AgentTurnTest, ARestoredAppliedCardCountsWhatApplied)
+{
+    auto& project = appState.getProjectState();
+    const auto thread = panel->getActiveThreadId();
+    const auto applied = [] (int actions, int appliedCount)
+    {
+        Project::AgentChatMessage m;
+        m.role = "agent";
+        m.title = "Orvane Agent";
+        m.body = "muted";
+        AgentAction mute;
+        mute.toolName = "set_track_mute";
+        mute.params = util::parseJson (R"({"track": 1, "muted": true})");
+        m.dawActions.assign ((size_t) actions, mute);
+        m.actionsApplied = true;
+        m.actionsAppliedCount = appliedCount;
+        return m;
+    };
+    project.appendAgentMessage (thread, applied (3, 2));
+    project.appendAgentMessage (thread, applied (3, -1));
+
+    const auto check = [&] (const char* road)
+    {
+        SCOPED_TRACE (road);
+        panel->rebuildThreadCards (thread);
+        ASSERT_EQ (panel->getNumChatCards(), 2);
+        EXPECT_EQ (labels (*panel->getChatCard (0)), juce::StringArray ({ "Applied (2)", "Undo" }));
+        EXPECT_EQ (labels (*panel->getChatCard (1)), juce::StringArray ({ "Applied (3)", "Undo" }));
+    };
+    check ("the project");
+
+    const auto json = panel->agentThreadsToJson();
+    project.clearAgentThread (thread);
+    ASSERT_TRUE (panel->loadAgentThreads (json, true));
+    check ("the threads file");
+}
+
 TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
 {
     auto& project = appState.getProjectState();

@@ -43,3 +43,23 @@ bool FakeIconifier::isMapped (unsigned long window)
     c.sync (c.x.display, False);
     return c.getAttributes (c.x.display, window, &attributes) != 0 && attributes.map_state != IsUnmapped;
 }
+
+bool FakeIconifier::isViewable (unsigned long window)
+{
+    auto& c = *calls;
+    XWindowAttributes attributes {};
+    c.sync (c.x.display, False);
+    return c.getAttributes (c.x.display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+juce::Rectangle<int> FakeIconifier::sizeOf (unsigned long window)
+{
+    auto& c = *calls;
+    XWindowAttributes attributes {};
+    c.sync (c.x.display, False);
+
+    if (c.getAttributes (c.x.display, window, &attributes) == 0)
+        return {};
+
+    return { attributes.width, attributes.height };
+}

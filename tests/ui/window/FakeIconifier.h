@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 /** What a window manager does to a window it iconifies, on a display that has none: unmaps it and
     marks it iconic in its WM_STATE, which is what the framework reads as minimised. Xlib stays in
     the source file: its macros (None, KeyPress, Bool) clash with the framework's and the test
@@ -13,6 +15,11 @@ public:
     bool isAvailable() const noexcept;
     void iconify (unsigned long window);
     bool isMapped (unsigned long window);
+    /** Mapped with every parent up to the root: on the screen, which an iconified window never is
+        (a window manager may leave it mapped inside its unmapped frame). */
+    bool isViewable (unsigned long window);
+    /** The window's size as the display has it. */
+    juce::Rectangle<int> sizeOf (unsigned long window);
 
 private:
     struct Calls;

@@ -82,26 +82,51 @@ TEST_F (FloatingToolWindowTest, KeysAndTheCloseButtonGoToTheCallbacksWhenSet)
 
 TEST_F (FloatingToolWindowTest, AMinimisedWindowIsRestored)
 {
-    // The fake iconifier plays the window manager's part; with a real one running it has none.
-    if (testsupport::displayHasWindowManager())
-        GTEST_SKIP() << "a window manager runs on this display";
-
-    FakeIconifier iconifier;
-    ASSERT_TRUE (iconifier.isAvailable());
+    FakeIconifier display;
+    ASSERT_TRUE (display.isAvailable());
 
     window.present (400, 300, nullptr);
     ASSERT_TRUE (testsupport::runUntil ([&] { return window.getPeer() != nullptr; }));
     const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
-    ASSERT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return display.isViewable (handle); }, 10000));
 
-    iconifier.iconify (handle);
-    ASSERT_TRUE (window.isMinimised());
-    ASSERT_FALSE (iconifier.isMapped (handle));
+    // A window manager iconifies the window when asked (as its minimise button does) and says so in
+    // the window's WM_STATE; without one the fake iconifier plays its part.
+    const bool managed = testsupport::displayHasWindowManager();
+    SCOPED_TRACE (managed ? "with a window manager" : "without a window manager");
+
+    if (managed)
+        window.getPeer()->setMinimised (true);
+    else
+        display.iconify (handle);
+
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window.isMinimised() && ! display.isViewable (handle); }, 10000));
 
     // Presenting maps it again; the component itself never stopped being visible, so only the
-    // restore does that.
+    // restore does that. Only a window manager writes the window's state back to normal.
     window.present (400, 300, nullptr);
-    EXPECT_TRUE (testsupport::runUntil ([&] { return iconifier.isMapped (handle); }));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return display.isViewable (handle) && ! (managed && window.isMinimised()); }, 10000));
+    EXPECT_TRUE (window.isVisible());
+}
+
+// A window the display holds before it is presented may be framed by a window manager at the size
+// it was made with, after the resize to its own size was asked for: it came up 128 by 128. It goes
+// on the display only at its size, and comes up at that size, with a window manager or without.
+TEST_F (FloatingToolWindowTest, ItGoesOnTheDisplayOnlyAtItsOwnSize)
+{
+    FakeIconifier display;
+    ASSERT_TRUE (display.isAvailable());
+    EXPECT_EQ (window.getPeer(), nullptr) << "on the display before it was presented";
+
+    window.present (1120, 720, nullptr);
+    ASSERT_NE (window.getPeer(), nullptr);
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return display.isViewable (handle); }, 10000));
+    testsupport::pumpMessages (300);
+    const juce::Rectangle<int> size (1120, 720 + FloatingToolWindow::closeStripHeight);
+    EXPECT_EQ (display.sizeOf (handle), size);
+    EXPECT_EQ (window.getBounds().withZeroOrigin(), size);
+    EXPECT_EQ (content.getBounds(), juce::Rectangle<int> (0, FloatingToolWindow::closeStripHeight, 1120, 720));
 }
 
 // The window's own close control sits in a strip above the content, which keeps the size it was

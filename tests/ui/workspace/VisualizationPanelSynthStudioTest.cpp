@@ -210,12 +210,16 @@ TEST_F (SynthStudioTest, ThePoppedOutStudioSynthGrowsWithDeepAndChoosingTheDefau
     auto* window = panel.getSynthWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Orvane Studio Synth - Bass");
-    const int titleBar = window->getTitleBarHeight();
+    // The content grows and shrinks; the window's close strip stays above it.
+    const int titleBar = window->getTitleBarHeight() + FloatingToolWindow::closeStripHeight;
+    ASSERT_NE (window->getContentComponent(), nullptr);
     studio().setDeepOpen (true);
     EXPECT_EQ (window->getHeight(), titleBar + 340);
+    EXPECT_EQ (window->getContentComponent()->getHeight(), 340);
     testsupport::writeSnapshot (*window, "synth_window_studio_deep");
     studio().setDeepOpen (false);
     EXPECT_EQ (window->getHeight(), titleBar + 260);
+    EXPECT_EQ (window->getContentComponent()->getHeight(), 260);
 
     panel.removeListener (&recorder); // no main component: the panel loads the slot itself
     studio().getPresetChoice().setSelectedId (1, juce::sendNotificationSync); // the default voice

@@ -1,0 +1,99 @@
+#include "main/MainComponent.h"
+
+#include "main/files/FilesArea.h"
+
+// The files' entry points: each hands over to the files area, which carries it out.
+
+void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
+{
+    files->saveProject (saveAs, midiOnly, std::move (onDone));
+}
+
+juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce::Time now) const
+{
+    return files->proposedSaveFile (extension, now);
+}
+
+void MainComponent::handleSaveChooserResult (const juce::File& chosen, const juce::String& defaultExtension,
+                                             std::function<void (bool saved)> onDone)
+{
+    files->handleSaveChooserResult (chosen, defaultExtension, std::move (onDone));
+}
+
+//==============================================================================
+void MainComponent::openFile (const juce::File& file)
+{
+    files->openFile (file);
+}
+
+void MainComponent::openFileRequested (const juce::File& file)
+{
+    files->openFileRequested (file);
+}
+
+void MainComponent::fileOpenRequested (const juce::File& file)
+{
+    files->openFile (file);
+}
+
+void MainComponent::audioOpenMenuChosen (int choice, const juce::File& file)
+{
+    files->audioOpenMenuChosen (choice, file);
+}
+
+void MainComponent::auditionMasterReference (const juce::File& file)
+{
+    files->auditionMasterReference (file);
+}
+
+void MainComponent::masterReferenceAuditionRequested (const juce::File& file)
+{
+    files->auditionMasterReference (file);
+}
+
+bool MainComponent::isInterestedInFileDrag (const juce::StringArray& paths)
+{
+    return ! paths.isEmpty();
+}
+
+void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
+{
+    files->filesDropped (paths);
+}
+
+//==============================================================================
+void MainComponent::audioImportRequested (const juce::File& file, bool atPlayhead, bool copyIntoImports)
+{
+    files->importAudioFileAsTrack (file, atPlayhead, copyIntoImports);
+}
+
+bool MainComponent::importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports)
+{
+    return files->importAudioFileAsTrack (file, atPlayhead, copyIntoImports);
+}
+
+bool MainComponent::isAudioTrackImportRunning() const noexcept
+{
+    return files->isAudioTrackImportRunning();
+}
+
+//==============================================================================
+void MainComponent::exportMixWav()
+{
+    files->exportMixWav();
+}
+
+void MainComponent::exportMasterWav()
+{
+    files->exportMasterWav();
+}
+
+void MainComponent::exportLiveMixWav()
+{
+    files->exportLiveMixWav();
+}
+
+void MainComponent::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen)
+{
+    files->bounceTargetChosen (kind, chosen);
+}

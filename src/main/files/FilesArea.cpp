@@ -1,0 +1,20 @@
+#include "main/files/FilesArea.h"
+
+#include "main/files/ExportCommands.h"
+#include "project/MidiImportJob.h"
+#include "ui/arrangement/AudioImportQueue.h"
+
+FilesArea::FilesArea (AreaContext& context)
+    : appState (context.appState),
+      audioEngine (context.engine),
+      frame (context.frame),
+      panels (context.panels),
+      exports (std::make_unique<ExportCommands> (context.engine))
+{
+}
+
+FilesArea::~FilesArea() = default;
+
+void FilesArea::stopMidiImport() { midiImportJob.reset(); }
+
+void FilesArea::waitForBounce() { exports->join(); }

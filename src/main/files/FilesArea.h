@@ -1,0 +1,114 @@
+#pragma once
+
+#include "main/AreaContext.h"
+#include "main/files/WavBounce.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class ExportCommands;
+
+namespace Project
+{
+class MidiImportJob;
+struct MidiImport;
+}
+
+namespace UI
+{
+class AudioImportQueue;
+struct AudioFileProbe;
+}
+
+/** The window's files: saving the project, opening a project, an audio file or a MIDI file (a large
+    one read on a worker), adding an audio file as a new audio track, and the three WAV bounces.
+    The frame hands it the panels' file requests and drops; the views follow an opened file
+    through the frame. Message thread, except the readers and the bounce it starts.
+*/
+class FilesArea
+{
+public:
+    explicit FilesArea (AreaContext& context);
+    ~FilesArea();
+
+    /** A song still being read is dropped; the frame calls it first as it goes. */
+    void stopMidiImport();
+    /** Waits for a running bounce; the frame calls it last as it goes. */
+    void waitForBounce();
+
+    //==============================================================================
+    // Saving (FilesAreaSave.cpp)
+    /** Saves to the current project file, or asks for a file first when `saveAs` or `midiOnly`
+        is set or there is none. `onDone` (may be empty) is called once with the outcome;
+        a cancelled dialog gives false.
+    */
+    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
+    /** The save dialog's starting file: a time-stamped session name in the output folder. */
+    juce::File proposedSaveFile (const juce::String& extension, juce::Time now) const;
+    /** Completion of the save dialog; an empty file means it was cancelled. */
+    void handleSaveChooserResult (const juce::File& chosen, const juce::String& defaultExtension,
+                                  std::function<void (bool saved)> onDone);
+
+    //==============================================================================
+    // Opening (FilesAreaOpen.cpp, FilesAreaMidiImport.cpp)
+    /** Opens a file by its kind: a project, an audio reference, a MIDI file with the mastered
+        audio beside it, or anything else, which is only named in the status. */
+    void openFile (const juce::File& file);
+    /** The Open dialog's or the files panel's file: over a session an audio file asks how it joins. */
+    void openFileRequested (const juce::File& file);
+    /** The answer of the menu an audio file opened over a session brings up (1 add, 2 add with a
+        copy, 3 audition); 0 is a dismissed menu. */
+    void audioOpenMenuChosen (int choice, const juce::File& file);
+    /** Loads a WAV as the playback source; tracks, clips and chains stay. */
+    void auditionMasterReference (const juce::File& file);
+    /** The first existing file of a drop opens. */
+    void filesDropped (const juce::StringArray& files);
+
+    //==============================================================================
+    // Audio tracks from files (FilesAreaAudioImport.cpp)
+    /** Adds an audio file as a new audio track once a worker has decoded it; false (with a status
+        text) when the file is missing. With copyIntoImports it is copied into the imports folder. */
+    bool importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports);
+    bool isAudioTrackImportRunning() const noexcept;
+
+    //==============================================================================
+    // WAV bounces (FilesAreaBounces.cpp)
+    void exportMixWav();
+    void exportMasterWav();
+    void exportLiveMixWav();
+    /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
+    void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
+    bool isLiveMixExportRunning() const noexcept { return liveMixExportRunning; }
+
+private:
+    void prepareProjectForSave();
+    void openAudioFile (const juce::File& file);
+    void openMidiFile (Project::MidiImport&& import);
+    /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
+    void startMidiFileOpen (const juce::File& file);
+    void midiFileRead (Project::MidiImport&& import, bool fillEditors);
+    void applyOpenedTempo (int bpm);
+    void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo,
+                                 double startBeat);
+    void showImportStatus (const juce::String& text, bool isError);
+    void startWavBounce (WavBounce::Kind kind);
+    void bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode);
+    void reportBounce (const juce::String& text, juce::uint32 colour);
+
+    //==============================================================================
+    AppState& appState;
+    hxv::AudioEngine& audioEngine;
+    AreaFrame& frame;
+    const AreaPanels& panels;
+
+    std::unique_ptr<juce::FileChooser> saveChooser;
+    std::unique_ptr<ExportCommands> exports;
+    std::unique_ptr<Project::MidiImportJob> midiImportJob;
+    bool liveMixExportRunning = false;
+    std::unique_ptr<UI::AudioImportQueue> trackImports;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (FilesArea)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilesArea)
+};

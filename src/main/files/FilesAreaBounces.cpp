@@ -1,0 +1,187 @@
+#include "main/files/FilesArea.h"
+
+#include "engine/AudioEngine.h"
+#include "main/files/ExportCommands.h"
+#include "state/AppState.h"
+#include "ui/Palette.h"
+#include "ui/browser/RecentFilesPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+// The three WAV bounces: the master (a copy of the backend's mastered file when nothing changed
+// it), the live mix and whatever plays. One at a time; the render runs on the bounce thread.
+
+namespace
+{
+constexpr juce::uint32 busyColour = 0xff007acc;
+
+ExportCommands::Kind dialogKind (WavBounce::Kind kind)
+{
+    return kind == WavBounce::Kind::master    ? ExportCommands::Kind::masterWav
+           : kind == WavBounce::Kind::liveMix ? ExportCommands::Kind::liveMixWav
+                                              : ExportCommands::Kind::mixWav;
+}
+
+juce::File projectFileOrNone (const AppState& appState)
+{
+    const auto& path = appState.currentFile;
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+} // namespace
+
+void FilesArea::exportMixWav() { startWavBounce (WavBounce::Kind::mix); }
+void FilesArea::exportMasterWav() { startWavBounce (WavBounce::Kind::master); }
+void FilesArea::exportLiveMixWav() { startWavBounce (WavBounce::Kind::liveMix); }
+
+void FilesArea::reportBounce (const juce::String& text, juce::uint32 colour)
+{
+    frame.setStatusText (text);
+
+    if (panels.transport != nullptr)
+        panels.transport->setStatusMessage (text, juce::Colour (colour));
+}
+
+void FilesArea::startWavBounce (WavBounce::Kind kind)
+{
+    using WavBounce::Kind;
+    const auto& texts = WavBounce::textsFor (kind);
+
+    if (exports->isBouncing())
+    {
+        reportBounce (texts.busy, Palette::warning);
+        return;
+    }
+
+    if (audioEngine.isRecordingAudio() || audioEngine.getAudioTrackEngine().countInActive.load())
+    {
+        reportBounce (texts.recording, Palette::warning);
+        return;
+    }
+
+    const bool clips = audioEngine.getAudioTrackEngine().hasClips();
+    const bool hasLength = audioEngine.getTotalLength() > 0.0001;
+    const bool content = kind == Kind::master    ? audioEngine.isAudioFileLoaded() || audioEngine.isMidiSequenceLoaded() || clips
+                         : kind == Kind::liveMix ? (audioEngine.isMidiSequenceLoaded() || clips) && hasLength
+                                                 : audioEngine.hasPlayableContent() && hasLength;
+
+    if (! content)
+    {
+        reportBounce (texts.nothing, texts.nothingIsError ? Palette::error : Palette::warning);
+        return;
+    }
+
+    auto folder = appState.getOutputFolder();
+
+    if (kind == Kind::master)
+    {
+        folder = frame.getGenerationOutputFolder().getChildFile ("exports");
+        folder.createDirectory();
+    }
+
+    const auto name = WavBounce::baseName (kind, projectFileOrNone (appState), audioEngine.getLoadedAudioFilePath(),
+                                           juce::Time::getCurrentTime());
+    juce::WeakReference<FilesArea> weakThis (this);
+    exports->chooseTarget (dialogKind (kind), folder.getChildFile (name + texts.suffix),
+                           [weakThis, kind] (const juce::File& file)
+                           {
+                               if (weakThis != nullptr)
+                                   weakThis->bounceTargetChosen (kind, file);
+                           });
+}
+
+void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen)
+{
+    using WavBounce::Kind;
+
+    if (chosen == juce::File())
+        return;
+
+    const auto& texts = WavBounce::textsFor (kind);
+    const auto target = WavBounce::withWavExtension (chosen);
+
+    if (kind == Kind::master)
+    {
+        target.getParentDirectory().createDirectory();
+        const auto masterPath = audioEngine.getLoadedAudioFilePath();
+
+        if (! frame.masterExportNeedsBounce (masterPath))
+        {
+            const juce::File master (masterPath);
+            const bool copied = target == master || master.copyFileTo (target);
+
+            if (copied)
+            {
+                reportBounce ("Exported Master WAV: " + target.getFileName(), Palette::success);
+
+                if (auto* files = panels.workspace != nullptr ? panels.workspace->getFilesPanel() : nullptr)
+                    files->rescan (true);
+            }
+            else
+            {
+                reportBounce ("Failed to export Master WAV: " + target.getFileName(), Palette::error);
+            }
+
+            return;
+        }
+
+        frame.pushFxChainsToEngine();
+    }
+
+    // A second accepted dialog while a bounce runs is dropped; the start already refused it.
+    if (exports->isBouncing())
+        return;
+
+    const double rate = audioEngine.getSampleRate() > 0.0 ? audioEngine.getSampleRate() : 44100.0;
+    bool restoreMidiMode = false;
+
+    if (kind == Kind::liveMix)
+    {
+        restoreMidiMode = ! audioEngine.isMidiSequenceMode();
+        liveMixExportRunning = true;
+
+        if (restoreMidiMode)
+            audioEngine.setMidiSequenceMode (true);
+    }
+
+    juce::WeakReference<FilesArea> weakThis (this);
+    const bool started = exports->startBounce (target, rate,
+                                               [weakThis, kind, restoreMidiMode] (const juce::File& file, bool ok)
+                                               {
+                                                   if (weakThis != nullptr)
+                                                       weakThis->bounceFinished (kind, file, ok, restoreMidiMode);
+                                               });
+
+    if (! started)
+    {
+        bounceFinished (kind, target, false, restoreMidiMode);
+        return;
+    }
+
+    reportBounce (texts.busyStatus + target.getFileName() + "...", busyColour);
+}
+
+void FilesArea::bounceFinished (WavBounce::Kind kind, const juce::File& target, bool ok, bool restoreMidiMode)
+{
+    const auto& texts = WavBounce::textsFor (kind);
+
+    if (kind == WavBounce::Kind::liveMix)
+    {
+        if (restoreMidiMode)
+            audioEngine.setMidiSequenceMode (false);
+
+        liveMixExportRunning = false;
+        frame.updateMasterReferenceState (false);
+    }
+
+    if (ok)
+    {
+        reportBounce (texts.success + target.getFileName(), Palette::success);
+
+        if (auto* files = panels.workspace != nullptr ? panels.workspace->getFilesPanel() : nullptr)
+            files->rescan (true);
+    }
+    else
+    {
+        reportBounce (texts.failure + target.getFileName(), Palette::error);
+    }
+}

@@ -1,0 +1,306 @@
+#include "main/files/FilesArea.h"
+
+#include "backend/GenerationResult.h"
+#include "dsp/AudioFileChecks.h"
+#include "engine/AudioEngine.h"
+#include "main/RenderMetadata.h"
+#include "main/common/BackendPaths.h"
+#include "main/common/RenderReportSummary.h"
+#include "project/MidiImportJob.h"
+#include "state/AppState.h"
+#include "ui/Palette.h"
+#include "ui/browser/StudioFileKinds.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+#include "util/XmlText.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Opening a file from the Open dialog, the studio files panel or a drop on the window.
+
+namespace
+{
+enum class FileKind
+{
+    project,
+    audio,
+    midi,
+    other
+};
+
+FileKind kindOf (const juce::File& file)
+{
+    if (file.hasFileExtension (".hxv"))
+        return FileKind::project;
+
+    if (file.hasFileExtension (".wav;.wave;.aiff;.aif;.flac;.mp3;.ogg"))
+        return FileKind::audio;
+
+    if (file.hasFileExtension (".mid;.midi"))
+        return FileKind::midi;
+
+    return FileKind::other;
+}
+
+/** The name shown in messages: what follows the last separator of the path. */
+juce::String shownName (const juce::File& file)
+{
+    return file.getFullPathName().fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+}
+
+bool isDecodableAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    dsp::registerCheckedFormats (formats);
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;
+}
+
+} // namespace
+
+void FilesArea::openFileRequested (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    if (kindOf (file) == FileKind::audio)
+    {
+        // Over a session the user chooses; otherwise what the file is decides.
+        if (frame.hasSessionContentToKeep())
+        {
+            juce::PopupMenu menu;
+            menu.addItem (1, "Add as Audio Track (Keep Current Project)");
+            menu.addItem (2, "Add as Audio Track & Copy to Imports Folder");
+            menu.addSeparator();
+            menu.addItem (3, "Audition as Master Reference WAV (Keep Tracks)");
+            auto options = panels.transport != nullptr ? juce::PopupMenu::Options().withTargetComponent (panels.transport)
+                                                   : juce::PopupMenu::Options();
+            menu.showMenuAsync (options,
+                                [weakThis = juce::WeakReference<FilesArea> (this), file] (int choice)
+                                {
+                                    if (auto* self = weakThis.get())
+                                        self->audioOpenMenuChosen (choice, file);
+                                });
+        }
+        else if (classifyStudioFile (file, frame.getGenerationOutputFolder()) == 2)
+        {
+            auditionMasterReference (file);
+        }
+        else
+        {
+            importAudioFileAsTrack (file, false, false);
+        }
+
+        return;
+    }
+
+    // The files panel fills the editors itself before it tells us; the Open dialog does not. A large
+    // file fills them once it has been read.
+    if (kindOf (file) == FileKind::midi && panels.workspace != nullptr && ! Project::importsInBackground (file))
+        panels.workspace->loadMidiFile (file);
+
+    openFile (file);
+}
+
+void FilesArea::audioOpenMenuChosen (int choice, const juce::File& file)
+{
+    if (choice == 1 || choice == 2)
+        importAudioFileAsTrack (file, false, choice == 2);
+    else if (choice == 3)
+        auditionMasterReference (file);
+}
+
+void FilesArea::auditionMasterReference (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    if (isDecodableAudio (file) && audioEngine.loadAudioFile (file))
+    {
+        appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
+        frame.updateMasterReferenceState (false);
+        frame.setStatusText ("Auditioning Master Reference: " + file.getFileName());
+        panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (0xff2196f3));
+
+        if (panels.workspace != nullptr)
+            panels.workspace->showLastGeneration ("Master Reference", file.getFileName(), {}, {},
+                                                  "Auditioning Master Reference WAV (tracks & FX preserved)");
+    }
+    else
+    {
+        frame.setStatusText ("Failed to load Master Reference: " + file.getFileName());
+        panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (Palette::error));
+    }
+
+    frame.repaintFrame();
+}
+
+void FilesArea::filesDropped (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+    {
+        if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+            continue;
+
+        // One file opens: a second would replace the first at once.
+        openFileRequested (juce::File (path));
+        return;
+    }
+}
+
+void FilesArea::openFile (const juce::File& file)
+{
+    frame.noteContentChanged();
+    const auto kind = kindOf (file);
+
+    // Whatever opens now stands: a song still being read never lands over it.
+    if (midiImportJob != nullptr && midiImportJob->isRunning())
+    {
+        midiImportJob->cancel();
+        panels.transport->setStatusMessage ({}, juce::Colours::transparentBlack);
+    }
+
+    if (kind == FileKind::project)
+    {
+        // A loaded project is announced by the application state itself.
+        if (file.getSize() > util::largestXmlFile)
+            frame.setStatusText ("Failed to open project: " + shownName (file) + " is " + util::tooLargeText (util::largestXmlFile));
+        else if (! appState.loadProject (file))
+            frame.setStatusText ("Failed to open project: " + shownName (file));
+
+        return;
+    }
+
+    if (kind == FileKind::midi)
+    {
+        startMidiFileOpen (file);
+        return;
+    }
+
+    const bool suppressedBefore = frame.setLiveMixSwitchSuppressed (true);
+    frame.holdMidiRefreshAndMarkCleanAfterLoad();
+
+    if (kind == FileKind::audio)
+        openAudioFile (file);
+    else
+        frame.setStatusText ("Loaded: " + shownName (file));
+
+    if (kind == FileKind::audio)
+        frame.showOpenedSongSections();
+
+    frame.followOpenedFile (kind == FileKind::audio);
+    frame.setLiveMixSwitchSuppressed (suppressedBefore);
+}
+
+void FilesArea::applyOpenedTempo (int bpm)
+{
+    // The opened material is at this tempo: the engine takes it as its own, not as a playback rate.
+    frame.setTempoEverywhere ((double) bpm, false);
+    panels.transport->setBpm (bpm);
+    appState.setBpmClamped (bpm);
+}
+
+void FilesArea::openAudioFile (const juce::File& file)
+{
+    // The engine lets go of what plays before it tries a file, so an undecodable one is turned away first.
+    if (! isDecodableAudio (file) || ! audioEngine.loadAudioFile (file))
+    {
+        frame.setStatusText ("Failed to load audio file: " + shownName (file));
+        return;
+    }
+
+    const auto twin = file.withFileExtension (".mid");
+    const bool hasTwin = twin.existsAsFile();
+    appState.setGeneratedFiles (hasTwin ? twin.getFullPathName() : juce::String(), file.getFullPathName());
+
+    RenderMetadata metadata;
+
+    if (hasTwin)
+        readRenderMetadata (twin, metadata);
+
+    frame.rememberOpenedSong (hasTwin ? twin.getFullPathName() : juce::String(), metadata.prompt, metadata.genre,
+                              metadata.key, metadata.mode);
+
+    if (metadata.key.isNotEmpty())
+        appState.setKey (metadata.key);
+
+    if (metadata.genre.isNotEmpty())
+        appState.setGenre (metadata.genre);
+
+    if (metadata.tempo >= 40 && metadata.tempo <= 240)
+        applyOpenedTempo (metadata.tempo);
+
+    frame.rememberPromptAtOpen (frame.getGenerationGenreId());
+
+    frame.setStatusText ("Loaded audio file/reference: " + shownName (file));
+
+    if (panels.workspace != nullptr)
+        panels.workspace->showLastGeneration ("Audio reference", shownName (file), {}, {}, "Loaded audio file directly from Files");
+}
+
+void FilesArea::openMidiFile (Project::MidiImport&& import)
+{
+    const auto file = import.file;
+    const auto genreId = frame.getGenerationGenreId();
+
+    GenerationResult scratch;
+    scratch.midiPath = file.getFullPathName();
+    scratch.genre = genreId;
+    RenderMetadata metadata;
+    readRenderMetadata (file, metadata, &scratch);
+
+    frame.rememberOpenedSong (file.getFullPathName(), metadata.prompt, metadata.genre, metadata.key, metadata.mode);
+
+    if (metadata.key.isNotEmpty())
+        appState.setKey (metadata.key);
+
+    frame.rememberPromptAtOpen (genreId);
+
+    // The tracks come from the file; the engine plays the project's own sequences.
+    auto& project = appState.getProjectState();
+    audioEngine.loadMidiFile (import.midi);
+    project.applyMidiImport (std::move (import));
+    frame.applyResultInstruments (scratch);
+    frame.syncTracksToEngine();
+    frame.autoAssignTrackInstruments ({});
+
+    if (panels.workspace != nullptr)
+        panels.workspace->reloadFromProject();
+
+    // The tempo the engine now plays the file at, as a generated result's is taken.
+    const auto& player = audioEngine.getMidiPlayer();
+    const double engineTempo = player.isLoaded() && player.getBpm() > 0.0 ? player.getBpm() : (double) appState.getBpm();
+    const auto tempo = juce::jlimit (40, 240, juce::roundToInt (engineTempo));
+    audioEngine.setBpm (tempo);
+
+    if (metadata.genre.isNotEmpty())
+        appState.setGenre (metadata.genre);
+
+    applyOpenedTempo (tempo); // tells the state's listeners
+
+    if (project.anyTrackHasTakes())
+        audioEngine.setMidiFile (project.buildMidiSequences());
+
+    const auto mastered = findSiblingMasteredAudio (file);
+
+    if (mastered.isNotEmpty() && audioEngine.loadAudioFile (juce::File (mastered)))
+    {
+        appState.setGeneratedFiles (file.getFullPathName(), mastered);
+        frame.setStatusText ("Loaded backend mastered reference: " + shownName (juce::File (mastered)));
+
+        if (panels.workspace != nullptr)
+            panels.workspace->showLastGeneration ("Backend mastered reference", shownName (juce::File (mastered)),
+                                                  RenderReport::displayNameFromPathText (scratch.rendererPath),
+                                                  scratch.orchestralStagePresetResolved,
+                                                  "Loaded from Files with original mastered WAV & Arrange tracks");
+        return;
+    }
+
+    appState.setGeneratedFiles (file.getFullPathName(), {});
+    frame.setStatusText ("Loaded dry/unmastered MIDI preview/fallback: " + shownName (file) + " (no live FX/mastering)");
+
+    if (panels.workspace != nullptr)
+        panels.workspace->showLastGeneration ("Dry MIDI fallback", shownName (file),
+                                              RenderReport::displayNameFromPathText (scratch.rendererPath),
+                                              scratch.orchestralStagePresetResolved,
+                                              "No sibling mastered WAV found; playing dry MIDI preview");
+}

@@ -1,0 +1,9 @@
+orvane_sources(
+    ExportCommands.cpp
+    FilesArea.cpp
+    FilesAreaAudioImport.cpp
+    FilesAreaBounces.cpp
+    FilesAreaMidiImport.cpp
+    FilesAreaOpen.cpp
+    FilesAreaSave.cpp
+    WavBounce.cpp)

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "instruments/PluginInstrumentInfo.h"
+#include "main/AreaContext.h"
+#include "main/CatalogPost.h"
+#include "main/instruments/InstrumentCatalogueLoader.h"
+#include "main/instruments/InstrumentLibraryChoices.h"
+#include "main/instruments/TrackInstrumentAdvice.h"
+#include "ui/arrangement/SharedInstrumentCatalog.h"
+#include "ui/library/ExpansionBrowserPanel.h"
+#include "ui/library/InstrumentBrowserPanel.h"
+#include "util/DelayedCalls.h"
+#include "util/TaskThreads.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+class ExpansionPresetChoices;
+class TrackInstrumentLoads;
+
+/** The window's instruments: what each track plays (a header's choice, SFZ and SoundFont files,
+    library instruments loaded in the background, the automatic choice after a result), the
+    instrument library and its scan, the expansion packs and the catalogue, and plug-in instruments
+    with their editor windows and the VST3 scan. It listens to the instrument library and the
+    expansion browser; the frame hands it the workspace's instrument requests and the backend's
+    instrument notices. Message thread, except the loads' jobs.
+*/
+class InstrumentsArea : private InstrumentBrowserPanel::Listener,
+                        private ExpansionBrowserPanel::Listener
+{
+public:
+    explicit InstrumentsArea (AreaContext& context);
+    ~InstrumentsArea() override;
+
+    /** Ends the loads, closes the editors and windows and stops the scans; the frame calls it first
+        as it goes, while the panels are still there. */
+    void shutdown();
+
+    //==============================================================================
+    // Track instruments (InstrumentsAreaTracks.cpp, InstrumentsAreaAutoAssign.cpp)
+    /** Loads a track header's instrument choice into the track's engine slot. */
+    void trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId);
+    /** After an undo or redo of an instrument change: the track plays what the tree now says. */
+    void instrumentStepRestored (int trackIndex);
+    void openInstrumentFileChooser (int trackIndex, bool soundFont);
+    /** The file choosers' answers for a track's SFZ and SoundFont loads; tests call them directly. */
+    void sfzFileChosen (int trackIndex, const juce::File& file);
+    void sf2FileChosen (int trackIndex, const juce::File& file);
+    /** Appends engine slots named "Track N" until the slot exists; slots above 255 are refused. */
+    void ensureTrackSlots (int slot);
+    /** Tracks still on a placeholder get the catalogue's suggestion. */
+    void autoAssignTrackInstruments (const juce::String& genre);
+    /** The built-in presets and macros a result's synth macros text names for its tracks. */
+    void applyResultTrackPresets (const juce::String& synthMacrosJson);
+    void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
+    /** Moves on whenever a result is applied or a regeneration reverted; older loads are dropped. */
+    int getProjectLoadToken() const noexcept { return projectLoadToken.load(); }
+    /** A result or a revert replaced the tracks: loads started before it are dropped. */
+    void noteTracksReplaced() { ++projectLoadToken; }
+
+    //==============================================================================
+    // The library, the catalogue and the choosers (InstrumentsArea.cpp, InstrumentsAreaLibrary.cpp)
+    /** The catalogue, the plug-in list and the expansions, once; its notices are kept. */
+    void loadInstrumentCatalogueAndExpansions();
+    bool isCatalogueLoaded() const noexcept { return catalogueLoaded; }
+    InstrumentCatalogueLoader* getCatalogueLoader() const noexcept { return catalogueLoader.get(); }
+    /** The sample instruments the backend's library offers every track, sorted. */
+    const std::vector<TrackInstrumentChoice>& getTrackInstrumentChoices() const noexcept { return trackInstrumentChoices; }
+    void refreshInstrumentChoices();
+    /** A scan that only the library shows leaves the status line alone. */
+    void startLibraryScan (bool force, bool showInStatus);
+    bool instrumentScanShowsInStatus() const noexcept { return ! libraryScanQuiet; }
+    void instrumentScanFailed (const juce::String& message);
+    /** The backend's instrument listing. */
+    void instrumentsLoaded (const juce::String& json);
+    /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
+    void syncLibraryGenreFilter();
+    void openInstrumentLibraryWindow();
+    juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
+
+    //==============================================================================
+    // Expansion packs (InstrumentsAreaExpansions.cpp, InstrumentsAreaCatalogue.cpp)
+    /** The status line a resolve answer gives. */
+    static juce::String expansionResolveStatusText (const juce::String& json);
+    bool isExpansionResolvePending() const noexcept { return expansionResolvePending; }
+    void expansionListReceived (const juce::String& json);
+    void expansionInstrumentsReceived (const juce::String& json);
+    void expansionResolveReceived (const juce::String& json);
+    /** A backend error that answers the pending resolve is this area's; true when it was. */
+    bool claimBackendError (int code, const juce::String& message);
+    /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
+    void openExpansionPacksWindow();
+    juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
+
+    // ExpansionBrowserPanel::Listener: the browser only displays, the area carries out its commands.
+    void requestExpansionList() override;
+    void requestExpansionInstruments (const juce::String& expansionId) override;
+    void resolveExpansionInstrument (const juce::String& instrument, const juce::String& genre) override;
+    void importExpansion (const juce::String& folderPath) override;
+    void scanExpansions (const juce::String& folderPath) override;
+    void setExpansionEnabled (const juce::String& expansionId, bool enabled) override;
+    void packFolderIndexed (const juce::String& folderPath, bool copiedToLibrary) override;
+
+    //==============================================================================
+    // Plug-in instruments (InstrumentsAreaPlugins.cpp)
+    void openTrackPluginEditor (int trackIndex);
+    void closeTrackPluginEditor (int trackIndex, bool storeState);
+    bool hasTrackPluginEditor (int trackIndex) const { return pluginEditorWindows.count (trackIndex) > 0; }
+    void closePluginEditorWindows();
+    void storeTrackPluginState (int trackIndex);
+    void storePluginStatesInProject();
+    void scanVst3Requested();
+    void vst3ScanProgress (const juce::String& name, float fraction);
+    void vst3ScanFinished (int count);
+    static juce::String vst3ScanProgressText (const juce::String& name, float fraction);
+    void syncVst3PluginsToCatalog (bool save);
+    void registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins);
+    void importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary);
+    void refreshVst3Choices();
+    /** Where catalogue notices and the known-plugins file go; tests point them elsewhere. */
+    void setCatalogTargets (const juce::String& endpoint, const juce::File& pluginsFile)
+    {
+        catalogEndpoint = endpoint;
+        knownPluginsFile = pluginsFile;
+    }
+
+private:
+    // Track instruments
+    void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
+    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok);
+    void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId);
+    void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
+                                     const juce::String& genre, bool reporting);
+    void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
+    void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
+    void switchToLiveMixAfterInstrumentChange (bool reporting);
+    void showInstrumentResult (const juce::String& text);
+    bool isMasterReferencePlaying() const;
+    bool isTransportIdle() const;
+    bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
+                           const juce::String& name, const juce::String& genre);
+
+    // The library and the choosers
+    void refreshInstrumentChoosers();
+    /** The library's choices first, then the catalogue's items they do not name. */
+    std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
+    /** The pad deck's Instrument menu gets the same choices as the track headers. */
+    void refreshPadDeckInstrumentChoices();
+    /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
+    int trackForChosenInstrument();
+
+    // Expansions
+    void refreshExpansionListLater (int delayMs);
+    bool addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath);
+
+    // Plug-ins
+    /** The catalogue's plug-in items from the host's list, saved. */
+    void syncPluginsIntoCatalogue();
+    void pluginEditorClosed (int trackIndex);
+    static bool writeKnownPluginsFile (const juce::XmlElement& xml, const juce::File& file);
+
+    // InstrumentBrowserPanel::Listener
+    void instrumentChosen (const SampleLibraryEntry& entry) override;
+    void instrumentScanRequested() override;
+    void instrumentFolderAdded (const juce::File& folder) override;
+
+    // ExpansionBrowserPanel::Listener
+    void vst3ScanRequested() override;
+    void catalogPreferenceChanged (const juce::String& itemId) override;
+    void catalogInstrumentActivated (const hxv::InstrumentCatalogItem& item) override;
+
+    //==============================================================================
+    AppState& appState;
+    hxv::AudioEngine& audioEngine;
+    BackendLink& backend;
+    AreaFrame& frame;
+    const AreaPanels& panels;
+
+    std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow;
+    bool catalogueLoaded = false;
+    std::unique_ptr<InstrumentCatalogueLoader::Services> catalogueServices;
+    std::unique_ptr<InstrumentCatalogueLoader> catalogueLoader;
+    std::vector<TrackInstrumentChoice> trackInstrumentChoices;
+    /** What the track lists' expansion groups point into. */
+    std::unique_ptr<ExpansionPresetChoices> expansionChoices;
+    bool libraryScanQuiet = false;
+    bool expansionResolvePending = false;
+    std::map<int, std::unique_ptr<juce::DocumentWindow>> pluginEditorWindows;
+    // Raised while the area loads an instrument the project already names: nothing is written back.
+    bool instrumentWriteGuard = false;
+    std::atomic<int> projectLoadToken { 0 };
+    TrackInstrumentAdvice instrumentAdvice;
+    juce::String catalogEndpoint { CatalogPost::defaultEndpoint };
+    juce::File knownPluginsFile;
+    // Declared after the token: going first, it waits for the loads that read it.
+    std::unique_ptr<TrackInstrumentLoads> instrumentLoads;
+    // The expansion list's later refreshes, cancelled when the area goes.
+    util::DelayedCalls laterCalls;
+
+    // Joined as the members go, after packScansAlive has told the pack scans to stop.
+    util::TaskThreads packScans;
+    std::shared_ptr<std::atomic<bool>> packScansAlive = std::make_shared<std::atomic<bool>> (true);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (InstrumentsArea)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentsArea)
+};

@@ -1,0 +1,293 @@
+#include "main/instruments/InstrumentsArea.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "library/InstrumentCatalog.h"
+#include "main/BackendLink.h"
+#include "main/common/TrackEngineSync.h"
+#include "main/instruments/CatalogueChoiceEntries.h"
+#include "main/instruments/ExpansionPresetChoices.h"
+#include "main/instruments/InstrumentFolders.h"
+#include "main/instruments/InstrumentLibraryChoices.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "state/AppState.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/window/FloatingToolWindow.h"
+#include "ui/workspace/VisualizationPanel.h"
+#include "util/Json.h"
+
+#include <set>
+#include <thread>
+
+namespace IDs = Project::IDs;
+
+void InstrumentsArea::openInstrumentLibraryWindow()
+{
+    if (instrumentLibraryWindow == nullptr)
+        instrumentLibraryWindow = std::make_unique<FloatingToolWindow> ("Instrument Library", juce::Colour (0xff1e1e1e),
+                                                                         panels.instrumentBrowser);
+
+    if (auto* window = dynamic_cast<FloatingToolWindow*> (instrumentLibraryWindow.get()))
+        window->present (860, 640, &frame.getFrameComponent());
+
+    if (! panels.instrumentBrowser->isScanning() && panels.instrumentBrowser->isLibraryEmpty())
+        startLibraryScan (false, true);
+}
+
+int InstrumentsArea::trackForChosenInstrument()
+{
+    auto& project = appState.getProjectState();
+    int trackIndex = panels.workspace != nullptr ? panels.workspace->getSelectedTrackIndex() : 0;
+    if (! project.getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTrack (trackIndex)))
+    {
+        trackIndex = -1;
+        for (int i = 0; project.getTrack (i).isValid() && trackIndex < 0; ++i)
+            if (! Project::isAudioTrack (project.getTrack (i)))
+                trackIndex = i;
+    }
+
+    if (trackIndex < 0)
+    {
+        const auto added = project.addMidiTrack ({}, {}, true);
+        if (! added.isValid())
+            return -1;
+        trackIndex = (int) added[IDs::index];
+    }
+
+    return trackIndex;
+}
+
+void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
+{
+    frame.setStatusText ("Selected: " + entry.displayName);
+
+    const juce::File file (juce::File::isAbsolutePath (entry.absolutePath) ? entry.absolutePath : juce::String());
+    if (! file.existsAsFile())
+    {
+        frame.setStatusText ("File not found: " + juce::File::createFileWithoutCheckingPath (entry.absolutePath).getFileName());
+        return;
+    }
+
+    // The mixer's selected strip, or the first MIDI track when that strip is an audio track.
+    auto& project = appState.getProjectState();
+    int trackIndex = panels.mixer != nullptr ? juce::jmax (0, panels.mixer->getSelectedIndex()) : 0;
+
+    if (project.isAudioTrackIndex (trackIndex))
+    {
+        trackIndex = -1;
+
+        for (const auto& track : project.getTree().getChildWithName (IDs::MIXER))
+            if (track.hasType (IDs::TRACK) && ! Project::isAudioTrack (track))
+            {
+                trackIndex = track.getProperty (IDs::index, 0);
+                break;
+            }
+
+        if (trackIndex < 0)
+            return;
+    }
+
+    const int slotIndex = getTrackMidiChannel (project, trackIndex);
+
+    // A channel from project data makes slots only up to the highest one the engine keeps.
+    if (slotIndex < 0 || slotIndex > highestTrackSlot)
+    {
+        frame.setStatusText ("Failed to load sample");
+        return;
+    }
+
+    // Instruments load as their kind does from a track's own menu, off the message thread.
+    if (file.hasFileExtension ("sfz;sf2"))
+    {
+        project.getOrCreateTrack (trackIndex);
+        instrumentFileChosen (trackIndex, file, file.hasFileExtension ("sf2"));
+        return;
+    }
+
+    if (file.hasFileExtension ("xpm"))
+    {
+        project.getOrCreateTrack (trackIndex);
+        trackInstrumentChangeRequested (trackIndex, "xpm:" + file.getFullPathName());
+        return;
+    }
+
+    while (audioEngine.getTrackSlotCount() <= slotIndex)
+        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
+
+    // An editor must not outlive the plug-in it shows.
+    pluginEditorWindows.erase (trackIndex);
+
+    const auto instrumentId = "sample:" + file.getFullPathName();
+    auto* slot = audioEngine.getTrackSlot (slotIndex);
+    const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
+
+    if (slot == nullptr || ! slot->loadSampleFile (file.getFullPathName(), audioEngine.getFormatManager(), instrumentId))
+    {
+        frame.setStatusText ("Failed to load sample");
+        return;
+    }
+
+    if (entry.displayName.isNotEmpty())
+        slot->setTrackName (entry.displayName);
+
+    const auto text = "Loaded " + entry.displayName + " to Track " + juce::String (trackIndex + 1) + " (Live Mix)";
+
+    if (audioEngine.getLoadedAudioFilePath().isNotEmpty() && audioEngine.isMidiSequenceLoaded()
+        && ! audioEngine.isMidiSequenceMode())
+        frame.setLiveMixMode (true, text, false);
+    else
+        frame.setStatusText (text);
+
+    auto track = project.getOrCreateTrack (trackIndex);
+    track.setProperty (IDs::instrumentId, instrumentId, nullptr);
+    track.setProperty (IDs::path, file.getFullPathName(), nullptr);
+    frame.repaintFrame();
+}
+
+void InstrumentsArea::startLibraryScan (bool force, bool showInStatus)
+{
+    if (panels.instrumentBrowser == nullptr || (panels.instrumentBrowser->isScanning() && ! force))
+        return;
+
+    libraryScanQuiet = ! showInStatus;
+    panels.instrumentBrowser->beginScan (force);
+}
+
+void InstrumentsArea::instrumentScanFailed (const juce::String& message)
+{
+    libraryScanQuiet = false;
+
+    if (panels.instrumentBrowser != nullptr)
+        panels.instrumentBrowser->onScanFailed (message);
+}
+
+void InstrumentsArea::instrumentScanRequested()
+{
+    const auto folders = instrumentfolders::scanFolders (
+        appState.getLastInstrumentPath(),
+        { juce::File::getCurrentWorkingDirectory(),
+          juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory() });
+
+    // Nothing to scan: the library says so and offers Add Folder, whatever the link.
+    if (folders.isEmpty())
+    {
+        if (! libraryScanQuiet)
+            frame.setStatusText ("No instrument folder is set - add one in the Instrument Library");
+
+        libraryScanQuiet = false;
+        panels.instrumentBrowser->showNoFolderSet();
+        return;
+    }
+
+    // A background scan only waits for the link; one the user asked for also says so and reconnects.
+    const bool linkUp = frame.isBackendConnected() && backend.getBridge() != nullptr;
+
+    if (! linkUp && (libraryScanQuiet || ! frame.ensureBackendConnected ("Request instruments")))
+    {
+        instrumentScanFailed ("Backend offline - waiting for server connection...");
+        return;
+    }
+
+    backend.getBridge()->loadInstruments (folders, {});
+}
+
+void InstrumentsArea::instrumentFolderAdded (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    appState.setLastInstrumentPath (instrumentfolders::withFolder (appState.getLastInstrumentPath(), folder, true));
+
+    audioEngine.scanExpansionsFolder (folder);
+    auto& catalog = audioEngine.getInstrumentCatalog();
+    if (catalog.addPackFolder (folder, false, hxv::getInstrumentLibraryDir()))
+        importFolderIntoBackendCatalog (folder, false);
+    if (const auto file = hxv::getInstrumentCatalogFile(); ! catalog.save (file))
+        juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
+
+    refreshInstrumentChoices();
+    frame.setStatusText ("Added instrument folder: " + folder.getFileName());
+}
+
+void InstrumentsArea::instrumentsLoaded (const juce::String& json)
+{
+    const bool showInStatus = ! libraryScanQuiet;
+    libraryScanQuiet = false;
+    panels.instrumentBrowser->applyScanResult (json);
+
+    // Every listed file is looked for on disk, so the listing is read off the message thread.
+    std::thread ([json, showInStatus, weakThis = juce::WeakReference<InstrumentsArea> (this)]
+                 {
+                     auto choices = parseInstrumentLibraryChoices (util::parseJson (json));
+                     juce::MessageManager::callAsync ([weakThis, showInStatus, choices = std::move (choices)]() mutable
+                                                      {
+                                                          if (weakThis == nullptr)
+                                                              return;
+
+                                                          const auto count = (int) choices.size();
+                                                          weakThis->trackInstrumentChoices = std::move (choices);
+                                                          weakThis->refreshInstrumentChoices();
+
+                                                          // A background scan at link-up leaves the
+                                                          // status line to the link.
+                                                          if (showInStatus)
+                                                              weakThis->frame.setStatusText (
+                                                                  count == 0 ? juce::String ("Instrument library loaded")
+                                                                             : "Instrument library loaded ("
+                                                                                   + juce::String (count)
+                                                                                   + " track dropdown choices)");
+                                                      });
+                 })
+        .detach();
+}
+
+std::vector<UI::SharedInstrumentCatalog::Entry> InstrumentsArea::instrumentChooserEntries() const
+{
+    std::vector<UI::SharedInstrumentCatalog::Entry> entries;
+    std::set<juce::String> ids;
+
+    for (const auto& choice : trackInstrumentChoices)
+        if (ids.insert (choice.id).second)
+            entries.push_back ({ choice.id, choice.displayName, choice.category, choice.pack });
+
+    for (auto& entry : catalogueChoiceEntries (audioEngine.getInstrumentCatalog()))
+        if (ids.insert (entry.id).second)
+            entries.push_back (std::move (entry));
+
+    return entries;
+}
+
+void InstrumentsArea::refreshInstrumentChoosers()
+{
+    if (auto* arrangement = panels.workspace != nullptr ? panels.workspace->getArrangementView() : nullptr)
+    {
+        // The old copies go only once the track list no longer points into them.
+        auto presets = ExpansionPresetChoices::fromIndex (audioEngine.getExpansionIndex());
+        auto& tracks = arrangement->getTrackList();
+        tracks.setInstrumentMap (presets->byCategory());
+        expansionChoices = std::move (presets);
+        tracks.setExpansionList (instrumentChooserEntries());
+    }
+
+    refreshPadDeckInstrumentChoices();
+}
+
+void InstrumentsArea::refreshInstrumentChoices()
+{
+    refreshInstrumentChoosers();
+
+    if (panels.expansionBrowser != nullptr)
+        panels.expansionBrowser->refreshCatalogView();
+}
+
+void InstrumentsArea::syncLibraryGenreFilter()
+{
+    const auto currentGenreId = frame.getCurrentGenreId();
+
+    if (panels.instrumentBrowser != nullptr)
+        panels.instrumentBrowser->setGenreFilter (currentGenreId.equalsIgnoreCase ("auto") ? juce::String() : currentGenreId.trim());
+}

@@ -1,0 +1,507 @@
+// What a track plays: a track header's instrument choice, SFZ and SoundFont files from a chooser,
+// and the background loads of library instruments and samples.
+#include "main/instruments/InstrumentsArea.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "instruments/IHostedInstrument.h"
+#include "instruments/SfzInstrument.h"
+#include "main/common/TrackEngineSync.h"
+#include "main/instruments/TrackInstrumentLoads.h"
+#include "project/DrumKitName.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "state/AppState.h"
+
+#include <optional>
+
+namespace IDs = Project::IDs;
+
+namespace
+{
+juce::String afterPrefix (const juce::String& id) { return id.fromFirstOccurrenceOf (":", false, false).trim(); }
+
+/** The slot plays what was asked for, in that form or one the engine resolved it to, not a
+    preset, General MIDI program or sine it fell back to. */
+bool slotPlaysRequestedInstrument (const juce::String& requested, const juce::String& slotId)
+{
+    if (slotId.isEmpty())
+        return false;
+
+    return slotId == requested
+           || (! hxv::isBuiltInSynthPresetId (slotId) && ! isGmOrMidiProgramId (slotId) && slotId != "default_sine");
+}
+
+/** A header has written its choice already; the library and the browsers have not. */
+void recordChosenInstrument (Project::ProjectState& project, int trackIndex, const juce::String& id)
+{
+    auto track = project.getOrCreateTrack (trackIndex);
+    if (track[IDs::instrumentId].toString() != id)
+        track.setProperty (IDs::instrumentId, id, nullptr);
+}
+} // namespace
+
+bool InstrumentsArea::isMasterReferencePlaying() const
+{
+    return audioEngine.isAudioFileLoaded() && audioEngine.isMidiSequenceLoaded() && ! audioEngine.isMidiSequenceMode();
+}
+
+bool InstrumentsArea::isTransportIdle() const
+{
+    const int state = audioEngine.getTransportState();
+    return state != 1 && state != 2;
+}
+
+void InstrumentsArea::ensureTrackSlots (int slot)
+{
+    if (slot < 0)
+        return;
+
+    // A slot number from a file or a result must not make the engine add slots without end.
+    if (slot > highestTrackSlot)
+    {
+        DBG ("Track slot " << slot << " is out of range; no slots added");
+        return;
+    }
+
+    while (audioEngine.getTrackSlotCount() <= slot)
+        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
+}
+
+void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested)
+{
+    const auto held = audioEngine.getTrackInstrumentId (slot);
+
+    if (held.isNotEmpty() && held != requested)
+        appState.getProjectState().getOrCreateTrack (trackIndex).setProperty (IDs::instrumentId, held, nullptr);
+}
+
+void InstrumentsArea::switchToLiveMixAfterInstrumentChange (bool reporting)
+{
+    if (reporting && isMasterReferencePlaying())
+        frame.setLiveMixMode (true, {}, false);
+}
+
+void InstrumentsArea::showInstrumentResult (const juce::String& text)
+{
+    if (isMasterReferencePlaying())
+        frame.setLiveMixMode (true, text, false);
+    else
+        frame.setStatusText (text);
+}
+
+void InstrumentsArea::instrumentStepRestored (int trackIndex)
+{
+    auto& project = appState.getProjectState();
+    const auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
+        return;
+
+    // Loaded as a project's instrument is: nothing is written back as a new choice.
+    const juce::ScopedValueSetter<bool> restoring (instrumentWriteGuard, true);
+    trackInstrumentChangeRequested (trackIndex, track.getProperty (IDs::instrumentId).toString());
+    frame.repaintFrame();
+}
+
+void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId)
+{
+    auto& project = appState.getProjectState();
+    auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
+        return;
+
+    const bool reporting = ! frame.isApplyingResult() && ! instrumentWriteGuard;
+    // A user's choice is one undo step; a result's or an undo's load is none.
+    std::optional<Project::ProjectState::InstrumentChangeStep> step;
+
+    if (reporting)
+        step.emplace (project, trackIndex);
+
+    if (instrumentId.startsWithIgnoreCase ("mpc_kit:"))
+    {
+        loadPadKitIntoTrack (trackIndex, instrumentId);
+        return;
+    }
+
+    closeTrackPluginEditor (trackIndex, false);
+    const int slot = getTrackMidiChannel (project, trackIndex);
+    const auto id = instrumentId.trim();
+
+    if (reporting && ! hxv::isVst3InstrumentId (id))
+        project.clearTrackPluginState (trackIndex);
+
+    ensureTrackSlots (slot);
+    const auto number = juce::String (trackIndex + 1);
+
+    if (id == "mpc_pads")
+    {
+        audioEngine.ensureTrackSlot (slot, true);
+        if (audioEngine.assignInstrument (slot, "mpc_pads", {}, {}))
+            recordChosenInstrument (project, trackIndex, id);
+
+        if (reporting)
+        {
+            const auto text = "Set Track " + number + " to Sample Pad Track";
+
+            if (isMasterReferencePlaying())
+                frame.setLiveMixMode (true, text, false);
+            else
+                frame.setStatusText (text);
+        }
+        return;
+    }
+
+    if (id.startsWithIgnoreCase ("gm_program:") || id.startsWithIgnoreCase ("midi:"))
+    {
+        const auto gm = resolveTrackGmProgram (track, id, slot);
+        if (audioEngine.assignSoundFontProgram (slot, gm.program, gm.bank))
+            recordChosenInstrument (project, trackIndex, id);
+
+        if (reporting)
+        {
+            // A drum kit is named as a kit: the program name a drum track carries is a melodic one.
+            const auto name = gm.bank == 128 ? Project::generalMidiDrumKitName (gm.program)
+                                             : track.getProperty (IDs::midiInstrumentName).toString().trim();
+            const auto text = name.isNotEmpty() ? "Restored GM instrument: " + name + " on Track " + number
+                                                : "Restored GM instrument on Track " + number;
+            if (isMasterReferencePlaying())
+                frame.setLiveMixMode (true, text + " (Live Mix)", false);
+            else
+                frame.setStatusText (text);
+        }
+        return;
+    }
+
+    const auto name = project.getOrCreateTrack (trackIndex).getProperty (IDs::name).toString();
+    const auto genre = appState.getGenre();
+
+    if (id.startsWithIgnoreCase ("sample:"))
+    {
+        const juce::String path = afterPrefix (id);
+
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        {
+            if (reporting)
+            {
+                recordChosenInstrument (project, trackIndex, id);
+                frame.setStatusText ("Loading sample...");
+            }
+
+            startSampleLoad (trackIndex, slot, juce::File (path), reporting);
+        }
+        return;
+    }
+
+    if (hxv::isBuiltInSynthPresetId (id))
+    {
+        const bool ok = audioEngine.assignInstrument (slot, id, name, genre);
+        if (ok)
+            recordChosenInstrument (project, trackIndex, id);
+        syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
+
+        if (ok && reporting)
+        {
+            switchToLiveMixAfterInstrumentChange (true);
+
+            if (isTransportIdle())
+                audioEngine.playNoteForDuration (slot, 60, 0.72f, 0.3f);
+
+            auto* s = audioEngine.getTrackSlot (slot);
+            const auto shown = s != nullptr && s->getDisplayName().isNotEmpty() ? s->getDisplayName() : id;
+            frame.setStatusText ("Loaded Orvane Analog: " + shown + " on Track " + number + " (Live Mix)");
+        }
+        return;
+    }
+
+    if (hxv::isVst3InstrumentId (id))
+    {
+        const bool ok = audioEngine.assignInstrument (slot, id, name, genre);
+        const bool loaded = ok && audioEngine.getTrackInstrumentId (slot) == id;
+        if (loaded)
+            recordChosenInstrument (project, trackIndex, id);
+        syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
+
+        if (loaded && reporting)
+        {
+            project.clearTrackPluginState (trackIndex);
+            switchToLiveMixAfterInstrumentChange (true);
+
+            if (isTransportIdle())
+                audioEngine.playNoteForDuration (slot, 60, 0.72f, 0.3f);
+
+            auto* hosted = audioEngine.getTrackHostedInstrument (slot);
+            const auto shown = hosted != nullptr && hosted->getName().isNotEmpty() ? hosted->getName() : id;
+            frame.setStatusText ("Loaded VST3: " + shown + " on Track " + number + " (Live Mix)");
+        }
+        else if (loaded)
+        {
+            if (const auto state = project.getTrackPluginState (trackIndex); state.isNotEmpty())
+                audioEngine.setTrackPluginState (slot, state);
+        }
+        else if (reporting)
+        {
+            frame.setStatusText ("Failed to load VST3 plugin: " + id);
+        }
+
+        frame.repaintFrame();
+        return;
+    }
+
+    if (id != "default_sine" && id.isNotEmpty())
+    {
+        if (reporting)
+        {
+            // The choice is the track's from now on, as a header's is, so that its step holds it.
+            recordChosenInstrument (project, trackIndex, id);
+            frame.setStatusText ("Loading instrument...");
+        }
+
+        startLibraryInstrumentLoad (trackIndex, slot, id, name, genre, reporting);
+        return;
+    }
+
+    audioEngine.assignInstrument (slot, {}, {}, {});
+    recordChosenInstrument (project, trackIndex, "default_sine");
+    pushDefaultVoiceSettings (project, audioEngine, trackIndex);
+    switchToLiveMixAfterInstrumentChange (reporting);
+}
+
+void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId)
+{
+    auto track = appState.getProjectState().getTrack (trackIndex);
+    const auto path = afterPrefix (instrumentId);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const int slot = getTrackMidiChannel (appState.getProjectState(), trackIndex);
+
+    if (slot < 0 || slot > highestTrackSlot)
+        return;
+
+    closeTrackPluginEditor (trackIndex, false);
+    ensureTrackSlots (slot);
+    audioEngine.ensureTrackSlot (slot, true);
+    const auto result = audioEngine.loadPadKitFile (slot, file, {});
+
+    if (! result.success)
+    {
+        frame.showStatusMessage ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()),
+                       true);
+        return;
+    }
+
+    const auto kitName = file.getFileNameWithoutExtension();
+    track.setProperty (IDs::instrumentId, "mpc_pads", nullptr);
+    track.setProperty (IDs::mpcKitName, kitName, nullptr);
+    track.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
+    frame.showStatusMessage ("Loaded Sample Kit: " + kitName, false);
+}
+
+//==============================================================================
+void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id,
+                                                const juce::String& name, const juce::String& genre, bool reporting)
+{
+    const int token = projectLoadToken.load();
+    auto* engine = &audioEngine;
+
+    instrumentLoads->start (
+        trackIndex,
+        [engine, slot, id, name, genre, token, &tokenSource = projectLoadToken]
+        {
+            if (tokenSource.load() != token)
+                return false;
+
+            // The engine keeps a track sounding with a fallback of its own; that is no load.
+            return engine->assignInstrument (slot, id, name, genre)
+                   && slotPlaysRequestedInstrument (id, engine->getTrackInstrumentId (slot));
+        },
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, id, reporting] (bool ok)
+        {
+            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
+                return;
+
+            if (ok)
+                recordChosenInstrument (weakThis->appState.getProjectState(), trackIndex, id);
+            weakThis->syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
+
+            if (reporting)
+            {
+                if (ok)
+                {
+                    weakThis->showInstrumentResult ("Loaded instrument on Track " + juce::String (trackIndex + 1)
+                                                    + " (Live Mix)");
+
+                    if (weakThis->isTransportIdle())
+                        weakThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
+                }
+                else
+                {
+                    weakThis->frame.setStatusText ("Failed to load instrument");
+                }
+            }
+
+            weakThis->frame.repaintFrame();
+        });
+}
+
+void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting)
+{
+    const int token = projectLoadToken.load();
+    auto* engine = &audioEngine;
+    const auto path = file.getFullPathName();
+    const auto name = file.getFileNameWithoutExtension();
+
+    instrumentLoads->start (
+        trackIndex,
+        [engine, slot, path, name, token, &tokenSource = projectLoadToken]
+        {
+            if (tokenSource.load() != token)
+                return false;
+
+            auto* s = engine->getTrackSlot (slot);
+
+            if (s == nullptr || ! s->loadSampleFile (path, engine->getFormatManager(), {}))
+                return false;
+
+            s->setTrackName (name);
+            return true;
+        },
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, name, path, reporting] (bool ok)
+        {
+            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
+                return;
+
+            // What the library picked is recorded once it plays; a header has written it already.
+            if (ok)
+                recordChosenInstrument (weakThis->appState.getProjectState(), trackIndex, "sample:" + path);
+
+            if (! reporting)
+                return;
+
+            // A sample that did not load is said so, and nothing switches to the live mix.
+            if (! ok)
+            {
+                weakThis->frame.setStatusText ("Failed to load sample");
+                return;
+            }
+
+            weakThis->showInstrumentResult ("Loaded " + name + " on Track " + juce::String (trackIndex + 1)
+                                            + " (Live Mix)");
+
+            if (weakThis->isTransportIdle())
+                weakThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
+        });
+}
+
+//==============================================================================
+void InstrumentsArea::openInstrumentFileChooser (int trackIndex, bool soundFont)
+{
+    auto& project = appState.getProjectState();
+
+    if (! project.getTrack (trackIndex).isValid() || project.isAudioTrackIndex (trackIndex))
+        return;
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    auto chooser = std::make_shared<juce::FileChooser> (soundFont ? "Load SoundFont (SF2)" : "Load SFZ Instrument",
+                                                        documents.isDirectory() ? documents : juce::File(),
+                                                        soundFont ? "*.sf2" : "*.sfz");
+    const int token = projectLoadToken.load();
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [weakThis = juce::WeakReference<InstrumentsArea> (this), chooser, trackIndex,
+                           soundFont, token] (const juce::FileChooser& fc)
+                          {
+                              if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
+                                  return;
+
+                              if (soundFont)
+                                  weakThis->sf2FileChosen (trackIndex, fc.getResult());
+                              else
+                                  weakThis->sfzFileChosen (trackIndex, fc.getResult());
+                          });
+}
+
+void InstrumentsArea::sfzFileChosen (int trackIndex, const juce::File& file) { instrumentFileChosen (trackIndex, file, false); }
+
+void InstrumentsArea::sf2FileChosen (int trackIndex, const juce::File& file) { instrumentFileChosen (trackIndex, file, true); }
+
+void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont)
+{
+    auto& project = appState.getProjectState();
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! project.getTrack (trackIndex).isValid()
+        || project.isAudioTrackIndex (trackIndex))
+        return;
+
+    const int slot = getTrackMidiChannel (project, trackIndex);
+
+    if (slot < 0 || slot > highestTrackSlot)
+        return;
+
+    frame.setStatusText (soundFont ? "Loading SF2..." : "Loading SFZ...");
+    closeTrackPluginEditor (trackIndex, false);
+    ensureTrackSlots (slot);
+
+    const auto path = file.getFullPathName();
+    const auto id = (soundFont ? "sf2:" : "sfz:") + path;
+    const int token = projectLoadToken.load();
+    auto* engine = &audioEngine;
+    // The SFZ is parsed and decoded on the worker; the slot only swaps the result in afterwards.
+    auto parsed = std::make_shared<std::unique_ptr<hxv::SfzInstrument>>();
+
+    instrumentLoads->start (
+        trackIndex,
+        [engine, slot, path, id, soundFont, parsed, token, &tokenSource = projectLoadToken]
+        {
+            if (tokenSource.load() != token)
+                return false;
+
+            if (soundFont)
+            {
+                auto* s = engine->getTrackSlot (slot);
+                return s != nullptr && s->loadSoundFontFile (path, id);
+            }
+
+            *parsed = std::make_unique<hxv::SfzInstrument>();
+            return (*parsed)->loadFromFile (path);
+        },
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, path, id, soundFont,
+         parsed] (bool ok)
+        {
+            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
+                return;
+
+            if (ok && ! soundFont)
+                ok = weakThis->audioEngine.installTrackSfzInstrument (slot, std::move (*parsed), path, id);
+
+            weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok);
+        });
+}
+
+void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id,
+                                          bool soundFont, bool ok)
+{
+    if (! ok)
+    {
+        frame.setStatusText (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
+        frame.repaintFrame();
+        return;
+    }
+
+    auto& project = appState.getProjectState();
+    const juce::File file (path);
+    {
+        const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
+        const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
+        project.clearTrackPluginState (trackIndex);
+        auto track = project.getOrCreateTrack (trackIndex);
+        track.setProperty (IDs::instrumentId, id, nullptr);
+        track.setProperty (IDs::path, path, nullptr);
+        project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
+    }
+
+    showInstrumentResult ("Loaded: " + file.getFileName() + " (Live Mix)");
+    frame.repaintFrame();
+}

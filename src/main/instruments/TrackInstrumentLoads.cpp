@@ -1,0 +1,83 @@
+#include "main/instruments/TrackInstrumentLoads.h"
+
+TrackInstrumentLoads::~TrackInstrumentLoads()
+{
+    shared->alive.store (false);
+
+    while (shared->running.load() > 0)
+        shared->idle.wait (50);
+}
+
+bool TrackInstrumentLoads::isBusy (int trackIndex) const
+{
+    const auto found = busy.find (trackIndex);
+    return found != busy.end() && found->second;
+}
+
+void TrackInstrumentLoads::start (int trackIndex, Job job, Done done)
+{
+    if (isBusy (trackIndex))
+    {
+        waiting[trackIndex] = { std::move (job), std::move (done) };
+        return;
+    }
+
+    launch (trackIndex, { std::move (job), std::move (done) });
+}
+
+void TrackInstrumentLoads::launch (int trackIndex, Request request)
+{
+    busy[trackIndex] = true;
+    shared->running.fetch_add (1);
+    shared->idle.reset();
+
+    juce::WeakReference<TrackInstrumentLoads> weak (this);
+    auto state = shared;
+
+    auto done = request.done;
+    const bool started = workers.start ([state, weak, trackIndex, request = std::move (request)]
+                          {
+                              const bool ok = state->alive.load() && request.job != nullptr && request.job();
+
+                              if (state->alive.load())
+                              {
+                                  juce::MessageManager::callAsync ([weak, trackIndex, ok, done = request.done]
+                                                                   {
+                                                                       if (auto* self = weak.get())
+                                                                           self->finished (trackIndex, ok, done);
+                                                                   });
+                              }
+
+                              if (state->running.fetch_sub (1) == 1)
+                                  state->idle.signal();
+                          });
+
+    if (started)
+        return;
+
+    // No thread: the load fails as a job that could not load would.
+    if (shared->running.fetch_sub (1) == 1)
+        shared->idle.signal();
+
+    juce::MessageManager::callAsync ([weak, trackIndex, done]
+                                     {
+                                         if (auto* self = weak.get())
+                                             self->finished (trackIndex, false, done);
+                                     });
+}
+
+void TrackInstrumentLoads::finished (int trackIndex, bool ok, const Done& done)
+{
+    busy[trackIndex] = false;
+
+    if (auto next = waiting.find (trackIndex); next != waiting.end())
+    {
+        auto request = std::move (next->second);
+        waiting.erase (next);
+        launch (trackIndex, std::move (request));
+        return;
+    }
+
+    if (done != nullptr)
+        done (ok);
+}

@@ -1,0 +1,17 @@
+orvane_sources(
+    CatalogueChoiceEntries.cpp
+    EngineCatalogueServices.cpp
+    ExpansionPresetChoices.cpp
+    InstrumentCatalogueLoader.cpp
+    InstrumentFolders.cpp
+    InstrumentLibraryChoices.cpp
+    InstrumentsArea.cpp
+    InstrumentsAreaAutoAssign.cpp
+    InstrumentsAreaCatalogue.cpp
+    InstrumentsAreaExpansions.cpp
+    InstrumentsAreaLibrary.cpp
+    InstrumentsAreaPadDeck.cpp
+    InstrumentsAreaPlugins.cpp
+    InstrumentsAreaTracks.cpp
+    TrackInstrumentAdvice.cpp
+    TrackInstrumentLoads.cpp)

@@ -1,0 +1,100 @@
+// The recording area's side of the record command: what it needs of the workspace, the transport
+// bar and the take panel.
+#include "main/recording/RecordingArea.h"
+
+#include "engine/AudioEngine.h"
+#include "main/EngineMidiRefresh.h"
+#include "state/AppState.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+RecordingArea::RecordingArea (AreaContext& areaContext, bool& startPending)
+    : context (areaContext),
+      commands (*this, areaContext.appState.getProjectState(), areaContext.engine, startPending)
+{
+}
+
+RecordingArea::~RecordingArea() = default;
+
+void RecordingArea::showRecordingStatus (const juce::String& text, juce::uint32 colour)
+{
+    if (auto* transportBar = context.panels.transport)
+        transportBar->setStatusMessage (text, juce::Colour (colour));
+
+    context.frame.setStatusText (text);
+}
+
+int RecordingArea::selectedTrackForRecording()
+{
+    auto* workspace = context.panels.workspace;
+
+    if (workspace == nullptr)
+        return -1;
+
+    if (auto* arrangement = workspace->getArrangementView(); arrangement != nullptr && arrangement->isVisible())
+        if (const int selected = arrangement->getSelectedTrack(); selected >= 0)
+            return selected;
+
+    const int active = workspace->getSelectedTrackIndex();
+    return context.appState.getProjectState().getTrack (active).isValid() ? active : -1;
+}
+
+bool RecordingArea::hasRecordingWorkspace() { return context.panels.workspace != nullptr; }
+
+bool RecordingArea::isPadRecordArmed (bool& overdub)
+{
+    auto* workspace = context.panels.workspace;
+    auto* deck = workspace != nullptr ? workspace->getPadDeck() : nullptr;
+    overdub = deck != nullptr && deck->isOverdubOn();
+    return deck != nullptr && (deck->isRecordOn() || deck->isOverdubOn());
+}
+
+void RecordingArea::setWorkspaceRecordSwitch (bool record, bool overdub)
+{
+    if (auto* workspace = context.panels.workspace)
+        workspace->setPadRecordMode (record, overdub);
+}
+
+void RecordingArea::pushPendingTrackChanges() { context.frame.getMidiRefresh().refreshIfPending(); }
+
+void RecordingArea::followRecordingForSandbox() { context.frame.followRecordingForSandbox(); }
+
+void RecordingArea::refreshRecordButton()
+{
+    if (auto* transportBar = context.panels.transport)
+        transportBar->updateRecordState();
+
+    context.frame.repaintFrame();
+}
+
+void RecordingArea::endSoloTakeAudition() { context.frame.endSoloTakeAudition(); }
+
+void RecordingArea::repaintArrangement()
+{
+    if (auto* workspace = context.panels.workspace)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->repaint();
+}
+
+juce::File RecordingArea::takeFolder()
+{
+    const auto& path = context.appState.currentFile;
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return {};
+
+    const juce::File project (path);
+    return project.getParentDirectory()
+        .getChildFile (project.getFileNameWithoutExtension() + "_files")
+        .getChildFile ("audio")
+        .getChildFile ("recordings");
+}
+
+void RecordingArea::applyTransportTempo (int bpm)
+{
+    context.appState.setBpmClamped (bpm);
+    context.frame.applyTempo (bpm);
+    context.frame.syncGenreToPromptPanel();
+}

@@ -1,0 +1,3 @@
+orvane_sources(
+    RecordingArea.cpp
+    RecordingCommands.cpp)

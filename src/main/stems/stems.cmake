@@ -1,0 +1,10 @@
+orvane_sources(
+    NeuralStemJob.cpp
+    NeuralStemRequest.cpp
+    NeuralStemRoles.cpp
+    StemRefineForwarding.cpp
+    StemsArea.cpp
+    StemsAreaAgent.cpp
+    StemsAreaContext.cpp
+    StemsAreaVocal.cpp
+    VocalOverdubRequest.cpp)

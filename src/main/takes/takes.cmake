@@ -1,0 +1,6 @@
+orvane_sources(
+    TakesArea.cpp
+    TakesAreaExports.cpp
+    TakesAreaGeneratedTakes.cpp
+    TakesAreaLanes.cpp
+    TakeTrackNames.cpp)

@@ -1,0 +1,3 @@
+orvane_tests(
+    InstrumentCatalogueLoaderTest.cpp
+    InstrumentLibraryChoicesTest.cpp)

@@ -1,1 +1,0 @@
-orvane_tests(StemRefineForwardingTest.cpp)

@@ -1,0 +1,5 @@
+orvane_tests(
+    NeuralStemJobTest.cpp
+    NeuralStemRequestTest.cpp
+    StemRefineForwardingTest.cpp
+    VocalOverdubRequestTest.cpp)
