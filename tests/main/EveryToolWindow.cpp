@@ -1,6 +1,7 @@
 #include "main/EveryToolWindow.h"
 
 #include "main/MainComponent.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -35,8 +36,8 @@ std::vector<ToolWindowCase> everyToolWindow (MainComponent& window, int stemTrac
 
     return {
         { "Generation Controls", openTool (MainComponent::controlsWindowId), [w] { return (juce::Component*) w->getControlsWindow(); } },
-        { "Instrument Library", openTool (MainComponent::instrumentLibraryWindowId), [w] { return (juce::Component*) w->getInstrumentLibraryWindow(); } },
-        { "Expansions", openTool (MainComponent::expansionPacksWindowId), [w] { return (juce::Component*) w->getExpansionPacksWindow(); } },
+        { "Instrument Library", openTool (MainComponent::instrumentLibraryWindowId), [w] { return (juce::Component*) w->getInstruments().getInstrumentLibraryWindow(); } },
+        { "Expansions", openTool (MainComponent::expansionPacksWindowId), [w] { return (juce::Component*) w->getInstruments().getExpansionPacksWindow(); } },
         { "Mastering Suite", openTool (MainComponent::masteringWindowId), [w] { return (juce::Component*) w->getMasteringWindow(); } },
         { "Spectrum", openTool (MainComponent::spectrumWindowId), [w] { return (juce::Component*) w->getSpectrumWindow(); } },
         { "FX Rack",
