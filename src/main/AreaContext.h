@@ -98,6 +98,17 @@ public:
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     virtual void applyTempo (int bpm) = 0;
     virtual void syncGenreToPromptPanel() = 0;
+
+    // What the FX chain and mixer area asks of the frame.
+    /** The engine plays the project's FX chains (the chain editor's while it edits them). */
+    virtual void pushFxChainsToEngine() = 0;
+    /** The chain editor in view: its floating rack raised (shown again first with showHiddenRack),
+        else docked under the workspace. */
+    virtual void showFxChainEditor (bool showHiddenRack) = 0;
+    /** The chain editor floats in its own rack window, or docks back under the workspace. */
+    virtual void popOutFxChain (bool popOut) = 0;
+    /** A live-mix bounce runs: the reference switch starts no fade meanwhile. */
+    virtual bool isLiveMixExportRunning() const = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

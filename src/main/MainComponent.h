@@ -49,6 +49,7 @@
 #include <vector>
 
 class EngineMidiRefresh;
+class MixArea;
 class RecordingArea;
 class StemsArea;
 class TakesArea;
@@ -84,7 +85,6 @@ class MainComponent : public juce::Component,
                       private VisualizationPanel::Listener,
                       private GenreSelector::Listener,
                       private InstrumentBrowserPanel::Listener,
-                      private FXChainPanel::Listener,
                       private ExpansionBrowserPanel::Listener,
                       private TimelineComponent::Listener,
                       private TransportComponent::Listener,
@@ -260,7 +260,7 @@ public:
     void updateMasterReferenceState (bool allowFade) override;
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
-    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override { return *masterSwitch; }
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override;
 
     /** The engine, panels and views follow a project that was just opened or replaced. */
     void onProjectLoaded (const juce::File& projectFile);
@@ -353,7 +353,7 @@ public:
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
     TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
     EngineMidiRefresh& getMidiRefresh() noexcept override { return *midiRefresh; }
-    MasterGainRamp& getMasterGainRamp() noexcept { return masterSwitch->getRamp(); }
+    MasterGainRamp& getMasterGainRamp() noexcept;
     int getSidebarWidth() const noexcept { return sidebarWidth; }
     int getMargin() const noexcept { return margin; }
     juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
@@ -399,6 +399,9 @@ private:
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
 public:
+    // The FX chain and the mixer (main/mix/): the entry points above hand over to the area.
+    MixArea& getMix() noexcept { return *mix; }
+
     // Recording (main/recording/): the record command the transport bar and the keys hand over to.
     RecordingCommands& getRecording() noexcept;
 
@@ -472,9 +475,6 @@ private:
     void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
     void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
     void switchToLiveMixAfterInstrumentChange (bool reporting);
-    /** Once, after this message: the engine and the chain editor take the project's chains again. */
-    void scheduleFxChainPush();
-    bool fxChainPushPending = false;
     /** After an undo or redo of an instrument change: the track plays what the tree now says. */
     void instrumentStepRestored (int trackIndex);
     void showInstrumentResult (const juce::String& text);
@@ -482,12 +482,10 @@ private:
     bool isTransportIdle() const;
     bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
                            const juce::String& name, const juce::String& genre);
-    void createMasterReferenceSwitch();
     /** The live-mix preference and the generation length go into the project before each save. */
     void prepareProjectForSave();
     void syncProjectTracksToEngine();
     static juce::File fileFromBackendPathOrNone (const juce::String& path);
-    void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
     void startWavBounce (WavBounce::Kind kind);
@@ -634,15 +632,8 @@ private:
     void startReferenceAnalysis (const juce::File& audioFile);
     void showAnalyzeResultDialog (const AnalysisResult& result);
 
-    // GenreSelector::Listener, FXChainPanel::Listener
+    // GenreSelector::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
-    void chainsChanged (FXChainPanel*) override;
-    void popOutRequested (bool popOut) override;
-    /** A MIDI track's mixer setting into its engine slot; a mixer edit switches to Live Mix. */
-    void pushMidiTrackSetting (const juce::ValueTree& track, const juce::Identifier& property);
-    void switchToLiveMixAfterMixerEdit();
-    void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
-                                 const juce::String& parameter, float value) override;
 
     // TimelineComponent::Listener
     void loopRangeChanged (double start, double end) override;
@@ -712,6 +703,11 @@ private:
     juce::File getGenerationOutputFolder() const override;
     void syncAudioTracks() override;
     void endSoloTakeAudition() override;
+    // What the FX chain and mixer area asks of the frame.
+    void pushFxChainsToEngine() override;
+    void showFxChainEditor (bool showHiddenRack) override;
+    void popOutFxChain (bool popOut) override;
+    bool isLiveMixExportRunning() const override { return liveMixExportRunning; }
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -780,7 +776,6 @@ private:
     AreaPanels areaPanels;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<GenerationWorkflow> generation;
-    std::unique_ptr<SessionSync::LiveChains> liveChains;
     std::unique_ptr<TransportComponent> transportBar;
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ExportCommands> exports;
@@ -802,10 +797,10 @@ private:
     std::unique_ptr<TakesArea> takes;
     std::unique_ptr<StemsArea> stems;
     std::unique_ptr<RecordingArea> recording;
+    // The FX chain and mixer area, with the Live Mix / Master WAV switch; made first of the areas.
+    std::unique_ptr<MixArea> mix;
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow, fxChainWindow;
     bool fxChainFloating = false;
-    // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
-    bool suppressLiveMixSwitch = false;
     std::unique_ptr<juce::DocumentWindow> masteringWindow;
     std::unique_ptr<ControlsWindow> controlsWindow;
     std::unique_ptr<MasteringSuitePanel> masteringPanel;
@@ -840,19 +835,6 @@ private:
     std::unique_ptr<Project::MidiImportJob> midiImportJob;
     bool audioRecordAwaitingCountIn = false;
     bool liveMixExportRunning = false;
-    /** The workspace's arrangement and the mixer, as the reference switch sees them. */
-    struct ReferenceViews : MasterReferenceSwitch::Views
-    {
-        explicit ReferenceViews (MainComponent& o) : owner (o) {}
-        bool arrangementShowsReference() override;
-        void showReferenceInWorkspace (bool masterActive) override;
-        bool hasMixer() override;
-        bool mixerShowsReference() override;
-        void showReferenceInMixer (bool masterActive, bool canSwitch) override;
-        MainComponent& owner;
-    };
-    std::unique_ptr<ReferenceViews> referenceViews;
-    std::unique_ptr<MasterReferenceSwitch> masterSwitch;
     bool applyingProject = false, projectLoadInProgress = false;
     juce::String currentMidiFilePath;
     std::vector<ArrangementSection> arrangementSections;
@@ -871,7 +853,6 @@ private:
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
-    bool liveMixSwitchSuppressed = false;
     // The one revert point: the last regeneration replaces it, a revert uses it up.
     RegenerationUndoSnapshot regenerationUndo;
     bool regenerationStartedInMidiMode = false;

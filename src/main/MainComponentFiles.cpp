@@ -8,6 +8,7 @@
 #include "main/RenderMetadata.h"
 #include "main/generation/BackendPaths.h"
 #include "main/generation/RenderReportSummary.h"
+#include "main/mix/MixArea.h"
 #include "ui/Palette.h"
 #include "ui/browser/StudioFileKinds.h"
 #include "ui/mixer/MixerComponent.h"
@@ -197,7 +198,7 @@ void MainComponent::openFile (const juce::File& file)
         return;
     }
 
-    const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
+    const bool suppressedBefore = mix->setLiveMixSwitchSuppressed (true);
     holdMidiRefreshAndMarkCleanAfterLoad();
 
     if (kind == FileKind::audio)
@@ -209,7 +210,7 @@ void MainComponent::openFile (const juce::File& file)
         showOpenedSongSections();
 
     finishFileOpen (file, kind == FileKind::audio);
-    liveMixSwitchSuppressed = suppressedBefore;
+    mix->setLiveMixSwitchSuppressed (suppressedBefore);
 }
 
 void MainComponent::applyOpenedTempo (int bpm)

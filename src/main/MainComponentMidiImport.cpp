@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "main/mix/MixArea.h"
 #include "ui/Palette.h"
 
 // Opening a MIDI file: a large one is read and sorted on a worker while the window goes on, and the
@@ -47,12 +48,12 @@ void MainComponent::midiFileRead (Project::MidiImport&& import, bool fillEditors
         return;
     }
 
-    const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
+    const bool suppressedBefore = mix->setLiveMixSwitchSuppressed (true);
     holdMidiRefreshAndMarkCleanAfterLoad();
     openMidiFile (std::move (import));
     showOpenedSongSections();
     finishFileOpen (file, false);
-    liveMixSwitchSuppressed = suppressedBefore;
+    mix->setLiveMixSwitchSuppressed (suppressedBefore);
 
     // The project holds the file now, so the editors show its tracks without reading it again; the
     // transport bar's progress gives way to the outcome.

@@ -17,7 +17,6 @@ orvane_sources(
     MainComponentExpansions.cpp
     MainComponentFiles.cpp
     MainComponentFrame.cpp
-    MainComponentFxChain.cpp
     MainComponentGeneration.cpp
     MainComponentExpansionBrowser.cpp
     MainComponentInstrumentLibrary.cpp
