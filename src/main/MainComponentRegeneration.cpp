@@ -5,6 +5,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/RenderMetadata.h"
 #include "main/generation/BackendPaths.h"
+#include "main/mix/MixArea.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/mixer/MixerComponent.h"
@@ -254,7 +255,7 @@ void MainComponent::revertLastRegeneration()
     ++contentChangeCounter;
     clearRepairedBars();
 
-    const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
+    const bool suppressedBefore = mix->setLiveMixSwitchSuppressed (true);
     holdMidiRefreshAndMarkCleanAfterLoad();
 
     generation->setLastPromptAndGenre (snapshot.prompt, snapshot.genre);
@@ -336,7 +337,7 @@ void MainComponent::revertLastRegeneration()
     if (mixer != nullptr)
         mixer->rebuildStrips();
 
-    liveMixSwitchSuppressed = suppressedBefore;
+    mix->setLiveMixSwitchSuppressed (suppressedBefore);
 }
 
 void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
