@@ -144,6 +144,14 @@ public:
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     virtual void syncTracksToEngine() = 0;
     virtual void applyResultInstruments (const GenerationResult& result) = 0;
+    // What the FX chain and mixer area asks of the frame.
+    /** The chain editor in view: its floating rack raised (shown again first with showHiddenRack),
+        else docked under the workspace. */
+    virtual void showFxChainEditor (bool showHiddenRack) = 0;
+    /** The chain editor floats in its own rack window, or docks back under the workspace. */
+    virtual void popOutFxChain (bool popOut) = 0;
+    /** A live-mix bounce runs: the reference switch starts no fade meanwhile. */
+    virtual bool isLiveMixExportRunning() const = 0;
 
     // Asked by the agent and its repair flows, and by generation and regeneration.
     /** A tempo for the engine, the editors and the loop (see MainComponent::applyTempo). */

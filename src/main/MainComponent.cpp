@@ -17,6 +17,7 @@
 #include "main/files/FilesArea.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/instruments/InstrumentsArea.h"
+#include "main/mix/MixArea.h"
 #include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
@@ -43,16 +44,6 @@ juce::File fourLevelsUp (juce::File folder)
         folder = folder.getParentDirectory();
 
     return folder;
-}
-
-/** "track_" or "audio_track_" followed by a number: that number, else -1. */
-int trailingNumber (const juce::String& key, const juce::String& prefix)
-{
-    if (! key.startsWith (prefix))
-        return -1;
-
-    const auto digits = key.substring (prefix.length());
-    return digits.isNotEmpty() && digits.containsOnly ("0123456789") ? digits.getIntValue() : -1;
 }
 } // namespace
 
@@ -92,7 +83,6 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
             }))
         statusText = "Server starting...";
 
-    createMasterReferenceSwitch();
     generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
                                                        static_cast<GenerationWorkflow::Host&> (*this));
     areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
@@ -101,6 +91,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createPanels();
     createSidePanels();
     fillAreaPanels();
+    mix = std::make_unique<MixArea> (*areaContext);
     takes = std::make_unique<TakesArea> (*areaContext);
     stems = std::make_unique<StemsArea> (*areaContext);
     instruments = std::make_unique<InstrumentsArea> (*areaContext);
@@ -216,10 +207,8 @@ MainComponent::~MainComponent()
     workspace->removeListener (this);
     genreSelector->removeListener (this);
     fxChainWindow.reset();
-    fxChainPanel->removeListener (this);
-
     files->waitForBounce();
-    masterSwitch->restoreSavedGain();
+    mix->getMasterReferenceSwitch().restoreSavedGain();
 }
 
 //==============================================================================
@@ -279,27 +268,14 @@ void MainComponent::createSidePanels()
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);
     mixer->setAudioEngine (&audioEngine);
-    mixer->onTrackFxRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int track)
-    {
-        if (safeThis != nullptr)
-            safeThis->showFxChainForTrack (track);
-    };
-    mixer->onLiveMixToggleRequested = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool liveMix)
-    {
-        if (safeThis != nullptr)
-            safeThis->setLiveMixMode (liveMix, {}, false);
-    };
     addChildComponent (*mixer);
 
     takeLanePanel = std::make_unique<TakeLanePanel>();
     addChildComponent (*takeLanePanel);
 
     genreSelector->addListener (this);
-    fxChainPanel->addListener (this);
-
     currentGenreId = genreSelector->getCurrentGenreId();
     syncGenreToPromptPanel();
-    updateMasterReferenceState (false);
 }
 
 void MainComponent::chooseStudioFolder()
@@ -433,12 +409,8 @@ void MainComponent::wireWorkspace()
     };
     workspace->onFxChainEdited = [safeThis] (const juce::String& key, const juce::Array<FXUnit>& units)
     {
-        if (safeThis == nullptr || safeThis->fxChainPanel == nullptr)
-            return;
-
-        safeThis->fxChainPanel->setChainForKey (key, units);
-        if (safeThis->backend->isLinkUp())
-            safeThis->backend->getBridge()->sendFxChain (safeThis->fxChainPanel->exportChainsVar());
+        if (safeThis != nullptr && safeThis->mix != nullptr)
+            safeThis->mix->fxChainEdited (key, units);
     };
     workspace->onFxTargetSelected = [safeThis] (const juce::String& key)
     {
@@ -462,51 +434,6 @@ void MainComponent::handleLoopRangeFromArrangement (double start, double end, bo
     }
 
     timeline->clearLoopRange();
-}
-
-void MainComponent::handleFxChainTarget (const juce::String& key)
-{
-    if (const auto track = trailingNumber (key, "track_"); track >= 0)
-    {
-        showFxChainForTrack (track);
-        return;
-    }
-
-    if (const auto id = trailingNumber (key, "audio_track_"); id >= 0)
-    {
-        const auto track = appState.getProjectState().getTrackByAudioTrackId (id);
-
-        if (track.isValid())
-            showFxChainForTrack (track.getProperty (IDs::index, -1));
-
-        return;
-    }
-
-    if (fxChainFloating && fxChainWindow != nullptr)
-        fxChainWindow->toFront (true);
-    else if (! (dockedPanelShowing && dockedPanelKind == fxChainDock))
-        openToolWindow (fxChainDock);
-}
-
-void MainComponent::showFxChainForTrack (int trackIndex)
-{
-    const int target = juce::jmax (0, trackIndex);
-    const auto track = appState.getProjectState().getTrack (target);
-    const int audioTrackId = Project::isAudioTrack (track) ? (int) track.getProperty (IDs::audioTrackId, -1) : -1;
-
-    // An audio track's row is its own chain, not the MIDI chain of its number.
-    fxChainPanel->refreshTargets();
-    fxChainPanel->selectTarget (audioTrackId > 0 ? Project::makeAudioTrackId (audioTrackId) : Project::makeTrackId (target));
-
-    if (fxChainFloating && fxChainWindow != nullptr)
-    {
-        fxChainWindow->setVisible (true);
-        fxChainWindow->toFront (true);
-        return;
-    }
-
-    if (! (dockedPanelShowing && dockedPanelKind == fxChainDock))
-        openToolWindow (fxChainDock);
 }
 
 //==============================================================================

@@ -43,6 +43,7 @@
 #include <vector>
 
 class EngineMidiRefresh;
+class MixArea;
 class RecordingArea;
 class StemsArea;
 class TakesArea;
@@ -77,7 +78,6 @@ class MainComponent : public juce::Component,
                       private ProgressOverlay::Listener,
                       private VisualizationPanel::Listener,
                       private GenreSelector::Listener,
-                      private FXChainPanel::Listener,
                       private TimelineComponent::Listener,
                       private TransportComponent::Listener,
                       private juce::ValueTree::Listener,
@@ -237,7 +237,7 @@ public:
     void updateMasterReferenceState (bool allowFade) override;
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
-    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override { return *masterSwitch; }
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override;
 
     /** The engine, panels and views follow a project that was just opened or replaced. */
     void onProjectLoaded (const juce::File& projectFile);
@@ -325,7 +325,7 @@ public:
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
     TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
     EngineMidiRefresh& getMidiRefresh() noexcept override { return *midiRefresh; }
-    MasterGainRamp& getMasterGainRamp() noexcept { return masterSwitch->getRamp(); }
+    MasterGainRamp& getMasterGainRamp() noexcept;
     int getSidebarWidth() const noexcept { return sidebarWidth; }
     int getMargin() const noexcept { return margin; }
     juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
@@ -375,6 +375,9 @@ private:
     void reportMissingAudioDevice();
     void closePluginEditorWindows();
 public:
+    // The FX chain and the mixer (main/mix/): the entry points above hand over to the area.
+    MixArea& getMix() noexcept { return *mix; }
+
     // Recording (main/recording/): the record command the transport bar and the keys hand over to.
     RecordingCommands& getRecording() noexcept;
     /** Track instruments, the instrument library, expansions and plug-ins. */
@@ -426,13 +429,8 @@ private:
     void scanVst3Requested();
     void loadSfzRequested (int trackIndex) override;
     void loadSoundFontRequested (int trackIndex) override;
-    /** Once, after this message: the engine and the chain editor take the project's chains again. */
-    void scheduleFxChainPush();
-    bool fxChainPushPending = false;
-    void createMasterReferenceSwitch();
     void syncProjectTracksToEngine();
     static juce::File fileFromBackendPathOrNone (const juce::String& path);
-    void showFxChainForTrack (int trackIndex);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
     juce::String currentGenreDisplayName() const;
@@ -520,15 +518,8 @@ private:
     void analysisCompleted (const AnalysisResult&) override;
     void analysisFailed (int code, const juce::String& message) override;
 
-    // GenreSelector::Listener, FXChainPanel::Listener
+    // GenreSelector::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
-    void chainsChanged (FXChainPanel*) override;
-    void popOutRequested (bool popOut) override;
-    /** A MIDI track's mixer setting into its engine slot; a mixer edit switches to Live Mix. */
-    void pushMidiTrackSetting (const juce::ValueTree& track, const juce::Identifier& property);
-    void switchToLiveMixAfterMixerEdit();
-    void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
-                                 const juce::String& parameter, float value) override;
 
     // TimelineComponent::Listener
     void loopRangeChanged (double start, double end) override;
@@ -594,10 +585,7 @@ private:
                              const juce::String& key, const juce::String& mode) override;
     void rememberPromptAtOpen (const juce::String& genreId) override;
     void noteContentChanged() override { ++contentChangeCounter; }
-    bool setLiveMixSwitchSuppressed (bool suppressed) override
-    {
-        return std::exchange (liveMixSwitchSuppressed, suppressed);
-    }
+    bool setLiveMixSwitchSuppressed (bool suppressed) override;
     juce::File getGenerationOutputFolder() const override;
     juce::String getGenerationGenreId() const override;
     bool hasSessionContentToKeep() const override;
@@ -615,6 +603,10 @@ private:
     const juce::String& getPromptAtLastResult() const override { return promptAtLastResult; }
     juce::String getLastPrompt() const override;
     void endSoloTakeAudition() override;
+    // What the FX chain and mixer area asks of the frame.
+    void showFxChainEditor (bool showHiddenRack) override;
+    void popOutFxChain (bool popOut) override;
+    bool isLiveMixExportRunning() const override;
     // AreaFrame steps the agent and generation areas ask for
     void chooseGenre (const juce::String& genre) override;
     SongFacts getSongFacts() const override;
@@ -673,7 +665,6 @@ private:
     AreaPanels areaPanels;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<GenerationWorkflow> generation;
-    std::unique_ptr<SessionSync::LiveChains> liveChains;
     std::unique_ptr<TransportComponent> transportBar;
     std::atomic<juce::int64> projectEpoch { 0 };
     std::unique_ptr<TimelineComponent> timeline;
@@ -696,10 +687,10 @@ private:
     std::unique_ptr<TakesArea> takes;
     std::unique_ptr<StemsArea> stems;
     std::unique_ptr<RecordingArea> recording;
+    // The FX chain and mixer area, with the Live Mix / Master WAV switch.
+    std::unique_ptr<MixArea> mix;
     std::unique_ptr<juce::DocumentWindow> fxChainWindow;
     bool fxChainFloating = false;
-    // Raised around the app's own loading of a result into the workspace, which is no mixer edit.
-    bool suppressLiveMixSwitch = false;
     std::unique_ptr<juce::DocumentWindow> masteringWindow;
     std::unique_ptr<ControlsWindow> controlsWindow;
     std::unique_ptr<MasteringSuitePanel> masteringPanel;
@@ -720,19 +711,6 @@ private:
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     bool audioRecordAwaitingCountIn = false;
-    /** The workspace's arrangement and the mixer, as the reference switch sees them. */
-    struct ReferenceViews : MasterReferenceSwitch::Views
-    {
-        explicit ReferenceViews (MainComponent& o) : owner (o) {}
-        bool arrangementShowsReference() override;
-        void showReferenceInWorkspace (bool masterActive) override;
-        bool hasMixer() override;
-        bool mixerShowsReference() override;
-        void showReferenceInMixer (bool masterActive, bool canSwitch) override;
-        MainComponent& owner;
-    };
-    std::unique_ptr<ReferenceViews> referenceViews;
-    std::unique_ptr<MasterReferenceSwitch> masterSwitch;
     bool applyingProject = false, projectLoadInProgress = false;
     juce::String currentMidiFilePath;
     std::vector<ArrangementSection> arrangementSections;
@@ -744,7 +722,6 @@ private:
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
-    bool liveMixSwitchSuppressed = false;
     juce::String lastGenerationGenre;   // of the last applied result, unless "auto"
     // The areas the frame hands its steps to; they go before the panels they listen to.
     std::unique_ptr<AgentArea> agent;

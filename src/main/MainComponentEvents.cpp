@@ -7,6 +7,7 @@
 #include "main/common/SessionSync.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
+#include "main/mix/MixArea.h"
 #include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
@@ -102,32 +103,11 @@ void MainComponent::playbackFinished() { refreshEngineMidiIfPending(); }
 
 void MainComponent::engineSyncRequested() { refreshEngineMidiIfPending(); }
 
-void MainComponent::scheduleFxChainPush()
-{
-    if (fxChainPushPending)
-        return;
-
-    fxChainPushPending = true;
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
-                                     {
-                                         if (safeThis == nullptr)
-                                             return;
-
-                                         safeThis->fxChainPushPending = false;
-
-                                         // The engine takes the editor's chains, so the editor reads them first.
-                                         if (safeThis->fxChainPanel != nullptr)
-                                             safeThis->fxChainPanel->reloadChainsFromProject();
-
-                                         safeThis->generation->getSessionSync().pushFxChainsToEngine();
-                                     });
-}
-
 void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     // A whole chain that comes or goes (a duplicated track's, or its undo) plays at once.
-    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
-        scheduleFxChainPush();
+    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS) && mix != nullptr)
+        mix->scheduleFxChainPush();
 
     if (child.hasType (IDs::NOTE))
     {
@@ -151,7 +131,9 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     {
         // Makes the track's slot when it has none, and a mixer edit while the reference plays
         // switches to the live mix; then the whole mix of the track follows.
-        pushMidiTrackSetting (tree, property);
+        if (mix != nullptr)
+            mix->pushMidiTrackSetting (tree, property);
+
         pushMidiTrackMix (appState.getProjectState(), audioEngine, tree);
         return;
     }
@@ -167,14 +149,16 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
         generation->syncAudioTracks();
 
-    if (tree.hasType (IDs::TRACK))
-        pushMidiTrackSetting (tree, property);
+    if (tree.hasType (IDs::TRACK) && mix != nullptr)
+        mix->pushMidiTrackSetting (tree, property);
 
     // A track moved to another channel plays from another slot: that slot takes its name (which
     // routes it to its bus) and its whole mix.
     if (tree.hasType (IDs::TRACK) && property == IDs::midiChannel)
     {
-        pushMidiTrackSetting (tree, IDs::name);
+        if (mix != nullptr)
+            mix->pushMidiTrackSetting (tree, IDs::name);
+
         pushMidiTrackMix (appState.getProjectState(), audioEngine, tree);
     }
 
@@ -188,14 +172,15 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         else
             return;
 
-        switchToLiveMixAfterMixerEdit();
+        if (mix != nullptr)
+            mix->switchToLiveMixAfterMixerEdit();
     }
 }
 
 void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
-        scheduleFxChainPush();
+    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS) && mix != nullptr)
+        mix->scheduleFxChainPush();
 
     if (child.hasType (IDs::NOTE))
     {
@@ -357,7 +342,7 @@ void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCar
 void MainComponent::backgroundRequested() { generation->backgroundRequested(); }
 
 //==============================================================================
-void MainComponent::selectedTrackChanged (int trackIndex) { showFxChainForTrack (trackIndex); }
+void MainComponent::selectedTrackChanged (int trackIndex) { mix->showFxChainForTrack (trackIndex); }
 
 void MainComponent::statusMessage (const juce::String& text, bool isError)
 {

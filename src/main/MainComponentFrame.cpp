@@ -3,10 +3,13 @@
 #include "main/common/SessionSync.h"
 #include "main/common/SongFacts.h"
 #include "main/EngineMidiRefresh.h"
+#include "main/files/FilesArea.h"
+#include "main/mix/MixArea.h"
 #include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/window/FloatingToolWindow.h"
 
 // The frame's side of the areas: the panels they see, and the steps one area asks of another,
 // each handed to the area that carries it out.
@@ -231,6 +234,99 @@ void MainComponent::applyResultInstruments (const GenerationResult& result)
 }
 
 //==============================================================================
+// The FX chain and the mixer: the entry points that hand over to the area, and the frame's steps.
+
+void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
+{
+    mix->setLiveMixMode (liveMix, status, allowFade);
+}
+
+void MainComponent::updateMasterReferenceState (bool allowFade) { mix->updateMasterReferenceState (allowFade); }
+
+void MainComponent::stepMasterGainRamp() { mix->stepMasterGainRamp(); }
+
+MasterReferenceSwitch& MainComponent::getMasterReferenceSwitch() noexcept { return mix->getMasterReferenceSwitch(); }
+
+MasterGainRamp& MainComponent::getMasterGainRamp() noexcept { return mix->getMasterReferenceSwitch().getRamp(); }
+
+void MainComponent::handleFxChainTarget (const juce::String& chainKey) { mix->handleFxChainTarget (chainKey); }
+
+bool MainComponent::setLiveMixSwitchSuppressed (bool suppressed) { return mix->setLiveMixSwitchSuppressed (suppressed); }
+
+bool MainComponent::isLiveMixExportRunning() const { return files->isLiveMixExportRunning(); }
+
+void MainComponent::showFxChainEditor (bool showHiddenRack)
+{
+    if (fxChainFloating && fxChainWindow != nullptr)
+    {
+        if (showHiddenRack)
+            fxChainWindow->setVisible (true);
+
+        fxChainWindow->toFront (true);
+        return;
+    }
+
+    if (! (dockedPanelShowing && dockedPanelKind == fxChainDock))
+        openToolWindow (fxChainDock);
+}
+
+void MainComponent::popOutFxChain (bool popOut)
+{
+    if (fxChainPanel == nullptr || popOut == fxChainFloating)
+        return;
+
+    if (popOut)
+    {
+        removeChildComponent (fxChainPanel.get());
+        fxChainFloating = true;
+        fxChainPanel->setPoppedOut (true);
+
+        if (dockedPanelShowing && dockedPanelKind == fxChainDock)
+        {
+            dockedPanelShowing = false;
+            dockedPanelKind = noDockedPanel;
+        }
+
+        if (fxChainWindow == nullptr)
+        {
+            auto window = std::make_unique<FloatingToolWindow> ("FX Chain Rack", juce::Colour (0xff1e1e1e), fxChainPanel.get());
+            window->onCloseButtonPressed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+            {
+                if (safeThis != nullptr && safeThis->fxChainFloating)
+                    safeThis->popOutFxChain (false);
+            };
+            fxChainWindow = std::move (window);
+        }
+        else
+        {
+            fxChainWindow->setContentNonOwned (fxChainPanel.get(), false);
+        }
+
+        fxChainPanel->setVisible (true);
+        fxChainPanel->refreshTargets();
+        static_cast<FloatingToolWindow&> (*fxChainWindow).present (920, 520, this);
+    }
+    else
+    {
+        if (fxChainWindow != nullptr)
+        {
+            fxChainWindow->setVisible (false);
+            fxChainWindow->clearContentComponent();
+        }
+
+        fxChainFloating = false;
+        fxChainPanel->setPoppedOut (false);
+        addChildComponent (*fxChainPanel);
+        fxChainPanel->toFront (false);
+        fxChainPanel->refreshTargets();
+        showDockedPanel (fxChainDock);
+    }
+
+    updateWorkspaceModes();
+    resized();
+}
+
+//==============================================================================
 // The agent and its repair flows (main/agent/AgentArea): the entry points, the backend's agent
 // notices, and the steps the agent asks of the frame.
 
@@ -324,14 +420,14 @@ void MainComponent::setSongFacts (const SongFacts& facts)
 bool MainComponent::beginSongReplacement()
 {
     ++contentChangeCounter;
-    const bool suppressedBefore = std::exchange (liveMixSwitchSuppressed, true);
+    const bool suppressedBefore = setLiveMixSwitchSuppressed (true);
     holdMidiRefreshAndMarkCleanAfterLoad();
     return suppressedBefore;
 }
 
 void MainComponent::endSongReplacement (bool liveMixSwitchSuppressedBefore)
 {
-    liveMixSwitchSuppressed = liveMixSwitchSuppressedBefore;
+    setLiveMixSwitchSuppressed (liveMixSwitchSuppressedBefore);
 }
 
 void MainComponent::assignResultTrackInstruments (const juce::String& genre)

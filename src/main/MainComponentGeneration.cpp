@@ -5,7 +5,7 @@
 #include "main/GenerationSummaryDialog.h"
 #include "main/common/ProjectMetadata.h"
 #include "main/common/RenderReportSummary.h"
-#include "ui/FXUnit.h"
+#include "main/mix/MixArea.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/mixer/MixerComponent.h"
@@ -14,38 +14,6 @@
 
 namespace
 {
-juce::var unitsToVar (const juce::Array<FXUnit>& units)
-{
-    juce::Array<juce::var> list;
-
-    for (const auto& unit : units)
-        list.add (unit.toVar());
-
-    return list;
-}
-
-/** The FX chain panel's chains, which win over the project's while the panel edits them. */
-struct PanelChains : SessionSync::LiveChains
-{
-    explicit PanelChains (FXChainPanel& p) : panel (p) {}
-
-    juce::var getBusChain (const juce::String& busName) override { return unitsToVar (panel.getChain (busName)); }
-
-    juce::var getTrackChain (int trackIndex) override
-    {
-        return unitsToVar (panel.getChain ("track_" + juce::String (trackIndex)));
-    }
-
-    juce::var getChain (const juce::String& chainKey) override
-    {
-        return panel.hasChain (chainKey) ? panel.getChainVar (chainKey) : juce::var();
-    }
-
-    bool anyUnitEnabled() override { return panel.countActiveUnits() > 0; }
-
-    FXChainPanel& panel;
-};
-
 juce::File fileFromPath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -59,8 +27,7 @@ void MainComponent::wireGeneration()
     generation->setGenreId (currentGenreId);
     generation->setProjectMetadataLookup (readProjectMetadataEntryForPath);
 
-    liveChains = std::make_unique<PanelChains> (*fxChainPanel);
-    generation->getSessionSync().setLiveChains (liveChains.get());
+    generation->getSessionSync().setLiveChains (&mix->getLiveChains());
 
     genreSelector->onGenreMixChanged = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const GenreMix& mix,
                                                                                                        bool active)
@@ -222,7 +189,7 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
 
         if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
         {
-            const juce::ScopedValueSetter<bool> loading (suppressLiveMixSwitch, true);
+            const juce::ScopedValueSetter<bool> loading (mix->suppressLiveMixSwitchFlag(), true);
             workspace->loadMidiFile (midi);
         }
 

@@ -1,73 +1,15 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "main/files/FilesArea.h"
 #include "project/Identifiers.h"
-#include "ui/arrangement/ArrangementView.h"
-#include "ui/mixer/MixerComponent.h"
 
-// The Live Mix / Master WAV switch, and the generation length the project keeps.
+// The generation length the project keeps.
 
 namespace
 {
 namespace IDs = Project::IDs;
 } // namespace
 
-bool MainComponent::ReferenceViews::arrangementShowsReference()
-{
-    auto* arrangement = owner.workspace != nullptr ? owner.workspace->getArrangementView() : nullptr;
-    return arrangement != nullptr && arrangement->isMasterReferenceMode();
-}
-
-void MainComponent::ReferenceViews::showReferenceInWorkspace (bool masterActive)
-{
-    if (owner.workspace != nullptr)
-        owner.workspace->setMasterReferenceMode (masterActive);
-}
-
-bool MainComponent::ReferenceViews::hasMixer() { return owner.mixer != nullptr; }
-
-bool MainComponent::ReferenceViews::mixerShowsReference() { return owner.mixer->isMasterReferenceMode(); }
-
-void MainComponent::ReferenceViews::showReferenceInMixer (bool masterActive, bool canSwitch)
-{
-    owner.mixer->setMasterReferenceMode (masterActive, canSwitch);
-}
-
-void MainComponent::createMasterReferenceSwitch()
-{
-    referenceViews = std::make_unique<ReferenceViews> (*this);
-    masterSwitch = std::make_unique<MasterReferenceSwitch> (audioEngine, *referenceViews);
-}
-
-//==============================================================================
-void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
-{
-    audioEngine.setMidiSequenceMode (liveMix);
-    appState.getProjectState().setPreferLiveMix (liveMix);
-    const bool switchable = masterSwitch->canSwitch();
-    updateMasterReferenceState (allowFade);
-
-    if (status.isNotEmpty())
-        statusText = status;
-    else if (switchable)
-        statusText = masterSwitch->isMasterActive()
-                         ? "Master WAV reference active (MIDI track faders & Aux sends bypassed; click Live Mix or move a fader to mix live)"
-                         : "Live Mix active (per-track Vol / Pan / M / S / Aux sends enabled; click Master WAV to A/B)";
-
-    repaint();
-}
-
-void MainComponent::updateMasterReferenceState (bool allowFade)
-{
-    masterSwitch->setMixerNode (appState.getProjectState().getMixerNode());
-    masterSwitch->setLiveMixExportRunning (files->isLiveMixExportRunning());
-    masterSwitch->update (allowFade);
-}
-
-void MainComponent::stepMasterGainRamp() { masterSwitch->stepFade(); }
-
-//==============================================================================
 void MainComponent::storeDurationPresetInProject()
 {
     if (promptPanel == nullptr)

@@ -8,7 +8,6 @@ orvane_sources(
     MainComponentEvents.cpp
     MainComponentFileCommands.cpp
     MainComponentFrame.cpp
-    MainComponentFxChain.cpp
     MainComponentGeneration.cpp
     MainComponentInstruments.cpp
     MainComponentLayout.cpp

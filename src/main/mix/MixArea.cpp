@@ -1,0 +1,221 @@
+#include "main/mix/MixArea.h"
+
+#include "backend/OSCBridge.h"
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "main/BackendLink.h"
+#include "project/Identifiers.h"
+#include "project/ProjectTree.h"
+#include "state/AppState.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+using namespace Project;
+
+// The chain editor's and the mixer's answers: which chain the editor shows, chain edits on their
+// way to the engine and the backend, and the MIDI tracks' mixer settings in their engine slots.
+
+namespace
+{
+juce::var unitsToVar (const juce::Array<FXUnit>& units)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& unit : units)
+        list.add (unit.toVar());
+
+    return list;
+}
+
+/** "track_" or "audio_track_" followed by a number: that number, else -1. */
+int trailingNumber (const juce::String& key, const juce::String& prefix)
+{
+    if (! key.startsWith (prefix))
+        return -1;
+
+    const auto digits = key.substring (prefix.length());
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789") ? digits.getIntValue() : -1;
+}
+} // namespace
+
+MixArea::MixArea (AreaContext& areaContext) : context (areaContext)
+{
+    chainEditor().addListener (this);
+
+    auto& mixer = *context.panels.mixer;
+    mixer.onTrackFxRequested = [weakThis = juce::WeakReference<MixArea> (this)] (int track)
+    {
+        if (auto* self = weakThis.get())
+            self->showFxChainForTrack (track);
+    };
+    mixer.onLiveMixToggleRequested = [weakThis = juce::WeakReference<MixArea> (this)] (bool liveMix)
+    {
+        if (auto* self = weakThis.get())
+            self->setLiveMixMode (liveMix, {}, false);
+    };
+
+    updateMasterReferenceState (false);
+}
+
+MixArea::~MixArea()
+{
+    context.panels.mixer->onTrackFxRequested = nullptr;
+    context.panels.mixer->onLiveMixToggleRequested = nullptr;
+    chainEditor().removeListener (this);
+}
+
+//==============================================================================
+juce::var MixArea::PanelChains::getBusChain (const juce::String& busName) { return unitsToVar (panel.getChain (busName)); }
+
+juce::var MixArea::PanelChains::getTrackChain (int trackIndex)
+{
+    return unitsToVar (panel.getChain ("track_" + juce::String (trackIndex)));
+}
+
+juce::var MixArea::PanelChains::getChain (const juce::String& chainKey)
+{
+    return panel.hasChain (chainKey) ? panel.getChainVar (chainKey) : juce::var();
+}
+
+bool MixArea::PanelChains::anyUnitEnabled() { return panel.countActiveUnits() > 0; }
+
+//==============================================================================
+void MixArea::chainsChanged (FXChainPanel* panel)
+{
+    if (panel == nullptr)
+        return;
+
+    context.frame.pushFxChainsToEngine();
+
+    if (auto* workspace = context.panels.workspace)
+        workspace->refreshDeviceStripHeader(); // the selected track's name, kind and chain
+
+    // Nothing is queued while the link is down: the next connect sends the project's chains itself.
+    if (context.backend.isLinkUp())
+        context.backend.getBridge()->sendFxChain (panel->exportChainsVar());
+
+    context.frame.setStatusText ("Live Mix FX active (Master, Buses, MIDI & Audio Tracks synced in real time)");
+}
+
+void MixArea::moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
+                                      const juce::String& parameter, float value)
+{
+    context.panels.workspace->applyFxParameterToEngine (chainKey, unitId, parameter, value);
+}
+
+void MixArea::popOutRequested (bool popOut) { context.frame.popOutFxChain (popOut); }
+
+void MixArea::fxChainEdited (const juce::String& chainKey, const juce::Array<FXUnit>& units)
+{
+    chainEditor().setChainForKey (chainKey, units);
+
+    if (context.backend.isLinkUp())
+        context.backend.getBridge()->sendFxChain (chainEditor().exportChainsVar());
+}
+
+void MixArea::handleFxChainTarget (const juce::String& key)
+{
+    if (const auto track = trailingNumber (key, "track_"); track >= 0)
+    {
+        showFxChainForTrack (track);
+        return;
+    }
+
+    if (const auto id = trailingNumber (key, "audio_track_"); id >= 0)
+    {
+        const auto track = context.appState.getProjectState().getTrackByAudioTrackId (id);
+
+        if (track.isValid())
+            showFxChainForTrack (track.getProperty (IDs::index, -1));
+
+        return;
+    }
+
+    context.frame.showFxChainEditor (false);
+}
+
+void MixArea::showFxChainForTrack (int trackIndex)
+{
+    const int target = juce::jmax (0, trackIndex);
+    const auto track = context.appState.getProjectState().getTrack (target);
+    const int audioTrackId = Project::isAudioTrack (track) ? (int) track.getProperty (IDs::audioTrackId, -1) : -1;
+
+    // An audio track's row is its own chain, not the MIDI chain of its number.
+    chainEditor().refreshTargets();
+    chainEditor().selectTarget (audioTrackId > 0 ? Project::makeAudioTrackId (audioTrackId) : Project::makeTrackId (target));
+    context.frame.showFxChainEditor (true);
+}
+
+void MixArea::scheduleFxChainPush()
+{
+    if (fxChainPushPending)
+        return;
+
+    fxChainPushPending = true;
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<MixArea> (this)]
+                                     {
+                                         auto* self = weakThis.get();
+
+                                         if (self == nullptr)
+                                             return;
+
+                                         self->fxChainPushPending = false;
+
+                                         // The engine takes the editor's chains, so the editor reads them first.
+                                         self->chainEditor().reloadChainsFromProject();
+                                         self->context.frame.pushFxChainsToEngine();
+                                     });
+}
+
+//==============================================================================
+void MixArea::pushMidiTrackSetting (const juce::ValueTree& track, const juce::Identifier& property)
+{
+    static const juce::Identifier mixerEdits[] = { IDs::volume, IDs::pan, IDs::mute, IDs::solo,
+                                                   IDs::sendA, IDs::sendB, IDs::stereoWidth };
+    const bool mixerEdit = std::find (std::begin (mixerEdits), std::end (mixerEdits), property) != std::end (mixerEdits);
+
+    if (!mixerEdit && property != IDs::name)
+        return;
+
+    auto& engine = context.engine;
+    const int slotNumber = track.hasProperty (IDs::midiChannel) ? (int) track.getProperty (IDs::midiChannel)
+                                                                : (int) track.getProperty (IDs::index);
+
+    // The number comes from project files and the backend; a huge one must not build slots forever.
+    if (slotNumber > 255)
+        DBG ("No engine slot made for track slot number " << slotNumber);
+    else if (slotNumber >= 0)
+        while (engine.getTrackSlotCount() <= slotNumber)
+            engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
+
+    if (auto* slot = engine.getTrackSlot (slotNumber))
+    {
+        const auto value = track.getProperty (property);
+
+        if (property == IDs::volume)
+            slot->setVolume (juce::jlimit (0.0f, 3.9810717f, (float) value));
+        else if (property == IDs::pan)
+            slot->setPan (juce::jlimit (-1.0f, 1.0f, (float) value));
+        else if (property == IDs::mute)
+            slot->setMute ((bool) value);
+        else if (property == IDs::solo)
+            slot->setSolo ((bool) value);
+        else if (property == IDs::sendA)
+            engine.setTrackSend (slotNumber, 0, (float) value);
+        else if (property == IDs::sendB)
+            engine.setTrackSend (slotNumber, 1, (float) value);
+        else if (property == IDs::name)
+            slot->setTrackName (value.toString());
+    }
+
+    if (mixerEdit)
+        switchToLiveMixAfterMixerEdit();
+}
+
+void MixArea::switchToLiveMixAfterMixerEdit()
+{
+    auto& engine = context.engine;
+
+    if (!suppressLiveMixSwitch && engine.usesAudioFileSource() && engine.getMidiPlayer().isLoaded())
+        setLiveMixMode (true, "Switched to Live Mix - Mixer edit active", false);
+}

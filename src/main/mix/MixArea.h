@@ -1,0 +1,96 @@
+#pragma once
+
+#include "main/AreaContext.h"
+#include "main/MasterReferenceSwitch.h"
+#include "main/common/SessionSync.h"
+#include "ui/FXUnit.h"
+#include "ui/mixer/FXChainPanel.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <utility>
+
+/** The FX chain and the mixer: the chain editor's edits on their way to the engine and the backend,
+    which chain the editor shows, the MIDI tracks' mixer settings in their engine slots, and which
+    rendition plays, the Live Mix or the Master WAV reference, with its master-gain fade. It answers
+    the chain editor and the mixer's FX and Live Mix buttons. Message thread only.
+*/
+class MixArea : private FXChainPanel::Listener
+{
+public:
+    explicit MixArea (AreaContext& context);
+    ~MixArea() override;
+
+    /** The chain editor shows the track's chain (an audio track's own), docked or in its rack. */
+    void showFxChainForTrack (int trackIndex);
+    /** A chain key chosen elsewhere ("track_N", "audio_track_N" or a bus) shown in the editor. */
+    void handleFxChainTarget (const juce::String& chainKey);
+    /** The device strip's edit of a chain: the editor takes it and the backend hears of it. */
+    void fxChainEdited (const juce::String& chainKey, const juce::Array<FXUnit>& units);
+    /** Once, after this message: the engine and the chain editor take the project's chains again. */
+    void scheduleFxChainPush();
+
+    /** A MIDI track's mixer setting into its engine slot; a mixer edit switches to Live Mix. */
+    void pushMidiTrackSetting (const juce::ValueTree& track, const juce::Identifier& property);
+    void switchToLiveMixAfterMixerEdit();
+    /** Raised around the app's own loading of a result into the workspace, which is no mixer edit. */
+    bool& suppressLiveMixSwitchFlag() noexcept { return suppressLiveMixSwitch; }
+    /** The hold a file load or a revert raises while it replaces the song, apart from the result
+        load's above; gives the hold before. */
+    bool setLiveMixSwitchSuppressed (bool suppressed) noexcept { return std::exchange (liveMixSwitchSuppressed, suppressed); }
+
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
+        allowFade lets a move onto the reference during playback fade the master in. */
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
+    /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
+    void updateMasterReferenceState (bool allowFade);
+    /** One tick of the master-gain fade. */
+    void stepMasterGainRamp() { masterSwitch.stepFade(); }
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return masterSwitch; }
+
+    /** The chain editor's chains, which win over the project's while it edits them. */
+    SessionSync::LiveChains& getLiveChains() noexcept { return liveChains; }
+
+private:
+    // FXChainPanel::Listener
+    void chainsChanged (FXChainPanel*) override;
+    void popOutRequested (bool popOut) override;
+    void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
+                                 const juce::String& parameter, float value) override;
+
+    /** The workspace's arrangement and the mixer, as the reference switch sees them. */
+    struct ReferenceViews : MasterReferenceSwitch::Views
+    {
+        explicit ReferenceViews (const AreaPanels& p) : panels (p) {}
+        bool arrangementShowsReference() override;
+        void showReferenceInWorkspace (bool masterActive) override;
+        bool hasMixer() override;
+        bool mixerShowsReference() override;
+        void showReferenceInMixer (bool masterActive, bool canSwitch) override;
+        const AreaPanels& panels;
+    };
+
+    /** The chain editor's chains as the session sync reads them. */
+    struct PanelChains : SessionSync::LiveChains
+    {
+        explicit PanelChains (FXChainPanel& p) : panel (p) {}
+        juce::var getBusChain (const juce::String& busName) override;
+        juce::var getTrackChain (int trackIndex) override;
+        juce::var getChain (const juce::String& chainKey) override;
+        bool anyUnitEnabled() override;
+        FXChainPanel& panel;
+    };
+
+    FXChainPanel& chainEditor() const { return *context.panels.fxChain; }
+
+    AreaContext& context;
+    ReferenceViews referenceViews { context.panels };
+    MasterReferenceSwitch masterSwitch { context.engine, referenceViews };
+    PanelChains liveChains { chainEditor() };
+    bool fxChainPushPending = false;
+    bool suppressLiveMixSwitch = false;
+    bool liveMixSwitchSuppressed = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MixArea)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixArea)
+};

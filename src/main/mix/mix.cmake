@@ -1,0 +1,3 @@
+orvane_sources(
+    MixArea.cpp
+    MixAreaLiveMix.cpp)
