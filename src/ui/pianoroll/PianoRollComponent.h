@@ -338,6 +338,8 @@ private:
     /** When no two keys' notes can meet a pixel, finds each key's notes that can reach
         noteLayerArea and hands every band the keys whose rows meet it; false when they can meet. */
     bool findKeyNotes (int bands, int bandHeight, double originTime, double pixelsPerSecond, float originX);
+    /** Groups the cached notes by key when stale; false when a note's key lies outside 0..127. */
+    bool makeKeyNotes() const;
     void paintOverNoteArea (juce::Graphics&);
     void paintKeyboard (juce::Graphics&) const;
     void paintRuler (juce::Graphics&) const;
@@ -376,10 +378,10 @@ private:
         double longestSeconds = 0.0;
     };
     static constexpr int keyCount = 128;
-    std::vector<KeyNote> keyNotes;
-    std::vector<KeyNotes> keyRanges; // one per key; empty when stale
-    bool keyNotesUsable = false;      // every note's key lies in 0..127
-    int highestVelocity = 0;
+    mutable std::vector<KeyNote> keyNotes;
+    mutable std::vector<KeyNotes> keyRanges; // one per key; empty when stale
+    mutable bool keyNotesUsable = false;      // every note's key lies in 0..127
+    mutable int highestVelocity = 0;
     int bpm = 120;
 
     float zoom = 1.0f, rowScale = 1.0f;

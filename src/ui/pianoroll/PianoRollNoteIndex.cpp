@@ -87,55 +87,60 @@ bool PianoRollComponent::findLayerNotes (double originTime, double pixelsPerSeco
     return true;
 }
 
+bool PianoRollComponent::makeKeyNotes() const
+{
+    if (!keyRanges.empty())
+        return keyNotesUsable;
+
+    // Grouped by key with a counting sort, each key's notes staying in cache order.
+    keyRanges.assign ((size_t) keyCount, {});
+    keyNotesUsable = true;
+    highestVelocity = 0;
+
+    for (const auto& n : notes)
+    {
+        if (n.note < 0 || n.note >= keyCount)
+        {
+            keyNotesUsable = false;
+            return false;
+        }
+
+        ++keyRanges[(size_t) n.note].end;
+        highestVelocity = juce::jmax (highestVelocity, n.velocity);
+    }
+
+    int at = 0;
+
+    for (auto& k : keyRanges)
+    {
+        k.begin = at;
+        at += k.end;
+        k.end = k.begin;
+    }
+
+    keyNotes.resize (notes.size());
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& n = notes[i];
+        auto& k = keyRanges[(size_t) n.note];
+
+        if (k.end > k.begin && keyNotes[(size_t) k.end - 1].startSeconds > n.startSeconds)
+            k.byStart = false;
+
+        k.longestSeconds = juce::jmax (k.longestSeconds, n.endSeconds - n.startSeconds);
+        keyNotes[(size_t) k.end++] = { n.startSeconds, n.endSeconds, (int) i, n.track, n.note, n.velocity };
+    }
+
+    return true;
+}
+
 bool PianoRollComponent::findKeyNotes (int bands, int bandHeight, double originTime, double pixelsPerSecond, float originX)
 {
     if (!(pixelsPerSecond > 0.0) || noteLayerArea.isEmpty())
         return false;
 
-    if (keyRanges.empty())
-    {
-        // Grouped by key with a counting sort, each key's notes staying in cache order.
-        keyRanges.assign ((size_t) keyCount, {});
-        keyNotesUsable = true;
-        highestVelocity = 0;
-
-        for (const auto& n : notes)
-        {
-            if (n.note < 0 || n.note >= keyCount)
-            {
-                keyNotesUsable = false;
-                return false;
-            }
-
-            ++keyRanges[(size_t) n.note].end;
-            highestVelocity = juce::jmax (highestVelocity, n.velocity);
-        }
-
-        int at = 0;
-
-        for (auto& k : keyRanges)
-        {
-            k.begin = at;
-            at += k.end;
-            k.end = k.begin;
-        }
-
-        keyNotes.resize (notes.size());
-
-        for (size_t i = 0; i < notes.size(); ++i)
-        {
-            const auto& n = notes[i];
-            auto& k = keyRanges[(size_t) n.note];
-
-            if (k.end > k.begin && keyNotes[(size_t) k.end - 1].startSeconds > n.startSeconds)
-                k.byStart = false;
-
-            k.longestSeconds = juce::jmax (k.longestSeconds, n.endSeconds - n.startSeconds);
-            keyNotes[(size_t) k.end++] = { n.startSeconds, n.endSeconds, (int) i, n.track, n.note, n.velocity };
-        }
-    }
-
-    if (!keyNotesUsable)
+    if (!makeKeyNotes())
         return false;
 
     // Each key's notes write only inside its own rows when the rows are tall enough; otherwise

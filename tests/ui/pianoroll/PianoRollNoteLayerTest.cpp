@@ -127,7 +127,7 @@ TEST_F (RollTest, TheLoopRangeShadesTheRowsAsDrawnOverThem)
 // A large paint of many notes is drawn on the paint workers with each band reading only the notes
 // of its keys, packed by key; a small one visits the notes in their cache order. Out-of-order and
 // overlapping notes of a key, long notes from before the view, ghosts and every velocity must come
-// out exactly as the small paints draw them.
+// out exactly as the small paints draw them, and the pointer must find the note it found among all.
 TEST_F (RollTest, ManyNotesDrawnWholeMatchTheSameRowsDrawnAFewAtATime)
 {
     auto notes = notesNode();
@@ -139,6 +139,11 @@ TEST_F (RollTest, ManyNotesDrawnWholeMatchTheSameRowsDrawnAFewAtATime)
 
     for (int key = 48; key < 74; key += 5)
         notes.appendChild (Project::makeNoteNode (key, 0.5, 30.0, 127, 0), nullptr);
+
+    // Two-note chords, the upper note first: the pointer between their rows meets both.
+    for (int i = 0; i < 40; ++i)
+        for (const int key : { 76, 75 })
+            notes.appendChild (Project::makeNoteNode (key, 4.0 + i * 0.5, 0.4, 90, 0), nullptr);
 
     roll.flushPendingRebuild();
     roll.setActiveTrack (0);
@@ -182,4 +187,41 @@ TEST_F (RollTest, ManyNotesDrawnWholeMatchTheSameRowsDrawnAFewAtATime)
 
         EXPECT_EQ (differing, 0);
     }
+
+    // The note under the pointer is the first in cache order whose box, widened a little, holds it.
+    namespace IDs = Project::IDs;
+    const double spb = 60.0 / roll.getBpm();
+    const float row = roll.getRowHeight();
+    int hovered = 0, mismatched = 0;
+
+    for (int y = area.getY() + 1; y < area.getBottom(); y += 2)
+    {
+        for (int x = area.getX() + 1; x < area.getRight(); x += 23)
+        {
+            const juce::Point<float> p ((float) x, (float) y);
+            juce::ValueTree expected;
+
+            for (const auto& node : notesNode())
+            {
+                const double start = node[IDs::s], length = node[IDs::l];
+                const float l = roll.timeToX (start * spb), r = roll.timeToX ((start + length) * spb);
+                const float top = roll.keyToY (node[IDs::n]) - 2.0f;
+
+                if ((int) node[IDs::c] == 0 && p.x >= l - 6.0f && p.x < l - 6.0f + juce::jmax (r - l + 12.0f, 0.0f)
+                    && p.y >= top && p.y < top + juce::jmax (row + 4.0f, 0.0f))
+                {
+                    expected = node;
+                    break;
+                }
+            }
+
+            roll.mouseMove (event (p, {}));
+            const auto* entry = roll.getHoveredNote();
+            hovered += entry != nullptr ? 1 : 0;
+            mismatched += (entry != nullptr ? entry->node : juce::ValueTree()) != expected ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (hovered, 300);
+    EXPECT_EQ (mismatched, 0);
 }
