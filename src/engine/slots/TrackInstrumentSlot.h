@@ -75,9 +75,10 @@ int rootNoteFromFileName (const juce::String& name);
 
     Threads: loaders, naming and preparation run on the message thread; the render runs on the audio
     thread (or an offline render's) and takes slotLock: offline with a blocking enter, live with a
-    bounded retry that leaves a block silent when another holder keeps it longer (every other holder
-    keeps it only to swap in what it prepared outside, but a plug-in's state call can take long). Notes arrive from the message, MIDI-input and
-    audio threads under slotLock; controllers go through a lock-free ring the render drains.
+    bounded retry that leaves the block silent when another holder keeps it longer. Every other
+    holder keeps it only to swap in what it prepared outside, but a plug-in's state call can take
+    long. Notes arrive from the message, MIDI-input and audio threads under slotLock; controllers go
+    through a lock-free ring the render drains.
 */
 class TrackInstrumentSlot
 {
