@@ -5,6 +5,7 @@
 #include "ui/pianoroll/NoteLayer.h"
 #include "ui/pianoroll/NoteShades.h"
 #include "ui/pianoroll/PaintWorkers.h"
+#include "ui/window/ShowingCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -273,6 +274,7 @@ private:
     void transportStateChanged (int state) override;
     void playheadMoved (double seconds) override;
     void timerCallback() override;
+    UI::ShowingCheck shownOnTick;
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
