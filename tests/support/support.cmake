@@ -13,5 +13,6 @@ orvane_tests(
     TestSupportTest.cpp
     UserInput.cpp
     WindowManagerFocus.cpp
+    XEmbedEvents.cpp
     XWindowProbe.cpp
     XServerAtoms.cpp)
