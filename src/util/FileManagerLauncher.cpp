@@ -17,9 +17,9 @@ juce::CriticalSection runnerLock;
 ScopedFileManagerRunner::Runner testRunner;
 UnansweredLaunchHandler unansweredHandler; // message thread
 
-/** The launch threads outlive nothing they are not allowed to: they post to the message thread only
-    under this lock and while the gate stands, and the framework deletes the gate at shutdown before
-    its message queue. Without it a late report writes to a queue that is being closed. */
+/** A launch thread may outlive the message thread: it posts only under this lock while the gate
+    stands, and the framework deletes the gate at shutdown before the message queue, so a late report
+    never writes to a queue that is being closed. */
 std::mutex reportLock;
 enum class Reports
 {
