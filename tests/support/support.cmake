@@ -3,6 +3,7 @@ orvane_tests(
     DisplayInput.cpp
     FakeWebView.cpp
     FileDialogAnswer.cpp
+    FrameworkXEvents.cpp
     RealWebViews.cpp
     ShownMenus.cpp
     SmfBytes.cpp
@@ -13,6 +14,5 @@ orvane_tests(
     TestSupportTest.cpp
     UserInput.cpp
     WindowManagerFocus.cpp
-    XEmbedEvents.cpp
     XWindowProbe.cpp
     XServerAtoms.cpp)

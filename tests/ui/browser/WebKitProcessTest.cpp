@@ -3,7 +3,7 @@
 #include "support/RealWebViews.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
-#include "support/XEmbedEvents.h"
+#include "support/FrameworkXEvents.h"
 #include "support/XWindowProbe.h"
 
 #include <gtest/gtest.h>
