@@ -32,7 +32,6 @@
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
-#include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -731,18 +730,6 @@ private:
     // Layout results, kept for painting and hit tests.
     int margin = 4;
     juce::Rectangle<int> statusArea, workspaceBounds, sidebarBounds, bottomPanelBounds, statusStripBounds;
-
-    // Joined as the members go, after stemJobsAlive has told the stem workers to stop.
-    util::TaskThreads stemThreads;
-
-    /** Read by stem job workers, which must not touch a weak reference off the message thread;
-        cleared as the members go. */
-    struct AliveToken
-    {
-        std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>> (true);
-        ~AliveToken() { flag->store (false); }
-    };
-    AliveToken stemJobsAlive;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

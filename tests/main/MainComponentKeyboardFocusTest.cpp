@@ -35,12 +35,7 @@ struct WindowOnTheDisplay
     {
         enginetest::prepareHeadless (engine, 44100.0);
         window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-        window->setSize (1100, 700);
-        window->setTopLeftPosition (20, 20);
-        window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        window->setVisible (true);
-        runUntil ([this] { return window->isShowing(); }, 5000);
-        pumpMessages (300);
+        testsupport::showAtDefaultSizeOnTheDisplay (*window, 300);
     }
 
     ~WindowOnTheDisplay() { window = nullptr; }

@@ -5,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/FakeOscPeer.h"
+#include "support/TestSupport.h"
 
 namespace testsupport
 {
@@ -116,6 +117,16 @@ bool drawsWhole (juce::ComboBox& box)
         }
 
     return false;
+}
+
+void showAtDefaultSizeOnTheDisplay (juce::Component& window, int settleMs)
+{
+    window.setSize (1100, 700);
+    window.setTopLeftPosition (20, 20);
+    window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    window.setVisible (true);
+    runUntil ([&window] { return window.isShowing(); }, 5000);
+    pumpMessages (settleMs);
 }
 
 } // namespace testsupport

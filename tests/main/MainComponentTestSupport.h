@@ -37,4 +37,8 @@ bool drawsWhole (juce::Label& label);
 
 /** True when the box is showing and draws all of its text, or of its text for no choice. */
 bool drawsWhole (juce::ComboBox& box);
+
+/** Puts the window on the display at 1100x700 as the application shows it: nothing asks the
+    display for the focus on its behalf, so only a user's clicks give it. Waits until it shows. */
+void showAtDefaultSizeOnTheDisplay (juce::Component& window, int settleMs);
 } // namespace testsupport

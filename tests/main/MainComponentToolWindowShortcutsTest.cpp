@@ -51,12 +51,7 @@ struct WindowWithTools
     {
         enginetest::prepareHeadless (engine, 44100.0);
         window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-        window->setSize (1100, 700);
-        window->setTopLeftPosition (20, 20);
-        window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        window->setVisible (true);
-        runUntil ([this] { return window->isShowing(); }, 5000);
-        pumpMessages (200);
+        testsupport::showAtDefaultSizeOnTheDisplay (*window, 200);
         appState.currentFile = song.getFullPathName();
     }
 
