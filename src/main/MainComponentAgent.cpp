@@ -113,8 +113,8 @@ AgentApplyOutcome MainComponent::applyAgentActionBatch (const std::vector<AgentA
 
     if (outcome.sandboxRequested && workspace != nullptr)
     {
-        if (workspace->isStudioBrowserFloating() && studioBrowserWindow != nullptr)
-            studioBrowserWindow->toFront (true);
+        if (workspace->isStudioBrowserFloating() && getStudioBrowserWindow() != nullptr)
+            getStudioBrowserWindow()->toFront (true);
         else
             workspace->setViewMode (5);
 

@@ -61,8 +61,8 @@ void MainComponent::analyzeReferenceForMastering (const juce::File& audioFile)
 
     if (! generation->ensureBackendConnected ("Analyze reference"))
     {
-        if (masteringPanel != nullptr)
-            masteringPanel->setReferenceAnalyzeFailed ("Backend unavailable. Reference Analyze needs the server connection.");
+        if (getMasteringPanel() != nullptr)
+            getMasteringPanel()->setReferenceAnalyzeFailed ("Backend unavailable. Reference Analyze needs the server connection.");
 
         return;
     }
@@ -70,8 +70,8 @@ void MainComponent::analyzeReferenceForMastering (const juce::File& audioFile)
     analysisFromMastering = true;
     const auto name = displayFileName (audioFile);
 
-    if (masteringPanel != nullptr)
-        masteringPanel->setReferenceAnalyzing (name);
+    if (getMasteringPanel() != nullptr)
+        getMasteringPanel()->setReferenceAnalyzing (name);
 
     statusText = "Analyzing reference hints: " + name;
 
@@ -121,12 +121,12 @@ void MainComponent::analysisCompleted (const AnalysisResult& result)
                                          if (self == nullptr)
                                              return;
 
-                                         if (self->masteringPanel != nullptr)
+                                         if (self->getMasteringPanel() != nullptr)
                                          {
                                              if (success)
-                                                 self->masteringPanel->setReferenceHints (summary, hints);
+                                                 self->getMasteringPanel()->setReferenceHints (summary, hints);
                                              else
-                                                 self->masteringPanel->setReferenceAnalyzeFailed (
+                                                 self->getMasteringPanel()->setReferenceAnalyzeFailed (
                                                      "Analyze returned no usable reference hints.");
                                          }
 
@@ -150,8 +150,8 @@ void MainComponent::analysisFailed (int, const juce::String& message)
 
                                          if (fromMastering)
                                          {
-                                             if (self->masteringPanel != nullptr)
-                                                 self->masteringPanel->setReferenceAnalyzeFailed (message);
+                                             if (self->getMasteringPanel() != nullptr)
+                                                 self->getMasteringPanel()->setReferenceAnalyzeFailed (message);
 
                                              self->statusText = "Reference analyze failed";
                                          }

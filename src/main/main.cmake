@@ -7,7 +7,6 @@ orvane_sources(
     MainComponentAgent.cpp
     MainComponentAnalysis.cpp
     MainComponentAudit.cpp
-    MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFileCommands.cpp
     MainComponentFrame.cpp
@@ -18,7 +17,6 @@ orvane_sources(
     MainComponentReference.cpp
     MainComponentRegeneration.cpp
     MainComponentRepair.cpp
-    MainComponentToolWindows.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
