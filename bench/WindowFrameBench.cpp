@@ -19,7 +19,7 @@
 // tracks and 100,000 notes: a full repaint, a wheel notch of scrolling (vertical and horizontal) and
 // a Ctrl+wheel zoom step, each delivered through the window's peer and painted by it into the window
 // (the step's own work and the paint it causes form one frame). Reports mean and p99 frame time and
-// how many frames took more than 16 ms.
+// how many frames took more than 16 ms and more than 8.3 ms.
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=Frame
 namespace
 {
@@ -90,6 +90,8 @@ void report (benchmark::State& state, const std::vector<double>& frames)
     if (frames.empty())
         return;
     bench::reportFrameTimes (state, frames, 16.0, "over_16ms");
+    // A 120 Hz display's frame.
+    state.counters["over_8_3ms"] = (double) std::count_if (frames.begin(), frames.end(), [] (double f) { return f > 8.3; });
     state.counters["frames"] = (double) frames.size();
 }
 

@@ -1,4 +1,5 @@
 orvane_bench(
+    ShowingCheckBench.cpp
     WindowFrameBench.cpp
     WindowServerWait.cpp
     ../tests/support/XServerAtoms.cpp)

@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 #include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
+#include "app/StrandedXEvents.h"
 #include "app/TerminationSignal.h"
 #include "backend/JsonRpcClient.h"
 #include "engine/AudioEngine.h"
@@ -81,6 +82,7 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     audioEngine->initialise();
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *appState, *audioEngine);
+    strandedXEvents = std::make_unique<StrandedXEvents>();
 }
 
 void HarmovexApplication::shutdown()
@@ -88,6 +90,7 @@ void HarmovexApplication::shutdown()
     ShutdownWatchdog watchdog;
 
     terminationSignal.reset();
+    strandedXEvents.reset();
 
     if (appState != nullptr)
         appState->getSettingsFile().saveIfNeeded();

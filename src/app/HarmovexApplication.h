@@ -11,6 +11,7 @@ class AppLookAndFeel;
 class AppState;
 class MainComponent;
 class SingleInstance;
+class StrandedXEvents;
 class TerminationSignal;
 
 namespace hxv
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<TerminationSignal> terminationSignal;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<StrandedXEvents> strandedXEvents;
     std::unique_ptr<AppState> appState;
     std::unique_ptr<hxv::AudioEngine> audioEngine;
     std::unique_ptr<AppLookAndFeel> lookAndFeel;

@@ -4,4 +4,5 @@ orvane_sources(
     MainWindow.cpp
     ShutdownWatchdog.cpp
     SingleInstance.cpp
+    StrandedXEvents.cpp
     TerminationSignal.cpp)

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -16,12 +17,46 @@ juce::CriticalSection runnerLock;
 ScopedFileManagerRunner::Runner testRunner;
 UnansweredLaunchHandler unansweredHandler; // message thread
 
+/** A launch thread may outlive the message thread: it posts only under this lock while the gate
+    stands, and the framework deletes the gate at shutdown before the message queue, so a late report
+    never writes to a queue that is being closed. */
+std::mutex reportLock;
+enum class Reports
+{
+    unopened,
+    open,
+    closed
+};
+Reports reports = Reports::unopened; // under reportLock
+
+struct ReportGate final : juce::DeletedAtShutdown
+{
+    ~ReportGate() override
+    {
+        const std::lock_guard<std::mutex> guard (reportLock);
+        reports = Reports::closed;
+    }
+};
+
+void openReports()
+{
+    const std::lock_guard<std::mutex> guard (reportLock);
+
+    if (reports == Reports::unopened && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        new ReportGate(); // the framework owns it
+        reports = Reports::open;
+    }
+}
+
 /** Logs the call nobody answered and tells the application's handler on the message thread. */
 void reportUnanswered (const juce::String& what, const juce::String& pathOrAddress)
 {
     juce::Logger::writeToLog ("No program answered: " + what + " " + pathOrAddress);
 
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    const std::lock_guard<std::mutex> guard (reportLock);
+
+    if (reports != Reports::open || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
     juce::MessageManager::callAsync ([what, pathOrAddress]
@@ -107,6 +142,8 @@ namespace
 // no JUCE thread object to delete itself while the lock of its start is still held.
 void runDetached (std::function<void()> task)
 {
+    openReports();
+
     try
     {
         std::thread (std::move (task)).detach();

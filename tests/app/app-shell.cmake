@@ -6,4 +6,5 @@ orvane_tests(
     QuitPromptTest.cpp
     ShutdownWatchdogTest.cpp
     SingleInstanceTest.cpp
+    StrandedXEventsTest.cpp
     TerminationSignalTest.cpp)

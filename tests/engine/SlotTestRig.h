@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct FakeHostedInstrument : hxv::IHostedInstrument
         int allNotesOffCount = 0, resetCount = 0, prepareCount = 0;
         bool deleted = false;
         juce::String state;
+        std::function<void()> duringSetState; // runs inside setStateBase64, as a slow plug-in's work
     };
 
     explicit FakeHostedInstrument (std::shared_ptr<Log> sharedLog) : log (std::move (sharedLog)) {}
@@ -71,6 +73,9 @@ struct FakeHostedInstrument : hxv::IHostedInstrument
     juce::String getStateBase64() override { return log->state; }
     bool setStateBase64 (const juce::String& s) override
     {
+        if (log->duringSetState != nullptr)
+            log->duringSetState();
+
         log->state = s;
         return true;
     }

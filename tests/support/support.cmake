@@ -4,6 +4,7 @@ orvane_tests(
     FakeWebView.cpp
     FileDialogAnswer.cpp
     MagentaPageServer.cpp
+    FrameworkXEvents.cpp
     RealWebViews.cpp
     ShownMenus.cpp
     SmfBytes.cpp

@@ -5,6 +5,7 @@
 #include "dsp/AudioFileChecks.h"
 #include "instruments/InstrumentPresetRecord.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hxv
@@ -500,13 +501,11 @@ bool MpcPadSampler::padHasSample (int pad) const
     return sample != nullptr && sample->getNumSamples() > 0;
 }
 
-bool MpcPadSampler::hasAnySample() const
+void MpcPadSampler::refreshAnySampleLocked() noexcept
 {
-    for (int pad = 0; pad < numPads; ++pad)
-        if (padHasSample (pad))
-            return true;
-
-    return false;
+    const auto any = std::any_of (pads.begin(), pads.end(), [] (const Pad& p)
+                                  { return p.sample != nullptr && p.sample->getNumSamples() > 0; });
+    anySample.store (any, std::memory_order_release);
 }
 
 bool MpcPadSampler::isPadMuted (int pad) const
@@ -547,6 +546,7 @@ bool MpcPadSampler::setPadSample (int pad, PadSampleData sample, juce::int64 sli
         entry.settings.name = name;
 
         entry.settings.rootNote = rootNote >= 0 && rootNote <= 127 ? rootNote : entry.settings.midiNote;
+        refreshAnySampleLocked();
     }
 
     return true;
@@ -644,6 +644,7 @@ MpcPadSampler::LoadResult MpcPadSampler::loadXpmKit (const juce::File& file, con
         const juce::ScopedLock sl (lock);
         stopVoicesOfPadLocked (-1, &retired);
         std::swap (pads, fresh);
+        refreshAnySampleLocked();
     }
 
     result.success = true;
@@ -663,6 +664,8 @@ void MpcPadSampler::resetAllPads()
         retired.push_back (std::move (pads[(size_t) i].sample));
         pads[(size_t) i].settings = defaultPadSettings (i);
     }
+
+    refreshAnySampleLocked();
 }
 
 void MpcPadSampler::copyPadsFrom (const MpcPadSampler& other)
@@ -682,6 +685,7 @@ void MpcPadSampler::copyPadsFrom (const MpcPadSampler& other)
         const juce::ScopedLock sl (lock);
         stopVoicesOfPadLocked (-1, &retired);
         std::swap (pads, copied);
+        refreshAnySampleLocked();
     }
 }
 

@@ -84,7 +84,8 @@ public:
     bool padHasSample (int pad) const;
     /** Seconds the pad's sample (or slice) lasts at the pitch it plays at; 0 without sample. */
     double getPadPlaybackSeconds (int pad) const;
-    bool hasAnySample() const;
+    /** Lock-free, for the note-on path of every track: kept up to date by whatever changes the pads. */
+    bool hasAnySample() const noexcept { return anySample.load (std::memory_order_acquire); }
     bool isPadMuted (int pad) const;
     void unmutePad (int pad);
 
@@ -157,6 +158,7 @@ private:
     void startFadeLocked (Voice& voice) noexcept;
     void stopVoicesOfPadLocked (int pad, std::vector<PadSampleData>* retired);
     void recountLocked() noexcept;
+    void refreshAnySampleLocked() noexcept;
 
     mutable juce::CriticalSection lock;
     std::array<Pad, numPads> pads;
@@ -167,7 +169,9 @@ private:
     std::atomic<int> activeVoiceCount { 0 };
     std::atomic<bool> padVoicesInLastBlock { false };
     std::atomic<bool> previewSounding { false };
+    std::atomic<bool> anySample { false };
 
+    friend struct MpcPadSamplerLockHolder; // tests hold the lock from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadSampler)
 };
 } // namespace hxv

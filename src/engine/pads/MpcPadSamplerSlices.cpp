@@ -69,6 +69,7 @@ int MpcPadSampler::assignSlicesToPads (PadSampleData sample, const std::vector<C
             pads[(size_t) pad].settings = defaultPadSettings (pad);
         }
 
+    refreshAnySampleLocked();
     return count;
 }
 } // namespace hxv

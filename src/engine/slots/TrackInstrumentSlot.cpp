@@ -251,6 +251,7 @@ void TrackInstrumentSlot::setSoundFontPreset (int preset)
 
 void TrackInstrumentSlot::setHostedNonRealtime (bool isNonRealtime)
 {
+    renderWaitsForLock.store (isNonRealtime);
     const juce::ScopedLock sl (slotLock);
 
     if (hostedInstrument != nullptr)

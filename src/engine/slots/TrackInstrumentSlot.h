@@ -74,9 +74,11 @@ int rootNoteFromFileName (const juce::String& name);
     settings, sends, meters and effect chain.
 
     Threads: loaders, naming and preparation run on the message thread; the render runs on the audio
-    thread (or an offline render's) and takes slotLock with a blocking enter, so every other holder
-    keeps it only to swap in what it prepared outside. Notes arrive from the message, MIDI-input and
-    audio threads under slotLock; controllers go through a lock-free ring the render drains.
+    thread (or an offline render's) and takes slotLock: offline with a blocking enter, live with a
+    bounded retry that leaves the block silent when another holder keeps it longer. Every other
+    holder keeps it only to swap in what it prepared outside, but a plug-in's state call can take
+    long. Notes arrive from the message, MIDI-input and audio threads under slotLock; controllers go
+    through a lock-free ring the render drains.
 */
 class TrackInstrumentSlot
 {
@@ -112,6 +114,8 @@ public:
     void setSoundFontPreset (int preset);
 
     // Hosted plug-in
+    /** True while the following blocks are rendered offline: the plug-in is told, and the render
+        waits for slotLock instead of leaving a block silent. */
     void setHostedNonRealtime (bool isNonRealtime);
     bool setHostedInstrumentState (const juce::String& base64);
     juce::String getHostedInstrumentState();
@@ -273,6 +277,8 @@ private:
     bool gmProgramSubstitution = false;
     bool drumKitInstrument = false; // under slotLock
     bool voicesCut = false;
+    InstrumentKind renderedKind = InstrumentKind::synthVoices; // the render's, as of its last slotLock
+    std::atomic<bool> renderWaitsForLock { false };
     double sampleRate = 44100.0;
     int blockSize = 512;
     DefaultVoiceParams defaultVoice;

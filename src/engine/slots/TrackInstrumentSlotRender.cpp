@@ -13,6 +13,50 @@ namespace hxv
 {
 namespace
 {
+/** slotLock as the render takes it. An offline render waits. A live one retries for at most
+    liveWaitSeconds, longer than a note or a getter on another thread holds it, and otherwise leaves
+    the block to the holder (a plug-in's state call, a loader's swap) rather than stall every track. */
+class RenderLock
+{
+public:
+    static constexpr double liveWaitSeconds = 0.0002;
+
+    RenderLock (const juce::CriticalSection& section, bool waits) noexcept : lock (section)
+    {
+        if (waits)
+        {
+            lock.enter();
+            locked = true;
+            return;
+        }
+
+        if ((locked = lock.tryEnter()))
+            return;
+
+        const auto start = juce::Time::getHighResolutionTicks();
+        const auto limit = juce::Time::secondsToHighResolutionTicks (liveWaitSeconds);
+
+        while (! (locked = lock.tryEnter()) && juce::Time::getHighResolutionTicks() - start < limit)
+        {
+        }
+    }
+
+    ~RenderLock()
+    {
+        if (locked)
+            lock.exit();
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+    RenderLock (const RenderLock&) = delete;
+    RenderLock& operator= (const RenderLock&) = delete;
+
+private:
+    const juce::CriticalSection& lock;
+    bool locked = false;
+};
+
 constexpr double rampSeconds = 0.012;
 constexpr float silenceThreshold = 1.0e-6f;
 constexpr float loadedSampleScale = 0.45f;
@@ -238,19 +282,23 @@ void TrackInstrumentSlot::renderBlock (juce::AudioBuffer<float>& output, int sta
     juce::AudioBuffer<float> view (channels, outputChannels, n);
     view.clear();
 
-    ControlEvent controls[controlRingSize];
-    const auto numControls = drainControlEvents (controls);
-    sortByOffset (controls, numControls);
-
-    InstrumentKind kind;
     {
-        const juce::ScopedLock sl (slotLock);
-        kind = instrumentKind;
-        renderInstrument (view, n, controls, numControls);
-        pendingMidi.clear();
+        // Missed, the instrument is silent for this block, and its queued notes and controllers
+        // play with the next.
+        const RenderLock sl (slotLock, renderWaitsForLock.load (std::memory_order_relaxed));
+
+        if (sl.isLocked())
+        {
+            ControlEvent controls[controlRingSize];
+            const auto numControls = drainControlEvents (controls);
+            sortByOffset (controls, numControls);
+            renderedKind = instrumentKind;
+            renderInstrument (view, n, controls, numControls);
+            pendingMidi.clear();
+        }
     }
 
-    renderPadSampler (view, n, events, numEvents, kind);
+    renderPadSampler (view, n, events, numEvents, renderedKind);
     applyStereoGainRamps (leftRamp, rightRamp, muteRamp, view, n);
     if (metering.load (std::memory_order_relaxed))
         measureLevels (view, n);
@@ -533,7 +581,12 @@ void TrackInstrumentSlot::renderPadSampler (juce::AudioBuffer<float>& view, int 
 void TrackInstrumentSlot::silence()
 {
     clearMeters();
-    const juce::ScopedLock sl (slotLock);
+    const RenderLock sl (slotLock, renderWaitsForLock.load (std::memory_order_relaxed));
+
+    // Missed, the next block tries again.
+    if (! sl.isLocked())
+        return;
+
     pendingMidi.clear();
     resetMidiState();
 

@@ -11,6 +11,7 @@
 #include "ui/arrangement/TrackLaneContent.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/arrangement/TrackNoteIndex.h"
+#include "ui/window/ShowingCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -339,6 +340,7 @@ private:
     void playheadMoved (double seconds) override;
 
     void timerCallback() override;
+    ShowingCheck shownOnTick;
 
     void setupToolbar();
     void layoutToolbar (int width, int height);

@@ -17,7 +17,7 @@ bool isRunningState (int state) noexcept { return state == 1 || state == 2; }
 // The 33 ms tick: engine loop flag, monitoring button, meters, overlay pulse, then the playhead.
 void ArrangementView::timerCallback()
 {
-    if (! isShowing())
+    if (! shownOnTick.isShowing (*this))
         return;
 
     const bool running = isRunningState (engine.getTransportState());

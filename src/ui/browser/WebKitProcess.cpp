@@ -7,9 +7,52 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace
+{
+/** The framework's embedding queues calls that hold the raw embedded window (one each time the
+    page's window is resized), so a window let go is deleted only by a call queued after them: the
+    message queue runs in order. What still waits at shutdown goes before the windowing system,
+    which the framework made earlier and so deletes later. Message thread only. */
+class EmbeddedWindowRelease final : public juce::DeletedAtShutdown
+{
+public:
+    static void release (std::unique_ptr<juce::XEmbedComponent> window)
+    {
+        if (current == nullptr)
+            current = new EmbeddedWindowRelease();
+
+        const auto id = ++current->lastId;
+        current->waiting.emplace (id, std::move (window));
+
+        const bool posted = juce::MessageManager::callAsync ([id]
+        {
+            if (current != nullptr)
+                current->waiting.erase (id);
+        });
+
+        if (!posted)
+            current->waiting.erase (id);
+    }
+
+    ~EmbeddedWindowRelease() override
+    {
+        if (current == this)
+            current = nullptr;
+    }
+
+private:
+    EmbeddedWindowRelease() = default;
+
+    static inline EmbeddedWindowRelease* current = nullptr;
+    std::map<juce::uint64, std::unique_ptr<juce::XEmbedComponent>> waiting;
+    juce::uint64 lastId = 0;
+};
+} // namespace
 
 class WebKitProcess::Reader final : public juce::Thread
 {
@@ -189,12 +232,18 @@ WebKitProcess::~WebKitProcess()
     alive->store (false);
     mapFollower.reset();
 
-    // When the embedding ends, the framework moves the page's window to the root; unmapped, it
-    // never shows there.
     if (embedded != nullptr)
+    {
+        // When the embedding ends, the framework moves the page's window to the root; unmapped, it
+        // never shows there. Without its page and off its window, the embedding queues nothing more.
+        const auto hostWindow = embedded->getHostWindowID();
         EmbeddedWindowMap::setMapped (pageWindow, false);
+        embedded->removeClient();
+        holder.removeChildComponent (embedded.get());
+        EmbeddedWindowMap::setMapped (hostWindow, false);
+        EmbeddedWindowRelease::release (std::move (embedded));
+    }
 
-    embedded.reset();
     stopChild();
 }
 

@@ -280,7 +280,7 @@ void OrvaneSynthInspector::refreshAccentColours()
 
 void OrvaneSynthInspector::timerCallback()
 {
-    if (scopeSource == nullptr || ! isShowing())
+    if (scopeSource == nullptr || ! shownOnTick.isShowing (*this))
         return;
     scopeHasSignal = scopeSource (scope.data(), (int) scope.size());
     updateLiveMixButton();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/inspectors/SynthStudioPanel.h"
+#include "ui/window/ShowingCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -104,6 +105,7 @@ public:
 
 private:
     void timerCallback() override;
+    ShowingCheck shownOnTick;
     void installStudioCallbacks();
     void updateLiveMixButton();
     juce::Rectangle<int> scopeBounds() const;

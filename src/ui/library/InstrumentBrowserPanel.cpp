@@ -145,7 +145,7 @@ void InstrumentBrowserPanel::timerCallback()
             statusLine.setText ("Scanning configured instrument & expansion folders (" + juce::String (seconds) + "s)...",
                                 juce::dontSendNotification);
 
-    if (isShowing())
+    if (shownOnTick.isShowing (*this))
         repaintProgressStrip();
 }
 

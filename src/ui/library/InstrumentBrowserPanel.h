@@ -4,6 +4,7 @@
 #include "ui/library/CategoryTabBar.h"
 #include "ui/library/InstrumentListComponent.h"
 #include "ui/library/SamplePreviewPanel.h"
+#include "ui/window/ShowingCheck.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,6 +77,7 @@ public:
 
 private:
     void timerCallback() override;
+    UI::ShowingCheck shownOnTick;
     void categorySelected (const juce::String& categoryId) override;
     void instrumentSelected (const SampleLibraryEntry&) override;
     void instrumentActivated (const SampleLibraryEntry&) override;

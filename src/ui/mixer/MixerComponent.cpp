@@ -592,30 +592,8 @@ void MixerComponent::modeButtonClicked()
 //==============================================================================
 void MixerComponent::timerCallback()
 {
-    if (engine != nullptr && isShownInWindow())
+    if (engine != nullptr && shownOnTick.isShowing (*this))
         updateMeters (meterStepSeconds);
-}
-
-bool MixerComponent::isShownInWindow()
-{
-    for (auto* c = (juce::Component*) this; c != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return false;
-
-    auto* peer = getPeer();
-
-    if (peer == nullptr)
-        return false;
-
-    // Whether the window is minimised is a round trip to the display server, which a loaded server
-    // can hold for milliseconds: asked on every tick only while minimised, else once a second.
-    if (windowMinimised || --ticksUntilMinimisedCheck <= 0)
-    {
-        ticksUntilMinimisedCheck = 1000 / meterPeriodMs;
-        windowMinimised = peer->isMinimised();
-    }
-
-    return ! windowMinimised;
 }
 
 void MixerComponent::updateMeters (float seconds)

@@ -2,6 +2,7 @@
 
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/mixer/MasterChannelStrip.h"
+#include "ui/window/ShowingCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -75,8 +76,6 @@ private:
     };
 
     void timerCallback() override;
-    /** isShowing() without a display server round trip on most ticks. */
-    bool isShownInWindow();
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
@@ -105,8 +104,7 @@ private:
     hxv::AudioEngine* engine = nullptr;
     int selectedIndex = 0;
     bool rebuildPending = false;
-    bool windowMinimised = false;
-    int ticksUntilMinimisedCheck = 0;
+    ShowingCheck shownOnTick;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MixerComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerComponent)

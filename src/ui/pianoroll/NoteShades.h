@@ -40,3 +40,33 @@ private:
     static constexpr int ghostKey = std::numeric_limits<int>::min();
     std::array<Entry, 1024> entries {};
 };
+
+/** One colour's inks at each alpha of a velocity tail, made as they are first needed: neighbouring
+    notes mostly share a colour, and a tail is one fill per column. */
+struct NoteTailInks
+{
+    /** The ink of colour at this alpha. */
+    const NoteLayer::Ink& of (juce::Colour colour, juce::uint8 alpha) noexcept
+    {
+        if (colour.getARGB() != argb || ! used)
+        {
+            argb = colour.getARGB();
+            used = true;
+            made.fill (false);
+        }
+
+        if (! made[alpha])
+        {
+            byAlpha[alpha] = NoteLayer::Ink::of (colour.withAlpha (alpha));
+            made[alpha] = true;
+        }
+
+        return byAlpha[alpha];
+    }
+
+private:
+    juce::uint32 argb = 0;
+    bool used = false;
+    std::array<bool, 256> made {};
+    std::array<NoteLayer::Ink, 256> byAlpha {};
+};

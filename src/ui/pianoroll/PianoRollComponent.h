@@ -5,6 +5,7 @@
 #include "ui/pianoroll/NoteLayer.h"
 #include "ui/pianoroll/NoteShades.h"
 #include "ui/pianoroll/PaintWorkers.h"
+#include "ui/window/ShowingCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -273,6 +274,7 @@ private:
     void transportStateChanged (int state) override;
     void playheadMoved (double seconds) override;
     void timerCallback() override;
+    UI::ShowingCheck shownOnTick;
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
@@ -308,8 +310,11 @@ private:
         juce::Rectangle<int> clip;
         std::vector<int> notes; // the notes that can reach clip, in cache order, when listed
         bool listed = false;    // else every note of the layer's list is visited
+        std::vector<int> keys;  // with byKey, the keys whose rows meet clip: their notes are visited
+        bool byKey = false;
         std::vector<juce::uint8> rowKinds; // each pixel row's kind of row
         NoteShades shades;
+        NoteTailInks tailInks;
     };
 
     /** Draws part of the note area (noteLayerArea) into the note layer, in bands beside the
@@ -332,6 +337,11 @@ private:
     /** Puts the notes that can reach noteLayerArea in layerNotes, in cache order; false when the
         paint should visit every note instead. */
     bool findLayerNotes (double originTime, double pixelsPerSecond, float originX) const;
+    /** When no two keys' notes can meet a pixel, finds each key's notes that can reach
+        noteLayerArea and hands every band the keys whose rows meet it; false when they can meet. */
+    bool findKeyNotes (int bands, int bandHeight, double originTime, double pixelsPerSecond, float originX);
+    /** Groups the cached notes by key when stale; false when a note's key lies outside 0..127. */
+    bool makeKeyNotes() const;
     void paintOverNoteArea (juce::Graphics&);
     void paintKeyboard (juce::Graphics&) const;
     void paintRuler (juce::Graphics&) const;
@@ -356,6 +366,24 @@ private:
     mutable std::vector<int> noteOrder; // cached notes by start time; empty when stale
     mutable std::vector<int> layerNotes; // the notes one paint visits
     mutable double longestNoteSeconds = 0.0;
+    /** A cached note as drawing reads it, a quarter of the entry's size, grouped by key. */
+    struct KeyNote
+    {
+        double startSeconds = 0.0, endSeconds = 0.0;
+        int index = 0, track = 0, note = 0, velocity = 0;
+    };
+    struct KeyNotes
+    {
+        int begin = 0, end = 0;           // in keyNotes, in cache order
+        int first = 0, last = 0;          // the part one paint visits
+        bool byStart = true;              // in start order too, so a time range is two searches
+        double longestSeconds = 0.0;
+    };
+    static constexpr int keyCount = 128;
+    mutable std::vector<KeyNote> keyNotes;
+    mutable std::vector<KeyNotes> keyRanges; // one per key; empty when stale
+    mutable bool keyNotesUsable = false;      // every note's key lies in 0..127
+    mutable int highestVelocity = 0;
     int bpm = 120;
 
     float zoom = 1.0f, rowScale = 1.0f;

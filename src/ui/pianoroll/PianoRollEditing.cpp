@@ -30,21 +30,50 @@ int PianoRollComponent::noteAt (juce::Point<float> p) const
         return -1;
 
     const float row = getRowHeight();
-
-    for (size_t i = 0; i < notes.size(); ++i)
+    const auto hits = [&] (const auto& n)
     {
-        const auto& n = notes[i];
-
         if ((activeTrack >= 0 && n.track != activeTrack) || !isTrackVisible (n.track))
-            continue;
+            return false;
 
         const float l = timeToX (n.startSeconds), r = timeToX (n.endSeconds);
         const float top = keyToY (n.note) - 2.0f;
 
-        if (p.x >= l - 6.0f && p.x < l - 6.0f + juce::jmax (r - l + 12.0f, 0.0f) && p.y >= top
-            && p.y < top + juce::jmax (row + 4.0f, 0.0f))
-            return (int) i;
+        return p.x >= l - 6.0f && p.x < l - 6.0f + juce::jmax (r - l + 12.0f, 0.0f) && p.y >= top
+               && p.y < top + juce::jmax (row + 4.0f, 0.0f);
+    };
+
+    // Among many notes only the keys whose rows reach the point are searched, each in cache order;
+    // the first note of them all is the one hit.
+    if (notes.size() >= 2048 && makeKeyNotes())
+    {
+        int first = -1;
+
+        for (int key = 0; key < keyCount; ++key)
+        {
+            const float top = keyToY (key) - 2.0f;
+
+            if (!(p.y >= top && p.y < top + juce::jmax (row + 4.0f, 0.0f)))
+                continue;
+
+            const auto& k = keyRanges[(size_t) key];
+
+            for (int j = k.begin; j < k.end; ++j)
+            {
+                if (hits (keyNotes[(size_t) j]))
+                {
+                    const int index = keyNotes[(size_t) j].index;
+                    first = first < 0 ? index : juce::jmin (first, index);
+                    break;
+                }
+            }
+        }
+
+        return first;
     }
+
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (hits (notes[i]))
+            return (int) i;
 
     return -1;
 }

@@ -55,7 +55,7 @@ void drawNoteBox (Writer& fill, juce::Rectangle<float> box, const Ink& inside, c
 
 /** The velocity tail: a horizontal fade from the note's colour at alpha 0x99 to nothing, one
     column at a time so that a dense view stays on the fast fill path. */
-void fillTail (Writer& fill, float from, float to, float top, float height, juce::Colour colour)
+void fillTail (Writer& fill, float from, float to, float top, float height, juce::Colour colour, NoteTailInks& inks)
 {
     const int x0 = juce::roundToInt (from), x1 = juce::roundToInt (to);
     const int y = juce::roundToInt (top), h = juce::roundToInt (height);
@@ -68,7 +68,7 @@ void fillTail (Writer& fill, float from, float to, float top, float height, juce
     {
         const auto alpha = (juce::uint8) juce::roundToInt (0x99 * (1.0f - ((float) i + 0.5f) / (float) width));
         if (alpha > 0)
-            fill.fill (x0 + i, y, 1, h, colour.withAlpha (alpha));
+            fill.fill (x0 + i, y, 1, h, inks.of (colour, alpha));
     }
 }
 
@@ -128,8 +128,6 @@ void PianoRollComponent::paint (juce::Graphics& g)
 void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
 {
     const double originTime = embedded ? 0.0 : scrollSeconds, pixelsPerSecond = 100.0 * zoom;
-    const bool useIndex = findLayerNotes (originTime, pixelsPerSecond, (float) getKeyboardWidth());
-    const size_t visited = useIndex ? layerNotes.size() : notes.size();
 
     if (paintBands.empty())
         paintBands.push_back (std::make_unique<PaintBand>());
@@ -148,24 +146,42 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
     // through the framework's graphics with a path stay on the message thread.
     constexpr int bandHeight = 64;
     const auto part = noteLayerArea;
-    const bool large = !embedded && !keyRecordPending && pendingPadNotes.empty() && visited >= 2048
-                       && part.getWidth() >= 256 && part.getHeight() >= 2 * bandHeight;
+    const bool plain = !embedded && !keyRecordPending && pendingPadNotes.empty() && part.getWidth() >= 256
+                       && part.getHeight() >= 2 * bandHeight;
 
-    if (large && paintWorkers == nullptr)
+    if (plain && notes.size() >= 2048 && paintWorkers == nullptr)
         paintWorkers = std::make_unique<juce::SharedResourcePointer<PaintWorkers>>();
 
-    const int bands = large && (*paintWorkers)->getNumWorkers() > 0 ? (part.getHeight() + bandHeight - 1) / bandHeight : 1;
+    const int bandsOfPart = paintWorkers != nullptr && (*paintWorkers)->getNumWorkers() > 0
+                                ? (part.getHeight() + bandHeight - 1) / bandHeight
+                                : 1;
 
-    while ((int) paintBands.size() < bands)
+    while ((int) paintBands.size() < bandsOfPart)
         paintBands.push_back (std::make_unique<PaintBand>());
 
     makeRowLines (part);
+
+    // With each key's notes in rows of their own, a band reads only the notes of its keys, packed
+    // together, instead of every note of the view.
+    if (plain && notes.size() >= 2048 && bandsOfPart > 1
+        && findKeyNotes (bandsOfPart, bandHeight, originTime, pixelsPerSecond, (float) getKeyboardWidth()))
+    {
+        auto job = [this, area] (int b) { paintBand (*paintBands[(size_t) b], area, false, nullptr); };
+        (*paintWorkers)->run (bandsOfPart, job);
+        return;
+    }
+
+    const bool useIndex = findLayerNotes (originTime, pixelsPerSecond, (float) getKeyboardWidth());
+    const size_t visited = useIndex ? layerNotes.size() : notes.size();
+    const bool large = plain && visited >= 2048;
+    const int bands = large ? bandsOfPart : 1;
 
     if (bands == 1)
     {
         auto& band = *paintBands.front();
         band.clip = part;
         band.listed = false;
+        band.byKey = false;
 
         // Framework graphics only for what the fast fills do not draw; most frames need none.
         std::optional<juce::Graphics> layer;
@@ -187,6 +203,7 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
         band.clip = part.withTrimmedTop (b * bandHeight).withHeight (bandHeight).getIntersection (part);
         band.notes.clear();
         band.listed = true;
+        band.byKey = false;
     }
 
     // Each note goes to the bands its box, tail and velocity bar can reach, in cache order.
@@ -460,7 +477,7 @@ void PianoRollComponent::paintNotes (PaintBand& band, bool useIndex, juce::Graph
     const float originX = (float) getKeyboardWidth(), middle = areaTop + (float) area.getHeight() * 0.5f;
     const auto xOf = [&] (double t) { return (float) ((t - originTime) * pixelsPerSecond) + originX; };
     const auto yOf = [&] (int key) { return row * (float) (centreKey - key) + middle; };
-    const auto visibleX = [&] (const NoteEntry& n, float& left, float& right)
+    const auto visibleX = [&] (const auto& n, float& left, float& right)
     {
         left = xOf (n.startSeconds);
         right = juce::jmax (xOf (n.endSeconds), left + 2.0f);
@@ -471,15 +488,31 @@ void PianoRollComponent::paintNotes (PaintBand& band, bool useIndex, juce::Graph
     // Only notes that can reach the band are visited, still in cache order so overlaps draw alike.
     const auto forEachNote = [&] (auto&& draw)
     {
-        if (band.listed)
+        if (band.byKey)
+        {
+            for (const int key : band.keys)
+            {
+                const auto& k = keyRanges[(size_t) key];
+
+                for (int j = k.first; j < k.last; ++j)
+                    draw (keyNotes[(size_t) j], (size_t) keyNotes[(size_t) j].index);
+            }
+        }
+        else if (band.listed)
+        {
             for (const int i : band.notes)
-                draw ((size_t) i);
+                draw (notes[(size_t) i], (size_t) i);
+        }
         else if (useIndex)
+        {
             for (const int i : layerNotes)
-                draw ((size_t) i);
+                draw (notes[(size_t) i], (size_t) i);
+        }
         else
+        {
             for (size_t i = 0; i < notes.size(); ++i)
-                draw (i);
+                draw (notes[i], i);
+        }
     };
 
     const auto tracks = trackInks.size();
@@ -490,10 +523,8 @@ void PianoRollComponent::paintNotes (PaintBand& band, bool useIndex, juce::Graph
         const TrackInks outside { outsideGhost.fillInk, outsideGhost.outlineInk, true };
         const float ghostHeight = juce::jmax (row - 3.0f, 2.0f);
 
-        forEachNote ([&] (size_t i)
+        forEachNote ([&] (const auto& n, size_t)
         {
-            const auto& n = notes[i];
-
             if (n.track == activeTrack)
                 return;
 
@@ -514,10 +545,8 @@ void PianoRollComponent::paintNotes (PaintBand& band, bool useIndex, juce::Graph
 
     const auto selectedShade = NoteShades::shadeOf (juce::Colours::white);
 
-    forEachNote ([&] (size_t i)
+    forEachNote ([&] (const auto& n, size_t i)
     {
-        const auto& n = notes[i];
-
         if (activeTrack >= 0 && n.track != activeTrack)
             return;
 
@@ -542,7 +571,7 @@ void PianoRollComponent::paintNotes (PaintBand& band, bool useIndex, juce::Graph
             const float tailEnd = xOf (n.endSeconds + n.velocity / 127.0 * 0.1);
 
             if (tailEnd > right && tailEnd <= areaRight)
-                fillTail (fill, right, tailEnd, y + 2.0f, row - 4.0f, shade.fill);
+                fillTail (fill, right, tailEnd, y + 2.0f, row - 4.0f, shade.fill, band.tailInks);
         }
 
         drawNoteBox (fill, { left, y, right - left, row - 2.0f }, shade.fillInk, shade.outlineInk);

@@ -684,10 +684,10 @@ void PianoRollComponent::timerCallback()
 {
     checkKeyRecording();
 
-    // Asked last: isShowing is a round trip to the display server, and every lane has a roll.
+    // Asked last: every lane has a roll.
     const bool running = isRunning (engine.getTransportState());
 
-    if ((!running && !keyRecordPending) || !isShowing())
+    if ((!running && !keyRecordPending) || !shownOnTick.isShowing (*this))
         return;
 
     if (running)

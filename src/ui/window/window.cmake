@@ -4,4 +4,5 @@ orvane_sources(
     DragHandle.cpp
     NotAvailableYet.cpp
     NoticeArea.cpp
+    ShowingCheck.cpp
     TextFieldFocusKeeper.cpp)

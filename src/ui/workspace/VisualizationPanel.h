@@ -13,6 +13,7 @@
 #include "ui/workspace/StemChopSource.h"
 #include "ui/workspace/StemClipAudioCache.h"
 #include "ui/inspectors/AudioStemInspector.h"
+#include "ui/window/ShowingCheck.h"
 #include "engine/pads/ChopSliceDetection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -358,6 +359,7 @@ private:
         feedVisualization (left, right, numSamples);
     }
     void timerCallback() override;
+    UI::ShowingCheck stemInspectorShown;
     void advanceThemeFade();
     void refreshViewTabColours();
     void drawLastGenerationCard (juce::Graphics& g, juce::Rectangle<int> card);

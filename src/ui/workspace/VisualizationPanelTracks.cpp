@@ -170,7 +170,7 @@ void VisualizationPanel::timerCallback()
             clip.isValid() && (int) clip.getParent().getParent()[IDs::index] == stemInspector->getTrackIndex())
             refreshStemInspector();
 
-    if (stemInspector->isShowing())
+    if (stemInspectorShown.isShowing (*stemInspector))
         stemInspector->repaint();
 }
 

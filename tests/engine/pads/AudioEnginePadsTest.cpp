@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -496,4 +497,35 @@ TEST (PadMuteTest, MutingAPadFadesEveryRunningVoiceOfItAndLeavesTheOtherPadsAlon
         engine.triggerPad (0, 1.0f, track, false);
         EXPECT_LT (render (2048).getMagnitude (0, 0, 2048), 0.2501f);
     }
+}
+
+namespace hxv
+{
+struct MpcPadSamplerLockHolder
+{
+    static const juce::CriticalSection& lockOf (const MpcPadSampler& sampler) { return sampler.lock; }
+};
+} // namespace hxv
+
+TEST_F (PadFixture, ANoteOnATrackWithoutPadsNeverWaitsForItsPadSamplersLock)
+{
+    engine.ensureTrackSlot (3, false);
+    auto& sampler = engine.getPadSampler (3);
+    EXPECT_FALSE (sampler.hasAnySample());
+
+    // The message thread holds the sampler's lock, as a kit's swap does, while the player's note-on
+    // runs as on the audio thread.
+    juce::WaitableEvent returned;
+    std::thread audio;
+    {
+        const juce::ScopedLock held (hxv::MpcPadSamplerLockHolder::lockOf (sampler));
+        audio = std::thread ([&]
+                             {
+                                 playThroughPlayer (4, 60);
+                                 returned.signal();
+                             });
+        EXPECT_TRUE (returned.wait (10000)) << "the note-on waited for the pad sampler's lock";
+    }
+    audio.join();
+    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (3)).size(), 1u);
 }

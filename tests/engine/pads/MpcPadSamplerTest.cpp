@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 hxv::PadSampleData constantSample (float value, int frames)
@@ -165,4 +168,36 @@ TEST (MpcPadSampler, PadTrackSlotRendersNoteRepeatHitsAtTheirOffsets)
     out.clear();
     rig.slot->renderBlock (out, 0, 512, nullptr, 0, nullptr, nullptr, false);
     EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f) << "all notes off stops the pad voices";
+}
+
+TEST (MpcPadSampler, WhetherAnyPadHasASampleFollowsEveryChangeOfThePads)
+{
+    hxv::MpcPadSampler sampler, loaded, empty;
+    ASSERT_TRUE (loaded.setPadSample (9, constantSample (0.5f, 100), 0, 0, "x", 60));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool expected;
+    };
+
+    const std::vector<Step> steps {
+        { "a sample on a pad", [&] { sampler.setPadSample (3, constantSample (0.5f, 100), 0, 0, "x", 60); }, true },
+        { "all pads reset", [&] { sampler.resetAllPads(); }, false },
+        { "slices from pad 4", [&] { sampler.assignSlicesToPads (constantSample (0.5f, 400), { { 0, 200 }, { 200, 400 } }, { 4 }); }, true },
+        { "a fresh chop of nothing usable keeps the pads", [&] { sampler.assignSlicesToPads (constantSample (0.5f, 400), {}, {}); }, true },
+        { "an empty kit copied in", [&] { sampler.copyPadsFrom (empty); }, false },
+        { "a loaded kit copied in", [&] { sampler.copyPadsFrom (loaded); }, true },
+        { "a missing drum program changes nothing", [&] { juce::AudioFormatManager formats; sampler.loadXpmKit (juce::File ("/nonexistent/kit.xpm"), {}, formats); }, true },
+    };
+
+    EXPECT_FALSE (sampler.hasAnySample());
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        EXPECT_EQ (sampler.hasAnySample(), step.expected);
+    }
 }

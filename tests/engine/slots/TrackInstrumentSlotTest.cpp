@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using slottest::SlotRig;
 
@@ -285,5 +286,54 @@ TEST (TrackInstrumentSlot, AMonoOutputFeedsBothSidesOfTheSend)
     {
         ASSERT_EQ (sendB.getSample (0, i), out.getSample (0, i));
         ASSERT_EQ (sendB.getSample (1, i), out.getSample (0, i));
+    }
+}
+
+TEST (TrackInstrumentSlot, ALiveRenderLeavesABlockToASlowStateCallAndAnOfflineOneWaitsForIt)
+{
+    for (const bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "live");
+        SlotRig rig;
+        auto& slot = *rig.slot;
+        auto log = std::make_shared<slottest::FakeHostedInstrument::Log>();
+        ASSERT_TRUE (slot.setHostedInstrument (std::make_unique<slottest::FakeHostedInstrument> (log), {}, {}));
+        slot.setHostedNonRealtime (offline);
+        slot.noteOn (60, 1.0f, 0);
+
+        // The message thread restores the plug-in's state, which holds slotLock for as long as the
+        // plug-in takes.
+        juce::WaitableEvent entered, release, rendered;
+        log->duringSetState = [&]
+        {
+            entered.signal();
+            release.wait (20000);
+        };
+        std::thread restoring ([&] { slot.setHostedInstrumentState ("c3RhdGU="); });
+        ASSERT_TRUE (entered.wait (10000));
+
+        std::thread audio ([&]
+                           {
+                               rig.render (slottest::block);
+                               rendered.signal();
+                           });
+
+        if (! offline)
+        {
+            EXPECT_TRUE (rendered.wait (10000)) << "the live render waited for the state call";
+            EXPECT_TRUE (log->messages.empty());
+        }
+
+        release.signal();
+        audio.join();
+        restoring.join();
+
+        // Live, the note comes with the next block; offline, with the block that waited.
+        if (! offline)
+            rig.render (slottest::block);
+
+        ASSERT_EQ (log->messages.size(), 1u);
+        EXPECT_EQ (log->messages[0], (std::vector<juce::uint8> { 0x90, 60, 127 }));
+        EXPECT_EQ (log->state, "c3RhdGU=");
     }
 }

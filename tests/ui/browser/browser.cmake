@@ -10,4 +10,5 @@ orvane_tests(
     StudioBrowserComponentTest.cpp
     StudioBrowserSandboxTest.cpp
     StudioBrowserWebKitTest.cpp
-    StudioFileKindsTest.cpp)
+    StudioFileKindsTest.cpp
+    WebKitProcessTest.cpp)

@@ -123,3 +123,105 @@ TEST_F (RollTest, TheLoopRangeShadesTheRowsAsDrawnOverThem)
     EXPECT_GT (shaded, 100000);
     EXPECT_EQ (differing, 0);
 }
+
+// A large paint of many notes is drawn on the paint workers with each band reading only the notes
+// of its keys, packed by key; a small one visits the notes in their cache order. Out-of-order and
+// overlapping notes of a key, long notes from before the view, ghosts and every velocity must come
+// out exactly as the small paints draw them, and the pointer must find the note it found among all.
+TEST_F (RollTest, ManyNotesDrawnWholeMatchTheSameRowsDrawnAFewAtATime)
+{
+    auto notes = notesNode();
+
+    for (int i = 0; i < 2600; ++i)
+        notes.appendChild (Project::makeNoteNode (50 + (i * 7) % 21, ((i * 37) % 400) * 0.05, 0.3 + (i % 3) * 0.2,
+                                                  1 + i % 127, i % 5 == 0 ? 1 : 0),
+                           nullptr);
+
+    for (int key = 48; key < 74; key += 5)
+        notes.appendChild (Project::makeNoteNode (key, 0.5, 30.0, 127, 0), nullptr);
+
+    // Two-note chords, the upper note first: the pointer between their rows meets both.
+    for (int i = 0; i < 40; ++i)
+        for (const int key : { 76, 75 })
+            notes.appendChild (Project::makeNoteNode (key, 4.0 + i * 0.5, 0.4, 90, 0), nullptr);
+
+    roll.flushPendingRebuild();
+    roll.setActiveTrack (0);
+    roll.setGhostNotesEnabled (true);
+    roll.setHorizontalZoom (1.6f);
+    roll.getHorizontalScrollBar().setCurrentRangeStart (4.0, juce::sendNotificationSync);
+    ASSERT_GE (roll.getRowHeight(), 6.0f);
+
+    const auto area = roll.getNoteArea();
+    const auto render = [this] (juce::Rectangle<int> dirty)
+    {
+        juce::Image image (juce::Image::RGB, roll.getWidth(), roll.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (dirty);
+        roll.paintEntireComponent (g, false);
+        return image;
+    };
+
+    for (const float rowScale : { 1.0f, 1.45f })
+    {
+        SCOPED_TRACE (rowScale);
+        roll.setRowHeightScale (rowScale);
+        const auto whole = render (roll.getLocalBounds());
+
+        // A paint of another view, so that the strips below draw their rows again.
+        roll.setGhostNotesEnabled (false);
+        render (area);
+        roll.setGhostNotesEnabled (true);
+
+        int differing = 0;
+
+        for (int top = area.getY(); top < area.getBottom(); top += 100)
+        {
+            const juce::Rectangle<int> strip (area.getX(), top, area.getWidth(), juce::jmin (100, area.getBottom() - top));
+            const auto part = render (strip);
+
+            for (int y = strip.getY(); y < strip.getBottom(); ++y)
+                for (int x = strip.getX(); x < strip.getRight(); ++x)
+                    differing += whole.getPixelAt (x, y) != part.getPixelAt (x, y) ? 1 : 0;
+        }
+
+        EXPECT_EQ (differing, 0);
+    }
+
+    // The note under the pointer is the first in cache order whose box, widened a little, holds it.
+    namespace IDs = Project::IDs;
+    const double spb = 60.0 / roll.getBpm();
+    const float row = roll.getRowHeight();
+    int hovered = 0, mismatched = 0;
+
+    for (int y = area.getY() + 1; y < area.getBottom(); y += 2)
+    {
+        for (int x = area.getX() + 1; x < area.getRight(); x += 23)
+        {
+            const juce::Point<float> p ((float) x, (float) y);
+            juce::ValueTree expected;
+
+            for (const auto& node : notesNode())
+            {
+                const double start = node[IDs::s], length = node[IDs::l];
+                const float l = roll.timeToX (start * spb), r = roll.timeToX ((start + length) * spb);
+                const float top = roll.keyToY (node[IDs::n]) - 2.0f;
+
+                if ((int) node[IDs::c] == 0 && p.x >= l - 6.0f && p.x < l - 6.0f + juce::jmax (r - l + 12.0f, 0.0f)
+                    && p.y >= top && p.y < top + juce::jmax (row + 4.0f, 0.0f))
+                {
+                    expected = node;
+                    break;
+                }
+            }
+
+            roll.mouseMove (event (p, {}));
+            const auto* entry = roll.getHoveredNote();
+            hovered += entry != nullptr ? 1 : 0;
+            mismatched += (entry != nullptr ? entry->node : juce::ValueTree()) != expected ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (hovered, 300);
+    EXPECT_EQ (mismatched, 0);
+}

@@ -9,6 +9,7 @@ struct FakeIconifier::Calls
     testsupport::XlibConnection x;
     Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
     int (*unmapWindow) (Display*, Window) = nullptr;
+    int (*mapWindow) (Display*, Window) = nullptr;
     int (*changeProperty) (Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
     Status (*getAttributes) (Display*, Window, XWindowAttributes*) = nullptr;
     int (*sync) (Display*, Bool) = nullptr;
@@ -18,6 +19,7 @@ FakeIconifier::FakeIconifier() : calls (new Calls())
 {
     auto& c = *calls;
     c.x.open (c.x.find (c.internAtom, "XInternAtom") && c.x.find (c.unmapWindow, "XUnmapWindow")
+              && c.x.find (c.mapWindow, "XMapWindow")
               && c.x.find (c.changeProperty, "XChangeProperty") && c.x.find (c.getAttributes, "XGetWindowAttributes")
               && c.x.find (c.sync, "XSync"));
 }
@@ -26,14 +28,25 @@ FakeIconifier::~FakeIconifier() { delete calls; }
 
 bool FakeIconifier::isAvailable() const noexcept { return calls->x.display != nullptr; }
 
-void FakeIconifier::iconify (unsigned long window)
+void FakeIconifier::setWmState (unsigned long window, long wmState)
 {
     auto& c = *calls;
-    c.unmapWindow (c.x.display, window);
     const auto state = c.internAtom (c.x.display, "WM_STATE", False);
-    long data[2] = { IconicState, 0 };
+    long data[2] = { wmState, 0 };
     c.changeProperty (c.x.display, window, state, state, 32, PropModeReplace, reinterpret_cast<unsigned char*> (data), 2);
     c.sync (c.x.display, False);
+}
+
+void FakeIconifier::iconify (unsigned long window)
+{
+    calls->unmapWindow (calls->x.display, window);
+    setWmState (window, IconicState);
+}
+
+void FakeIconifier::restore (unsigned long window)
+{
+    calls->mapWindow (calls->x.display, window);
+    setWmState (window, NormalState);
 }
 
 bool FakeIconifier::isMapped (unsigned long window)

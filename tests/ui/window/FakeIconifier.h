@@ -14,6 +14,8 @@ public:
 
     bool isAvailable() const noexcept;
     void iconify (unsigned long window);
+    /** Maps the window again and marks it normal, as a window manager restoring it does. */
+    void restore (unsigned long window);
     bool isMapped (unsigned long window);
     /** Mapped with every parent up to the root: on the screen, which an iconified window never is
         (a window manager may leave it mapped inside its unmapped frame). */
@@ -23,5 +25,6 @@ public:
 
 private:
     struct Calls;
+    void setWmState (unsigned long window, long state);
     Calls* calls;
 };

@@ -1,4 +1,5 @@
 orvane_tests(
     FakeIconifier.cpp
     FloatingToolWindowTest.cpp
+    ShowingCheckTest.cpp
     ToolWindowPlacementTest.cpp)
