@@ -1,7 +1,7 @@
 // Looking up a MIDI file's generation in a backend output folder's metadata file of about 1 MB:
 // cold (the file changed, so it is parsed and indexed again) against warm (a map hit).
 
-#include "main/generation/ProjectMetadata.h"
+#include "main/common/ProjectMetadata.h"
 
 #include <benchmark/benchmark.h>
 

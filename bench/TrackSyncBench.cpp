@@ -1,6 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "main/generation/AudioTrackSync.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentLibraryChoices.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"

@@ -16,6 +16,7 @@ class FXChainPanel;
 class GenreSelector;
 class InstrumentBrowserPanel;
 class MasterReferenceSwitch;
+class MasteringSuitePanel;
 class ProgressOverlay;
 class PromptPanel;
 class TakeLanePanel;
@@ -23,6 +24,7 @@ class TimelineComponent;
 class TransportComponent;
 class VisualizationPanel;
 struct GenerationResult;
+struct SongFacts;
 
 namespace hxv
 {
@@ -151,6 +153,39 @@ public:
     /** A live-mix bounce runs: the reference switch starts no fade meanwhile. */
     virtual bool isLiveMixExportRunning() const = 0;
 
+    // Asked by the agent and its repair flows, and by generation and regeneration.
+    /** A tempo for the engine, the editors and the loop (see MainComponent::applyTempo). */
+    virtual void applyTempo (int bpm, bool fromUndoableEdit) = 0;
+    /** The genre the next request uses: the generation, the library filter and the selector follow. */
+    virtual void chooseGenre (const juce::String& genre) = 0;
+    /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
+    virtual SongFacts getSongFacts() const = 0;
+    virtual void setSongFacts (const SongFacts& facts) = 0;
+    /** The engine's MIDI is loaded afresh from the project once, after this message. */
+    virtual void refreshEngineMidiLater() = 0;
+    /** The studio browser in view: its floating window raised, else the workspace's browser. */
+    virtual void showStudioBrowser() = 0;
+    /** Regenerates bars [firstBar, endBar) of the named tracks as a repair, the notes as its critique. */
+    virtual void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                              const juce::String& notes, const juce::StringArray& sectionNames) = 0;
+    /** A result or a revert replaced the tracks: instrument loads started before it are dropped. */
+    virtual void dropStartedTrackLoads() = 0;
+    /** Another song replaces the project's: the content counter moves on, the app's own loading
+        switches nothing to the live mix, and the engine's MIDI waits until this message is done
+        (the project then counts as saved). Returns what endSongReplacement takes back. */
+    virtual bool beginSongReplacement() = 0;
+    virtual void endSongReplacement (bool liveMixSwitchSuppressedBefore) = 0;
+    /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
+    virtual void assignResultTrackInstruments (const juce::String& genre) = 0;
+    /** The MIDI file the open song came from. */
+    virtual void setCurrentMidiFile (const juce::String& path) = 0;
+    /** The controls window shows which request overrides are armed. */
+    virtual void showArmedOverrides() = 0;
+    /** The mastering suite, or null before its window was first opened. */
+    virtual MasteringSuitePanel* findMasteringPanel() = 0;
+    /** A warning box over the main window. */
+    virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
+
     // What the tool windows and pop-outs ask of the frame.
     /** The instruments area's windows and scan, which the Tools menu opens and ticks. */
     virtual void openInstrumentLibraryWindow() = 0;
@@ -162,8 +197,6 @@ public:
     virtual void showFxChainTarget (const juce::String& chainKey) = 0;
     /** Opens a file by its kind, as one dropped on the window. */
     virtual void openFileByKind (const juce::File& file) = 0;
-    /** The controls window shows which request overrides are armed. */
-    virtual void showArmedOverrides() = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

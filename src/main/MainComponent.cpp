@@ -99,8 +99,10 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     instruments = std::make_unique<InstrumentsArea> (*areaContext);
     instruments->startLibraryScan (false, false);
     instruments->refreshVst3Choices();
+    agent = std::make_unique<AgentArea> (*areaContext);
+    regeneration = std::make_unique<RegenerationArea> (*areaContext, *generation);
+    analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, *generation);
     wireGeneration();
-    wireRegeneration();
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
                                                      appState,
                                                      audioEngine,

@@ -4,6 +4,9 @@
 #include "main/AreaContext.h"
 #include "backend/OSCBridge.h"
 #include "main/BackendLink.h"
+#include "main/agent/AgentArea.h"
+#include "main/generation/ReferenceAnalysisArea.h"
+#include "main/generation/RegenerationArea.h"
 #include "main/MainKeyCommands.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
@@ -14,8 +17,7 @@
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
 #include "main/stems/NeuralStemJob.h"
-#include "main/generation/RegenerationRules.h"
-#include "main/generation/SectionRepairRules.h"
+#include "main/common/RegenerationRules.h"
 #include "ui/window/DragHandle.h"
 #include "util/DelayedCalls.h"
 #include "ui/arrangement/TakeLanePanel.h"
@@ -162,12 +164,12 @@ public:
                             const juce::String& critique, const juce::StringArray& sectionNames);
     /** The regeneration a targeted repair asks for, with its notes as the critique. */
     void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                      const juce::String& notes, const juce::StringArray& sectionNames);
+                                      const juce::String& notes, const juce::StringArray& sectionNames) override;
     /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
     void revertLastRegeneration();
     /** Revert of a regeneration card restored from the threads file: its stored files and settings. */
     void revertStoredRegeneration (const Project::RegenerationRevertRecord& record);
-    const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regenerationUndo; }
+    const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regeneration->getRegenerationUndo(); }
     /** The prompt panel's repair of highlighted bars, sections or tracks after a critique. */
     void runTargetedSectionRepair (const ProducerFeedbackPayload& payload);
     /** Stores a critique, like, dislike or manual-edit outcome with the backend. */
@@ -224,7 +226,7 @@ public:
     /** With rendered audio only the playback rate follows (and, unless the change comes from an
         undoable edit, the project keeps the material's tempo); MIDI changes tempo and keeps the
         playhead and loop where they are in beats. */
-    void applyTempo (int bpm, bool fromUndoableEdit);
+    void applyTempo (int bpm, bool fromUndoableEdit) override;
     /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
         writeToProject, the project's generation data. */
     void setTempoEverywhere (double bpm, bool writeToProject) override;
@@ -259,12 +261,12 @@ public:
     void restoreDurationPresetFromProject();
 
     //==============================================================================
-    // Reference analysis (MainComponentAnalysis.cpp)
+    // Reference analysis (generation/ReferenceAnalysisArea)
     /** The mastering suite's reference tab asks for hints; the result is shown there, never applied. */
     void analyzeReferenceForMastering (const juce::File& audioFile);
-    const AnalysisResult& getLastAnalysisResult() const noexcept { return lastAnalysisResult; }
+    const AnalysisResult& getLastAnalysisResult() const noexcept { return analysis->getLastAnalysisResult(); }
     /** The open "Analyze Result" box, or null. */
-    juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analyzeResultDialog.getComponent(); }
+    juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analysis->getAnalyzeResultDialog(); }
 
     //==============================================================================
     // Neural stems and vocal overdub (main/stems/): the entry points hand over to the area.
@@ -337,6 +339,12 @@ public:
     const juce::var& getNextRegenerateOverrides() const noexcept { return generation->getNextRegenerateOverrides(); }
     /** The road from a prompt to a song: requests, notices, the task poll and the result. */
     GenerationWorkflow& getGeneration() noexcept { return *generation; }
+    /** The agent and its repair flows. */
+    AgentArea& getAgent() noexcept { return *agent; }
+    /** Bar-range regeneration and its revert point. */
+    RegenerationArea& getRegeneration() noexcept { return *regeneration; }
+    /** Reference analysis and its result dialog. */
+    ReferenceAnalysisArea& getReferenceAnalysis() noexcept { return *analysis; }
 
     /** The layout rules: the margin for a width, the transport bar for a height and the agent
         sidebar for its stored width in a content area of the given width. */
@@ -353,8 +361,6 @@ public:
 
 private:
     void holdMidiRefreshAndMarkCleanAfterLoad() override;
-    /** After the agent changed the project (or its step was undone): chains, notes, slots and views follow. */
-    void followProjectAfterAgentChange (bool fxChanged, bool notesChanged);
     void createPanels();
     void createSidePanels();
     void wireTransportBar();
@@ -476,44 +482,21 @@ private:
     // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
     void generateRequested (const juce::String& prompt) override;
     void cancelRequested() override;
-    void analyzeFileRequested (const juce::File& audioFile) override;
-    void analyzeUrlRequested (const juce::String& url) override;
-    void activeBrowserPageChanged (bool active, const juce::String& address) override;
-    void referencePageOpened (const juce::String& address, const juce::String& question) override;
-    void agentChatRequested (const AgentChatRequest&) override;
-    void agentCancelRequested (const juce::String& requestId) override;
-    void agentSettingsRequested() override;
-    void agentSettingsUpdateRequested (const juce::String& settingsJson) override;
-    void agentUsageRequested() override;
-    void agentUsageResetRequested (const juce::String& hostId) override;
-    void agentMemoryRequested (const juce::String& projectId) override;
-    void agentMemoryFeedbackSent (const juce::String& feedbackJson) override;
-    void providerProbeRequested (const juce::String& providerId) override;
-    void providerLoginRequested (const juce::String& providerId, const juce::String& methodId) override;
-    void providerKeySetRequested (const juce::String& providerId, const juce::String& key) override;
-    void providerKeyDeleteRequested (const juce::String& providerId) override;
-    void registryRequested() override;
+    // The analysis area answers the prompt panel's and the workspace's analysis requests.
+    void analyzeFileRequested (const juce::File&) override {}
+    void analyzeUrlRequested (const juce::String&) override {}
     void agentSidebarToggled (bool collapsed) override;
-    AgentApplyOutcome agentActionsRequested (const std::vector<AgentAction>& actions,
-                                             const juce::String& undoName) override;
-    void agentUndoRequested() override;
-    void tempoGenreChangeRequested (int bpm, const juce::String& genre) override;
     void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
     void backgroundRequested() override;
     // The overlay counts the showing itself; the window calls no impression beacon.
     void sponsorCardViewed (const SponsorCard&, const juce::String&, const juce::String&) override {}
-    /** After a genre-pack decision, the genre's other pending proposals are listed into the chat. */
-    void genrePackProposalResolved (const juce::String& method, const juce::String& proposalId,
-                                    const juce::String& genreId) override;
 
-    // VisualizationPanel::Listener: a prompt-side analysis that ends in the result dialog.
+    // VisualizationPanel::Listener (the areas answer its analysis, regeneration and browser pages).
     void fileOpenRequested (const juce::File&) override;
-    void referenceAnalyzeRequested (const juce::File&) override;
     // MasteringSuitePanel::Listener: hints for the suite's reference section.
     void masteringReferenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
     void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
-    void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
     void selectedTrackChanged (int trackIndex) override;
     /** Loads a track header's instrument choice into the track's engine slot. */
     void trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId) override;
@@ -527,8 +510,6 @@ private:
     // OSCBridge::Listener, the reference analysis in flight
     void analysisCompleted (const AnalysisResult&) override;
     void analysisFailed (int code, const juce::String& message) override;
-    void startReferenceAnalysis (const juce::File& audioFile);
-    void showAnalyzeResultDialog (const AnalysisResult& result);
 
     // GenreSelector::Listener
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
@@ -619,6 +600,20 @@ private:
     void showFxChainEditor (bool showHiddenRack) override;
     void popOutFxChain (bool popOut) override;
     bool isLiveMixExportRunning() const override;
+    // AreaFrame steps the agent and generation areas ask for
+    void chooseGenre (const juce::String& genre) override;
+    SongFacts getSongFacts() const override;
+    void setSongFacts (const SongFacts& facts) override;
+    void dropStartedTrackLoads() override { noteTracksReplaced(); }
+    bool beginSongReplacement() override;
+    void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
+    void assignResultTrackInstruments (const juce::String& genre) override;
+    void setCurrentMidiFile (const juce::String& path) override { currentMidiFilePath = path; }
+    void showArmedOverrides() override { refreshArmedOverridesLabel(); }
+    MasteringSuitePanel* findMasteringPanel() override { return getMasteringPanel(); }
+    void showWarning (const juce::String& title, const juce::String& message) override { showWarningBox (title, message); }
+    void refreshEngineMidiLater() override { scheduleEngineMidiRefresh(); }
+    void showStudioBrowser() override;
     // What the tool windows and pop-outs ask of the frame.
     void openInstrumentLibraryWindow() override;
     void openExpansionPacksWindow() override;
@@ -627,7 +622,6 @@ private:
     void startVst3Scan() override { scanVst3Requested(); }
     void showFxChainTarget (const juce::String& chainKey) override { handleFxChainTarget (chainKey); }
     void openFileByKind (const juce::File& file) override { fileOpenRequested (file); }
-    void showArmedOverrides() override { refreshArmedOverridesLabel(); }
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -654,30 +648,6 @@ private:
     void showGenerationSummaryFor (const GenerationResult&) override;
     void midiRefreshHoldChanged (bool held) override;
 
-    // Regeneration, targeted repair and critique feedback
-    void wireRegeneration();
-    /** songTracks: the tracks' places among the song's MIDI tracks, which tell apart tracks of one name. */
-    void beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
-                            const juce::String& critique, const juce::StringArray& sectionNames, bool repair,
-                            const juce::Array<int>& songTracks = {});
-    /** The bridge exists and the link is up or busy with a generation. */
-    bool isRepairBackendConnected() const;
-    JsonRpcClient& repairRpcClient();
-    void showRepairStatus (const juce::String& text, juce::Colour colour);
-    /** What a repair call was for, kept until its reply comes back. */
-    struct PendingRepair
-    {
-        ProducerFeedbackPayload payload;
-        RepairBarRange range;
-    };
-    void handleHighlightedRepairReply (const PendingRepair& pending, const JsonRpcResponse& response);
-    void handleCritiqueSaved (const juce::String& savedText, bool rating,
-                              const JsonRpcResponse& response);
-    FeedbackDefaults feedbackDefaults() const;
-    /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
-    void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
-    /** The result's song sections, verifier audit and pending genre-pack proposals, for the chat. */
-    void showResultInChat (const GenerationResult& result);
     void clearRegeneratingBars() override;
 
     /** Sends over the bridge only while the backend is connected. */
@@ -730,9 +700,6 @@ private:
     void returnFocusToComposer (int attemptsLeft);
     bool backendConnected = false;
     juce::String statusText { "Ready" };
-    bool analysisFromMastering = false;
-    AnalysisResult lastAnalysisResult;
-    juce::Component::SafePointer<juce::AlertWindow> analyzeResultDialog;
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     bool audioRecordAwaitingCountIn = false;
@@ -747,11 +714,11 @@ private:
     // What the last opened file said of itself.
     juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
-    // The one revert point: the last regeneration replaces it, a revert uses it up.
-    RegenerationUndoSnapshot regenerationUndo;
-    bool regenerationStartedInMidiMode = false;
     juce::String lastGenerationGenre;   // of the last applied result, unless "auto"
-    std::unique_ptr<JsonRpcClient> repairRpcOverride;
+    // The areas the frame hands its steps to; they go before the panels they listen to.
+    std::unique_ptr<AgentArea> agent;
+    std::unique_ptr<RegenerationArea> regeneration;
+    std::unique_ptr<ReferenceAnalysisArea> analysis;
 
     // Layout results, kept for painting and hit tests.
     int margin = 4;

@@ -4,8 +4,8 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/generation/GenerationWorkflow.h"
-#include "main/generation/SessionSync.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/SessionSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "main/mix/MixArea.h"
 #include "main/recording/RecordingArea.h"
@@ -323,85 +323,6 @@ void MainComponent::generateRequested (const juce::String& prompt) { generation-
 void MainComponent::cancelRequested() { generation->cancelRequested(); }
 
 //==============================================================================
-void MainComponent::agentReplyReceived (const AgentReply& reply)
-{
-    if (promptPanel != nullptr)
-        promptPanel->runAgentTurnAsync (reply);
-}
-
-void MainComponent::agentStreamReceived (const AgentStreamEvent& event)
-{
-    if (promptPanel != nullptr)
-        promptPanel->handleAgentStreamEventAsync (event);
-}
-
-void MainComponent::agentCancelRequested (const juce::String& requestId)
-{
-    sendWhileConnected ([&requestId] (OSCBridge& bridge) { bridge.cancelAgentChat (requestId); });
-}
-
-void MainComponent::agentSettingsRequested()
-{
-    sendWhileConnected ([] (OSCBridge& bridge) { bridge.requestAgentSettings(); });
-}
-
-void MainComponent::agentSettingsUpdateRequested (const juce::String& settingsJson)
-{
-    sendWhileConnected ([&settingsJson] (OSCBridge& bridge) { bridge.updateAgentSettings (settingsJson); });
-}
-
-void MainComponent::agentUsageRequested()
-{
-    sendWhileConnected ([] (OSCBridge& bridge) { bridge.requestAgentUsage(); });
-}
-
-void MainComponent::agentUsageResetRequested (const juce::String& hostId)
-{
-    sendWhileConnected ([&hostId] (OSCBridge& bridge) { bridge.resetAgentUsage (hostId); });
-}
-
-void MainComponent::agentMemoryRequested (const juce::String& projectId)
-{
-    sendWhileConnected ([&projectId] (OSCBridge& bridge) { bridge.requestAgentMemory (projectId); });
-}
-
-void MainComponent::agentMemoryFeedbackSent (const juce::String& feedbackJson)
-{
-    sendWhileConnected ([&feedbackJson] (OSCBridge& bridge) { bridge.sendMemoryFeedback (feedbackJson); });
-}
-
-void MainComponent::providerProbeRequested (const juce::String& providerId)
-{
-    sendWhileConnected ([&providerId] (OSCBridge& bridge) { bridge.probeProvider (providerId); });
-}
-
-void MainComponent::providerLoginRequested (const juce::String& providerId, const juce::String& methodId)
-{
-    sendWhileConnected ([&] (OSCBridge& bridge) { bridge.loginProvider (providerId, methodId); });
-}
-
-void MainComponent::providerKeySetRequested (const juce::String& providerId, const juce::String& key)
-{
-    // A bridge that found another user's program on the backend port stays in Error, so the key
-    // never reaches it.
-    bool refused = false;
-    sendWhileConnected ([&] (OSCBridge& bridge)
-                        { refused = ! bridge.setProviderKey (providerId, key) && bridge.getPeerProblem().isNotEmpty(); });
-
-    if (refused && promptPanel != nullptr)
-        promptPanel->showAgentSettingsStatus ("API key not sent: backend port is held by another user", true);
-}
-
-void MainComponent::providerKeyDeleteRequested (const juce::String& providerId)
-{
-    sendWhileConnected ([&providerId] (OSCBridge& bridge) { bridge.deleteProviderKey (providerId); });
-}
-
-void MainComponent::registryRequested()
-{
-    sendWhileConnected ([] (OSCBridge& bridge) { bridge.requestAgentRegistry(); });
-}
-
 void MainComponent::agentSidebarToggled (bool)
 {
     resized();

@@ -3,8 +3,8 @@
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
-#include "main/generation/ProjectMetadata.h"
-#include "main/generation/RenderReportSummary.h"
+#include "main/common/ProjectMetadata.h"
+#include "main/common/RenderReportSummary.h"
 #include "main/mix/MixArea.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/RecentFilesPanel.h"
@@ -172,7 +172,7 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     if (workspace != nullptr)
         workspace->setArrangementHighlightedSections (arrangementSections);
 
-    showResultInChat (result);
+    agent->showResultInChat (result, arrangementSections);
 
     if (applied.regeneration && transportBar != nullptr)
         transportBar->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));
@@ -213,11 +213,18 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     mixer->rebuildStrips();
     updateMasterReferenceState (false);
     refreshTakeLanes (result.takes, false);
-    noteAppliedResult (result, applied);
+    regeneration->noteAppliedResult (result, applied);
     importGeneratedTakes (result.takes);
     // Closes the overlay now that the result is in, unless the user is reading a sponsor card.
     progressOverlay->showSongReady();
     repaint();
+}
+
+void MainComponent::clearRegeneratingBars()
+{
+    if (workspace != nullptr)
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->clearRegeneratingBars();
 }
 
 bool MainComponent::isProgressOverlayInBackground()

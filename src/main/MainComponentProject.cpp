@@ -2,9 +2,9 @@
 
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
-#include "main/generation/ArrangementSections.h"
-#include "main/generation/BackendPaths.h"
-#include "main/generation/ProjectMetadata.h"
+#include "main/common/ArrangementSections.h"
+#include "main/common/BackendPaths.h"
+#include "main/common/ProjectMetadata.h"
 #include "project/Identifiers.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/mixer/MixerComponent.h"

@@ -1,61 +1,14 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "main/generation/ReferenceAnalysis.h"
 #include "project/Identifiers.h"
 
-// Applying a reference analysis, and the generation length the project keeps.
+// The generation length the project keeps.
 
 namespace
 {
 namespace IDs = Project::IDs;
 } // namespace
-
-void MainComponent::applyAnalysisResult (const AnalysisResult& analysis)
-{
-    if (analysis.bpm > 0.0f && analysis.bpmConfidence >= 0.5f)
-    {
-        // Halves round up, as the analysis texts show them.
-        const int bpm = juce::jlimit (40, 240, (int) juce::jmin (1.0e6, (double) analysis.bpm + 0.5));
-        appState.setBpm (bpm);
-        applyTempo (bpm, false);
-    }
-
-    if (analysis.key.isNotEmpty() && analysis.keyConfidence >= 0.5f)
-        appState.setKey (analysis.mode.isNotEmpty() ? analysis.key + " " + analysis.mode : analysis.key);
-
-    if (analysis.estimatedGenre.isNotEmpty() && analysis.genreConfidence >= 0.6f && genreSelector != nullptr)
-        genreSelector->selectGenre (analysis.estimatedGenre.toLowerCase().replace (" ", "_"));
-
-    if (promptPanel != nullptr)
-    {
-        if (analysis.promptHints.isNotEmpty())
-            promptPanel->appendToComposer (analysis.promptHints);
-
-        promptPanel->postReferenceAnalysisCard (buildReferenceSummary (analysis), analysis.promptHints);
-    }
-
-    auto root = appState.getProjectState().getTree();
-    auto last = root.getChildWithName (IDs::LastAnalysis);
-
-    if (! last.isValid())
-    {
-        last = juce::ValueTree (IDs::LastAnalysis);
-        root.appendChild (last, nullptr);
-    }
-
-    last.setProperty (IDs::bpm, (double) analysis.bpm, nullptr);
-    last.setProperty (IDs::bpmConfidence, (double) analysis.bpmConfidence, nullptr);
-    last.setProperty (IDs::key, analysis.key, nullptr);
-    last.setProperty (IDs::mode, analysis.mode, nullptr);
-    last.setProperty (IDs::keyConfidence, (double) analysis.keyConfidence, nullptr);
-    last.setProperty (IDs::estimatedGenre, analysis.estimatedGenre, nullptr);
-    last.setProperty (IDs::genreConfidence, (double) analysis.genreConfidence, nullptr);
-    last.setProperty (IDs::promptHints, analysis.promptHints, nullptr);
-
-    statusText = "Analysis applied";
-    repaint();
-}
 
 void MainComponent::storeDurationPresetInProject()
 {

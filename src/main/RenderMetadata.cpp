@@ -1,7 +1,7 @@
 #include "main/RenderMetadata.h"
 
 #include "backend/GenerationResult.h"
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 #include "util/Json.h"
 #include "util/Utf8Text.h"
 

@@ -4,9 +4,6 @@ orvane_sources(
     EngineMidiRefresh.cpp
     GenerationSummaryDialog.cpp
     MainComponent.cpp
-    MainComponentAgent.cpp
-    MainComponentAnalysis.cpp
-    MainComponentAudit.cpp
     MainComponentEvents.cpp
     MainComponentFileCommands.cpp
     MainComponentFrame.cpp
@@ -15,8 +12,6 @@ orvane_sources(
     MainComponentLayout.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
-    MainComponentRegeneration.cpp
-    MainComponentRepair.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

@@ -1,7 +1,7 @@
 #include "WorkflowStandInRig.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"

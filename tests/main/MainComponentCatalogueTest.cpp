@@ -6,7 +6,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "library/InstrumentCatalog.h"
 #include "main/MainComponentTestSupport.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"

@@ -6,7 +6,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 #include "main/GenerationSummaryDialog.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "support/FileDialogAnswer.h"
 #include "support/ShownMenus.h"

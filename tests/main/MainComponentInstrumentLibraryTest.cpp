@@ -4,7 +4,7 @@
 #include "engine/SlotTestRig.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "main/MainComponentTestSupport.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"

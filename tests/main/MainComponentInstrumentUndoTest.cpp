@@ -4,7 +4,7 @@
 #include "OfflineWindowFixture.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/BuiltInSynthPresets.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"

@@ -5,7 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
 #include "main/StandInWindow.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "support/ShownMenus.h"

@@ -8,7 +8,7 @@
 #include "instruments/IHostedInstrument.h"
 #include "instruments/PluginEditorWindow.h"
 #include "main/MainComponentTestSupport.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"

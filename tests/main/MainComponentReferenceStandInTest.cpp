@@ -3,7 +3,7 @@
 
 #include "engine/AudioEngine.h"
 #include "main/GenerationSummaryDialog.h"
-#include "main/generation/ProjectMetadata.h"
+#include "main/common/ProjectMetadata.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/files/WavBounce.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"

@@ -4,7 +4,7 @@
 #include "engine/EngineTestSupport.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "main/MainComponentTestSupport.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include "agent/AgentActionBatch.h"
 #include "backend/AgentAction.h"
 #include "instruments/BuiltInSynthPresets.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"

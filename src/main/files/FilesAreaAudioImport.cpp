@@ -1,8 +1,8 @@
 #include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
-#include "main/generation/GenerationLog.h"
-#include "main/generation/TrackSources.h"
+#include "main/common/GenerationLog.h"
+#include "main/common/TrackSources.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "state/AppState.h"

@@ -4,7 +4,7 @@
 #include "backend/JsonRpcClient.h"
 #include "backend/OSCBridge.h"
 #include "backend/RequestId.h"
-#include "main/generation/GenerationLog.h"
+#include "main/common/GenerationLog.h"
 #include "main/generation/GenerationRequestRules.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "util/Json.h"

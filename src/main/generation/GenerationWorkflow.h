@@ -3,7 +3,7 @@
 #include "state/AppState.h"
 #include "backend/GenerationResult.h"
 #include "main/generation/AudioTrackSync.h"
-#include "main/generation/SessionSync.h"
+#include "main/common/SessionSync.h"
 #include "util/TaskThreads.h"
 
 #include <juce_core/juce_core.h>

@@ -2,10 +2,10 @@
 
 #include "engine/AudioEngine.h"
 #include "main/generation/AudioTrackSync.h"
-#include "main/generation/BackendPaths.h"
-#include "main/generation/ProjectMetadata.h"
+#include "main/common/BackendPaths.h"
+#include "main/common/ProjectMetadata.h"
 #include "main/generation/ResultInstruments.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/generation/SendLevels.h"
 #include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"

@@ -1,7 +1,7 @@
 #include "main/generation/GenerationWorkflow.h"
 
 #include "backend/OSCBridge.h"
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "util/Json.h"
 

@@ -1,6 +1,6 @@
 #include "main/generation/InstrumentMatching.h"
 
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "main/generation/ResultInstruments.h"
 
 #include "backend/GenerationResult.h"
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 #include "main/generation/InstrumentMatching.h"
-#include "main/generation/TrackSources.h"
+#include "main/common/TrackSources.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"

@@ -1,6 +1,6 @@
 #include "main/generation/TrackInstrumentSync.h"
 
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 
 #include "project/Track.h"
 

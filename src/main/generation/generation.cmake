@@ -1,23 +1,15 @@
 orvane_sources(
-    ArrangementSections.cpp
     AudioTrackSync.cpp
-    BackendPaths.cpp
-    GenerationLog.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
     GenerationWorkflowRegeneration.cpp
     InstrumentMatching.cpp
-    ProjectMetadata.cpp
     ReferenceAnalysis.cpp
-    RegenerationRules.cpp
-    RenderReportSummary.cpp
+    ReferenceAnalysisArea.cpp
+    RegenerationArea.cpp
     ResultInstruments.cpp
-    SectionRepairRules.cpp
     SendLevels.cpp
-    SessionSync.cpp
     TaskStatusPoll.cpp
-    TrackEngineSync.cpp
-    TrackInstrumentSync.cpp
-    TrackSources.cpp)
+    TrackInstrumentSync.cpp)

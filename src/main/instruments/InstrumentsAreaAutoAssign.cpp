@@ -6,7 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "library/InstrumentCatalog.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"

@@ -4,7 +4,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "library/InstrumentCatalog.h"
 #include "main/BackendLink.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/CatalogueChoiceEntries.h"
 #include "main/instruments/ExpansionPresetChoices.h"
 #include "main/instruments/InstrumentFolders.h"

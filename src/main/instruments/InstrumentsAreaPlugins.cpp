@@ -7,7 +7,7 @@
 #include "instruments/PluginEditorWindow.h"
 #include "instruments/PluginHostManager.h"
 #include "main/CatalogPost.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"

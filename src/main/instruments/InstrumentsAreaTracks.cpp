@@ -7,7 +7,7 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "instruments/IHostedInstrument.h"
 #include "instruments/SfzInstrument.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/TrackInstrumentLoads.h"
 #include "project/DrumKitName.h"
 #include "project/Identifiers.h"

@@ -2,7 +2,7 @@
 
 #include "main/AreaContext.h"
 #include "main/MasterReferenceSwitch.h"
-#include "main/generation/SessionSync.h"
+#include "main/common/SessionSync.h"
 #include "ui/FXUnit.h"
 #include "ui/mixer/FXChainPanel.h"
 

@@ -2,7 +2,7 @@
 
 #include "dsp/AudioFileChecks.h"
 #include "backend/JsonFields.h"
-#include "main/generation/SessionSync.h"
+#include "main/common/SessionSync.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -8,7 +8,7 @@
 #include "main/BackendLink.h"
 #include "main/CatalogPost.h"
 #include "main/takes/TakeTrackNames.h"
-#include "main/generation/GenerationLog.h"
+#include "main/common/GenerationLog.h"
 #include "project/ProjectState.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/GenerationTake.h"

@@ -1,7 +1,7 @@
 #include "GenerationFixtures.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
-#include "main/generation/ProjectMetadata.h"
+#include "main/common/ProjectMetadata.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"

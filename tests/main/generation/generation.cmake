@@ -1,20 +1,11 @@
 orvane_tests(
-    ArrangementSectionsTest.cpp
     AudioTrackSyncTest.cpp
     GenerationApplyTest.cpp
     GenerationFixtures.cpp
-    GenerationLogTest.cpp
     GenerationRequestRulesTest.cpp
     GenerationWorkflowTest.cpp
     InstrumentMatchingTest.cpp
-    ProjectMetadataTest.cpp
     ReferenceAnalysisTest.cpp
-    RegenerationRulesTest.cpp
-    RenderReportSummaryTest.cpp
     ResultInstrumentsTest.cpp
-    SectionRepairRulesTest.cpp
     SendLevelsTest.cpp
-    SessionSyncTest.cpp
-    TaskPollTest.cpp
-    TrackEngineSyncTest.cpp
-    TrackSourcesTest.cpp)
+    TaskPollTest.cpp)

@@ -1,4 +1,4 @@
-#include "main/generation/SessionSync.h"
+#include "main/common/SessionSync.h"
 
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"

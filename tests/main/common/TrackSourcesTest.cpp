@@ -1,4 +1,4 @@
-#include "main/generation/TrackSources.h"
+#include "main/common/TrackSources.h"
 
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "main/generation/SectionRepairRules.h"
-#include "main/generation/RegenerationRules.h"
+#include "main/agent/SectionRepairRules.h"
+#include "main/common/RegenerationRules.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "main/generation/RenderReportSummary.h"
+#include "main/common/RenderReportSummary.h"
 
 #include "backend/JsonFields.h"
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 #include "util/Json.h"
 
 namespace RenderReport

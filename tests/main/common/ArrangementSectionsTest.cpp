@@ -1,4 +1,4 @@
-#include "main/generation/ArrangementSections.h"
+#include "main/common/ArrangementSections.h"
 
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/Sf2Builder.h"

@@ -1,6 +1,6 @@
-#include "main/generation/TrackSources.h"
+#include "main/common/TrackSources.h"
 
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "main/generation/GenerationLog.h"
+#include "main/common/GenerationLog.h"
 
 namespace
 {

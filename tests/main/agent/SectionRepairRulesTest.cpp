@@ -1,4 +1,4 @@
-#include "main/generation/SectionRepairRules.h"
+#include "main/agent/SectionRepairRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "main/generation/ArrangementSections.h"
+#include "main/common/ArrangementSections.h"
 
 #include "backend/JsonFields.h"
-#include "main/generation/BackendPaths.h"
-#include "main/generation/ProjectMetadata.h"
-#include "main/generation/RenderReportSummary.h"
+#include "main/common/BackendPaths.h"
+#include "main/common/ProjectMetadata.h"
+#include "main/common/RenderReportSummary.h"
 #include "util/Json.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 
 juce::File fileFromBackendPath (const juce::String& path)
 {

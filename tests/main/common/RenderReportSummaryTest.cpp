@@ -1,4 +1,4 @@
-#include "main/generation/RenderReportSummary.h"
+#include "main/common/RenderReportSummary.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "main/generation/TrackEngineSync.h"
+#include "main/common/TrackEngineSync.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"

@@ -1,10 +1,10 @@
-#include "main/generation/SessionSync.h"
+#include "main/common/SessionSync.h"
 
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
 #include "engine/core/LevelMeter.h"
 #include "engine/tracks/AudioTrackNode.h"
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/Track.h"

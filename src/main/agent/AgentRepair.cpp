@@ -1,7 +1,9 @@
-#include "main/MainComponent.h"
+#include "main/agent/AgentArea.h"
 
 #include "backend/RequestId.h"
+#include "main/common/SongFacts.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/transport/TransportComponent.h"
 #include "util/Json.h"
 
 // Targeted section repair, critique feedback and the verifier's one-click repair, answered for the
@@ -42,46 +44,57 @@ juce::String projectNameOf (const juce::String& projectFile)
 }
 } // namespace
 
-bool MainComponent::isRepairBackendConnected() const
+bool AgentArea::isRepairBackendConnected() const
 {
-    auto* bridge = backend->getBridge();
+    auto* bridge = context.backend.getBridge();
     return bridge != nullptr
-           && (backendConnected || bridge->getConnectionState() == OSCBridge::Connected
+           && (frame.isBackendConnected() || bridge->getConnectionState() == OSCBridge::Connected
                || bridge->getConnectionState() == OSCBridge::Generating);
 }
 
-JsonRpcClient& MainComponent::repairRpcClient()
+JsonRpcClient& AgentArea::repairRpcClient()
 {
-    return repairRpcOverride != nullptr ? *repairRpcOverride : promptPanel->getRpcClient();
+    return repairRpcOverride != nullptr ? *repairRpcOverride : panels.prompt->getRpcClient();
 }
 
-void MainComponent::setRepairRpcEndpoint (const juce::String& endpoint)
+void AgentArea::setRepairRpcEndpoint (const juce::String& endpoint)
 {
     repairRpcOverride = endpoint.isNotEmpty() ? std::make_unique<JsonRpcClient> (endpoint) : nullptr;
 }
 
-void MainComponent::showRepairStatus (const juce::String& text, juce::Colour colour)
+void AgentArea::showRepairStatus (const juce::String& text, juce::Colour colour)
 {
-    statusText = text;
+    frame.setStatusText (text);
 
-    if (transportBar != nullptr)
-        transportBar->setStatusMessage (text, colour);
+    if (panels.transport != nullptr)
+        panels.transport->setStatusMessage (text, colour);
 }
 
-FeedbackDefaults MainComponent::feedbackDefaults() const
+void AgentArea::clearRepairOverlays()
+{
+    if (auto* workspace = panels.workspace)
+    {
+        workspace->clearArrangementSectionHighlight();
+
+        if (auto* arrangement = workspace->getArrangementView())
+            arrangement->clearRegeneratingBars();
+    }
+}
+
+FeedbackDefaults AgentArea::feedbackDefaults() const
 {
     FeedbackDefaults defaults;
-    defaults.lastGenerationGenre = lastGenerationGenre;
-    defaults.currentGenreId = currentGenreId;
+    defaults.lastGenerationGenre = frame.getSongFacts().lastGenerationGenre;
+    defaults.currentGenreId = frame.getCurrentGenreId();
     defaults.projectName = projectNameOf (appState.currentFile);
-    defaults.activeThreadId = promptPanel != nullptr ? promptPanel->getActiveThreadId() : juce::String();
+    defaults.activeThreadId = panels.prompt != nullptr ? panels.prompt->getActiveThreadId() : juce::String();
     return defaults;
 }
 
 //==============================================================================
-void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& given)
+void AgentArea::runTargetedSectionRepair (const ProducerFeedbackPayload& given)
 {
-    if (promptPanel == nullptr)
+    if (panels.prompt == nullptr)
         return;
 
     auto payload = given;
@@ -91,12 +104,12 @@ void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& giv
 
     if (range.isEmpty())
     {
-        auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr;
+        auto* arrangement = panels.workspace != nullptr ? panels.workspace->getArrangementView() : nullptr;
 
-        if (arrangement != nullptr && workspace->hasArrangementLoopRegion())
+        if (arrangement != nullptr && panels.workspace->hasArrangementLoopRegion())
         {
-            const int a = workspace->getArrangementLoopStartBar();
-            const int b = workspace->getArrangementLoopEndBar();
+            const int a = panels.workspace->getArrangementLoopStartBar();
+            const int b = panels.workspace->getArrangementLoopEndBar();
             range.lo = juce::jlimit (0, maxRepairBar, juce::jmin (a, b));
             range.hi = juce::jmax (juce::jmin (juce::jmax (a, b), maxRepairBar), range.lo + 1);
         }
@@ -104,7 +117,7 @@ void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& giv
         {
             range = { 0, juce::jmax (arrangement->computeSongLengthBars(), minimumRepairBars) };
         }
-        else if (workspace != nullptr)
+        else if (panels.workspace != nullptr)
         {
             range = { 0, barsWithoutArrangement };
         }
@@ -119,17 +132,17 @@ void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& giv
 
     const auto text = targetedRepairStatusText (range, payload.highlightedSections, payload.highlightedTracks);
     showRepairStatus (text, workingColour);
-    promptPanel->noteTargetedRegeneration ("Targeted Section Repair", text);
+    panels.prompt->noteTargetedRegeneration ("Targeted Section Repair", text);
 
-    if (workspace != nullptr)
-        if (auto* arrangement = workspace->getArrangementView())
+    if (panels.workspace != nullptr)
+        if (auto* arrangement = panels.workspace->getArrangementView())
             arrangement->setRegeneratingBars (range.lo, range.hi, payload.highlightedTracks, true);
 
-    repaint();
+    frame.repaintFrame();
 
     PendingRepair pending { payload, range };
-    repairRpcClient().repairHighlighted (payload, {}, appState.getMidiPath(), promptPanel->getSelectedProviderId(),
-                                         [weakThis = juce::WeakReference<MainComponent> (this), pending] (const JsonRpcResponse& r)
+    repairRpcClient().repairHighlighted (payload, {}, appState.getMidiPath(), panels.prompt->getSelectedProviderId(),
+                                         [weakThis = juce::WeakReference<AgentArea> (this), pending] (const JsonRpcResponse& r)
                                          {
                                              // a refused call answers at once, inside this one: the
                                              // post keeps the same order for every reply
@@ -141,7 +154,7 @@ void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& giv
                                          });
 }
 
-void MainComponent::handleHighlightedRepairReply (const PendingRepair& pending, const JsonRpcResponse& response)
+void AgentArea::handleHighlightedRepairReply (const PendingRepair& pending, const JsonRpcResponse& response)
 {
     const auto& payload = pending.payload;
     const bool connected = isRepairBackendConnected();
@@ -151,36 +164,34 @@ void MainComponent::handleHighlightedRepairReply (const PendingRepair& pending, 
         const auto plan = readRepairReply (response.result, payload, pending.range);
 
         if (! plan.actions.empty())
-            agentActionsRequested (plan.actions, "Repair Highlighted Sections");
+            applyAgentActionBatch (plan.actions, "Repair Highlighted Sections");
 
         if (connected && ! plan.range.isEmpty())
         {
-            requestTargetedRegeneration (plan.range.lo, plan.range.hi, plan.tracks, plan.notes,
+            frame.requestTargetedRegeneration (plan.range.lo, plan.range.hi, plan.tracks, plan.notes,
                                          payload.highlightedSections);
             return;
         }
 
-        clearArrangementSectionHighlight();
-        clearRegeneratingBars();
+        clearRepairOverlays();
         const auto summary = plan.summary.isNotEmpty()
                                  ? plan.summary
                                  : "Saved critique & applied " + juce::String ((int) plan.actions.size())
                                        + " repair actions (connect backend to regenerate audio)";
         showRepairStatus (summary, partialColour);
-        promptPanel->setStatus ("Repair", summary);
-        repaint();
+        panels.prompt->setStatus ("Repair", summary);
+        frame.repaintFrame();
         return;
     }
 
     if (connected && ! pending.range.isEmpty())
     {
-        requestTargetedRegeneration (pending.range.lo, pending.range.hi, payload.highlightedTracks,
+        frame.requestTargetedRegeneration (pending.range.lo, pending.range.hi, payload.highlightedTracks,
                                      payload.opinionMarkdown, payload.highlightedSections);
         return;
     }
 
-    clearArrangementSectionHighlight();
-    clearRegeneratingBars();
+    clearRepairOverlays();
     auto error = failureTextOf (response);
 
     if (error.isEmpty())
@@ -188,14 +199,14 @@ void MainComponent::handleHighlightedRepairReply (const PendingRepair& pending, 
 
     const auto text = "Highlighted repair failed: " + error;
     showRepairStatus (text, failureColour);
-    promptPanel->noteTargetedRegeneration ("Repair Unavailable", text);
-    repaint();
+    panels.prompt->noteTargetedRegeneration ("Repair Unavailable", text);
+    frame.repaintFrame();
 }
 
 //==============================================================================
-void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& given)
+void AgentArea::recordManualEditFeedback (const ProducerFeedbackPayload& given)
 {
-    if (promptPanel == nullptr)
+    if (panels.prompt == nullptr)
         return;
 
     auto payload = given;
@@ -216,7 +227,7 @@ void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& giv
 
     repairRpcClient().recordFeedback (
         payload,
-        [weakThis = juce::WeakReference<MainComponent> (this), savedText, rating] (const JsonRpcResponse& r)
+        [weakThis = juce::WeakReference<AgentArea> (this), savedText, rating] (const JsonRpcResponse& r)
         {
             juce::MessageManager::callAsync (
                 [weakThis, savedText, rating, r]
@@ -227,13 +238,13 @@ void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& giv
         });
 }
 
-void MainComponent::handleCritiqueSaved (const juce::String& savedText, bool rating,
-                                         const JsonRpcResponse& response)
+void AgentArea::handleCritiqueSaved (const juce::String& savedText, bool rating,
+                                     const JsonRpcResponse& response)
 {
     if (response.ok && ! isRefusal (response))
     {
         showRepairStatus (savedText, successColour);
-        promptPanel->setStatus (rating ? "Saved" : "Critique", savedText);
+        panels.prompt->setStatus (rating ? "Saved" : "Critique", savedText);
     }
     else
     {
@@ -243,16 +254,16 @@ void MainComponent::handleCritiqueSaved (const juce::String& savedText, bool rat
             error = "Backend unavailable for critique persistence";
 
         showRepairStatus ("Critique save failed: " + error, failureColour);
-        promptPanel->setStatus ("Critique Error", error);
+        panels.prompt->setStatus ("Critique Error", error);
     }
 
-    repaint();
+    frame.repaintFrame();
 }
 
 //==============================================================================
-void MainComponent::dispatchVerifierRepair (const juce::String& reportJson)
+void AgentArea::dispatchVerifierRepair (const juce::String& reportJson)
 {
-    if (promptPanel == nullptr)
+    if (panels.prompt == nullptr)
         return;
 
     DiagnosticsReport report;
@@ -263,34 +274,34 @@ void MainComponent::dispatchVerifierRepair (const juce::String& reportJson)
 
     const auto prompt = report.makeRepairPrompt();
 
-    if (! backendConnected || backend->getBridge() == nullptr)
+    if (! frame.isBackendConnected() || context.backend.getBridge() == nullptr)
     {
-        setStatusText ("Repair prompt prepared (connect backend to dispatch)");
-        promptPanel->setStatus ("Repair Ready", "Connect backend to run surgical repair");
+        frame.setStatusText ("Repair prompt prepared (connect backend to dispatch)");
+        panels.prompt->setStatus ("Repair Ready", "Connect backend to run surgical repair");
         return;
     }
 
     const auto& params = appState.getGenerationParams();
     AgentChatRequest request;
     request.requestId = makeRequestId();
-    request.threadId = promptPanel->getActiveThreadId();
+    request.threadId = panels.prompt->getActiveThreadId();
     request.projectId = projectNameOf (appState.currentFile);
-    request.providerId = promptPanel->getSelectedProviderId();
-    request.agencyMode = (AgentApprovalMode) promptPanel->getAgencyMode();
+    request.providerId = panels.prompt->getSelectedProviderId();
+    request.agencyMode = (AgentApprovalMode) panels.prompt->getAgencyMode();
     request.mode = "refine";
     request.message = prompt.isNotEmpty() ? prompt : juce::String ("Repair failing verifier gates in active arrangement");
     request.activePrompt = appState.getPrompt();
-    request.genre = report.genreId.isNotEmpty() ? report.genreId : currentGenreId;
+    request.genre = report.genreId.isNotEmpty() ? report.genreId : frame.getCurrentGenreId();
     request.bpm = params.bpm;
     request.key = params.key;
     request.bars = appState.getBars();
     request.numTakes = appState.getNumTakes();
-    request.vocalPocket = promptPanel->isVocalPocketEnabled();
+    request.vocalPocket = panels.prompt->isVocalPocketEnabled();
     request.stream = true;
-    request.sessionContext = promptPanel->buildSessionContext();
+    request.sessionContext = panels.prompt->buildSessionContext();
 
-    statusText = "Dispatching 1-click verifier repair...";
-    promptPanel->setStatus ("Repair", "Sending surgical repair turn...");
-    agentChatRequested (request);
-    repaint();
+    frame.setStatusText ("Dispatching 1-click verifier repair...");
+    panels.prompt->setStatus ("Repair", "Sending surgical repair turn...");
+    requestAgentChat (request);
+    frame.repaintFrame();
 }

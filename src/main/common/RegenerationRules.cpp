@@ -1,6 +1,6 @@
-#include "main/generation/RegenerationRules.h"
+#include "main/common/RegenerationRules.h"
 
-#include "main/generation/BackendPaths.h"
+#include "main/common/BackendPaths.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 

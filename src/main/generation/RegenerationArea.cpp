@@ -1,14 +1,17 @@
-#include "main/MainComponent.h"
+#include "main/generation/RegenerationArea.h"
 
+#include "backend/OSCBridge.h"
 #include "backend/RequestId.h"
 #include "engine/AudioEngine.h"
-#include "main/EngineMidiRefresh.h"
 #include "main/RenderMetadata.h"
-#include "main/generation/BackendPaths.h"
-#include "main/mix/MixArea.h"
+#include "main/common/BackendPaths.h"
+#include "main/common/SongFacts.h"
+#include "main/generation/GenerationWorkflow.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/transport/TransportComponent.h"
 
 // Regenerating a bar range of the song, and reverting the last regeneration.
 
@@ -71,38 +74,31 @@ int midiTrackPlace (const Project::ProjectState& project, int trackIndex)
 }
 } // namespace
 
-void MainComponent::wireRegeneration()
+RegenerationArea::RegenerationArea (AreaContext& context, GenerationWorkflow& workflow)
+    : appState (context.appState),
+      audioEngine (context.engine),
+      frame (context.frame),
+      panels (context.panels),
+      generation (workflow)
 {
-    juce::Component::SafePointer<MainComponent> safeThis (this);
+    panels.workspace->addListener (this);
+    juce::WeakReference<RegenerationArea> weakThis (this);
 
-    promptPanel->onRevertRegeneration = [safeThis]
+    panels.prompt->onRevertRegeneration = [weakThis]
     {
-        if (safeThis != nullptr)
-            safeThis->revertLastRegeneration();
+        if (auto* self = weakThis.get())
+            self->revertLastRegeneration();
     };
-    promptPanel->onRevertStoredRegeneration = [safeThis] (const Project::RegenerationRevertRecord& record)
+    panels.prompt->onRevertStoredRegeneration = [weakThis] (const Project::RegenerationRevertRecord& record)
     {
-        if (safeThis != nullptr)
-            safeThis->revertStoredRegeneration (record);
-    };
-    promptPanel->onRepairHighlightedSections = [safeThis] (const ProducerFeedbackPayload& payload)
-    {
-        if (safeThis != nullptr)
-            safeThis->runTargetedSectionRepair (payload);
-    };
-    promptPanel->onPreferenceFeedback = [safeThis] (const ProducerFeedbackPayload& payload)
-    {
-        if (safeThis != nullptr)
-            safeThis->recordManualEditFeedback (payload);
-    };
-    promptPanel->onRepairRequested = [safeThis] (const juce::String& reportJson)
-    {
-        if (safeThis != nullptr)
-            safeThis->dispatchVerifierRepair (reportJson);
+        if (auto* self = weakThis.get())
+            self->revertStoredRegeneration (record);
     };
 }
 
-void MainComponent::regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks)
+RegenerationArea::~RegenerationArea() { panels.workspace->removeListener (this); }
+
+void RegenerationArea::regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks)
 {
     // The arrangement gives lanes; the backend knows tracks by name and, for names two tracks share,
     // by their place among the song's MIDI tracks.
@@ -110,8 +106,8 @@ void MainComponent::regenerateRequested (int startBar, int endBar, const juce::A
     juce::Array<int> songTracks;
     const auto& project = appState.getProjectState();
 
-    if (workspace != nullptr)
-        if (auto* arrangement = workspace->getArrangementView())
+    if (panels.workspace != nullptr)
+        if (auto* arrangement = panels.workspace->getArrangementView())
         {
             const auto laneNames = arrangement->getTrackNames();
 
@@ -126,28 +122,30 @@ void MainComponent::regenerateRequested (int startBar, int endBar, const juce::A
     beginRegeneration (startBar, endBar, names, {}, {}, false, songTracks);
 }
 
-void MainComponent::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
-                                       const juce::String& critique, const juce::StringArray& sectionNames)
+void RegenerationArea::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                                          const juce::String& critique, const juce::StringArray& sectionNames)
 {
     beginRegeneration (startBar, endBar, trackNames, critique, sectionNames, false);
 }
 
-void MainComponent::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                                 const juce::String& notes, const juce::StringArray& sectionNames)
+void RegenerationArea::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                                    const juce::String& notes, const juce::StringArray& sectionNames)
 {
     beginRegeneration (firstBar, endBar, trackNames, notes, sectionNames, true);
 }
 
-void MainComponent::beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
-                                       const juce::String& critique, const juce::StringArray& sectionNames,
-                                       bool repair, const juce::Array<int>& songTracks)
+void RegenerationArea::beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                                          const juce::String& critique, const juce::StringArray& sectionNames,
+                                          bool repair, const juce::Array<int>& songTracks)
 {
     if (appState.isGenerating())
         return;
 
-    if (! generation->ensureBackendConnected ("Regenerate"))
+    if (! generation.ensureBackendConnected ("Regenerate"))
     {
-        clearArrangementSectionHighlight();
+        if (panels.workspace != nullptr)
+            panels.workspace->clearArrangementSectionHighlight();
+
         return;
     }
 
@@ -158,110 +156,110 @@ void MainComponent::beginRegeneration (int startBar, int endBar, const juce::Str
     inputs.songTracks = songTracks;
 
     auto& prompt = inputs.prompt;
-    prompt.promptPanelPresent = promptPanel != nullptr;
+    prompt.promptPanelPresent = panels.prompt != nullptr;
 
-    if (promptPanel != nullptr)
+    if (panels.prompt != nullptr)
     {
-        prompt.editorPrompt = promptPanel->getComposerText();
-        prompt.negativePrompt = promptPanel->getNegativePromptText();
-        prompt.panelPrompt = promptPanel->getPromptWithNegative();
+        prompt.editorPrompt = panels.prompt->getComposerText();
+        prompt.negativePrompt = panels.prompt->getNegativePromptText();
+        prompt.panelPrompt = panels.prompt->getPromptWithNegative();
     }
 
+    const auto song = frame.getSongFacts();
     prompt.appStatePrompt = appState.getPrompt();
-    prompt.promptAtLastResult = promptAtLastResult;
-    prompt.lastPrompt = generation->getLastPrompt();
+    prompt.promptAtLastResult = song.promptAtLastResult;
+    prompt.lastPrompt = generation.getLastPrompt();
     prompt.critique = critique;
 
-    inputs.genreId = generation->getGenreId();
-    inputs.genreIdAtLastResult = genreIdAtLastResult;
-    inputs.lastConcreteGenreId = generation->getLastConcreteGenreId();
+    inputs.genreId = generation.getGenreId();
+    inputs.genreIdAtLastResult = song.genreIdAtLastResult;
+    inputs.lastConcreteGenreId = generation.getLastConcreteGenreId();
     inputs.bpm = appState.getBpm();
-    inputs.lastKey = lastKey;
+    inputs.lastKey = song.key;
     inputs.appStateKey = appState.getKey();
-    inputs.lastMode = lastMode;
-    inputs.outputDir = generation->getOutputFolder().getFullPathName();
-    inputs.lastMidiPath = lastMidiPath;
+    inputs.lastMode = song.mode;
+    inputs.outputDir = generation.getOutputFolder().getFullPathName();
+    inputs.lastMidiPath = song.midiPath;
     inputs.instruments = regenerationInstruments (appState.getProjectState().getMixerNode());
 
     // Overrides armed for the next regeneration go with this one only.
-    inputs.overrides = generation->getNextRegenerateOverrides();
+    inputs.overrides = generation.getNextRegenerateOverrides();
 
     if (inputs.overrides.getDynamicObject() != nullptr)
     {
-        generation->setNextRegenerateOverrides ({});
-        refreshArmedOverridesLabel();
+        generation.setNextRegenerateOverrides ({});
+        frame.showArmedOverrides();
     }
 
     const auto request = buildRegenerationRequest (inputs);
     const auto bars = inputs.bars;
 
     regenerationStartedInMidiMode = audioEngine.isMidiSequenceMode();
-    regenerationUndo = takeRegenerationUndoSnapshot (appState.getMidiPath(), lastMidiPath, appState.getAudioPath(),
-                                                     appState.getBpm(), generation->getLastConcreteGenreId(), lastKey,
-                                                     lastMode, generation->getLastPrompt(),
+    regenerationUndo = takeRegenerationUndoSnapshot (appState.getMidiPath(), song.midiPath, appState.getAudioPath(),
+                                                     appState.getBpm(), generation.getLastConcreteGenreId(), song.key,
+                                                     song.mode, generation.getLastPrompt(),
                                                      regenerationStartedInMidiMode);
 
-    generation->markRegenerationSent (request.requestId, bars.start, bars.end, trackNames, sectionNames, repair,
+    generation.markRegenerationSent (request.requestId, bars.start, bars.end, trackNames, sectionNames, repair,
                                       regenerationUndo.valid);
 
     const auto status = regenerationStatusText (bars, trackNames, sectionNames);
 
-    if (workspace != nullptr)
-        if (auto* arrangement = workspace->getArrangementView())
+    if (panels.workspace != nullptr)
+        if (auto* arrangement = panels.workspace->getArrangementView())
             arrangement->setRegeneratingBars (bars.start, bars.end, trackNames, true);
 
-    if (auto* bridge = generation->getBridge())
+    if (auto* bridge = generation.getBridge())
         bridge->sendRegenerate (request);
 
     appState.setGenerating (true);
     appState.sendProgressChanged ({ "Regenerating Section", regenerationStartFraction, status });
 
-    statusText = status;
+    frame.setStatusText (status);
 
-    if (transportBar != nullptr)
-        transportBar->setStatusMessage (status, regeneratingColour);
+    if (panels.transport != nullptr)
+        panels.transport->setStatusMessage (status, regeneratingColour);
 
-    if (promptPanel != nullptr)
-        promptPanel->setStatus ("Regenerating", status);
+    if (panels.prompt != nullptr)
+        panels.prompt->setStatus ("Regenerating", status);
 
-    repaint();
+    frame.repaintFrame();
 }
 
-void MainComponent::clearRegeneratingBars()
+void RegenerationArea::clearRepairedBars()
 {
-    if (workspace != nullptr)
-        if (auto* arrangement = workspace->getArrangementView())
-            arrangement->clearRegeneratingBars();
+    if (panels.workspace != nullptr)
+        if (auto* arrangement = panels.workspace->getArrangementView())
+            arrangement->clearRepairedBars();
 }
 
 //==============================================================================
-void MainComponent::revertLastRegeneration()
+void RegenerationArea::revertLastRegeneration()
 {
     if (! regenerationUndo.valid)
         return;
 
     const auto snapshot = std::exchange (regenerationUndo, RegenerationUndoSnapshot());
-    noteTracksReplaced();
+    frame.dropStartedTrackLoads();
     const bool midiExists = namesExistingFile (snapshot.midiPath);
     const bool audioExists = namesExistingFile (snapshot.audioPath);
 
     if (! midiExists && ! audioExists)
     {
-        setStatusText ("Cannot revert regeneration - previous MIDI/WAV files no longer exist");
+        frame.setStatusText ("Cannot revert regeneration - previous MIDI/WAV files no longer exist");
         return;
     }
 
     audioEngine.stop();
-    ++contentChangeCounter;
     clearRepairedBars();
+    const bool suppressedBefore = frame.beginSongReplacement();
 
-    const bool suppressedBefore = mix->setLiveMixSwitchSuppressed (true);
-    holdMidiRefreshAndMarkCleanAfterLoad();
-
-    generation->setLastPromptAndGenre (snapshot.prompt, snapshot.genre);
-    lastKey = snapshot.key;
-    lastMode = snapshot.mode;
-    lastMidiPath = midiExists ? snapshot.midiPath : juce::String();
+    generation.setLastPromptAndGenre (snapshot.prompt, snapshot.genre);
+    auto song = frame.getSongFacts();
+    song.key = snapshot.key;
+    song.mode = snapshot.mode;
+    song.midiPath = midiExists ? snapshot.midiPath : juce::String();
+    frame.setSongFacts (song);
 
     if (snapshot.genre.isNotEmpty())
         appState.setGenre (snapshot.genre);
@@ -272,10 +270,10 @@ void MainComponent::revertLastRegeneration()
     if (snapshot.bpm > 0)
     {
         const int tempo = juce::jlimit (40, 240, snapshot.bpm);
-        setTempoEverywhere (tempo, false);
+        frame.setTempoEverywhere (tempo, false);
         appState.setBpm (tempo);
         appState.setBpmClamped (tempo);
-        transportBar->setBpm (tempo);
+        panels.transport->setBpm (tempo);
     }
 
     appState.setGeneratedFiles (snapshot.midiPath, snapshot.audioPath);
@@ -297,14 +295,11 @@ void MainComponent::revertLastRegeneration()
         GenerationResult restored;
         restored.midiPath = snapshot.midiPath;
         restored.genre = snapshot.genre;
-        generation->applyResultInstruments (restored);
-        generation->syncTracksToEngine();
-        {
-            const juce::ScopedValueSetter<bool> applying (applyingResultGuard, true);
-            autoAssignTrackInstruments (snapshot.genre);
-        }
+        generation.applyResultInstruments (restored);
+        generation.syncTracksToEngine();
+        frame.assignResultTrackInstruments (snapshot.genre);
 
-        if (workspace != nullptr)
+        if (auto* workspace = panels.workspace)
         {
             workspace->loadMidiFile (midi);
             workspace->reloadFromProject();
@@ -313,7 +308,7 @@ void MainComponent::revertLastRegeneration()
         if (project.anyTrackHasTakes())
             audioEngine.setMidiFile (project.buildMidiSequences());
 
-        currentMidiFilePath = midi.getFullPathName();
+        frame.setCurrentMidiFile (midi.getFullPathName());
 
         // The import started the undo history over; the instruments given to its tracks since are
         // part of the loaded song, not steps whose undo would leave the engine playing others.
@@ -324,23 +319,23 @@ void MainComponent::revertLastRegeneration()
         audioEngine.loadAudioFile (fileFromBackendPath (snapshot.audioPath));
 
     const juce::String text ("Reverted regeneration - restored previous MIDI & Master WAV");
-    setLiveMixMode (snapshot.midiSequenceMode, text, false);
+    frame.setLiveMixMode (snapshot.midiSequenceMode, text, false);
     appState.sendStateChanged();
 
-    if (transportBar != nullptr)
-        transportBar->setStatusMessage (text, successColour);
+    if (panels.transport != nullptr)
+        panels.transport->setStatusMessage (text, successColour);
 
-    if (workspace != nullptr)
-        if (auto* files = workspace->getFilesPanel())
+    if (panels.workspace != nullptr)
+        if (auto* files = panels.workspace->getFilesPanel())
             files->rescan (true);
 
-    if (mixer != nullptr)
-        mixer->rebuildStrips();
+    if (panels.mixer != nullptr)
+        panels.mixer->rebuildStrips();
 
-    mix->setLiveMixSwitchSuppressed (suppressedBefore);
+    frame.endSongReplacement (suppressedBefore);
 }
 
-void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
+void RegenerationArea::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
 {
     // The card's own files replace whatever snapshot this session holds, and go the live way.
     regenerationUndo = snapshotOf (record);
@@ -348,40 +343,44 @@ void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertR
 }
 
 //==============================================================================
-void MainComponent::noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied)
+void RegenerationArea::noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied)
 {
     // What the next regeneration compares against: this result's files, prompt and genre.
+    auto song = frame.getSongFacts();
+
     if (namesExistingFile (result.midiPath))
     {
-        lastMidiPath = fileFromBackendPath (result.midiPath).getFullPathName();
+        song.midiPath = fileFromBackendPath (result.midiPath).getFullPathName();
 
         RenderMetadata metadata;
         readRenderMetadata (fileFromBackendPath (result.midiPath), metadata);
-        lastKey = metadata.key.isNotEmpty() ? metadata.key : result.key;
-        lastMode = metadata.mode;
+        song.key = metadata.key.isNotEmpty() ? metadata.key : result.key;
+        song.mode = metadata.mode;
     }
 
-    promptAtLastResult = promptPanel != nullptr ? promptPanel->getComposerText().trim() : juce::String();
-    genreIdAtLastResult = generation->getGenreId().trim();
+    song.promptAtLastResult = panels.prompt != nullptr ? panels.prompt->getComposerText().trim() : juce::String();
+    song.genreIdAtLastResult = generation.getGenreId().trim();
 
     if (const auto genre = result.genre.trim(); genre.isNotEmpty() && ! genre.equalsIgnoreCase ("auto"))
-        lastGenerationGenre = genre;
+        song.lastGenerationGenre = genre;
+
+    frame.setSongFacts (song);
 
     if (! applied.regeneration)
         return;
 
     // Read by the panel when it hears that the generation finished, which reaches it later.
-    if (promptPanel != nullptr)
+    if (panels.prompt != nullptr)
     {
-        promptPanel->setRegenerationNotice ("Regeneration Complete", applied.regenerationMessage, applied.offerRevert);
-        promptPanel->setRegenerationRevertRecord (revertRecordOf (regenerationUndo, applied));
+        panels.prompt->setRegenerationNotice ("Regeneration Complete", applied.regenerationMessage, applied.offerRevert);
+        panels.prompt->setRegenerationRevertRecord (revertRecordOf (regenerationUndo, applied));
     }
 
-    if (workspace != nullptr)
+    if (panels.workspace != nullptr)
     {
-        workspace->clearArrangementChangeMarks();
+        panels.workspace->clearArrangementChangeMarks();
 
-        if (auto* arrangement = workspace->getArrangementView())
+        if (auto* arrangement = panels.workspace->getArrangementView())
         {
             arrangement->clearRegeneratingBars();
             arrangement->setRepairedBars (applied.repairedStartBar, applied.repairedEndBar, applied.repairedTracks,

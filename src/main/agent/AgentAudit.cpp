@@ -1,4 +1,4 @@
-#include "main/MainComponent.h"
+#include "main/agent/AgentArea.h"
 
 #include "util/Json.h"
 
@@ -6,30 +6,30 @@
 // feedback chips, its verifier report and audio audit, the proposals waiting for review, and the
 // studio browser page that goes with agent turns.
 
-void MainComponent::activeBrowserPageChanged (bool active, const juce::String& address)
+void AgentArea::activeBrowserPageChanged (bool active, const juce::String& address)
 {
-    if (promptPanel != nullptr)
-        promptPanel->setActiveBrowserUrl (active ? address : juce::String());
+    if (panels.prompt != nullptr)
+        panels.prompt->setActiveBrowserUrl (active ? address : juce::String());
 }
 
 // Ask Agent and the sandbox page's questions prefill the composer; nothing is sent until the user does.
-void MainComponent::referencePageOpened (const juce::String& address, const juce::String& question)
+void AgentArea::referencePageOpened (const juce::String& address, const juce::String& question)
 {
-    if (promptPanel != nullptr)
-        promptPanel->useReferencePage (question, address);
+    if (panels.prompt != nullptr)
+        panels.prompt->useReferencePage (question, address);
 }
 
-void MainComponent::showResultInChat (const GenerationResult& result)
+void AgentArea::showResultInChat (const GenerationResult& result, const std::vector<ArrangementSection>& songSections)
 {
-    if (promptPanel == nullptr)
+    if (panels.prompt == nullptr)
         return;
 
     std::vector<ChatSongSection> sections;
 
-    for (const auto& s : arrangementSections)
+    for (const auto& s : songSections)
         sections.push_back ({ s.name, s.startBar, s.endBar, s.type });
 
-    promptPanel->setHighlightedSections (sections);
+    panels.prompt->setHighlightedSections (sections);
 
     auto report = result.verifierDiagnosticJson.trim();
 
@@ -39,7 +39,7 @@ void MainComponent::showResultInChat (const GenerationResult& result)
     if (report.isNotEmpty() || result.audioAudit.trim().isNotEmpty())
     {
         // After the panel's own "Generation Complete" card, which reaches it through a post too.
-        juce::MessageManager::callAsync ([panel = juce::Component::SafePointer<PromptPanel> (promptPanel.get()), report,
+        juce::MessageManager::callAsync ([panel = juce::Component::SafePointer<PromptPanel> (panels.prompt), report,
                                           audit = result.audioAudit]
                                          {
                                              if (panel != nullptr)
@@ -47,6 +47,6 @@ void MainComponent::showResultInChat (const GenerationResult& result)
                                          });
     }
 
-    if (backendConnected)
-        promptPanel->listRsiProposals ({}, "pending");
+    if (frame.isBackendConnected())
+        panels.prompt->listRsiProposals ({}, "pending");
 }

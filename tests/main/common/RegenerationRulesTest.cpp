@@ -1,4 +1,4 @@
-#include "main/generation/RegenerationRules.h"
+#include "main/common/RegenerationRules.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"

@@ -1,4 +1,4 @@
-#include "main/generation/ProjectMetadata.h"
+#include "main/common/ProjectMetadata.h"
 
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "main/generation/ProjectMetadata.h"
+#include "main/common/ProjectMetadata.h"
 
 #include "backend/JsonFields.h"
-#include "main/generation/BackendPaths.h"
-#include "main/generation/RenderReportSummary.h"
+#include "main/common/BackendPaths.h"
+#include "main/common/RenderReportSummary.h"
 #include "util/Json.h"
 
 #include <map>

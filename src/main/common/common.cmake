@@ -1,0 +1,10 @@
+orvane_sources(
+    ArrangementSections.cpp
+    BackendPaths.cpp
+    GenerationLog.cpp
+    ProjectMetadata.cpp
+    RegenerationRules.cpp
+    RenderReportSummary.cpp
+    SessionSync.cpp
+    TrackEngineSync.cpp
+    TrackSources.cpp)

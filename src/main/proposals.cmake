@@ -1,1 +1,0 @@
-orvane_sources(MainComponentProposals.cpp)

@@ -1,0 +1,2 @@
+orvane_tests(
+    SectionRepairRulesTest.cpp)

@@ -1,0 +1,9 @@
+orvane_tests(
+    ArrangementSectionsTest.cpp
+    GenerationLogTest.cpp
+    ProjectMetadataTest.cpp
+    RegenerationRulesTest.cpp
+    RenderReportSummaryTest.cpp
+    SessionSyncTest.cpp
+    TrackEngineSyncTest.cpp
+    TrackSourcesTest.cpp)
