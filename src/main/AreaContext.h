@@ -185,6 +185,18 @@ public:
     virtual MasteringSuitePanel* findMasteringPanel() = 0;
     /** A warning box over the main window. */
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
+
+    // What the tool windows and pop-outs ask of the frame.
+    /** The instruments area's windows and scan, which the Tools menu opens and ticks. */
+    virtual void openInstrumentLibraryWindow() = 0;
+    virtual void openExpansionPacksWindow() = 0;
+    virtual bool isInstrumentLibraryWindowShowing() const = 0;
+    virtual bool isExpansionPacksWindowShowing() const = 0;
+    virtual void startVst3Scan() = 0;
+    /** A chain key ("master", "track_N", ...) shown in the chain editor. */
+    virtual void showFxChainTarget (const juce::String& chainKey) = 0;
+    /** Opens a file by its kind, as one dropped on the window. */
+    virtual void openFileByKind (const juce::File& file) = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

@@ -91,6 +91,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     createPanels();
     createSidePanels();
     fillAreaPanels();
+    toolWindows = std::make_unique<ToolWindowsArea> (*areaContext, static_cast<ControlsPanel::Listener&> (*this),
+                                                     static_cast<MasteringSuitePanel::Listener&> (*this));
     mix = std::make_unique<MixArea> (*areaContext);
     takes = std::make_unique<TakesArea> (*areaContext);
     stems = std::make_unique<StemsArea> (*areaContext);
@@ -167,35 +169,7 @@ MainComponent::~MainComponent()
     // Loads still running use the engine; they end before anything else goes.
     instruments->shutdown();
 
-    controlsWindow.reset();
-    masteringWindow.reset();
-
-    if (spectrumWindow != nullptr)
-    {
-        spectrumWindow->setVisible (false);
-        spectrumWindow->clearContentComponent();
-        spectrumWindow.reset();
-    }
-
-    if (spectrumFloating && workspace != nullptr)
-        workspace->setSpectrumFloating (false);
-
-    spectrumFloating = false;
-
-    if (studioBrowserWindow != nullptr)
-    {
-        if (workspace != nullptr && workspace->getStudioBrowser() != nullptr)
-            workspace->getStudioBrowser()->releaseWebViews();
-
-        studioBrowserWindow->setVisible (false);
-        studioBrowserWindow->clearContentComponent();
-        studioBrowserWindow.reset();
-    }
-
-    if (studioBrowserFloating && workspace != nullptr)
-        workspace->setStudioBrowserFloating (false);
-
-    studioBrowserFloating = false;
+    toolWindows->closeWindows();
 
     generation->setBridge (nullptr);
     backend->shutdown();
@@ -206,7 +180,7 @@ MainComponent::~MainComponent()
     transportBar->removeListener (this);
     workspace->removeListener (this);
     genreSelector->removeListener (this);
-    fxChainWindow.reset();
+    toolWindows->closeFxChainRack();
     files->waitForBounce();
     mix->getMasterReferenceSwitch().restoreSavedGain();
 }
@@ -238,7 +212,6 @@ void MainComponent::createPanels()
     workspace->addListener (this);
     workspace->onPluginEditorRequested = [this] (int trackIndex) { openTrackPluginEditor (trackIndex); };
     workspace->onTakeSelected = [this] (int trackIndex, int takeNumber) { selectTrackTake (trackIndex, takeNumber); };
-    wireStudioBrowser();
     wireWorkspace();
     addAndMakeVisible (*workspace);
     chooseStudioFolder();
@@ -303,14 +276,8 @@ void MainComponent::wireTransportBar()
 {
     juce::Component::SafePointer<MainComponent> safeThis (this);
 
-    // FX Chain counts as open in the drawer and in its own window.
     transportBar->isToolWindowOpen = [safeThis] (int panelId)
-    {
-        return safeThis != nullptr
-               && (safeThis->isToolPanelShowing (panelId)
-                   || (panelId == fxChainDock && safeThis->fxChainFloating && safeThis->fxChainWindow != nullptr
-                       && safeThis->fxChainWindow->isVisible()));
-    };
+    { return safeThis != nullptr && safeThis->toolWindows != nullptr && safeThis->toolWindows->isToolWindowOpen (panelId); };
     transportBar->isToolWindowAvailable = [] (int panelId) { return canOpenToolWindow (panelId); };
     transportBar->onExportMasterWav = [safeThis]
     {
@@ -479,9 +446,10 @@ void MainComponent::updateWorkspaceModes()
     // Takes offered by the backend count as much as the project's own.
     const bool takesToComp = appState.getProjectState().anyTrackHasTakes()
                              || (takeLanePanel != nullptr && takeLanePanel->getLaneCount() > 0);
-    workspace->setTakeLanesVisible (takesToComp, dockedPanelShowing && dockedPanelKind == takeLanesDock);
+    const auto drawerShows = [this] (int kind) { return toolWindows != nullptr && toolWindows->isDrawerShowing (kind); };
+    workspace->setTakeLanesVisible (takesToComp, drawerShows (takeLanesDock));
     // The docked chain editor shows what the strip would: the strip folds away while it is open.
-    workspace->setDeviceStripHeld (dockedPanelShowing && dockedPanelKind == fxChainDock && ! fxChainFloating);
+    workspace->setDeviceStripHeld (drawerShows (fxChainDock) && ! toolWindows->isFxChainFloating());
     workspace->repaint();
 }
 
@@ -532,22 +500,6 @@ void MainComponent::returnFocusToComposer (int attemptsLeft)
                                      });
 }
 
-void MainComponent::showDockedPanel (int kind)
-{
-    dockedPanelShowing = kind == fxChainDock || kind == mixerDock || kind == takeLanesDock;
-    dockedPanelKind = dockedPanelShowing ? kind : noDockedPanel;
-    // The floating rack's window holds the panel; whatever the drawer shows leaves it alone.
-    if (! fxChainFloating)
-        fxChainPanel->setVisible (dockedPanelKind == fxChainDock);
-
-    mixer->setVisible (dockedPanelKind == mixerDock);
-    takeLanePanel->setVisible (dockedPanelKind == takeLanesDock);
-    updateWorkspaceModes();
-    resized();
-}
-
-void MainComponent::hideDockedPanels() { showDockedPanel (noDockedPanel); }
-
 void MainComponent::keepNotice (const juce::String& text)
 {
     if (text.isEmpty())
@@ -555,96 +507,6 @@ void MainComponent::keepNotice (const juce::String& text)
 
     setStatusText (text);
     noticeArea->addNotice (text);
-}
-
-void MainComponent::openToolWindow (int panelId)
-{
-    if (panelId == fxChainDock && fxChainFloating && fxChainWindow != nullptr)
-    {
-        // The chain in its own window comes forward; the drawer stays as it is.
-        fxChainPanel->refreshTargets();
-
-        if (fxChainWindow->isVisible())
-            fxChainWindow->toFront (true);
-        else if (auto* window = dynamic_cast<FloatingToolWindow*> (fxChainWindow.get()))
-            window->present (920, 520, this);
-    }
-    else if (panelId == fxChainDock || panelId == mixerDock || panelId == takeLanesDock)
-    {
-        // The same id again folds the drawer away.
-        if (dockedPanelShowing && dockedPanelKind == panelId)
-        {
-            hideDockedPanels();
-            return;
-        }
-
-        prepareDockedPanel (panelId);
-        showDockedPanel (panelId);
-
-        if (panelId == mixerDock)
-            updateMasterReferenceState (false);
-    }
-    else if (panelId == controlsWindowId)
-    {
-        openControlsWindow();
-    }
-    else if (panelId == instrumentLibraryWindowId)
-    {
-        instruments->openInstrumentLibraryWindow();
-    }
-    else if (panelId == expansionPacksWindowId)
-    {
-        instruments->openExpansionPacksWindow();
-    }
-    else if (panelId == masteringWindowId)
-    {
-        openMasteringSuiteWindow();
-    }
-    else if (panelId == spectrumWindowId)
-    {
-        openSpectrumWindow();
-    }
-    else if (panelId == scanVst3MenuId)
-    {
-        scanVst3Requested();
-    }
-}
-
-bool MainComponent::canOpenToolWindow (int panelId)
-{
-    return panelId >= instrumentLibraryWindowId && panelId <= scanVst3MenuId;
-}
-
-void MainComponent::openControlsWindow()
-{
-    if (controlsWindow == nullptr)
-    {
-        controlsWindow = std::make_unique<ControlsWindow> (appState);
-
-        if (auto* panel = controlsWindow->getControlsPanel())
-            panel->addListener (this);
-    }
-
-    refreshArmedOverridesLabel();
-    controlsWindow->present (this);
-}
-
-bool MainComponent::isToolPanelShowing (int panelId) const
-{
-    const auto visible = [] (const juce::Component* w) { return w != nullptr && w->isVisible(); };
-
-    switch (panelId)
-    {
-        case 1: return visible (instruments->getInstrumentLibraryWindow());
-        case 2: return dockedPanelShowing && dockedPanelKind == fxChainDock;
-        case 3: return visible (instruments->getExpansionPacksWindow());
-        case 4: return dockedPanelShowing && dockedPanelKind == mixerDock;
-        case 5: return dockedPanelShowing && dockedPanelKind == takeLanesDock;
-        case 6: return controlsWindow != nullptr && controlsWindow->isVisible();
-        case 7: return visible (masteringWindow.get());
-        case 8: return spectrumFloating && spectrumWindow != nullptr && spectrumWindow->isVisible();
-        default: return false;
-    }
 }
 
 //==============================================================================

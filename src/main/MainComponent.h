@@ -11,6 +11,7 @@
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
 #include "main/recording/RecordingCommands.h"
+#include "main/toolwindows/ToolWindowsArea.h"
 #include "main/files/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
@@ -102,16 +103,16 @@ public:
     /** The docked panel under the workspace. */
     enum DockedPanel
     {
-        noDockedPanel = 0,
-        fxChainDock = 2,
-        mixerDock = 4,
-        takeLanesDock = 5,
-        controlsWindowId = 6,
-        instrumentLibraryWindowId = 1,
-        expansionPacksWindowId = 3,
-        masteringWindowId = 7,
-        spectrumWindowId = 8,
-        scanVst3MenuId = 9
+        noDockedPanel = ToolWindowsArea::noDockedPanel,
+        fxChainDock = ToolWindowsArea::fxChainDock,
+        mixerDock = ToolWindowsArea::mixerDock,
+        takeLanesDock = ToolWindowsArea::takeLanesDock,
+        controlsWindowId = ToolWindowsArea::controlsWindowId,
+        instrumentLibraryWindowId = ToolWindowsArea::instrumentLibraryWindowId,
+        expansionPacksWindowId = ToolWindowsArea::expansionPacksWindowId,
+        masteringWindowId = ToolWindowsArea::masteringWindowId,
+        spectrumWindowId = ToolWindowsArea::spectrumWindowId,
+        scanVst3MenuId = ToolWindowsArea::scanVst3MenuId
     };
 
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
@@ -189,35 +190,35 @@ public:
     void showGenerationSummary (const GenerationSummary& summary);
     GenerationSummaryDialog* getGenerationSummaryDialog() const noexcept { return summaryDialog.get(); }
 
+    // Tool windows and pop-out views (main/toolwindows/): the entry points hand over to the area.
+    ToolWindowsArea& getToolWindows() noexcept { return *toolWindows; }
     /** Shows, hides or switches the docked panel under the workspace. */
-    void showDockedPanel (int kind);
-    void hideDockedPanels() override;
+    void showDockedPanel (int kind) { toolWindows->showDockedPanel (kind); }
+    void hideDockedPanels() override { toolWindows->hideDockedPanels(); }
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
-    void openToolWindow (int panelId);
+    void openToolWindow (int panelId) { toolWindows->openToolWindow (panelId); }
     /** The Tools entries this window opens; the others are offered disabled. */
-    static bool canOpenToolWindow (int panelId);
+    static bool canOpenToolWindow (int panelId) { return ToolWindowsArea::canOpenToolWindow (panelId); }
     /** Makes the "Generation Controls" window on first use and presents it. */
-    void openControlsWindow();
-    ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }
-    bool isToolPanelShowing (int panelId) const;
-
-    // Tool windows and pop-out views (MainComponentToolWindows.cpp)
+    void openControlsWindow() { toolWindows->openControlsWindow(); }
+    ControlsWindow* getControlsWindow() const noexcept { return toolWindows->getControlsWindow(); }
+    bool isToolPanelShowing (int panelId) const { return toolWindows->isToolPanelShowing (panelId); }
     static const juce::String spectrumWindowTitle;
     /** Floats the studio browser in its own window, or docks it back into its tab. */
-    void openStudioBrowserWindow();
+    void openStudioBrowserWindow() { toolWindows->openStudioBrowserWindow(); }
     /** Floats the spectrum view in its own window, or docks it back. */
-    void toggleSpectrumWindow();
+    void toggleSpectrumWindow() { toolWindows->toggleSpectrumWindow(); }
     /** Hands a web address to the live sampler's grab; false when it was refused. */
-    bool sendUrlToLiveSampler (const juce::String& address);
+    bool sendUrlToLiveSampler (const juce::String& address) { return toolWindows->sendUrlToLiveSampler (address); }
     /** The sandbox's hand-offs: a WAV for the chop editor, a MIDI file for the song. */
-    void loadSandboxWavIntoLiveSampler (const juce::File& file);
-    void loadSandboxMidi (const juce::File& file);
-    juce::DocumentWindow* getMasteringWindow() const noexcept { return masteringWindow.get(); }
-    MasteringSuitePanel* getMasteringPanel() const noexcept { return masteringPanel.get(); }
-    juce::ResizableWindow* getSpectrumWindow() const noexcept { return spectrumWindow.get(); }
-    juce::ResizableWindow* getStudioBrowserWindow() const noexcept { return studioBrowserWindow.get(); }
-    bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
-    bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
+    void loadSandboxWavIntoLiveSampler (const juce::File& file) { toolWindows->loadSandboxWavIntoLiveSampler (file); }
+    void loadSandboxMidi (const juce::File& file) { toolWindows->loadSandboxMidi (file); }
+    juce::DocumentWindow* getMasteringWindow() const noexcept { return toolWindows->getMasteringWindow(); }
+    MasteringSuitePanel* getMasteringPanel() const noexcept { return toolWindows->getMasteringPanel(); }
+    juce::ResizableWindow* getSpectrumWindow() const noexcept { return toolWindows->getSpectrumWindow(); }
+    juce::ResizableWindow* getStudioBrowserWindow() const noexcept { return toolWindows->getStudioBrowserWindow(); }
+    bool isSpectrumWindowFloating() const noexcept { return toolWindows->isSpectrumWindowFloating(); }
+    bool isStudioBrowserWindowFloating() const noexcept { return toolWindows->isStudioBrowserWindowFloating(); }
 
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     void applyTempo (int bpm) override;
@@ -434,8 +435,6 @@ private:
     void handleFxChainTarget (const juce::String& chainKey);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
-    /** The studio browser's sandbox hand-offs and its pause while audio records. */
-    void wireStudioBrowser();
     void followRecordingForSandbox() override;
 
     // AppState::Listener, and one backendConnectionChanged for the bridge too
@@ -473,12 +472,6 @@ private:
     void refreshInstrumentChoices();
     bool claimBackendError (int code, const juce::String& message) override;
 
-    /** Brings a drawer's panel up to date before it shows: targets, strips or the project's takes. */
-    void prepareDockedPanel (int panelId);
-    void openMasteringSuiteWindow();
-    void openSpectrumWindow();
-    void dockSpectrum (bool hideWindow);
-    void dockStudioBrowser (bool hideWindow);
     void spectrumPopOutRequested() override;
     void studioBrowserPopOutRequested() override;
 
@@ -616,10 +609,18 @@ private:
     void assignResultTrackInstruments (const juce::String& genre) override;
     void setCurrentMidiFile (const juce::String& path) override { currentMidiFilePath = path; }
     void showArmedOverrides() override { refreshArmedOverridesLabel(); }
-    MasteringSuitePanel* findMasteringPanel() override { return masteringPanel.get(); }
+    MasteringSuitePanel* findMasteringPanel() override { return getMasteringPanel(); }
     void showWarning (const juce::String& title, const juce::String& message) override { showWarningBox (title, message); }
     void refreshEngineMidiLater() override { scheduleEngineMidiRefresh(); }
     void showStudioBrowser() override;
+    // What the tool windows and pop-outs ask of the frame.
+    void openInstrumentLibraryWindow() override;
+    void openExpansionPacksWindow() override;
+    bool isInstrumentLibraryWindowShowing() const override;
+    bool isExpansionPacksWindowShowing() const override;
+    void startVst3Scan() override { scanVst3Requested(); }
+    void showFxChainTarget (const juce::String& chainKey) override { handleFxChainTarget (chainKey); }
+    void openFileByKind (const juce::File& file) override { fileOpenRequested (file); }
 
     // GenerationWorkflow::Host
     void wireGeneration();
@@ -688,23 +689,14 @@ private:
     std::unique_ptr<RecordingArea> recording;
     // The FX chain and mixer area, with the Live Mix / Master WAV switch.
     std::unique_ptr<MixArea> mix;
-    std::unique_ptr<juce::DocumentWindow> fxChainWindow;
-    bool fxChainFloating = false;
-    std::unique_ptr<juce::DocumentWindow> masteringWindow;
-    std::unique_ptr<ControlsWindow> controlsWindow;
-    std::unique_ptr<MasteringSuitePanel> masteringPanel;
-    std::unique_ptr<juce::ResizableWindow> spectrumWindow;
-    bool spectrumFloating = false;
-    std::unique_ptr<juce::ResizableWindow> studioBrowserWindow;
-    bool studioBrowserFloating = false;
+    // The tool windows and pop-outs, with the drawer's state; they go before the panels they hold.
+    std::unique_ptr<ToolWindowsArea> toolWindows;
     std::unique_ptr<GenerationSummaryDialog> summaryDialog;
     // Retries that give the composer the display's focus back after the summary closed.
     util::DelayedCalls focusReturns;
     // The window's other later calls, cancelled when it goes instead of left pending at exit.
     util::DelayedCalls laterCalls;
     void returnFocusToComposer (int attemptsLeft);
-    bool dockedPanelShowing = false;
-    int dockedPanelKind = noDockedPanel;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
     juce::String currentGenreId { "auto" };

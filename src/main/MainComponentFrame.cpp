@@ -4,12 +4,12 @@
 #include "main/common/SongFacts.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/files/FilesArea.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "main/mix/MixArea.h"
 #include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "ui/mixer/MixerComponent.h"
-#include "ui/window/FloatingToolWindow.h"
 
 // The frame's side of the areas: the panels they see, and the steps one area asks of another,
 // each handed to the area that carries it out.
@@ -62,9 +62,9 @@ void MainComponent::takeRendered (const juce::String& track, const juce::String&
     takes->takeRendered (track, outputPath);
 }
 
-void MainComponent::showTakeLanesDrawer() { showDockedPanel (takeLanesDock); }
+void MainComponent::showTakeLanesDrawer() { toolWindows->showDockedPanel (takeLanesDock); }
 
-bool MainComponent::isTakeLanesDrawerShowing() const { return dockedPanelShowing && dockedPanelKind == takeLanesDock; }
+bool MainComponent::isTakeLanesDrawerShowing() const { return toolWindows->isDrawerShowing (takeLanesDock); }
 
 bool MainComponent::ensureBackendConnected (const juce::String& action) { return generation->ensureBackendConnected (action); }
 
@@ -255,75 +255,37 @@ bool MainComponent::setLiveMixSwitchSuppressed (bool suppressed) { return mix->s
 
 bool MainComponent::isLiveMixExportRunning() const { return files->isLiveMixExportRunning(); }
 
-void MainComponent::showFxChainEditor (bool showHiddenRack)
+void MainComponent::showFxChainEditor (bool showHiddenRack) { toolWindows->showFxChainEditor (showHiddenRack); }
+
+void MainComponent::popOutFxChain (bool popOut) { toolWindows->popOutFxChain (popOut); }
+
+//==============================================================================
+// Tool windows and pop-outs: the workspace's pop-out requests, and the frame's steps.
+
+const juce::String MainComponent::spectrumWindowTitle { ToolWindowsArea::spectrumWindowTitle() };
+
+void MainComponent::spectrumPopOutRequested() { toolWindows->toggleSpectrumWindow(); }
+
+void MainComponent::studioBrowserPopOutRequested() { toolWindows->openStudioBrowserWindow(); }
+
+void MainComponent::liveSamplerUrlRequested (const juce::String& address) { toolWindows->sendUrlToLiveSampler (address); }
+
+void MainComponent::followRecordingForSandbox() { toolWindows->followRecordingForSandbox (audioRecordAwaitingCountIn); }
+
+void MainComponent::openInstrumentLibraryWindow() { instruments->openInstrumentLibraryWindow(); }
+
+void MainComponent::openExpansionPacksWindow() { instruments->openExpansionPacksWindow(); }
+
+bool MainComponent::isInstrumentLibraryWindowShowing() const
 {
-    if (fxChainFloating && fxChainWindow != nullptr)
-    {
-        if (showHiddenRack)
-            fxChainWindow->setVisible (true);
-
-        fxChainWindow->toFront (true);
-        return;
-    }
-
-    if (! (dockedPanelShowing && dockedPanelKind == fxChainDock))
-        openToolWindow (fxChainDock);
+    const auto* window = instruments->getInstrumentLibraryWindow();
+    return window != nullptr && window->isVisible();
 }
 
-void MainComponent::popOutFxChain (bool popOut)
+bool MainComponent::isExpansionPacksWindowShowing() const
 {
-    if (fxChainPanel == nullptr || popOut == fxChainFloating)
-        return;
-
-    if (popOut)
-    {
-        removeChildComponent (fxChainPanel.get());
-        fxChainFloating = true;
-        fxChainPanel->setPoppedOut (true);
-
-        if (dockedPanelShowing && dockedPanelKind == fxChainDock)
-        {
-            dockedPanelShowing = false;
-            dockedPanelKind = noDockedPanel;
-        }
-
-        if (fxChainWindow == nullptr)
-        {
-            auto window = std::make_unique<FloatingToolWindow> ("FX Chain Rack", juce::Colour (0xff1e1e1e), fxChainPanel.get());
-            window->onCloseButtonPressed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
-            {
-                if (safeThis != nullptr && safeThis->fxChainFloating)
-                    safeThis->popOutFxChain (false);
-            };
-            fxChainWindow = std::move (window);
-        }
-        else
-        {
-            fxChainWindow->setContentNonOwned (fxChainPanel.get(), false);
-        }
-
-        fxChainPanel->setVisible (true);
-        fxChainPanel->refreshTargets();
-        static_cast<FloatingToolWindow&> (*fxChainWindow).present (920, 520, this);
-    }
-    else
-    {
-        if (fxChainWindow != nullptr)
-        {
-            fxChainWindow->setVisible (false);
-            fxChainWindow->clearContentComponent();
-        }
-
-        fxChainFloating = false;
-        fxChainPanel->setPoppedOut (false);
-        addChildComponent (*fxChainPanel);
-        fxChainPanel->toFront (false);
-        fxChainPanel->refreshTargets();
-        showDockedPanel (fxChainDock);
-    }
-
-    updateWorkspaceModes();
-    resized();
+    const auto* window = instruments->getExpansionPacksWindow();
+    return window != nullptr && window->isVisible();
 }
 
 //==============================================================================
@@ -373,8 +335,8 @@ void MainComponent::showStudioBrowser()
     if (workspace == nullptr)
         return;
 
-    if (workspace->isStudioBrowserFloating() && studioBrowserWindow != nullptr)
-        studioBrowserWindow->toFront (true);
+    if (workspace->isStudioBrowserFloating() && getStudioBrowserWindow() != nullptr)
+        getStudioBrowserWindow()->toFront (true);
     else
         workspace->setViewMode (5);
 }

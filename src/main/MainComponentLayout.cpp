@@ -104,11 +104,15 @@ void MainComponent::resized()
 
     bottomPanelBounds = {};
 
-    if (dockedPanelShowing)
+    // The tool windows' area keeps what the drawer shows; the frame lays it out.
+    const int dockedPanelKind = toolWindows != nullptr ? toolWindows->getDrawerKind() : noDockedPanel;
+
+    if (toolWindows != nullptr && toolWindows->isDrawerShowing())
     {
         const int panelHeight = juce::jmin (content.getHeight(),
                                             bottomPanelHeight (dockedPanelKind, content.getHeight(), margin,
-                                                               takeLanePanel->getLaneCount(), fxChainFloating));
+                                                               takeLanePanel->getLaneCount(),
+                                                               toolWindows->isFxChainFloating()));
         bottomPanelBounds = column.removeFromBottom (panelHeight);
         column.removeFromBottom (juce::jmin (margin, column.getHeight()));
 
@@ -249,6 +253,8 @@ void MainComponent::clearNextRequestControls()
 
 void MainComponent::refreshArmedOverridesLabel()
 {
+    auto* controlsWindow = toolWindows != nullptr ? toolWindows->getControlsWindow() : nullptr;
+
     if (auto* controlsPanel = controlsWindow != nullptr ? controlsWindow->getControlsPanel() : nullptr)
         controlsPanel->setNextOverridesState (generation->getNextGenerateOverrides().isObject(),
                                               generation->getNextRegenerateOverrides().isObject());

@@ -4,7 +4,6 @@ orvane_sources(
     EngineMidiRefresh.cpp
     GenerationSummaryDialog.cpp
     MainComponent.cpp
-    MainComponentBrowser.cpp
     MainComponentEvents.cpp
     MainComponentFileCommands.cpp
     MainComponentFrame.cpp
@@ -13,7 +12,6 @@ orvane_sources(
     MainComponentLayout.cpp
     MainComponentProject.cpp
     MainComponentReference.cpp
-    MainComponentToolWindows.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

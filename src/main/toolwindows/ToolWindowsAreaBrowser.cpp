@@ -1,31 +1,33 @@
-#include "main/MainComponent.h"
+#include "main/toolwindows/ToolWindowsArea.h"
 
 #include "engine/AudioEngine.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
-void MainComponent::wireStudioBrowser()
+void ToolWindowsArea::wireStudioBrowser()
 {
+    auto* workspace = context.panels.workspace;
     auto* browser = workspace != nullptr ? workspace->getStudioBrowser() : nullptr;
 
     if (browser == nullptr)
         return;
 
-    // The browser lives in this window's workspace, so it never calls after the window is gone.
+    // The browser lives in the window's workspace, which goes after this area.
     browser->onSandboxMidiHandoff = [this] (const juce::File& file) { loadSandboxMidi (file); };
     browser->onSandboxAudioHandoff = [this] (const juce::File& file) { loadSandboxWavIntoLiveSampler (file); };
 }
 
-void MainComponent::followRecordingForSandbox()
+void ToolWindowsArea::followRecordingForSandbox (bool awaitingCountIn)
 {
+    auto* workspace = context.panels.workspace;
     auto* browser = workspace != nullptr ? workspace->getStudioBrowser() : nullptr;
 
     if (browser == nullptr)
         return;
 
-    auto& tracks = audioEngine.getAudioTrackEngine();
-    const bool recording = audioEngine.isRecordingAudio() || tracks.isRecording() || tracks.countInActive.load()
-                           || audioRecordAwaitingCountIn;
+    auto& tracks = context.engine.getAudioTrackEngine();
+    const bool recording = context.engine.isRecordingAudio() || tracks.isRecording() || tracks.countInActive.load()
+                           || awaitingCountIn;
 
     if (recording != browser->isPausedForRecording())
         browser->setRecordingActive (recording);

@@ -1,23 +1,20 @@
-#include "main/MainComponent.h"
+#include "main/toolwindows/ToolWindowsArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/pads/UrlStartTime.h"
-#include "library/InstrumentCatalog.h"
 #include "ui/Palette.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mastering/MasteringSuitePanel.h"
-#include "project/ProjectState.h"
-#include "ui/arrangement/TakeLanePanel.h"
 #include "ui/mixer/FXChainPanel.h"
-#include "ui/mixer/MixerComponent.h"
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
-#include "util/Json.h"
+#include "ui/transport/TransportComponent.h"
 
-// The floating tool windows of the Tools menu and the workspace's pop-out views.
+// The Mastering Suite window, the spectrum and studio browser pop-outs, and the studio browser's
+// hand-offs to the song and the live sampler.
 
 namespace
 {
@@ -61,35 +58,27 @@ void emptyWindow (juce::ResizableWindow* window, bool hideWindow)
 }
 } // namespace
 
-const juce::String MainComponent::spectrumWindowTitle { juce::CharPointer_UTF8 ("Orvane Spectrum \xe2\x80\x94 Tonal Balance Control") };
-
-void MainComponent::prepareDockedPanel (int panelId)
+juce::String ToolWindowsArea::spectrumWindowTitle()
 {
-    if (panelId == fxChainDock)
-        fxChainPanel->refreshTargets();
-    else if (panelId == mixerDock)
-        mixer->rebuildStrips();
-    else if (panelId == takeLanesDock && takeLanePanel->getLaneCount() == 0
-             && appState.getProjectState().anyTrackHasTakes())
-        takeLanePanel->setTakes (util::parseJson (appState.getProjectState().buildTakesPayload()));
+    return juce::CharPointer_UTF8 ("Orvane Spectrum \xe2\x80\x94 Tonal Balance Control");
 }
 
-void MainComponent::openMasteringSuiteWindow()
+void ToolWindowsArea::openMasteringSuiteWindow()
 {
     if (masteringPanel == nullptr)
     {
         masteringPanel = std::make_unique<MasteringSuitePanel>();
-        masteringPanel->addListener (this);
+        masteringPanel->addListener (&masteringListener);
 
-        juce::Component::SafePointer<MainComponent> safeThis (this);
+        juce::WeakReference<ToolWindowsArea> safeThis (this);
         masteringPanel->readMaster = [safeThis]
         {
             MasteringSuitePanel::MasterReading reading;
 
-            if (safeThis != nullptr)
+            if (auto* self = safeThis.get())
             {
-                reading.level = safeThis->audioEngine.getMasterLevel();
-                reading.peak = safeThis->audioEngine.getMasterPeak();
+                reading.level = self->context.engine.getMasterLevel();
+                reading.peak = self->context.engine.getMasterPeak();
             }
 
             return reading;
@@ -98,24 +87,26 @@ void MainComponent::openMasteringSuiteWindow()
         {
             juce::StringArray names;
 
-            if (safeThis != nullptr)
-                for (const auto& unit : safeThis->fxChainPanel->getChain ("master"))
+            if (auto* self = safeThis.get())
+                for (const auto& unit : self->context.panels.fxChain->getChain ("master"))
                     names.add (unit.displayName.isNotEmpty() ? unit.displayName : unit.type);
 
             return names;
         };
         masteringPanel->onApplyMasterGlue = [safeThis]
         {
-            if (safeThis == nullptr)
+            auto* self = safeThis.get();
+
+            if (self == nullptr)
                 return;
 
-            safeThis->fxChainPanel->selectTarget ("master");
-            safeThis->fxChainPanel->applyMasterGlue();
+            self->context.panels.fxChain->selectTarget ("master");
+            self->context.panels.fxChain->applyMasterGlue();
         };
         masteringPanel->onEditMasterChain = [safeThis]
         {
-            if (safeThis != nullptr)
-                safeThis->handleFxChainTarget ("master");
+            if (auto* self = safeThis.get())
+                self->context.frame.showFxChainTarget ("master");
         };
     }
 
@@ -124,11 +115,12 @@ void MainComponent::openMasteringSuiteWindow()
                                                                  masteringPanel.get());
 
     if (auto* window = asToolWindow (masteringWindow))
-        window->present (940, 700, this);
+        window->present (940, 700, &context.frame.getFrameComponent());
 }
 
-void MainComponent::openSpectrumWindow()
+void ToolWindowsArea::openSpectrumWindow()
 {
+    auto* workspace = context.panels.workspace;
     auto* view = workspace != nullptr ? workspace->getSpectrumView() : nullptr;
 
     if (view == nullptr)
@@ -143,24 +135,24 @@ void MainComponent::openSpectrumWindow()
     workspace->setSpectrumFloating (true);
     spectrumFloating = true;
 
-    floatInWindow (spectrumWindow, spectrumWindowTitle, *view, [weak = juce::WeakReference<MainComponent> (this)]
+    floatInWindow (spectrumWindow, spectrumWindowTitle(), *view, [weak = juce::WeakReference<ToolWindowsArea> (this)]
     {
         // The window hid itself; the view goes back to its tab.
         if (auto* self = weak.get())
             self->dockSpectrum (false);
-    }, { 1080, 640 }, this);
+    }, { 1080, 640 }, &context.frame.getFrameComponent());
 }
 
-void MainComponent::dockSpectrum (bool hideWindow)
+void ToolWindowsArea::dockSpectrum (bool hideWindow)
 {
     emptyWindow (spectrumWindow.get(), hideWindow);
     spectrumFloating = false;
 
-    if (workspace != nullptr)
+    if (auto* workspace = context.panels.workspace)
         workspace->setSpectrumFloating (false);
 }
 
-void MainComponent::toggleSpectrumWindow()
+void ToolWindowsArea::toggleSpectrumWindow()
 {
     if (spectrumFloating)
         dockSpectrum (true);
@@ -168,12 +160,9 @@ void MainComponent::toggleSpectrumWindow()
         openToolWindow (spectrumWindowId);
 }
 
-void MainComponent::spectrumPopOutRequested() { toggleSpectrumWindow(); }
-
-void MainComponent::studioBrowserPopOutRequested() { openStudioBrowserWindow(); }
-
-void MainComponent::openStudioBrowserWindow()
+void ToolWindowsArea::openStudioBrowserWindow()
 {
+    auto* workspace = context.panels.workspace;
     auto* browser = workspace != nullptr ? workspace->getStudioBrowser() : nullptr;
 
     if (browser == nullptr)
@@ -193,16 +182,18 @@ void MainComponent::openStudioBrowserWindow()
     workspace->setStudioBrowserFloating (true);
     studioBrowserFloating = true;
 
-    floatInWindow (studioBrowserWindow, "Orvane Studio Browser", *browser, [weak = juce::WeakReference<MainComponent> (this)]
+    floatInWindow (studioBrowserWindow, "Orvane Studio Browser", *browser, [weak = juce::WeakReference<ToolWindowsArea> (this)]
     {
         if (auto* self = weak.get())
         {
-            if (auto* b = self->workspace != nullptr ? self->workspace->getStudioBrowser() : nullptr)
+            auto* view = self->context.panels.workspace;
+
+            if (auto* b = view != nullptr ? view->getStudioBrowser() : nullptr)
                 b->releaseWebViews();
 
             self->dockStudioBrowser (false);
         }
-    }, { 1120, 720 }, this);
+    }, { 1120, 720 }, &context.frame.getFrameComponent());
 
     if (wasAttached)
         browser->ensureWebView();
@@ -210,19 +201,20 @@ void MainComponent::openStudioBrowserWindow()
         browser->attachWebView();
 }
 
-void MainComponent::dockStudioBrowser (bool hideWindow)
+void ToolWindowsArea::dockStudioBrowser (bool hideWindow)
 {
     emptyWindow (studioBrowserWindow.get(), hideWindow);
     studioBrowserFloating = false;
 
-    if (workspace != nullptr)
+    if (auto* workspace = context.panels.workspace)
         workspace->setStudioBrowserFloating (false);
 }
 
 //==============================================================================
-bool MainComponent::sendUrlToLiveSampler (const juce::String& address)
+bool ToolWindowsArea::sendUrlToLiveSampler (const juce::String& address)
 {
     const auto trimmed = address.trim();
+    auto* workspace = context.panels.workspace;
 
     if (workspace == nullptr || trimmed.isEmpty())
         return false;
@@ -238,12 +230,10 @@ bool MainComponent::sendUrlToLiveSampler (const juce::String& address)
     selection.lengthSeconds = 30.0;
 
     const bool accepted = webAddress && workspace->sendToLiveSampler (selection);
-    statusText = accepted ? "Sent URL to Live Sampler -> " + trimmed : juce::String ("Could not open Live Sampler URL input");
-    repaint();
+    context.frame.setStatusText (accepted ? "Sent URL to Live Sampler -> " + trimmed
+                                          : juce::String ("Could not open Live Sampler URL input"));
     return accepted;
 }
-
-void MainComponent::liveSamplerUrlRequested (const juce::String& address) { sendUrlToLiveSampler (address); }
 
 namespace
 {
@@ -264,8 +254,16 @@ MpcSampleChopComponent* findChopEditor (MpcPadDeckComponent* deck)
 }
 } // namespace
 
-void MainComponent::loadSandboxWavIntoLiveSampler (const juce::File& file)
+void ToolWindowsArea::showSuccess (const juce::String& text)
 {
+    context.frame.setStatusText (text);
+    context.panels.transport->setStatusMessage (text, juce::Colour (Palette::success));
+}
+
+void ToolWindowsArea::loadSandboxWavIntoLiveSampler (const juce::File& file)
+{
+    auto* workspace = context.panels.workspace;
+
     if (! file.existsAsFile() || workspace == nullptr)
         return;
 
@@ -291,27 +289,23 @@ void MainComponent::loadSandboxWavIntoLiveSampler (const juce::File& file)
 
     if (auto* editor = findChopEditor (deck); editor != nullptr && editor->loadFile (file))
     {
-        statusText = "Loaded sandbox WAV into Live Sampler -> " + file.getFileName();
-        transportBar->setStatusMessage (statusText, juce::Colour (Palette::success));
-        repaint();
+        showSuccess ("Loaded sandbox WAV into Live Sampler -> " + file.getFileName());
         return;
     }
 
-    fileOpenRequested (file);
+    context.frame.openFileByKind (file);
 }
 
-void MainComponent::loadSandboxMidi (const juce::File& file)
+void ToolWindowsArea::loadSandboxMidi (const juce::File& file)
 {
     if (! file.existsAsFile())
         return;
 
     // Opening the file loads it into the engine and the workspace.
-    fileOpenRequested (file);
+    context.frame.openFileByKind (file);
 
-    if (workspace != nullptr)
+    if (auto* workspace = context.panels.workspace)
         workspace->setViewMode (0);
 
-    statusText = "Loaded sandbox MIDI -> " + file.getFileName();
-    transportBar->setStatusMessage (statusText, juce::Colour (Palette::success));
-    repaint();
+    showSuccess ("Loaded sandbox MIDI -> " + file.getFileName());
 }

@@ -1,0 +1,4 @@
+orvane_sources(
+    ToolWindowsArea.cpp
+    ToolWindowsAreaBrowser.cpp
+    ToolWindowsAreaPopOuts.cpp)
