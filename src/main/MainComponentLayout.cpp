@@ -11,15 +11,17 @@ namespace
 constexpr int statusStripHeight = 24;
 constexpr int collapsedSidebarWidth = 34;
 constexpr juce::uint32 pillColour = 0xff2d2d30;
-// Beside the mixer the workspace keeps room for its tabs, the last generation's card, the inspectors
+// Beside the mixer or the FX chain the workspace keeps room for its tabs, the last generation's card, the inspectors
 // and a piano roll of 200 px; the drawer gives way down to the height its compact strips need.
 constexpr int workspaceHeightBesideMixer = 430;
 constexpr int mixerMinimumHeight = 170;
 
 int bottomPanelHeight (int kind, int contentHeight, int margin, int takeLanes, bool fxChainFloating)
 {
+    const int roomBelowWorkspace = contentHeight - margin - workspaceHeightBesideMixer;
+
     if (kind == MainComponent::fxChainDock && ! fxChainFloating)
-        return juce::jmin (300, juce::jmax (280, contentHeight * 46 / 100));
+        return juce::jmin (300, juce::jmax (280, contentHeight * 46 / 100), juce::jmax (mixerMinimumHeight, roomBelowWorkspace));
 
     if (kind == MainComponent::takeLanesDock)
     {
@@ -33,8 +35,7 @@ int bottomPanelHeight (int kind, int contentHeight, int margin, int takeLanes, b
     const int preferred = juce::jmax (200, juce::roundToInt (0.42 * contentHeight));
 
     if (kind == MainComponent::mixerDock)
-        return juce::jmin (preferred,
-                           juce::jmax (mixerMinimumHeight, contentHeight - margin - workspaceHeightBesideMixer));
+        return juce::jmin (preferred, juce::jmax (mixerMinimumHeight, roomBelowWorkspace));
 
     return preferred;
 }

@@ -248,3 +248,90 @@ TEST (MainComponentDefaultSize, TheSynthStudiosPresetChoicesShowTheirNamesWhole)
                                     "MainComponentDefaultSize_synth_studio_window_" + sizeName (size));
     }
 }
+
+// With the FX chain docked the arrangement keeps its room, every track header it shows is whole and
+// clear of "+ Add Track", and the chain's own controls stay in the drawer.
+TEST (MainComponentDefaultSize, TheArrangementKeepsItsRoomBesideTheDockedFxChain)
+{
+    for (const auto size : windowSizes)
+    {
+        const auto name = "MainComponentDefaultSize_arrangement_beside_fx_chain_" + sizeName (size);
+        SCOPED_TRACE (name.toStdString());
+        DefaultSizeWindow fixture (size);
+        auto& window = *fixture.window;
+        auto& workspace = fixture.workspace();
+        window.getTransportBar()->handleToolsMenuResult (MainComponent::fxChainDock);
+        auto* chain = window.getFxChainPanel();
+        ASSERT_TRUE (runUntil ([&] { return chain->isShowing(); }));
+        testsupport::pumpMessages (50);
+        testsupport::writeSnapshot (window, name);
+
+        EXPECT_GE (workspace.getHeight(), 430);
+        auto& list = workspace.getArrangementView()->getTrackList();
+        const auto seen = list.getViewport().getScreenBounds();
+        const auto button = list.getAddTrackButton().getScreenBounds();
+        EXPECT_GE (seen.getHeight(), 2 * 70) << seen.toString();
+
+        for (int i = 0; i < list.getNumTracks(); ++i)
+        {
+            const auto header = fixture.header (i).getScreenBounds().getIntersection (seen);
+            SCOPED_TRACE (i);
+            EXPECT_FALSE (header.intersects (button)) << header.toString() << " " << button.toString();
+        }
+
+        EXPECT_TRUE (fixture.header (0).getScreenBounds().getIntersection (seen) == fixture.header (0).getScreenBounds());
+
+        const auto drawer = chain->getScreenBounds();
+
+        for (auto* control : std::initializer_list<juce::Component*> { &chain->getVocalChainButton(), &chain->getPresetMenu(),
+                                                                     &chain->getResetButton(), &chain->getPopOutButton(),
+                                                                     &chain->getChainStrip() })
+            EXPECT_TRUE (drawer.contains (control->getScreenBounds())) << control->getScreenBounds().toString();
+
+        EXPECT_EQ (testsupport::cutButtonTexts (*chain).joinIntoString (", "), "");
+    }
+}
+
+// The transport bar's save button and its status show their texts whole at both sizes: no wrap, no
+// ellipsis, and the whole status in its tooltip.
+TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)
+{
+    const juce::String status = "Imported 'stem.wav' onto new Audio Track (project preserved)";
+    const juce::String armed = "ARMED (MIDI / Pads) - press Play or Rec, or pick a track to record onto";
+
+    for (const auto size : windowSizes)
+    {
+        for (const auto& text : { status, armed })
+        {
+            const auto name = "MainComponentDefaultSize_transport_texts_" + sizeName (size);
+            SCOPED_TRACE (name.toStdString() + " " + text.toStdString());
+            DefaultSizeWindow fixture (size);
+            auto& window = *fixture.window;
+            auto& transport = *window.getTransportBar();
+            fixture.appState.getProjectState().addMidiTrack ("Extra", {}, false);
+            ASSERT_TRUE (runUntil ([&] { return fixture.appState.hasUnsavedChanges(); }));
+            transport.updateSaveButton (true);
+            transport.setStatusMessage (text, juce::Colours::lightgreen);
+            testsupport::pumpMessages (20);
+            testsupport::writeSnapshot (window, name);
+
+            juce::TextButton* save = nullptr;
+            juce::Label* shown = nullptr;
+
+            for (auto* child : transport.getChildren())
+            {
+                if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "Save As*")
+                    save = b;
+                if (auto* l = dynamic_cast<juce::Label*> (child); l != nullptr && l->getText() == text)
+                    shown = l;
+            }
+
+            ASSERT_NE (save, nullptr);
+            ASSERT_NE (shown, nullptr);
+            EXPECT_EQ (testsupport::cutButtonTexts (transport).joinIntoString (", "), "");
+            EXPECT_TRUE (drawsWhole (*shown)) << drawnText (*shown) << " in " << shown->getBounds().toString();
+            EXPECT_TRUE (transport.getStatusTooltip().startsWith (text));
+            EXPECT_TRUE (transport.getLocalBounds().contains (shown->getBounds()));
+        }
+    }
+}

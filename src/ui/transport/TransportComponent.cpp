@@ -221,9 +221,6 @@ juce::String TransportComponent::compactStatusText (const juce::String& text)
 
     single = single.trim();
 
-    if (single.length() > 48)
-        single = single.substring (0, 45).trimEnd() + "...";
-
     return single;
 }
 
@@ -240,6 +237,51 @@ void TransportComponent::setStatusMessage (const juce::String& text, juce::Colou
     statusLabel.setText (compactStatusText (text), juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, colour);
     statusLabel.setTooltip (withPlaybackScopeNotes (text));
+    fitStatusFont();
+}
+
+void TransportComponent::fitStatusFont()
+{
+    // A long status is shown whole in up to three shorter lines rather than cut with an ellipsis.
+    const auto text = statusLabel.getText();
+    const auto area = statusLabel.getLookAndFeel().getLabelBorderSize (statusLabel).subtractedFrom (statusLabel.getLocalBounds());
+    const auto letters = text.removeCharacters (" \t\n");
+
+    for (float size = 11.0f; size >= 8.0f; size -= 0.5f)
+    {
+        statusLabel.setFont (juce::Font (size));
+        const auto font = statusLabel.getLookAndFeel().getLabelFont (statusLabel);
+        const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, text, 0.0f, 0.0f, (float) area.getWidth(), (float) area.getHeight(),
+                              statusLabel.getJustificationType(), lines, 1.0f);
+        juce::String drawn;
+
+        // A cut text ends in an ellipsis, so the glyphs are compared, not counted.
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            if (! glyphs.getGlyph (i).isWhitespace())
+                drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+        if (drawn == letters)
+            return;
+    }
+}
+
+int TransportComponent::saveButtonWidthFor (int height)
+{
+    auto font = saveButton.getLookAndFeel().getTextButtonFont (saveButton, height);
+
+    if (const auto* size = saveButton.getProperties().getVarPointer (fontSizeProperty); size != nullptr && (double) *size > 4.0)
+        font.setHeight ((float) (double) *size);
+
+    float widest = 0.0f;
+
+    for (const auto* text : { "Save As*", "Save As", "Save *", "Save" })
+        widest = juce::jmax (widest, font.getStringWidthFloat (text));
+
+    // Room for the look's side indents, which grow with the button's height and font.
+    const int indent = juce::jmax (4, juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + height / 4));
+    return juce::jmax (60, (int) std::ceil (widest) + 2 * indent + 2);
 }
 
 //==============================================================================
@@ -398,7 +440,9 @@ void TransportComponent::resized()
     const int smallY = avail / 2 - 9;
     const auto rh = (float) rowH;
 
-    const int w1 = juce::jmin (inner, 524);
+    // The save button takes the width its widest text needs in its font, so no text wraps or is cut.
+    const int saveWidth = saveButtonWidthFor (rowH);
+    const int w1 = juce::jmin (inner, 524 + saveWidth - 60);
     juce::FlexBox buttons;
     buttons.flexWrap = juce::FlexBox::Wrap::noWrap;
     buttons.alignItems = juce::FlexBox::AlignItems::center;
@@ -406,7 +450,7 @@ void TransportComponent::resized()
     buttons.items = { fixed (playButton, 44, rh),    gap (3), fixed (pauseButton, 48, rh),     gap (3),
                       fixed (stopButton, 44, rh),    gap (3), fixed (recordButton, 44, rh),    gap (4),
                       fixed (loopButton, 50, rh),    gap (4), fixed (metronomeButton, 30, rh), gap (2),
-                      fixed (countInButton, 28, rh), gap (6), fixed (saveButton, 60, rh),      gap (3),
+                      fixed (countInButton, 28, rh), gap (6), fixed (saveButton, (float) saveWidth, rh),      gap (3),
                       fixed (openButton, 46, rh),    gap (3), fixed (audioButton, 48, rh),     gap (3),
                       fixed (toolsButton, 48, rh) };
     buttons.performLayout (juce::Rectangle<int> (pad, rowY, w1, rowH));
@@ -417,7 +461,7 @@ void TransportComponent::resized()
     // The time and position column gives up some width so that a status text fits in two lines.
     const int room = rest - fixedWidth - (w < 1300 ? 200 : 256);
     const bool statusShown = room >= 60;
-    const int statusWidth = juce::jmin (room, 240);
+    const int statusWidth = juce::jmin (room, 360);
     const int statusHeight = juce::jlimit (22, 28, avail);
     const int w2 = juce::jmin (rest, fixedWidth + (statusShown ? statusWidth + 6 : 0));
     rest -= w2;
@@ -453,6 +497,7 @@ void TransportComponent::resized()
                    juce::FlexItem (barBeatLabel).withFlex (1.0f).withHeight (22) };
     time.performLayout (juce::Rectangle<int> (x, smallY, t, 22));
     rest -= t;
+    fitStatusFont();
 
     const int g2 = juce::jmin (rest, 4);
     positionSlider.setBounds (x + t + g2, smallY, juce::jmax (0, rest - g2), 22);

@@ -112,6 +112,8 @@ public:
 
     /** One line of at most 48 characters: white space collapsed, a longer text cut to 45 plus "...". */
     static juce::String compactStatusText (const juce::String& text);
+    void fitStatusFont();
+    int saveButtonWidthFor (int height);
     static juce::String withPlaybackScopeNotes (const juce::String& text);
     static juce::String formatTime (double seconds);
 
