@@ -77,7 +77,7 @@ protected:
 };
 } // namespace
 
-TEST_F (TransportComponentTest, StatusLineCutsLongTextsAndKeepsTheWholeTextInTheTooltip)
+TEST_F (TransportComponentTest, StatusLineKeepsLongTextsWholeAndInTheTooltip)
 {
     const juce::String scope = "\n\nPlayback scope:\n- Backend-generated WAV/reference = mastered offline path\n"
                                "- Live MIDI preview = dry/unmastered with no live FX/mastering\n"
@@ -90,7 +90,7 @@ TEST_F (TransportComponentTest, StatusLineCutsLongTextsAndKeepsTheWholeTextInThe
         juce::String text, shown;
     } cases[] = {
         { fortyEight, fortyEight },
-        { fortyNine, juce::String::repeatedString ("b", 45) + "..." },
+        { fortyNine, fortyNine },
         { "two\r\nlines\tand   gaps ", "two lines and gaps" },
     };
 
@@ -104,7 +104,7 @@ TEST_F (TransportComponentTest, StatusLineCutsLongTextsAndKeepsTheWholeTextInThe
     }
 
     bar->setStatusMessage (fortyNine, juce::Colours::white);
-    snapshot ("status_cut");
+    snapshot ("status_whole");
 }
 
 TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMetronome)
