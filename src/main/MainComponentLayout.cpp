@@ -11,7 +11,7 @@ namespace
 constexpr int statusStripHeight = 24;
 constexpr int collapsedSidebarWidth = 34;
 constexpr juce::uint32 pillColour = 0xff2d2d30;
-// Beside the mixer or the FX chain the workspace keeps room for its tabs, the last generation's card, the inspectors
+// Beside the mixer the workspace keeps room for its tabs, the last generation's card, the inspectors
 // and a piano roll of 200 px; the drawer gives way down to the height its compact strips need.
 constexpr int workspaceHeightBesideMixer = 430;
 constexpr int mixerMinimumHeight = 170;
@@ -21,7 +21,7 @@ int bottomPanelHeight (int kind, int contentHeight, int margin, int takeLanes, b
     const int roomBelowWorkspace = contentHeight - margin - workspaceHeightBesideMixer;
 
     if (kind == MainComponent::fxChainDock && ! fxChainFloating)
-        return juce::jmin (300, juce::jmax (280, contentHeight * 46 / 100), juce::jmax (mixerMinimumHeight, roomBelowWorkspace));
+        return juce::jmin (300, juce::jmax (280, contentHeight * 46 / 100)); // its module's controls need it whole
 
     if (kind == MainComponent::takeLanesDock)
     {

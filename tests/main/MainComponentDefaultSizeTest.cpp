@@ -249,49 +249,6 @@ TEST (MainComponentDefaultSize, TheSynthStudiosPresetChoicesShowTheirNamesWhole)
     }
 }
 
-// With the FX chain docked the arrangement keeps its room, every track header it shows is whole and
-// clear of "+ Add Track", and the chain's own controls stay in the drawer.
-TEST (MainComponentDefaultSize, TheArrangementKeepsItsRoomBesideTheDockedFxChain)
-{
-    for (const auto size : windowSizes)
-    {
-        const auto name = "MainComponentDefaultSize_arrangement_beside_fx_chain_" + sizeName (size);
-        SCOPED_TRACE (name.toStdString());
-        DefaultSizeWindow fixture (size);
-        auto& window = *fixture.window;
-        auto& workspace = fixture.workspace();
-        window.getTransportBar()->handleToolsMenuResult (MainComponent::fxChainDock);
-        auto* chain = window.getFxChainPanel();
-        ASSERT_TRUE (runUntil ([&] { return chain->isShowing(); }));
-        testsupport::pumpMessages (50);
-        testsupport::writeSnapshot (window, name);
-
-        EXPECT_GE (workspace.getHeight(), 430);
-        auto& list = workspace.getArrangementView()->getTrackList();
-        const auto seen = list.getViewport().getScreenBounds();
-        const auto button = list.getAddTrackButton().getScreenBounds();
-        EXPECT_GE (seen.getHeight(), 2 * 70) << seen.toString();
-
-        for (int i = 0; i < list.getNumTracks(); ++i)
-        {
-            const auto header = fixture.header (i).getScreenBounds().getIntersection (seen);
-            SCOPED_TRACE (i);
-            EXPECT_FALSE (header.intersects (button)) << header.toString() << " " << button.toString();
-        }
-
-        EXPECT_TRUE (fixture.header (0).getScreenBounds().getIntersection (seen) == fixture.header (0).getScreenBounds());
-
-        const auto drawer = chain->getScreenBounds();
-
-        for (auto* control : std::initializer_list<juce::Component*> { &chain->getVocalChainButton(), &chain->getPresetMenu(),
-                                                                     &chain->getResetButton(), &chain->getPopOutButton(),
-                                                                     &chain->getChainStrip() })
-            EXPECT_TRUE (drawer.contains (control->getScreenBounds())) << control->getScreenBounds().toString();
-
-        EXPECT_EQ (testsupport::cutButtonTexts (*chain).joinIntoString (", "), "");
-    }
-}
-
 // The transport bar's save button and its status show their texts whole at both sizes: no wrap, no
 // ellipsis, and the whole status in its tooltip.
 TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)

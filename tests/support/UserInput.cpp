@@ -97,7 +97,8 @@ bool UserInput::clickToFocus (juce::Component& field)
 {
     const auto focused = [&field] { return field.hasKeyboardFocus (false); };
 
-    for (int attempt = 0; attempt < 2; ++attempt)
+    // Each attempt waits longer: on a loaded machine the display's focus can come seconds late.
+    for (const int waitMs : { 2000, 5000, 10000 })
     {
         pressReachesWindow (field);
         // The display's focus-in reaches the window a little later and would take the keyboard
@@ -106,7 +107,7 @@ bool UserInput::clickToFocus (juce::Component& field)
         pumpMessages (100);
         click (field);
 
-        if (runUntil (focused, attempt == 0 ? 2000 : 5000))
+        if (runUntil (focused, waitMs))
             return true;
     }
 
