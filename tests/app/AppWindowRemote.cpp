@@ -1,22 +1,16 @@
 #include "app/AppWindowRemote.h"
 
+#include "support/XlibConnection.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <dlfcn.h>
-
 namespace testsupport
 {
 // Loaded at run time like the framework does, so the tests need no X link libraries.
-struct AppWindowRemote::Library
+struct AppWindowRemote::Library : XlibConnection
 {
-    void* x11 = nullptr;
-    void* xtest = nullptr;
-    Display* display = nullptr;
-
-    Display* (*openDisplay) (const char*) = nullptr;
-    int (*closeDisplay) (Display*) = nullptr;
     Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
     Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
     int (*getWindowProperty) (Display*,
@@ -47,50 +41,27 @@ struct AppWindowRemote::Library
     // a reason for Xlib to end the test process.
     static int ignoreErrors (Display*, XErrorEvent*) { return 0; }
 
-    template <typename Fn>
-    static void load (void* library, Fn& fn, const char* name)
-    {
-        fn = library != nullptr ? reinterpret_cast<Fn> (::dlsym (library, name)) : nullptr;
-    }
-
     Library()
     {
-        x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        xtest = ::dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        load (x11, openDisplay, "XOpenDisplay");
-        load (x11, closeDisplay, "XCloseDisplay");
-        load (x11, internAtom, "XInternAtom");
-        load (x11, queryTree, "XQueryTree");
-        load (x11, getWindowProperty, "XGetWindowProperty");
-        load (x11, freeMemory, "XFree");
-        load (x11, sendEvent, "XSendEvent");
-        load (x11, flush, "XFlush");
-        load (x11, sync, "XSync");
-        load (x11, keysymToKeycode, "XKeysymToKeycode");
-        load (x11, raiseWindow, "XRaiseWindow");
-        load (x11, warpPointer, "XWarpPointer");
-        load (xtest, fakeKeyEvent, "XTestFakeKeyEvent");
-        load (xtest, fakeButtonEvent, "XTestFakeButtonEvent");
-        load (x11, getInputFocus, "XGetInputFocus");
-        load (x11, setErrorHandler, "XSetErrorHandler");
+        XlibConnection::find (internAtom, "XInternAtom");
+        XlibConnection::find (queryTree, "XQueryTree");
+        XlibConnection::find (getWindowProperty, "XGetWindowProperty");
+        XlibConnection::find (freeMemory, "XFree");
+        XlibConnection::find (sendEvent, "XSendEvent");
+        XlibConnection::find (flush, "XFlush");
+        XlibConnection::find (sync, "XSync");
+        XlibConnection::find (keysymToKeycode, "XKeysymToKeycode");
+        XlibConnection::find (raiseWindow, "XRaiseWindow");
+        XlibConnection::find (warpPointer, "XWarpPointer");
+        findTest (fakeKeyEvent, "XTestFakeKeyEvent");
+        findTest (fakeButtonEvent, "XTestFakeButtonEvent");
+        XlibConnection::find (getInputFocus, "XGetInputFocus");
+        XlibConnection::find (setErrorHandler, "XSetErrorHandler");
 
-        if (openDisplay != nullptr)
-            display = openDisplay (nullptr);
+        open (true);
 
         if (display != nullptr && setErrorHandler != nullptr)
             setErrorHandler (ignoreErrors);
-    }
-
-    ~Library()
-    {
-        if (display != nullptr && closeDisplay != nullptr)
-            closeDisplay (display);
-
-        if (xtest != nullptr)
-            ::dlclose (xtest);
-
-        if (x11 != nullptr)
-            ::dlclose (x11);
     }
 
     long windowPid (Window w) const

@@ -1,23 +1,16 @@
 #include "support/DisplayInput.h"
 
 #include "support/TestSupport.h"
+#include "support/XlibConnection.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <dlfcn.h>
-
 namespace testsupport
 {
 // Loaded at run time like the framework does, so the tests need no X link libraries.
-struct DisplayInput::Library
+struct DisplayInput::Library : XlibConnection
 {
-    void* x11 = nullptr;
-    void* xtest = nullptr;
-    Display* display = nullptr;
-
-    Display* (*openDisplay) (const char*) = nullptr;
-    int (*closeDisplay) (Display*) = nullptr;
     Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
     int (*getWindowProperty) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                               unsigned long*, unsigned char**) = nullptr;
@@ -30,44 +23,20 @@ struct DisplayInput::Library
     int (*fakeMotionEvent) (Display*, int, int, int, unsigned long) = nullptr;
     Bool (*translateCoordinates) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
 
-    template <typename Fn>
-    static void load (void* library, Fn& fn, const char* name)
-    {
-        fn = library != nullptr ? reinterpret_cast<Fn> (::dlsym (library, name)) : nullptr;
-    }
-
     Library()
     {
-        x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        xtest = ::dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        load (x11, openDisplay, "XOpenDisplay");
-        load (x11, closeDisplay, "XCloseDisplay");
-        load (x11, internAtom, "XInternAtom");
-        load (x11, getWindowProperty, "XGetWindowProperty");
-        load (x11, freeMemory, "XFree");
-        load (x11, flush, "XFlush");
-        load (x11, sync, "XSync");
-        load (x11, keysymToKeycode, "XKeysymToKeycode");
-        load (x11, translateCoordinates, "XTranslateCoordinates");
-        load (xtest, fakeKeyEvent, "XTestFakeKeyEvent");
-        load (xtest, fakeButtonEvent, "XTestFakeButtonEvent");
-        load (xtest, fakeMotionEvent, "XTestFakeMotionEvent");
+        find (internAtom, "XInternAtom");
+        find (getWindowProperty, "XGetWindowProperty");
+        find (freeMemory, "XFree");
+        find (flush, "XFlush");
+        find (sync, "XSync");
+        find (keysymToKeycode, "XKeysymToKeycode");
+        find (translateCoordinates, "XTranslateCoordinates");
+        findTest (fakeKeyEvent, "XTestFakeKeyEvent");
+        findTest (fakeButtonEvent, "XTestFakeButtonEvent");
+        findTest (fakeMotionEvent, "XTestFakeMotionEvent");
 
-        if (openDisplay != nullptr && fakeKeyEvent != nullptr && fakeButtonEvent != nullptr
-            && fakeMotionEvent != nullptr)
-            display = openDisplay (nullptr);
-    }
-
-    ~Library()
-    {
-        if (display != nullptr)
-            closeDisplay (display);
-
-        if (xtest != nullptr)
-            ::dlclose (xtest);
-
-        if (x11 != nullptr)
-            ::dlclose (x11);
+        open (fakeKeyEvent != nullptr && fakeButtonEvent != nullptr && fakeMotionEvent != nullptr);
     }
 
     void key (KeySym sym, bool down)

@@ -25,6 +25,9 @@ struct XlibConnection
         if (display != nullptr)
             closeDisplay (display);
 
+        if (xtest != nullptr)
+            ::dlclose (xtest);
+
         if (x11 != nullptr)
             ::dlclose (x11);
     }
@@ -40,6 +43,17 @@ struct XlibConnection
         return function != nullptr;
     }
 
+    /** Looks the call up in libXtst, which synthesises input; false when it is missing. */
+    template <typename Function>
+    bool findTest (Function& function, const char* name)
+    {
+        if (xtest == nullptr)
+            xtest = ::dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+
+        function = xtest == nullptr ? nullptr : reinterpret_cast<Function> (::dlsym (xtest, name));
+        return function != nullptr;
+    }
+
     void open (bool callsFound)
     {
         if (callsFound && openDisplay != nullptr && closeDisplay != nullptr)
@@ -47,6 +61,7 @@ struct XlibConnection
     }
 
     void* x11 = nullptr;
+    void* xtest = nullptr;
     Display* display = nullptr;
     Display* (*openDisplay) (const char*) = nullptr;
     int (*closeDisplay) (Display*) = nullptr;
