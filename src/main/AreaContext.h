@@ -114,8 +114,7 @@ public:
     virtual void showStatusMessage (const juce::String& text, bool isError) = 0;
     /** A result is being applied: the instruments it loads are no user's choice. */
     virtual bool isApplyingResult() const = 0;
-    /** Before a save: the generation length and the plug-ins' states go into the project. */
-    virtual void storeDurationPresetInProject() = 0;
+    /** Before a save: the plug-ins' states go into the project. */
     virtual void storePluginStatesInProject() = 0;
     /** Tracks still on a placeholder get the catalogue's suggestion. */
     virtual void autoAssignTrackInstruments (const juce::String& genre) = 0;
@@ -123,8 +122,6 @@ public:
     virtual void setTempoEverywhere (double bpm, bool writeToProject) = 0;
     /** While a file loads: one engine refresh once it is done, and a clean project. */
     virtual void holdMidiRefreshAndMarkCleanAfterLoad() = 0;
-    /** The opened file is the song now: the ruler shows its sections. */
-    virtual void showOpenedSongSections() = 0;
     /** The views, the mixer and the take lanes follow a file that was just opened. */
     virtual void followOpenedFile (bool audioFile) = 0;
     /** What an opened file said of itself, for the next requests and regenerations. */
@@ -144,6 +141,14 @@ public:
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     virtual void syncTracksToEngine() = 0;
     virtual void applyResultInstruments (const GenerationResult& result) = 0;
+
+    // What the files area's project load and reset ask of the frame.
+    /** Closes the plug-in editor windows before the tracks they edit go. */
+    virtual void closePluginEditorWindows() = 0;
+    /** Whether the generation in flight holds the engine's MIDI refresh. */
+    virtual bool isMidiRefreshHeldByGeneration() const = 0;
+    /** The song's sections, kept and shown on the ruler; none lets the ruler plan the song length. */
+    virtual void showSongSections (std::vector<ArrangementSection> sections) = 0;
     // What the FX chain and mixer area asks of the frame.
     /** The chain editor in view: its floating rack raised (shown again first with showHiddenRack),
         else docked under the workspace. */

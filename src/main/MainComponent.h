@@ -239,25 +239,21 @@ public:
     void stepMasterGainRamp();
     MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override;
 
-    /** The engine, panels and views follow a project that was just opened or replaced. */
+    // The project's load and reset (main/files/FilesAreaProject.cpp): the entry points hand over.
     void onProjectLoaded (const juce::File& projectFile);
     void onProjectReset();
-    juce::int64 getProjectEpoch() const noexcept { return projectEpoch.load(); }
-    bool isProjectLoadInProgress() const noexcept { return projectLoadInProgress; }
-    const juce::String& getCurrentMidiFilePath() const noexcept { return currentMidiFilePath; }
-
-    /** The song sections of a result (may be null: the open project's). */
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
-    /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
-    void showOpenedSongSections() override;
+    void storeDurationPresetInProject();
+    void restoreDurationPresetFromProject();
+    void closePluginEditorWindows() override;
+    bool isMidiRefreshHeldByGeneration() const override;
+    void showSongSections (std::vector<ArrangementSection> sections) override;
     const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
 
     /** The "Apply" of the analysis box: tempo, key, genre and hints of a reference track. */
     void applyAnalysisResult (const AnalysisResult& analysis);
-    void storeDurationPresetInProject() override;
-    void restoreDurationPresetFromProject();
 
     //==============================================================================
     // Reference analysis (generation/ReferenceAnalysisArea)
@@ -373,7 +369,6 @@ private:
     void loadInstrumentCatalogueAndExpansions();
     void updateWorkspaceModes() override;
     void reportMissingAudioDevice();
-    void closePluginEditorWindows();
 public:
     // The FX chain and the mixer (main/mix/): the entry points above hand over to the area.
     MixArea& getMix() noexcept { return *mix; }
@@ -429,8 +424,6 @@ private:
     void scanVst3Requested();
     void loadSfzRequested (int trackIndex) override;
     void loadSoundFontRequested (int trackIndex) override;
-    void syncProjectTracksToEngine();
-    static juce::File fileFromBackendPathOrNone (const juce::String& path);
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
     juce::String currentGenreDisplayName() const;
@@ -607,7 +600,7 @@ private:
     bool beginSongReplacement() override;
     void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
     void assignResultTrackInstruments (const juce::String& genre) override;
-    void setCurrentMidiFile (const juce::String& path) override { currentMidiFilePath = path; }
+    void setCurrentMidiFile (const juce::String& path) override;
     void showArmedOverrides() override { refreshArmedOverridesLabel(); }
     MasteringSuitePanel* findMasteringPanel() override { return getMasteringPanel(); }
     void showWarning (const juce::String& title, const juce::String& message) override { showWarningBox (title, message); }
@@ -666,7 +659,6 @@ private:
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<GenerationWorkflow> generation;
     std::unique_ptr<TransportComponent> transportBar;
-    std::atomic<juce::int64> projectEpoch { 0 };
     std::unique_ptr<TimelineComponent> timeline;
     std::unique_ptr<PromptPanel> promptPanel;
     std::unique_ptr<SidebarResizeHandle> sidebarHandle;
@@ -702,8 +694,6 @@ private:
     juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     bool audioRecordAwaitingCountIn = false;
-    bool applyingProject = false, projectLoadInProgress = false;
-    juce::String currentMidiFilePath;
     std::vector<ArrangementSection> arrangementSections;
     juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;

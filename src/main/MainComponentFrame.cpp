@@ -156,19 +156,6 @@ void MainComponent::holdMidiRefreshAndMarkCleanAfterLoad()
                                      });
 }
 
-void MainComponent::showOpenedSongSections()
-{
-    // The opened file is the song now: its report, or a form over its length, replaces the
-    // sections of whatever was open before.
-    currentMidiFilePath = lastMidiPath;
-    GenerationResult opened;
-    opened.midiPath = lastMidiPath;
-    arrangementSections = readProjectSections (&opened);
-
-    if (workspace != nullptr)
-        workspace->setArrangementHighlightedSections (arrangementSections);
-}
-
 void MainComponent::followOpenedFile (bool audioFile)
 {
     if (workspace != nullptr)
@@ -414,3 +401,31 @@ void MainComponent::masteringReferenceAnalyzeRequested (const juce::File& audioF
 void MainComponent::applyAnalysisResult (const AnalysisResult& result) { analysis->applyAnalysisResult (result); }
 void MainComponent::analysisCompleted (const AnalysisResult& result) { analysis->analysisCompleted (result); }
 void MainComponent::analysisFailed (int code, const juce::String& message) { analysis->analysisFailed (code, message); }
+
+//==============================================================================
+// The project's load and reset (main/files/FilesAreaProject.cpp): the entry points, AppState's
+// notices, and the steps the load asks of the frame.
+
+void MainComponent::projectLoaded (const juce::File& file) { onProjectLoaded (file); }
+void MainComponent::projectCleared() { onProjectReset(); }
+void MainComponent::onProjectLoaded (const juce::File& file) { files->onProjectLoaded (file); }
+void MainComponent::onProjectReset() { files->onProjectReset(); }
+
+std::vector<ArrangementSection> MainComponent::readProjectSections (const GenerationResult* result) const
+{
+    return files->readProjectSections (result);
+}
+
+void MainComponent::storeDurationPresetInProject() { files->storeDurationPresetInProject(); }
+void MainComponent::restoreDurationPresetFromProject() { files->restoreDurationPresetFromProject(); }
+void MainComponent::setCurrentMidiFile (const juce::String& path) { files->setCurrentMidiFile (path); }
+void MainComponent::closePluginEditorWindows() { instruments->closePluginEditorWindows(); }
+bool MainComponent::isMidiRefreshHeldByGeneration() const { return generation->isMidiRefreshHeld(); }
+
+void MainComponent::showSongSections (std::vector<ArrangementSection> sections)
+{
+    arrangementSections = std::move (sections);
+
+    if (workspace != nullptr)
+        workspace->setArrangementHighlightedSections (arrangementSections);
+}

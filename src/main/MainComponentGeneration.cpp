@@ -164,7 +164,7 @@ void MainComponent::generationResultApplied (const GenerationResult& result, con
     }
 
     if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
-        currentMidiFilePath = midi.getFullPathName();
+        setCurrentMidiFile (midi.getFullPathName());
 
     renderReportSummary = RenderReport::buildSummary (result);
     arrangementSections = readProjectSections (&result);

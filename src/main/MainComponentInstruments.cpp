@@ -117,11 +117,6 @@ void MainComponent::closeTrackPluginEditor (int trackIndex, bool storeState)
     instruments->closeTrackPluginEditor (trackIndex, storeState);
 }
 
-void MainComponent::closePluginEditorWindows()
-{
-    instruments->closePluginEditorWindows();
-}
-
 void MainComponent::storeTrackPluginState (int trackIndex)
 {
     instruments->storeTrackPluginState (trackIndex);

@@ -10,8 +10,7 @@ orvane_sources(
     MainComponentGeneration.cpp
     MainComponentInstruments.cpp
     MainComponentLayout.cpp
-    MainComponentProject.cpp
-    MainComponentReference.cpp
+    MainComponentTempo.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

@@ -2,6 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "main/files/FilesArea.h"
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
 #include "support/TestSupport.h"
@@ -165,14 +166,14 @@ TEST_F (MainComponentProjectTest, LoadingFindsTheMasterFileBesideTheProject)
     EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), moved.getChildFile ("song.wav"));
     EXPECT_TRUE (engine.isMidiSequenceLoaded());
     EXPECT_EQ (component.getStatusText(), "Opened project: demo.hxv");
-    EXPECT_GT (component.getProjectEpoch(), 0);
+    EXPECT_GT (component.getFiles().getProjectEpoch(), 0);
     EXPECT_FALSE (component.getArrangementSections().empty());
 
     // The posted step releases the MIDI refresh and clears the changes the load's notices made.
-    EXPECT_TRUE (component.isProjectLoadInProgress());
+    EXPECT_TRUE (component.getFiles().isProjectLoadInProgress());
     appState.getProjectState().setDirty (true);
     testsupport::pumpMessages (50);
-    EXPECT_FALSE (component.isProjectLoadInProgress());
+    EXPECT_FALSE (component.getFiles().isProjectLoadInProgress());
     EXPECT_FALSE (appState.hasUnsavedChanges());
 }
 
@@ -213,7 +214,7 @@ TEST_F (MainComponentProjectTest, LoadingFallsBackToTheAudioBesideTheGeneratedMi
     ASSERT_TRUE (appState.loadProject (temp.getChildFile ("midi_only.hxv")));
 
     EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), wav);
-    EXPECT_EQ (component.getCurrentMidiFilePath(), song.getFullPathName());
+    EXPECT_EQ (component.getFiles().getCurrentMidiFilePath(), song.getFullPathName());
 
     // A project naming files that are gone plays its MIDI, without a word.
     ASSERT_TRUE (wav.deleteFile());
@@ -227,14 +228,14 @@ TEST_F (MainComponentProjectTest, ResetDropsTheRenderedAudio)
 {
     ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 2.0)));
     ASSERT_TRUE (engine.loadMidiFile (writeSong ("song.mid")));
-    const auto epoch = component.getProjectEpoch();
+    const auto epoch = component.getFiles().getProjectEpoch();
     appState.modified = true;
 
     appState.sendProjectCleared();
 
     EXPECT_FALSE (engine.isAudioFileLoaded());
     EXPECT_FALSE (engine.isMidiSequenceLoaded());
-    EXPECT_EQ (component.getProjectEpoch(), epoch + 1);
+    EXPECT_EQ (component.getFiles().getProjectEpoch(), epoch + 1);
     EXPECT_FALSE (component.getMasterReferenceSwitch().isMasterActive());
     EXPECT_FALSE (appState.hasUnsavedChanges());
 }

@@ -2,6 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "main/files/FilesArea.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/common/ProjectMetadata.h"
 #include "support/FakeOscPeer.h"
@@ -51,7 +52,7 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     EXPECT_TRUE (window->getRenderReportSummary().startsWith ("Renderer: ")) << window->getRenderReportSummary();
     ASSERT_FALSE (window->getArrangementSections().empty());
     EXPECT_EQ (window->getArrangementSections().front().startBar, 1);
-    const juce::File midi (window->getCurrentMidiFilePath());
+    const juce::File midi (window->getFiles().getCurrentMidiFilePath());
     EXPECT_TRUE (readProjectMetadataEntry (midi).isObject());
     EXPECT_TRUE (findCompanionAudioFile (midi).existsAsFile());
 

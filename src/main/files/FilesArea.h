@@ -5,10 +5,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ExportCommands;
+struct ArrangementSection;
+struct GenerationResult;
 
 namespace Project
 {
@@ -82,7 +86,27 @@ public:
     void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
     bool isLiveMixExportRunning() const noexcept { return liveMixExportRunning; }
 
+    //==============================================================================
+    // The project (FilesAreaProject.cpp)
+    /** The engine, panels and views follow a project that was just opened or replaced. */
+    void onProjectLoaded (const juce::File& projectFile);
+    void onProjectReset();
+    /** Counts the projects opened or reset. */
+    juce::int64 getProjectEpoch() const noexcept { return projectEpoch.load(); }
+    /** True from a project load until the tree notices it caused are handled. */
+    bool isProjectLoadInProgress() const noexcept { return projectLoadInProgress; }
+    /** The MIDI file the open song came from. */
+    const juce::String& getCurrentMidiFilePath() const noexcept { return currentMidiFilePath; }
+    void setCurrentMidiFile (const juce::String& path) { currentMidiFilePath = path; }
+    /** The song sections of a result (may be null: the open project's). */
+    std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
+    /** The generation length the project keeps: stored before a save, restored on load. */
+    void storeDurationPresetInProject();
+    void restoreDurationPresetFromProject();
+
 private:
+    /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
+    void showOpenedSongSections();
     void prepareProjectForSave();
     void openAudioFile (const juce::File& file);
     void openMidiFile (Project::MidiImport&& import);
@@ -108,6 +132,9 @@ private:
     std::unique_ptr<Project::MidiImportJob> midiImportJob;
     bool liveMixExportRunning = false;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
+    std::atomic<juce::int64> projectEpoch { 0 };
+    bool applyingProject = false, projectLoadInProgress = false;
+    juce::String currentMidiFilePath;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FilesArea)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilesArea)

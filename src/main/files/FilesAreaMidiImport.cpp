@@ -54,7 +54,7 @@ void FilesArea::midiFileRead (Project::MidiImport&& import, bool fillEditors)
     const bool suppressedBefore = frame.setLiveMixSwitchSuppressed (true);
     frame.holdMidiRefreshAndMarkCleanAfterLoad();
     openMidiFile (std::move (import));
-    frame.showOpenedSongSections();
+    showOpenedSongSections();
     frame.followOpenedFile (false);
     frame.setLiveMixSwitchSuppressed (suppressedBefore);
 

@@ -185,7 +185,7 @@ void FilesArea::openFile (const juce::File& file)
         frame.setStatusText ("Loaded: " + shownName (file));
 
     if (kind == FileKind::audio)
-        frame.showOpenedSongSections();
+        showOpenedSongSections();
 
     frame.followOpenedFile (kind == FileKind::audio);
     frame.setLiveMixSwitchSuppressed (suppressedBefore);

@@ -79,7 +79,7 @@ juce::File FilesArea::proposedSaveFile (const juce::String& extension, juce::Tim
 void FilesArea::prepareProjectForSave()
 {
     appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
-    frame.storeDurationPresetInProject();
+    storeDurationPresetInProject();
     frame.storePluginStatesInProject();
 }
 

@@ -5,5 +5,6 @@ orvane_sources(
     FilesAreaBounces.cpp
     FilesAreaMidiImport.cpp
     FilesAreaOpen.cpp
+    FilesAreaProject.cpp
     FilesAreaSave.cpp
     WavBounce.cpp)

@@ -1,0 +1,99 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "project/Identifiers.h"
+
+// The two tempo operations every tempo change goes through.
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr int minTempo = 40, maxTempo = 240;
+
+int clampTempo (int bpm) { return juce::jlimit (minTempo, maxTempo, bpm); }
+
+/** The engine's tempo when it is usable, else 120. */
+double engineTempoOr120 (const hxv::AudioEngine& engine)
+{
+    const auto bpm = engine.getBpm();
+    return std::isfinite (bpm) && bpm > 0.0 ? bpm : 120.0;
+}
+} // namespace
+
+void MainComponent::setTempoEverywhere (double bpm, bool writeToProject)
+{
+    const double tempo = std::isfinite (bpm) && bpm > 0.0 ? juce::jlimit ((double) minTempo, (double) maxTempo, bpm) : 120.0;
+    const int shown = clampTempo (juce::roundToInt (tempo));
+
+    audioEngine.setBpm (tempo);
+
+    if (writeToProject)
+        appState.getProjectState().setGenerationBpm (tempo);
+
+    if (workspace != nullptr)
+        workspace->setBpm (shown);
+
+    if (timeline != nullptr)
+    {
+        timeline->setBpm (juce::jmin (shown, 300));
+        timeline->repaint();
+    }
+}
+
+void MainComponent::applyTempo (int bpm) { applyTempo (bpm, false); }
+
+void MainComponent::applyTempo (int bpm, bool fromUndoableEdit)
+{
+    const int tempo = clampTempo (bpm);
+
+    if (audioEngine.isAudioFileLoaded() || audioEngine.getAudioTrackEngine().hasClips())
+    {
+        // Rendered audio keeps the tempo it was made at; only its playback rate follows.
+        const double material = engineTempoOr120 (audioEngine);
+        const int shown = clampTempo (juce::roundToInt (material));
+        audioEngine.setPlaybackTempo (tempo);
+
+        if (! fromUndoableEdit)
+            appState.getProjectState().setGenerationBpm (material);
+
+        if (workspace != nullptr)
+            workspace->setBpm (shown);
+
+        if (timeline != nullptr)
+        {
+            timeline->setBpm (juce::jmin (shown, 300));
+            timeline->repaint();
+        }
+
+        return;
+    }
+
+    // The MIDI really changes tempo; positions stay where they are in beats.
+    const double current = engineTempoOr120 (audioEngine);
+    const double beatsPerSecond = current / 60.0;
+    const bool loopValid = audioEngine.hasValidLoopRegion();
+    const double loopStartBeat = audioEngine.getLoopStart() * beatsPerSecond;
+    const double loopEndBeat = audioEngine.getLoopEnd() * beatsPerSecond;
+    const double playheadBeat = juce::jmax (audioEngine.getCurrentPosition(), 0.0) * beatsPerSecond;
+
+    const auto generation = appState.getProjectState().getTree().getChildWithName (IDs::GENERATION);
+    const bool alreadyStored = generation.hasProperty (IDs::bpm)
+                               && std::abs ((double) generation.getProperty (IDs::bpm) - tempo) < 0.01;
+    // An undoable edit (or its undo) left the project's tempo as it should be, also when absent.
+    setTempoEverywhere (tempo, ! alreadyStored && ! fromUndoableEdit);
+
+    auto& project = appState.getProjectState();
+    const auto notes = project.getTree().getChildWithName (IDs::NOTES);
+
+    if (audioEngine.isMidiSequenceLoaded() || notes.getNumChildren() > 0)
+        audioEngine.updateMidiFileLive (project.buildMidiSequences());
+
+    const double secondsPerBeat = 60.0 / tempo;
+
+    if (loopValid && loopStartBeat < loopEndBeat)
+        audioEngine.setLoopRegion (loopStartBeat * secondsPerBeat, loopEndBeat * secondsPerBeat);
+
+    if (playheadBeat > 0.0)
+        audioEngine.setPosition (playheadBeat * secondsPerBeat, false);
+}
