@@ -121,22 +121,11 @@ public:
     ~MainComponent() override;
 
     //==============================================================================
-    /** Saves to the current project file, or asks for a file first when `saveAs` or `midiOnly`
-        is set or there is none. `onDone` (may be empty) is called once with the outcome;
-        a cancelled dialog gives false.
-    */
+    // Saving, opening, importing and the WAV bounces (main/files/): the entry points hand over.
     void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
-    /** The save dialog's starting file: a time-stamped session name in the output folder. */
-    juce::File proposedSaveFile (const juce::String& extension, juce::Time now) const;
-    /** Completion of the save dialog; an empty file means it was cancelled. */
     void handleSaveChooserResult (const juce::File& chosen,
                                   const juce::String& defaultExtension,
                                   std::function<void (bool saved)> onDone);
-
-    //==============================================================================
-    /** Opens a file by its kind: a project, an audio reference, a MIDI file with the mastered
-        audio beside it, or anything else, which is only named in the status. */
-    void openFile (const juce::File& file);
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
@@ -266,34 +255,22 @@ public:
     //==============================================================================
     // Neural stems and vocal overdub (main/stems/): the entry points hand over to the area.
     StemsArea& getStems() noexcept { return *stems; }
-    /** "Stem for this clip": hands the clip's description to the agent's stem proposal. */
     void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
-    /** Starts one stem job from the workspace's request; refused while one runs. */
     void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
     void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
-    /** Mutes the unmuted MIDI tracks that play the role; their names in track order. */
     juce::StringArray muteTracksMatchingRole (const juce::String& role);
-    /** A level that is not readable is measured here, on the calling thread. */
     bool addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
                              bool muteMatching, StemAudioLevel level = {});
     bool replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role, const juce::File& file,
                                    int bar, double tempo, StemAudioLevel level = {});
-    /** Asks the backend to arrange around the newest recorded take, or to carve a pocket for one. */
     void orchestrateVocalOverdub();
-    /** The newest audio clip file that exists, the selected audio track's first. */
     juce::String findLatestRecordedAudioClip() const;
 
+    // The files area's bounces and audition.
     void exportMixWav();
     void exportMasterWav();
     void exportLiveMixWav() override;
-    /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
-    void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
-
-    /** Loads a WAV as the playback source; tracks, clips and chains stay. */
     void auditionMasterReference (const juce::File& file);
-    /** The answer of the menu an audio file opened over a session brings up (1 add, 2 add with a
-        copy, 3 audition); 0 is a dismissed menu. */
-    void audioOpenMenuChosen (int choice, const juce::File& file);
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     void syncTracksToEngine() override;
@@ -312,10 +289,8 @@ public:
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
     ProgressOverlay* getProgressOverlay() const noexcept { return progressOverlay.get(); }
     VisualizationPanel* getWorkspace() const noexcept { return workspace.get(); }
-    /** Adds an audio file as a new audio track once a worker has decoded it; false (with a status
-        text) when the file is missing. With copyIntoImports it is copied into the imports folder. */
+    /** Adds an audio file as a new audio track (the files area). */
     bool importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports);
-    bool isAudioTrackImportRunning() const noexcept;
     GenreSelector* getGenreSelector() const noexcept { return genreSelector.get(); }
     FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
@@ -382,32 +357,21 @@ public:
 
     // Takes (main/takes/): the entry points hand over to the area.
     TakesArea& getTakes() noexcept { return *takes; }
-    /** A take chip of a track header: the track plays that take, the take lanes and the backend follow. */
     void selectTrackTake (int trackIndex, int takeNumber);
-    /** The takes a multi-take generation wrote as files ({"tracks": {name: [takes]}}) become the
-        project's takes of those tracks, so that their headers' chips switch what plays. */
     void importGeneratedTakes (const juce::String& takesJson);
-    /** Fills the take lanes from a takes description, or from the project's takes when it is
-        empty; false, with the lanes left as they were, when the description is not JSON. */
     bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
-    /** The engine plays the project's MIDI after a take edit: one load, no posted refresh. */
     void reloadEngineMidiFromProject (bool startPlayback);
-    /** The panel's comp selection, plus each project track with takes that no row names. */
     std::map<juce::String, juce::String> buildBackendCompSelection() const;
-    /** The backend's takes and its confirmed take; each is carried out in a posted call. */
+    // The backend's takes and its confirmed take.
     void takesAvailable (const juce::String& json) override;
     void takeSelected (const juce::String& track, const juce::String& takeId) override;
 
-    /** The file choosers' answers for a track's SFZ and SoundFont loads; tests call them directly. */
+    // Track instruments and plug-ins (main/instruments/): the entry points hand over to the area.
     void sfzFileChosen (int trackIndex, const juce::File& file);
     void sf2FileChosen (int trackIndex, const juce::File& file);
-    /** Appends engine slots named "Track N" until the slot exists; slots above 255 are refused. */
     void ensureTrackSlots (int slot);
-    /** Tracks still on a placeholder get the catalogue's suggestion. */
     void autoAssignTrackInstruments (const juce::String& genre) override;
-    /** The built-in presets and macros a result's synth macros text names for its tracks. */
     void applyResultTrackPresets (const juce::String& synthMacrosJson);
-    /** A result or a revert replaced the tracks: loads started before it are dropped. */
     void noteTracksReplaced();
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);

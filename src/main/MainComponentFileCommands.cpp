@@ -9,11 +9,6 @@ void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void 
     files->saveProject (saveAs, midiOnly, std::move (onDone));
 }
 
-juce::File MainComponent::proposedSaveFile (const juce::String& extension, juce::Time now) const
-{
-    return files->proposedSaveFile (extension, now);
-}
-
 void MainComponent::handleSaveChooserResult (const juce::File& chosen, const juce::String& defaultExtension,
                                              std::function<void (bool saved)> onDone)
 {
@@ -21,11 +16,6 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen, const juc
 }
 
 //==============================================================================
-void MainComponent::openFile (const juce::File& file)
-{
-    files->openFile (file);
-}
-
 void MainComponent::openFileRequested (const juce::File& file)
 {
     files->openFileRequested (file);
@@ -34,11 +24,6 @@ void MainComponent::openFileRequested (const juce::File& file)
 void MainComponent::fileOpenRequested (const juce::File& file)
 {
     files->openFile (file);
-}
-
-void MainComponent::audioOpenMenuChosen (int choice, const juce::File& file)
-{
-    files->audioOpenMenuChosen (choice, file);
 }
 
 void MainComponent::auditionMasterReference (const juce::File& file)
@@ -72,11 +57,6 @@ bool MainComponent::importAudioFileAsTrack (const juce::File& file, bool atPlayh
     return files->importAudioFileAsTrack (file, atPlayhead, copyIntoImports);
 }
 
-bool MainComponent::isAudioTrackImportRunning() const noexcept
-{
-    return files->isAudioTrackImportRunning();
-}
-
 //==============================================================================
 void MainComponent::exportMixWav()
 {
@@ -91,9 +71,4 @@ void MainComponent::exportMasterWav()
 void MainComponent::exportLiveMixWav()
 {
     files->exportLiveMixWav();
-}
-
-void MainComponent::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen)
-{
-    files->bounceTargetChosen (kind, chosen);
 }

@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -44,7 +45,7 @@ TEST_F (MainComponentAudioImportTest, AFileFromTheFilesPanelBecomesANewAudioTrac
     const int before = audioTrackCount();
 
     ASSERT_TRUE (window->importAudioFileAsTrack (file, false, false));
-    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->isAudioTrackImportRunning(); }));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->getFiles().isAudioTrackImportRunning(); }));
 
     EXPECT_EQ (audioTrackCount(), before + 1);
     EXPECT_EQ (window->getStatusText(), "Imported 'lead_vocal-take.wav' onto new Audio Track (project preserved)");
@@ -68,7 +69,7 @@ TEST_F (MainComponentAudioImportTest, BrokenOrMissingFilesChangeNothingButTheSta
     const int before = audioTrackCount();
 
     ASSERT_TRUE (window->importAudioFileAsTrack (broken, false, false));
-    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->isAudioTrackImportRunning(); }));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->getFiles().isAudioTrackImportRunning(); }));
     EXPECT_EQ (window->getStatusText(), "Unsupported or unreadable audio file: broken.wav");
 
     EXPECT_FALSE (window->importAudioFileAsTrack (temp.getChildFile ("gone.wav"), false, false));
@@ -132,7 +133,7 @@ TEST_F (MainComponentAudioImportTest, ImportsAtThePlayheadSnapToQuarterBeatsAndC
         SCOPED_TRACE (c.playheadBeats);
         engine.setPosition (c.playheadBeats * 0.5, false);
         ASSERT_TRUE (window->importAudioFileAsTrack (drums, true, true));
-        ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->isAudioTrackImportRunning(); }));
+        ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->getFiles().isAudioTrackImportRunning(); }));
         EXPECT_EQ (window->getStatusText(), "Imported '" + c.storedName + "' onto new Audio Track (project preserved)");
         const auto clip = lastClip();
         EXPECT_DOUBLE_EQ ((double) clip[IDs::startBeats], c.startBeats);
@@ -144,7 +145,7 @@ TEST_F (MainComponentAudioImportTest, ImportsAtThePlayheadSnapToQuarterBeatsAndC
     ASSERT_TRUE (empty.create());
     const int before = audioTrackCount();
     ASSERT_TRUE (window->importAudioFileAsTrack (empty, true, true));
-    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->isAudioTrackImportRunning(); }));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->getFiles().isAudioTrackImportRunning(); }));
     EXPECT_EQ (window->getStatusText(), "Unsupported or unreadable audio file: empty.wav");
     EXPECT_EQ (audioTrackCount(), before);
     EXPECT_FALSE (imports.getChildFile ("empty.wav").exists());

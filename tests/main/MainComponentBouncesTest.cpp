@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "main/files/WavBounce.h"
@@ -100,7 +101,7 @@ TEST_F (MainComponentBouncesTest, StartsAreRefusedWithTheTextOfTheirKind)
 
     // While a bounce renders, a second start is refused; the chosen name gets ".wav".
     ASSERT_TRUE (engine.loadMidiFile (song (64)));
-    window->bounceTargetChosen (Kind::liveMix, temp.getChildFile ("first"));
+    window->getFiles().bounceTargetChosen (Kind::liveMix, temp.getChildFile ("first"));
     EXPECT_EQ (status(), "Bouncing 24-bit Live Mix WAV: first.wav...");
     window->exportMasterWav();
     EXPECT_EQ (status(), "WAV export already in progress...");
@@ -111,7 +112,7 @@ TEST_F (MainComponentBouncesTest, StartsAreRefusedWithTheTextOfTheirKind)
     EXPECT_TRUE (temp.getChildFile ("first.wav").existsAsFile());
 
     // A cancelled dialog changes nothing.
-    window->bounceTargetChosen (Kind::mix, {});
+    window->getFiles().bounceTargetChosen (Kind::mix, {});
     EXPECT_EQ (status(), "Exported 24-bit Live Mix WAV: first.wav");
 }
 
@@ -121,14 +122,14 @@ TEST_F (MainComponentBouncesTest, TheMasterIsACopyUntilSomethingChangesIt)
     ASSERT_TRUE (engine.loadAudioFile (master));
     ASSERT_FALSE (engine.isMidiSequenceMode());
 
-    window->bounceTargetChosen (Kind::master, temp.getChildFile ("exports/copy"));
+    window->getFiles().bounceTargetChosen (Kind::master, temp.getChildFile ("exports/copy"));
     const auto copy = temp.getChildFile ("exports/copy.wav");
     EXPECT_EQ (status(), "Exported Master WAV: copy.wav");
     EXPECT_TRUE (copy.hasIdenticalContentTo (master));
 
     // An enabled unit on the master chain means the file no longer is what plays: render.
     appState.getProjectState().setFxChainFromJson ("master", compressorUnit);
-    window->bounceTargetChosen (Kind::master, temp.getChildFile ("exports/rendered.wav"));
+    window->getFiles().bounceTargetChosen (Kind::master, temp.getChildFile ("exports/rendered.wav"));
     EXPECT_EQ (status(), "Bouncing 24-bit Master WAV: rendered.wav...");
     ASSERT_TRUE (finished());
     EXPECT_EQ (status(), "Exported 24-bit Master WAV: rendered.wav");
@@ -141,7 +142,7 @@ TEST_F (MainComponentBouncesTest, ALiveMixBounceFromTheReferenceGoesBackToTheRef
     ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("out/song_master.wav"), 0.4f, 0.5)));
     engine.setMidiSequenceMode (false);
 
-    window->bounceTargetChosen (Kind::liveMix, temp.getChildFile ("live.wav"));
+    window->getFiles().bounceTargetChosen (Kind::liveMix, temp.getChildFile ("live.wav"));
     EXPECT_TRUE (engine.isMidiSequenceMode()); // the bounce renders the live mix
     ASSERT_TRUE (finished());
     EXPECT_EQ (status(), "Exported 24-bit Live Mix WAV: live.wav");
@@ -152,7 +153,7 @@ TEST_F (MainComponentBouncesTest, ALiveMixBounceFromTheReferenceGoesBackToTheRef
     ASSERT_TRUE (blocked.createDirectory());
     ASSERT_TRUE (blocked.getChildFile ("x.wav").createDirectory());
     ASSERT_TRUE (blocked.getChildFile ("x.wav/keep.txt").replaceWithText ("kept")); // a folder in the way
-    window->bounceTargetChosen (Kind::liveMix, blocked.getChildFile ("x.wav"));
+    window->getFiles().bounceTargetChosen (Kind::liveMix, blocked.getChildFile ("x.wav"));
     ASSERT_TRUE (finished());
     EXPECT_EQ (status(), "Failed to export Live Mix WAV: x.wav");
     EXPECT_EQ (blocked.getChildFile ("x.wav/keep.txt").loadFileAsString(), "kept");
@@ -205,7 +206,7 @@ TEST_F (MainComponentBouncesTest, TheDialogsOfferTheirDefaultFilesAndTheLiveMixI
     EXPECT_EQ (offeredFile(), temp.getChildFile ("backend/exports/Night Drive_master.wav"));
 
     engine.unloadAudioFile();
-    window->bounceTargetChosen (Kind::liveMix, temp.getChildFile ("night"));
+    window->getFiles().bounceTargetChosen (Kind::liveMix, temp.getChildFile ("night"));
     ASSERT_TRUE (finished());
     ASSERT_EQ (status(), "Exported 24-bit Live Mix WAV: night.wav");
     juce::WavAudioFormat wav;

@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "OfflineWindowFixture.h"
 #include "main/files/WavBounce.h"
@@ -39,7 +40,7 @@ protected:
 
         testsupport::pumpMessages (30);
         const auto file = temp.getChildFile (name + ".wav");
-        window->bounceTargetChosen (WavBounce::Kind::liveMix, file);
+        window->getFiles().bounceTargetChosen (WavBounce::Kind::liveMix, file);
         EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported")
                                             || window->getStatusText().startsWith ("Failed"); },
                                60000));

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "main/generation/GenerationFixtures.h"
@@ -207,10 +208,10 @@ TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAnd
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: beat_master.wav");
 
-    component.audioOpenMenuChosen (0, vocal); // dismissed
+    component.getFiles().audioOpenMenuChosen (0, vocal); // dismissed
     EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: beat_master.wav");
 
-    component.audioOpenMenuChosen (2, vocal);
+    component.getFiles().audioOpenMenuChosen (2, vocal);
     ASSERT_TRUE (testsupport::runUntil (
         [this] { return component.getStatusText() == "Imported 'vocal.wav' onto new Audio Track (project preserved)"; },
         20000)) << component.getStatusText();
@@ -226,7 +227,7 @@ TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAnd
     EXPECT_TRUE (copied) << "choice 2 copies into the imports folder";
     EXPECT_TRUE (temp.getChildFile ("output/imports/vocal.wav").existsAsFile());
 
-    component.audioOpenMenuChosen (3, vocal);
+    component.getFiles().audioOpenMenuChosen (3, vocal);
     EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: vocal.wav");
     EXPECT_EQ (engine.getLoadedAudioFilePath(), vocal.getFullPathName());
 

@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -117,7 +118,7 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     ASSERT_TRUE (appState.getProjectState().saveToFile (song));
     engine.resetAllPadSamplers();
     ASSERT_FALSE (sampler.padHasSample (0));
-    window->openFile (song);
+    window->getFiles().openFile (song);
     ASSERT_TRUE (runUntil ([&] { return sampler.padHasSample (0) && sampler.padHasSample (2); }));
     EXPECT_EQ (sampler.getPadSettings (0).name, "Kick");
     EXPECT_TRUE (engine.isTrackPadMode (channel));
@@ -215,7 +216,7 @@ TEST_F (MainComponentPadKitsTest, ALiveTakeArrivesInTheEditorAndBesideTheReloade
     const auto song = temp.getChildFile ("Songs/Night/night.hxv");
     song.getParentDirectory().createDirectory();
     ASSERT_TRUE (appState.getProjectState().saveToFile (song));
-    window->openFile (song);
+    window->getFiles().openFile (song);
     auto& deck = openDeck();
     auto& editor = deck.getChopEditor();
     const auto captures = song.getParentDirectory().getChildFile ("Captured Samples");
@@ -311,7 +312,7 @@ TEST_F (MainComponentPadKitsTest, ANeuralStemClipCarriesItsBadgeInTheArrangement
     for (const auto& file : { stemFile, takeFile })
     {
         ASSERT_TRUE (window->importAudioFileAsTrack (file, false, false));
-        ASSERT_TRUE (runUntil ([&] { return !window->isAudioTrackImportRunning(); }, 20000));
+        ASSERT_TRUE (runUntil ([&] { return !window->getFiles().isAudioTrackImportRunning(); }, 20000));
     }
 
     workspace.setViewMode (0);

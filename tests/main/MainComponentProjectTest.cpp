@@ -256,10 +256,10 @@ TEST_F (MainComponentProjectTest, SaveNamesTheFile)
     ASSERT_TRUE (output.createDirectory());
     appState.getSettingsFile().setValue ("lastOutputPath", output.getFullPathName());
     const juce::Time nineThirty (2026, 0, 1, 9, 30, 0);
-    EXPECT_EQ (component.proposedSaveFile (".hxv", nineThirty), output.getChildFile ("demo.hxv"));
+    EXPECT_EQ (component.getFiles().proposedSaveFile (".hxv", nineThirty), output.getChildFile ("demo.hxv"));
 
     appState.currentFile.clear();
-    EXPECT_EQ (component.proposedSaveFile (".hxv", nineThirty), output.getChildFile ("orvane_session_20260101_093000.hxv"));
+    EXPECT_EQ (component.getFiles().proposedSaveFile (".hxv", nineThirty), output.getChildFile ("orvane_session_20260101_093000.hxv"));
 }
 
 TEST_F (MainComponentProjectTest, ApplyingAnAnalysis)

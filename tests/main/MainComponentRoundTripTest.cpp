@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "../instruments/SampleFiles.h"
 #include "engine/AudioEngine.h"
@@ -108,7 +109,7 @@ struct Session
 
     juce::File exportLiveMix (const juce::File& file)
     {
-        window->bounceTargetChosen (WavBounce::Kind::liveMix, file);
+        window->getFiles().bounceTargetChosen (WavBounce::Kind::liveMix, file);
         const bool done = runUntil ([this] { return window->getStatusText().startsWith ("Exported")
                                                     || window->getStatusText().startsWith ("Failed"); },
                                     120000);

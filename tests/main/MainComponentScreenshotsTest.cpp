@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
@@ -61,7 +62,7 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
     testsupport::addKeysTakes (project, 0);
     const auto stem = arrangementtest::writeWav (temp.getChildFile ("stem.wav"), 4.0, 2);
     ASSERT_TRUE (window->importAudioFileAsTrack (stem, false, false));
-    ASSERT_TRUE (runUntil ([&] { return ! window->isAudioTrackImportRunning(); }, 20000));
+    ASSERT_TRUE (runUntil ([&] { return ! window->getFiles().isAudioTrackImportRunning(); }, 20000));
     int stemTrack = -1;
     for (const auto& track : project.getMixerNode())
         if (Project::isAudioTrack (track))

@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -31,7 +32,7 @@ protected:
     {
         const auto file = arrangementtest::writeWav (temp.getChildFile (fileName), seconds, 2);
         EXPECT_TRUE (window->importAudioFileAsTrack (file, false, false));
-        EXPECT_TRUE (runUntil ([&] { return !window->isAudioTrackImportRunning(); }, 20000));
+        EXPECT_TRUE (runUntil ([&] { return !window->getFiles().isAudioTrackImportRunning(); }, 20000));
         int index = -1;
 
         for (const auto& track : appState.getProjectState().getMixerNode())

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
@@ -127,8 +128,8 @@ TEST_F (MainComponentTest, SaveDialogProposesTheProjectsNameOrATimeStampedSessio
         SCOPED_TRACE (c.current);
         appState.currentFile = c.current;
 
-        EXPECT_EQ (component.proposedSaveFile (".hxv", when), folder.getChildFile (c.base + ".hxv"));
-        EXPECT_EQ (component.proposedSaveFile (".mid", when), folder.getChildFile (c.base + ".mid"));
+        EXPECT_EQ (component.getFiles().proposedSaveFile (".hxv", when), folder.getChildFile (c.base + ".hxv"));
+        EXPECT_EQ (component.getFiles().proposedSaveFile (".mid", when), folder.getChildFile (c.base + ".mid"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -68,7 +69,7 @@ struct WindowWithTools
     {
         const auto file = arrangementtest::writeWav (temp.getChildFile ("stem.wav"), 4.0, 2);
         EXPECT_TRUE (window->importAudioFileAsTrack (file, false, false));
-        EXPECT_TRUE (runUntil ([&] { return ! window->isAudioTrackImportRunning(); }, 20000));
+        EXPECT_TRUE (runUntil ([&] { return ! window->getFiles().isAudioTrackImportRunning(); }, 20000));
         int index = -1;
 
         for (const auto& track : project().getMixerNode())
