@@ -241,16 +241,8 @@ public:
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
 
-    /** The "Apply" of the analysis box: tempo, key, genre and hints of a reference track. */
+    // Reference analysis (generation/ReferenceAnalysisArea): the entry point hands over to the area.
     void applyAnalysisResult (const AnalysisResult& analysis);
-
-    //==============================================================================
-    // Reference analysis (generation/ReferenceAnalysisArea)
-    /** The mastering suite's reference tab asks for hints; the result is shown there, never applied. */
-    void analyzeReferenceForMastering (const juce::File& audioFile);
-    const AnalysisResult& getLastAnalysisResult() const noexcept { return analysis->getLastAnalysisResult(); }
-    /** The open "Analyze Result" box, or null. */
-    juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analysis->getAnalyzeResultDialog(); }
 
     //==============================================================================
     // Neural stems and vocal overdub (main/stems/): the entry points hand over to the area.

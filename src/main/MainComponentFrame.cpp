@@ -388,11 +388,6 @@ void MainComponent::assignResultTrackInstruments (const juce::String& genre)
 //==============================================================================
 // Reference analysis (main/generation/ReferenceAnalysisArea): the entry points and the notices.
 
-void MainComponent::analyzeReferenceForMastering (const juce::File& audioFile)
-{
-    analysis->analyzeReferenceForMastering (audioFile);
-}
-
 void MainComponent::masteringReferenceAnalyzeRequested (const juce::File& audioFile)
 {
     analysis->analyzeReferenceForMastering (audioFile);

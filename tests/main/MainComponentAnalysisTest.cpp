@@ -55,8 +55,8 @@ protected:
 
     juce::AlertWindow* waitForDialog()
     {
-        runUntil ([&] { return window->getAnalyzeResultDialog() != nullptr; }, 5000);
-        return window->getAnalyzeResultDialog();
+        runUntil ([&] { return window->getReferenceAnalysis().getAnalyzeResultDialog() != nullptr; }, 5000);
+        return window->getReferenceAnalysis().getAnalyzeResultDialog();
     }
 
     testsupport::TempFolder temp;
@@ -104,7 +104,7 @@ TEST_F (MainComponentAnalysisTest, AnalysingAWavOffersTheFindingsAndReturnApplie
 
     testsupport::UserInput::press (*dialog, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analysis applied"; }));
-    EXPECT_EQ (window->getAnalyzeResultDialog(), nullptr);
+    EXPECT_EQ (window->getReferenceAnalysis().getAnalyzeResultDialog(), nullptr);
     EXPECT_EQ (appState.getBpm(), 128);
     EXPECT_EQ (appState.getKey(), "A minor");
 
@@ -121,7 +121,7 @@ TEST_F (MainComponentAnalysisTest, EscapeClosesTheFindingsWithoutApplyingThem)
     ASSERT_NE (dialog, nullptr);
 
     testsupport::UserInput::press (*dialog, juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (runUntil ([&] { return window->getAnalyzeResultDialog() == nullptr; }));
+    ASSERT_TRUE (runUntil ([&] { return window->getReferenceAnalysis().getAnalyzeResultDialog() == nullptr; }));
     testsupport::pumpMessages (100);
     EXPECT_EQ (window->getStatusText(), "Analysis complete");
     EXPECT_EQ (appState.getBpm(), 96);
@@ -148,7 +148,7 @@ TEST_F (MainComponentAnalysisTest, FailuresEndInTheErrorNotInFindings)
         window->getPromptPanel()->filesDropped ({ wav.getFullPathName() }, 10, 10);
         ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; }));
         testsupport::pumpMessages (100);
-        EXPECT_EQ (window->getAnalyzeResultDialog(), nullptr);
+        EXPECT_EQ (window->getReferenceAnalysis().getAnalyzeResultDialog(), nullptr);
         EXPECT_EQ (appState.getReferenceBpm(), 0);
         window->setStatusText ("Ready");
 
@@ -178,12 +178,12 @@ TEST_F (MainComponentAnalysisTest, TheMasteringSuiteGetsHintsNotSettings)
         SCOPED_TRACE (c.status);
         replyText = c.reply;
         const int sent = peer.countOf ("/analyze");
-        window->analyzeReferenceForMastering (wav);
+        window->getReferenceAnalysis().analyzeReferenceForMastering (wav);
         EXPECT_EQ (window->getStatusText(), "Analyzing reference hints: ref.wav");
         ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == c.status; })) << window->getStatusText();
         EXPECT_EQ (peer.countOf ("/analyze"), sent + 1);
         testsupport::pumpMessages (100);
-        EXPECT_EQ (window->getAnalyzeResultDialog(), nullptr);
+        EXPECT_EQ (window->getReferenceAnalysis().getAnalyzeResultDialog(), nullptr);
     }
 
     EXPECT_EQ (appState.getBpm(), AppState (temp.getChildFile ("fresh.xml")).getBpm());
@@ -208,6 +208,6 @@ TEST_F (MainComponentAnalysisTest, TheSuitesAnalyzeButtonShowsTheReferenceInTheS
     EXPECT_EQ (peer.countOf ("/analyze"), sent + 1);
     EXPECT_TRUE (panel->getReferenceDetail().isNotEmpty());
     testsupport::pumpMessages (100);
-    EXPECT_EQ (window->getAnalyzeResultDialog(), nullptr);
+    EXPECT_EQ (window->getReferenceAnalysis().getAnalyzeResultDialog(), nullptr);
     testsupport::writeSnapshot (*window->getMasteringWindow(), "mastering-suite-reference-hints");
 }

@@ -172,10 +172,10 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
     const juce::StringArray dropped { temp.getChildFile ("beats.wav").getFullPathName(), wav.getFullPathName() };
     ASSERT_TRUE (panel().isInterestedInFileDrag (dropped));
     panel().filesDropped (dropped, 20, 200);
-    ASSERT_TRUE (runUntil ([&] { return window->getAnalyzeResultDialog() != nullptr; }, 20000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->getReferenceAnalysis().getAnalyzeResultDialog() != nullptr; }, 20000)) << backend.getLog();
 
     const int before = panel().getNumChatCards();
-    static_cast<juce::Component*> (window->getAnalyzeResultDialog())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    static_cast<juce::Component*> (window->getReferenceAnalysis().getAnalyzeResultDialog())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() > before; }, 5000));
     auto* card = lastCard();
     EXPECT_EQ (card->getHeaderText(), "Reference Analysis");
