@@ -1,11 +1,9 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "engine/slots/TrackInstrumentSlot.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/generation/GenerationWorkflow.h"
 #include "main/common/SessionSync.h"
-#include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "main/mix/MixArea.h"
 #include "main/recording/RecordingArea.h"
@@ -24,17 +22,6 @@ namespace
 namespace IDs = Project::IDs;
 
 using Project::isAudioTrack;
-
-/** The "midiChannel" of the MIDI track with that index, -1 when there is none. */
-int midiChannelOfTrack (Project::ProjectState& project, int index)
-{
-    const auto track = project.getTrack (index);
-
-    if (! track.isValid() || isAudioTrack (track))
-        return -1;
-
-    return track.getProperty (IDs::midiChannel, -1);
-}
 } // namespace
 
 //==============================================================================
@@ -125,56 +112,9 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
 
 void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    // A MIDI track's mix, from the header, the mixer, the agent or an undo, is heard at once and in
-    // every bounce.
-    if (tree.hasType (IDs::TRACK) && ! isAudioTrack (tree) && isTrackMixProperty (property))
-    {
-        // Makes the track's slot when it has none, and a mixer edit while the reference plays
-        // switches to the live mix; then the whole mix of the track follows.
-        if (mix != nullptr)
-            mix->pushMidiTrackSetting (tree, property);
-
-        pushMidiTrackMix (appState.getProjectState(), audioEngine, tree);
-        return;
-    }
-
-    // A changed audio track or clip (volume, pan, mute, trims, clip edits) reaches the audio-track
-    // engine as an appeared one does; the sync is cheap and writes the engine's own copy only.
-    if (isAudioTrack (tree))
-    {
-        generation->syncAudioTracks();
-        return;
-    }
-
-    if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
-        generation->syncAudioTracks();
-
-    if (tree.hasType (IDs::TRACK) && mix != nullptr)
-        mix->pushMidiTrackSetting (tree, property);
-
-    // A track moved to another channel plays from another slot: that slot takes its name (which
-    // routes it to its bus) and its whole mix.
-    if (tree.hasType (IDs::TRACK) && property == IDs::midiChannel)
-    {
-        if (mix != nullptr)
-            mix->pushMidiTrackSetting (tree, IDs::name);
-
-        pushMidiTrackMix (appState.getProjectState(), audioEngine, tree);
-    }
-
-    if (tree.hasType (IDs::MIXER))
-    {
-        if (property == IDs::returnALevel || property == IDs::returnBLevel)
-            audioEngine.setSendReturnGain (property == IDs::returnALevel ? 0 : 1,
-                                           juce::jlimit (0.0f, 3.9810717f, (float) tree.getProperty (property, 1.0f)));
-        else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
-            audioEngine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) tree.getProperty (property, false));
-        else
-            return;
-
-        if (mix != nullptr)
-            mix->switchToLiveMixAfterMixerEdit();
-    }
+    // Before the mix area is made only the panels' own settings change, which it leaves alone.
+    if (mix != nullptr)
+        mix->projectPropertyChanged (tree, property);
 }
 
 void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -207,18 +147,7 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
     }
 
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
-    {
-        closePluginEditorWindows();
-
-        const int channel = child.hasProperty (IDs::midiChannel)
-                                ? (int) child.getProperty (IDs::midiChannel)
-                                : midiChannelOfTrack (appState.getProjectState(), child.getProperty (IDs::index, -1));
-
-        // So the removed track's channel no longer sounds through an orphaned plug-in.
-        if (channel >= 0)
-            if (auto* slot = audioEngine.getTrackSlot (channel))
-                slot->removeHostedInstrument();
-    }
+        instruments->trackRemoved (child);
 }
 
 //==============================================================================

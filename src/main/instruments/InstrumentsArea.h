@@ -111,6 +111,8 @@ public:
     void closeTrackPluginEditor (int trackIndex, bool storeState);
     bool hasTrackPluginEditor (int trackIndex) const { return pluginEditorWindows.count (trackIndex) > 0; }
     void closePluginEditorWindows();
+    /** A track left the mixer: the editors close, and its channel no longer sounds through a plug-in. */
+    void trackRemoved (const juce::ValueTree& track);
     void storeTrackPluginState (int trackIndex);
     void storePluginStatesInProject();
     void scanVst3Requested();

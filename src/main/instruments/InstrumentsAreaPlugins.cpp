@@ -3,6 +3,7 @@
 #include "main/instruments/InstrumentsArea.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/IHostedInstrument.h"
 #include "instruments/PluginEditorWindow.h"
 #include "instruments/PluginHostManager.h"
@@ -23,6 +24,17 @@ void detachEditorWindow (juce::DocumentWindow& window)
 {
     window.setConstrainer (nullptr);
     window.clearContentComponent();
+}
+
+/** The "midiChannel" of the MIDI track with that index, -1 when there is none. */
+int midiChannelOfTrack (Project::ProjectState& project, int index)
+{
+    const auto track = project.getTrack (index);
+
+    if (! track.isValid() || Project::isAudioTrack (track))
+        return -1;
+
+    return track.getProperty (IDs::midiChannel, -1);
 }
 } // namespace
 
@@ -210,6 +222,20 @@ void InstrumentsArea::closePluginEditorWindows()
         detachEditorWindow (*window);
 
     windows.clear();
+}
+
+void InstrumentsArea::trackRemoved (const juce::ValueTree& track)
+{
+    closePluginEditorWindows();
+
+    const int channel = track.hasProperty (IDs::midiChannel)
+                            ? (int) track.getProperty (IDs::midiChannel)
+                            : midiChannelOfTrack (appState.getProjectState(), track.getProperty (IDs::index, -1));
+
+    // So the removed track's channel no longer sounds through an orphaned plug-in.
+    if (channel >= 0)
+        if (auto* slot = audioEngine.getTrackSlot (channel))
+            slot->removeHostedInstrument();
 }
 
 void InstrumentsArea::storeTrackPluginState (int trackIndex)

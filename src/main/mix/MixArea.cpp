@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "main/BackendLink.h"
+#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
@@ -210,6 +211,58 @@ void MixArea::pushMidiTrackSetting (const juce::ValueTree& track, const juce::Id
 
     if (mixerEdit)
         switchToLiveMixAfterMixerEdit();
+}
+
+void MixArea::projectPropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    using Project::isAudioTrack;
+    auto& engine = context.engine;
+
+    // A MIDI track's mix, from the header, the mixer, the agent or an undo, is heard at once and in
+    // every bounce.
+    if (tree.hasType (IDs::TRACK) && ! isAudioTrack (tree) && isTrackMixProperty (property))
+    {
+        // Makes the track's slot when it has none, and a mixer edit while the reference plays
+        // switches to the live mix; then the whole mix of the track follows.
+        pushMidiTrackSetting (tree, property);
+        pushMidiTrackMix (context.appState.getProjectState(), engine, tree);
+        return;
+    }
+
+    // A changed audio track or clip (volume, pan, mute, trims, clip edits) reaches the audio-track
+    // engine as an appeared one does; the sync is cheap and writes the engine's own copy only.
+    if (isAudioTrack (tree))
+    {
+        context.frame.syncAudioTracks();
+        return;
+    }
+
+    if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
+        context.frame.syncAudioTracks();
+
+    if (tree.hasType (IDs::TRACK))
+        pushMidiTrackSetting (tree, property);
+
+    // A track moved to another channel plays from another slot: that slot takes its name (which
+    // routes it to its bus) and its whole mix.
+    if (tree.hasType (IDs::TRACK) && property == IDs::midiChannel)
+    {
+        pushMidiTrackSetting (tree, IDs::name);
+        pushMidiTrackMix (context.appState.getProjectState(), engine, tree);
+    }
+
+    if (tree.hasType (IDs::MIXER))
+    {
+        if (property == IDs::returnALevel || property == IDs::returnBLevel)
+            engine.setSendReturnGain (property == IDs::returnALevel ? 0 : 1,
+                                      juce::jlimit (0.0f, 3.9810717f, (float) tree.getProperty (property, 1.0f)));
+        else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
+            engine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) tree.getProperty (property, false));
+        else
+            return;
+
+        switchToLiveMixAfterMixerEdit();
+    }
 }
 
 void MixArea::switchToLiveMixAfterMixerEdit()

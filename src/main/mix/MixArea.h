@@ -33,6 +33,9 @@ public:
     /** A MIDI track's mixer setting into its engine slot; a mixer edit switches to Live Mix. */
     void pushMidiTrackSetting (const juce::ValueTree& track, const juce::Identifier& property);
     void switchToLiveMixAfterMixerEdit();
+    /** A changed property of the project tree: a MIDI track's or the mixer's mix, or an audio track
+        or clip, heard at once and in every bounce. */
+    void projectPropertyChanged (juce::ValueTree& tree, const juce::Identifier& property);
     /** Raised around the app's own loading of a result into the workspace, which is no mixer edit. */
     bool& suppressLiveMixSwitchFlag() noexcept { return suppressLiveMixSwitch; }
     /** The hold a file load or a revert raises while it replaces the song, apart from the result
