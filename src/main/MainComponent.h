@@ -12,7 +12,6 @@
 #include "main/MasterReferenceSwitch.h"
 #include "main/recording/RecordingCommands.h"
 #include "main/toolwindows/ToolWindowsArea.h"
-#include "main/files/WavBounce.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
 #include "main/generation/GenerationWorkflow.h"
@@ -234,9 +233,6 @@ public:
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     void storeDurationPresetInProject();
     void restoreDurationPresetFromProject();
-    void closePluginEditorWindows() override;
-    bool isMidiRefreshHeldByGeneration() const override;
-    void showSongSections (std::vector<ArrangementSection> sections) override;
     const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
@@ -344,7 +340,7 @@ public:
     RecordingCommands& getRecording() noexcept;
     /** Track instruments, the instrument library, expansions and plug-ins. */
     InstrumentsArea& getInstruments() noexcept { return *instruments; }
-    /** Saving, opening, importing and the WAV bounces. */
+    /** Saving, opening, importing, the WAV bounces and the project's load. */
     FilesArea& getFiles() noexcept { return *files; }
 
     // Takes (main/takes/): the entry points hand over to the area.
@@ -385,6 +381,10 @@ private:
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void followRecordingForSandbox() override;
+    // AreaFrame steps of the project's load and reset.
+    void closePluginEditorWindows() override;
+    bool isMidiRefreshHeldByGeneration() const override;
+    void showSongSections (std::vector<ArrangementSection> sections) override;
 
     // AppState::Listener, and one backendConnectionChanged for the bridge too
     void projectCleared() override;
