@@ -465,3 +465,7 @@ void MainComponent::noteRegenerationResult (const GenerationResult& result, cons
 {
     regeneration->noteAppliedResult (result, applied);
 }
+
+void MainComponent::storeDurationPresetInProject() { generation->storeDurationPresetInProject(); }
+
+void MainComponent::restoreDurationPresetFromProject() { generation->restoreDurationPresetFromProject(); }

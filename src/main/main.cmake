@@ -10,7 +10,6 @@ orvane_sources(
     MainComponentInstruments.cpp
     MainComponentLayout.cpp
     MainComponentProject.cpp
-    MainComponentReference.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

@@ -50,6 +50,9 @@ public:
     bool isApplyingResult() const noexcept { return applyingResult; }
     /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
     void assignResultTrackInstruments (const juce::String& genre);
+    /** The prompt panel's generation length, kept in the project and brought back when it opens. */
+    void storeDurationPresetInProject();
+    void restoreDurationPresetFromProject();
 
     //==============================================================================
     // The panels' requests; the frame's entry points of the same names hand over here.

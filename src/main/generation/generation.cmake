@@ -1,6 +1,7 @@
 orvane_sources(
     AudioTrackSync.cpp
     GenerationArea.cpp
+    GenerationAreaDuration.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp

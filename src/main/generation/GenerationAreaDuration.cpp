@@ -1,7 +1,9 @@
-#include "main/MainComponent.h"
+#include "main/generation/GenerationArea.h"
 
-#include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
+#include "ui/prompt/PromptPanel.h"
+
+#include <cmath>
 
 // The generation length the project keeps.
 
@@ -10,9 +12,9 @@ namespace
 namespace IDs = Project::IDs;
 } // namespace
 
-void MainComponent::storeDurationPresetInProject()
+void GenerationArea::storeDurationPresetInProject()
 {
-    if (promptPanel == nullptr)
+    if (panels.prompt == nullptr)
         return;
 
     auto root = appState.getProjectState().getTree();
@@ -24,22 +26,22 @@ void MainComponent::storeDurationPresetInProject()
         root.appendChild (generationNode, nullptr);
     }
 
-    generationNode.setProperty (IDs::durationPreset, promptPanel->getDurationBox().getSelectedId(), nullptr);
+    generationNode.setProperty (IDs::durationPreset, panels.prompt->getDurationBox().getSelectedId(), nullptr);
     generationNode.setProperty (IDs::bars, appState.getBars(), nullptr);
-    generationNode.setProperty (IDs::durationSeconds, promptPanel->getDurationSeconds(), nullptr);
+    generationNode.setProperty (IDs::durationSeconds, panels.prompt->getDurationSeconds(), nullptr);
 }
 
-void MainComponent::restoreDurationPresetFromProject()
+void GenerationArea::restoreDurationPresetFromProject()
 {
     const auto generationNode = appState.getProjectState().getTree().getChildWithName (IDs::GENERATION);
 
-    if (promptPanel == nullptr || ! generationNode.isValid())
+    if (panels.prompt == nullptr || ! generationNode.isValid())
         return;
 
     if (generationNode.hasProperty (IDs::durationPreset))
     {
         if (const int preset = generationNode.getProperty (IDs::durationPreset); preset > 0)
-            promptPanel->selectDurationPreset (preset);
+            panels.prompt->selectDurationPreset (preset);
 
         return;
     }
@@ -56,5 +58,5 @@ void MainComponent::restoreDurationPresetFromProject()
     appState.setBars (bars);
 
     if (bars == 8 || bars == 16 || bars == 32 || bars == 64)
-        promptPanel->selectDurationPreset (bars);
+        panels.prompt->selectDurationPreset (bars);
 }
