@@ -2,7 +2,6 @@
 
 #include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
-#include "main/BackendLink.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/common/ProjectMetadata.h"
