@@ -8,6 +8,7 @@
 class AppState;
 struct AgentAction;
 struct AgentApplyOutcome;
+struct AppliedGeneration;
 struct ArrangementSection;
 class BackendLink;
 class EngineMidiRefresh;
@@ -202,6 +203,32 @@ public:
     virtual void showFxChainTarget (const juce::String& chainKey) = 0;
     /** Opens a file by its kind, as one dropped on the window. */
     virtual void openFileByKind (const juce::File& file) = 0;
+
+    // What the generation area asks of the frame and of the other areas.
+    /** Replaces the bridge by a new one, which the frame listens to, and starts its connection. */
+    virtual void reconnectBackend() = 0;
+    /** The link came up: the agent's listings are asked for and the instrument library's scan starts. */
+    virtual void backendLinkUp() = 0;
+    /** An error another waiting operation (comp render, expansion resolve) takes; true when taken. */
+    virtual bool claimBackendError (int code, const juce::String& message) = 0;
+    /** False while a library scan runs that only the library shows. */
+    virtual bool instrumentScanShowsInStatus() = 0;
+    virtual void instrumentScanFailed (const juce::String& message) = 0;
+    /** The library lists only what suits the genre in use. */
+    virtual void syncLibraryGenreFilter() = 0;
+    /** The built-in presets and macros a result's synth macros text names for its tracks. */
+    virtual void applyResultTrackPresets (const juce::String& synthMacrosJson) = 0;
+    /** The song's sections of a result (its report's, or a form over its length) on the ruler. */
+    virtual void showResultSections (const GenerationResult& result) = 0;
+    /** The chat tells what an applied result holds, with the song's sections. */
+    virtual void showResultInChat (const GenerationResult& result) = 0;
+    /** The workspace loads a result's MIDI file; that load switches nothing to the live mix. */
+    virtual void loadResultMidiIntoWorkspace (const juce::File& midiFile) = 0;
+    /** What the next regeneration compares against, and a regeneration's overlays. */
+    virtual void noteRegenerationResult (const GenerationResult& result,
+                                         const AppliedGeneration& applied) = 0;
+    /** The takes a multi-take generation wrote become the project's takes of those tracks. */
+    virtual void importGeneratedTakes (const juce::String& takesJson) = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

@@ -6,7 +6,6 @@
 
 #include "main/MainComponent.h"
 
-#include "ui/window/DisplayFocus.h"
 #include "ui/window/NoticeArea.h"
 #include "util/FileManagerLauncher.h"
 #include "ui/window/TextFieldFocusKeeper.h"
@@ -15,7 +14,6 @@
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/files/FilesArea.h"
-#include "main/GenerationSummaryDialog.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "main/mix/MixArea.h"
 #include "main/recording/RecordingArea.h"
@@ -45,12 +43,6 @@ juce::File fourLevelsUp (juce::File folder)
 
     return folder;
 }
-} // namespace
-
-namespace
-{
-// A window manager on a loaded machine may hand the focus back seconds after the dialog closed.
-constexpr int focusReturnAttempts = 60;
 } // namespace
 
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine)
@@ -83,15 +75,14 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
             }))
         statusText = "Server starting...";
 
-    generation = std::make_unique<GenerationWorkflow> (appState, audioEngine,
-                                                       static_cast<GenerationWorkflow::Host&> (*this));
     areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
                                                                static_cast<AreaFrame&> (*this), areaPanels });
     files = std::make_unique<FilesArea> (*areaContext);
     createPanels();
     createSidePanels();
     fillAreaPanels();
-    toolWindows = std::make_unique<ToolWindowsArea> (*areaContext, static_cast<ControlsPanel::Listener&> (*this),
+    generation = std::make_unique<GenerationArea> (*areaContext);
+    toolWindows = std::make_unique<ToolWindowsArea> (*areaContext, generation->getControlsPanelListener(),
                                                      static_cast<MasteringSuitePanel::Listener&> (*this));
     mix = std::make_unique<MixArea> (*areaContext);
     takes = std::make_unique<TakesArea> (*areaContext);
@@ -100,9 +91,10 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     instruments->startLibraryScan (false, false);
     instruments->refreshVst3Choices();
     agent = std::make_unique<AgentArea> (*areaContext);
-    regeneration = std::make_unique<RegenerationArea> (*areaContext, *generation);
-    analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, *generation);
-    wireGeneration();
+    regeneration = std::make_unique<RegenerationArea> (*areaContext, generation->getWorkflow());
+    analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, generation->getWorkflow());
+    generation->getWorkflow().setConnectionNoticeSender (this);
+    generation->getWorkflow().getSessionSync().setLiveChains (&mix->getLiveChains());
     keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
                                                      appState,
                                                      audioEngine,
@@ -171,7 +163,7 @@ MainComponent::~MainComponent()
 
     toolWindows->closeWindows();
 
-    generation->setBridge (nullptr);
+    generation->getWorkflow().setBridge (nullptr);
     backend->shutdown();
 
     if (auto* bridge = backend->getBridge())
@@ -179,7 +171,6 @@ MainComponent::~MainComponent()
 
     transportBar->removeListener (this);
     workspace->removeListener (this);
-    genreSelector->removeListener (this);
     toolWindows->closeFxChainRack();
     files->waitForBounce();
     mix->getMasterReferenceSwitch().restoreSavedGain();
@@ -217,7 +208,6 @@ void MainComponent::createPanels()
     chooseStudioFolder();
 
     progressOverlay = std::make_unique<ProgressOverlay> (appState);
-    progressOverlay->addListener (this);
     addChildComponent (*progressOverlay);
 }
 
@@ -245,10 +235,6 @@ void MainComponent::createSidePanels()
 
     takeLanePanel = std::make_unique<TakeLanePanel>();
     addChildComponent (*takeLanePanel);
-
-    genreSelector->addListener (this);
-    currentGenreId = genreSelector->getCurrentGenreId();
-    syncGenreToPromptPanel();
 }
 
 void MainComponent::chooseStudioFolder()
@@ -321,7 +307,7 @@ void MainComponent::wirePromptPanel()
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
-            safeThis->generation->requestGenres();
+            safeThis->generation->getWorkflow().requestGenres();
     };
 }
 
@@ -439,7 +425,7 @@ void MainComponent::reportMissingAudioDevice()
                                     Palette::colour (Palette::warning));
 }
 
-void MainComponent::syncTracksToEngine() { generation->syncTracksToEngine(); }
+void MainComponent::syncTracksToEngine() { generation->getWorkflow().syncTracksToEngine(); }
 
 void MainComponent::updateWorkspaceModes()
 {
@@ -451,53 +437,6 @@ void MainComponent::updateWorkspaceModes()
     // The docked chain editor shows what the strip would: the strip folds away while it is open.
     workspace->setDeviceStripHeld (drawerShows (fxChainDock) && ! toolWindows->isFxChainFloating());
     workspace->repaint();
-}
-
-void MainComponent::showGenerationSummary (const GenerationSummary& summary)
-{
-    summaryDialog = std::make_unique<GenerationSummaryDialog> (summary, this);
-
-    // The song came from the composer; typing after the summary closes goes back there, never
-    // into the window's single-key shortcuts.
-    summaryDialog->onClosed = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
-    {
-        if (safeThis != nullptr)
-            safeThis->returnFocusToComposer (focusReturnAttempts);
-    };
-}
-
-void MainComponent::returnFocusToComposer (int attemptsLeft)
-{
-    if (promptPanel == nullptr)
-        return;
-
-    auto& composer = promptPanel->getComposerEditor();
-
-    if (! composer.isShowing() || ! composer.isEnabled())
-        return;
-
-    auto* top = getTopLevelComponent();
-    auto* peer = top != nullptr ? top->getPeer() : nullptr;
-
-    if (peer != nullptr && ! peer->isFocused())
-    {
-        top->toFront (true);
-        peer->grabFocus();
-
-        if (attemptsLeft < focusReturnAttempts && ! peer->isFocused())
-            UI::askDisplayForFocus (*peer);
-    }
-
-    composer.grabKeyboardFocus();
-
-    // The display hands its focus back from the closed dialog on its own time (without a window
-    // manager, only when asked again): try again shortly until the window really has it.
-    if (attemptsLeft > 0 && (peer == nullptr || ! peer->isFocused() || ! composer.hasKeyboardFocus (false)))
-        focusReturns.callAfterDelay (50, [safeThis = juce::Component::SafePointer<MainComponent> (this), attemptsLeft]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->returnFocusToComposer (attemptsLeft - 1);
-                                     });
 }
 
 void MainComponent::keepNotice (const juce::String& text)

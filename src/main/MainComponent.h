@@ -14,7 +14,7 @@
 #include "main/toolwindows/ToolWindowsArea.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
-#include "main/generation/GenerationWorkflow.h"
+#include "main/generation/GenerationArea.h"
 #include "main/stems/NeuralStemJob.h"
 #include "main/common/RegenerationRules.h"
 #include "ui/window/DragHandle.h"
@@ -46,10 +46,8 @@ class MixArea;
 class RecordingArea;
 class StemsArea;
 class TakesArea;
-class GenerationSummaryDialog;
 class FilesArea;
 class InstrumentsArea;
-struct GenerationSummary;
 
 namespace hxv
 {
@@ -74,18 +72,14 @@ class MainComponent : public juce::Component,
                       private AppState::Listener,
                       private OSCBridge::Listener,
                       private PromptPanel::Listener,
-                      private ProgressOverlay::Listener,
                       private VisualizationPanel::Listener,
-                      private GenreSelector::Listener,
                       private TimelineComponent::Listener,
                       private TransportComponent::Listener,
                       private juce::ValueTree::Listener,
-                      private ControlsPanel::Listener,
                       private MasteringSuitePanel::Listener,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
                       private MainKeyCommands::Host,
-                      private GenerationWorkflow::Host,
                       private AreaFrame,
                       public juce::FileDragAndDropTarget
 {
@@ -139,9 +133,6 @@ public:
     void requestAgentChat (const AgentChatRequest& request);
     /** A tempo (used only within 40..240) and genre chosen in the chat. */
     void applyChatTempoAndGenre (int bpm, const juce::String& genre);
-    const juce::String& getLastMidiPath() const noexcept { return lastMidiPath; }
-    const juce::String& getLastKey() const noexcept override { return lastKey; }
-    const juce::String& getLastMode() const noexcept { return lastMode; }
     int getContentChangeCounter() const noexcept { return contentChangeCounter; }
 
     //==============================================================================
@@ -173,10 +164,6 @@ public:
     bool isBackendConnected() const noexcept override { return backendConnected; }
     /** What the status strip says of the backend link. */
     juce::String getBackendStatusText() const;
-
-    /** Shows the modeless summary of an applied generation, replacing an earlier one. */
-    void showGenerationSummary (const GenerationSummary& summary);
-    GenerationSummaryDialog* getGenerationSummaryDialog() const noexcept { return summaryDialog.get(); }
 
     // Tool windows and pop-out views (main/toolwindows/): the entry points hand over to the area.
     ToolWindowsArea& getToolWindows() noexcept { return *toolWindows; }
@@ -234,8 +221,6 @@ public:
     void storeDurationPresetInProject();
     void restoreDurationPresetFromProject();
     const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
-    /** The render report summary of the result applied last. */
-    const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
 
     // Reference analysis (generation/ReferenceAnalysisArea): the entry point hands over to the area.
     void applyAnalysisResult (const AnalysisResult& analysis);
@@ -293,10 +278,6 @@ public:
         shows it too, until newer news replaces it there. */
     void keepNotice (const juce::String& text) override;
     UI::NoticeArea* getNoticeArea() const noexcept { return noticeArea.get(); }
-    const juce::var& getNextGenerateOverrides() const noexcept { return generation->getNextGenerateOverrides(); }
-    const juce::var& getNextRegenerateOverrides() const noexcept { return generation->getNextRegenerateOverrides(); }
-    /** The road from a prompt to a song: requests, notices, the task poll and the result. */
-    GenerationWorkflow& getGeneration() noexcept { return *generation; }
     /** The agent and its repair flows. */
     AgentArea& getAgent() noexcept { return *agent; }
     /** Bar-range regeneration and its revert point. */
@@ -346,7 +327,7 @@ public:
     // Takes (main/takes/): the entry points hand over to the area.
     TakesArea& getTakes() noexcept { return *takes; }
     void selectTrackTake (int trackIndex, int takeNumber);
-    void importGeneratedTakes (const juce::String& takesJson);
+    void importGeneratedTakes (const juce::String& takesJson) override;
     bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
     void reloadEngineMidiFromProject (bool startPlayback);
     std::map<juce::String, juce::String> buildBackendCompSelection() const;
@@ -359,7 +340,7 @@ public:
     void sf2FileChosen (int trackIndex, const juce::File& file);
     void ensureTrackSlots (int slot);
     void autoAssignTrackInstruments (const juce::String& genre) override;
-    void applyResultTrackPresets (const juce::String& synthMacrosJson);
+    void applyResultTrackPresets (const juce::String& synthMacrosJson) override;
     void noteTracksReplaced();
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
@@ -411,8 +392,6 @@ private:
     void agentRegistryReceived (const juce::String& json) override;
     void agentBrowserInfoReceived (const juce::String& json) override;
     void genresReceived (const juce::String& json) override;
-    /** The packs of "genre/list_packs" fill the genre selector as the OSC genre list does. */
-    void genrePacksReceived (const juce::String& json) override;
     void takeRendered (const juce::String& track, const juce::String& outputPath) override;
     void instrumentsLoaded (const juce::String& json) override;
     void expansionListReceived (const juce::String& json) override;
@@ -425,19 +404,15 @@ private:
     void studioBrowserPopOutRequested() override;
 
     void startLibraryScan (bool force, bool showInStatus);
-    void syncLibraryGenreFilter();
+    void syncLibraryGenreFilter() override;
 
-    // PromptPanel::Listener and ProgressOverlay::Listener (cancel serves both)
+    // PromptPanel::Listener: generate and cancel are handed to the generation area.
     void generateRequested (const juce::String& prompt) override;
     void cancelRequested() override;
     // The analysis area answers the prompt panel's and the workspace's analysis requests.
     void analyzeFileRequested (const juce::File&) override {}
     void analyzeUrlRequested (const juce::String&) override {}
     void agentSidebarToggled (bool collapsed) override;
-    void sponsorLinkOpened (const juce::String& url, const SponsorCard&, const juce::String& sponsor) override;
-    void backgroundRequested() override;
-    // The overlay counts the showing itself; the window calls no impression beacon.
-    void sponsorCardViewed (const SponsorCard&, const juce::String&, const juce::String&) override {}
 
     // VisualizationPanel::Listener (the areas answer its analysis, regeneration and browser pages).
     void fileOpenRequested (const juce::File&) override;
@@ -458,9 +433,6 @@ private:
     // OSCBridge::Listener, the reference analysis in flight
     void analysisCompleted (const AnalysisResult&) override;
     void analysisFailed (int code, const juce::String& message) override;
-
-    // GenreSelector::Listener
-    void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
 
     // TimelineComponent::Listener
     void loopRangeChanged (double start, double end) override;
@@ -484,13 +456,6 @@ private:
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-
-    // ControlsPanel::Listener
-    void applyGlobalControls (const juce::var& controls) override;
-    void clearGlobalControls (const juce::StringArray& keys) override;
-    void armNextRequestControls (const juce::var& overrides, int scope) override;
-    void clearNextRequestControls() override;
-    void refreshArmedOverridesLabel();
 
     // juce::Timer, hxv::AudioEngine::Listener
     void timerCallback() override;
@@ -518,9 +483,12 @@ private:
     juce::Component& getFrameComponent() override { return *this; }
     void showStatusMessage (const juce::String& text, bool isError) override;
     bool ensureBackendConnected (const juce::String& actionName) override;
-    bool isApplyingResult() const override { return applyingResultGuard; }
-    juce::String getCurrentGenreId() const override { return currentGenreId; }
-    juce::String getLastGenerationGenre() const override { return lastGenerationGenre; }
+    bool isApplyingResult() const override { return generation->isApplyingResult(); }
+    juce::String getCurrentGenreId() const override { return generation->getCurrentGenreId(); }
+    juce::String getLastGenerationGenre() const override
+    {
+        return generation->getSongFacts().lastGenerationGenre;
+    }
     void followOpenedFile (bool audioFile) override;
     void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
                              const juce::String& key, const juce::String& mode) override;
@@ -541,7 +509,10 @@ private:
     void showTakeLanesDrawer() override;
     bool isTakeLanesDrawerShowing() const override;
     void layOutFrame() override { resized(); }
-    const juce::String& getPromptAtLastResult() const override { return promptAtLastResult; }
+    const juce::String& getPromptAtLastResult() const override
+    {
+        return generation->getSongFacts().promptAtLastResult;
+    }
     juce::String getLastPrompt() const override;
     void endSoloTakeAudition() override;
     // What the FX chain and mixer area asks of the frame.
@@ -571,32 +542,31 @@ private:
     void showFxChainTarget (const juce::String& chainKey) override { handleFxChainTarget (chainKey); }
     void openFileByKind (const juce::File& file) override { fileOpenRequested (file); }
 
-    // GenerationWorkflow::Host
-    void wireGeneration();
-    void statusTextChanged (const juce::String& text) override;
-    void repaintRequested() override { repaint(); }
-    void showWarningBox (const juce::String& title, const juce::String& message) override;
-    GenerateInputs gatherGenerateInputs (bool wantsAutoPrompt) override;
-    void clearRepairedBars() override;
-    void clearArrangementSectionHighlight() override;
-    void armedOverridesChanged() override { refreshArmedOverridesLabel(); }
-    void reconnectBackend() override;
+    // The generation area (main/generation/): its entry points and the steps it asks of the frame.
+public:
+    /** The road from a prompt to a song: the workflow, the genre in use, the song in hand, the summary. */
+    GenerationArea& getGeneration() noexcept { return *generation; }
+    void syncGenreToPromptPanel() override { generation->syncGenreToPromptPanel(); }
     /** Makes a new bridge (the old one goes after it), listens to it and connects it. */
     bool connectOscBridge();
-    void backendLinkUp() override;
-    void syncGenreToPromptPanel() override;
-    void setPromptPanelStatus (const juce::String& title, const juce::String& text) override;
-    bool isInstrumentScanRunning() override;
-    void instrumentScanProgress (float percent, const juce::String& message) override;
-    void instrumentScanFailed (const juce::String& message) override;
-    bool instrumentScanShowsInStatus() override;
-    void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
-    bool isProgressOverlayInBackground() override;
-    bool isProgressOverlayShowingFinished() override;
-    void showGenerationSummaryFor (const GenerationResult&) override;
-    void midiRefreshHoldChanged (bool held) override;
+    void refreshArmedOverridesLabel();
+    void genreChanged (const juce::String& genreId, const GenrePackInfo& pack);
+    void backgroundRequested();
+    void sponsorLinkOpened (const juce::String& url, const SponsorCard& card, const juce::String& sponsor);
+    void applyGlobalControls (const juce::var& controls);
+    void clearGlobalControls (const juce::StringArray& keys);
 
-    void clearRegeneratingBars() override;
+private:
+    const juce::String& getLastKey() const override { return generation->getSongFacts().key; }
+    void showWarningBox (const juce::String& title, const juce::String& message);
+    void reconnectBackend() override { connectOscBridge(); }
+    void backendLinkUp() override;
+    bool instrumentScanShowsInStatus() override;
+    void instrumentScanFailed (const juce::String& message) override;
+    void showResultSections (const GenerationResult& result) override;
+    void showResultInChat (const GenerationResult& result) override;
+    void loadResultMidiIntoWorkspace (const juce::File& midiFile) override;
+    void noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied) override;
 
     /** Sends over the bridge only while the backend is connected. */
     template <typename Send>
@@ -613,7 +583,6 @@ private:
     // What the areas share; the areas below it go before it.
     AreaPanels areaPanels;
     std::unique_ptr<AreaContext> areaContext;
-    std::unique_ptr<GenerationWorkflow> generation;
     std::unique_ptr<TransportComponent> transportBar;
     std::unique_ptr<TimelineComponent> timeline;
     std::unique_ptr<PromptPanel> promptPanel;
@@ -626,6 +595,8 @@ private:
     std::unique_ptr<InstrumentBrowserPanel> instrumentBrowser;
     std::unique_ptr<FXChainPanel> fxChainPanel;
     std::unique_ptr<ExpansionBrowserPanel> expansionBrowser;
+    // The generation area: after the panels it listens to, before the areas that use its workflow.
+    std::unique_ptr<GenerationArea> generation;
     // The areas, after the panels they listen to: they go first.
     std::unique_ptr<InstrumentsArea> instruments;
     std::unique_ptr<FilesArea> files;
@@ -639,27 +610,17 @@ private:
     std::unique_ptr<MixArea> mix;
     // The tool windows and pop-outs, with the drawer's state; they go before the panels they hold.
     std::unique_ptr<ToolWindowsArea> toolWindows;
-    std::unique_ptr<GenerationSummaryDialog> summaryDialog;
-    // Retries that give the composer the display's focus back after the summary closed.
-    util::DelayedCalls focusReturns;
     // The window's other later calls, cancelled when it goes instead of left pending at exit.
     util::DelayedCalls laterCalls;
-    void returnFocusToComposer (int attemptsLeft);
     bool backendConnected = false;
     juce::String statusText { "Ready" };
-    juce::String currentGenreId { "auto" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
     bool audioRecordAwaitingCountIn = false;
     std::vector<ArrangementSection> arrangementSections;
-    juce::String renderReportSummary;
     std::unique_ptr<MainKeyCommands> keyCommands;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<UI::NoticeArea> noticeArea;
-    bool applyingResultGuard = false;
-    // What the last opened file said of itself.
-    juce::String lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult;
     int contentChangeCounter = 0;
-    juce::String lastGenerationGenre;   // of the last applied result, unless "auto"
     // The areas the frame hands its steps to; they go before the panels they listen to.
     std::unique_ptr<AgentArea> agent;
     std::unique_ptr<RegenerationArea> regeneration;

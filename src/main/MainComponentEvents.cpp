@@ -53,7 +53,7 @@ void MainComponent::timerCallback()
     audioEngine.releaseRetiredFxChains();
 
     const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
-    generation->setBridge (backend->getBridge());
+    generation->getWorkflow().setBridge (backend->getBridge());
 
     if (! instruments->isCatalogueLoaded())
         loadInstrumentCatalogueAndExpansions();
@@ -61,7 +61,7 @@ void MainComponent::timerCallback()
     if (createdBridge)
         return;
 
-    generation->timerTick();
+    generation->getWorkflow().timerTick();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key) { return keyCommands->keyPressed (key); }
@@ -107,7 +107,7 @@ void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     // An audio track or clip that appeared reaches the audio-track engine at once.
     if (isAudioTrack (child) || child.hasType (IDs::AUDIO_CLIP) || child.hasType (IDs::AUDIO_CLIPS)
         || child.hasType (IDs::MIXER))
-        generation->syncAudioTracks();
+        generation->getWorkflow().syncAudioTracks();
 }
 
 void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -258,14 +258,10 @@ void MainComponent::agentSidebarToggled (bool)
     repaint();
 }
 
-void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard& card, const juce::String&)
+void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard& card,
+                                       const juce::String& sponsor)
 {
-    if (workspace == nullptr)
-        return;
-
-    // The workspace raises a floating browser rather than switching its own view.
-    workspace->openUrlInStudioBrowser (url, card.headline);
-    generation->backgroundRequested (true);
+    generation->sponsorLinkOpened (url, card, sponsor);
 }
 
 void MainComponent::backgroundRequested() { generation->backgroundRequested(); }
@@ -282,46 +278,10 @@ void MainComponent::statusMessage (const juce::String& text, bool isError)
 
 void MainComponent::genreChanged (const juce::String& genreId, const GenrePackInfo& pack)
 {
-    currentGenreId = genreId;
-    generation->setGenreId (genreId);
-    syncLibraryGenreFilter();
-    workspace->setGenreTheme (genreId);
-    fxChainPanel->applyChainPreset (genreId);
-
-    // The middle of the genre's range; material already playing keeps its own tempo.
-    const int bpm = (pack.bpmMin + pack.bpmMax) / 2;
-    appState.setGenre (genreId);
-    appState.setBpm (bpm);
-
-    if (audioEngine.getLoadedAudioFilePath().isEmpty() && ! audioEngine.getAudioTrackEngine().hasClips())
-        applyTempo (bpm, false);
-
-    const bool concrete = genreId.isNotEmpty() && ! genreId.equalsIgnoreCase ("auto");
-    promptPanel->setGenreContext (genreId, concrete ? pack.displayName : juce::String(), concrete ? pack.defaultBpm : 0);
-    syncGenreToPromptPanel();
-    statusText = "Genre: " + pack.displayName;
-    repaint();
+    generation->genreChanged (genreId, pack);
 }
 
-void MainComponent::genrePacksReceived (const juce::String& json) { genresReceived (json); }
-
-void MainComponent::genresReceived (const juce::String& json)
-{
-    if (json.trim().isEmpty())
-        return;
-
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), json]
-    {
-        if (safeThis == nullptr || safeThis->genreSelector == nullptr)
-            return;
-
-        // The reply may drop the genre in use; the selector then falls back, and the requests follow it.
-        safeThis->genreSelector->loadCatalogueFromResponse (json);
-        safeThis->currentGenreId = safeThis->genreSelector->getCurrentGenreId();
-        safeThis->generation->setGenreId (safeThis->currentGenreId);
-        safeThis->syncLibraryGenreFilter();
-    });
-}
+void MainComponent::genresReceived (const juce::String& json) { generation->genresReceived (json); }
 
 void MainComponent::tempoChanged (int bpm) { recording->getCommands().setTempoFromTransport (bpm); }
 
@@ -333,18 +293,10 @@ void MainComponent::exportMixRequested() { exportMixWav(); }
 
 void MainComponent::applyGlobalControls (const juce::var& controls)
 {
-    if (! generation->ensureBackendConnected ("Apply global controls"))
-        return;
-
-    backend->getBridge()->setControlOverrides (controls);
-    setStatusText ("Applied global controls");
+    generation->applyGlobalControls (controls);
 }
 
 void MainComponent::clearGlobalControls (const juce::StringArray& keys)
 {
-    if (! generation->ensureBackendConnected ("Clear global controls"))
-        return;
-
-    backend->getBridge()->clearControlOverrides (keys);
-    setStatusText ("Cleared global controls");
+    generation->clearGlobalControls (keys);
 }

@@ -66,15 +66,21 @@ void MainComponent::showTakeLanesDrawer() { toolWindows->showDockedPanel (takeLa
 
 bool MainComponent::isTakeLanesDrawerShowing() const { return toolWindows->isDrawerShowing (takeLanesDock); }
 
-bool MainComponent::ensureBackendConnected (const juce::String& action) { return generation->ensureBackendConnected (action); }
+bool MainComponent::ensureBackendConnected (const juce::String& action)
+{
+    return generation->getWorkflow().ensureBackendConnected (action);
+}
 
-juce::String MainComponent::getLastPrompt() const { return generation->getLastPrompt(); }
+juce::String MainComponent::getLastPrompt() const { return generation->getWorkflow().getLastPrompt(); }
 
-juce::String MainComponent::getGenerationGenreId() const { return generation->getGenreId(); }
+juce::String MainComponent::getGenerationGenreId() const { return generation->getWorkflow().getGenreId(); }
 
-juce::File MainComponent::getGenerationOutputFolder() const { return generation->getOutputFolder(); }
+juce::File MainComponent::getGenerationOutputFolder() const
+{
+    return generation->getWorkflow().getOutputFolder();
+}
 
-void MainComponent::syncAudioTracks() { generation->syncAudioTracks(); }
+void MainComponent::syncAudioTracks() { generation->getWorkflow().syncAudioTracks(); }
 
 
 void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
@@ -192,32 +198,31 @@ void MainComponent::rememberOpenedSong (const juce::String& midiPath, const juce
                                         const juce::String& genre, const juce::String& key,
                                         const juce::String& mode)
 {
-    lastMidiPath = midiPath;
-    generation->setLastPromptAndGenre (prompt, genre);
-    lastKey = key;
-    lastMode = mode;
+    generation->rememberOpenedSong (midiPath, prompt, genre, key, mode);
 }
 
 void MainComponent::rememberPromptAtOpen (const juce::String& genreId)
 {
-    promptAtLastResult = promptPanel != nullptr ? promptPanel->getComposerEditor().getText().trim() : juce::String();
-    genreIdAtLastResult = genreId.trim();
+    generation->rememberPromptAtOpen (genreId);
 }
 
 bool MainComponent::hasSessionContentToKeep() const
 {
-    return generation->getSessionSync().hasSessionContentToKeep();
+    return generation->getWorkflow().getSessionSync().hasSessionContentToKeep();
 }
 
 bool MainComponent::masterExportNeedsBounce (const juce::String& masterPath) const
 {
-    return generation->getSessionSync().masterExportNeedsBounce (masterPath);
+    return generation->getWorkflow().getSessionSync().masterExportNeedsBounce (masterPath);
 }
 
-void MainComponent::pushFxChainsToEngine() { generation->getSessionSync().pushFxChainsToEngine(); }
+void MainComponent::pushFxChainsToEngine()
+{
+    generation->getWorkflow().getSessionSync().pushFxChainsToEngine();
+}
 void MainComponent::applyResultInstruments (const GenerationResult& result)
 {
-    generation->applyResultInstruments (result);
+    generation->getWorkflow().applyResultInstruments (result);
 }
 
 //==============================================================================
@@ -307,15 +312,7 @@ void MainComponent::agentProviderLoginReceived (const juce::String& json) { agen
 void MainComponent::agentRegistryReceived (const juce::String& json) { agent->agentRegistryReceived (json); }
 void MainComponent::agentBrowserInfoReceived (const juce::String& json) { agent->agentBrowserInfoReceived (json); }
 
-void MainComponent::chooseGenre (const juce::String& genre)
-{
-    currentGenreId = genre;
-    generation->setGenreId (genre);
-    syncLibraryGenreFilter();
-
-    if (genreSelector != nullptr)
-        genreSelector->selectGenre (genre);
-}
+void MainComponent::chooseGenre (const juce::String& genre) { generation->chooseGenre (genre); }
 
 void MainComponent::showStudioBrowser()
 {
@@ -351,20 +348,9 @@ void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertR
     regeneration->revertStoredRegeneration (record);
 }
 
-SongFacts MainComponent::getSongFacts() const
-{
-    return { lastKey, lastMode, lastMidiPath, promptAtLastResult, genreIdAtLastResult, lastGenerationGenre };
-}
+SongFacts MainComponent::getSongFacts() const { return generation->getSongFacts(); }
 
-void MainComponent::setSongFacts (const SongFacts& facts)
-{
-    lastKey = facts.key;
-    lastMode = facts.mode;
-    lastMidiPath = facts.midiPath;
-    promptAtLastResult = facts.promptAtLastResult;
-    genreIdAtLastResult = facts.genreIdAtLastResult;
-    lastGenerationGenre = facts.lastGenerationGenre;
-}
+void MainComponent::setSongFacts (const SongFacts& facts) { generation->setSongFacts (facts); }
 
 bool MainComponent::beginSongReplacement()
 {
@@ -381,8 +367,7 @@ void MainComponent::endSongReplacement (bool liveMixSwitchSuppressedBefore)
 
 void MainComponent::assignResultTrackInstruments (const juce::String& genre)
 {
-    const juce::ScopedValueSetter<bool> applying (applyingResultGuard, true);
-    autoAssignTrackInstruments (genre);
+    generation->assignResultTrackInstruments (genre);
 }
 
 //==============================================================================
@@ -417,10 +402,70 @@ void MainComponent::setCurrentMidiFile (const juce::String& path) { files->setCu
 void MainComponent::closePluginEditorWindows() { instruments->closePluginEditorWindows(); }
 bool MainComponent::isMidiRefreshHeldByGeneration() const { return generation->isMidiRefreshHeld(); }
 
+//==============================================================================
+// The generation area (main/generation/GenerationArea): the steps it asks of the frame and of
+// the other areas after a result.
+
+bool MainComponent::connectOscBridge()
+{
+    const bool connected = backend->connectBridge (this);
+    generation->getWorkflow().setBridge (backend->getBridge());
+    return connected;
+}
+
+void MainComponent::backendLinkUp()
+{
+    auto* bridge = backend->getBridge();
+
+    if (bridge == nullptr)
+        return;
+
+    // The project's id is its file's name without the extension.
+    const auto& path = appState.currentFile;
+    const auto projectFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    bridge->requestAgentProviders();
+    bridge->requestAgentSettings();
+    bridge->requestAgentUsage();
+    bridge->requestAgentMemory (projectFile.getFileNameWithoutExtension());
+    bridge->requestAgentRegistry();
+    bridge->requestAgentBrowserInfo();
+
+    // The library asks for its listing once the link is up; the link keeps the status line.
+    if (instrumentBrowser != nullptr && ! instrumentBrowser->isScanning() && instrumentBrowser->isLibraryEmpty())
+        startLibraryScan (false, false);
+}
+
+void MainComponent::showWarningBox (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
+}
+
+void MainComponent::showResultSections (const GenerationResult& result) { showSongSections (readProjectSections (&result)); }
+
 void MainComponent::showSongSections (std::vector<ArrangementSection> sections)
 {
     arrangementSections = std::move (sections);
 
     if (workspace != nullptr)
         workspace->setArrangementHighlightedSections (arrangementSections);
+}
+
+void MainComponent::showResultInChat (const GenerationResult& result)
+{
+    agent->showResultInChat (result, arrangementSections);
+}
+
+void MainComponent::loadResultMidiIntoWorkspace (const juce::File& midiFile)
+{
+    if (workspace == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> loading (mix->suppressLiveMixSwitchFlag(), true);
+    workspace->loadMidiFile (midiFile);
+}
+
+void MainComponent::noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied)
+{
+    regeneration->noteAppliedResult (result, applied);
 }

@@ -184,7 +184,7 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
 
     // The request in flight, left of the pill.
     text.setRight (juce::jmin (text.getRight(), statusArea.getX() - 8));
-    g.drawText (generation->getGenerationTrace(), text, juce::Justification::centredLeft, true);
+    g.drawText (generation->getWorkflow().getGenerationTrace(), text, juce::Justification::centredLeft, true);
 
     if (statusArea.isEmpty())
         return;
@@ -212,7 +212,8 @@ juce::String MainComponent::getBackendStatusText() const
 
 juce::String MainComponent::currentGenreDisplayName() const
 {
-    return genreSelector != nullptr ? genreSelector->getDisplayNameFor (currentGenreId) : currentGenreId;
+    const auto& genreId = generation->getCurrentGenreId();
+    return genreSelector != nullptr ? genreSelector->getDisplayNameFor (genreId) : genreId;
 }
 
 void MainComponent::mouseUp (const juce::MouseEvent& e)
@@ -232,33 +233,15 @@ void MainComponent::mouseUp (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-void MainComponent::armNextRequestControls (const juce::var& overrides, int scope)
-{
-    if (scope != 2)
-        generation->setNextGenerateOverrides (overrides);
-
-    if (scope != 1)
-        generation->setNextRegenerateOverrides (overrides);
-
-    refreshArmedOverridesLabel();
-    setStatusText ("Armed overrides for next request");
-}
-
-void MainComponent::clearNextRequestControls()
-{
-    generation->setNextGenerateOverrides ({});
-    generation->setNextRegenerateOverrides ({});
-    refreshArmedOverridesLabel();
-    setStatusText ("Cleared next-request overrides");
-}
-
+// The generation area's armed overrides, shown in the tool windows' controls window.
 void MainComponent::refreshArmedOverridesLabel()
 {
     auto* controlsWindow = toolWindows != nullptr ? toolWindows->getControlsWindow() : nullptr;
+    const auto& workflow = generation->getWorkflow();
 
     if (auto* controlsPanel = controlsWindow != nullptr ? controlsWindow->getControlsPanel() : nullptr)
-        controlsPanel->setNextOverridesState (generation->getNextGenerateOverrides().isObject(),
-                                              generation->getNextRegenerateOverrides().isObject());
+        controlsPanel->setNextOverridesState (workflow.getNextGenerateOverrides().isObject(),
+                                              workflow.getNextRegenerateOverrides().isObject());
 }
 
 void MainComponent::masteringSettingsChanged()

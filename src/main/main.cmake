@@ -7,7 +7,6 @@ orvane_sources(
     MainComponentEvents.cpp
     MainComponentFileCommands.cpp
     MainComponentFrame.cpp
-    MainComponentGeneration.cpp
     MainComponentInstruments.cpp
     MainComponentLayout.cpp
     MainComponentTempo.cpp

@@ -41,7 +41,7 @@ protected:
         };
         window = std::make_unique<MainComponent> (appState, engine,
                                                   testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
-        window->getGeneration().setOutputFolder (temp.getFolder());
+        window->getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
         window->setSize (1400, 850);
         ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000));
         ASSERT_TRUE (wav.replaceWithText ("RIFF"));

@@ -104,7 +104,7 @@ TEST_F (MainComponentAudioImportTest, AFileDroppedOnTheArrangementReachesTheEngi
 // folder; an empty file is refused with nothing added.
 TEST_F (MainComponentAudioImportTest, ImportsAtThePlayheadSnapToQuarterBeatsAndCopiesTakeAFreeName)
 {
-    window->getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    window->getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     appState.setBpm (120);
     const auto drums = arrangementtest::writeWav (temp.getChildFile ("drums.wav"), 1.0);
     const auto imports = temp.getChildFile ("output/imports");

@@ -192,7 +192,7 @@ juce::File offeredFile()
 // 24-bit stereo WAV.
 TEST_F (MainComponentBouncesTest, TheDialogsOfferTheirDefaultFilesAndTheLiveMixIs24BitStereo)
 {
-    window->getGeneration().setOutputFolder (temp.getChildFile ("backend"));
+    window->getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("backend"));
     const auto project = temp.getChildFile ("Night Drive.hxv");
     ASSERT_TRUE (project.replaceWithText ("<PROJECT/>"));
     appState.currentFile = project.getFullPathName();

@@ -49,14 +49,14 @@ protected:
         panel().getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
         click (&panel().getGenerateButton());
 
-        if (! runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+        if (! runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
             return nullptr;
 
         if (! runUntil ([&] { auto* c = findCard ("Generation Complete"); return c != nullptr && c->hasDiagnosticsReport(); },
                         10000))
             return nullptr;
 
-        window->getGenerationSummaryDialog()->setVisible (false);
+        window->getGeneration().getSummaryDialog()->setVisible (false);
         return findCard ("Generation Complete");
     }
 
@@ -112,8 +112,8 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
     click (card->getSaveAndRepairButton());
     const auto& section = card->getSongSections().front();
     ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
-    EXPECT_EQ (window->getGeneration().getRegeneration().pendingStartBar, section.startBar - 1);
-    EXPECT_TRUE (window->getGeneration().getRegeneration().isRepair);
+    EXPECT_EQ (window->getGeneration().getWorkflow().getRegeneration().pendingStartBar, section.startBar - 1);
+    EXPECT_TRUE (window->getGeneration().getWorkflow().getRegeneration().isRepair);
     ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && findCard ("Regeneration Complete") != nullptr; }, 60000))
         << backend.getLog();
 
@@ -253,10 +253,10 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     testsupport::UserInput::showOnDesktop (*window);
     const auto waitForSong = [this]
     {
-        if (! runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+        if (! runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
             return false;
 
-        window->getGenerationSummaryDialog()->setVisible (false);
+        window->getGeneration().getSummaryDialog()->setVisible (false);
         return runUntil ([&] { return ! appState.isGenerating() && ! panel().isGenerating(); }, 20000);
     };
     // The composer's text is set directly: the summary window closed just before can keep the
@@ -302,7 +302,7 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     // A starter starts a song, not an agent turn.
     testsupport::UserInput::click (*buttons[0]);
     testsupport::pumpMessages (30);
-    ASSERT_TRUE (runUntil ([&] { return appState.isGenerating() || window->getGenerationSummaryDialog() != nullptr; }, 20000));
+    ASSERT_TRUE (runUntil ([&] { return appState.isGenerating() || window->getGeneration().getSummaryDialog() != nullptr; }, 20000));
     EXPECT_EQ (countCards (1), 0) << "no agent turn was sent";
     ASSERT_TRUE (waitForSong()) << backend.getLog();
     EXPECT_TRUE (appState.getPrompt().startsWith ("ethiopian tezeta jazz groove")) << appState.getPrompt();

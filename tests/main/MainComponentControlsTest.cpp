@@ -45,9 +45,9 @@ TEST (MainComponentControls, TheToolsItemOpensOneControlsWindowOnTheApplications
         EXPECT_EQ (panel->getArmedOverridesText(), "Next overrides: (none)");
         panel->getApplyNextScopeBox().setSelectedId (2, juce::sendNotificationSync);
         panel->getApplyNextButton().triggerClick();
-        runUntil ([&] { return window.getNextGenerateOverrides().isObject(); });
-        EXPECT_EQ (window.getNextGenerateOverrides()["duration_bars"].toString(), "8");
-        EXPECT_FALSE (window.getNextRegenerateOverrides().isObject());
+        runUntil ([&] { return window.getGeneration().getWorkflow().getNextGenerateOverrides().isObject(); });
+        EXPECT_EQ (window.getGeneration().getWorkflow().getNextGenerateOverrides()["duration_bars"].toString(), "8");
+        EXPECT_FALSE (window.getGeneration().getWorkflow().getNextRegenerateOverrides().isObject());
         EXPECT_EQ (panel->getArmedOverridesText(), "Next overrides armed: Generate");
 
         panel->getOrchestralStageBox().setSelectedId (4, juce::sendNotificationSync);

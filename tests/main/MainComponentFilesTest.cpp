@@ -86,7 +86,7 @@ TEST_F (MainComponentFilesTest, MidiOpensWithItsMasteredAudioOrFallsBackToTheDry
     EXPECT_EQ (appState.getMidiPath(), withTwin.getFullPathName());
     EXPECT_EQ (appState.getAudioPath(), twin.getFullPathName());
     EXPECT_EQ (appState.getKey(), "D");
-    EXPECT_EQ (component.getLastMidiPath(), withTwin.getFullPathName());
+    EXPECT_EQ (component.getGeneration().getSongFacts().midiPath, withTwin.getFullPathName());
     EXPECT_EQ (midiTrackCount (appState.getProjectState()), 2);
     EXPECT_EQ (engine.getLoadedAudioFilePath(), twin.getFullPathName());
 
@@ -127,7 +127,7 @@ TEST_F (MainComponentFilesTest, AudioFileFromTheFilesPanelTakesTempoFromItsMidiT
         EXPECT_EQ (appState.getAudioPath(), audio.getFullPathName());
         EXPECT_EQ (appState.getKey(), "Eb");
         EXPECT_EQ (juce::roundToInt (engine.getBpm()), c.expectedTempo);
-        EXPECT_EQ (component.getGeneration().getLastPrompt(), "warm keys");
+        EXPECT_EQ (component.getGeneration().getWorkflow().getLastPrompt(), "warm keys");
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F (MainComponentFilesTest, AnAudioFileOpenedOnAnEmptySessionIsImportedUnles
 
 TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAndLaterFilesAsk)
 {
-    component.getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    component.getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     const auto master = testsupport::writeSineWav (temp.getChildFile ("beat_master.wav"), 0.3f, 0.5);
     open (master);
     EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: beat_master.wav");
@@ -280,7 +280,7 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
         EXPECT_TRUE (component.getStatusText().startsWith ("Failed to open MIDI: damaged.mid: ")) << component.getStatusText();
         EXPECT_GT (component.getStatusText().length(), juce::String ("Failed to open MIDI: damaged.mid: ").length());
         EXPECT_EQ (midiTrackCount (project), 2);
-        EXPECT_NE (component.getLastMidiPath(), damaged.getFullPathName());
+        EXPECT_NE (component.getGeneration().getSongFacts().midiPath, damaged.getFullPathName());
         // The transport bar shortens a long message.
         EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Failed to open MIDI: damaged.mid"));
         const bool first = &route == &routes[0];

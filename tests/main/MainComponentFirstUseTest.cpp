@@ -387,8 +387,8 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
     UserInput::type (*window, "lofi");
     ASSERT_EQ (panel.getComposerText(), "lofi");
 
-    window->showGenerationSummary ({});
-    auto* summary = window->getGenerationSummaryDialog();
+    window->getGeneration().showGenerationSummary ({});
+    auto* summary = window->getGeneration().getSummaryDialog();
     ASSERT_NE (summary, nullptr);
     ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
     auto* close = testsupport::findButtonByText (*summary, "Close");
@@ -434,7 +434,7 @@ TEST (MainComponentFirstUseStandInOnItsOwnDisplay, CancellingAGenerationShowsThe
     auto& window = *rig.window;
     const auto output = rig.temp.getChildFile ("output");
     output.createDirectory();
-    window.getGeneration().setOutputFolder (output);
+    window.getGeneration().getWorkflow().setOutputFolder (output);
     ASSERT_TRUE (typeAndGenerate (rig, "slow ambient pad"));
     auto& panel = *window.getPromptPanel();
     ASSERT_TRUE (runUntil ([&] { return rig.appState.isGenerating() && panel.getCancelButton().isShowing(); }, 20000));

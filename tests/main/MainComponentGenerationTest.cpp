@@ -29,20 +29,20 @@ TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
     auto& appState = standIn.appState;
     auto& engine = standIn.engine;
     auto& window = *standIn.window;
-    window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    window.getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     temp.getChildFile ("output").createDirectory();
-    window.getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    window.getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
 
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
     EXPECT_EQ (window.getStatusText(), "Ready");
 
     window.getPromptPanel()->generateFromPrompt ("lofi 85 BPM chill");
     ASSERT_TRUE (appState.isGenerating());
-    ASSERT_TRUE (runUntil ([&] { return window.getGenerationSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
 
     EXPECT_TRUE (window.getStatusText().startsWith ("Loaded backend mastered reference: ")) << window.getStatusText();
     EXPECT_FALSE (appState.isGenerating());
-    EXPECT_EQ (window.getGeneration().getGenerationState(), 3);
+    EXPECT_EQ (window.getGeneration().getWorkflow().getGenerationState(), 3);
     EXPECT_EQ (appState.getBpm(), 85);
     EXPECT_TRUE (engine.isAudioFileLoaded());
 
@@ -73,7 +73,7 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     auto& panel = *window.getPromptPanel();
     const juce::String prompt ("lofi chill beat 85 bpm");
     panel.generateFromPrompt (prompt);
-    ASSERT_TRUE (runUntil ([&] { return window.getGenerationSummaryDialog() != nullptr; }, 60000))
+    ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << standIn.backend.getLog();
     testsupport::pumpMessages (100);
     ASSERT_EQ (appState.getBpm(), 85);
@@ -102,23 +102,23 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     ASSERT_TRUE (runUntil ([&] { return panel.getCancelButton().isVisible(); }, 5000));
     testsupport::clickShown (window, &panel.getCancelButton());
     EXPECT_TRUE (runUntil ([&] { return ! appState.isGenerating() && panel.getStatusText() == "Status: Cancelled"
-                                        && window.getGeneration().getStatusText() == "Generation cancelled"; }, 10000));
+                                        && window.getGeneration().getWorkflow().getStatusText() == "Generation cancelled"; }, 10000));
     EXPECT_FALSE (appState.isGenerating());
     auto* overlay = window.getProgressOverlay();
     ASSERT_NE (overlay, nullptr);
     EXPECT_NE (overlay->getTitleLabel().getText(), "Generation Error");
     EXPECT_FALSE (overlay->isVisible() && overlay->getState() == ProgressOverlay::OverlayState::error);
     EXPECT_EQ (panel.getStatusText(), "Status: Cancelled");
-    EXPECT_EQ (window.getGeneration().getStatusText(), "Generation cancelled");
+    EXPECT_EQ (window.getGeneration().getWorkflow().getStatusText(), "Generation cancelled");
 
     // The backend's notices for the cancelled request that were already on their way.
-    const auto cancelledId = window.getGeneration().getPendingRequestId();
-    window.getGeneration().generationAcknowledged (cancelledId, "late-task");
-    window.getGeneration().generationProgressReceived (0.6f, "rendering", "Rendering audio");
+    const auto cancelledId = window.getGeneration().getWorkflow().getPendingRequestId();
+    window.getGeneration().getWorkflow().generationAcknowledged (cancelledId, "late-task");
+    window.getGeneration().getWorkflow().generationProgressReceived (0.6f, "rendering", "Rendering audio");
     testsupport::pumpMessages (100);
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (panel.getStatusText(), "Status: Cancelled");
-    EXPECT_EQ (window.getGeneration().getStatusText(), "Generation cancelled");
+    EXPECT_EQ (window.getGeneration().getWorkflow().getStatusText(), "Generation cancelled");
 
     // A late song of the cancelled request is dropped; the project is still the first song.
     testsupport::pumpMessages (1500);

@@ -97,8 +97,8 @@ TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAMenuOrADialogTakesT
     testsupport::writeSnapshot (*w.window, "keyboard-after-takes-menu");
 
     composer.clear();
-    w.window->showGenerationSummary ({});
-    auto* summary = w.window->getGenerationSummaryDialog();
+    w.window->getGeneration().showGenerationSummary ({});
+    auto* summary = w.window->getGeneration().getSummaryDialog();
     ASSERT_NE (summary, nullptr);
     ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
     pumpMessages (300);

@@ -59,15 +59,15 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     auto& project = standIn.appState.getProjectState();
     const auto output = standIn.temp.getChildFile ("output");
     ASSERT_TRUE (output.createDirectory());
-    window.getGeneration().setOutputFolder (output);
-    window.getGeneration().setTaskPollEndpoint (standIn.backend.getEndpoint());
+    window.getGeneration().getWorkflow().setOutputFolder (output);
+    window.getGeneration().getWorkflow().setTaskPollEndpoint (standIn.backend.getEndpoint());
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
 
     window.getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     window.getPromptPanel()->generateFromPrompt ({});
-    ASSERT_TRUE (runUntil ([&] { return window.getGenerationSummaryDialog() != nullptr; }, 60000))
+    ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << standIn.backend.getLog();
     testsupport::pumpMessages (100);
 

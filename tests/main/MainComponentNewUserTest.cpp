@@ -102,8 +102,8 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
     const auto output = temp.getChildFile ("output");
     output.createDirectory();
-    window.getGeneration().setOutputFolder (output);
-    window.getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    window.getGeneration().getWorkflow().setOutputFolder (output);
+    window.getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
 
@@ -186,7 +186,7 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     EXPECT_TRUE (panel.getGenerateButton().isVisible());
 
     // 5. Play, and the song sounds.
-    if (auto* summary = window.getGenerationSummaryDialog())
+    if (auto* summary = window.getGeneration().getSummaryDialog())
         summary->setVisible (false);
 
     auto* play = testsupport::findButtonByText (*window.getTransportBar(), "Play");
@@ -210,7 +210,7 @@ TEST (MainComponentNewUser, ThePanelsChoicesReachTheGenerateRequest)
     AppState appState (temp.getChildFile ("settings.xml"));
     hxv::AudioEngine engine;
     MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
-    window.getGeneration().setOutputFolder (temp.getFolder());
+    window.getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000));
 
     auto& panel = *window.getPromptPanel();

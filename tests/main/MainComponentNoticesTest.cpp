@@ -129,8 +129,8 @@ TEST (MainComponentNotices, AFileManagerThatNeverAnsweredLeavesThePathToCopy)
         const auto& notice = c.second;
         SCOPED_TRACE (button);
         // Each action closes the summary, so it is shown again for the next.
-        window.showGenerationSummary (summary);
-        auto* dialog = window.getGenerationSummaryDialog();
+        window.getGeneration().showGenerationSummary (summary);
+        auto* dialog = window.getGeneration().getSummaryDialog();
         ASSERT_NE (dialog, nullptr);
         ASSERT_TRUE (runUntil ([&] { return dialog->isShowing(); }));
         auto* b = testsupport::findButtonByText (*dialog, button);

@@ -31,8 +31,8 @@ protected:
             testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
         const auto output = temp.getChildFile ("output");
         output.createDirectory();
-        window->getGeneration().setOutputFolder (output);
-        window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+        window->getGeneration().getWorkflow().setOutputFolder (output);
+        window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
         window->setSize (1100, 700);
         UserInput::showOnDesktop (*window);
         ASSERT_TRUE (runUntil ([this] { return window->isBackendConnected(); }, 10000)) << backend.getLog();

@@ -37,19 +37,20 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
                                                    testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
     const auto output = temp.getChildFile ("output");
     ASSERT_TRUE (output.createDirectory());
-    window->getGeneration().setOutputFolder (output);
-    window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    window->getGeneration().getWorkflow().setOutputFolder (output);
+    window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
 
     window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
-    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
     testsupport::pumpMessages (100);
 
     // The result brought both renditions, its report summary, its sections and its metadata.
     auto& referenceSwitch = window->getMasterReferenceSwitch();
     ASSERT_TRUE (referenceSwitch.canSwitch()) << backend.getLog();
-    EXPECT_TRUE (window->getRenderReportSummary().startsWith ("Renderer: ")) << window->getRenderReportSummary();
+    const auto& reportSummary = window->getGeneration().getRenderReportSummary();
+    EXPECT_TRUE (reportSummary.startsWith ("Renderer: ")) << reportSummary;
     ASSERT_FALSE (window->getArrangementSections().empty());
     EXPECT_EQ (window->getArrangementSections().front().startBar, 1);
     const juce::File midi (window->getFiles().getCurrentMidiFilePath());

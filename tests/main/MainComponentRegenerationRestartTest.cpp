@@ -57,10 +57,10 @@ protected:
     {
         panel().generateFromPrompt ("lofi 85 BPM chill");
 
-        if (! runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+        if (! runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
             return nullptr;
 
-        window->getGenerationSummaryDialog()->setVisible (false);
+        window->getGeneration().getSummaryDialog()->setVisible (false);
         testsupport::pumpMessages (200);
         firstMidi = state().getMidiPath();
         firstAudio = state().getAudioPath();
@@ -143,7 +143,7 @@ TEST_F (RegenerationCardRestartTest, AfterARestartTheRegenerationCardRevertsToTh
         << window->getStatusText();
     EXPECT_EQ (juce::File (state().getMidiPath()), juce::File (firstMidi));
     EXPECT_EQ (juce::File (state().getAudioPath()), juce::File (firstAudio));
-    EXPECT_EQ (juce::File (window->getLastMidiPath()), juce::File (firstMidi));
+    EXPECT_EQ (juce::File (window->getGeneration().getSongFacts().midiPath), juce::File (firstMidi));
     EXPECT_EQ (window->getContentChangeCounter(), changesBefore + 1);
     EXPECT_TRUE (rig.engine.isAudioFileLoaded());
     EXPECT_EQ (state().getBpm(), stored.bpm);

@@ -36,8 +36,8 @@ protected:
         window = std::make_unique<MainComponent> (
             appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
         output.createDirectory();
-        window->getGeneration().setOutputFolder (output);
-        window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+        window->getGeneration().getWorkflow().setOutputFolder (output);
+        window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
         window->setRepairRpcEndpoint (backend.getEndpoint());
         ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
     }
@@ -51,7 +51,7 @@ protected:
     void generateSong()
     {
         window->getPromptPanel()->generateFromPrompt ("lofi 85 BPM chill");
-        ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
+        ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
         testsupport::pumpMessages (200);
     }
 
@@ -132,7 +132,7 @@ TEST_F (RegenerationStandInTest, RegeneratedTrackCanBeRevertedToThePreviousFiles
 
     EXPECT_EQ (appState.getMidiPath(), firstMidi);
     EXPECT_EQ (appState.getAudioPath(), firstAudio);
-    EXPECT_EQ (window->getLastMidiPath(), firstMidi);
+    EXPECT_EQ (window->getGeneration().getSongFacts().midiPath, firstMidi);
     EXPECT_EQ (window->getContentChangeCounter(), changesBefore + 1);
     EXPECT_EQ (window->getTransportBar()->getStatusColour(), juce::Colour (0xff4caf50));
     EXPECT_EQ (arrangement().repairedLabel(), "");
@@ -209,7 +209,7 @@ TEST_F (RegenerationStandInTest, HighlightedRepairRegeneratesWhatTheBackendPlann
 
         // The plan comes back and the planned bars regenerate, with the critique.
         ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
-        auto& regeneration = window->getGeneration().getRegeneration();
+        auto& regeneration = window->getGeneration().getWorkflow().getRegeneration();
         EXPECT_EQ (regeneration.pendingStartBar, c.lo);
         EXPECT_EQ (regeneration.pendingEndBar, c.hi);
         EXPECT_EQ (regeneration.pendingTracks, c.tracks);
@@ -253,8 +253,8 @@ TEST_F (RefusingStandInTest, RefusedRepliesAreFailuresEvenWithoutAReason)
     payload.highlightedBarRanges = { { 2, 3 } };
     window->runTargetedSectionRepair (payload);
     ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
-    EXPECT_EQ (window->getGeneration().getRegeneration().pendingStartBar, 1);
-    EXPECT_EQ (window->getGeneration().getRegeneration().pendingEndBar, 3);
+    EXPECT_EQ (window->getGeneration().getWorkflow().getRegeneration().pendingStartBar, 1);
+    EXPECT_EQ (window->getGeneration().getWorkflow().getRegeneration().pendingEndBar, 3);
 }
 
 TEST (RegenerationRepairOffline, UnreachableRepairSaysItFailed)

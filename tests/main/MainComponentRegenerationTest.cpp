@@ -23,7 +23,7 @@ protected:
         window = std::make_unique<MainComponent> (appState, engine,
                                                   testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
         output.createDirectory();
-        window->getGeneration().setOutputFolder (output);
+        window->getGeneration().getWorkflow().setOutputFolder (output);
         ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000));
     }
 
@@ -91,8 +91,8 @@ TEST_F (MainComponentRegenerationTest, RegenerateSendsTheBarRangeAndShowsWhatRun
     EXPECT_EQ (window->getStatusText(), status);
     EXPECT_EQ (arrangement().regeneratingLabel(), "REGENERATING BARS 5-8...");
     EXPECT_TRUE (appState.isGenerating());
-    EXPECT_EQ (window->getGeneration().getGenerationState(), 1);
-    EXPECT_EQ (window->getGeneration().getPendingRequestId(), request["request_id"].toString());
+    EXPECT_EQ (window->getGeneration().getWorkflow().getGenerationState(), 1);
+    EXPECT_EQ (window->getGeneration().getWorkflow().getPendingRequestId(), request["request_id"].toString());
 
     // While it runs, another press is ignored.
     pressRegenerate (0, 4);
@@ -100,7 +100,7 @@ TEST_F (MainComponentRegenerationTest, RegenerateSendsTheBarRangeAndShowsWhatRun
     EXPECT_EQ (peer.countOf ("/regenerate"), 1);
 
     // Cancelled, its overlay goes with it.
-    window->getGeneration().cancelRequested();
+    window->getGeneration().getWorkflow().cancelRequested();
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (arrangement().regeneratingLabel(), "");
 }
@@ -133,7 +133,7 @@ TEST_F (MainComponentRegenerationTest, RangesCritiquesAndOverridesReachTheReques
         SCOPED_TRACE (c.name);
 
         if (c.armOverrides)
-            window->getGeneration().setNextRegenerateOverrides (juce::JSON::parse (R"({"temperature": 0.3})"));
+            window->getGeneration().getWorkflow().setNextRegenerateOverrides (juce::JSON::parse (R"({"temperature": 0.3})"));
 
         window->startRegeneration (c.start, c.end, c.tracks, c.critique, c.sections);
         ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/regenerate") == sent + 1; }));
@@ -157,12 +157,12 @@ TEST_F (MainComponentRegenerationTest, RangesCritiquesAndOverridesReachTheReques
         }
 
         // A cancel on its way keeps the link up; the next request goes out while it waits.
-        window->getGeneration().cancelRequested();
+        window->getGeneration().getWorkflow().cancelRequested();
         ASSERT_EQ (window->getOscBridge()->getConnectionState(), OSCBridge::Cancelling);
         ASSERT_TRUE (window->isBackendConnected());
     }
 
-    EXPECT_TRUE (window->getNextRegenerateOverrides().isVoid());
+    EXPECT_TRUE (window->getGeneration().getWorkflow().getNextRegenerateOverrides().isVoid());
 }
 
 TEST_F (MainComponentRegenerationTest, ResultNamesTheRepairedBarsTracksAndNotes)
@@ -259,7 +259,7 @@ TEST (MainComponentRegenerationOffline, NothingIsSentOrRecordedWithoutTheBackend
     window.startRegeneration (4, 8, {}, {}, {});
     EXPECT_EQ (window.getStatusText(), "Regenerate (waiting for server connection...)");
     EXPECT_FALSE (appState.isGenerating());
-    EXPECT_EQ (window.getGeneration().getGenerationState(), 0);
+    EXPECT_EQ (window.getGeneration().getWorkflow().getGenerationState(), 0);
     EXPECT_EQ (window.getWorkspace()->getArrangementView()->regeneratingLabel(), "");
 
     // A revert without a snapshot does nothing.

@@ -147,11 +147,11 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
             window->openToolWindow (MainComponent::fxChainDock);
 
         // The dialogs.
-        window->showGenerationSummary ({});
-        ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr
-                                            && window->getGenerationSummaryDialog()->isShowing(); }, 5000));
-        shoot (*window->getGenerationSummaryDialog(), size, "generation-summary");
-        window->getGenerationSummaryDialog()->closeButtonPressed();
+        window->getGeneration().showGenerationSummary ({});
+        ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr
+                                            && window->getGeneration().getSummaryDialog()->isShowing(); }, 5000));
+        shoot (*window->getGeneration().getSummaryDialog(), size, "generation-summary");
+        window->getGeneration().getSummaryDialog()->closeButtonPressed();
 
         auto& prompt = *window->getPromptPanel();
         prompt.openAgentSettings (true);

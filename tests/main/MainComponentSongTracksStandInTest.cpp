@@ -56,7 +56,7 @@ UI::TrackListComponent& trackList (MainComponent& window)
 ::testing::AssertionResult generateSong (testsupport::StandInWindow& rig, const juce::String& prompt)
 {
     auto& window = *rig.window;
-    window.getGeneration().setOutputFolder (rig.temp.getChildFile ("output"));
+    window.getGeneration().getWorkflow().setOutputFolder (rig.temp.getChildFile ("output"));
 
     if (auto shown = showConnected (rig); ! shown)
         return shown;
@@ -78,7 +78,7 @@ UI::TrackListComponent& trackList (MainComponent& window)
         return ::testing::AssertionFailure() << "the progress overlay stays over the window";
 
     // The summary of the song is read and closed.
-    if (auto* summary = window.getGenerationSummaryDialog(); summary != nullptr && summary->isVisible())
+    if (auto* summary = window.getGeneration().getSummaryDialog(); summary != nullptr && summary->isVisible())
         summary->closeButtonPressed();
 
     testsupport::pumpMessages (200);

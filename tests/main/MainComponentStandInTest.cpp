@@ -90,9 +90,9 @@ TEST_F (MainComponentStandInTest, AStatusSetMeanwhileOutlivesTheLaunchersAnswer)
 
 TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
 {
-    window->getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    window->getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     temp.getChildFile ("output").createDirectory();
-    window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
 
     window->setSize (1100, 700);
@@ -100,7 +100,7 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
 
     window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
-    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+    ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << backend.getLog();
     testsupport::pumpMessages (200);
 
@@ -282,8 +282,8 @@ TEST_F (MainComponentStandInTest, OnConnectTheBackendIsAskedForTheAgentSettingsT
 {
     // The genre packs go over JSON-RPC; point the window's client at the stand-in.
     JsonRpcClient rpc (backend.getEndpoint());
-    window->getGeneration().setJsonRpcClient (&rpc);
-    const juce::ScopeGuard detach { [this] { window->getGeneration().setJsonRpcClient (nullptr); } };
+    window->getGeneration().getWorkflow().setJsonRpcClient (&rpc);
+    const juce::ScopeGuard detach { [this] { window->getGeneration().getWorkflow().setJsonRpcClient (nullptr); } };
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
 
     const juce::StringArray expected { "osc /agent/providers", "osc /agent/settings/get", "osc /agent/usage/get",

@@ -50,7 +50,7 @@ bool connectForStems (testsupport::StandInWindow& standIn)
         return false;
 
     auto& window = *standIn.window;
-    window.getGeneration().setOutputFolder (standIn.temp.getChildFile ("output"));
+    window.getGeneration().getWorkflow().setOutputFolder (standIn.temp.getChildFile ("output"));
     window.getPromptPanel()->getRpcClient().setEndpoint (standIn.backend.getEndpoint());
     return runUntil ([&] { return window.isBackendConnected(); }, 10000);
 }
@@ -67,7 +67,7 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
     auto& engine = standIn.engine;
     auto& window = *standIn.window;
     window.setSize (1400, 850);
-    window.getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    window.getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
 

@@ -318,7 +318,7 @@ TEST (TakeRenderNotices, AMissingRenderFileSaysSoAndAnUnaskedNoticeChangesNothin
     enginetest::prepareHeadless (engine);
     auto window = std::make_unique<MainComponent> (appState, engine,
                                                    testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
-    window->getGeneration().setOutputFolder (temp.getFolder());
+    window->getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
     window->setSize (1100, 700);
     ASSERT_TRUE (testsupport::runUntil ([&] { return window->isBackendConnected(); }, 10000));
 

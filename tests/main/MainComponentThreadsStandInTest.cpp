@@ -141,8 +141,8 @@ TEST_F (AgentThreadsStandInTest, AResultCardsFeedbackReachesTheBackendAsTheCards
 {
     panel().getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     click (&panel().getGenerateButton());
-    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
-    window->getGenerationSummaryDialog()->setVisible (false);
+    ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
+    window->getGeneration().getSummaryDialog()->setVisible (false);
     ASSERT_TRUE (runUntil ([&] { return findCard ("Generation Complete") != nullptr; }, 10000));
     auto* card = findCard ("Generation Complete");
     ASSERT_TRUE (card->isFeedbackEnabled());
@@ -303,7 +303,7 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     EXPECT_EQ (project().getAgentMessages (thread).back().body, "Generate: dusty boom bap with vinyl crackle");
     EXPECT_EQ (panel().getPromptHistory().getRecentEntries().front().prompt, "dusty boom bap with vinyl crackle");
     EXPECT_EQ (panel().getRefineBasePrompt(), "dusty boom bap with vinyl crackle") << "a follow-up refines it";
-    ASSERT_TRUE (runUntil ([&] { return state().isGenerating() || window->getGenerationSummaryDialog() != nullptr; }, 20000))
+    ASSERT_TRUE (runUntil ([&] { return state().isGenerating() || window->getGeneration().getSummaryDialog() != nullptr; }, 20000))
         << rig.backend.getLog();
 
     // While it runs, the same button starts nothing more.
@@ -315,10 +315,10 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
         EXPECT_EQ (panel().getNumChatCards(), cards);
     }
 
-    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
     EXPECT_EQ (state().getPrompt(), request);
     EXPECT_EQ (project().getTree().getChildWithName (Project::IDs::GENERATION).getProperty (Project::IDs::prompt).toString(), request);
-    window->getGenerationSummaryDialog()->setVisible (false);
+    window->getGeneration().getSummaryDialog()->setVisible (false);
     ASSERT_TRUE (runUntil ([&] { return findCard ("Generation Complete") != nullptr; }, 10000));
     testsupport::writeSnapshot (*window, "threads_restored_generate_1100x700");
 }

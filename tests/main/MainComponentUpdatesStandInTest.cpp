@@ -33,8 +33,8 @@ protected:
         window->setSize (1100, 700);
         UserInput::showOnDesktop (*window);
         output.createDirectory();
-        window->getGeneration().setOutputFolder (output);
-        window->getGeneration().setTaskPollEndpoint (rig.backend.getEndpoint());
+        window->getGeneration().getWorkflow().setOutputFolder (output);
+        window->getGeneration().getWorkflow().setTaskPollEndpoint (rig.backend.getEndpoint());
         panel().getRpcClient().setEndpoint (rig.backend.getEndpoint());
         panel().getUpdateClient().setDownloadFolder (rig.temp.getChildFile ("updates"));
         ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << rig.backend.getLog();
@@ -166,7 +166,7 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, AGenerationListsTheLoopsProposalsAndAD
     UserInput::click (panel().getGenerateButton());
     ASSERT_TRUE (runUntil ([&] { return proposalCard (1) != nullptr; }, 90000)) << rig.backend.getLog();
 
-    if (auto* summary = window->getGenerationSummaryDialog())
+    if (auto* summary = window->getGeneration().getSummaryDialog())
         summary->setVisible (false);
 
     auto* first = proposalCard (0);

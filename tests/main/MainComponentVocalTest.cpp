@@ -32,7 +32,7 @@ TEST (MainComponentVocal, AProjectWithoutTakesGetsAVocalReadyPocket)
     auto& backend = standIn.backend;
     auto& appState = standIn.appState;
     auto& window = *standIn.window;
-    window.getGeneration().setOutputFolder (temp.getFolder());
+    window.getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
     auto& panel = *window.getPromptPanel();
     panel.getRpcClient().setEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
@@ -81,7 +81,7 @@ TEST (MainComponentVocal, ARecordedTakeIsSentAndTheActionsUndoAsOneStep)
     auto& backend = standIn.backend;
     auto& appState = standIn.appState;
     auto& window = *standIn.window;
-    window.getGeneration().setOutputFolder (temp.getFolder());
+    window.getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
     auto& panel = *window.getPromptPanel();
     panel.getRpcClient().setEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();

@@ -64,10 +64,10 @@ TEST (MainComponentWebViewLink, TheLinkHoldsAcrossABrowserVisitAndTheNextSongArr
         panel.getComposerEditor().setText (prompt, juce::sendNotification);
         testsupport::UserInput::click (panel.getGenerateButton());
 
-        if (! runUntil ([&] { auto* d = window.getGenerationSummaryDialog(); return d != nullptr && d->isVisible(); }, 90000))
+        if (! runUntil ([&] { auto* d = window.getGeneration().getSummaryDialog(); return d != nullptr && d->isVisible(); }, 90000))
             return false;
 
-        window.getGenerationSummaryDialog()->setVisible (false);
+        window.getGeneration().getSummaryDialog()->setVisible (false);
         return runUntil ([&] { return ! stand.appState.isGenerating() && ! panel.isGenerating(); }, 20000);
     };
 

@@ -40,8 +40,8 @@ struct StandInWindow
     void routeToStandIn (MainComponent& w, const juce::File& output) const
     {
         output.createDirectory();
-        w.getGeneration().setOutputFolder (output);
-        w.getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+        w.getGeneration().getWorkflow().setOutputFolder (output);
+        w.getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
         w.setRepairRpcEndpoint (backend.getEndpoint());
         w.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
     }

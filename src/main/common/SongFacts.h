@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** What the song in hand said of itself when it was generated or opened: the next regeneration
-    starts from it, and stems, takes and exports describe the song with it. The frame keeps it. */
+    starts from it, and stems, takes and exports describe the song with it. The generation area
+    keeps it. */
 struct SongFacts
 {
     juce::String key, mode;

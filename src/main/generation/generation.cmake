@@ -1,5 +1,6 @@
 orvane_sources(
     AudioTrackSync.cpp
+    GenerationArea.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp

@@ -52,7 +52,7 @@ TEST (StemRefineForwarding, ANewStemFromTheChatIsGeneratedByTheWindow)
     testsupport::StandInWindow standIn;
     ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
     auto& window = *standIn.window;
-    window.getGeneration().setOutputFolder (standIn.temp.getChildFile ("output"));
+    window.getGeneration().getWorkflow().setOutputFolder (standIn.temp.getChildFile ("output"));
     window.getPromptPanel()->getRpcClient().setEndpoint (standIn.backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
 

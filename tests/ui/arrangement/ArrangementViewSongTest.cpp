@@ -48,15 +48,15 @@ protected:
 
 TEST_F (ArrangementViewSongTest, AGeneratedSongShowsEveryTrackWithItsHeaderClipsAndNotes)
 {
-    window->getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    window->getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     temp.getChildFile ("output").createDirectory();
-    window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
 
     window->setSize (1920, 1080);
     window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
-    ASSERT_TRUE (runUntil ([&] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+    ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << backend.getLog();
     testsupport::pumpMessages (200);
 

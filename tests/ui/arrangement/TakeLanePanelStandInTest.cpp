@@ -68,9 +68,9 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     auto window = std::make_unique<MainComponent> (
         appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
 
-    window->getGeneration().setOutputFolder (temp.getChildFile ("output"));
+    window->getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     temp.getChildFile ("output").createDirectory();
-    window->getGeneration().setTaskPollEndpoint (backend.getEndpoint());
+    window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
     window->setSize (1100, 700);
     testsupport::UserInput::showOnDesktop (*window);
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();

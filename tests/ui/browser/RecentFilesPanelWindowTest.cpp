@@ -24,9 +24,9 @@ protected:
         closeAlerts(); // none left by a test before this one may hold the window
         ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
         window = standIn.window.get();
-        window->getGeneration().setOutputFolder (output);
+        window->getGeneration().getWorkflow().setOutputFolder (output);
         output.createDirectory();
-        window->getGeneration().setTaskPollEndpoint (standIn.backend.getEndpoint());
+        window->getGeneration().getWorkflow().setTaskPollEndpoint (standIn.backend.getEndpoint());
         window->setSize (1100, 700);
         UserInput::showOnDesktop (*window);
         ASSERT_TRUE (runUntil ([this] { return window->isBackendConnected(); }, 10000)) << standIn.backend.getLog();
@@ -75,11 +75,11 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     const PointerFollows pointer;
     window->getPromptPanel()->getComposerEditor().setText ("trap 140 BPM dark", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
-    ASSERT_TRUE (runUntil ([this] { return window->getGenerationSummaryDialog() != nullptr; }, 60000))
+    ASSERT_TRUE (runUntil ([this] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << standIn.backend.getLog();
 
     // The summary is closed first, as a user would, so it covers nothing.
-    juce::Component::SafePointer<juce::Component> summary (window->getGenerationSummaryDialog());
+    juce::Component::SafePointer<juce::Component> summary (window->getGeneration().getSummaryDialog());
     ASSERT_TRUE (pressButtonIn (*summary, "Close"));
     ASSERT_TRUE (runUntil ([&] { return summary == nullptr || ! summary->isVisible(); }));
 
