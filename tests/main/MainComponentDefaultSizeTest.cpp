@@ -268,8 +268,15 @@ TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)
             fixture.appState.getProjectState().addMidiTrack ("Extra", {}, false);
             ASSERT_TRUE (runUntil ([&] { return fixture.appState.hasUnsavedChanges(); }));
             transport.updateSaveButton (true);
-            transport.setStatusMessage (text, juce::Colours::lightgreen);
-            testsupport::pumpMessages (20);
+            // The transport's own record-state update puts "Ready" back over an armed text while
+            // nothing is armed; the text under test is set again until it stays.
+            for (int attempt = 0; attempt < 10; ++attempt)
+            {
+                transport.setStatusMessage (text, juce::Colours::lightgreen);
+                testsupport::pumpMessages (20);
+                if (transport.getStatusTooltip().startsWith (text))
+                    break;
+            }
             testsupport::writeSnapshot (window, name);
 
             juce::TextButton* save = nullptr;
@@ -284,7 +291,7 @@ TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)
             }
 
             ASSERT_NE (save, nullptr);
-            ASSERT_NE (shown, nullptr);
+            ASSERT_NE (shown, nullptr) << "the status line reads: " << transport.getStatusTooltip();
             EXPECT_EQ (testsupport::cutButtonTexts (transport).joinIntoString (", "), "");
             EXPECT_TRUE (drawsWhole (*shown)) << drawnText (*shown) << " in " << shown->getBounds().toString();
             EXPECT_TRUE (transport.getStatusTooltip().startsWith (text));
