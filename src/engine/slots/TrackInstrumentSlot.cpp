@@ -88,6 +88,7 @@ TrackInstrumentSlot::TrackInstrumentSlot (int index, const juce::String& name, j
 
 TrackInstrumentSlot::~TrackInstrumentSlot()
 {
+    bindSoloCount (nullptr);
     builtInSynthActive = false;
     const juce::SpinLock::ScopedLockType lock (fxChainLock);
     fxChain.reset();
@@ -274,6 +275,23 @@ IHostedInstrument* TrackInstrumentSlot::getHostedInstrument() const
 {
     const juce::ScopedLock sl (slotLock);
     return hostedInstrument.get();
+}
+
+void TrackInstrumentSlot::bindSoloCount (std::atomic<int>* count) noexcept
+{
+    if (soloCount != nullptr && soloed.load())
+        soloCount->fetch_sub (1);
+
+    soloCount = count;
+
+    if (soloCount != nullptr && soloed.load())
+        soloCount->fetch_add (1);
+}
+
+void TrackInstrumentSlot::setSolo (bool shouldSolo) noexcept
+{
+    if (soloed.exchange (shouldSolo) != shouldSolo && soloCount != nullptr)
+        soloCount->fetch_add (shouldSolo ? 1 : -1);
 }
 
 void TrackInstrumentSlot::setVolume (float value) noexcept

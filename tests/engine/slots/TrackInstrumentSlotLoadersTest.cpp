@@ -121,7 +121,7 @@ TEST (TrackInstrumentSlotLoaders, GmProgramsFromTheSharedFont)
     EXPECT_EQ (rig.slot->getInstrumentId(), "default_sine");
 }
 
-TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndImmediateNotes)
+TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndQueuedNotes)
 {
     testsupport::TempFolder temp;
     const auto fluid = writeGmFont (temp.getChildFile ("FluidR3_GM.sf2"));
@@ -146,15 +146,17 @@ TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndImmediateNotes)
     melodic.slot->programChange (40, 5);
     EXPECT_EQ (melodic.slot->getDisplayName(), "Violin") << "a program bank 5 lacks is taken from bank 0";
 
+    // Every note waits for the render, which starts it at its offset.
     melodic.slot->noteOn (60, 1.0f, 0);
-    EXPECT_TRUE (melodic.slot->getPendingMidi().isEmpty()) << "due at once and nothing waiting: straight in";
     melodic.slot->noteOn (61, 1.0f, 100);
-    ASSERT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 1);
-    EXPECT_EQ (melodic.slot->getPendingMidi().getFirstEventTime(), 100);
-    melodic.render (512);
+    ASSERT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 2);
+    EXPECT_EQ (melodic.slot->getPendingMidi().getFirstEventTime(), 0);
+    EXPECT_EQ (melodic.slot->getPendingMidi().getLastEventTime(), 100);
+    EXPECT_GT (melodic.render (512).getMagnitude (0, 0, 512), 0.0f);
+    EXPECT_TRUE (melodic.slot->getPendingMidi().isEmpty());
     melodic.slot->pitchWheel (9000, 0);
     melodic.slot->noteOn (62, 1.0f, 0);
-    EXPECT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 1) << "queued behind the waiting pitch wheel";
+    EXPECT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 1);
 }
 
 TEST (TrackInstrumentSlotLoaders, UnbuiltInstrumentsFailCleanlyAndKeepTheSlot)
