@@ -173,6 +173,12 @@ juce::String TrackInstrumentSlot::getInstrumentId() const
 juce::String TrackInstrumentSlot::getDisplayName() const
 {
     const juce::ScopedLock sl (slotLock);
+
+    // A program change (perhaps taken on the audio thread) leaves the name's string work to here.
+    if (presetNamePending.exchange (false) && instrumentKind == InstrumentKind::soundFont && soundFont != nullptr)
+        if (const auto name = soundFont->getPresetInfo (soundFont->getSelectedPreset()).name; name.isNotEmpty())
+            displayName = name;
+
     return displayName;
 }
 
@@ -182,10 +188,9 @@ InstrumentKind TrackInstrumentSlot::getInstrumentKind() const
     return instrumentKind;
 }
 
-bool TrackInstrumentSlot::isPadMode() const
+bool TrackInstrumentSlot::isPadMode() const noexcept
 {
-    const juce::ScopedLock sl (slotLock);
-    return instrumentKind == InstrumentKind::padSampler;
+    return padMode.load (std::memory_order_acquire);
 }
 
 bool TrackInstrumentSlot::isSampleLoaded() const
@@ -221,8 +226,10 @@ void TrackInstrumentSlot::refreshBusIndexLocked()
 void TrackInstrumentSlot::setIdentityLocked (InstrumentKind kind, const juce::String& id, const juce::String& name)
 {
     instrumentKind = kind;
+    padMode.store (kind == InstrumentKind::padSampler, std::memory_order_release);
     instrumentId = id;
     displayName = name;
+    presetNamePending = false;
     drumKitInstrument = id == "midi:drums" || id == "gm_program:drums";
     refreshBusIndexLocked();
 }
@@ -244,10 +251,7 @@ void TrackInstrumentSlot::setSoundFontPreset (int preset)
     // As a program change does: the old preset's voices stop before the switch.
     soundFont->stopAllVoicesNow();
     soundFont->selectPreset (preset);
-    const auto name = soundFont->getPresetInfo (preset).name;
-
-    if (name.isNotEmpty())
-        displayName = name;
+    presetNamePending = true;
 }
 
 void TrackInstrumentSlot::setHostedNonRealtime (bool isNonRealtime)

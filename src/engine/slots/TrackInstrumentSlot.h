@@ -46,10 +46,11 @@ struct ControlEvent
 /** A note waiting for the slot's next render, as its poster gave it. */
 struct SlotNoteEvent
 {
-    juce::uint8 action = 0; // 0 note-on, 1 note-off, 2 release at once
-    juce::uint8 note = 0;
+    juce::uint8 action = 0; // 0 note-on, 1 note-off, 2 release at once, 3 program change
+    juce::uint8 note = 0;   // the program of a program change
     juce::uint8 velocity = 0;
     int sampleOffset = 0;
+    int bank = 0;
 };
 
 /** What the slot derives from controllers itself: the pitch-bend range of RPN 0. Written from any
@@ -112,7 +113,8 @@ public:
     juce::String getInstrumentId() const;
     juce::String getDisplayName() const;
     InstrumentKind getInstrumentKind() const;
-    bool isPadMode() const;
+    /** Lock-free: the note paths ask it. */
+    bool isPadMode() const noexcept;
     bool isVocal() const noexcept { return vocal.load(); }
     bool isSampleLoaded() const;
     bool usesGmProgramSubstitution() const;
@@ -186,6 +188,8 @@ public:
     void noteOn (int note, float velocity, int sampleOffset);
     void noteOff (int note, int sampleOffset);
     void releaseNoteNow (int note, int sampleOffset);
+    /** Never waits: taken at once when slotLock is free, otherwise in order with the notes by the
+        next render. The new preset's name shows from the next getDisplayName. */
     void programChange (int program, int bank);
     void controllerChange (int controller, int value, int sampleOffset);
     void pitchWheel (int value, int sampleOffset);
@@ -259,6 +263,7 @@ private:
         releaseNow
     };
     void postNote (NoteAction action, int note, float velocity, int sampleOffset) noexcept;
+    void programChangeLocked (int program, int bank) noexcept;
     /** Under slotLock: moves the posted notes into pendingMidi as the instrument takes them, or
         drops them. Allocates nothing. */
     void takePostedNotesLocked (bool keep) noexcept;
@@ -274,9 +279,11 @@ private:
     juce::String trackName;
     juce::AudioFormatManager* formatManager;
     InstrumentKind instrumentKind = InstrumentKind::synthVoices;
+    std::atomic<bool> padMode { false }; // instrumentKind is padSampler; written under slotLock
     std::unique_ptr<ZonedSamplerInstrument> zonedSampler;
     juce::String instrumentId;
-    juce::String displayName;
+    mutable juce::String displayName;
+    mutable std::atomic<bool> presetNamePending { false }; // a program change's name, read by getDisplayName
     std::unique_ptr<SoundFontPlayer> soundFont;
     std::unique_ptr<SfzInstrument> sfzInstrument;
     std::unique_ptr<BuiltInSynth> builtInSynth;
@@ -330,6 +337,7 @@ private:
     std::atomic<int> busIndex { 2 };
     juce::String lastLoadError; // message thread only
 
+    friend struct TrackInstrumentSlotLockHolder; // tests hold slotLock from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackInstrumentSlot)
 };
 } // namespace hxv

@@ -61,6 +61,13 @@ void TrackInstrumentSlot::takePostedNotesLocked (bool keep) noexcept
     noteRing.drain (
         [&] (const SlotNoteEvent& event)
         {
+            if (event.action == 3)
+            {
+                if (keep)
+                    programChangeLocked (event.note, event.bank);
+                return;
+            }
+
             if (! accepts)
                 return;
 
@@ -82,8 +89,22 @@ juce::uint64 TrackInstrumentSlot::getDroppedNoteCount() const noexcept
 
 void TrackInstrumentSlot::programChange (int program, int bank)
 {
-    const juce::ScopedLock sl (slotLock);
+    if (slotLock.tryEnter())
+    {
+        programChangeLocked (program, bank);
+        slotLock.exit();
+        return;
+    }
 
+    SlotNoteEvent event;
+    event.action = 3;
+    event.note = (juce::uint8) juce::jlimit (0, 127, program);
+    event.bank = bank;
+    noteRing.push (event);
+}
+
+void TrackInstrumentSlot::programChangeLocked (int program, int bank) noexcept
+{
     if (instrumentKind != InstrumentKind::soundFont || soundFont == nullptr || ! soundFont->isLoaded())
         return;
 
@@ -113,10 +134,7 @@ void TrackInstrumentSlot::programChange (int program, int bank)
     {
         soundFont->stopAllVoicesNow();
         soundFont->selectPreset (preset);
-        const auto name = soundFont->getPresetInfo (preset).name;
-
-        if (name.isNotEmpty())
-            displayName = name;
+        presetNamePending = true;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using slottest::FakeHostedInstrument;
 using slottest::SlotRig;
 
@@ -121,6 +123,14 @@ TEST (TrackInstrumentSlotLoaders, GmProgramsFromTheSharedFont)
     EXPECT_EQ (rig.slot->getInstrumentId(), "default_sine");
 }
 
+namespace hxv
+{
+struct TrackInstrumentSlotLockHolder
+{
+    static const juce::CriticalSection& lockOf (const TrackInstrumentSlot& slot) { return slot.slotLock; }
+};
+} // namespace hxv
+
 TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndQueuedNotes)
 {
     testsupport::TempFolder temp;
@@ -157,6 +167,22 @@ TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndQueuedNotes)
     melodic.slot->pitchWheel (9000, 0);
     melodic.slot->noteOn (62, 1.0f, 0);
     EXPECT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 1);
+
+    // While another thread holds slotLock, a program change waits for the render, not for the lock.
+    juce::WaitableEvent returned;
+    {
+        const juce::ScopedLock held (hxv::TrackInstrumentSlotLockHolder::lockOf (*melodic.slot));
+        std::thread sequencer ([&]
+                               {
+                                   melodic.slot->programChange (0, 0);
+                                   returned.signal();
+                               });
+        EXPECT_TRUE (returned.wait (10000)) << "the program change waited for slotLock";
+        sequencer.join();
+    }
+    EXPECT_EQ (melodic.slot->getDisplayName(), "Violin");
+    melodic.render (512);
+    EXPECT_EQ (melodic.slot->getDisplayName(), "Piano") << "taken with the next render";
 }
 
 TEST (TrackInstrumentSlotLoaders, UnbuiltInstrumentsFailCleanlyAndKeepTheSlot)
