@@ -46,9 +46,9 @@ struct ControlEvent
 /** A note waiting for the slot's next render, as its poster gave it. */
 struct SlotNoteEvent
 {
-    juce::uint8 action = 0; // 0 note-on, 1 note-off, 2 release at once, 3 program change
+    juce::uint8 action = 0; // 0 note-on, 1 note-off, 2 release at once, 3 program change, 4 all notes off
     juce::uint8 note = 0;   // the program of a program change
-    juce::uint8 velocity = 0;
+    juce::uint8 velocity = 0; // 1 for an all-notes-off that lets the notes tail off
     int sampleOffset = 0;
     int bank = 0;
 };
@@ -199,6 +199,8 @@ public:
     bool hasPendingControlEvents() const noexcept;
     /** Render thread only. */
     int drainControlEvents (ControlEvent* destination);
+    /** Never waits: done at once when slotLock is free, otherwise by the next render, which drops
+        the notes posted before it. */
     void allNotesOff (bool allowTailOff);
     float getPitchBendRange() const noexcept { return controllerState.pitchBendRange.load(); }
     /** A copy of the note messages waiting for the next render (tests and diagnostics). */
@@ -264,6 +266,7 @@ private:
     };
     void postNote (NoteAction action, int note, float velocity, int sampleOffset) noexcept;
     void programChangeLocked (int program, int bank) noexcept;
+    void allNotesOffLocked (bool allowTailOff) noexcept;
     /** Under slotLock: moves the posted notes into pendingMidi as the instrument takes them, or
         drops them. Allocates nothing. */
     void takePostedNotesLocked (bool keep) noexcept;
@@ -326,6 +329,7 @@ private:
     EventRing<ControlEvent, controlRingSize> controlRing;
     EventRing<SlotNoteEvent, noteRingSize> noteRing;
     std::atomic<juce::uint64> notesOverReserve { 0 };
+    std::atomic<bool> allNotesOffPosted { false }, allNotesOffTailPosted { true }; // when the ring was full
     ControllerState controllerState;
 
     juce::AudioBuffer<float> workBuffer;

@@ -58,6 +58,13 @@ void TrackInstrumentSlot::takePostedNotesLocked (bool keep) noexcept
     // Only the built-in synthesiser and the SoundFont player know 0x81, a release at once.
     const auto knowsReleaseNow = kind == InstrumentKind::builtInSynth || kind == InstrumentKind::soundFont;
 
+    if (allNotesOffPosted.exchange (false, std::memory_order_acq_rel))
+    {
+        const auto tail = allNotesOffTailPosted.exchange (true);
+        if (keep)
+            allNotesOffLocked (tail);
+    }
+
     noteRing.drain (
         [&] (const SlotNoteEvent& event)
         {
@@ -65,6 +72,13 @@ void TrackInstrumentSlot::takePostedNotesLocked (bool keep) noexcept
             {
                 if (keep)
                     programChangeLocked (event.note, event.bank);
+                return;
+            }
+
+            if (event.action == 4)
+            {
+                if (keep)
+                    allNotesOffLocked (event.velocity != 0);
                 return;
             }
 
@@ -212,11 +226,33 @@ int TrackInstrumentSlot::drainControlEvents (ControlEvent* destination)
 
 void TrackInstrumentSlot::allNotesOff (bool allowTailOff)
 {
-    const juce::ScopedLock sl (slotLock);
-    takePostedNotesLocked (false);
-    pendingMidi.clear();
     resetMidiState();
 
+    if (slotLock.tryEnter())
+    {
+        takePostedNotesLocked (false);
+        allNotesOffLocked (allowTailOff);
+        slotLock.exit();
+        return;
+    }
+
+    // The holder (the render, or a loader's swap) takes it with the next drain; what was posted
+    // before it is dropped there. A full ring leaves it to the flag, taken first.
+    noteRing.discardQueued();
+    SlotNoteEvent event;
+    event.action = 4;
+    event.velocity = allowTailOff ? 1 : 0;
+
+    if (! noteRing.push (event))
+    {
+        allNotesOffTailPosted.store (allNotesOffTailPosted.load() && allowTailOff);
+        allNotesOffPosted.store (true, std::memory_order_release);
+    }
+}
+
+void TrackInstrumentSlot::allNotesOffLocked (bool allowTailOff) noexcept
+{
+    pendingMidi.clear();
     synth.allNotesOff (0, allowTailOff);
     zonedSampler->allNotesOff (allowTailOff);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using slottest::FakeHostedInstrument;
@@ -192,33 +193,59 @@ TEST (TrackInstrumentSlotIntake, NotesPostedWhileAnotherThreadHoldsTheSlotLockNe
     auto log = std::make_shared<FakeHostedInstrument::Log>();
     ASSERT_TRUE (slot.setHostedInstrument (std::make_unique<FakeHostedInstrument> (log), {}, {}));
 
-    // A slow state call on the message thread holds slotLock while notes come in on another thread.
-    juce::WaitableEvent entered, release, posted;
-    log->duringSetState = [&]
+    // A slow state call on the message thread holds slotLock while notes come in on another
+    // thread; true when the posts returned meanwhile.
+    const auto postWhileHeld = [&] (const std::function<void()>& posts)
     {
-        entered.signal();
-        release.wait (20000);
+        juce::WaitableEvent entered, release, posted;
+        log->duringSetState = [&]
+        {
+            entered.signal();
+            release.wait (20000);
+        };
+        std::thread restoring ([&] { slot.setHostedInstrumentState ("c3RhdGU="); });
+        const auto held = entered.wait (10000);
+        std::thread midi ([&]
+                          {
+                              posts();
+                              posted.signal();
+                          });
+        const auto inTime = held && posted.wait (10000);
+        release.signal();
+        restoring.join();
+        midi.join();
+        log->duringSetState = nullptr;
+        return inTime;
     };
-    std::thread restoring ([&] { slot.setHostedInstrumentState ("c3RhdGU="); });
-    ASSERT_TRUE (entered.wait (10000));
 
-    std::thread midi ([&]
-                      {
-                          slot.noteOn (60, 1.0f, 10);
-                          slot.controllerChange (64, 127, 20);
-                          slot.noteOff (60, 30);
-                          slot.releaseNoteNow (61, 40);
-                          posted.signal();
-                      });
-    EXPECT_TRUE (posted.wait (10000)) << "a note post waited for slotLock";
-    release.signal();
-    restoring.join();
-    midi.join();
-
-    rig.render (slottest::block);
     using Bytes = std::vector<juce::uint8>;
+    EXPECT_TRUE (postWhileHeld ([&]
+                                {
+                                    slot.noteOn (60, 1.0f, 10);
+                                    slot.controllerChange (64, 127, 20);
+                                    slot.noteOff (60, 30);
+                                    slot.releaseNoteNow (61, 40);
+                                }))
+        << "a note post waited for slotLock";
+    rig.render (slottest::block);
     EXPECT_EQ (log->messages, (std::vector<Bytes> { { 0x90, 60, 127 }, { 0xb0, 64, 127 }, { 0x80, 60, 0 }, { 0x80, 61, 0 } }));
     EXPECT_EQ (log->positions, (std::vector<int> { 10, 20, 30, 40 }));
+
+    // An all-notes-off drops what was posted before it and keeps what follows.
+    log->messages.clear();
+    log->positions.clear();
+    const auto offsBefore = log->allNotesOffCount;
+    EXPECT_TRUE (postWhileHeld ([&]
+                                {
+                                    slot.noteOn (70, 1.0f, 0);
+                                    slot.allNotesOff (true);
+                                    slot.noteOn (72, 1.0f, 50);
+                                }))
+        << "an all-notes-off waited for slotLock";
+    rig.render (slottest::block);
+    EXPECT_EQ (log->allNotesOffCount, offsBefore + 1);
+    EXPECT_EQ (log->messages, (std::vector<Bytes> { { 0x90, 72, 127 } }));
+    EXPECT_EQ (log->positions, (std::vector<int> { 50 }));
 }
 
 TEST (TrackInstrumentSlotIntake, NotesPostedFromTwoThreadsDuringRendersArriveInOrderAtTheirOffsets)
