@@ -268,7 +268,7 @@ private:
     void programChangeLocked (int program, int bank) noexcept;
     void allNotesOffLocked (bool allowTailOff) noexcept;
     /** Under slotLock: moves the posted notes into pendingMidi as the instrument takes them, or
-        drops them. Allocates nothing. */
+        drops them; posted program changes are taken either way. Allocates nothing. */
     void takePostedNotesLocked (bool keep) noexcept;
     void renderInstrument (juce::AudioBuffer<float>& view, int numSamples, const ControlEvent* controls,
                            int numControls);

@@ -68,10 +68,10 @@ void TrackInstrumentSlot::takePostedNotesLocked (bool keep) noexcept
     noteRing.drain (
         [&] (const SlotNoteEvent& event)
         {
+            // A program change is state, not sound: it holds even where the notes are dropped.
             if (event.action == 3)
             {
-                if (keep)
-                    programChangeLocked (event.note, event.bank);
+                programChangeLocked (event.note, event.bank);
                 return;
             }
 
