@@ -168,21 +168,34 @@ TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndQueuedNotes)
     melodic.slot->noteOn (62, 1.0f, 0);
     EXPECT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 1);
 
-    // While another thread holds slotLock, a program change waits for the render, not for the lock.
-    juce::WaitableEvent returned;
+    // While another thread holds slotLock, a program change waits for the render, not for the lock;
+    // a silenced track takes it too, as its notes are dropped.
+    const auto changeWhileHeld = [&] (int program)
     {
-        const juce::ScopedLock held (hxv::TrackInstrumentSlotLockHolder::lockOf (*melodic.slot));
-        std::thread sequencer ([&]
-                               {
-                                   melodic.slot->programChange (0, 0);
-                                   returned.signal();
-                               });
-        EXPECT_TRUE (returned.wait (10000)) << "the program change waited for slotLock";
+        juce::WaitableEvent returned;
+        std::thread sequencer;
+        bool inTime = false;
+        {
+            const juce::ScopedLock held (hxv::TrackInstrumentSlotLockHolder::lockOf (*melodic.slot));
+            sequencer = std::thread ([&]
+                                     {
+                                         melodic.slot->programChange (program, 0);
+                                         returned.signal();
+                                     });
+            inTime = returned.wait (10000);
+        }
         sequencer.join();
-    }
+        return inTime;
+    };
+
+    EXPECT_TRUE (changeWhileHeld (0)) << "the program change waited for slotLock";
     EXPECT_EQ (melodic.slot->getDisplayName(), "Violin");
     melodic.render (512);
     EXPECT_EQ (melodic.slot->getDisplayName(), "Piano") << "taken with the next render";
+
+    EXPECT_TRUE (changeWhileHeld (40));
+    melodic.slot->silence();
+    EXPECT_EQ (melodic.slot->getDisplayName(), "Violin");
 }
 
 TEST (TrackInstrumentSlotLoaders, UnbuiltInstrumentsFailCleanlyAndKeepTheSlot)
