@@ -607,6 +607,7 @@ private:
     std::vector<std::unique_ptr<TrackInstrumentSlot>> slots;
     juce::CriticalSection slotListLock;
     mutable std::atomic<int> slotReaders { 0 };
+    std::atomic<int> soloedSlotCount { 0 }; // kept by the slots themselves, so note-ons need no list
 
     juce::SpinLock previewLock;
     std::array<PreviewRecord, 16> previewRecords;
@@ -755,6 +756,7 @@ private:
     // Last, so the calls still pending are cancelled before anything they would touch goes.
     util::DelayedCalls delayedCalls;
 
+    friend struct AudioEngineLockHolder; // tests hold the slot list's lock from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };
 } // namespace hxv

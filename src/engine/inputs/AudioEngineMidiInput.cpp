@@ -127,9 +127,9 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
             const bool silenced = (toPads || active < 0) && isNoteMutedOnPadTrack (t, note);
             if (!silenced && !(toPads && sampler.triggerNote (note, v, 0.0f, -1.0f, -1.0f)) && !padMode)
             {
-                const juce::ScopedLock sl (slotListLock);
-                if (juce::isPositiveAndBelow (t, (int) slots.size()) && !slots[(size_t) t]->isPadMode())
-                    slots[(size_t) t]->noteOn (note, v, 0);
+                SlotReader reader (slotReaders);
+                if (auto* slot = findTrackSlot (t); slot != nullptr && !slot->isPadMode())
+                    slot->noteOn (note, v, 0);
             }
         }
         else
@@ -137,9 +137,9 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
             if (toPads)
                 sampler.releaseNote (note);
 
-            const juce::ScopedLock sl (slotListLock);
-            if (juce::isPositiveAndBelow (t, (int) slots.size()))
-                slots[(size_t) t]->noteOff (note, 0);
+            SlotReader reader (slotReaders);
+            if (auto* slot = findTrackSlot (t))
+                slot->noteOff (note, 0);
         }
     }
 

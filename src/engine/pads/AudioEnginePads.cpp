@@ -19,7 +19,7 @@ int bankShift (int bank) noexcept
     return shifts[juce::jlimit (0, 3, bank)];
 }
 
-bool isMuteTarget (const MpcPadSettings& settings, int pad) noexcept
+bool isMuteTarget (const PadTrigger& settings, int pad) noexcept
 {
     return std::find (std::begin (settings.muteTargets), std::end (settings.muteTargets), pad)
            != std::end (settings.muteTargets);
@@ -242,9 +242,9 @@ void AudioEngine::applyPadChoke (int samplerPad, int deckPad, int sampleOffset, 
     if (applySamplerChoke)
         sampler.chokeForPad (samplerPad);
 
-    const auto settings = sampler.getPadSettings (samplerPad);
+    const auto settings = sampler.getPadTrigger (samplerPad);
     const int group = settings.muteGroup;
-    const bool mono = settings.polyphonyMode == 1;
+    const bool mono = settings.mono;
     const bool anyTarget = std::any_of (std::begin (settings.muteTargets), std::end (settings.muteTargets),
                                         [] (int target) { return target >= 0; });
     if (group <= 0 && !mono && !anyTarget)
@@ -256,7 +256,7 @@ void AudioEngine::applyPadChoke (int samplerPad, int deckPad, int sampleOffset, 
             return mono;
         if (heldPad > 15)
             return false;
-        if (group > 0 && sampler.getPadSettings (heldPad).muteGroup == group)
+        if (group > 0 && sampler.getPadTrigger (heldPad).muteGroup == group)
             return true;
         return isMuteTarget (settings, heldPad);
     };

@@ -2,6 +2,8 @@
 
 #include "engine/pads/XpmDrumProgram.h"
 
+#include "engine/core/RenderLock.h"
+
 #include "dsp/AudioFileChecks.h"
 #include "instruments/InstrumentPresetRecord.h"
 
@@ -17,6 +19,56 @@ bool validPad (int pad) noexcept { return juce::isPositiveAndBelow (pad, MpcPadS
 bool sliceCounts (const MpcPadSettings& s) noexcept
 {
     return s.sliceStartSample < s.sliceEndSample && s.sliceEndSample > 0;
+}
+
+/** The frames [start, end) a voice of the pad plays. */
+std::pair<double, double> playRange (const MpcPadSettings& s, int length) noexcept
+{
+    if (sliceCounts (s))
+        return { (double) juce::jlimit ((juce::int64) 0, (juce::int64) length, s.sliceStartSample),
+                 (double) juce::jlimit ((juce::int64) 0, (juce::int64) length, s.sliceEndSample) };
+
+    return { length * (double) juce::jlimit (0.0f, 1.0f, s.sampleStartFrac),
+             length * (double) juce::jlimit (0.0f, 1.0f, s.sampleEndFrac) };
+}
+
+// A pad's trigger word: note, mute group, four flags and the mute targets (plus one, 0 for none).
+constexpr int monoBit = 16, mutedBit = 17, hasSampleBit = 18, playableBit = 19;
+
+juce::uint64 encodeTrigger (const MpcPadSettings& s, const PadSampleData& sample) noexcept
+{
+    const auto length = sample != nullptr ? sample->getNumSamples() : 0;
+    const auto [start, end] = playRange (s, length);
+    const auto hasSample = length > 0;
+    const auto flag = [] (bool on, int bit) { return on ? (juce::uint64) 1 << bit : 0; };
+    auto word = (juce::uint64) juce::jlimit (0, 127, s.midiNote)
+                | (juce::uint64) juce::jlimit (0, 255, s.muteGroup) << 8 | flag (s.polyphonyMode == 1, monoBit)
+                | flag (s.padMuted, mutedBit) | flag (hasSample, hasSampleBit)
+                | flag (hasSample && ! s.padMuted && end > start, playableBit);
+
+    for (int i = 0; i < MpcPadSettings::numMuteTargets; ++i)
+    {
+        const auto target = s.muteTargets[(size_t) i];
+        word |= (juce::uint64) (validPad (target) ? target + 1 : 0) << (24 + 8 * i);
+    }
+
+    return word;
+}
+
+PadTrigger decodeTrigger (juce::uint64 word) noexcept
+{
+    PadTrigger t;
+    t.midiNote = (int) (word & 0xff);
+    t.muteGroup = (int) ((word >> 8) & 0xff);
+    t.mono = ((word >> monoBit) & 1) != 0;
+    t.muted = ((word >> mutedBit) & 1) != 0;
+    t.hasSample = ((word >> hasSampleBit) & 1) != 0;
+    t.playable = ((word >> playableBit) & 1) != 0;
+
+    for (int i = 0; i < MpcPadSettings::numMuteTargets; ++i)
+        t.muteTargets[(size_t) i] = (int) ((word >> (24 + 8 * i)) & 0xff) - 1;
+
+    return t;
 }
 } // namespace
 
@@ -69,6 +121,8 @@ MpcPadSampler::MpcPadSampler()
 {
     for (int i = 0; i < numPads; ++i)
         pads[(size_t) i].settings = defaultPadSettings (i);
+
+    refreshTriggersLocked();
 }
 
 MpcPadSampler::~MpcPadSampler() = default;
@@ -85,7 +139,13 @@ void MpcPadSampler::recountLocked() noexcept
 
 void MpcPadSampler::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    const juce::ScopedLock sl (lock);
+    // Missed, the voices keep their place for this block and the posted calls wait in the ring.
+    const RenderLock sl (lock, renderWaitsForLock.load (std::memory_order_relaxed));
+
+    if (! sl.isLocked())
+        return;
+
+    applyPostedLocked();
     auto anyVoice = false;
 
     if (numSamples <= 0 || buffer.getNumChannels() < 1)
@@ -265,19 +325,7 @@ bool MpcPadSampler::startVoiceLocked (int pad, float velocity, float tune, float
     if (s.padMuted || entry.sample == nullptr || entry.sample->getNumSamples() < 1)
         return false;
 
-    const auto length = entry.sample->getNumSamples();
-    double start, end;
-
-    if (sliceCounts (s))
-    {
-        start = (double) juce::jlimit ((juce::int64) 0, (juce::int64) length, s.sliceStartSample);
-        end = (double) juce::jlimit ((juce::int64) 0, (juce::int64) length, s.sliceEndSample);
-    }
-    else
-    {
-        start = length * (double) juce::jlimit (0.0f, 1.0f, s.sampleStartFrac);
-        end = length * (double) juce::jlimit (0.0f, 1.0f, s.sampleEndFrac);
-    }
+    const auto [start, end] = playRange (s, entry.sample->getNumSamples());
 
     if (end <= start)
         return false;
@@ -386,90 +434,140 @@ void MpcPadSampler::startFadeLocked (Voice& voice) noexcept
     voice.fadeRemaining = voice.fadeLength;
 }
 
+void MpcPadSampler::post (const Command& command) noexcept
+{
+    if (lock.tryEnter())
+    {
+        applyPostedLocked();
+        applyLocked (command);
+        lock.exit();
+        return;
+    }
+
+    // A stop must not be lost: when the ring is full, everything queued goes and the stop is
+    // taken first at the next drain.
+    if (! commands.push (command) && command.type == Command::stopAll)
+    {
+        commands.discardQueued();
+        stopAllPosted.store (true, std::memory_order_release);
+    }
+}
+
+void MpcPadSampler::applyPostedLocked() noexcept
+{
+    if (stopAllPosted.exchange (false, std::memory_order_acq_rel))
+        applyLocked ({});
+
+    commands.drain ([this] (const Command& command) { applyLocked (command); });
+}
+
+void MpcPadSampler::applyLocked (const Command& c) noexcept
+{
+    switch (c.type)
+    {
+        case Command::triggerPad:
+            if (validPad (c.target))
+                startVoiceLocked (c.target, c.velocity, c.tune, c.decayMs, c.cutoffHz);
+            return;
+
+        case Command::triggerNote:
+            for (int pad = 0; pad < numPads; ++pad)
+                if (pads[(size_t) pad].settings.midiNote == c.target)
+                    startVoiceLocked (pad, c.velocity, c.tune, c.decayMs, c.cutoffHz);
+            return;
+
+        case Command::releasePad:
+            for (auto& v : voices)
+                if (v.active && v.gated && v.pad == c.target)
+                    v.envelope.noteOff();
+            return;
+
+        case Command::releaseNote:
+            for (auto& v : voices)
+                if (v.active && v.gated && validPad (v.pad) && pads[(size_t) v.pad].settings.midiNote == c.target)
+                    v.envelope.noteOff();
+            return;
+
+        case Command::choke:
+            if (validPad (c.target))
+                chokeLocked (c.target);
+            return;
+
+        case Command::fadeOut:
+            for (auto& v : voices)
+                if (v.active && v.pad == c.target)
+                    startFadeLocked (v);
+            return;
+
+        case Command::stopAll:
+        default:
+            // Each pad still holds its sample, so dropping the voices' references frees nothing here.
+            for (auto& v : voices)
+            {
+                v.active = false;
+                v.sample.reset();
+            }
+
+            activeVoiceCount = 0;
+            previewSounding = false;
+            return;
+    }
+}
+
 bool MpcPadSampler::triggerPad (int pad, float velocity, float tuneSemitones, float decayMs, float cutoffHz)
 {
     if (! validPad (pad))
         return false;
 
-    const juce::ScopedLock sl (lock);
-    return startVoiceLocked (pad, velocity, tuneSemitones, decayMs, cutoffHz);
+    const auto playable = getPadTrigger (pad).playable;
+    post ({ Command::triggerPad, pad, velocity, tuneSemitones, decayMs, cutoffHz });
+    return playable;
 }
 
 bool MpcPadSampler::triggerNote (int note, float velocity, float tuneSemitones, float decayMs, float cutoffHz)
 {
-    const juce::ScopedLock sl (lock);
-    auto started = false;
+    auto playable = false;
 
     for (int pad = 0; pad < numPads; ++pad)
-        if (pads[(size_t) pad].settings.midiNote == note)
-            started = startVoiceLocked (pad, velocity, tuneSemitones, decayMs, cutoffHz) || started;
+    {
+        const auto trigger = getPadTrigger (pad);
+        playable = playable || (trigger.midiNote == note && trigger.playable);
+    }
 
-    return started;
+    post ({ Command::triggerNote, note, velocity, tuneSemitones, decayMs, cutoffHz });
+    return playable;
 }
 
-void MpcPadSampler::releasePad (int pad)
-{
-    const juce::ScopedLock sl (lock);
+void MpcPadSampler::releasePad (int pad) { post ({ Command::releasePad, pad }); }
 
-    for (auto& v : voices)
-        if (v.active && v.gated && v.pad == pad)
-            v.envelope.noteOff();
-}
-
-void MpcPadSampler::releaseNote (int note)
-{
-    const juce::ScopedLock sl (lock);
-
-    for (auto& v : voices)
-        if (v.active && v.gated && validPad (v.pad) && pads[(size_t) v.pad].settings.midiNote == note)
-            v.envelope.noteOff();
-}
+void MpcPadSampler::releaseNote (int note) { post ({ Command::releaseNote, note }); }
 
 void MpcPadSampler::chokeForPad (int pad)
 {
-    if (! validPad (pad))
-        return;
-
-    const juce::ScopedLock sl (lock);
-    chokeLocked (pad);
+    if (validPad (pad))
+        post ({ Command::choke, pad });
 }
 
 void MpcPadSampler::fadeOutPad (int pad)
 {
-    if (! validPad (pad))
-        return;
-
-    const juce::ScopedLock sl (lock);
-
-    for (auto& v : voices)
-        if (v.active && v.pad == pad)
-            startFadeLocked (v);
+    if (validPad (pad))
+        post ({ Command::fadeOut, pad });
 }
 
-void MpcPadSampler::stopAllVoices()
+void MpcPadSampler::stopAllVoices() { post ({ Command::stopAll }); }
+
+int MpcPadSampler::findPadByNote (int note) const noexcept
 {
-    const juce::ScopedLock sl (lock);
-
-    // Each pad still holds its sample, so dropping the voices' references frees nothing here.
-    for (auto& v : voices)
-    {
-        v.active = false;
-        v.sample.reset();
-    }
-
-    activeVoiceCount = 0;
-    previewSounding = false;
-}
-
-int MpcPadSampler::findPadByNote (int note) const
-{
-    const juce::ScopedLock sl (lock);
-
     for (int pad = 0; pad < numPads; ++pad)
-        if (pads[(size_t) pad].settings.midiNote == note)
+        if (getPadTrigger (pad).midiNote == note)
             return pad;
 
     return -1;
+}
+
+PadTrigger MpcPadSampler::getPadTrigger (int pad) const noexcept
+{
+    return decodeTrigger (triggers[(size_t) (validPad (pad) ? pad : 0)].load (std::memory_order_acquire));
 }
 
 MpcPadSettings MpcPadSampler::getPadSettings (int pad) const
@@ -488,33 +586,32 @@ bool MpcPadSampler::setPadSettings (int pad, const MpcPadSettings& settings)
 
     const juce::ScopedLock sl (lock);
     pads[(size_t) pad].settings = settings;
+    refreshTriggersLocked();
     return true;
 }
 
-bool MpcPadSampler::padHasSample (int pad) const
+bool MpcPadSampler::padHasSample (int pad) const noexcept
 {
-    if (! validPad (pad))
-        return false;
-
-    const juce::ScopedLock sl (lock);
-    const auto& sample = pads[(size_t) pad].sample;
-    return sample != nullptr && sample->getNumSamples() > 0;
+    return validPad (pad) && getPadTrigger (pad).hasSample;
 }
 
-void MpcPadSampler::refreshAnySampleLocked() noexcept
+void MpcPadSampler::refreshTriggersLocked() noexcept
 {
-    const auto any = std::any_of (pads.begin(), pads.end(), [] (const Pad& p)
-                                  { return p.sample != nullptr && p.sample->getNumSamples() > 0; });
+    auto any = false;
+
+    for (int i = 0; i < numPads; ++i)
+    {
+        const auto& pad = pads[(size_t) i];
+        triggers[(size_t) i].store (encodeTrigger (pad.settings, pad.sample), std::memory_order_release);
+        any = any || (pad.sample != nullptr && pad.sample->getNumSamples() > 0);
+    }
+
     anySample.store (any, std::memory_order_release);
 }
 
-bool MpcPadSampler::isPadMuted (int pad) const
+bool MpcPadSampler::isPadMuted (int pad) const noexcept
 {
-    if (! validPad (pad))
-        return false;
-
-    const juce::ScopedLock sl (lock);
-    return pads[(size_t) pad].settings.padMuted;
+    return validPad (pad) && getPadTrigger (pad).muted;
 }
 
 void MpcPadSampler::unmutePad (int pad)
@@ -524,6 +621,7 @@ void MpcPadSampler::unmutePad (int pad)
 
     const juce::ScopedLock sl (lock);
     pads[(size_t) pad].settings.padMuted = false;
+    refreshTriggersLocked();
 }
 
 bool MpcPadSampler::setPadSample (int pad, PadSampleData sample, juce::int64 sliceStart, juce::int64 sliceEnd,
@@ -546,7 +644,7 @@ bool MpcPadSampler::setPadSample (int pad, PadSampleData sample, juce::int64 sli
         entry.settings.name = name;
 
         entry.settings.rootNote = rootNote >= 0 && rootNote <= 127 ? rootNote : entry.settings.midiNote;
-        refreshAnySampleLocked();
+        refreshTriggersLocked();
     }
 
     return true;
@@ -579,6 +677,7 @@ bool MpcPadSampler::loadPresetOntoPad (int pad, const InstrumentPresetRecord& re
         settings.sourceType = 2;
         settings.instrumentId = record.id;
         settings.samplePath = zone.samplePath;
+        refreshTriggersLocked();
         error.clear();
         return true;
     }
@@ -644,7 +743,7 @@ MpcPadSampler::LoadResult MpcPadSampler::loadXpmKit (const juce::File& file, con
         const juce::ScopedLock sl (lock);
         stopVoicesOfPadLocked (-1, &retired);
         std::swap (pads, fresh);
-        refreshAnySampleLocked();
+        refreshTriggersLocked();
     }
 
     result.success = true;
@@ -665,7 +764,7 @@ void MpcPadSampler::resetAllPads()
         pads[(size_t) i].settings = defaultPadSettings (i);
     }
 
-    refreshAnySampleLocked();
+    refreshTriggersLocked();
 }
 
 void MpcPadSampler::copyPadsFrom (const MpcPadSampler& other)
@@ -685,7 +784,7 @@ void MpcPadSampler::copyPadsFrom (const MpcPadSampler& other)
         const juce::ScopedLock sl (lock);
         stopVoicesOfPadLocked (-1, &retired);
         std::swap (pads, copied);
-        refreshAnySampleLocked();
+        refreshTriggersLocked();
     }
 }
 

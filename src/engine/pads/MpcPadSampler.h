@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/EventRing.h"
 #include "engine/pads/ChopSliceDetection.h"
 #include "engine/pads/MpcPadSettings.h"
 
@@ -33,12 +34,27 @@ struct PadSlicePlacement
     bool reverse = false; // last slice on the first pad, and the pads play reversed
 };
 
+/** What the note paths read of a pad's settings, without the sampler's lock. */
+struct PadTrigger
+{
+    int midiNote = 0;
+    int muteGroup = 0;
+    bool mono = false;
+    bool muted = false;
+    bool hasSample = false;
+    bool playable = false; // not muted, with a sample and a range that is not empty
+    std::array<int, MpcPadSettings::numMuteTargets> muteTargets { -1, -1, -1, -1 };
+};
+
 /**
     The sixteen-pad sample player of a pad track.
 
-    One lock guards the pads and the voices. The audio thread takes it in renderBlock; every other
-    holder only swaps in data it prepared outside (decoding happens before the lock), and sample
-    references a voice lets go of are released off the audio thread.
+    One lock guards the pads and the voices. Every holder but the render only swaps in data it
+    prepared outside (decoding happens before the lock), and sample references a voice lets go of
+    are released off the audio thread. The render takes it as a live render does (a bounded retry,
+    then the block is skipped). Voice calls (trigger, release, choke, fade, stop) never wait: each
+    runs at once when the lock is free, and is otherwise posted to a lock-free ring that the next
+    holder applies in order. The note paths read pads through PadTrigger words kept beside the lock.
 */
 class MpcPadSampler
 {
@@ -68,7 +84,9 @@ public:
     /** Audio thread: adds every sounding voice into [startSample, startSample + numSamples). */
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
+    /** True when the pad has a sample to play (the voice may start in the next render). */
     bool triggerPad (int pad, float velocity, float tuneSemitones, float decayMs, float cutoffHz);
+    /** True when a pad on the note has a sample to play (the voices may start in the next render). */
     bool triggerNote (int note, float velocity, float tuneSemitones, float decayMs, float cutoffHz);
     void releasePad (int pad);
     void releaseNote (int note);
@@ -77,16 +95,19 @@ public:
     void fadeOutPad (int pad);
     void stopAllVoices();
 
-    int findPadByNote (int note) const;
+    /** Lock-free, as are padHasSample and isPadMuted. */
+    int findPadByNote (int note) const noexcept;
+    /** Lock-free; a pad outside 0..15 reads as pad 0. */
+    PadTrigger getPadTrigger (int pad) const noexcept;
     MpcPadSettings getPadSettings (int pad) const;
     /** Replaces the pad's settings, keeping its sample; false for a pad outside 0..15. */
     bool setPadSettings (int pad, const MpcPadSettings& settings);
-    bool padHasSample (int pad) const;
+    bool padHasSample (int pad) const noexcept;
     /** Seconds the pad's sample (or slice) lasts at the pitch it plays at; 0 without sample. */
     double getPadPlaybackSeconds (int pad) const;
     /** Lock-free, for the note-on path of every track: kept up to date by whatever changes the pads. */
     bool hasAnySample() const noexcept { return anySample.load (std::memory_order_acquire); }
-    bool isPadMuted (int pad) const;
+    bool isPadMuted (int pad) const noexcept;
     void unmutePad (int pad);
 
     bool setPadSample (int pad, PadSampleData sample, juce::int64 sliceStart, juce::int64 sliceEnd,
@@ -105,6 +126,10 @@ public:
                             const PadSlicePlacement& placement);
     void copyPadsFrom (const MpcPadSampler& other);
     void setSampleRate (double rate);
+    /** While on (offline renders), renderBlock waits for the lock instead of skipping the block. */
+    void setRenderWaitsForLock (bool waits) noexcept { renderWaitsForLock.store (waits); }
+    /** Voice calls lost because the ring was full while another thread held the lock. */
+    juce::uint64 getDroppedCommandCount() const noexcept { return commands.getDroppedCount(); }
 
     /** Pad voices sounded in the last rendered block. */
     bool hadPadVoicesInLastBlock() const noexcept { return padVoicesInLastBlock.load(); }
@@ -116,7 +141,8 @@ public:
     void startPreview (PadSampleData sample, juce::int64 start, juce::int64 end, double rateRatio, float gain,
                        double fadeMs);
     void stopPreview();
-    bool isSounding() const noexcept { return hasSoundingVoices() || isPreviewSounding(); }
+    /** Also true while a posted voice call waits for the render. */
+    bool isSounding() const noexcept { return hasSoundingVoices() || isPreviewSounding() || commands.hasPending(); }
 
     static MpcPadSettings defaultPadSettings (int pad);
 
@@ -151,6 +177,29 @@ private:
         int fadeLength = 16;
     };
 
+    struct Command
+    {
+        enum Type : juce::uint8
+        {
+            triggerPad,
+            triggerNote,
+            releasePad,
+            releaseNote,
+            choke,
+            fadeOut,
+            stopAll
+        };
+
+        Type type = stopAll;
+        int target = 0; // the pad or the note
+        float velocity = 0.0f, tune = 0.0f, decayMs = -1.0f, cutoffHz = -1.0f;
+    };
+
+    static constexpr int commandRingSize = 256;
+
+    void post (const Command& command) noexcept;
+    void applyPostedLocked() noexcept;
+    void applyLocked (const Command& command) noexcept;
     void renderPreviewLocked (float* left, float* right, int numSamples) noexcept;
 
     bool startVoiceLocked (int pad, float velocity, float tune, float decayMs, float cutoffHz);
@@ -158,7 +207,7 @@ private:
     void startFadeLocked (Voice& voice) noexcept;
     void stopVoicesOfPadLocked (int pad, std::vector<PadSampleData>* retired);
     void recountLocked() noexcept;
-    void refreshAnySampleLocked() noexcept;
+    void refreshTriggersLocked() noexcept;
 
     mutable juce::CriticalSection lock;
     std::array<Pad, numPads> pads;
@@ -170,6 +219,10 @@ private:
     std::atomic<bool> padVoicesInLastBlock { false };
     std::atomic<bool> previewSounding { false };
     std::atomic<bool> anySample { false };
+    std::array<std::atomic<juce::uint64>, numPads> triggers {};
+    EventRing<Command, commandRingSize> commands;
+    std::atomic<bool> stopAllPosted { false }; // a stop the full ring could not take
+    std::atomic<bool> renderWaitsForLock { false };
 
     friend struct MpcPadSamplerLockHolder; // tests hold the lock from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPadSampler)

@@ -69,7 +69,7 @@ int MpcPadSampler::assignSlicesToPads (PadSampleData sample, const std::vector<C
             pads[(size_t) pad].settings = defaultPadSettings (pad);
         }
 
-    refreshAnySampleLocked();
+    refreshTriggersLocked();
     return count;
 }
 } // namespace hxv

@@ -198,6 +198,10 @@ void AudioEngine::OfflineRenderGuard::restore()
             }
         }
 
+        for (auto& sampler : e.padSamplers)
+            sampler.setRenderWaitsForLock (false);
+        e.previewSampler.setRenderWaitsForLock (false);
+
         if (savedSampleRate > 0.0 && savedBlockSize > 0)
         {
             e.midiPlayer.prepareToPlay (savedSampleRate, savedBlockSize);
@@ -273,8 +277,12 @@ void AudioEngine::prepareEngineForOfflineRender (double rate)
         }
     }
     for (auto& sampler : padSamplers)
+    {
         sampler.setSampleRate (rate);
+        sampler.setRenderWaitsForLock (true);
+    }
     previewSampler.setSampleRate (rate);
+    previewSampler.setRenderWaitsForLock (true);
     audioTrackEngine.prepareToPlay (rate, offlineBlock);
     playbackEq.prepare (rate > 8000.0 ? rate : 44100.0);
     playbackEq.resetState();

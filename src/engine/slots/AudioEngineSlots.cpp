@@ -13,6 +13,8 @@ TrackInstrumentSlot* AudioEngine::addTrackSlot (const juce::String& name)
     if (index < 16)
         slot->bindPadSampler (&padSamplers[(size_t) index]);
 
+    slot->bindSoloCount (&soloedSlotCount);
+
     if (sampleRate.load() > 0.0)
         slot->prepareToPlay (sampleRate.load(), blockSize.load());
 
@@ -242,7 +244,8 @@ void AudioEngine::noteOff (int track, int note) { noteOffAt (track, note, 0); }
 
 void AudioEngine::programChange (int track, int program, int bank)
 {
-    if (auto* slot = getTrackSlot (track))
+    SlotReader reader (slotReaders);
+    if (auto* slot = findTrackSlot (track))
         slot->programChange (program, bank);
 }
 
@@ -255,36 +258,34 @@ bool AudioEngine::isPadNoteMuted (int track, int note) const
 
     for (int pad = 0; pad < 16; ++pad)
     {
-        const auto settings = sampler.getPadSettings (pad);
-        if (settings.midiNote != note)
+        const auto trigger = sampler.getPadTrigger (pad);
+        if (trigger.midiNote != note)
             continue;
 
-        if ((mask & (1u << pad)) != 0 || settings.padMuted)
+        if ((mask & (1u << pad)) != 0 || trigger.muted)
             muted = true;
-        else if (sampler.padHasSample (pad))
+        else if (trigger.hasSample)
             return false;
     }
 
     return muted;
 }
 
+// Note routing runs on the audio thread for the player and the repeats, and on the message and
+// MIDI-input threads for live notes. It takes no lock: the player's tracks are the fast table's,
+// the solo state is the slots' own count, the pads are read through their trigger words, and the
+// slots and samplers take the notes through their lock-free rings.
 void AudioEngine::noteOnAt (int track, int note, float velocity, int sampleOffset)
 {
     if (autoStopPending.load() && !liveOutputSuspended.load())
         return;
 
-    const juce::ScopedLock sl (slotListLock);
-    if (!juce::isPositiveAndBelow (track, (int) slots.size()))
-        return;
-
-    auto* slot = slots[(size_t) track].get();
+    SlotReader reader (slotReaders);
+    auto* slot = findTrackSlot (track);
     if (slot == nullptr || slot->isMuted())
         return;
 
-    bool anySolo = audioTrackEngine.anySolo();
-    for (size_t i = 0; i < slots.size() && !anySolo; ++i)
-        anySolo = slots[i]->isSoloed();
-
+    const bool anySolo = audioTrackEngine.anySolo() || soloedSlotCount.load() > 0;
     if (anySolo && !slot->isSoloed())
         return;
 
@@ -308,20 +309,19 @@ void AudioEngine::noteOnAt (int track, int note, float velocity, int sampleOffse
         const int hitPad = sampler.findPadByNote (note);
         if (hitPad >= 0)
         {
-            const auto hit = sampler.getPadSettings (hitPad);
-            const bool mono = hit.polyphonyMode == 1;
-            if (hit.muteGroup > 0 || mono)
+            const auto hit = sampler.getPadTrigger (hitPad);
+            if (hit.muteGroup > 0 || hit.mono)
             {
                 sampler.chokeForPad (hitPad);
                 for (int i = 0; i < 16; ++i)
                 {
-                    if (i == hitPad && !mono)
+                    if (i == hitPad && !hit.mono)
                         continue;
 
-                    const auto held = sampler.getPadSettings (i);
-                    const bool isTarget = std::find (std::begin (hit.muteTargets), std::end (hit.muteTargets), i)
-                                          != std::end (hit.muteTargets);
-                    if ((hit.muteGroup > 0 && held.muteGroup == hit.muteGroup) || isTarget || (i == hitPad && mono))
+                    const auto held = sampler.getPadTrigger (i);
+                    const bool isTarget = std::find (hit.muteTargets.begin(), hit.muteTargets.end(), i)
+                                          != hit.muteTargets.end();
+                    if ((hit.muteGroup > 0 && held.muteGroup == hit.muteGroup) || isTarget || (i == hitPad && hit.mono))
                         slot->releaseNoteNow (held.midiNote, sampleOffset);
                 }
             }
@@ -364,7 +364,8 @@ void AudioEngine::noteOffAt (int track, int note, int sampleOffset)
     if (juce::isPositiveAndBelow (track, 16) && padSamplers[(size_t) track].hadPadVoicesInLastBlock())
         padSamplers[(size_t) track].releaseNote (note);
 
-    if (auto* slot = getTrackSlot (track))
+    SlotReader reader (slotReaders);
+    if (auto* slot = findTrackSlot (track))
         slot->noteOff (note, sampleOffset);
 }
 

@@ -88,6 +88,7 @@ TrackInstrumentSlot::TrackInstrumentSlot (int index, const juce::String& name, j
 
 TrackInstrumentSlot::~TrackInstrumentSlot()
 {
+    bindSoloCount (nullptr);
     builtInSynthActive = false;
     const juce::SpinLock::ScopedLockType lock (fxChainLock);
     fxChain.reset();
@@ -172,6 +173,12 @@ juce::String TrackInstrumentSlot::getInstrumentId() const
 juce::String TrackInstrumentSlot::getDisplayName() const
 {
     const juce::ScopedLock sl (slotLock);
+
+    // A program change (perhaps taken on the audio thread) leaves the name's string work to here.
+    if (presetNamePending.exchange (false) && instrumentKind == InstrumentKind::soundFont && soundFont != nullptr)
+        if (const auto name = soundFont->getPresetInfo (soundFont->getSelectedPreset()).name; name.isNotEmpty())
+            displayName = name;
+
     return displayName;
 }
 
@@ -181,10 +188,9 @@ InstrumentKind TrackInstrumentSlot::getInstrumentKind() const
     return instrumentKind;
 }
 
-bool TrackInstrumentSlot::isPadMode() const
+bool TrackInstrumentSlot::isPadMode() const noexcept
 {
-    const juce::ScopedLock sl (slotLock);
-    return instrumentKind == InstrumentKind::padSampler;
+    return padMode.load (std::memory_order_acquire);
 }
 
 bool TrackInstrumentSlot::isSampleLoaded() const
@@ -220,8 +226,10 @@ void TrackInstrumentSlot::refreshBusIndexLocked()
 void TrackInstrumentSlot::setIdentityLocked (InstrumentKind kind, const juce::String& id, const juce::String& name)
 {
     instrumentKind = kind;
+    padMode.store (kind == InstrumentKind::padSampler, std::memory_order_release);
     instrumentId = id;
     displayName = name;
+    presetNamePending = false;
     drumKitInstrument = id == "midi:drums" || id == "gm_program:drums";
     refreshBusIndexLocked();
 }
@@ -243,10 +251,7 @@ void TrackInstrumentSlot::setSoundFontPreset (int preset)
     // As a program change does: the old preset's voices stop before the switch.
     soundFont->stopAllVoicesNow();
     soundFont->selectPreset (preset);
-    const auto name = soundFont->getPresetInfo (preset).name;
-
-    if (name.isNotEmpty())
-        displayName = name;
+    presetNamePending = true;
 }
 
 void TrackInstrumentSlot::setHostedNonRealtime (bool isNonRealtime)
@@ -274,6 +279,23 @@ IHostedInstrument* TrackInstrumentSlot::getHostedInstrument() const
 {
     const juce::ScopedLock sl (slotLock);
     return hostedInstrument.get();
+}
+
+void TrackInstrumentSlot::bindSoloCount (std::atomic<int>* count) noexcept
+{
+    if (soloCount != nullptr && soloed.load())
+        soloCount->fetch_sub (1);
+
+    soloCount = count;
+
+    if (soloCount != nullptr && soloed.load())
+        soloCount->fetch_add (1);
+}
+
+void TrackInstrumentSlot::setSolo (bool shouldSolo) noexcept
+{
+    if (soloed.exchange (shouldSolo) != shouldSolo && soloCount != nullptr)
+        soloCount->fetch_add (shouldSolo ? 1 : -1);
 }
 
 void TrackInstrumentSlot::setVolume (float value) noexcept

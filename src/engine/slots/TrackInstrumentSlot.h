@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/EventRing.h"
 #include "engine/slots/DefaultVoiceParams.h"
 #include "instruments/BuiltInSynth.h"
 
@@ -42,6 +43,16 @@ struct ControlEvent
     int sampleOffset = 0;
 };
 
+/** A note waiting for the slot's next render, as its poster gave it. */
+struct SlotNoteEvent
+{
+    juce::uint8 action = 0; // 0 note-on, 1 note-off, 2 release at once, 3 program change, 4 all notes off
+    juce::uint8 note = 0;   // the program of a program change
+    juce::uint8 velocity = 0; // 1 for an all-notes-off that lets the notes tail off
+    int sampleOffset = 0;
+    int bank = 0;
+};
+
 /** What the slot derives from controllers itself: the pitch-bend range of RPN 0. Written from any
     intake thread without a lock, read by the render once per block. */
 struct ControllerState
@@ -77,16 +88,18 @@ int rootNoteFromFileName (const juce::String& name);
     thread (or an offline render's) and takes slotLock: offline with a blocking enter, live with a
     bounded retry that leaves the block silent when another holder keeps it longer. Every other
     holder keeps it only to swap in what it prepared outside, but a plug-in's state call can take
-    long. Notes arrive from the message, MIDI-input and audio threads under slotLock; controllers go
-    through a lock-free ring the render drains.
+    long. Notes and controllers arrive from the message, MIDI-input and audio threads through
+    lock-free rings that whoever holds slotLock drains (the render, at the start of its block), so
+    posting one never waits.
 */
 class TrackInstrumentSlot
 {
 public:
     static constexpr float maxVolume = 3.9810717f; // +12 dB
     static constexpr int controlRingSize = 256;
+    static constexpr int noteRingSize = 512;
     static constexpr int maxCollectedNoteOns = 64;
-    static constexpr int pendingMidiReserve = 4096;
+    static constexpr int pendingMidiReserve = noteRingSize * 9; // a full note ring of 3-byte messages
     static constexpr int renderMidiReserve = 8192; // hostedMidi and the clamped block copy
 
     TrackInstrumentSlot (int trackIndex, const juce::String& name, juce::AudioFormatManager& formatManager);
@@ -100,13 +113,16 @@ public:
     juce::String getInstrumentId() const;
     juce::String getDisplayName() const;
     InstrumentKind getInstrumentKind() const;
-    bool isPadMode() const;
+    /** Lock-free: the note paths ask it. */
+    bool isPadMode() const noexcept;
     bool isVocal() const noexcept { return vocal.load(); }
     bool isSampleLoaded() const;
     bool usesGmProgramSubstitution() const;
     void refreshBusIndex();
     int getBusIndex() const noexcept { return busIndex.load(); }
     void bindPadSampler (MpcPadSampler* sampler) noexcept { padSampler = sampler; }
+    /** A count of soloed slots the slot keeps up to date from now on (before the slot is shared). */
+    void bindSoloCount (std::atomic<int>* count) noexcept;
 
     /** The selected preset of the slot's own SoundFont player, -1 when it has none loaded. */
     int getSoundFontPreset() const;
@@ -126,7 +142,7 @@ public:
     void setVolume (float value) noexcept;
     void setPan (float value) noexcept;
     void setMute (bool shouldMute) noexcept { muted = shouldMute; }
-    void setSolo (bool shouldSolo) noexcept { soloed = shouldSolo; }
+    void setSolo (bool shouldSolo) noexcept;
     float getVolume() const noexcept { return volume.load(); }
     float getPan() const noexcept { return pan.load(); }
     bool isMuted() const noexcept { return muted.load(); }
@@ -168,10 +184,12 @@ public:
     float getPeakLeft() const noexcept { return peakLeft; }
     float getPeakRight() const noexcept { return peakRight; }
 
-    // Note and controller intake (message, MIDI-input or audio thread)
+    // Note and controller intake (any thread; never waits)
     void noteOn (int note, float velocity, int sampleOffset);
     void noteOff (int note, int sampleOffset);
     void releaseNoteNow (int note, int sampleOffset);
+    /** Never waits: taken at once when slotLock is free, otherwise in order with the notes by the
+        next render. The new preset's name shows from the next getDisplayName. */
     void programChange (int program, int bank);
     void controllerChange (int controller, int value, int sampleOffset);
     void pitchWheel (int value, int sampleOffset);
@@ -181,10 +199,14 @@ public:
     bool hasPendingControlEvents() const noexcept;
     /** Render thread only. */
     int drainControlEvents (ControlEvent* destination);
+    /** Never waits: done at once when slotLock is free, otherwise by the next render, which drops
+        the notes posted before it. */
     void allNotesOff (bool allowTailOff);
     float getPitchBendRange() const noexcept { return controllerState.pitchBendRange.load(); }
     /** A copy of the note messages waiting for the next render (tests and diagnostics). */
-    juce::MidiBuffer getPendingMidi() const;
+    juce::MidiBuffer getPendingMidi();
+    /** Notes lost because the note queue or the render's note buffer was full. */
+    juce::uint64 getDroppedNoteCount() const noexcept;
 
     // Instrument loaders (message thread); false leaves the slot as it was
     bool loadSampleFile (const juce::String& path, juce::AudioFormatManager& formats,
@@ -242,9 +264,12 @@ private:
         off,
         releaseNow
     };
-    void deliverNote (NoteAction action, int note, float velocity, int sampleOffset);
-    void queueNoteMessage (const juce::MidiMessage& message, int sampleOffset);
-    bool canDeliverAtOnce (int sampleOffset, bool needsEmptyRing) const noexcept;
+    void postNote (NoteAction action, int note, float velocity, int sampleOffset) noexcept;
+    void programChangeLocked (int program, int bank) noexcept;
+    void allNotesOffLocked (bool allowTailOff) noexcept;
+    /** Under slotLock: moves the posted notes into pendingMidi as the instrument takes them, or
+        drops them; posted program changes are taken either way. Allocates nothing. */
+    void takePostedNotesLocked (bool keep) noexcept;
     void renderInstrument (juce::AudioBuffer<float>& view, int numSamples, const ControlEvent* controls,
                            int numControls);
     void renderPadSampler (juce::AudioBuffer<float>& view, int numSamples, const NoteRepeatEvent* events,
@@ -257,9 +282,11 @@ private:
     juce::String trackName;
     juce::AudioFormatManager* formatManager;
     InstrumentKind instrumentKind = InstrumentKind::synthVoices;
+    std::atomic<bool> padMode { false }; // instrumentKind is padSampler; written under slotLock
     std::unique_ptr<ZonedSamplerInstrument> zonedSampler;
     juce::String instrumentId;
-    juce::String displayName;
+    mutable juce::String displayName;
+    mutable std::atomic<bool> presetNamePending { false }; // a program change's name, read by getDisplayName
     std::unique_ptr<SoundFontPlayer> soundFont;
     std::unique_ptr<SfzInstrument> sfzInstrument;
     std::unique_ptr<BuiltInSynth> builtInSynth;
@@ -286,6 +313,7 @@ private:
     std::atomic<float> pan { 0.0f };
     std::atomic<bool> muted { false };
     std::atomic<bool> soloed { false };
+    std::atomic<int>* soloCount = nullptr;
     std::atomic<bool> vocal { false };
     // Written by the mixer, read by the render and the meters: single relaxed stores.
     std::atomic<float> sendALevel { 0.0f }, sendBLevel { 0.0f };
@@ -297,18 +325,15 @@ private:
         peakRight { 0.0f };
     std::atomic<bool> metering { true };
 
-    // Control-event ring: writers serialise on controlEventLock, write the entry, then publish the
-    // write index with release; only the render moves the read index.
-    juce::SpinLock controlEventLock;
-    std::atomic<bool> flushRequested { false };
-    std::atomic<int> flushIndex { 0 };
-    std::array<ControlEvent, controlRingSize> controlEvents {};
-    std::atomic<int> controlWriteIndex { 0 };
-    std::atomic<int> controlReadIndex { 0 };
+    // Posted by any thread; drained by the holder of slotLock.
+    EventRing<ControlEvent, controlRingSize> controlRing;
+    EventRing<SlotNoteEvent, noteRingSize> noteRing;
+    std::atomic<juce::uint64> notesOverReserve { 0 };
+    std::atomic<bool> allNotesOffPosted { false }, allNotesOffTailPosted { true }; // when the ring was full
     ControllerState controllerState;
 
     juce::AudioBuffer<float> workBuffer;
-    juce::MidiBuffer pendingMidi;
+    juce::MidiBuffer pendingMidi; // under slotLock; filled from noteRing within its reserve
     juce::MidiBuffer blockMidi; // pendingMidi with positions clamped into the block, plus controls
     mutable juce::CriticalSection slotLock;
     mutable juce::SpinLock fxChainLock;
@@ -316,6 +341,7 @@ private:
     std::atomic<int> busIndex { 2 };
     juce::String lastLoadError; // message thread only
 
+    friend struct TrackInstrumentSlotLockHolder; // tests hold slotLock from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackInstrumentSlot)
 };
 } // namespace hxv

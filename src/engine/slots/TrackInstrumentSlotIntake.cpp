@@ -1,6 +1,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "instruments/IHostedInstrument.h"
+#include "instruments/MidiWithinReserve.h"
 #include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontPlayer.h"
 #include "instruments/ZonedSamplerInstrument.h"
@@ -21,107 +22,103 @@ juce::uint8 velocityByte (float velocity)
 }
 } // namespace
 
-void TrackInstrumentSlot::queueNoteMessage (const juce::MidiMessage& message, int sampleOffset)
-{
-    pendingMidi.addEvent (message, juce::jmax (0, sampleOffset));
-}
-
-bool TrackInstrumentSlot::canDeliverAtOnce (int sampleOffset, bool needsEmptyRing) const noexcept
-{
-    return sampleOffset <= 0 && pendingMidi.isEmpty() && (! needsEmptyRing || ! hasPendingControlEvents());
-}
-
 void TrackInstrumentSlot::noteOn (int note, float velocity, int sampleOffset)
 {
-    deliverNote (NoteAction::on, note, velocity, sampleOffset);
+    postNote (NoteAction::on, note, velocity, sampleOffset);
 }
 
 void TrackInstrumentSlot::noteOff (int note, int sampleOffset)
 {
-    deliverNote (NoteAction::off, note, 0.0f, sampleOffset);
+    postNote (NoteAction::off, note, 0.0f, sampleOffset);
 }
 
 void TrackInstrumentSlot::releaseNoteNow (int note, int sampleOffset)
 {
-    deliverNote (NoteAction::releaseNow, note, 0.0f, sampleOffset);
+    postNote (NoteAction::releaseNow, note, 0.0f, sampleOffset);
 }
 
-// An instrument that can take the note at once gets it now; everything else is queued for the
-// render, which plays it at its sample offset.
-void TrackInstrumentSlot::deliverNote (NoteAction action, int note, float velocity, int sampleOffset)
+// No lock: the note waits in the ring until the next holder of slotLock (normally the render at
+// the start of its block) hands it to the instrument at its sample offset.
+void TrackInstrumentSlot::postNote (NoteAction action, int note, float velocity, int sampleOffset) noexcept
 {
-    const juce::ScopedLock sl (slotLock);
-    const auto key = note & 0x7f;
-    const auto noteOffMessage = juce::MidiMessage (0x80, key, 0);
-    // 0x81 marks a release-now for the instruments that know it; the others get a plain note-off.
-    const auto message = action == NoteAction::on    ? juce::MidiMessage (0x90, key, velocityByte (velocity))
-                         : action == NoteAction::off ? noteOffMessage
-                                                     : juce::MidiMessage (0x81, key, 0);
+    SlotNoteEvent event;
+    event.action = (juce::uint8) action;
+    event.note = (juce::uint8) (note & 0x7f);
+    event.velocity = action == NoteAction::on ? velocityByte (velocity) : 0;
+    event.sampleOffset = juce::jmax (0, sampleOffset);
+    noteRing.push (event);
+}
 
-    switch (instrumentKind)
+void TrackInstrumentSlot::takePostedNotesLocked (bool keep) noexcept
+{
+    const auto kind = instrumentKind;
+    const auto accepts = keep && kind != InstrumentKind::padSampler
+                         && ! (kind == InstrumentKind::soundFont && soundFont == nullptr)
+                         && ! (kind == InstrumentKind::sfz && sfzInstrument == nullptr);
+    // Only the built-in synthesiser and the SoundFont player know 0x81, a release at once.
+    const auto knowsReleaseNow = kind == InstrumentKind::builtInSynth || kind == InstrumentKind::soundFont;
+
+    if (allNotesOffPosted.exchange (false, std::memory_order_acq_rel))
     {
-        case InstrumentKind::soundFont:
-            if (soundFont == nullptr)
-                return;
-            if (! canDeliverAtOnce (sampleOffset, true))
-            {
-                queueNoteMessage (message, sampleOffset);
-            }
-            else if (action == NoteAction::on)
-            {
-                soundFont->queueNote (note, velocity);
-            }
-            else
-            {
-                SoundFontPlayerEvent event;
-                event.type = action == NoteAction::off ? SoundFontPlayerEvent::noteOff
-                                                       : SoundFontPlayerEvent::stopNote;
-                event.key = note;
-                soundFont->pushEvent (event);
-            }
-            return;
-
-        case InstrumentKind::sfz:
-            if (sfzInstrument == nullptr)
-                return;
-            if (! canDeliverAtOnce (sampleOffset, false))
-                queueNoteMessage (action == NoteAction::on ? message : noteOffMessage, sampleOffset);
-            else if (action == NoteAction::on)
-                sfzInstrument->noteOn (note, velocity);
-            else
-                sfzInstrument->noteOff (note);
-            return;
-
-        case InstrumentKind::padSampler:
-            return;
-
-        case InstrumentKind::builtInSynth:
-            if (action != NoteAction::releaseNow)
-            {
-                queueNoteMessage (message, sampleOffset);
-            }
-            else if (builtInSynth != nullptr)
-            {
-                if (canDeliverAtOnce (sampleOffset, true))
-                    builtInSynth->releaseNoteNow (note);
-                else
-                    queueNoteMessage (message, sampleOffset);
-            }
-            return;
-
-        case InstrumentKind::synthVoices:
-        case InstrumentKind::zonedPreset:
-        case InstrumentKind::hostedPlugin:
-        default:
-            queueNoteMessage (action == NoteAction::releaseNow ? noteOffMessage : message, sampleOffset);
-            return;
+        const auto tail = allNotesOffTailPosted.exchange (true);
+        if (keep)
+            allNotesOffLocked (tail);
     }
+
+    noteRing.drain (
+        [&] (const SlotNoteEvent& event)
+        {
+            // A program change is state, not sound: it holds even where the notes are dropped.
+            if (event.action == 3)
+            {
+                programChangeLocked (event.note, event.bank);
+                return;
+            }
+
+            if (event.action == 4)
+            {
+                if (keep)
+                    allNotesOffLocked (event.velocity != 0);
+                return;
+            }
+
+            if (! accepts)
+                return;
+
+            const auto action = (NoteAction) event.action;
+            const juce::uint8 status = action == NoteAction::on                         ? 0x90
+                                       : action == NoteAction::releaseNow && knowsReleaseNow ? 0x81
+                                                                                         : 0x80;
+            const juce::uint8 bytes[] = { status, event.note, event.velocity };
+
+            if (! addMidiWithinReserve (pendingMidi, bytes, 3, event.sampleOffset, pendingMidiReserve))
+                notesOverReserve.fetch_add (1, std::memory_order_relaxed);
+        });
+}
+
+juce::uint64 TrackInstrumentSlot::getDroppedNoteCount() const noexcept
+{
+    return noteRing.getDroppedCount() + notesOverReserve.load (std::memory_order_relaxed);
 }
 
 void TrackInstrumentSlot::programChange (int program, int bank)
 {
-    const juce::ScopedLock sl (slotLock);
+    if (slotLock.tryEnter())
+    {
+        programChangeLocked (program, bank);
+        slotLock.exit();
+        return;
+    }
 
+    SlotNoteEvent event;
+    event.action = 3;
+    event.note = (juce::uint8) juce::jlimit (0, 127, program);
+    event.bank = bank;
+    noteRing.push (event);
+}
+
+void TrackInstrumentSlot::programChangeLocked (int program, int bank) noexcept
+{
     if (instrumentKind != InstrumentKind::soundFont || soundFont == nullptr || ! soundFont->isLoaded())
         return;
 
@@ -151,10 +148,7 @@ void TrackInstrumentSlot::programChange (int program, int bank)
     {
         soundFont->stopAllVoicesNow();
         soundFont->selectPreset (preset);
-        const auto name = soundFont->getPresetInfo (preset).name;
-
-        if (name.isNotEmpty())
-            displayName = name;
+        presetNamePending = true;
     }
 }
 
@@ -208,61 +202,57 @@ void TrackInstrumentSlot::channelPressure (float pressure, int sampleOffset)
 
 void TrackInstrumentSlot::pushControlEvent (juce::uint8 type, int data1, int data2, int sampleOffset)
 {
-    const juce::SpinLock::ScopedLockType lock (controlEventLock);
-    const auto write = controlWriteIndex.load (std::memory_order_relaxed);
-    const auto next = (write + 1) % controlRingSize;
-
-    if (next == controlReadIndex.load (std::memory_order_acquire))
-        return;
-
-    controlEvents[(size_t) write] = { type, data1, data2, juce::jmax (0, sampleOffset) };
-    controlWriteIndex.store (next, std::memory_order_release);
+    controlRing.push ({ type, data1, data2, juce::jmax (0, sampleOffset) });
 }
 
 void TrackInstrumentSlot::resetMidiState()
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (controlEventLock);
-        flushIndex.store (controlWriteIndex.load (std::memory_order_relaxed), std::memory_order_relaxed);
-        flushRequested.store (true, std::memory_order_release);
-    }
-
+    controlRing.discardQueued();
     controllerState.restoreDefaults();
 }
 
 bool TrackInstrumentSlot::hasPendingControlEvents() const noexcept
 {
-    const auto read = flushRequested.load (std::memory_order_acquire) ? flushIndex.load (std::memory_order_relaxed)
-                                                                       : controlReadIndex.load (std::memory_order_acquire);
-    return read != controlWriteIndex.load (std::memory_order_acquire);
+    return controlRing.hasPending();
 }
 
 int TrackInstrumentSlot::drainControlEvents (ControlEvent* destination)
 {
-    auto read = controlReadIndex.load (std::memory_order_relaxed);
-
-    if (flushRequested.exchange (false, std::memory_order_acq_rel))
-        read = flushIndex.load (std::memory_order_relaxed);
-
-    const auto write = controlWriteIndex.load (std::memory_order_acquire);
     int count = 0;
-
-    while (read != write && count < controlRingSize)
-    {
-        destination[count++] = controlEvents[(size_t) read];
-        read = (read + 1) % controlRingSize;
-    }
-
-    controlReadIndex.store (read, std::memory_order_release);
+    controlRing.drain ([destination, &count] (const ControlEvent& event) { destination[count++] = event; },
+                       controlRingSize);
     return count;
 }
 
 void TrackInstrumentSlot::allNotesOff (bool allowTailOff)
 {
-    const juce::ScopedLock sl (slotLock);
-    pendingMidi.clear();
     resetMidiState();
 
+    if (slotLock.tryEnter())
+    {
+        takePostedNotesLocked (false);
+        allNotesOffLocked (allowTailOff);
+        slotLock.exit();
+        return;
+    }
+
+    // The holder (the render, or a loader's swap) takes it with the next drain; what was posted
+    // before it is dropped there. A full ring leaves it to the flag, taken first.
+    noteRing.discardQueued();
+    SlotNoteEvent event;
+    event.action = 4;
+    event.velocity = allowTailOff ? 1 : 0;
+
+    if (! noteRing.push (event))
+    {
+        allNotesOffTailPosted.store (allNotesOffTailPosted.load() && allowTailOff);
+        allNotesOffPosted.store (true, std::memory_order_release);
+    }
+}
+
+void TrackInstrumentSlot::allNotesOffLocked (bool allowTailOff) noexcept
+{
+    pendingMidi.clear();
     synth.allNotesOff (0, allowTailOff);
     zonedSampler->allNotesOff (allowTailOff);
 
@@ -291,9 +281,10 @@ void TrackInstrumentSlot::allNotesOff (bool allowTailOff)
         padSampler->stopAllVoices();
 }
 
-juce::MidiBuffer TrackInstrumentSlot::getPendingMidi() const
+juce::MidiBuffer TrackInstrumentSlot::getPendingMidi()
 {
     const juce::ScopedLock sl (slotLock);
+    takePostedNotesLocked (true);
     return pendingMidi;
 }
 } // namespace hxv

@@ -68,6 +68,7 @@ juce::String TrackInstrumentSlot::getLastLoadError() const
 
 void TrackInstrumentSlot::quiet (const QuietOptions& options, std::unique_ptr<IHostedInstrument>& retiredPlugin)
 {
+    takePostedNotesLocked (false);
     pendingMidi.clear();
 
     if (options.clearHostedMidi)
@@ -670,6 +671,7 @@ void TrackInstrumentSlot::removeHostedInstrument()
 {
     std::unique_ptr<IHostedInstrument> retiredPlugin;
     const juce::ScopedLock sl (slotLock);
+    takePostedNotesLocked (false);
     pendingMidi.clear();
     hostedMidi.clear();
 

@@ -1,4 +1,5 @@
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "engine/core/RenderLock.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "instruments/IHostedInstrument.h"
 #include "instruments/MidiWithinReserve.h"
@@ -13,50 +14,6 @@ namespace hxv
 {
 namespace
 {
-/** slotLock as the render takes it. An offline render waits. A live one retries for at most
-    liveWaitSeconds, longer than a note or a getter on another thread holds it, and otherwise leaves
-    the block to the holder (a plug-in's state call, a loader's swap) rather than stall every track. */
-class RenderLock
-{
-public:
-    static constexpr double liveWaitSeconds = 0.0002;
-
-    RenderLock (const juce::CriticalSection& section, bool waits) noexcept : lock (section)
-    {
-        if (waits)
-        {
-            lock.enter();
-            locked = true;
-            return;
-        }
-
-        if ((locked = lock.tryEnter()))
-            return;
-
-        const auto start = juce::Time::getHighResolutionTicks();
-        const auto limit = juce::Time::secondsToHighResolutionTicks (liveWaitSeconds);
-
-        while (! (locked = lock.tryEnter()) && juce::Time::getHighResolutionTicks() - start < limit)
-        {
-        }
-    }
-
-    ~RenderLock()
-    {
-        if (locked)
-            lock.exit();
-    }
-
-    bool isLocked() const noexcept { return locked; }
-
-    RenderLock (const RenderLock&) = delete;
-    RenderLock& operator= (const RenderLock&) = delete;
-
-private:
-    const juce::CriticalSection& lock;
-    bool locked = false;
-};
-
 constexpr double rampSeconds = 0.012;
 constexpr float silenceThreshold = 1.0e-6f;
 constexpr float loadedSampleScale = 0.45f;
@@ -289,6 +246,7 @@ void TrackInstrumentSlot::renderBlock (juce::AudioBuffer<float>& output, int sta
 
         if (sl.isLocked())
         {
+            takePostedNotesLocked (true);
             ControlEvent controls[controlRingSize];
             const auto numControls = drainControlEvents (controls);
             sortByOffset (controls, numControls);
@@ -544,7 +502,7 @@ void TrackInstrumentSlot::renderPadSampler (juce::AudioBuffer<float>& view, int 
 
     if (! hasOurEvent)
     {
-        if (kind == InstrumentKind::padSampler || padSampler->hasSoundingVoices() || padSampler->isPreviewSounding())
+        if (kind == InstrumentKind::padSampler || padSampler->isSounding())
             padSampler->renderBlock (view, 0, n);
         return;
     }
@@ -587,6 +545,7 @@ void TrackInstrumentSlot::silence()
     if (! sl.isLocked())
         return;
 
+    takePostedNotesLocked (false);
     pendingMidi.clear();
     resetMidiState();
 

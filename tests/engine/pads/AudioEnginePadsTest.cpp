@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
 #include "engine/SyntheticAudioDevice.h"
@@ -505,7 +506,125 @@ struct MpcPadSamplerLockHolder
 {
     static const juce::CriticalSection& lockOf (const MpcPadSampler& sampler) { return sampler.lock; }
 };
+
+struct AudioEngineLockHolder
+{
+    static const juce::CriticalSection& slotListLockOf (const AudioEngine& engine) { return engine.slotListLock; }
+};
 } // namespace hxv
+
+namespace
+{
+/** Runs the work on another thread while this one holds the lock; true when it returned meanwhile. */
+bool returnsWhileHeld (const juce::CriticalSection& lock, const std::function<void()>& work)
+{
+    juce::WaitableEvent returned;
+    std::thread other;
+    bool inTime = false;
+    {
+        const juce::ScopedLock held (lock);
+        other = std::thread ([&]
+                             {
+                                 work();
+                                 returned.signal();
+                             });
+        inTime = returned.wait (10000);
+    }
+    other.join();
+    return inTime;
+}
+} // namespace
+
+TEST_F (PadFixture, APlayerNoteOnNeverWaitsForALockAnotherThreadHoldsAndSoundsWithTheNextRender)
+{
+    enum class Held { padSampler, slotList };
+    struct Case
+    {
+        const char* what;
+        Held held;
+        bool padTrack;
+    };
+    const Case cases[] = { { "the sampler's lock, a pad track", Held::padSampler, true },
+                           { "the sampler's lock, a track with a loaded pad", Held::padSampler, false },
+                           { "the slot list's lock, a pad track", Held::slotList, true },
+                           { "the slot list's lock, a plain track", Held::slotList, false } };
+    int track = 1;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ++track;
+        const bool loaded = c.padTrack || c.held == Held::padSampler;
+        engine.ensureTrackSlot (track, c.padTrack);
+        auto& sampler = engine.getPadSampler (track);
+        if (loaded)
+        {
+            ASSERT_TRUE (engine.setPadSampleBuffer (track, 0, clickSample(), 0, 0, "click", -1));
+        }
+        const int note = loaded ? sampler.getPadSettings (0).midiNote : 60;
+        const auto& lock = c.held == Held::padSampler ? hxv::MpcPadSamplerLockHolder::lockOf (sampler)
+                                                      : hxv::AudioEngineLockHolder::slotListLockOf (engine);
+
+        EXPECT_TRUE (returnsWhileHeld (lock, [&] { playThroughPlayer (track + 1, note); }))
+            << "the note-on waited for the lock";
+
+        if (loaded)
+        {
+            juce::AudioBuffer<float> out (2, 512);
+            out.clear();
+            sampler.renderBlock (out, 0, 512);
+            EXPECT_GT (out.getMagnitude (0, 0, 512), 0.01f) << "the pad's voice started with the render";
+            EXPECT_TRUE (pendingNotes (*engine.getTrackSlot (track)).empty());
+        }
+        else
+        {
+            const auto notes = pendingNotes (*engine.getTrackSlot (track));
+            ASSERT_EQ (notes.size(), 1u);
+            EXPECT_TRUE (notes[0].on);
+            EXPECT_EQ (notes[0].note, note);
+        }
+    }
+}
+
+TEST (MpcPadSamplerVoiceCalls, CallsPostedWhileTheLockIsHeldKeepTheirOrderAndTheRenderNeverWaits)
+{
+    hxv::MpcPadSampler sampler;
+    sampler.setSampleRate (44100.0);
+    for (const auto& [pad, level] : { std::pair { 0, 0.5f }, std::pair { 1, 0.25f } })
+    {
+        auto dc = std::make_shared<juce::AudioBuffer<float>> (1, 44100);
+        juce::FloatVectorOperations::fill (dc->getWritePointer (0), level, 44100);
+        ASSERT_TRUE (sampler.setPadSample (pad, dc, 0, 0, "dc", -1));
+    }
+
+    juce::AudioBuffer<float> out (2, 512);
+    float heldPeak = -1.0f;
+    bool played = false;
+    EXPECT_TRUE (returnsWhileHeld (hxv::MpcPadSamplerLockHolder::lockOf (sampler),
+                                   [&]
+                                   {
+                                       played = sampler.triggerPad (0, 1.0f, 0.0f, -1.0f, -1.0f);
+                                       sampler.stopAllVoices();
+                                       sampler.triggerPad (1, 1.0f, 0.0f, -1.0f, -1.0f);
+                                       out.clear();
+                                       sampler.renderBlock (out, 0, 512);
+                                       heldPeak = out.getMagnitude (0, 0, 512);
+                                   }))
+        << "a voice call or the render waited for the lock";
+    EXPECT_TRUE (played) << "the pad has a sample, so its hit is reported as played";
+    EXPECT_EQ (heldPeak, 0.0f) << "the block the lock was held is skipped";
+    EXPECT_TRUE (sampler.isSounding()) << "the calls wait for the next render";
+
+    testsupport::AllocationCounter counter;
+    for (int b = 0; b < 2; ++b)
+    {
+        out.clear();
+        sampler.renderBlock (out, 0, 512);
+    }
+    EXPECT_EQ (counter.getTotal(), 0u);
+    EXPECT_NEAR (out.getMagnitude (0, 0, 512), 0.25f, 1.0e-3f) << "pad 0 was stopped before pad 1 started";
+    EXPECT_EQ (sampler.getDroppedCommandCount(), 0u);
+}
 
 TEST_F (PadFixture, ANoteOnATrackWithoutPadsNeverWaitsForItsPadSamplersLock)
 {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 using slottest::FakeHostedInstrument;
 using slottest::SlotRig;
 
@@ -36,7 +40,7 @@ TEST (TrackInstrumentSlotIntake, PitchBendRangeFollowsRpnZero)
     }
 }
 
-TEST (TrackInstrumentSlotIntake, ControlRingHoldsAtMost255AndResetDiscardsThem)
+TEST (TrackInstrumentSlotIntake, ControlRingHoldsAtMost256AndResetDiscardsThem)
 {
     SlotRig rig;
     auto& slot = *rig.slot;
@@ -45,8 +49,8 @@ TEST (TrackInstrumentSlotIntake, ControlRingHoldsAtMost255AndResetDiscardsThem)
         slot.pitchWheel (i, i);
 
     hxv::ControlEvent drained[hxv::TrackInstrumentSlot::controlRingSize];
-    EXPECT_EQ (slot.drainControlEvents (drained), 255);
-    EXPECT_EQ (drained[254].data1, 254) << "the events past the 255th were dropped";
+    EXPECT_EQ (slot.drainControlEvents (drained), 256);
+    EXPECT_EQ (drained[255].data1, 255) << "the events past the 256th were dropped";
     EXPECT_FALSE (slot.hasPendingControlEvents());
 
     for (int i = 0; i < 10; ++i)
@@ -158,7 +162,7 @@ TEST (TrackInstrumentSlotIntake, ProgramChangeIgnoredOutsideSoundFontSlots)
     EXPECT_EQ (rig.slot->getInstrumentKind(), hxv::InstrumentKind::synthVoices);
 }
 
-TEST (TrackInstrumentSlotIntake, AFloodOfNotesIsCutAtThePluginBufferReserveInsteadOfGrowingIt)
+TEST (TrackInstrumentSlotIntake, AFloodOfNotesIsCutAtTheNoteRingAndCountedInsteadOfGrowingABuffer)
 {
     SlotRig rig;
     auto& slot = *rig.slot;
@@ -176,7 +180,166 @@ TEST (TrackInstrumentSlotIntake, AFloodOfNotesIsCutAtThePluginBufferReserveInste
     slot.renderBlock (out, 0, 512, nullptr, 0, nullptr, nullptr, false);
     const auto allocations = counter.getAllocations();
 
-    // 9 bytes per note-on event in an 8192-byte reserve.
-    EXPECT_EQ (log->messages.size(), 8192u / 9u);
+    constexpr auto kept = (size_t) hxv::TrackInstrumentSlot::noteRingSize;
+    EXPECT_EQ (log->messages.size(), kept) << "the posts past a full ring are dropped";
+    EXPECT_EQ (slot.getDroppedNoteCount(), 3000u - kept);
     EXPECT_EQ (allocations, log->messages.size()) << "only the test double's own copies allocate";
+}
+
+TEST (TrackInstrumentSlotIntake, NotesPostedWhileAnotherThreadHoldsTheSlotLockNeverWaitAndPlayInOrder)
+{
+    SlotRig rig;
+    auto& slot = *rig.slot;
+    auto log = std::make_shared<FakeHostedInstrument::Log>();
+    ASSERT_TRUE (slot.setHostedInstrument (std::make_unique<FakeHostedInstrument> (log), {}, {}));
+
+    // A slow state call on the message thread holds slotLock while notes come in on another
+    // thread; true when the posts returned meanwhile.
+    const auto postWhileHeld = [&] (const std::function<void()>& posts)
+    {
+        juce::WaitableEvent entered, release, posted;
+        log->duringSetState = [&]
+        {
+            entered.signal();
+            release.wait (20000);
+        };
+        std::thread restoring ([&] { slot.setHostedInstrumentState ("c3RhdGU="); });
+        const auto held = entered.wait (10000);
+        std::thread midi ([&]
+                          {
+                              posts();
+                              posted.signal();
+                          });
+        const auto inTime = held && posted.wait (10000);
+        release.signal();
+        restoring.join();
+        midi.join();
+        log->duringSetState = nullptr;
+        return inTime;
+    };
+
+    using Bytes = std::vector<juce::uint8>;
+    EXPECT_TRUE (postWhileHeld ([&]
+                                {
+                                    slot.noteOn (60, 1.0f, 10);
+                                    slot.controllerChange (64, 127, 20);
+                                    slot.noteOff (60, 30);
+                                    slot.releaseNoteNow (61, 40);
+                                }))
+        << "a note post waited for slotLock";
+    rig.render (slottest::block);
+    EXPECT_EQ (log->messages, (std::vector<Bytes> { { 0x90, 60, 127 }, { 0xb0, 64, 127 }, { 0x80, 60, 0 }, { 0x80, 61, 0 } }));
+    EXPECT_EQ (log->positions, (std::vector<int> { 10, 20, 30, 40 }));
+
+    // An all-notes-off drops what was posted before it and keeps what follows.
+    log->messages.clear();
+    log->positions.clear();
+    const auto offsBefore = log->allNotesOffCount;
+    EXPECT_TRUE (postWhileHeld ([&]
+                                {
+                                    slot.noteOn (70, 1.0f, 0);
+                                    slot.allNotesOff (true);
+                                    slot.noteOn (72, 1.0f, 50);
+                                }))
+        << "an all-notes-off waited for slotLock";
+    rig.render (slottest::block);
+    EXPECT_EQ (log->allNotesOffCount, offsBefore + 1);
+    EXPECT_EQ (log->messages, (std::vector<Bytes> { { 0x90, 72, 127 } }));
+    EXPECT_EQ (log->positions, (std::vector<int> { 50 }));
+}
+
+TEST (TrackInstrumentSlotIntake, NotesPostedFromTwoThreadsDuringRendersArriveInOrderAtTheirOffsets)
+{
+    SlotRig rig;
+    auto& slot = *rig.slot;
+    auto log = std::make_shared<FakeHostedInstrument::Log>();
+    ASSERT_TRUE (slot.setHostedInstrument (std::make_unique<FakeHostedInstrument> (log), {}, {}));
+    constexpr int perThread = 120;
+
+    // One thread posts the note-ons, the other the note-offs, while this one renders.
+    std::atomic<bool> go { false };
+    const auto poster = [&] (bool on)
+    {
+        return std::thread ([&, on]
+                            {
+                                while (! go.load())
+                                    std::this_thread::yield();
+                                for (int i = 0; i < perThread; ++i)
+                                {
+                                    if (on)
+                                        slot.noteOn (i, 1.0f, i * 4);
+                                    else
+                                        slot.noteOff (i, i * 4 + 2);
+                                    std::this_thread::yield();
+                                }
+                            });
+    };
+    auto onThread = poster (true), offThread = poster (false);
+    go = true;
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (log->messages.size() < 2 * perThread && juce::Time::getMillisecondCounterHiRes() < deadline)
+        rig.render (slottest::block);
+
+    onThread.join();
+    offThread.join();
+    rig.render (slottest::block);
+
+    ASSERT_EQ (log->messages.size(), (size_t) 2 * perThread);
+    int nextOn = 0, nextOff = 0;
+    for (size_t i = 0; i < log->messages.size(); ++i)
+    {
+        const auto& m = log->messages[i];
+        auto& next = m[0] == 0x90 ? nextOn : nextOff;
+        ASSERT_EQ (m[1], next) << "each thread's notes keep their order";
+        EXPECT_EQ (log->positions[i], next * 4 + (m[0] == 0x90 ? 0 : 2)) << "and their offsets";
+        ++next;
+    }
+    EXPECT_EQ (slot.getDroppedNoteCount(), 0u);
+}
+
+TEST (TrackInstrumentSlotIntake, NotesFromAnotherThreadSoundAndTheRenderMakesNoHeapCall)
+{
+    SlotRig rig;
+    auto& slot = *rig.slot;
+    ASSERT_TRUE (slot.loadBuiltInSynthPreset ("analog:classic_saw_lead"));
+    slot.noteOn (48, 0.8f, 0);
+    rig.render (8 * slottest::block); // first blocks may set up lazily
+    slot.noteOff (48, 0);
+    rig.render (32 * slottest::block);
+
+    constexpr int blocks = 300;
+    std::atomic<int> rendered { 0 };
+    std::thread keyboard ([&]
+                          {
+                              for (int seen = 0; seen < blocks;)
+                              {
+                                  const auto now = rendered.load();
+                                  if (now == seen)
+                                  {
+                                      std::this_thread::yield();
+                                      continue;
+                                  }
+                                  seen = now;
+                                  slot.noteOn (48 + seen % 24, 0.8f, (seen * 37) % 512);
+                                  slot.noteOff (48 + (seen + 12) % 24, (seen * 53) % 512);
+                              }
+                          });
+
+    juce::AudioBuffer<float> out (2, slottest::block);
+    float loudest = 0.0f;
+    testsupport::AllocationCounter counter;
+    for (int b = 0; b < blocks; ++b)
+    {
+        out.clear();
+        slot.renderBlock (out, 0, slottest::block, nullptr, 0, nullptr, nullptr, false);
+        loudest = juce::jmax (loudest, out.getMagnitude (0, 0, slottest::block));
+        rendered = b + 1;
+    }
+    const auto heapCalls = counter.getTotal();
+    keyboard.join();
+
+    EXPECT_EQ (heapCalls, 0u);
+    EXPECT_GT (loudest, 0.05f) << "the posted notes sounded";
+    EXPECT_EQ (slot.getDroppedNoteCount(), 0u);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using slottest::FakeHostedInstrument;
 using slottest::SlotRig;
 
@@ -121,7 +123,15 @@ TEST (TrackInstrumentSlotLoaders, GmProgramsFromTheSharedFont)
     EXPECT_EQ (rig.slot->getInstrumentId(), "default_sine");
 }
 
-TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndImmediateNotes)
+namespace hxv
+{
+struct TrackInstrumentSlotLockHolder
+{
+    static const juce::CriticalSection& lockOf (const TrackInstrumentSlot& slot) { return slot.slotLock; }
+};
+} // namespace hxv
+
+TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndQueuedNotes)
 {
     testsupport::TempFolder temp;
     const auto fluid = writeGmFont (temp.getChildFile ("FluidR3_GM.sf2"));
@@ -146,15 +156,46 @@ TEST (TrackInstrumentSlotLoaders, SoundFontFilesProgramsAndImmediateNotes)
     melodic.slot->programChange (40, 5);
     EXPECT_EQ (melodic.slot->getDisplayName(), "Violin") << "a program bank 5 lacks is taken from bank 0";
 
+    // Every note waits for the render, which starts it at its offset.
     melodic.slot->noteOn (60, 1.0f, 0);
-    EXPECT_TRUE (melodic.slot->getPendingMidi().isEmpty()) << "due at once and nothing waiting: straight in";
     melodic.slot->noteOn (61, 1.0f, 100);
-    ASSERT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 1);
-    EXPECT_EQ (melodic.slot->getPendingMidi().getFirstEventTime(), 100);
-    melodic.render (512);
+    ASSERT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 2);
+    EXPECT_EQ (melodic.slot->getPendingMidi().getFirstEventTime(), 0);
+    EXPECT_EQ (melodic.slot->getPendingMidi().getLastEventTime(), 100);
+    EXPECT_GT (melodic.render (512).getMagnitude (0, 0, 512), 0.0f);
+    EXPECT_TRUE (melodic.slot->getPendingMidi().isEmpty());
     melodic.slot->pitchWheel (9000, 0);
     melodic.slot->noteOn (62, 1.0f, 0);
-    EXPECT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 1) << "queued behind the waiting pitch wheel";
+    EXPECT_EQ (melodic.slot->getPendingMidi().getNumEvents(), 1);
+
+    // While another thread holds slotLock, a program change waits for the render, not for the lock;
+    // a silenced track takes it too, as its notes are dropped.
+    const auto changeWhileHeld = [&] (int program)
+    {
+        juce::WaitableEvent returned;
+        std::thread sequencer;
+        bool inTime = false;
+        {
+            const juce::ScopedLock held (hxv::TrackInstrumentSlotLockHolder::lockOf (*melodic.slot));
+            sequencer = std::thread ([&]
+                                     {
+                                         melodic.slot->programChange (program, 0);
+                                         returned.signal();
+                                     });
+            inTime = returned.wait (10000);
+        }
+        sequencer.join();
+        return inTime;
+    };
+
+    EXPECT_TRUE (changeWhileHeld (0)) << "the program change waited for slotLock";
+    EXPECT_EQ (melodic.slot->getDisplayName(), "Violin");
+    melodic.render (512);
+    EXPECT_EQ (melodic.slot->getDisplayName(), "Piano") << "taken with the next render";
+
+    EXPECT_TRUE (changeWhileHeld (40));
+    melodic.slot->silence();
+    EXPECT_EQ (melodic.slot->getDisplayName(), "Violin");
 }
 
 TEST (TrackInstrumentSlotLoaders, UnbuiltInstrumentsFailCleanlyAndKeepTheSlot)
