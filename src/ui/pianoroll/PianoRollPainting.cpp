@@ -114,6 +114,12 @@ void PianoRollComponent::paint (juce::Graphics& g)
     const NoteLayer::View view { area,      scrollSeconds, loopStartSeconds, loopEndSeconds, zoom,
                                  getRowHeight(), centreKey, bpm, activeTrack, ghostNotes, layerVersion };
 
+    for (const int i : restyledNotes)
+        if (i < (int) notes.size())
+            noteLayer.markStale (getNoteFootprint (i));
+
+    restyledNotes.clear();
+
     for (const auto& part : noteLayer.prepare (area, dirty, view, keep))
     {
         noteLayerArea = part;
@@ -146,8 +152,8 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
     // through the framework's graphics with a path stay on the message thread.
     constexpr int bandHeight = 64;
     const auto part = noteLayerArea;
-    const bool plain = !embedded && !keyRecordPending && pendingPadNotes.empty() && part.getWidth() >= 256
-                       && part.getHeight() >= 2 * bandHeight;
+    const bool direct = !embedded && !keyRecordPending && pendingPadNotes.empty() && part.getWidth() >= 256;
+    const bool plain = direct && part.getHeight() >= 2 * bandHeight;
 
     if (plain && notes.size() >= 2048 && paintWorkers == nullptr)
         paintWorkers = std::make_unique<juce::SharedResourcePointer<PaintWorkers>>();
@@ -162,12 +168,21 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
     makeRowLines (part);
 
     // With each key's notes in rows of their own, a band reads only the notes of its keys, packed
-    // together, instead of every note of the view.
-    if (plain && notes.size() >= 2048 && bandsOfPart > 1
-        && findKeyNotes (bandsOfPart, bandHeight, originTime, pixelsPerSecond, (float) getKeyboardWidth()))
+    // together, instead of every note of the view. The rows a scroll uncovers are one such band:
+    // a few keys' notes rather than all of a whole song's.
+    const bool inBands = plain && bandsOfPart > 1;
+
+    if (direct && notes.size() >= 2048
+        && findKeyNotes (inBands ? bandsOfPart : 1, inBands ? bandHeight : part.getHeight(), originTime, pixelsPerSecond,
+                         (float) getKeyboardWidth()))
     {
         auto job = [this, area] (int b) { paintBand (*paintBands[(size_t) b], area, false, nullptr); };
-        (*paintWorkers)->run (bandsOfPart, job);
+
+        if (inBands)
+            (*paintWorkers)->run (bandsOfPart, job);
+        else
+            job (0);
+
         return;
     }
 
