@@ -354,6 +354,13 @@ private:
     /** Groups the cached notes by key when stale; false when a note's key lies outside 0..127. */
     bool makeKeyNotes() const;
     void paintOverNoteArea (juce::Graphics&);
+    /** The key column, ruler and header strip, which no other part of the paint overlaps. */
+    void paintPanels (juce::Graphics&) const;
+    /** What is drawn over the note area and the panels: loop markers, playhead, bar corners, hover box. */
+    void paintOverlays (juce::Graphics&);
+    /** Runs the bands on the paint workers, with the panels drawn beside them when panelsBeside is set. */
+    template <typename Job>
+    void runBands (int bands, Job& job);
     void paintKeyboard (juce::Graphics&) const;
     void paintRuler (juce::Graphics&) const;
     void paintPlayhead (juce::Graphics&) const;
@@ -422,6 +429,7 @@ private:
     juce::Image loopLines;             // the same lines with the loop range drawn over them
     std::vector<std::unique_ptr<PaintBand>> paintBands;
     std::unique_ptr<juce::SharedResourcePointer<PaintWorkers>> paintWorkers; // made for the first large paint
+    juce::Graphics* panelsBeside = nullptr; // during a paint, until the panels are drawn beside the workers
 
     double scrollSeconds = 0.0;
     int centreKey = 60;

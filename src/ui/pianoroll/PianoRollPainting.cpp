@@ -120,15 +120,44 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
     restyledNotes.clear();
 
+    // The key column, ruler and header lie beside the note area: the message thread draws them
+    // while the workers draw the notes, when they do. The lasso goes under them, so it waits.
+    panelsBeside = embedded || lassoActive ? nullptr : &g;
+
     for (const auto& part : noteLayer.prepare (area, dirty, view, keep))
     {
         noteLayerArea = part;
         paintNoteLayerPart (area);
     }
 
+    const bool panelsDrawn = !embedded && !lassoActive && panelsBeside == nullptr;
+    panelsBeside = nullptr;
     noteLayer.markDrawn();
     g.drawImageAt (noteLayer.getPart (dirty), dirty.getX(), dirty.getY());
-    paintOverNoteArea (g);
+
+    if (panelsDrawn)
+        paintOverlays (g);
+    else
+        paintOverNoteArea (g);
+}
+
+template <typename Job>
+void PianoRollComponent::runBands (int bands, Job& job)
+{
+    if (panelsBeside == nullptr)
+    {
+        (*paintWorkers)->run (bands, job);
+        return;
+    }
+
+    auto besides = [this]
+    {
+        // The note layer is drawn with the context's opacity, so the panels' colours must not stay.
+        const juce::Graphics::ScopedSaveState state (*panelsBeside);
+        paintPanels (*panelsBeside);
+        panelsBeside = nullptr;
+    };
+    (*paintWorkers)->run (bands, job, besides);
 }
 
 void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
@@ -179,7 +208,7 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
         auto job = [this, area] (int b) { paintBand (*paintBands[(size_t) b], area, false, nullptr); };
 
         if (inBands)
-            (*paintWorkers)->run (bandsOfPart, job);
+            runBands (bandsOfPart, job);
         else
             job (0);
 
@@ -253,8 +282,9 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
             add ((int) i);
 
     auto job = [this, area] (int b) { paintBand (*paintBands[(size_t) b], area, false, nullptr); };
-    (*paintWorkers)->run (bands, job);
+    runBands (bands, job);
 }
+
 
 void PianoRollComponent::paintBand (PaintBand& band, juce::Rectangle<int> area, bool useIndex, juce::Graphics* g) const
 {
@@ -346,17 +376,25 @@ void PianoRollComponent::paintOverNoteArea (juce::Graphics& g)
     }
 
     if (!embedded)
-    {
-        paintKeyboard (g);
-        paintRuler (g);
-    }
+        paintPanels (g);
 
+    paintOverlays (g);
+}
+
+void PianoRollComponent::paintPanels (juce::Graphics& g) const
+{
+    paintKeyboard (g);
+    paintRuler (g);
+    paintHeaderStrip (g);
+}
+
+void PianoRollComponent::paintOverlays (juce::Graphics& g)
+{
     paintLoopMarkers (g);
     paintPlayhead (g);
 
     if (!embedded)
     {
-        paintHeaderStrip (g);
         g.setColour (juce::Colour (keyColumn));
         g.fillRect (0, getHeight() - barThickness, getKeyboardWidth(), barThickness);
         g.setColour (juce::Colour (headerStrip));
