@@ -93,7 +93,7 @@ void PianoRollComponent::setHoveredNote (int index)
         if (i >= 0)
             restyledNotes.push_back (i);
 
-    if (restyledNotes.size() > 32)
+    if (restyledNotes.size() > 32) // long unpainted, as when hidden: all of it is drawn again
         layerChanged();
 
     hoveredNote = index;

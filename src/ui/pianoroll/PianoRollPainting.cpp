@@ -121,7 +121,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
     restyledNotes.clear();
 
     // The key column, ruler and header lie beside the note area: the message thread draws them
-    // while the workers draw the notes, when they do. The lasso goes under them, so it waits.
+    // while the workers draw the notes, when they do. A lasso lies under them: with one, they wait.
     panelsBeside = embedded || lassoActive ? nullptr : &g;
 
     for (const auto& part : noteLayer.prepare (area, dirty, view, keep))
@@ -284,7 +284,6 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
     auto job = [this, area] (int b) { paintBand (*paintBands[(size_t) b], area, false, nullptr); };
     runBands (bands, job);
 }
-
 
 void PianoRollComponent::paintBand (PaintBand& band, juce::Rectangle<int> area, bool useIndex, juce::Graphics* g) const
 {
