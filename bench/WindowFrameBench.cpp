@@ -16,16 +16,17 @@
 #include <vector>
 
 // Frames of the arrangement and the piano roll in a real 1920 x 1080 window over a project of 64
-// tracks and 100,000 notes: a full repaint, a wheel notch of scrolling (vertical and horizontal) and
-// a Ctrl+wheel zoom step, each delivered through the window's peer and painted by it into the window
-// (the step's own work and the paint it causes form one frame). Reports mean and p99 frame time and
-// how many frames took more than 16 ms and more than 8.3 ms.
+// tracks and 100,000 notes: a full repaint, a wheel notch of scrolling (vertical and horizontal), a
+// Ctrl+wheel zoom step and, in the piano roll, a Shift+wheel row-height step, each delivered through
+// the window's peer and painted by it into the window (the step's own work and the paint it causes
+// form one frame). Reports mean and p99 frame time and how many frames took more than 16 ms and
+// more than 8.3 ms.
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=Frame
 namespace
 {
 using Host = bench::PaintCountingHost;
 
-enum class Step { repaint, vertical, horizontal, zoom };
+enum class Step { repaint, vertical, horizontal, zoom, rowHeight };
 
 struct Window
 {
@@ -51,13 +52,15 @@ struct Window
         settle();
         bench::waitForServerToTakeLastFrame (*peer);
         juce::MouseWheelDetails wheel {};
-        wheel.deltaY = (forward ? -1.0f : 1.0f) * 0.22f; // about one notch
+        const bool alongX = step == Step::horizontal && horizontalAlongX;
+        (alongX ? wheel.deltaX : wheel.deltaY) = (forward ? -1.0f : 1.0f) * 0.22f; // about one notch
         wheel.isSmooth = false;
         const auto start = std::chrono::steady_clock::now();
         const int paintsBefore = host.paints;
+        const bool shift = step == Step::rowHeight || (step == Step::horizontal && !alongX);
         juce::ModifierKeys::currentModifiers = step == Step::zoom ? juce::ModifierKeys (juce::ModifierKeys::ctrlModifier)
-                                               : step == Step::horizontal ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier)
-                                                                          : juce::ModifierKeys();
+                                               : shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier)
+                                                       : juce::ModifierKeys();
         if (step == Step::repaint)
             host.repaint();
         else
@@ -82,6 +85,9 @@ struct Window
 
     Host host;
     juce::ComponentPeer* peer = nullptr;
+    // The arrangement scrolls sideways with Shift+wheel; the piano roll with the wheel's horizontal
+    // delta, as Shift+wheel changes its row height.
+    bool horizontalAlongX = false;
     int deferred = 0; // frames whose paint did not come at once (or that changed nothing)
 };
 
@@ -95,8 +101,9 @@ void report (benchmark::State& state, const std::vector<double>& frames)
     state.counters["frames"] = (double) frames.size();
 }
 
-// Scrolls and zooms go forward for half the frames, then back, so the view stays in the song.
-void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<float> at, const juce::String& name)
+// Scrolls and zooms go forward for notchesEachWay frames, then back, so the view stays in the song.
+void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<float> at, const juce::String& name,
+                int notchesEachWay = 8)
 {
     std::vector<double> frames;
     frames.reserve (4096);
@@ -104,7 +111,7 @@ void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<
     int n = 0;
     for (auto _ : state)
     {
-        const auto ms = window.frame (step, at, (n++ / 8) % 2 == 0);
+        const auto ms = window.frame (step, at, (n++ / notchesEachWay) % 2 == 0);
         frames.push_back (ms);
         state.SetIterationTime (ms / 1000.0);
     }
@@ -218,16 +225,21 @@ void PianoRollFrame (benchmark::State& state)
     else
         rig.roll.setHorizontalZoom (1.0f);
     rig.window->frame (Step::repaint, {}, true);
+    rig.window->horizontalAlongX = true;
+    // The whole song leaves a few bars to scroll past its end: four notches stay inside them.
     runFrames (state, *rig.window, step, rig.overNotes(),
-               "pianoroll_" + juce::String (state.range (0)) + juce::String (state.range (1)) + juce::String (state.range (2)));
-    state.SetLabel ((juce::String (content == 0 ? "all tracks" : content == 1 ? "one track" : "100k on one track")
-                    + (state.range (2) == 0 ? ", whole song" : ", own zoom")).toStdString());
+               "pianoroll_" + juce::String (state.range (0)) + juce::String (state.range (1)) + juce::String (state.range (2)),
+               step == Step::horizontal ? 4 : 8);
+    const char* stepNames[] = { "repaint", "vertical scroll", "sideways scroll", "zoom", "row height" };
+    state.SetLabel ((juce::String (stepNames[(size_t) step]) + ", "
+                     + (content == 0 ? "all tracks" : content == 1 ? "one track" : "100k on one track")
+                     + (state.range (2) == 0 ? ", whole song" : ", own zoom")).toStdString());
 }
 
 void pianoRollCases (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "step", "content", "ownZoom" });
-    for (int step = 0; step < 4; ++step)
+    for (int step = 0; step < 5; ++step)
         for (int content = 0; content < 3; ++content)
             for (int ownZoom = 0; ownZoom < 2; ++ownZoom)
                 b->Args ({ step, content, ownZoom });

@@ -62,6 +62,10 @@ const juce::RectangleList<int>& NoteLayer::prepare (juce::Rectangle<int> noteAre
         }
     }
 
+    // After any shift, so that what was marked stale lies where this view draws it.
+    valid.subtract (stale);
+    stale.clear();
+
     bounds = cover;
     drawnView = view;
     hasView = kept;
@@ -95,6 +99,7 @@ void NoteLayer::markDrawn()
 void NoteLayer::forget() noexcept
 {
     valid.clear();
+    stale.clear();
     hasView = false;
 }
 

@@ -65,6 +65,9 @@ public:
         is false (a lane as wide as the song) nothing is kept: only dirty is covered and drawn. */
     const juce::RectangleList<int>& prepare (juce::Rectangle<int> noteArea, juce::Rectangle<int> dirty, const View& view,
                                              bool kept);
+    /** What lies in area, in the roll's coordinates as the next prepare's view places it, is drawn
+        again by that prepare; the rest of what was kept stays. */
+    void markStale (juce::Rectangle<int> area) { stale.add (area); }
     /** The parts prepare returned are drawn now. */
     void markDrawn();
     /** Nothing drawn before is used again. */
@@ -134,7 +137,7 @@ private:
     juce::uint8* pixels = nullptr; // the image's first pixel, found by prepare
     int lineStride = 0;
     juce::Rectangle<int> bounds; // the part of the roll the image covers, from its top left
-    juce::RectangleList<int> valid, toDraw;
+    juce::RectangleList<int> valid, toDraw, stale;
     View drawnView;
     bool hasView = false;
 

@@ -24,7 +24,8 @@ PaintWorkers::~PaintWorkers()
         t.join();
 }
 
-void PaintWorkers::runErased (int jobs, void (*function) (void*, int), void* jobContext)
+void PaintWorkers::runErased (int jobs, void (*function) (void*, int), void* jobContext, void (*first) (void*),
+                              void* firstContext)
 {
     std::unique_lock<std::mutex> held (lock);
     call = function;
@@ -35,6 +36,9 @@ void PaintWorkers::runErased (int jobs, void (*function) (void*, int), void* job
     ++generation;
     held.unlock();
     wake.notify_all();
+
+    if (first != nullptr)
+        first (firstContext);
 
     held.lock();
     drain (held);

@@ -21,11 +21,19 @@ public:
     template <typename Job>
     void run (int count, Job& job)
     {
-        runErased (count, [] (void* context, int i) { (*static_cast<Job*> (context)) (i); }, &job);
+        runErased (count, [] (void* context, int i) { (*static_cast<Job*> (context)) (i); }, &job, nullptr, nullptr);
+    }
+
+    /** The same, with besides () called on the calling thread while the workers start on the jobs. */
+    template <typename Job, typename Besides>
+    void run (int count, Job& job, Besides& besides)
+    {
+        runErased (count, [] (void* context, int i) { (*static_cast<Job*> (context)) (i); }, &job,
+                   [] (void* context) { (*static_cast<Besides*> (context)) (); }, &besides);
     }
 
 private:
-    void runErased (int count, void (*call) (void*, int), void* context);
+    void runErased (int count, void (*call) (void*, int), void* context, void (*first) (void*), void* firstContext);
     void work();
     /** Takes and does the current frame's jobs until none is left; the lock is held on entry and exit. */
     void drain (std::unique_lock<std::mutex>& lock);

@@ -286,6 +286,10 @@ private:
     void requestRebuild();
     void requestSelectorRebuild();
     void setHoveredNote (int index);
+    /** Repaints the notes and the hover box that a change of the hovered note changed. */
+    void repaintHoverChange (int noteBefore, juce::Rectangle<int> boxBefore);
+    /** The pixels a cached note's box, velocity bar and tail can write, within the note area. */
+    juce::Rectangle<int> getNoteFootprint (int index) const;
     void clearSelection();
     void selectOnly (int entryIndex);
     void markSelected (int entryIndex, bool isSelected);
@@ -297,6 +301,9 @@ private:
     void deleteSelection();
     void seekTo (double seconds);
     void followPlayhead (bool jump);
+    /** Repaints what a scroll or zoom of the editor moves: the keys and notes, with the ruler when
+        the time axis moved. The header strip and its buttons stay as they are. */
+    void repaintView (bool timeMoved);
     void scrollByWheel (float amount, float factor);
     void horizontalWheel (const juce::MouseWheelDetails& wheel);
     void pianoKeyPressed (int key, float velocity);
@@ -333,7 +340,11 @@ private:
     /** The start-time order of the cached notes is built again at the next paint. */
     void notesChanged() noexcept;
     /** Something the note layer shows changed: what it kept is drawn again. */
-    void layerChanged() noexcept { ++layerVersion; }
+    void layerChanged() noexcept
+    {
+        ++layerVersion;
+        restyledNotes.clear();
+    }
     /** Puts the notes that can reach noteLayerArea in layerNotes, in cache order; false when the
         paint should visit every note instead. */
     bool findLayerNotes (double originTime, double pixelsPerSecond, float originX) const;
@@ -343,6 +354,13 @@ private:
     /** Groups the cached notes by key when stale; false when a note's key lies outside 0..127. */
     bool makeKeyNotes() const;
     void paintOverNoteArea (juce::Graphics&);
+    /** The key column, ruler and header strip, which no other part of the paint overlaps. */
+    void paintPanels (juce::Graphics&) const;
+    /** What is drawn over the note area and the panels: loop markers, playhead, bar corners, hover box. */
+    void paintOverlays (juce::Graphics&);
+    /** Runs the bands on the paint workers, with the panels drawn beside them when panelsBeside is set. */
+    template <typename Job>
+    void runBands (int bands, Job& job);
     void paintKeyboard (juce::Graphics&) const;
     void paintRuler (juce::Graphics&) const;
     void paintPlayhead (juce::Graphics&) const;
@@ -366,6 +384,16 @@ private:
     mutable std::vector<int> noteOrder; // cached notes by start time; empty when stale
     mutable std::vector<int> layerNotes; // the notes one paint visits
     mutable double longestNoteSeconds = 0.0;
+    /** Where the cached notes end, of all tracks and of one; stale when not valid or when the
+        count or the track differs. */
+    struct ContentEnds
+    {
+        double all = 0.0, ofTrack = 0.0;
+        size_t noteCount = 0;
+        int track = 0;
+        bool valid = false;
+    };
+    mutable ContentEnds contentEnds;
     /** A cached note as drawing reads it, a quarter of the entry's size, grouped by key. */
     struct KeyNote
     {
@@ -390,6 +418,7 @@ private:
     mutable NoteLayer noteLayer; // the note area, kept between frames
     juce::Rectangle<int> noteLayerArea; // the part of the note layer being drawn
     juce::uint32 layerVersion = 0;
+    std::vector<int> restyledNotes; // cached notes whose look changed since the note layer was drawn
     struct TrackInks
     {
         NoteLayer::Ink ghostFill, ghostOutline;
@@ -400,6 +429,7 @@ private:
     juce::Image loopLines;             // the same lines with the loop range drawn over them
     std::vector<std::unique_ptr<PaintBand>> paintBands;
     std::unique_ptr<juce::SharedResourcePointer<PaintWorkers>> paintWorkers; // made for the first large paint
+    juce::Graphics* panelsBeside = nullptr; // during a paint, until the panels are drawn beside the workers
 
     double scrollSeconds = 0.0;
     int centreKey = 60;

@@ -85,10 +85,27 @@ const PianoRollComponent::NoteEntry* PianoRollComponent::getHoveredNote() const 
 
 void PianoRollComponent::setHoveredNote (int index)
 {
-    if (index != hoveredNote)
+    if (index == hoveredNote)
+        return;
+
+    // Only the two notes look different: the note layer draws just their pixels again.
+    for (const int i : { hoveredNote, index })
+        if (i >= 0)
+            restyledNotes.push_back (i);
+
+    if (restyledNotes.size() > 32) // long unpainted, as when hidden: all of it is drawn again
         layerChanged();
 
     hoveredNote = index;
+}
+
+void PianoRollComponent::repaintHoverChange (int noteBefore, juce::Rectangle<int> boxBefore)
+{
+    for (const int i : { noteBefore, hoveredNote })
+        if (i >= 0 && i < (int) notes.size())
+            repaint (getNoteFootprint (i));
+
+    repaint (boxBefore.getUnion (getHoverBoxBounds()).expanded (2));
 }
 
 juce::ValueTree PianoRollComponent::findNodeForEntry (const NoteEntry& e) const
@@ -395,10 +412,11 @@ void PianoRollComponent::mouseMove (const juce::MouseEvent& e)
 
     if (hit != hoveredNote)
     {
+        const int before = hoveredNote;
         setHoveredNote (hit);
         const auto* entry = getHoveredNote();
         listeners.call ([entry] (Listener& l) { l.noteHovered (entry); });
-        repaint();
+        repaintHoverChange (before, boxBefore);
     }
     else if (hit >= 0)
     {
@@ -419,9 +437,11 @@ void PianoRollComponent::mouseExit (const juce::MouseEvent&)
     if (hoveredNote < 0)
         return;
 
+    const auto boxBefore = getHoverBoxBounds();
+    const int before = hoveredNote;
     setHoveredNote (-1);
     listeners.call ([] (Listener& l) { l.noteHovered ((const NoteEntry*) nullptr); });
-    repaint();
+    repaintHoverChange (before, boxBefore);
 }
 
 void PianoRollComponent::mouseDown (const juce::MouseEvent& e)

@@ -6,6 +6,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace
@@ -47,7 +48,19 @@ void PianoRollComponent::notesChanged() noexcept
 {
     noteOrder.clear(); // keeps its storage, so the rebuild allocates nothing
     keyRanges.clear();
+    contentEnds.valid = false;
     layerChanged();
+}
+
+juce::Rectangle<int> PianoRollComponent::getNoteFootprint (int index) const
+{
+    const auto& n = notes[(size_t) index];
+    const float left = timeToX (n.startSeconds);
+    const float right = juce::jmax (timeToX (n.endSeconds + tailSeconds * juce::jmax (1.0, n.velocity / 127.0)), left + 2.0f);
+    const float top = keyToY (n.note);
+    const int x0 = (int) std::floor (left - (float) reachPixels), x1 = (int) std::ceil (right + (float) reachPixels);
+    const int y0 = (int) std::floor (top) - 2, y1 = (int) std::ceil (top + juce::jmax (getRowHeight(), 4.0f)) + 3;
+    return juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1).getIntersection (getNoteArea());
 }
 
 bool PianoRollComponent::findLayerNotes (double originTime, double pixelsPerSecond, float originX) const

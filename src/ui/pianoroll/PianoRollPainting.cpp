@@ -114,15 +114,50 @@ void PianoRollComponent::paint (juce::Graphics& g)
     const NoteLayer::View view { area,      scrollSeconds, loopStartSeconds, loopEndSeconds, zoom,
                                  getRowHeight(), centreKey, bpm, activeTrack, ghostNotes, layerVersion };
 
+    for (const int i : restyledNotes)
+        if (i < (int) notes.size())
+            noteLayer.markStale (getNoteFootprint (i));
+
+    restyledNotes.clear();
+
+    // The key column, ruler and header lie beside the note area: the message thread draws them
+    // while the workers draw the notes, when they do. A lasso lies under them: with one, they wait.
+    panelsBeside = embedded || lassoActive ? nullptr : &g;
+
     for (const auto& part : noteLayer.prepare (area, dirty, view, keep))
     {
         noteLayerArea = part;
         paintNoteLayerPart (area);
     }
 
+    const bool panelsDrawn = !embedded && !lassoActive && panelsBeside == nullptr;
+    panelsBeside = nullptr;
     noteLayer.markDrawn();
     g.drawImageAt (noteLayer.getPart (dirty), dirty.getX(), dirty.getY());
-    paintOverNoteArea (g);
+
+    if (panelsDrawn)
+        paintOverlays (g);
+    else
+        paintOverNoteArea (g);
+}
+
+template <typename Job>
+void PianoRollComponent::runBands (int bands, Job& job)
+{
+    if (panelsBeside == nullptr)
+    {
+        (*paintWorkers)->run (bands, job);
+        return;
+    }
+
+    auto besides = [this]
+    {
+        // The note layer is drawn with the context's opacity, so the panels' colours must not stay.
+        const juce::Graphics::ScopedSaveState state (*panelsBeside);
+        paintPanels (*panelsBeside);
+        panelsBeside = nullptr;
+    };
+    (*paintWorkers)->run (bands, job, besides);
 }
 
 void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
@@ -146,8 +181,8 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
     // through the framework's graphics with a path stay on the message thread.
     constexpr int bandHeight = 64;
     const auto part = noteLayerArea;
-    const bool plain = !embedded && !keyRecordPending && pendingPadNotes.empty() && part.getWidth() >= 256
-                       && part.getHeight() >= 2 * bandHeight;
+    const bool direct = !embedded && !keyRecordPending && pendingPadNotes.empty() && part.getWidth() >= 256;
+    const bool plain = direct && part.getHeight() >= 2 * bandHeight;
 
     if (plain && notes.size() >= 2048 && paintWorkers == nullptr)
         paintWorkers = std::make_unique<juce::SharedResourcePointer<PaintWorkers>>();
@@ -162,12 +197,21 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
     makeRowLines (part);
 
     // With each key's notes in rows of their own, a band reads only the notes of its keys, packed
-    // together, instead of every note of the view.
-    if (plain && notes.size() >= 2048 && bandsOfPart > 1
-        && findKeyNotes (bandsOfPart, bandHeight, originTime, pixelsPerSecond, (float) getKeyboardWidth()))
+    // together, instead of every note of the view. The rows a scroll uncovers are one such band:
+    // a few keys' notes rather than all of a whole song's.
+    const bool inBands = plain && bandsOfPart > 1;
+
+    if (direct && notes.size() >= 2048
+        && findKeyNotes (inBands ? bandsOfPart : 1, inBands ? bandHeight : part.getHeight(), originTime, pixelsPerSecond,
+                         (float) getKeyboardWidth()))
     {
         auto job = [this, area] (int b) { paintBand (*paintBands[(size_t) b], area, false, nullptr); };
-        (*paintWorkers)->run (bandsOfPart, job);
+
+        if (inBands)
+            runBands (bandsOfPart, job);
+        else
+            job (0);
+
         return;
     }
 
@@ -238,7 +282,7 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
             add ((int) i);
 
     auto job = [this, area] (int b) { paintBand (*paintBands[(size_t) b], area, false, nullptr); };
-    (*paintWorkers)->run (bands, job);
+    runBands (bands, job);
 }
 
 void PianoRollComponent::paintBand (PaintBand& band, juce::Rectangle<int> area, bool useIndex, juce::Graphics* g) const
@@ -331,17 +375,25 @@ void PianoRollComponent::paintOverNoteArea (juce::Graphics& g)
     }
 
     if (!embedded)
-    {
-        paintKeyboard (g);
-        paintRuler (g);
-    }
+        paintPanels (g);
 
+    paintOverlays (g);
+}
+
+void PianoRollComponent::paintPanels (juce::Graphics& g) const
+{
+    paintKeyboard (g);
+    paintRuler (g);
+    paintHeaderStrip (g);
+}
+
+void PianoRollComponent::paintOverlays (juce::Graphics& g)
+{
     paintLoopMarkers (g);
     paintPlayhead (g);
 
     if (!embedded)
     {
-        paintHeaderStrip (g);
         g.setColour (juce::Colour (keyColumn));
         g.fillRect (0, getHeight() - barThickness, getKeyboardWidth(), barThickness);
         g.setColour (juce::Colour (headerStrip));

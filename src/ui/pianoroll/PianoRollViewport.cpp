@@ -144,17 +144,23 @@ double PianoRollComponent::getPlayheadBeats() const { return juce::jmax (engine.
 
 double PianoRollComponent::getContentEndSeconds() const
 {
-    double all = 0.0, ofTrack = 0.0;
+    // Every scroll step asks; a hundred thousand notes are read again only after they changed.
+    auto& ends = contentEnds;
 
-    for (const auto& n : notes)
+    if (!ends.valid || ends.noteCount != notes.size() || ends.track != activeTrack)
     {
-        all = juce::jmax (all, n.endSeconds);
+        ends = { 0.0, 0.0, notes.size(), activeTrack, true };
 
-        if (n.track == activeTrack)
-            ofTrack = juce::jmax (ofTrack, n.endSeconds);
+        for (const auto& n : notes)
+        {
+            ends.all = juce::jmax (ends.all, n.endSeconds);
+
+            if (n.track == activeTrack)
+                ends.ofTrack = juce::jmax (ends.ofTrack, n.endSeconds);
+        }
     }
 
-    double result = activeTrack >= 0 && ofTrack > 0.0 ? ofTrack : all;
+    double result = activeTrack >= 0 && ends.ofTrack > 0.0 ? ends.ofTrack : ends.all;
 
     if (result <= 0.0)
         if (const double length = engine.getTotalLength(); length > 0.0)
@@ -470,7 +476,7 @@ void PianoRollComponent::scrollBarMoved (juce::ScrollBar* bar, double newRangeSt
             if (isRunning (engine.getTransportState()) && follow)
                 setFollowPlayhead (false);
 
-            repaint();
+            repaintView (true);
         }
     }
     else if (bar == &verticalBar)
@@ -482,9 +488,21 @@ void PianoRollComponent::scrollBarMoved (juce::ScrollBar* bar, double newRangeSt
         if (c != centreKey)
         {
             centreKey = c;
-            repaint();
+            repaintView (false);
         }
     }
+}
+
+void PianoRollComponent::repaintView (bool timeMoved)
+{
+    if (embedded)
+    {
+        repaint();
+        return;
+    }
+
+    const int top = timeMoved ? headerHeight : rulerBottom;
+    repaint (0, top, getWidth(), getHeight() - top);
 }
 
 void PianoRollComponent::scrollByWheel (float amount, float factor)
@@ -496,7 +514,7 @@ void PianoRollComponent::scrollByWheel (float amount, float factor)
         setFollowPlayhead (false);
 
     updateScrollBars();
-    repaint();
+    repaintView (true);
 }
 
 void PianoRollComponent::horizontalWheel (const juce::MouseWheelDetails& wheel)
@@ -524,7 +542,7 @@ void PianoRollComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::
 
         zoom = z;
         updateScrollBars();
-        repaint();
+        repaintView (true);
         return;
     }
 
@@ -574,7 +592,7 @@ void PianoRollComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::
             }
         }
 
-        repaint();
+        repaintView (false);
         return;
     }
 

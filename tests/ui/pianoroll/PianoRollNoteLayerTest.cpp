@@ -46,6 +46,14 @@ TEST_F (RollTest, TheKeptNoteAreaShowsEveryChangeAsAFullRedrawDoes)
         return snapshot();
     };
 
+    // A wheel step moves the notes under a still pointer, which then hovers another note.
+    const auto rowsDown = [this] (double rows)
+    {
+        auto& bar = roll.getVerticalScrollBar();
+        bar.setCurrentRangeStart (bar.getCurrentRangeStart() + rows, juce::sendNotificationSync);
+    };
+    juce::Point<float> pointer;
+
     auto& undo = project.getUndoManager();
     const struct
     {
@@ -61,6 +69,11 @@ TEST_F (RollTest, TheKeptNoteAreaShowsEveryChangeAsAFullRedrawDoes)
         { "ghost moved", [&] { undo.beginNewTransaction ("Ghost"); project.moveNote (ghost, 8.0, 73); roll.flushPendingRebuild(); } },
         { "selected", [&] { click ({ xForBeat (3.5), yForKey (71) }); } },
         { "hovered", [&] { roll.mouseMove (event ({ xForBeat (8.7), yForKey (65) }, {})); } },
+        { "hovered, then a row down before the paint", [&] { pointer = { xForBeat (9.3), yForKey (63) }; roll.mouseMove (event (pointer, {})); rowsDown (1.0); } },
+        { "a row back under the still pointer", [&] { rowsDown (-1.0); roll.mouseMove (event (pointer, {})); } },
+        { "two rows under the still pointer", [&] { rowsDown (2.0); roll.mouseMove (event (pointer, {})); } },
+        { "pointer gone", [&] { roll.mouseExit (event (pointer, {})); } },
+        { "hovered again", [&] { roll.mouseMove (event (pointer, {})); } },
         { "dragged", [&] { press ({ xForBeat (3.5), yForKey (71) }); dragTo ({ xForBeat (5.5), yForKey (74) }); } },
         { "dropped", [&] { release ({ xForBeat (5.5), yForKey (74) }); roll.flushPendingRebuild(); }, false },
         { "ghosts off", [&] { roll.setGhostNotesEnabled (false); } },
@@ -125,9 +138,10 @@ TEST_F (RollTest, TheLoopRangeShadesTheRowsAsDrawnOverThem)
 }
 
 // A large paint of many notes is drawn on the paint workers with each band reading only the notes
-// of its keys, packed by key; a small one visits the notes in their cache order. Out-of-order and
-// overlapping notes of a key, long notes from before the view, ghosts and every velocity must come
-// out exactly as the small paints draw them, and the pointer must find the note it found among all.
+// of its keys, packed by key, and so are the few rows a scroll uncovers; a narrow paint visits the
+// notes in their cache order. Out-of-order and overlapping notes of a key, long notes from before
+// the view, ghosts and every velocity must come out exactly as the narrow paints draw them, and the
+// pointer must find the note it found among all.
 TEST_F (RollTest, ManyNotesDrawnWholeMatchTheSameRowsDrawnAFewAtATime)
 {
     auto notes = notesNode();
@@ -168,24 +182,32 @@ TEST_F (RollTest, ManyNotesDrawnWholeMatchTheSameRowsDrawnAFewAtATime)
         roll.setRowHeightScale (rowScale);
         const auto whole = render (roll.getLocalBounds());
 
-        // A paint of another view, so that the strips below draw their rows again.
-        roll.setGhostNotesEnabled (false);
-        render (area);
-        roll.setGhostNotesEnabled (true);
-
-        int differing = 0;
-
-        for (int top = area.getY(); top < area.getBottom(); top += 100)
+        // Rows a few at a time, then columns a few at a time.
+        for (const bool columns : { false, true })
         {
-            const juce::Rectangle<int> strip (area.getX(), top, area.getWidth(), juce::jmin (100, area.getBottom() - top));
-            const auto part = render (strip);
+            SCOPED_TRACE (columns ? "columns" : "rows");
 
-            for (int y = strip.getY(); y < strip.getBottom(); ++y)
-                for (int x = strip.getX(); x < strip.getRight(); ++x)
-                    differing += whole.getPixelAt (x, y) != part.getPixelAt (x, y) ? 1 : 0;
+            // A paint of another view, so that the strips below draw their pixels again.
+            roll.setGhostNotesEnabled (false);
+            render (area);
+            roll.setGhostNotesEnabled (true);
+
+            int differing = 0;
+            const int step = columns ? 200 : 100;
+
+            for (int at = 0; at < (columns ? area.getWidth() : area.getHeight()); at += step)
+            {
+                const auto strip = columns ? area.withTrimmedLeft (at).withWidth (step).getIntersection (area)
+                                           : area.withTrimmedTop (at).withHeight (step).getIntersection (area);
+                const auto part = render (strip);
+
+                for (int y = strip.getY(); y < strip.getBottom(); ++y)
+                    for (int x = strip.getX(); x < strip.getRight(); ++x)
+                        differing += whole.getPixelAt (x, y) != part.getPixelAt (x, y) ? 1 : 0;
+            }
+
+            EXPECT_EQ (differing, 0);
         }
-
-        EXPECT_EQ (differing, 0);
     }
 
     // The note under the pointer is the first in cache order whose box, widened a little, holds it.
@@ -224,4 +246,88 @@ TEST_F (RollTest, ManyNotesDrawnWholeMatchTheSameRowsDrawnAFewAtATime)
 
     EXPECT_GT (hovered, 300);
     EXPECT_EQ (mismatched, 0);
+}
+
+// A scroll, a zoom or a change of the hovered note repaints only part of the editor; every pixel
+// it changes must lie in what it repaints.
+TEST_F (RollTest, AScrollZoomOrHoverRepaintsEveryPixelItChanges)
+{
+    // Sees each repaint the roll asks for, children's included.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            all = true;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return true;
+        }
+        void releaseResources() override {}
+        juce::RectangleList<int> areas;
+        bool all = false;
+    };
+
+    auto notes = notesNode();
+
+    for (int i = 0; i < 3000; ++i)
+        notes.appendChild (Project::makeNoteNode (52 + i % 16, i * 0.005, 0.2, 40 + i % 80, 0), nullptr);
+
+    roll.flushPendingRebuild();
+    roll.setActiveTrack (0);
+    roll.getVerticalScrollBar().setCurrentRangeStart (22.0, juce::sendNotificationSync);
+    roll.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    roll.setCachedComponentImage (recorder); // the roll owns it
+
+    const juce::Point<float> pointer { xForBeat (6.3), yForKey (60) };
+    const auto wheel = [&] (float dx, float dy, juce::ModifierKeys mods)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaX = dx;
+        details.deltaY = dy;
+        roll.mouseWheelMove (event (pointer, mods), details);
+    };
+    const auto bar = [] (juce::ScrollBar& b, double by) { b.setCurrentRangeStart (b.getCurrentRangeStart() + by, juce::sendNotificationSync); };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        { "hovered", [&] { roll.mouseMove (event (pointer, {})); } },
+        { "a row down", [&] { wheel (0.0f, -0.22f, {}); } },
+        { "another note under the still pointer", [&] { roll.mouseMove (event (pointer, {})); } },
+        { "the hover box follows", [&] { roll.mouseMove (event (pointer + juce::Point<float> (3.0f, 0.0f), {})); } },
+        { "pointer gone", [&] { roll.mouseExit (event (pointer, {})); } },
+        { "sideways", [&] { wheel (-0.22f, 0.0f, {}); } },
+        { "zoomed", [&] { wheel (0.0f, 0.22f, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier)); } },
+        { "vertical bar", [&] { bar (roll.getVerticalScrollBar(), 3.0); } },
+        { "horizontal bar", [&] { bar (roll.getHorizontalScrollBar(), 1.5); } },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        const auto before = roll.createComponentSnapshot (roll.getLocalBounds());
+        recorder->areas.clear();
+        recorder->all = false;
+        s.step();
+        const auto after = roll.createComponentSnapshot (roll.getLocalBounds());
+        int changed = 0, missed = 0;
+
+        for (int y = 0; y < roll.getHeight(); ++y)
+            for (int x = 0; x < roll.getWidth(); ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    ++changed;
+                    missed += recorder->all || recorder->areas.containsPoint ({ x, y }) ? 0 : 1;
+                }
+
+        EXPECT_GT (changed, 0) << "the step shows";
+        EXPECT_EQ (missed, 0);
+    }
 }
