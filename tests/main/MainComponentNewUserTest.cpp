@@ -175,7 +175,9 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     EXPECT_TRUE (lines[lines.size() - 1].startsWith ("Status: Complete | Saved: lofi_")) << text;
     EXPECT_TRUE (generatingShot) << text;
     if (trail.linkChanges == linkChangesAtEnd)
+    {
         EXPECT_TRUE (panel.getStatusDetail().startsWith ("Saved: lofi_")) << panel.getStatusDetail();
+    }
 
     // 4. The song is in: the prompt reached the backend as typed, the tracks are there, the chat says so.
     const auto reports = output.findChildFiles (juce::File::findFiles, true, "*_render_report.json");
