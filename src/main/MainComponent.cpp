@@ -455,6 +455,8 @@ void MainComponent::updateWorkspaceModes()
 
 void MainComponent::showGenerationSummary (const GenerationSummary& summary)
 {
+    // A focus return still on its way from the summary before would pull the window over this one.
+    focusReturns.cancelAll();
     summaryDialog = std::make_unique<GenerationSummaryDialog> (summary, this);
 
     // The song came from the composer; typing after the summary closes goes back there, never
