@@ -131,8 +131,8 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     testsupport::writeSnapshot (window, "NewUser_1_empty");
 
     // 2. A click into the composer, then the prompt key by key.
-    UserInput::click (panel.getComposerEditor());
-    EXPECT_TRUE (panel.getComposerEditor().hasKeyboardFocus (false));
+    // A click that met the display's late focus-in is lost, as a user's would be, and made again.
+    ASSERT_TRUE (UserInput::clickToFocus (panel.getComposerEditor()));
     UserInput::type (window, "lofi chill beat 85 bpm");
     EXPECT_EQ (panel.getComposerText(), "lofi chill beat 85 bpm");
     testsupport::writeSnapshot (window, "NewUser_2_typing");
