@@ -10,6 +10,8 @@ STATUS = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+)")
 ASAN = re.compile(r"ERROR: AddressSanitizer: (attempting [\w-]+|[\w-]+)")
 FUZZER = re.compile(r"ERROR: libFuzzer: ([\w-]+)")
 TSAN = re.compile(r"WARNING: ThreadSanitizer: (.+?)(?: \(pid=\d+\))?$")
+# A deadly signal (a stack overflow, a fault) ends the process with an error of its own.
+TSAN_ERROR = re.compile(r"ERROR: ThreadSanitizer: ([\w-]+)")
 LSAN = re.compile(r"(Direct|Indirect) leak of \d+ byte")
 UBSAN = re.compile(r"^(\S+:\d+:\d+): runtime error: (.*)$")
 FRAME = re.compile(r"^\s*#\d+ 0x[0-9a-f]+ in (.+?) (/\S+?)(?::\d+(?::\d+)?)?$")
@@ -61,8 +63,12 @@ def parse(lines, source="?"):
         lsan = LSAN.search(line)
         fuzzer = FUZZER.search(line)
         tsan = TSAN.search(line)
+        tsan_error = TSAN_ERROR.search(line)
         if tsan:
             current = Report("tsan: " + tsan.group(1)[:90], source)
+            reports.append(current)
+        elif tsan_error:
+            current = Report("tsan: " + tsan_error.group(1), source)
             reports.append(current)
         elif ubsan:
             current = Report("ubsan: " + ubsan.group(2)[:90], source, ubsan.group(1))

@@ -617,6 +617,36 @@ void AudioSettingsDialog::updateStatusText()
 }
 
 //==============================================================================
+namespace
+{
+/** Deletes the dialog's window when the component it was opened from goes, before the engine
+    that both use can go too (the modal manager would otherwise delete it at exit, after the
+    engine). Goes itself with whichever of the two goes first. */
+class ClosesWithItsOwner final : private juce::ComponentListener
+{
+public:
+    ClosesWithItsOwner (juce::Component& ownerToFollow, juce::Component& dialogWindow)
+        : owner (&ownerToFollow), dialog (&dialogWindow)
+    {
+        owner->addComponentListener (this);
+        dialog->addComponentListener (this);
+    }
+
+private:
+    void componentBeingDeleted (juce::Component& going) override
+    {
+        owner->removeComponentListener (this);
+        dialog->removeComponentListener (this);
+        std::unique_ptr<juce::Component> toClose (&going == owner ? dialog : nullptr);
+        delete this;
+    }
+
+    // Both are alive while this is: whichever goes first ends it.
+    juce::Component* const owner;
+    juce::Component* const dialog;
+};
+} // namespace
+
 void showAudioSettingsDialog (hxv::AudioEngine& engine, juce::Component* reference)
 {
     juce::DialogWindow::LaunchOptions options;
@@ -633,5 +663,8 @@ void showAudioSettingsDialog (hxv::AudioEngine& engine, juce::Component* referen
     {
         centreToolWindow (*window, dialogWidth, dialogHeight, reference);
         applyDarkTitleBar (*window);
+
+        if (reference != nullptr)
+            new ClosesWithItsOwner (*reference, *window);
     }
 }

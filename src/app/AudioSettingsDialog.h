@@ -88,5 +88,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioSettingsDialog)
 };
 
-/** Opens a new dialog in its own window, centred on the reference component's window. */
+/** Opens a new dialog in its own window, centred on the reference component's window; the dialog
+    closes when the reference component goes. */
 void showAudioSettingsDialog (hxv::AudioEngine& engine, juce::Component* reference);

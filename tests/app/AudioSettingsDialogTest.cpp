@@ -53,6 +53,36 @@ TEST (AudioSettingsDialogTest, OpensInItsOwnWindowListingSameAsOutputFirstAndClo
     EXPECT_TRUE (testsupport::runUntil ([&] { return modalManager->getNumModalComponents() == before; }));
 }
 
+// The dialog holds the engine, which outlives the window the dialog was opened from but not the
+// modal manager that would delete a dialog left open at exit: the dialog goes with that window,
+// whether it was still open or closed and waiting to be deleted.
+TEST (AudioSettingsDialogTest, GoesWithTheWindowItWasOpenedFromBeforeTheEngineGoes)
+{
+    auto engine = makeEngine (micConfig (0.0f));
+    ASSERT_EQ (engine->initialise(), juce::String());
+    auto* modalManager = juce::ModalComponentManager::getInstance();
+
+    for (const bool closedFirst : { false, true })
+    {
+        SCOPED_TRACE (closedFirst ? "closed, not yet deleted" : "still open");
+        auto owner = std::make_unique<juce::Component>();
+        owner->setSize (800, 600);
+        const int before = modalManager->getNumModalComponents();
+        showAudioSettingsDialog (*engine, owner.get());
+        ASSERT_EQ (modalManager->getNumModalComponents(), before + 1);
+        juce::Component::SafePointer<juce::Component> window (modalManager->getModalComponent (0));
+        ASSERT_NE (dynamic_cast<juce::DialogWindow*> (window.getComponent()), nullptr);
+
+        if (closedFirst)
+            dynamic_cast<juce::DialogWindow*> (window.getComponent())->closeButtonPressed();
+
+        owner.reset();
+        EXPECT_EQ (window.getComponent(), nullptr);
+        delete window.getComponent(); // before the engine, where the dialog stayed
+        EXPECT_TRUE (testsupport::runUntil ([&] { return modalManager->getNumModalComponents() == before; }));
+    }
+}
+
 TEST (AudioSettingsDialogTest, WithoutAnOutputDeviceSaysSo)
 {
     auto config = std::make_shared<InputDeviceConfig>();

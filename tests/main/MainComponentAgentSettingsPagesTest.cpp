@@ -168,14 +168,18 @@ TEST_F (AgentSettingsPagesTest, TheOtherTabsSendTheirChangesAndRedrawFromTheRepl
     ASSERT_NE (firstTool, nullptr);
     const auto toolId = firstTool->toolId;
     EXPECT_TRUE (firstTool->toggle.getToggleState());
+    // The reply rebuilds the rows: the old row is gone once its safe pointer is null (a new row may
+    // well be allocated where the old one was, so comparing addresses cannot tell).
+    const juce::Component::SafePointer<ToolsTab::ToolRowComponent> clickedRow (firstTool);
     UserInput::click (firstTool->toggle);
     ASSERT_TRUE (runUntil (
         [&]
         {
             auto* row = tools.children.size() > 1 ? dynamic_cast<ToolsTab::ToolRowComponent*> (tools.children[1]) : nullptr;
-            return row != nullptr && row != firstTool && row->toolId == toolId && ! row->toggle.getToggleState();
+            return clickedRow == nullptr && row != nullptr && row->toolId == toolId && ! row->toggle.getToggleState();
         },
-        20000));
+        20000))
+        << rig.backend.getLog();
     writeWindowWithDialog (window(), dialog, "agent_settings_tools_1100x700");
 
     auto& usage = page<UsagePrivacyTab> (AgentSettingsContent::usageTab);

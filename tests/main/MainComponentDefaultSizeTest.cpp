@@ -254,11 +254,13 @@ TEST (MainComponentDefaultSize, TheSynthStudiosPresetChoicesShowTheirNamesWhole)
 TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)
 {
     const juce::String status = "Imported 'stem.wav' onto new Audio Track (project preserved)";
-    const juce::String armed = "ARMED (MIDI / Pads) - press Play or Rec, or pick a track to record onto";
+    // Not a record-arm text: the bar puts "Ready" over one of those when a transport notice finds
+    // nothing armed, and the window's first notices may come after the text is set.
+    const juce::String regenerated = "Regenerated section loaded in Live Mix mode (click Master WAV to A/B)";
 
     for (const auto size : windowSizes)
     {
-        for (const auto& text : { status, armed })
+        for (const auto& text : { status, regenerated })
         {
             const auto name = "MainComponentDefaultSize_transport_texts_" + sizeName (size);
             SCOPED_TRACE (name.toStdString() + " " + text.toStdString());
@@ -268,15 +270,8 @@ TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)
             fixture.appState.getProjectState().addMidiTrack ("Extra", {}, false);
             ASSERT_TRUE (runUntil ([&] { return fixture.appState.hasUnsavedChanges(); }));
             transport.updateSaveButton (true);
-            // The transport's own record-state update puts "Ready" back over an armed text while
-            // nothing is armed; the text under test is set again until it stays.
-            for (int attempt = 0; attempt < 10; ++attempt)
-            {
-                transport.setStatusMessage (text, juce::Colours::lightgreen);
-                testsupport::pumpMessages (20);
-                if (transport.getStatusTooltip().startsWith (text))
-                    break;
-            }
+            transport.setStatusMessage (text, juce::Colours::lightgreen);
+            testsupport::pumpMessages (20);
             testsupport::writeSnapshot (window, name);
 
             juce::TextButton* save = nullptr;

@@ -142,3 +142,41 @@ TEST (MainComponentNotices, AFileManagerThatNeverAnsweredLeavesThePathToCopy)
 
     testsupport::writeSnapshot (window, "notice-nobody-answered-1100x700");
 }
+
+// A summary shown while the focus is still on its way back to the composer from the one before
+// stays in front, where a click on it lands. The composer here cannot take the focus, so the
+// return keeps trying, as it does while a window manager hands the focus back late.
+TEST (MainComponentNotices, ASummaryShownWhileTheFocusGoesBackToTheComposerStaysInFront)
+{
+    util::ScopedFileManagerRunner nobodyAnswers ([] (const juce::StringArray&) { return false; });
+    testsupport::TempFolder temp;
+    const auto song = temp.getChildFile ("song.wav");
+    ASSERT_TRUE (song.replaceWithText ("RIFF"));
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    window.getPromptPanel()->getComposerEditor().setWantsKeyboardFocus (false);
+
+    GenerationSummary summary;
+    summary.audioPath = song.getFullPathName();
+    window.getGeneration().showGenerationSummary (summary);
+    ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog()->isShowing(); }));
+    window.getGeneration().getSummaryDialog()->closeButtonPressed();
+
+    window.getGeneration().showGenerationSummary (summary);
+    auto* next = window.getGeneration().getSummaryDialog();
+    ASSERT_TRUE (runUntil ([&] { return next->isShowing(); }));
+    testsupport::pumpMessages (500); // the time of several tries to give the composer the focus
+
+    auto& desktop = juce::Desktop::getInstance();
+    EXPECT_EQ (desktop.getComponent (desktop.getNumComponents() - 1), next);
+    auto* reveal = testsupport::findButtonByText (*next, "Reveal Folder");
+    ASSERT_NE (reveal, nullptr);
+    UserInput::click (*reveal);
+    const auto notice = "No file manager answered - copy it from here: " + song.getFullPathName();
+    EXPECT_TRUE (runUntil ([&] { return window.getNoticeArea()->getNotices().contains (notice); }, 10000))
+        << window.getNoticeArea()->getNotices().joinIntoString ("\n");
+}

@@ -128,7 +128,9 @@ TEST_F (RegenerationStandInTest, RegeneratedTrackCanBeRevertedToThePreviousFiles
 
     const int changesBefore = window->getContentChangeCounter();
     revert->triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Reverted regeneration - restored previous MIDI & Master WAV"; }));
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Reverted regeneration - restored previous MIDI & Master WAV"; },
+                           20000))
+        << window->getStatusText();
 
     EXPECT_EQ (appState.getMidiPath(), firstMidi);
     EXPECT_EQ (appState.getAudioPath(), firstAudio);

@@ -73,7 +73,13 @@ bool HarmobackProcess::start()
     for (int attempt = 0; attempt < launchAttempts; ++attempt)
     {
         // Another program may take a probed port before the service binds it; it then exits at once.
+        // The reply port was probed free and let go as well, so the next probe may hand it out again:
+        // the service would then listen where the window does and never reach it.
         oscPort = freeUdpPort();
+
+        for (int probe = 0; probe < 10 && oscPort == replyPort; ++probe)
+            oscPort = freeUdpPort();
+
         httpPort = freeTcpPort();
 
         if (launch())

@@ -96,9 +96,11 @@ void UserInput::focusWindow (juce::Component& anyInWindow) { pressReachesWindow 
 bool UserInput::clickToFocus (juce::Component& field)
 {
     const auto focused = [&field] { return field.hasKeyboardFocus (false); };
+    // Windows of tests beside this one can take the display's focus at any moment: on a loaded
+    // machine it can take many clicks, so the bound is on the time, not the number of clicks.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 30000.0;
 
-    // Each attempt waits longer: on a loaded machine the display's focus can come seconds late.
-    for (const int waitMs : { 2000, 5000, 10000 })
+    do
     {
         pressReachesWindow (field);
         // The display's focus-in reaches the window a little later and would take the keyboard
@@ -107,9 +109,18 @@ bool UserInput::clickToFocus (juce::Component& field)
         pumpMessages (100);
         click (field);
 
-        if (runUntil (focused, waitMs))
-            return true;
-    }
+        // A focus-in handled after the click gives the keyboard back to what held it when the window
+        // last lost the display's focus, so the field must still hold it a moment later. A click that
+        // did not keep it is lost, as a user's would be: click again at once, before a window beside
+        // this one takes the display's focus once more.
+        if (runUntil (focused, 1000))
+        {
+            pumpMessages (200);
+
+            if (focused())
+                return true;
+        }
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
 
     return false;
 }

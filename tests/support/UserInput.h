@@ -40,9 +40,10 @@ public:
         given it the focus, as a user's click on it would. */
     static void focusWindow (juce::Component& anyInWindow);
 
-    /** Clicks a field until it holds the keyboard focus, its window taking the display's focus
-        first; a click that met the display's late focus-in is lost, as a user's would be, so it
-        clicks once more. False when the field never took the focus. */
+    /** Clicks a field until it holds the keyboard focus, and still holds it a moment later, its
+        window taking the display's focus first; a click that met the display's late focus-in is
+        lost, as a user's would be, so it clicks once more. False when the field has not kept the
+        focus within 30 seconds. */
     static bool clickToFocus (juce::Component& field);
 
     /** Types the text, one key press per character, into the component that has the focus. */

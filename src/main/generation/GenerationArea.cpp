@@ -394,6 +394,8 @@ void GenerationArea::midiRefreshHoldChanged (bool held) { frame.getMidiRefresh()
 //==============================================================================
 void GenerationArea::showGenerationSummary (const GenerationSummary& summary)
 {
+    // A focus return still on its way from the summary before would pull the window over this one.
+    focusReturns.cancelAll();
     summaryDialog = std::make_unique<GenerationSummaryDialog> (summary, &frame.getFrameComponent());
 
     // The song came from the composer; typing after the summary closes goes back there, never
