@@ -76,7 +76,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
-                                                               static_cast<AreaFrame&> (*this), areaPanels });
+                                                               frameSteps, areaPanels });
     files = std::make_unique<FilesArea> (*areaContext);
     createPanels();
     createSidePanels();

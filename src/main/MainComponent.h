@@ -4,6 +4,7 @@
 #include "main/AreaContext.h"
 #include "backend/OSCBridge.h"
 #include "main/BackendLink.h"
+#include "main/MainComponentFrame.h"
 #include "main/agent/AgentArea.h"
 #include "main/generation/ReferenceAnalysisArea.h"
 #include "main/generation/RegenerationArea.h"
@@ -80,7 +81,6 @@ class MainComponent : public juce::Component,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
                       private MainKeyCommands::Host,
-                      private AreaFrame,
                       public juce::FileDragAndDropTarget
 {
 public:
@@ -115,7 +115,7 @@ public:
 
     //==============================================================================
     // Saving, opening, importing and the WAV bounces (main/files/): the entry points hand over.
-    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
+    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
     void handleSaveChooserResult (const juce::File& chosen,
                                   const juce::String& defaultExtension,
                                   std::function<void (bool saved)> onDone);
@@ -123,7 +123,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                             const juce::String& undoName) override;
+                                             const juce::String& undoName);
     /** An agent-chosen genre: the selector, the theme and the next request follow it. */
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
@@ -142,7 +142,7 @@ public:
                             const juce::String& critique, const juce::StringArray& sectionNames);
     /** The regeneration a targeted repair asks for, with its notes as the critique. */
     void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                      const juce::String& notes, const juce::StringArray& sectionNames) override;
+                                      const juce::String& notes, const juce::StringArray& sectionNames);
     /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
     void revertLastRegeneration();
     /** Revert of a regeneration card restored from the threads file: its stored files and settings. */
@@ -158,10 +158,10 @@ public:
     void setRepairRpcEndpoint (const juce::String& endpoint);
 
     //==============================================================================
-    const juce::String& getStatusText() const noexcept override { return statusText; }
+    const juce::String& getStatusText() const noexcept { return statusText; }
     /** Replaces the status text and repaints at once. */
-    void setStatusText (const juce::String& text) override;
-    bool isBackendConnected() const noexcept override { return backendConnected; }
+    void setStatusText (const juce::String& text);
+    bool isBackendConnected() const noexcept { return backendConnected; }
     /** What the status strip says of the backend link. */
     juce::String getBackendStatusText() const;
 
@@ -169,7 +169,7 @@ public:
     ToolWindowsArea& getToolWindows() noexcept { return *toolWindows; }
     /** Shows, hides or switches the docked panel under the workspace. */
     void showDockedPanel (int kind) { toolWindows->showDockedPanel (kind); }
-    void hideDockedPanels() override { toolWindows->hideDockedPanels(); }
+    void hideDockedPanels() { toolWindows->hideDockedPanels(); }
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId) { toolWindows->openToolWindow (panelId); }
     /** The Tools entries this window opens; the others are offered disabled. */
@@ -196,23 +196,23 @@ public:
     bool isStudioBrowserWindowFloating() const noexcept { return toolWindows->isStudioBrowserWindowFloating(); }
 
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
-    void applyTempo (int bpm) override;
+    void applyTempo (int bpm);
     /** With rendered audio only the playback rate follows (and, unless the change comes from an
         undoable edit, the project keeps the material's tempo); MIDI changes tempo and keeps the
         playhead and loop where they are in beats. */
-    void applyTempo (int bpm, bool fromUndoableEdit) override;
+    void applyTempo (int bpm, bool fromUndoableEdit);
     /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
         writeToProject, the project's generation data. */
-    void setTempoEverywhere (double bpm, bool writeToProject) override;
+    void setTempoEverywhere (double bpm, bool writeToProject);
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool allowFade) override;
+    void updateMasterReferenceState (bool allowFade);
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
-    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override;
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept;
 
     // The project's load and reset (main/files/FilesAreaProject.cpp): the entry points hand over.
     void onProjectLoaded (const juce::File& projectFile);
@@ -220,7 +220,7 @@ public:
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     void storeDurationPresetInProject();
     void restoreDurationPresetFromProject();
-    const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
+    const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
 
     // Reference analysis (generation/ReferenceAnalysisArea): the entry point hands over to the area.
     void applyAnalysisResult (const AnalysisResult& analysis);
@@ -242,11 +242,11 @@ public:
     // The files area's bounces and audition.
     void exportMixWav();
     void exportMasterWav();
-    void exportLiveMixWav() override;
+    void exportLiveMixWav();
     void auditionMasterReference (const juce::File& file);
 
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
-    void syncTracksToEngine() override;
+    void syncTracksToEngine();
 
     void scheduleEngineMidiRefresh();
     void refreshEngineMidiIfPending();
@@ -268,7 +268,7 @@ public:
     FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
     UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
     TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
-    EngineMidiRefresh& getMidiRefresh() noexcept override { return *midiRefresh; }
+    EngineMidiRefresh& getMidiRefresh() noexcept { return *midiRefresh; }
     MasterGainRamp& getMasterGainRamp() noexcept;
     int getSidebarWidth() const noexcept { return sidebarWidth; }
     int getMargin() const noexcept { return margin; }
@@ -276,7 +276,7 @@ public:
     juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
     /** Keeps a notice the user must read in the notice area until it is read; the status line
         shows it too, until newer news replaces it there. */
-    void keepNotice (const juce::String& text) override;
+    void keepNotice (const juce::String& text);
     UI::NoticeArea* getNoticeArea() const noexcept { return noticeArea.get(); }
     /** The agent and its repair flows. */
     AgentArea& getAgent() noexcept { return *agent; }
@@ -299,7 +299,6 @@ public:
     bool keyStateChanged (bool isKeyDown) override;
 
 private:
-    void holdMidiRefreshAndMarkCleanAfterLoad() override;
     void createPanels();
     void createSidePanels();
     void wireTransportBar();
@@ -311,7 +310,7 @@ private:
     /** lead + the command that starts the backend by hand, or why there is none. */
     juce::String backendStartHint (const juce::String& lead) const;
     void loadInstrumentCatalogueAndExpansions();
-    void updateWorkspaceModes() override;
+    void updateWorkspaceModes();
     void reportMissingAudioDevice();
 public:
     // The FX chain and the mixer (main/mix/): the entry points above hand over to the area.
@@ -327,8 +326,7 @@ public:
     // Takes (main/takes/): the entry points hand over to the area.
     TakesArea& getTakes() noexcept { return *takes; }
     void selectTrackTake (int trackIndex, int takeNumber);
-    void importGeneratedTakes (const juce::String& takesJson) override;
-    bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
+    bool refreshTakeLanes (const juce::String& description, bool showPanel);
     void reloadEngineMidiFromProject (bool startPlayback);
     std::map<juce::String, juce::String> buildBackendCompSelection() const;
     // The backend's takes and its confirmed take.
@@ -339,13 +337,13 @@ public:
     void sfzFileChosen (int trackIndex, const juce::File& file);
     void sf2FileChosen (int trackIndex, const juce::File& file);
     void ensureTrackSlots (int slot);
-    void autoAssignTrackInstruments (const juce::String& genre) override;
-    void applyResultTrackPresets (const juce::String& synthMacrosJson) override;
+    void autoAssignTrackInstruments (const juce::String& genre);
+    void applyResultTrackPresets (const juce::String& synthMacrosJson);
     void noteTracksReplaced();
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
     void storeTrackPluginState (int trackIndex);
-    void storePluginStatesInProject() override;
+    void storePluginStatesInProject();
     void vst3ScanProgress (const juce::String& name, float fraction);
     void vst3ScanFinished (int count);
     void syncVst3PluginsToCatalog (bool save);
@@ -361,11 +359,7 @@ private:
     void handleFxChainTarget (const juce::String& chainKey);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
-    void followRecordingForSandbox() override;
-    // AreaFrame steps of the project's load and reset.
-    void closePluginEditorWindows() override;
-    bool isMidiRefreshHeldByGeneration() const override;
-    void showSongSections (std::vector<ArrangementSection> sections) override;
+    void closePluginEditorWindows();
 
     // AppState::Listener, and one backendConnectionChanged for the bridge too
     void projectCleared() override;
@@ -398,13 +392,11 @@ private:
     void expansionInstrumentsReceived (const juce::String& json) override;
     void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
-    bool claimBackendError (int code, const juce::String& message) override;
 
     void spectrumPopOutRequested() override;
     void studioBrowserPopOutRequested() override;
 
     void startLibraryScan (bool force, bool showInStatus);
-    void syncLibraryGenreFilter() override;
 
     // PromptPanel::Listener: generate and cancel are handed to the generation area.
     void generateRequested (const juce::String& prompt) override;
@@ -477,76 +469,16 @@ private:
     /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
     void followProjectAfterAgentUndo();
 
-    // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
-    void repaintFrame() override { repaint(); }
-    // Asked for by the instruments and files areas.
-    juce::Component& getFrameComponent() override { return *this; }
-    void showStatusMessage (const juce::String& text, bool isError) override;
-    bool ensureBackendConnected (const juce::String& actionName) override;
-    bool isApplyingResult() const override { return generation->isApplyingResult(); }
-    juce::String getCurrentGenreId() const override { return generation->getCurrentGenreId(); }
-    juce::String getLastGenerationGenre() const override
-    {
-        return generation->getSongFacts().lastGenerationGenre;
-    }
-    void followOpenedFile (bool audioFile) override;
-    void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
-                             const juce::String& key, const juce::String& mode) override;
-    void rememberPromptAtOpen (const juce::String& genreId) override;
-    void noteContentChanged() override { ++contentChangeCounter; }
-    bool setLiveMixSwitchSuppressed (bool suppressed) override;
-    juce::File getGenerationOutputFolder() const override;
-    juce::String getGenerationGenreId() const override;
-    bool hasSessionContentToKeep() const override;
-    bool masterExportNeedsBounce (const juce::String& masterPath) const override;
-    void pushFxChainsToEngine() override;
-    void syncAudioTracks() override;
-    void applyResultInstruments (const GenerationResult& result) override;
-    /** Fills the panels every area sees, once they are made. */
-    void fillAreaPanels();
-    // What the takes, stems and recording areas ask of the frame.
-    void clearTakeLanes() override;
-    void showTakeLanesDrawer() override;
-    bool isTakeLanesDrawerShowing() const override;
-    void layOutFrame() override { resized(); }
-    const juce::String& getPromptAtLastResult() const override
-    {
-        return generation->getSongFacts().promptAtLastResult;
-    }
-    juce::String getLastPrompt() const override;
-    void endSoloTakeAudition() override;
-    // What the FX chain and mixer area asks of the frame.
-    void showFxChainEditor (bool showHiddenRack) override;
-    void popOutFxChain (bool popOut) override;
-    bool isLiveMixExportRunning() const override;
-    // AreaFrame steps the agent and generation areas ask for
-    void chooseGenre (const juce::String& genre) override;
-    SongFacts getSongFacts() const override;
-    void setSongFacts (const SongFacts& facts) override;
-    void dropStartedTrackLoads() override { noteTracksReplaced(); }
-    bool beginSongReplacement() override;
-    void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
-    void assignResultTrackInstruments (const juce::String& genre) override;
-    void setCurrentMidiFile (const juce::String& path) override;
-    void showArmedOverrides() override { refreshArmedOverridesLabel(); }
-    MasteringSuitePanel* findMasteringPanel() override { return getMasteringPanel(); }
-    void showWarning (const juce::String& title, const juce::String& message) override { showWarningBox (title, message); }
-    void refreshEngineMidiLater() override { scheduleEngineMidiRefresh(); }
-    void showStudioBrowser() override;
-    // What the tool windows and pop-outs ask of the frame.
-    void openInstrumentLibraryWindow() override;
-    void openExpansionPacksWindow() override;
-    bool isInstrumentLibraryWindowShowing() const override;
-    bool isExpansionPacksWindowShowing() const override;
-    void startVst3Scan() override { scanVst3Requested(); }
-    void showFxChainTarget (const juce::String& chainKey) override { handleFxChainTarget (chainKey); }
-    void openFileByKind (const juce::File& file) override { fileOpenRequested (file); }
+    bool ensureBackendConnected (const juce::String& actionName);
+    bool hasSessionContentToKeep() const;
+    bool masterExportNeedsBounce (const juce::String& masterPath) const;
+    void pushFxChainsToEngine();
 
     // The generation area (main/generation/): its entry points and the steps it asks of the frame.
 public:
     /** The road from a prompt to a song: the workflow, the genre in use, the song in hand, the summary. */
     GenerationArea& getGeneration() noexcept { return *generation; }
-    void syncGenreToPromptPanel() override { generation->syncGenreToPromptPanel(); }
+    void syncGenreToPromptPanel() { generation->syncGenreToPromptPanel(); }
     /** Makes a new bridge (the old one goes after it), listens to it and connects it. */
     bool connectOscBridge();
     void refreshArmedOverridesLabel();
@@ -557,30 +489,16 @@ public:
     void clearGlobalControls (const juce::StringArray& keys);
 
 private:
-    const juce::String& getLastKey() const override { return generation->getSongFacts().key; }
-    void showWarningBox (const juce::String& title, const juce::String& message);
-    void reconnectBackend() override { connectOscBridge(); }
-    void backendLinkUp() override;
-    bool instrumentScanShowsInStatus() override;
-    void instrumentScanFailed (const juce::String& message) override;
-    void showResultSections (const GenerationResult& result) override;
-    void showResultInChat (const GenerationResult& result) override;
-    void loadResultMidiIntoWorkspace (const juce::File& midiFile) override;
-    void noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied) override;
-
-    /** Sends over the bridge only while the backend is connected. */
-    template <typename Send>
-    void sendWhileConnected (Send&& send)
-    {
-        if (backendConnected && backend->getBridge() != nullptr)
-            send (*backend->getBridge());
-    }
+    friend class MainComponentFrame;
+    /** Fills the panels every area sees, once they are made. */
+    void fillAreaPanels();
 
     //==============================================================================
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     std::unique_ptr<BackendLink> backend;
     // What the areas share; the areas below it go before it.
+    MainComponentFrame frameSteps { *this };
     AreaPanels areaPanels;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<TransportComponent> transportBar;

@@ -46,7 +46,7 @@ void MainComponent::timerCallback()
     if (workspace != nullptr)
         workspace->mirrorTransportLoop();
 
-    followRecordingForSandbox();
+    toolWindows->followRecordingForSandbox (audioRecordAwaitingCountIn);
 
     // What the audio thread let go is freed here, never on the audio thread.
     audioEngine.getAudioTrackEngine().collectRetired();

@@ -1,3 +1,5 @@
+#include "main/MainComponentFrame.h"
+
 #include "main/MainComponent.h"
 
 #include "main/common/SessionSync.h"
@@ -11,8 +13,8 @@
 #include "main/takes/TakesArea.h"
 #include "ui/mixer/MixerComponent.h"
 
-// The frame's side of the areas: the panels they see, and the steps one area asks of another,
-// each handed to the area that carries it out.
+// The frame's side of the areas: the panels they see, the window's entry points that hand over to
+// them, and (at the end) MainComponentFrame, the steps one area asks of the frame or of another.
 
 void MainComponent::fillAreaPanels()
 {
@@ -30,18 +32,14 @@ void MainComponent::fillAreaPanels()
 }
 
 //==============================================================================
-// Takes, stems and recording: the entry points that hand over to the areas, and the frame's steps.
+// Takes, stems and recording: the entry points that hand over to the areas.
 
 void MainComponent::selectTrackTake (int trackIndex, int takeNumber) { takes->selectTrackTake (trackIndex, takeNumber); }
-
-void MainComponent::importGeneratedTakes (const juce::String& takesJson) { takes->importGeneratedTakes (takesJson); }
 
 bool MainComponent::refreshTakeLanes (const juce::String& description, bool showPanel)
 {
     return takes->refreshTakeLanes (description, showPanel);
 }
-
-void MainComponent::clearTakeLanes() { takes->clearTakeLanes(); }
 
 void MainComponent::reloadEngineMidiFromProject (bool startPlayback) { takes->reloadEngineMidiFromProject (startPlayback); }
 
@@ -62,26 +60,10 @@ void MainComponent::takeRendered (const juce::String& track, const juce::String&
     takes->takeRendered (track, outputPath);
 }
 
-void MainComponent::showTakeLanesDrawer() { toolWindows->showDockedPanel (takeLanesDock); }
-
-bool MainComponent::isTakeLanesDrawerShowing() const { return toolWindows->isDrawerShowing (takeLanesDock); }
-
 bool MainComponent::ensureBackendConnected (const juce::String& action)
 {
     return generation->getWorkflow().ensureBackendConnected (action);
 }
-
-juce::String MainComponent::getLastPrompt() const { return generation->getWorkflow().getLastPrompt(); }
-
-juce::String MainComponent::getGenerationGenreId() const { return generation->getWorkflow().getGenreId(); }
-
-juce::File MainComponent::getGenerationOutputFolder() const
-{
-    return generation->getWorkflow().getOutputFolder();
-}
-
-void MainComponent::syncAudioTracks() { generation->getWorkflow().syncAudioTracks(); }
-
 
 void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
 {
@@ -119,8 +101,6 @@ void MainComponent::orchestrateVocalOverdub() { stems->orchestrateVocalOverdub()
 
 juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->findLatestRecordedAudioClip(); }
 
-void MainComponent::endSoloTakeAudition() { takes->endSoloTakeAudition(); }
-
 // The transport bar's record, stop, count-in and metronome reach the recording area.
 void MainComponent::recordClicked() { recording->getCommands().toggleRecording(); }
 
@@ -131,79 +111,14 @@ void MainComponent::countInChanged (int bars) { recording->getCommands().showCou
 void MainComponent::metronomeToggled (bool enabled) { recording->getCommands().showMetronomeStatus (enabled); }
 
 RecordingCommands& MainComponent::getRecording() noexcept { return recording->getCommands(); }
-//==============================================================================
-// Asked for by the instruments and files areas.
 
-void MainComponent::showStatusMessage (const juce::String& text, bool isError)
-{
-    statusMessage (text, isError);
-}
+//==============================================================================
+// The status line, and the session sync's steps.
 
 void MainComponent::setStatusText (const juce::String& text)
 {
     statusText = text;
     repaint();
-}
-
-// Loading writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
-void MainComponent::holdMidiRefreshAndMarkCleanAfterLoad()
-{
-    midiRefresh->setHeld (true);
-
-    juce::WeakReference<MainComponent> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis]
-                                     {
-                                         if (auto* self = weakThis.get())
-                                         {
-                                             self->midiRefresh->setHeld (false);
-                                             self->appState.modified = false;
-                                             self->appState.getProjectState().setDirty (false);
-                                         }
-                                     });
-}
-
-void MainComponent::followOpenedFile (bool audioFile)
-{
-    if (workspace != nullptr)
-        workspace->clearArrangementChangeMarks();
-
-    syncGenreToPromptPanel();
-
-    if (mixer != nullptr)
-        mixer->rebuildStrips();
-
-    appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
-    updateMasterReferenceState (false);
-
-    if (audioFile)
-    {
-        clearTakeLanes();
-    }
-    else
-    {
-        refreshTakeLanes ({}, false);
-    }
-
-    updateWorkspaceModes();
-
-    juce::WeakReference<MainComponent> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis]
-                                     {
-                                         if (auto* self = weakThis.get())
-                                             self->repaint();
-                                     });
-}
-
-void MainComponent::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
-                                        const juce::String& genre, const juce::String& key,
-                                        const juce::String& mode)
-{
-    generation->rememberOpenedSong (midiPath, prompt, genre, key, mode);
-}
-
-void MainComponent::rememberPromptAtOpen (const juce::String& genreId)
-{
-    generation->rememberPromptAtOpen (genreId);
 }
 
 bool MainComponent::hasSessionContentToKeep() const
@@ -220,13 +135,9 @@ void MainComponent::pushFxChainsToEngine()
 {
     generation->getWorkflow().getSessionSync().pushFxChainsToEngine();
 }
-void MainComponent::applyResultInstruments (const GenerationResult& result)
-{
-    generation->getWorkflow().applyResultInstruments (result);
-}
 
 //==============================================================================
-// The FX chain and the mixer: the entry points that hand over to the area, and the frame's steps.
+// The FX chain and the mixer: the entry points that hand over to the area.
 
 void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
 {
@@ -243,16 +154,8 @@ MasterGainRamp& MainComponent::getMasterGainRamp() noexcept { return mix->getMas
 
 void MainComponent::handleFxChainTarget (const juce::String& chainKey) { mix->handleFxChainTarget (chainKey); }
 
-bool MainComponent::setLiveMixSwitchSuppressed (bool suppressed) { return mix->setLiveMixSwitchSuppressed (suppressed); }
-
-bool MainComponent::isLiveMixExportRunning() const { return files->isLiveMixExportRunning(); }
-
-void MainComponent::showFxChainEditor (bool showHiddenRack) { toolWindows->showFxChainEditor (showHiddenRack); }
-
-void MainComponent::popOutFxChain (bool popOut) { toolWindows->popOutFxChain (popOut); }
-
 //==============================================================================
-// Tool windows and pop-outs: the workspace's pop-out requests, and the frame's steps.
+// Tool windows and pop-outs: the workspace's pop-out requests.
 
 const juce::String MainComponent::spectrumWindowTitle { ToolWindowsArea::spectrumWindowTitle() };
 
@@ -262,27 +165,9 @@ void MainComponent::studioBrowserPopOutRequested() { toolWindows->openStudioBrow
 
 void MainComponent::liveSamplerUrlRequested (const juce::String& address) { toolWindows->sendUrlToLiveSampler (address); }
 
-void MainComponent::followRecordingForSandbox() { toolWindows->followRecordingForSandbox (audioRecordAwaitingCountIn); }
-
-void MainComponent::openInstrumentLibraryWindow() { instruments->openInstrumentLibraryWindow(); }
-
-void MainComponent::openExpansionPacksWindow() { instruments->openExpansionPacksWindow(); }
-
-bool MainComponent::isInstrumentLibraryWindowShowing() const
-{
-    const auto* window = instruments->getInstrumentLibraryWindow();
-    return window != nullptr && window->isVisible();
-}
-
-bool MainComponent::isExpansionPacksWindowShowing() const
-{
-    const auto* window = instruments->getExpansionPacksWindow();
-    return window != nullptr && window->isVisible();
-}
-
 //==============================================================================
-// The agent and its repair flows (main/agent/AgentArea): the entry points, the backend's agent
-// notices, and the steps the agent asks of the frame.
+// The agent and its repair flows (main/agent/AgentArea): the entry points and the backend's agent
+// notices.
 
 AgentApplyOutcome MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                                         const juce::String& undoName)
@@ -312,22 +197,8 @@ void MainComponent::agentProviderLoginReceived (const juce::String& json) { agen
 void MainComponent::agentRegistryReceived (const juce::String& json) { agent->agentRegistryReceived (json); }
 void MainComponent::agentBrowserInfoReceived (const juce::String& json) { agent->agentBrowserInfoReceived (json); }
 
-void MainComponent::chooseGenre (const juce::String& genre) { generation->chooseGenre (genre); }
-
-void MainComponent::showStudioBrowser()
-{
-    if (workspace == nullptr)
-        return;
-
-    if (workspace->isStudioBrowserFloating() && getStudioBrowserWindow() != nullptr)
-        getStudioBrowserWindow()->toFront (true);
-    else
-        workspace->setViewMode (5);
-}
-
 //==============================================================================
-// Regeneration (main/generation/RegenerationArea): the entry points, and the song in hand and
-// the song replacement steps it asks of the frame.
+// Regeneration (main/generation/RegenerationArea): the entry points.
 
 void MainComponent::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
                                        const juce::String& critique, const juce::StringArray& sectionNames)
@@ -348,28 +219,6 @@ void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertR
     regeneration->revertStoredRegeneration (record);
 }
 
-SongFacts MainComponent::getSongFacts() const { return generation->getSongFacts(); }
-
-void MainComponent::setSongFacts (const SongFacts& facts) { generation->setSongFacts (facts); }
-
-bool MainComponent::beginSongReplacement()
-{
-    ++contentChangeCounter;
-    const bool suppressedBefore = setLiveMixSwitchSuppressed (true);
-    holdMidiRefreshAndMarkCleanAfterLoad();
-    return suppressedBefore;
-}
-
-void MainComponent::endSongReplacement (bool liveMixSwitchSuppressedBefore)
-{
-    setLiveMixSwitchSuppressed (liveMixSwitchSuppressedBefore);
-}
-
-void MainComponent::assignResultTrackInstruments (const juce::String& genre)
-{
-    generation->assignResultTrackInstruments (genre);
-}
-
 //==============================================================================
 // Reference analysis (main/generation/ReferenceAnalysisArea): the entry points and the notices.
 
@@ -383,8 +232,8 @@ void MainComponent::analysisCompleted (const AnalysisResult& result) { analysis-
 void MainComponent::analysisFailed (int code, const juce::String& message) { analysis->analysisFailed (code, message); }
 
 //==============================================================================
-// The project's load and reset (main/files/FilesAreaProject.cpp): the entry points, AppState's
-// notices, and the steps the load asks of the frame.
+// The project's load and reset (main/files/FilesAreaProject.cpp): the entry points and AppState's
+// notices.
 
 void MainComponent::projectLoaded (const juce::File& file) { onProjectLoaded (file); }
 void MainComponent::projectCleared() { onProjectReset(); }
@@ -398,13 +247,10 @@ std::vector<ArrangementSection> MainComponent::readProjectSections (const Genera
 
 void MainComponent::storeDurationPresetInProject() { files->storeDurationPresetInProject(); }
 void MainComponent::restoreDurationPresetFromProject() { files->restoreDurationPresetFromProject(); }
-void MainComponent::setCurrentMidiFile (const juce::String& path) { files->setCurrentMidiFile (path); }
 void MainComponent::closePluginEditorWindows() { instruments->closePluginEditorWindows(); }
-bool MainComponent::isMidiRefreshHeldByGeneration() const { return generation->isMidiRefreshHeld(); }
 
 //==============================================================================
-// The generation area (main/generation/GenerationArea): the steps it asks of the frame and of
-// the other areas after a result.
+// The backend link, which the generation area asks to reconnect.
 
 bool MainComponent::connectOscBridge()
 {
@@ -413,15 +259,304 @@ bool MainComponent::connectOscBridge()
     return connected;
 }
 
-void MainComponent::backendLinkUp()
+
+//==============================================================================
+// MainComponentFrame: each step the areas ask for, handed to the window or to the area that owns it.
+
+void MainComponentFrame::setStatusText (const juce::String& text) { main.setStatusText (text); }
+const juce::String& MainComponentFrame::getStatusText() const { return main.getStatusText(); }
+void MainComponentFrame::keepNotice (const juce::String& text) { main.keepNotice (text); }
+void MainComponentFrame::repaintFrame() { main.repaint(); }
+bool MainComponentFrame::isBackendConnected() const { return main.isBackendConnected(); }
+
+//==============================================================================
+// What the takes, stems and recording areas ask of the frame, and what others ask of takes.
+
+bool MainComponentFrame::refreshTakeLanes (const juce::String& description, bool showPanel)
 {
-    auto* bridge = backend->getBridge();
+    return main.refreshTakeLanes (description, showPanel);
+}
+
+void MainComponentFrame::clearTakeLanes() { main.takes->clearTakeLanes(); }
+
+void MainComponentFrame::showTakeLanesDrawer() { main.toolWindows->showDockedPanel (MainComponent::takeLanesDock); }
+
+bool MainComponentFrame::isTakeLanesDrawerShowing() const
+{
+    return main.toolWindows->isDrawerShowing (MainComponent::takeLanesDock);
+}
+
+void MainComponentFrame::hideDockedPanels() { main.hideDockedPanels(); }
+void MainComponentFrame::layOutFrame() { main.resized(); }
+void MainComponentFrame::updateWorkspaceModes() { main.updateWorkspaceModes(); }
+
+void MainComponentFrame::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
+{
+    main.setLiveMixMode (liveMix, status, allowFade);
+}
+
+void MainComponentFrame::updateMasterReferenceState (bool allowFade) { main.updateMasterReferenceState (allowFade); }
+MasterReferenceSwitch& MainComponentFrame::getMasterReferenceSwitch() { return main.getMasterReferenceSwitch(); }
+EngineMidiRefresh& MainComponentFrame::getMidiRefresh() { return main.getMidiRefresh(); }
+bool MainComponentFrame::ensureBackendConnected (const juce::String& action) { return main.ensureBackendConnected (action); }
+
+void MainComponentFrame::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
+{
+    main.saveProject (saveAs, midiOnly, std::move (onDone));
+}
+
+void MainComponentFrame::exportLiveMixWav() { main.exportLiveMixWav(); }
+
+juce::String MainComponentFrame::getLastGenerationGenre() const
+{
+    return main.generation->getSongFacts().lastGenerationGenre;
+}
+
+juce::String MainComponentFrame::getCurrentGenreId() const { return main.generation->getCurrentGenreId(); }
+
+const juce::String& MainComponentFrame::getPromptAtLastResult() const
+{
+    return main.generation->getSongFacts().promptAtLastResult;
+}
+
+juce::String MainComponentFrame::getLastPrompt() const { return main.generation->getWorkflow().getLastPrompt(); }
+juce::String MainComponentFrame::getGenerationGenreId() const { return main.generation->getWorkflow().getGenreId(); }
+
+juce::File MainComponentFrame::getGenerationOutputFolder() const
+{
+    return main.generation->getWorkflow().getOutputFolder();
+}
+
+const juce::String& MainComponentFrame::getLastKey() const { return main.generation->getSongFacts().key; }
+
+const std::vector<ArrangementSection>& MainComponentFrame::getArrangementSections() const
+{
+    return main.getArrangementSections();
+}
+
+void MainComponentFrame::syncAudioTracks() { main.generation->getWorkflow().syncAudioTracks(); }
+
+AgentApplyOutcome MainComponentFrame::applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                                             const juce::String& undoName)
+{
+    return main.applyAgentActionBatch (actions, undoName);
+}
+
+void MainComponentFrame::endSoloTakeAudition() { main.takes->endSoloTakeAudition(); }
+
+void MainComponentFrame::followRecordingForSandbox()
+{
+    main.toolWindows->followRecordingForSandbox (main.audioRecordAwaitingCountIn);
+}
+
+void MainComponentFrame::applyTempo (int bpm) { main.applyTempo (bpm); }
+void MainComponentFrame::syncGenreToPromptPanel() { main.syncGenreToPromptPanel(); }
+
+//==============================================================================
+// Asked for by the instruments and files areas.
+
+juce::Component& MainComponentFrame::getFrameComponent() { return main; }
+void MainComponentFrame::showStatusMessage (const juce::String& text, bool isError) { main.statusMessage (text, isError); }
+bool MainComponentFrame::isApplyingResult() const { return main.generation->isApplyingResult(); }
+void MainComponentFrame::storePluginStatesInProject() { main.storePluginStatesInProject(); }
+void MainComponentFrame::autoAssignTrackInstruments (const juce::String& genre) { main.autoAssignTrackInstruments (genre); }
+void MainComponentFrame::setTempoEverywhere (double bpm, bool writeToProject) { main.setTempoEverywhere (bpm, writeToProject); }
+
+// Loading writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
+void MainComponentFrame::holdMidiRefreshAndMarkCleanAfterLoad()
+{
+    main.midiRefresh->setHeld (true);
+
+    juce::WeakReference<MainComponent> weakWindow (&main);
+    juce::MessageManager::callAsync ([weakWindow]
+                                     {
+                                         if (auto* window = weakWindow.get())
+                                         {
+                                             window->midiRefresh->setHeld (false);
+                                             window->appState.modified = false;
+                                             window->appState.getProjectState().setDirty (false);
+                                         }
+                                     });
+}
+
+void MainComponentFrame::followOpenedFile (bool audioFile)
+{
+    if (main.workspace != nullptr)
+        main.workspace->clearArrangementChangeMarks();
+
+    main.syncGenreToPromptPanel();
+
+    if (main.mixer != nullptr)
+        main.mixer->rebuildStrips();
+
+    main.appState.getProjectState().setPreferLiveMix (main.audioEngine.isMidiSequenceMode());
+    main.updateMasterReferenceState (false);
+
+    if (audioFile)
+    {
+        clearTakeLanes();
+    }
+    else
+    {
+        main.refreshTakeLanes ({}, false);
+    }
+
+    main.updateWorkspaceModes();
+
+    juce::WeakReference<MainComponent> weakWindow (&main);
+    juce::MessageManager::callAsync ([weakWindow]
+                                     {
+                                         if (auto* window = weakWindow.get())
+                                             window->repaint();
+                                     });
+}
+
+void MainComponentFrame::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
+                                             const juce::String& genre, const juce::String& key,
+                                             const juce::String& mode)
+{
+    main.generation->rememberOpenedSong (midiPath, prompt, genre, key, mode);
+}
+
+void MainComponentFrame::rememberPromptAtOpen (const juce::String& genreId)
+{
+    main.generation->rememberPromptAtOpen (genreId);
+}
+
+void MainComponentFrame::noteContentChanged() { ++main.contentChangeCounter; }
+
+bool MainComponentFrame::setLiveMixSwitchSuppressed (bool suppressed)
+{
+    return main.mix->setLiveMixSwitchSuppressed (suppressed);
+}
+
+bool MainComponentFrame::hasSessionContentToKeep() const { return main.hasSessionContentToKeep(); }
+
+bool MainComponentFrame::masterExportNeedsBounce (const juce::String& masterPath) const
+{
+    return main.masterExportNeedsBounce (masterPath);
+}
+
+void MainComponentFrame::pushFxChainsToEngine() { main.pushFxChainsToEngine(); }
+void MainComponentFrame::syncTracksToEngine() { main.syncTracksToEngine(); }
+
+void MainComponentFrame::applyResultInstruments (const GenerationResult& result)
+{
+    main.generation->getWorkflow().applyResultInstruments (result);
+}
+
+//==============================================================================
+// What the files area's project load and reset ask of the frame, and the FX chain and mixer area.
+
+void MainComponentFrame::closePluginEditorWindows() { main.closePluginEditorWindows(); }
+bool MainComponentFrame::isMidiRefreshHeldByGeneration() const { return main.generation->isMidiRefreshHeld(); }
+
+void MainComponentFrame::showSongSections (std::vector<ArrangementSection> sections)
+{
+    main.arrangementSections = std::move (sections);
+
+    if (main.workspace != nullptr)
+        main.workspace->setArrangementHighlightedSections (main.arrangementSections);
+}
+
+void MainComponentFrame::showFxChainEditor (bool showHiddenRack) { main.toolWindows->showFxChainEditor (showHiddenRack); }
+void MainComponentFrame::popOutFxChain (bool popOut) { main.toolWindows->popOutFxChain (popOut); }
+bool MainComponentFrame::isLiveMixExportRunning() const { return main.files->isLiveMixExportRunning(); }
+
+//==============================================================================
+// Asked by the agent and its repair flows, and by generation and regeneration.
+
+void MainComponentFrame::applyTempo (int bpm, bool fromUndoableEdit) { main.applyTempo (bpm, fromUndoableEdit); }
+void MainComponentFrame::chooseGenre (const juce::String& genre) { main.generation->chooseGenre (genre); }
+SongFacts MainComponentFrame::getSongFacts() const { return main.generation->getSongFacts(); }
+void MainComponentFrame::setSongFacts (const SongFacts& facts) { main.generation->setSongFacts (facts); }
+void MainComponentFrame::refreshEngineMidiLater() { main.scheduleEngineMidiRefresh(); }
+
+void MainComponentFrame::showStudioBrowser()
+{
+    auto* workspace = main.workspace.get();
+
+    if (workspace == nullptr)
+        return;
+
+    if (workspace->isStudioBrowserFloating() && main.getStudioBrowserWindow() != nullptr)
+        main.getStudioBrowserWindow()->toFront (true);
+    else
+        workspace->setViewMode (5);
+}
+
+void MainComponentFrame::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                                      const juce::String& notes,
+                                                      const juce::StringArray& sectionNames)
+{
+    main.requestTargetedRegeneration (firstBar, endBar, trackNames, notes, sectionNames);
+}
+
+void MainComponentFrame::dropStartedTrackLoads() { main.noteTracksReplaced(); }
+
+bool MainComponentFrame::beginSongReplacement()
+{
+    ++main.contentChangeCounter;
+    const bool suppressedBefore = setLiveMixSwitchSuppressed (true);
+    holdMidiRefreshAndMarkCleanAfterLoad();
+    return suppressedBefore;
+}
+
+void MainComponentFrame::endSongReplacement (bool liveMixSwitchSuppressedBefore)
+{
+    setLiveMixSwitchSuppressed (liveMixSwitchSuppressedBefore);
+}
+
+void MainComponentFrame::assignResultTrackInstruments (const juce::String& genre)
+{
+    main.generation->assignResultTrackInstruments (genre);
+}
+
+void MainComponentFrame::setCurrentMidiFile (const juce::String& path) { main.files->setCurrentMidiFile (path); }
+void MainComponentFrame::showArmedOverrides() { main.refreshArmedOverridesLabel(); }
+MasteringSuitePanel* MainComponentFrame::findMasteringPanel() { return main.getMasteringPanel(); }
+
+void MainComponentFrame::showWarning (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", &main);
+}
+
+//==============================================================================
+// What the tool windows and pop-outs ask of the frame.
+
+void MainComponentFrame::openInstrumentLibraryWindow() { main.instruments->openInstrumentLibraryWindow(); }
+void MainComponentFrame::openExpansionPacksWindow() { main.instruments->openExpansionPacksWindow(); }
+
+bool MainComponentFrame::isInstrumentLibraryWindowShowing() const
+{
+    const auto* window = main.instruments->getInstrumentLibraryWindow();
+    return window != nullptr && window->isVisible();
+}
+
+bool MainComponentFrame::isExpansionPacksWindowShowing() const
+{
+    const auto* window = main.instruments->getExpansionPacksWindow();
+    return window != nullptr && window->isVisible();
+}
+
+void MainComponentFrame::startVst3Scan() { main.scanVst3Requested(); }
+void MainComponentFrame::showFxChainTarget (const juce::String& chainKey) { main.handleFxChainTarget (chainKey); }
+void MainComponentFrame::openFileByKind (const juce::File& file) { main.fileOpenRequested (file); }
+
+//==============================================================================
+// What the generation area asks of the frame and of the other areas after a result.
+
+void MainComponentFrame::reconnectBackend() { main.connectOscBridge(); }
+
+void MainComponentFrame::backendLinkUp()
+{
+    auto* bridge = main.backend->getBridge();
 
     if (bridge == nullptr)
         return;
 
     // The project's id is its file's name without the extension.
-    const auto& path = appState.currentFile;
+    const auto& path = main.appState.currentFile;
     const auto projectFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
     bridge->requestAgentProviders();
@@ -432,40 +567,51 @@ void MainComponent::backendLinkUp()
     bridge->requestAgentBrowserInfo();
 
     // The library asks for its listing once the link is up; the link keeps the status line.
-    if (instrumentBrowser != nullptr && ! instrumentBrowser->isScanning() && instrumentBrowser->isLibraryEmpty())
-        startLibraryScan (false, false);
+    auto* library = main.instrumentBrowser.get();
+
+    if (library != nullptr && ! library->isScanning() && library->isLibraryEmpty())
+        main.startLibraryScan (false, false);
 }
 
-void MainComponent::showWarningBox (const juce::String& title, const juce::String& message)
+bool MainComponentFrame::claimBackendError (int code, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
+    return main.instruments->claimBackendError (code, message);
 }
 
-void MainComponent::showResultSections (const GenerationResult& result) { showSongSections (readProjectSections (&result)); }
+bool MainComponentFrame::instrumentScanShowsInStatus() { return main.instruments->instrumentScanShowsInStatus(); }
+void MainComponentFrame::instrumentScanFailed (const juce::String& message) { main.instruments->instrumentScanFailed (message); }
+void MainComponentFrame::syncLibraryGenreFilter() { main.instruments->syncLibraryGenreFilter(); }
 
-void MainComponent::showSongSections (std::vector<ArrangementSection> sections)
+void MainComponentFrame::applyResultTrackPresets (const juce::String& synthMacrosJson)
 {
-    arrangementSections = std::move (sections);
-
-    if (workspace != nullptr)
-        workspace->setArrangementHighlightedSections (arrangementSections);
+    main.applyResultTrackPresets (synthMacrosJson);
 }
 
-void MainComponent::showResultInChat (const GenerationResult& result)
+void MainComponentFrame::showResultSections (const GenerationResult& result)
 {
-    agent->showResultInChat (result, arrangementSections);
+    showSongSections (main.readProjectSections (&result));
 }
 
-void MainComponent::loadResultMidiIntoWorkspace (const juce::File& midiFile)
+void MainComponentFrame::showResultInChat (const GenerationResult& result)
 {
-    if (workspace == nullptr)
+    main.agent->showResultInChat (result, main.arrangementSections);
+}
+
+void MainComponentFrame::loadResultMidiIntoWorkspace (const juce::File& midiFile)
+{
+    if (main.workspace == nullptr)
         return;
 
-    const juce::ScopedValueSetter<bool> loading (mix->suppressLiveMixSwitchFlag(), true);
-    workspace->loadMidiFile (midiFile);
+    const juce::ScopedValueSetter<bool> loading (main.mix->suppressLiveMixSwitchFlag(), true);
+    main.workspace->loadMidiFile (midiFile);
 }
 
-void MainComponent::noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied)
+void MainComponentFrame::noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied)
 {
-    regeneration->noteAppliedResult (result, applied);
+    main.regeneration->noteAppliedResult (result, applied);
+}
+
+void MainComponentFrame::importGeneratedTakes (const juce::String& takesJson)
+{
+    main.takes->importGeneratedTakes (takesJson);
 }
