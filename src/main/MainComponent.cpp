@@ -167,7 +167,7 @@ MainComponent::~MainComponent()
     backend->shutdown();
 
     if (auto* bridge = backend->getBridge())
-        bridge->removeListener (this);
+        bridge->removeListener (&backendNotices);
 
     transportBar->removeListener (this);
     workspace->removeListener (this);

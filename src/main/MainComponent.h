@@ -4,6 +4,7 @@
 #include "main/AreaContext.h"
 #include "backend/OSCBridge.h"
 #include "main/BackendLink.h"
+#include "main/BackendNotices.h"
 #include "main/MainComponentFrame.h"
 #include "main/agent/AgentArea.h"
 #include "main/generation/ReferenceAnalysisArea.h"
@@ -71,7 +72,6 @@ class TextFieldFocusKeeper;
 */
 class MainComponent : public juce::Component,
                       private AppState::Listener,
-                      private OSCBridge::Listener,
                       private PromptPanel::Listener,
                       private VisualizationPanel::Listener,
                       private TimelineComponent::Listener,
@@ -329,9 +329,6 @@ public:
     bool refreshTakeLanes (const juce::String& description, bool showPanel);
     void reloadEngineMidiFromProject (bool startPlayback);
     std::map<juce::String, juce::String> buildBackendCompSelection() const;
-    // The backend's takes and its confirmed take.
-    void takesAvailable (const juce::String& json) override;
-    void takeSelected (const juce::String& track, const juce::String& takeId) override;
 
     // Track instruments and plug-ins (main/instruments/): the entry points hand over to the area.
     void sfzFileChosen (int trackIndex, const juce::File& file);
@@ -361,36 +358,42 @@ private:
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void closePluginEditorWindows();
 
-    // AppState::Listener, and one backendConnectionChanged for the bridge too
+public:
+    // The backend's notices, which BackendNotices hands on from the bridge: each goes to its area.
+    void backendConnectionChanged (bool connected) override;
+    void generationProgressReceived (float percent, const juce::String& step, const juce::String& message);
+    void generationAcknowledged (const juce::String& requestId, const juce::String& taskId);
+    void generationCompleted (const GenerationResult&);
+    void backendErrorReceived (int code, const juce::String& message);
+    void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message);
+    void genresReceived (const juce::String& json);
+    void instrumentsLoaded (const juce::String& json);
+    void expansionListReceived (const juce::String& json);
+    void expansionInstrumentsReceived (const juce::String& json);
+    void expansionResolveReceived (const juce::String& json);
+    void analysisCompleted (const AnalysisResult&);
+    void analysisFailed (int code, const juce::String& message);
+    void takesAvailable (const juce::String& json);
+    void takeSelected (const juce::String& track, const juce::String& takeId);
+    void takeRendered (const juce::String& track, const juce::String& outputPath);
+    void agentReplyReceived (const AgentReply&);
+    void agentStreamReceived (const AgentStreamEvent&);
+    void agentProvidersReceived (const juce::String& json);
+    void agentSettingsReceived (const juce::String& json);
+    void agentUsageReceived (const juce::String& json);
+    void agentMemoryReceived (const juce::String& json);
+    void agentProviderProbeReceived (const juce::String& json);
+    void agentProviderLoginReceived (const juce::String& json);
+    void agentRegistryReceived (const juce::String& json);
+    void agentBrowserInfoReceived (const juce::String& json);
+
+private:
+    // AppState::Listener (its backendConnectionChanged is above, one for the bridge and AppState)
     void projectCleared() override;
     void projectLoaded (const juce::File&) override;
-    void backendConnectionChanged (bool connected) override;
-
-    // Two bases each name a callback this way; the overloads this class leaves alone stay visible.
+    // AppState's generationCompleted stays visible beside the bridge's.
     using AppState::Listener::generationCompleted;
 
-    // OSCBridge::Listener
-    void generationProgressReceived (float percent, const juce::String& step, const juce::String& message) override;
-    void generationAcknowledged (const juce::String& requestId, const juce::String& taskId) override;
-    void generationCompleted (const GenerationResult&) override;
-    void backendErrorReceived (int code, const juce::String& message) override;
-    void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
-    void agentReplyReceived (const AgentReply&) override;
-    void agentStreamReceived (const AgentStreamEvent&) override;
-    void agentProvidersReceived (const juce::String& json) override;
-    void agentSettingsReceived (const juce::String& json) override;
-    void agentUsageReceived (const juce::String& json) override;
-    void agentMemoryReceived (const juce::String& json) override;
-    void agentProviderProbeReceived (const juce::String& json) override;
-    void agentProviderLoginReceived (const juce::String& json) override;
-    void agentRegistryReceived (const juce::String& json) override;
-    void agentBrowserInfoReceived (const juce::String& json) override;
-    void genresReceived (const juce::String& json) override;
-    void takeRendered (const juce::String& track, const juce::String& outputPath) override;
-    void instrumentsLoaded (const juce::String& json) override;
-    void expansionListReceived (const juce::String& json) override;
-    void expansionInstrumentsReceived (const juce::String& json) override;
-    void expansionResolveReceived (const juce::String& json) override;
     void refreshInstrumentChoices();
 
     void spectrumPopOutRequested() override;
@@ -421,10 +424,6 @@ private:
     void masteringSettingsChanged() override;
     void masteringApplyRequested() override;
     void stemSeparationRequested() override;
-
-    // OSCBridge::Listener, the reference analysis in flight
-    void analysisCompleted (const AnalysisResult&) override;
-    void analysisFailed (int code, const juce::String& message) override;
 
     // TimelineComponent::Listener
     void loopRangeChanged (double start, double end) override;
@@ -496,6 +495,8 @@ private:
     //==============================================================================
     AppState& appState;
     hxv::AudioEngine& audioEngine;
+    // The bridge's listener: it outlives the bridge, which the window leaves before it goes.
+    BackendNotices backendNotices { *this };
     std::unique_ptr<BackendLink> backend;
     // What the areas share; the areas below it go before it.
     MainComponentFrame frameSteps { *this };

@@ -52,7 +52,7 @@ void MainComponent::timerCallback()
     audioEngine.getAudioTrackEngine().collectRetired();
     audioEngine.releaseRetiredFxChains();
 
-    const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
+    const bool createdBridge = backend->tick (&backendNotices, juce::Time::currentTimeMillis());
     generation->getWorkflow().setBridge (backend->getBridge());
 
     if (! instruments->isCatalogueLoaded())

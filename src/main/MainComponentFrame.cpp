@@ -254,7 +254,7 @@ void MainComponent::closePluginEditorWindows() { instruments->closePluginEditorW
 
 bool MainComponent::connectOscBridge()
 {
-    const bool connected = backend->connectBridge (this);
+    const bool connected = backend->connectBridge (&backendNotices);
     generation->getWorkflow().setBridge (backend->getBridge());
     return connected;
 }

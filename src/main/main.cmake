@@ -1,5 +1,6 @@
 orvane_sources(
     BackendLink.cpp
+    BackendNotices.cpp
     CatalogPost.cpp
     EngineMidiRefresh.cpp
     GenerationSummaryDialog.cpp
