@@ -10,6 +10,7 @@
 #include "main/generation/ReferenceAnalysisArea.h"
 #include "main/generation/RegenerationArea.h"
 #include "main/MainKeyCommands.h"
+#include "main/WindowControls.h"
 #include "main/MasterGainRamp.h"
 #include "main/MasterReferenceSwitch.h"
 #include "main/recording/RecordingCommands.h"
@@ -74,13 +75,10 @@ class MainComponent : public juce::Component,
                       private AppState::Listener,
                       private PromptPanel::Listener,
                       private VisualizationPanel::Listener,
-                      private TimelineComponent::Listener,
-                      private TransportComponent::Listener,
                       private juce::ValueTree::Listener,
                       private MasteringSuitePanel::Listener,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
-                      private MainKeyCommands::Host,
                       public juce::FileDragAndDropTarget
 {
 public:
@@ -425,24 +423,6 @@ private:
     void masteringApplyRequested() override;
     void stemSeparationRequested() override;
 
-    // TimelineComponent::Listener
-    void loopRangeChanged (double start, double end) override;
-    void timelineSeekRequested (double seconds) override;
-
-    // TransportComponent::Listener
-    void playClicked() override {}
-    void pauseClicked() override {}
-    void stopClicked() override;
-    void recordClicked() override;
-    void countInChanged (int bars) override;
-    void metronomeToggled (bool enabled) override;
-    void positionChanged (double) override {}
-    void tempoChanged (int bpm) override;
-    void panelRequested (int panelId) override;
-    void saveRequested (bool saveAs, bool asMidi) override;
-    void exportMixRequested() override;
-    void openFileRequested (const juce::File&) override;
-
     // juce::ValueTree::Listener
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
@@ -453,18 +433,6 @@ private:
     void transportStateChanged (int state) override;
     void playbackFinished() override;
 
-    // MainKeyCommands::Host
-    void saveProjectFromShortcut (bool saveAs) override;
-    void quitFromShortcut() override;
-    void showStatus (const juce::String& text, bool repaintNow) override;
-    MpcPadDeckComponent* padDeckForKeys() override;
-    void recordButtonPressed() override;
-    void stopAudioTrackRecording() override;
-    void metronomeToggled (const juce::String& statusText) override;
-    bool deleteSelectedAudioClip() override;
-    bool hasPromptPanel() override { return promptPanel != nullptr; }
-    bool composerReturnAsksAgent() override;
-    void undoStepMoved (const juce::String& stepName) override;
     /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
     void followProjectAfterAgentUndo();
 
@@ -489,6 +457,7 @@ public:
 
 private:
     friend class MainComponentFrame;
+    friend class WindowControls;
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
 
@@ -500,6 +469,8 @@ private:
     std::unique_ptr<BackendLink> backend;
     // What the areas share; the areas below it go before it.
     MainComponentFrame frameSteps { *this };
+    // The transport bar's, the timeline's and the shortcuts' listener; it outlives the panels.
+    WindowControls windowControls { *this };
     AreaPanels areaPanels;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<TransportComponent> transportBar;

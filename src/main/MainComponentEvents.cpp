@@ -151,71 +151,6 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 }
 
 //==============================================================================
-void MainComponent::loopRangeChanged (double start, double end)
-{
-    if (workspace == nullptr)
-        return;
-
-    if (start >= 0.0 && start < end)
-        workspace->setLoopRange (start, end);
-    else
-        workspace->clearLoopRange();
-}
-
-void MainComponent::timelineSeekRequested (double seconds) { audioEngine.setPosition (seconds, true); }
-
-//==============================================================================
-void MainComponent::saveProjectFromShortcut (bool saveAs) { saveProject (saveAs, false, {}); }
-
-void MainComponent::quitFromShortcut()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
-}
-
-void MainComponent::showStatus (const juce::String& text, bool repaintNow)
-{
-    statusText = text;
-
-    if (repaintNow)
-        repaint();
-}
-
-MpcPadDeckComponent* MainComponent::padDeckForKeys()
-{
-    if (workspace == nullptr)
-        return nullptr;
-
-    auto* deck = workspace->getPadDeck();
-
-    if (deck == nullptr)
-        return nullptr;
-
-    return workspace->isPadDeckShowing() || deck->isChopEditorPoppedOut() || deck->wantsComputerKeys() ? deck : nullptr;
-}
-
-void MainComponent::recordButtonPressed() { recording->getCommands().toggleRecording(); }
-
-void MainComponent::stopAudioTrackRecording() { recording->getCommands().stopAudioRecording (true); }
-
-void MainComponent::metronomeToggled (const juce::String& text)
-{
-    transportBar->syncCountInAndMetronome();
-    transportBar->setStatusMessage (text, juce::Colour (0xff1e90ff));
-}
-
-bool MainComponent::composerReturnAsksAgent()
-{
-    return promptPanel != nullptr && promptPanel->getWorkspaceMode() == 0;
-}
-
-bool MainComponent::deleteSelectedAudioClip()
-{
-    auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr;
-    return arrangement != nullptr && arrangement->deleteSelectedAudioClip();
-}
-
-//==============================================================================
 void MainComponent::backendConnectionChanged (bool connected)
 {
     // One override for the bridge and for AppState; the workflow tells AppState's other listeners
@@ -282,14 +217,6 @@ void MainComponent::genreChanged (const juce::String& genreId, const GenrePackIn
 }
 
 void MainComponent::genresReceived (const juce::String& json) { generation->genresReceived (json); }
-
-void MainComponent::tempoChanged (int bpm) { recording->getCommands().setTempoFromTransport (bpm); }
-
-void MainComponent::panelRequested (int panelId) { openToolWindow (panelId); }
-
-void MainComponent::saveRequested (bool saveAs, bool asMidi) { saveProject (saveAs, asMidi, {}); }
-
-void MainComponent::exportMixRequested() { exportMixWav(); }
 
 void MainComponent::applyGlobalControls (const juce::var& controls)
 {

@@ -101,15 +101,6 @@ void MainComponent::orchestrateVocalOverdub() { stems->orchestrateVocalOverdub()
 
 juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->findLatestRecordedAudioClip(); }
 
-// The transport bar's record, stop, count-in and metronome reach the recording area.
-void MainComponent::recordClicked() { recording->getCommands().toggleRecording(); }
-
-void MainComponent::stopClicked() { recording->getCommands().cancelCountIn(); }
-
-void MainComponent::countInChanged (int bars) { recording->getCommands().showCountInStatus (bars); }
-
-void MainComponent::metronomeToggled (bool enabled) { recording->getCommands().showMetronomeStatus (enabled); }
-
 RecordingCommands& MainComponent::getRecording() noexcept { return recording->getCommands(); }
 
 //==============================================================================
@@ -179,7 +170,6 @@ void MainComponent::followGenre (const juce::String& genre) { agent->followGenre
 bool MainComponent::undoAgentActions() { return agent->undoAgentActions(); }
 void MainComponent::requestAgentChat (const AgentChatRequest& request) { agent->requestAgentChat (request); }
 void MainComponent::applyChatTempoAndGenre (int bpm, const juce::String& genre) { agent->applyChatTempoAndGenre (bpm, genre); }
-void MainComponent::undoStepMoved (const juce::String& stepName) { agent->undoStepMoved (stepName); }
 void MainComponent::followProjectAfterAgentUndo() { agent->followProjectAfterAgentUndo(); }
 void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& payload) { agent->runTargetedSectionRepair (payload); }
 void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& payload) { agent->recordManualEditFeedback (payload); }

@@ -15,4 +15,5 @@ orvane_sources(
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
     RenderMetadata.cpp
-    SidebarResizeHandle.cpp)
+    SidebarResizeHandle.cpp
+    WindowControls.cpp)
