@@ -141,8 +141,6 @@ void MainComponent::stepMasterGainRamp() { mix->stepMasterGainRamp(); }
 
 MasterReferenceSwitch& MainComponent::getMasterReferenceSwitch() noexcept { return mix->getMasterReferenceSwitch(); }
 
-MasterGainRamp& MainComponent::getMasterGainRamp() noexcept { return mix->getMasterReferenceSwitch().getRamp(); }
-
 void MainComponent::handleFxChainTarget (const juce::String& chainKey) { mix->handleFxChainTarget (chainKey); }
 
 //==============================================================================
@@ -170,7 +168,6 @@ void MainComponent::followGenre (const juce::String& genre) { agent->followGenre
 bool MainComponent::undoAgentActions() { return agent->undoAgentActions(); }
 void MainComponent::requestAgentChat (const AgentChatRequest& request) { agent->requestAgentChat (request); }
 void MainComponent::applyChatTempoAndGenre (int bpm, const juce::String& genre) { agent->applyChatTempoAndGenre (bpm, genre); }
-void MainComponent::followProjectAfterAgentUndo() { agent->followProjectAfterAgentUndo(); }
 void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& payload) { agent->runTargetedSectionRepair (payload); }
 void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& payload) { agent->recordManualEditFeedback (payload); }
 void MainComponent::dispatchVerifierRepair (const juce::String& reportJson) { agent->dispatchVerifierRepair (reportJson); }
@@ -203,11 +200,6 @@ void MainComponent::requestTargetedRegeneration (int firstBar, int endBar, const
 }
 
 void MainComponent::revertLastRegeneration() { regeneration->revertLastRegeneration(); }
-
-void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
-{
-    regeneration->revertStoredRegeneration (record);
-}
 
 //==============================================================================
 // Reference analysis (main/generation/ReferenceAnalysisArea): the entry points and the notices.
