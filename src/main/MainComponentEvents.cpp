@@ -150,8 +150,8 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 //==============================================================================
 void MainComponent::backendConnectionChanged (bool connected)
 {
-    // One override for the bridge and for AppState; the workflow tells AppState's other listeners
-    // and guards against being called again meanwhile.
+    // The bridge's notice (through BackendNotices) and AppState's; the workflow tells AppState's
+    // other listeners and guards against being called again meanwhile.
     backendConnected = connected;
     generation->backendConnectionChanged (connected);
 }
