@@ -5,6 +5,7 @@ orvane_sources(
     EngineMidiRefresh.cpp
     GenerationSummaryDialog.cpp
     MainComponent.cpp
+    MainComponentEntryPoints.cpp
     MainComponentEvents.cpp
     MainComponentFileCommands.cpp
     MainComponentFrame.cpp
