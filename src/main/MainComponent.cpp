@@ -76,7 +76,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
-                                                               static_cast<AreaFrame&> (*this), areaPanels });
+                                                               frameSteps, areaPanels });
     files = std::make_unique<FilesArea> (*areaContext);
     createPanels();
     createSidePanels();
@@ -95,7 +95,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, generation->getWorkflow());
     generation->getWorkflow().setConnectionNoticeSender (this);
     generation->getWorkflow().getSessionSync().setLiveChains (&mix->getLiveChains());
-    keyCommands = std::make_unique<MainKeyCommands> (static_cast<MainKeyCommands::Host&> (*this),
+    keyCommands = std::make_unique<MainKeyCommands> (windowControls,
                                                      appState,
                                                      audioEngine,
                                                      *timeline,
@@ -167,9 +167,9 @@ MainComponent::~MainComponent()
     backend->shutdown();
 
     if (auto* bridge = backend->getBridge())
-        bridge->removeListener (this);
+        bridge->removeListener (&backendNotices);
 
-    transportBar->removeListener (this);
+    transportBar->removeListener (&windowControls);
     workspace->removeListener (this);
     toolWindows->closeFxChainRack();
     files->waitForBounce();
@@ -180,14 +180,14 @@ MainComponent::~MainComponent()
 void MainComponent::createPanels()
 {
     transportBar = std::make_unique<TransportComponent> (appState, audioEngine);
-    transportBar->addListener (this);
+    transportBar->addListener (&windowControls);
     wireTransportBar();
     addAndMakeVisible (*transportBar);
 
     // Kept for the tempo, the loop range and the song length; the window does not show it.
     timeline = std::make_unique<TimelineComponent> (appState, audioEngine);
     timeline->setBpm (appState.getBpm());
-    timeline->addListener (this);
+    timeline->addListener (&windowControls);
     timeline->setVisible (false);
 
     promptPanel = std::make_unique<PromptPanel> (appState, juce::String());

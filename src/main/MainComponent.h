@@ -1,24 +1,24 @@
 #pragma once
 
-#include "state/AppState.h"
-#include "main/AreaContext.h"
-#include "backend/OSCBridge.h"
-#include "main/BackendLink.h"
-#include "main/agent/AgentArea.h"
-#include "main/generation/ReferenceAnalysisArea.h"
-#include "main/generation/RegenerationArea.h"
-#include "main/MainKeyCommands.h"
-#include "main/MasterGainRamp.h"
-#include "main/MasterReferenceSwitch.h"
-#include "main/recording/RecordingCommands.h"
-#include "main/toolwindows/ToolWindowsArea.h"
 #include "backend/AnalysisResult.h"
 #include "backend/ArrangementSection.h"
-#include "main/generation/GenerationArea.h"
-#include "main/stems/NeuralStemJob.h"
+#include "backend/OSCBridge.h"
+#include "main/AreaContext.h"
+#include "main/BackendLink.h"
+#include "main/BackendNotices.h"
+#include "main/MainComponentFrame.h"
+#include "main/MainKeyCommands.h"
+#include "main/MasterReferenceSwitch.h"
+#include "main/WindowControls.h"
+#include "main/agent/AgentArea.h"
 #include "main/common/RegenerationRules.h"
-#include "ui/window/DragHandle.h"
-#include "util/DelayedCalls.h"
+#include "main/generation/GenerationArea.h"
+#include "main/generation/ReferenceAnalysisArea.h"
+#include "main/generation/RegenerationArea.h"
+#include "main/recording/RecordingCommands.h"
+#include "main/stems/NeuralStemJob.h"
+#include "main/toolwindows/ToolWindowsArea.h"
+#include "state/AppState.h"
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TimelineComponent.h"
 #include "ui/library/ExpansionBrowserPanel.h"
@@ -31,28 +31,27 @@
 #include "ui/prompt/ProgressOverlay.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
+#include "ui/window/DragHandle.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class EngineMidiRefresh;
+class FilesArea;
+class InstrumentsArea;
 class MixArea;
 class RecordingArea;
 class StemsArea;
 class TakesArea;
-class FilesArea;
-class InstrumentsArea;
 
 namespace hxv
 {
 class AudioEngine;
-class SfzInstrument;
 }
 
 namespace UI
@@ -62,25 +61,19 @@ class NoticeArea;
 class TextFieldFocusKeeper;
 }
 
-/** The main window's content and the hub of the user interface: it owns the backend link, every
-    panel, the docked side panels and the tool windows, lays them out, runs the 33 ms housekeeping
-    timer, takes the keyboard shortcuts and wires every panel's notifications to the flows that
-    answer them. AppState and the engine are owned by the application and outlive it. Message
-    thread only.
-*/
+/** The main window's content, the frame of the areas: it builds the panels and the area controllers,
+    lays them out, and hands each step the user or the backend asks for to the area that carries it
+    out. Its relays are MainComponentFrame (what the areas ask of the frame), BackendNotices (the
+    bridge's notices) and WindowControls (the transport bar, the timeline and the shortcuts).
+    AppState and the engine belong to the application and outlive it. Message thread only. */
 class MainComponent : public juce::Component,
                       private AppState::Listener,
-                      private OSCBridge::Listener,
                       private PromptPanel::Listener,
                       private VisualizationPanel::Listener,
-                      private TimelineComponent::Listener,
-                      private TransportComponent::Listener,
                       private juce::ValueTree::Listener,
                       private MasteringSuitePanel::Listener,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
-                      private MainKeyCommands::Host,
-                      private AreaFrame,
                       public juce::FileDragAndDropTarget
 {
 public:
@@ -93,7 +86,7 @@ public:
         void paint (juce::Graphics&) override;
     };
 
-    /** The docked panel under the workspace. */
+    /** The docked panel under the workspace, and the Tools menu's ids. */
     enum DockedPanel
     {
         noDockedPanel = ToolWindowsArea::noDockedPanel,
@@ -114,40 +107,99 @@ public:
     ~MainComponent() override;
 
     //==============================================================================
-    // Saving, opening, importing and the WAV bounces (main/files/): the entry points hand over.
-    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
-    void handleSaveChooserResult (const juce::File& chosen,
-                                  const juce::String& defaultExtension,
+    // The areas: each owns its state and answers its own panels.
+    /** The road from a prompt to a song: the workflow, the genre in use, the song in hand, the summary. */
+    GenerationArea& getGeneration() noexcept { return *generation; }
+    /** Bar-range regeneration and its revert point. */
+    RegenerationArea& getRegeneration() noexcept { return *regeneration; }
+    ReferenceAnalysisArea& getReferenceAnalysis() noexcept { return *analysis; }
+    /** The agent and its repair flows. */
+    AgentArea& getAgent() noexcept { return *agent; }
+    TakesArea& getTakes() noexcept { return *takes; }
+    /** Neural stems and vocal overdub. */
+    StemsArea& getStems() noexcept { return *stems; }
+    /** The record command, with its count-in and the transport's metronome and tempo. */
+    RecordingCommands& getRecording() noexcept;
+    /** Saving, opening, importing, the WAV bounces and the project's load. */
+    FilesArea& getFiles() noexcept { return *files; }
+    /** Track instruments, the instrument library, expansions and plug-ins. */
+    InstrumentsArea& getInstruments() noexcept { return *instruments; }
+    /** The FX chain and the mixer, with the Live Mix / Master WAV switch. */
+    MixArea& getMix() noexcept { return *mix; }
+    /** The Tools menu's windows, the drawer under the workspace and the pop-out views. */
+    ToolWindowsArea& getToolWindows() noexcept { return *toolWindows; }
+
+    //==============================================================================
+    // The panels, the backend link and the layout.
+    BackendLink& getBackend() noexcept { return *backend; }
+    OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
+    TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
+    TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
+    PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
+    SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
+    ProgressOverlay* getProgressOverlay() const noexcept { return progressOverlay.get(); }
+    VisualizationPanel* getWorkspace() const noexcept { return workspace.get(); }
+    GenreSelector* getGenreSelector() const noexcept { return genreSelector.get(); }
+    InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
+    ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
+    FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
+    UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
+    TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
+    UI::NoticeArea* getNoticeArea() const noexcept { return noticeArea.get(); }
+    EngineMidiRefresh& getMidiRefresh() noexcept { return *midiRefresh; }
+    int getSidebarWidth() const noexcept { return sidebarWidth; }
+    int getMargin() const noexcept { return margin; }
+    juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
+    juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
+    /** The layout rules: the margin for a width, the transport bar for a height, the agent sidebar. */
+    static int marginFor (int width);
+    static int transportHeightFor (int height);
+    static int sidebarWidthFor (int storedWidth, int contentWidth, bool collapsed);
+
+    // The status line and the notices.
+    const juce::String& getStatusText() const noexcept { return statusText; }
+    /** Replaces the status text and repaints at once. */
+    void setStatusText (const juce::String& text);
+    /** A notice kept in the notice area until it is read; the status line shows it too. */
+    void keepNotice (const juce::String& text);
+    bool isBackendConnected() const noexcept { return backendConnected; }
+    /** What the status strip says of the backend link. */
+    juce::String getBackendStatusText() const;
+    int getContentChangeCounter() const noexcept { return contentChangeCounter; }
+
+    //==============================================================================
+    // The entry points: each hands over to the area that carries it out.
+
+    // Files (main/files/).
+    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
+    void handleSaveChooserResult (const juce::File& chosen, const juce::String& defaultExtension,
                                   std::function<void (bool saved)> onDone);
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** Adds an audio file as a new audio track. */
+    bool importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports);
+    void exportMixWav();
+    void exportMasterWav();
+    void exportLiveMixWav();
+    void auditionMasterReference (const juce::File& file);
+    void onProjectLoaded (const juce::File& projectFile);
+    void onProjectReset();
+    std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
+    void storeDurationPresetInProject();
+    void restoreDurationPresetFromProject();
+    const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
+
+    // The agent and its repair flows (main/agent/).
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
-    AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                             const juce::String& undoName) override;
+    AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName);
     /** An agent-chosen genre: the selector, the theme and the next request follow it. */
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */
     bool undoAgentActions();
-    /** Sends an agent turn while the backend is connected, filling the genre, tempo and key (and
-        the project snapshot of an attached context) that the request leaves open. */
+    /** Sends an agent turn, filling in what the request leaves open (genre, tempo, key, snapshot). */
     void requestAgentChat (const AgentChatRequest& request);
     /** A tempo (used only within 40..240) and genre chosen in the chat. */
     void applyChatTempoAndGenre (int bpm, const juce::String& genre);
-    int getContentChangeCounter() const noexcept { return contentChangeCounter; }
-
-    //==============================================================================
-    /** Regenerates bars [startBar, endBar) of the named tracks (every track when none is named);
-        a critique is folded into the prompt. The previous files are kept for a revert. */
-    void startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
-                            const juce::String& critique, const juce::StringArray& sectionNames);
-    /** The regeneration a targeted repair asks for, with its notes as the critique. */
-    void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                      const juce::String& notes, const juce::StringArray& sectionNames) override;
-    /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
-    void revertLastRegeneration();
-    /** Revert of a regeneration card restored from the threads file: its stored files and settings. */
-    void revertStoredRegeneration (const Project::RegenerationRevertRecord& record);
-    const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regeneration->getRegenerationUndo(); }
     /** The prompt panel's repair of highlighted bars, sections or tracks after a critique. */
     void runTargetedSectionRepair (const ProducerFeedbackPayload& payload);
     /** Stores a critique, like, dislike or manual-edit outcome with the backend. */
@@ -157,27 +209,91 @@ public:
     /** Sends the repair and feedback calls to another endpoint than the prompt panel's client. */
     void setRepairRpcEndpoint (const juce::String& endpoint);
 
-    //==============================================================================
-    const juce::String& getStatusText() const noexcept override { return statusText; }
-    /** Replaces the status text and repaints at once. */
-    void setStatusText (const juce::String& text) override;
-    bool isBackendConnected() const noexcept override { return backendConnected; }
-    /** What the status strip says of the backend link. */
-    juce::String getBackendStatusText() const;
+    // Generation, regeneration and reference analysis (main/generation/).
+    void syncGenreToPromptPanel() { generation->syncGenreToPromptPanel(); }
+    /** Makes a new bridge (the old one goes after it), listens to it and connects it. */
+    bool connectOscBridge();
+    void refreshArmedOverridesLabel();
+    void genreChanged (const juce::String& genreId, const GenrePackInfo& pack);
+    void backgroundRequested();
+    void sponsorLinkOpened (const juce::String& url, const SponsorCard& card, const juce::String& sponsor);
+    void applyGlobalControls (const juce::var& controls);
+    void clearGlobalControls (const juce::StringArray& keys);
+    /** Regenerates bars [startBar, endBar) of the named tracks (all when none), keeping a revert. */
+    void startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                            const juce::String& critique, const juce::StringArray& sectionNames);
+    /** The regeneration a targeted repair asks for, with its notes as the critique. */
+    void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                      const juce::String& notes, const juce::StringArray& sectionNames);
+    /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
+    void revertLastRegeneration();
+    const RegenerationUndoSnapshot& getRegenerationUndo() const noexcept { return regeneration->getRegenerationUndo(); }
+    void applyAnalysisResult (const AnalysisResult& analysis);
 
-    // Tool windows and pop-out views (main/toolwindows/): the entry points hand over to the area.
-    ToolWindowsArea& getToolWindows() noexcept { return *toolWindows; }
+    // Takes (main/takes/).
+    void selectTrackTake (int trackIndex, int takeNumber);
+    bool refreshTakeLanes (const juce::String& description, bool showPanel);
+    void reloadEngineMidiFromProject (bool startPlayback);
+    std::map<juce::String, juce::String> buildBackendCompSelection() const;
+
+    // Neural stems and vocal overdub (main/stems/).
+    void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
+    void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
+    void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
+    juce::StringArray muteTracksMatchingRole (const juce::String& role);
+    bool addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
+                             bool muteMatching, StemAudioLevel level = {});
+    bool replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role, const juce::File& file,
+                                   int bar, double tempo, StemAudioLevel level = {});
+    void orchestrateVocalOverdub();
+    juce::String findLatestRecordedAudioClip() const;
+
+    // Track instruments and plug-ins (main/instruments/).
+    void sfzFileChosen (int trackIndex, const juce::File& file);
+    void sf2FileChosen (int trackIndex, const juce::File& file);
+    void ensureTrackSlots (int slot);
+    void autoAssignTrackInstruments (const juce::String& genre);
+    void applyResultTrackPresets (const juce::String& synthMacrosJson);
+    void noteTracksReplaced();
+    void openTrackPluginEditor (int trackIndex);
+    void closeTrackPluginEditor (int trackIndex, bool storeState);
+    void storeTrackPluginState (int trackIndex);
+    void storePluginStatesInProject();
+    void vst3ScanProgress (const juce::String& name, float fraction);
+    void vst3ScanFinished (int count);
+    void syncVst3PluginsToCatalog (bool save);
+    void registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins);
+    void importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary);
+
+    // The mix, the tempo and the engine (main/mix/, MainComponentTempo.cpp).
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
+    /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
+    void updateMasterReferenceState (bool allowFade);
+    /** One tick of the master-gain fade. */
+    void stepMasterGainRamp();
+    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept;
+    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
+    void applyTempo (int bpm);
+    /** Rendered audio changes only its playback rate; MIDI keeps the playhead and loop in beats. */
+    void applyTempo (int bpm, bool fromUndoableEdit);
+    /** The tempo (120 when unusable, else 40..240) for the engine, the editors and the project. */
+    void setTempoEverywhere (double bpm, bool writeToProject);
+    /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
+    void syncTracksToEngine();
+    void scheduleEngineMidiRefresh();
+    void refreshEngineMidiIfPending();
+
+    // Tool windows and pop-out views (main/toolwindows/).
     /** Shows, hides or switches the docked panel under the workspace. */
     void showDockedPanel (int kind) { toolWindows->showDockedPanel (kind); }
-    void hideDockedPanels() override { toolWindows->hideDockedPanels(); }
+    void hideDockedPanels() { toolWindows->hideDockedPanels(); }
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId) { toolWindows->openToolWindow (panelId); }
     /** The Tools entries this window opens; the others are offered disabled. */
     static bool canOpenToolWindow (int panelId) { return ToolWindowsArea::canOpenToolWindow (panelId); }
-    /** Makes the "Generation Controls" window on first use and presents it. */
-    void openControlsWindow() { toolWindows->openControlsWindow(); }
-    ControlsWindow* getControlsWindow() const noexcept { return toolWindows->getControlsWindow(); }
     bool isToolPanelShowing (int panelId) const { return toolWindows->isToolPanelShowing (panelId); }
+    ControlsWindow* getControlsWindow() const noexcept { return toolWindows->getControlsWindow(); }
     static const juce::String spectrumWindowTitle;
     /** Floats the studio browser in its own window, or docks it back into its tab. */
     void openStudioBrowserWindow() { toolWindows->openStudioBrowserWindow(); }
@@ -195,101 +311,33 @@ public:
     bool isSpectrumWindowFloating() const noexcept { return toolWindows->isSpectrumWindowFloating(); }
     bool isStudioBrowserWindowFloating() const noexcept { return toolWindows->isStudioBrowserWindowFloating(); }
 
-    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
-    void applyTempo (int bpm) override;
-    /** With rendered audio only the playback rate follows (and, unless the change comes from an
-        undoable edit, the project keeps the material's tempo); MIDI changes tempo and keeps the
-        playhead and loop where they are in beats. */
-    void applyTempo (int bpm, bool fromUndoableEdit) override;
-    /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
-        writeToProject, the project's generation data. */
-    void setTempoEverywhere (double bpm, bool writeToProject) override;
-
-    /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
-        allowFade lets a move onto the reference during playback fade the master in. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
-    /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool allowFade) override;
-    /** One tick of the master-gain fade. */
-    void stepMasterGainRamp();
-    MasterReferenceSwitch& getMasterReferenceSwitch() noexcept override;
-
-    // The project's load and reset (main/files/FilesAreaProject.cpp): the entry points hand over.
-    void onProjectLoaded (const juce::File& projectFile);
-    void onProjectReset();
-    std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
-    void storeDurationPresetInProject();
-    void restoreDurationPresetFromProject();
-    const std::vector<ArrangementSection>& getArrangementSections() const noexcept override { return arrangementSections; }
-
-    // Reference analysis (generation/ReferenceAnalysisArea): the entry point hands over to the area.
-    void applyAnalysisResult (const AnalysisResult& analysis);
-
-    //==============================================================================
-    // Neural stems and vocal overdub (main/stems/): the entry points hand over to the area.
-    StemsArea& getStems() noexcept { return *stems; }
-    void prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex);
-    void startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request);
-    void setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel);
-    juce::StringArray muteTracksMatchingRole (const juce::String& role);
-    bool addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
-                             bool muteMatching, StemAudioLevel level = {});
-    bool replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role, const juce::File& file,
-                                   int bar, double tempo, StemAudioLevel level = {});
-    void orchestrateVocalOverdub();
-    juce::String findLatestRecordedAudioClip() const;
-
-    // The files area's bounces and audition.
-    void exportMixWav();
-    void exportMasterWav();
-    void exportLiveMixWav() override;
-    void auditionMasterReference (const juce::File& file);
-
-    /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
-    void syncTracksToEngine() override;
-
-    void scheduleEngineMidiRefresh();
-    void refreshEngineMidiIfPending();
-
-    //==============================================================================
-    BackendLink& getBackend() noexcept { return *backend; }
-    OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
-    TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
-    InstrumentBrowserPanel* getInstrumentBrowser() const noexcept { return instrumentBrowser.get(); }
-    ExpansionBrowserPanel* getExpansionBrowser() const noexcept { return expansionBrowser.get(); }
-    TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
-    PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
-    SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
-    ProgressOverlay* getProgressOverlay() const noexcept { return progressOverlay.get(); }
-    VisualizationPanel* getWorkspace() const noexcept { return workspace.get(); }
-    /** Adds an audio file as a new audio track (the files area). */
-    bool importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports);
-    GenreSelector* getGenreSelector() const noexcept { return genreSelector.get(); }
-    FXChainPanel* getFxChainPanel() const noexcept { return fxChainPanel.get(); }
-    UI::MixerComponent* getMixer() const noexcept { return mixer.get(); }
-    TakeLanePanel* getTakeLanePanel() const noexcept { return takeLanePanel.get(); }
-    EngineMidiRefresh& getMidiRefresh() noexcept override { return *midiRefresh; }
-    MasterGainRamp& getMasterGainRamp() noexcept;
-    int getSidebarWidth() const noexcept { return sidebarWidth; }
-    int getMargin() const noexcept { return margin; }
-    juce::Rectangle<int> getWorkspaceBounds() const noexcept { return workspaceBounds; }
-    juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
-    /** Keeps a notice the user must read in the notice area until it is read; the status line
-        shows it too, until newer news replaces it there. */
-    void keepNotice (const juce::String& text) override;
-    UI::NoticeArea* getNoticeArea() const noexcept { return noticeArea.get(); }
-    /** The agent and its repair flows. */
-    AgentArea& getAgent() noexcept { return *agent; }
-    /** Bar-range regeneration and its revert point. */
-    RegenerationArea& getRegeneration() noexcept { return *regeneration; }
-    /** Reference analysis and its result dialog. */
-    ReferenceAnalysisArea& getReferenceAnalysis() noexcept { return *analysis; }
-
-    /** The layout rules: the margin for a width, the transport bar for a height and the agent
-        sidebar for its stored width in a content area of the given width. */
-    static int marginFor (int width);
-    static int transportHeightFor (int height);
-    static int sidebarWidthFor (int storedWidth, int contentWidth, bool collapsed);
+    // The backend's notices, which BackendNotices hands on from the bridge: each goes to its area.
+    void backendConnectionChanged (bool connected) override;
+    void generationProgressReceived (float percent, const juce::String& step, const juce::String& message);
+    void generationAcknowledged (const juce::String& requestId, const juce::String& taskId);
+    void generationCompleted (const GenerationResult&);
+    void backendErrorReceived (int code, const juce::String& message);
+    void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message);
+    void genresReceived (const juce::String& json);
+    void instrumentsLoaded (const juce::String& json);
+    void expansionListReceived (const juce::String& json);
+    void expansionInstrumentsReceived (const juce::String& json);
+    void expansionResolveReceived (const juce::String& json);
+    void analysisCompleted (const AnalysisResult&);
+    void analysisFailed (int code, const juce::String& message);
+    void takesAvailable (const juce::String& json);
+    void takeSelected (const juce::String& track, const juce::String& takeId);
+    void takeRendered (const juce::String& track, const juce::String& outputPath);
+    void agentReplyReceived (const AgentReply&);
+    void agentStreamReceived (const AgentStreamEvent&);
+    void agentProvidersReceived (const juce::String& json);
+    void agentSettingsReceived (const juce::String& json);
+    void agentUsageReceived (const juce::String& json);
+    void agentMemoryReceived (const juce::String& json);
+    void agentProviderProbeReceived (const juce::String& json);
+    void agentProviderLoginReceived (const juce::String& json);
+    void agentRegistryReceived (const juce::String& json);
+    void agentBrowserInfoReceived (const juce::String& json);
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -299,9 +347,14 @@ public:
     bool keyStateChanged (bool isKeyDown) override;
 
 private:
-    void holdMidiRefreshAndMarkCleanAfterLoad() override;
+    friend class MainComponentFrame;
+    friend class WindowControls;
+
+    // Building, wiring and laying out the panels (MainComponent.cpp, MainComponentLayout.cpp).
     void createPanels();
     void createSidePanels();
+    /** Fills the panels every area sees, once they are made. */
+    void fillAreaPanels();
     void wireTransportBar();
     void wirePromptPanel();
     void wireSidebarHandle();
@@ -310,147 +363,57 @@ private:
     void backendLaunchFinished (bool serverReady);
     /** lead + the command that starts the backend by hand, or why there is none. */
     juce::String backendStartHint (const juce::String& lead) const;
-    void loadInstrumentCatalogueAndExpansions();
-    void updateWorkspaceModes() override;
     void reportMissingAudioDevice();
-public:
-    // The FX chain and the mixer (main/mix/): the entry points above hand over to the area.
-    MixArea& getMix() noexcept { return *mix; }
-
-    // Recording (main/recording/): the record command the transport bar and the keys hand over to.
-    RecordingCommands& getRecording() noexcept;
-    /** Track instruments, the instrument library, expansions and plug-ins. */
-    InstrumentsArea& getInstruments() noexcept { return *instruments; }
-    /** Saving, opening, importing, the WAV bounces and the project's load. */
-    FilesArea& getFiles() noexcept { return *files; }
-
-    // Takes (main/takes/): the entry points hand over to the area.
-    TakesArea& getTakes() noexcept { return *takes; }
-    void selectTrackTake (int trackIndex, int takeNumber);
-    void importGeneratedTakes (const juce::String& takesJson) override;
-    bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
-    void reloadEngineMidiFromProject (bool startPlayback);
-    std::map<juce::String, juce::String> buildBackendCompSelection() const;
-    // The backend's takes and its confirmed take.
-    void takesAvailable (const juce::String& json) override;
-    void takeSelected (const juce::String& track, const juce::String& takeId) override;
-
-    // Track instruments and plug-ins (main/instruments/): the entry points hand over to the area.
-    void sfzFileChosen (int trackIndex, const juce::File& file);
-    void sf2FileChosen (int trackIndex, const juce::File& file);
-    void ensureTrackSlots (int slot);
-    void autoAssignTrackInstruments (const juce::String& genre) override;
-    void applyResultTrackPresets (const juce::String& synthMacrosJson) override;
-    void noteTracksReplaced();
-    void openTrackPluginEditor (int trackIndex);
-    void closeTrackPluginEditor (int trackIndex, bool storeState);
-    void storeTrackPluginState (int trackIndex);
-    void storePluginStatesInProject() override;
-    void vst3ScanProgress (const juce::String& name, float fraction);
-    void vst3ScanFinished (int count);
-    void syncVst3PluginsToCatalog (bool save);
-    void registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins);
-    void importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary);
-
-private:
-    // Instrument entry points, handed to the instruments area (MainComponentInstruments.cpp)
-    void scanVst3Requested();
-    void loadSfzRequested (int trackIndex) override;
-    void loadSoundFontRequested (int trackIndex) override;
+    void updateWorkspaceModes();
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
     void handleFxChainTarget (const juce::String& chainKey);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
-    void followRecordingForSandbox() override;
-    // AreaFrame steps of the project's load and reset.
-    void closePluginEditorWindows() override;
-    bool isMidiRefreshHeldByGeneration() const override;
-    void showSongSections (std::vector<ArrangementSection> sections) override;
 
-    // AppState::Listener, and one backendConnectionChanged for the bridge too
+    // Hand-overs that the frame's relays and the window itself call.
+    bool ensureBackendConnected (const juce::String& actionName);
+    bool hasSessionContentToKeep() const;
+    bool masterExportNeedsBounce (const juce::String& masterPath) const;
+    void pushFxChainsToEngine();
+    void closePluginEditorWindows();
+    void scanVst3Requested();
+    void loadInstrumentCatalogueAndExpansions();
+    void refreshInstrumentChoices();
+    void startLibraryScan (bool force, bool showInStatus);
+
+    // AppState::Listener (its backendConnectionChanged is the bridge's too, above).
     void projectCleared() override;
     void projectLoaded (const juce::File&) override;
-    void backendConnectionChanged (bool connected) override;
-
-    // Two bases each name a callback this way; the overloads this class leaves alone stay visible.
+    // AppState's generationCompleted stays visible beside the bridge's.
     using AppState::Listener::generationCompleted;
 
-    // OSCBridge::Listener
-    void generationProgressReceived (float percent, const juce::String& step, const juce::String& message) override;
-    void generationAcknowledged (const juce::String& requestId, const juce::String& taskId) override;
-    void generationCompleted (const GenerationResult&) override;
-    void backendErrorReceived (int code, const juce::String& message) override;
-    void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message) override;
-    void agentReplyReceived (const AgentReply&) override;
-    void agentStreamReceived (const AgentStreamEvent&) override;
-    void agentProvidersReceived (const juce::String& json) override;
-    void agentSettingsReceived (const juce::String& json) override;
-    void agentUsageReceived (const juce::String& json) override;
-    void agentMemoryReceived (const juce::String& json) override;
-    void agentProviderProbeReceived (const juce::String& json) override;
-    void agentProviderLoginReceived (const juce::String& json) override;
-    void agentRegistryReceived (const juce::String& json) override;
-    void agentBrowserInfoReceived (const juce::String& json) override;
-    void genresReceived (const juce::String& json) override;
-    void takeRendered (const juce::String& track, const juce::String& outputPath) override;
-    void instrumentsLoaded (const juce::String& json) override;
-    void expansionListReceived (const juce::String& json) override;
-    void expansionInstrumentsReceived (const juce::String& json) override;
-    void expansionResolveReceived (const juce::String& json) override;
-    void refreshInstrumentChoices();
-    bool claimBackendError (int code, const juce::String& message) override;
-
-    void spectrumPopOutRequested() override;
-    void studioBrowserPopOutRequested() override;
-
-    void startLibraryScan (bool force, bool showInStatus);
-    void syncLibraryGenreFilter() override;
-
-    // PromptPanel::Listener: generate and cancel are handed to the generation area.
+    // PromptPanel::Listener: the analysis area answers the analysis requests.
     void generateRequested (const juce::String& prompt) override;
     void cancelRequested() override;
-    // The analysis area answers the prompt panel's and the workspace's analysis requests.
     void analyzeFileRequested (const juce::File&) override {}
     void analyzeUrlRequested (const juce::String&) override {}
     void agentSidebarToggled (bool collapsed) override;
 
     // VisualizationPanel::Listener (the areas answer its analysis, regeneration and browser pages).
     void fileOpenRequested (const juce::File&) override;
-    // MasteringSuitePanel::Listener: hints for the suite's reference section.
-    void masteringReferenceAnalyzeRequested (const juce::File&) override;
-    void masterReferenceAuditionRequested (const juce::File&) override;
     void audioImportRequested (const juce::File&, bool atPlayhead, bool copyIntoImports) override;
     void selectedTrackChanged (int trackIndex) override;
     /** Loads a track header's instrument choice into the track's engine slot. */
     void trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId) override;
+    void loadSfzRequested (int trackIndex) override;
+    void loadSoundFontRequested (int trackIndex) override;
     void liveSamplerUrlRequested (const juce::String& address) override;
+    void spectrumPopOutRequested() override;
+    void studioBrowserPopOutRequested() override;
     void statusMessage (const juce::String& text, bool isError) override;
     void engineSyncRequested() override;
-    void masteringSettingsChanged() override;
-    void masteringApplyRequested() override;
     void stemSeparationRequested() override;
 
-    // OSCBridge::Listener, the reference analysis in flight
-    void analysisCompleted (const AnalysisResult&) override;
-    void analysisFailed (int code, const juce::String& message) override;
-
-    // TimelineComponent::Listener
-    void loopRangeChanged (double start, double end) override;
-    void timelineSeekRequested (double seconds) override;
-
-    // TransportComponent::Listener
-    void playClicked() override {}
-    void pauseClicked() override {}
-    void stopClicked() override;
-    void recordClicked() override;
-    void countInChanged (int bars) override;
-    void metronomeToggled (bool enabled) override;
-    void positionChanged (double) override {}
-    void tempoChanged (int bpm) override;
-    void panelRequested (int panelId) override;
-    void saveRequested (bool saveAs, bool asMidi) override;
-    void exportMixRequested() override;
-    void openFileRequested (const juce::File&) override;
+    // MasteringSuitePanel::Listener: hints for the suite's reference section.
+    void masteringReferenceAnalyzeRequested (const juce::File&) override;
+    void masterReferenceAuditionRequested (const juce::File&) override;
+    void masteringSettingsChanged() override;
+    void masteringApplyRequested() override;
 
     // juce::ValueTree::Listener
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -462,125 +425,16 @@ private:
     void transportStateChanged (int state) override;
     void playbackFinished() override;
 
-    // MainKeyCommands::Host
-    void saveProjectFromShortcut (bool saveAs) override;
-    void quitFromShortcut() override;
-    void showStatus (const juce::String& text, bool repaintNow) override;
-    MpcPadDeckComponent* padDeckForKeys() override;
-    void recordButtonPressed() override;
-    void stopAudioTrackRecording() override;
-    void metronomeToggled (const juce::String& statusText) override;
-    bool deleteSelectedAudioClip() override;
-    bool hasPromptPanel() override { return promptPanel != nullptr; }
-    bool composerReturnAsksAgent() override;
-    void undoStepMoved (const juce::String& stepName) override;
-    /** After an agent batch was undone or redone: the engine, the views and the backend follow the project. */
-    void followProjectAfterAgentUndo();
-
-    // AreaFrame (MainComponentFrame.cpp): what every area asks of the frame.
-    void repaintFrame() override { repaint(); }
-    // Asked for by the instruments and files areas.
-    juce::Component& getFrameComponent() override { return *this; }
-    void showStatusMessage (const juce::String& text, bool isError) override;
-    bool ensureBackendConnected (const juce::String& actionName) override;
-    bool isApplyingResult() const override { return generation->isApplyingResult(); }
-    juce::String getCurrentGenreId() const override { return generation->getCurrentGenreId(); }
-    juce::String getLastGenerationGenre() const override
-    {
-        return generation->getSongFacts().lastGenerationGenre;
-    }
-    void followOpenedFile (bool audioFile) override;
-    void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
-                             const juce::String& key, const juce::String& mode) override;
-    void rememberPromptAtOpen (const juce::String& genreId) override;
-    void noteContentChanged() override { ++contentChangeCounter; }
-    bool setLiveMixSwitchSuppressed (bool suppressed) override;
-    juce::File getGenerationOutputFolder() const override;
-    juce::String getGenerationGenreId() const override;
-    bool hasSessionContentToKeep() const override;
-    bool masterExportNeedsBounce (const juce::String& masterPath) const override;
-    void pushFxChainsToEngine() override;
-    void syncAudioTracks() override;
-    void applyResultInstruments (const GenerationResult& result) override;
-    /** Fills the panels every area sees, once they are made. */
-    void fillAreaPanels();
-    // What the takes, stems and recording areas ask of the frame.
-    void clearTakeLanes() override;
-    void showTakeLanesDrawer() override;
-    bool isTakeLanesDrawerShowing() const override;
-    void layOutFrame() override { resized(); }
-    const juce::String& getPromptAtLastResult() const override
-    {
-        return generation->getSongFacts().promptAtLastResult;
-    }
-    juce::String getLastPrompt() const override;
-    void endSoloTakeAudition() override;
-    // What the FX chain and mixer area asks of the frame.
-    void showFxChainEditor (bool showHiddenRack) override;
-    void popOutFxChain (bool popOut) override;
-    bool isLiveMixExportRunning() const override;
-    // AreaFrame steps the agent and generation areas ask for
-    void chooseGenre (const juce::String& genre) override;
-    SongFacts getSongFacts() const override;
-    void setSongFacts (const SongFacts& facts) override;
-    void dropStartedTrackLoads() override { noteTracksReplaced(); }
-    bool beginSongReplacement() override;
-    void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
-    void assignResultTrackInstruments (const juce::String& genre) override;
-    void setCurrentMidiFile (const juce::String& path) override;
-    void showArmedOverrides() override { refreshArmedOverridesLabel(); }
-    MasteringSuitePanel* findMasteringPanel() override { return getMasteringPanel(); }
-    void showWarning (const juce::String& title, const juce::String& message) override { showWarningBox (title, message); }
-    void refreshEngineMidiLater() override { scheduleEngineMidiRefresh(); }
-    void showStudioBrowser() override;
-    // What the tool windows and pop-outs ask of the frame.
-    void openInstrumentLibraryWindow() override;
-    void openExpansionPacksWindow() override;
-    bool isInstrumentLibraryWindowShowing() const override;
-    bool isExpansionPacksWindowShowing() const override;
-    void startVst3Scan() override { scanVst3Requested(); }
-    void showFxChainTarget (const juce::String& chainKey) override { handleFxChainTarget (chainKey); }
-    void openFileByKind (const juce::File& file) override { fileOpenRequested (file); }
-
-    // The generation area (main/generation/): its entry points and the steps it asks of the frame.
-public:
-    /** The road from a prompt to a song: the workflow, the genre in use, the song in hand, the summary. */
-    GenerationArea& getGeneration() noexcept { return *generation; }
-    void syncGenreToPromptPanel() override { generation->syncGenreToPromptPanel(); }
-    /** Makes a new bridge (the old one goes after it), listens to it and connects it. */
-    bool connectOscBridge();
-    void refreshArmedOverridesLabel();
-    void genreChanged (const juce::String& genreId, const GenrePackInfo& pack);
-    void backgroundRequested();
-    void sponsorLinkOpened (const juce::String& url, const SponsorCard& card, const juce::String& sponsor);
-    void applyGlobalControls (const juce::var& controls);
-    void clearGlobalControls (const juce::StringArray& keys);
-
-private:
-    const juce::String& getLastKey() const override { return generation->getSongFacts().key; }
-    void showWarningBox (const juce::String& title, const juce::String& message);
-    void reconnectBackend() override { connectOscBridge(); }
-    void backendLinkUp() override;
-    bool instrumentScanShowsInStatus() override;
-    void instrumentScanFailed (const juce::String& message) override;
-    void showResultSections (const GenerationResult& result) override;
-    void showResultInChat (const GenerationResult& result) override;
-    void loadResultMidiIntoWorkspace (const juce::File& midiFile) override;
-    void noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied) override;
-
-    /** Sends over the bridge only while the backend is connected. */
-    template <typename Send>
-    void sendWhileConnected (Send&& send)
-    {
-        if (backendConnected && backend->getBridge() != nullptr)
-            send (*backend->getBridge());
-    }
-
     //==============================================================================
     AppState& appState;
     hxv::AudioEngine& audioEngine;
+    // The bridge's listener: it outlives the bridge, which the window leaves before it goes.
+    BackendNotices backendNotices { *this };
     std::unique_ptr<BackendLink> backend;
     // What the areas share; the areas below it go before it.
+    MainComponentFrame frameSteps { *this };
+    // The transport bar's, the timeline's and the shortcuts' listener; it outlives the panels.
+    WindowControls windowControls { *this };
     AreaPanels areaPanels;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<TransportComponent> transportBar;
@@ -610,8 +464,6 @@ private:
     std::unique_ptr<MixArea> mix;
     // The tool windows and pop-outs, with the drawer's state; they go before the panels they hold.
     std::unique_ptr<ToolWindowsArea> toolWindows;
-    // The window's other later calls, cancelled when it goes instead of left pending at exit.
-    util::DelayedCalls laterCalls;
     bool backendConnected = false;
     juce::String statusText { "Ready" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;

@@ -3,7 +3,6 @@
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/generation/GenerationWorkflow.h"
-#include "main/common/SessionSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "main/mix/MixArea.h"
 #include "main/recording/RecordingArea.h"
@@ -12,8 +11,6 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
-#include "ui/arrangement/ArrangementView.h"
-#include "ui/browser/StudioBrowserComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -46,13 +43,13 @@ void MainComponent::timerCallback()
     if (workspace != nullptr)
         workspace->mirrorTransportLoop();
 
-    followRecordingForSandbox();
+    toolWindows->followRecordingForSandbox (audioRecordAwaitingCountIn);
 
     // What the audio thread let go is freed here, never on the audio thread.
     audioEngine.getAudioTrackEngine().collectRetired();
     audioEngine.releaseRetiredFxChains();
 
-    const bool createdBridge = backend->tick (this, juce::Time::currentTimeMillis());
+    const bool createdBridge = backend->tick (&backendNotices, juce::Time::currentTimeMillis());
     generation->getWorkflow().setBridge (backend->getBridge());
 
     if (! instruments->isCatalogueLoaded())
@@ -151,75 +148,10 @@ void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 }
 
 //==============================================================================
-void MainComponent::loopRangeChanged (double start, double end)
-{
-    if (workspace == nullptr)
-        return;
-
-    if (start >= 0.0 && start < end)
-        workspace->setLoopRange (start, end);
-    else
-        workspace->clearLoopRange();
-}
-
-void MainComponent::timelineSeekRequested (double seconds) { audioEngine.setPosition (seconds, true); }
-
-//==============================================================================
-void MainComponent::saveProjectFromShortcut (bool saveAs) { saveProject (saveAs, false, {}); }
-
-void MainComponent::quitFromShortcut()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
-}
-
-void MainComponent::showStatus (const juce::String& text, bool repaintNow)
-{
-    statusText = text;
-
-    if (repaintNow)
-        repaint();
-}
-
-MpcPadDeckComponent* MainComponent::padDeckForKeys()
-{
-    if (workspace == nullptr)
-        return nullptr;
-
-    auto* deck = workspace->getPadDeck();
-
-    if (deck == nullptr)
-        return nullptr;
-
-    return workspace->isPadDeckShowing() || deck->isChopEditorPoppedOut() || deck->wantsComputerKeys() ? deck : nullptr;
-}
-
-void MainComponent::recordButtonPressed() { recording->getCommands().toggleRecording(); }
-
-void MainComponent::stopAudioTrackRecording() { recording->getCommands().stopAudioRecording (true); }
-
-void MainComponent::metronomeToggled (const juce::String& text)
-{
-    transportBar->syncCountInAndMetronome();
-    transportBar->setStatusMessage (text, juce::Colour (0xff1e90ff));
-}
-
-bool MainComponent::composerReturnAsksAgent()
-{
-    return promptPanel != nullptr && promptPanel->getWorkspaceMode() == 0;
-}
-
-bool MainComponent::deleteSelectedAudioClip()
-{
-    auto* arrangement = workspace != nullptr ? workspace->getArrangementView() : nullptr;
-    return arrangement != nullptr && arrangement->deleteSelectedAudioClip();
-}
-
-//==============================================================================
 void MainComponent::backendConnectionChanged (bool connected)
 {
-    // One override for the bridge and for AppState; the workflow tells AppState's other listeners
-    // and guards against being called again meanwhile.
+    // The bridge's notice (through BackendNotices) and AppState's; the workflow tells AppState's
+    // other listeners and guards against being called again meanwhile.
     backendConnected = connected;
     generation->backendConnectionChanged (connected);
 }
@@ -282,14 +214,6 @@ void MainComponent::genreChanged (const juce::String& genreId, const GenrePackIn
 }
 
 void MainComponent::genresReceived (const juce::String& json) { generation->genresReceived (json); }
-
-void MainComponent::tempoChanged (int bpm) { recording->getCommands().setTempoFromTransport (bpm); }
-
-void MainComponent::panelRequested (int panelId) { openToolWindow (panelId); }
-
-void MainComponent::saveRequested (bool saveAs, bool asMidi) { saveProject (saveAs, asMidi, {}); }
-
-void MainComponent::exportMixRequested() { exportMixWav(); }
 
 void MainComponent::applyGlobalControls (const juce::var& controls)
 {

@@ -16,11 +16,6 @@ void MainComponent::handleSaveChooserResult (const juce::File& chosen, const juc
 }
 
 //==============================================================================
-void MainComponent::openFileRequested (const juce::File& file)
-{
-    files->openFileRequested (file);
-}
-
 void MainComponent::fileOpenRequested (const juce::File& file)
 {
     files->openFile (file);

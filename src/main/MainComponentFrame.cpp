@@ -1,179 +1,145 @@
+#include "main/MainComponentFrame.h"
+
 #include "main/MainComponent.h"
 
-#include "main/common/SessionSync.h"
 #include "main/common/SongFacts.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/files/FilesArea.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "main/mix/MixArea.h"
-#include "main/recording/RecordingArea.h"
-#include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
 #include "ui/mixer/MixerComponent.h"
 
-// The frame's side of the areas: the panels they see, and the steps one area asks of another,
-// each handed to the area that carries it out.
+// Each step the areas ask of the frame, handed to the window or to the area that owns it.
 
-void MainComponent::fillAreaPanels()
-{
-    areaPanels.prompt = promptPanel.get();
-    areaPanels.workspace = workspace.get();
-    areaPanels.transport = transportBar.get();
-    areaPanels.timeline = timeline.get();
-    areaPanels.genreSelector = genreSelector.get();
-    areaPanels.progressOverlay = progressOverlay.get();
-    areaPanels.instrumentBrowser = instrumentBrowser.get();
-    areaPanels.expansionBrowser = expansionBrowser.get();
-    areaPanels.fxChain = fxChainPanel.get();
-    areaPanels.mixer = mixer.get();
-    areaPanels.takeLanes = takeLanePanel.get();
-}
+void MainComponentFrame::setStatusText (const juce::String& text) { main.setStatusText (text); }
+const juce::String& MainComponentFrame::getStatusText() const { return main.getStatusText(); }
+void MainComponentFrame::keepNotice (const juce::String& text) { main.keepNotice (text); }
+void MainComponentFrame::repaintFrame() { main.repaint(); }
+bool MainComponentFrame::isBackendConnected() const { return main.isBackendConnected(); }
 
 //==============================================================================
-// Takes, stems and recording: the entry points that hand over to the areas, and the frame's steps.
+// What the takes, stems and recording areas ask of the frame, and what others ask of takes.
 
-void MainComponent::selectTrackTake (int trackIndex, int takeNumber) { takes->selectTrackTake (trackIndex, takeNumber); }
-
-void MainComponent::importGeneratedTakes (const juce::String& takesJson) { takes->importGeneratedTakes (takesJson); }
-
-bool MainComponent::refreshTakeLanes (const juce::String& description, bool showPanel)
+bool MainComponentFrame::refreshTakeLanes (const juce::String& description, bool showPanel)
 {
-    return takes->refreshTakeLanes (description, showPanel);
+    return main.refreshTakeLanes (description, showPanel);
 }
 
-void MainComponent::clearTakeLanes() { takes->clearTakeLanes(); }
+void MainComponentFrame::clearTakeLanes() { main.takes->clearTakeLanes(); }
 
-void MainComponent::reloadEngineMidiFromProject (bool startPlayback) { takes->reloadEngineMidiFromProject (startPlayback); }
+void MainComponentFrame::showTakeLanesDrawer() { main.toolWindows->showDockedPanel (MainComponent::takeLanesDock); }
 
-std::map<juce::String, juce::String> MainComponent::buildBackendCompSelection() const
+bool MainComponentFrame::isTakeLanesDrawerShowing() const
 {
-    return takes->buildBackendCompSelection();
+    return main.toolWindows->isDrawerShowing (MainComponent::takeLanesDock);
 }
 
-void MainComponent::takesAvailable (const juce::String& json) { takes->takesAvailable (json); }
+void MainComponentFrame::hideDockedPanels() { main.hideDockedPanels(); }
+void MainComponentFrame::layOutFrame() { main.resized(); }
+void MainComponentFrame::updateWorkspaceModes() { main.updateWorkspaceModes(); }
 
-void MainComponent::takeSelected (const juce::String& track, const juce::String& takeId)
+void MainComponentFrame::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
 {
-    takes->takeSelected (track, takeId);
+    main.setLiveMixMode (liveMix, status, allowFade);
 }
 
-void MainComponent::takeRendered (const juce::String& track, const juce::String& outputPath)
+void MainComponentFrame::updateMasterReferenceState (bool allowFade) { main.updateMasterReferenceState (allowFade); }
+MasterReferenceSwitch& MainComponentFrame::getMasterReferenceSwitch() { return main.getMasterReferenceSwitch(); }
+EngineMidiRefresh& MainComponentFrame::getMidiRefresh() { return main.getMidiRefresh(); }
+bool MainComponentFrame::ensureBackendConnected (const juce::String& action) { return main.ensureBackendConnected (action); }
+
+void MainComponentFrame::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
 {
-    takes->takeRendered (track, outputPath);
+    main.saveProject (saveAs, midiOnly, std::move (onDone));
 }
 
-void MainComponent::showTakeLanesDrawer() { toolWindows->showDockedPanel (takeLanesDock); }
+void MainComponentFrame::exportLiveMixWav() { main.exportLiveMixWav(); }
 
-bool MainComponent::isTakeLanesDrawerShowing() const { return toolWindows->isDrawerShowing (takeLanesDock); }
-
-bool MainComponent::ensureBackendConnected (const juce::String& action)
+juce::String MainComponentFrame::getLastGenerationGenre() const
 {
-    return generation->getWorkflow().ensureBackendConnected (action);
+    return main.generation->getSongFacts().lastGenerationGenre;
 }
 
-juce::String MainComponent::getLastPrompt() const { return generation->getWorkflow().getLastPrompt(); }
+juce::String MainComponentFrame::getCurrentGenreId() const { return main.generation->getCurrentGenreId(); }
 
-juce::String MainComponent::getGenerationGenreId() const { return generation->getWorkflow().getGenreId(); }
-
-juce::File MainComponent::getGenerationOutputFolder() const
+const juce::String& MainComponentFrame::getPromptAtLastResult() const
 {
-    return generation->getWorkflow().getOutputFolder();
+    return main.generation->getSongFacts().promptAtLastResult;
 }
 
-void MainComponent::syncAudioTracks() { generation->getWorkflow().syncAudioTracks(); }
+juce::String MainComponentFrame::getLastPrompt() const { return main.generation->getWorkflow().getLastPrompt(); }
+juce::String MainComponentFrame::getGenerationGenreId() const { return main.generation->getWorkflow().getGenreId(); }
 
-
-void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
+juce::File MainComponentFrame::getGenerationOutputFolder() const
 {
-    stems->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
+    return main.generation->getWorkflow().getOutputFolder();
 }
 
-void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request)
+const juce::String& MainComponentFrame::getLastKey() const { return main.generation->getSongFacts().key; }
+
+const std::vector<ArrangementSection>& MainComponentFrame::getArrangementSections() const
 {
-    stems->startNeuralStemGeneration (request);
+    return main.getArrangementSections();
 }
 
-void MainComponent::setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel)
+void MainComponentFrame::syncAudioTracks() { main.generation->getWorkflow().syncAudioTracks(); }
+
+AgentApplyOutcome MainComponentFrame::applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                                             const juce::String& undoName)
 {
-    stems->setNeuralStemStatus (text, colour, alsoPromptPanel);
+    return main.applyAgentActionBatch (actions, undoName);
 }
 
-juce::StringArray MainComponent::muteTracksMatchingRole (const juce::String& role)
+void MainComponentFrame::endSoloTakeAudition() { main.takes->endSoloTakeAudition(); }
+
+void MainComponentFrame::followRecordingForSandbox()
 {
-    return stems->muteTracksMatchingRole (role);
+    main.toolWindows->followRecordingForSandbox (main.audioRecordAwaitingCountIn);
 }
 
-bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
-                                        bool muteMatching, StemAudioLevel level)
-{
-    return stems->addNeuralStemTrack (role, file, bar, tempo, muteMatching, level);
-}
+void MainComponentFrame::applyTempo (int bpm) { main.applyTempo (bpm); }
+void MainComponentFrame::syncGenreToPromptPanel() { main.syncGenreToPromptPanel(); }
 
-bool MainComponent::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role,
-                                              const juce::File& file, int bar, double tempo, StemAudioLevel level)
-{
-    return stems->replaceNeuralStemInPlace (trackIndex, clipIndex, role, file, bar, tempo, level);
-}
-
-void MainComponent::orchestrateVocalOverdub() { stems->orchestrateVocalOverdub(); }
-
-juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->findLatestRecordedAudioClip(); }
-
-void MainComponent::endSoloTakeAudition() { takes->endSoloTakeAudition(); }
-
-// The transport bar's record, stop, count-in and metronome reach the recording area.
-void MainComponent::recordClicked() { recording->getCommands().toggleRecording(); }
-
-void MainComponent::stopClicked() { recording->getCommands().cancelCountIn(); }
-
-void MainComponent::countInChanged (int bars) { recording->getCommands().showCountInStatus (bars); }
-
-void MainComponent::metronomeToggled (bool enabled) { recording->getCommands().showMetronomeStatus (enabled); }
-
-RecordingCommands& MainComponent::getRecording() noexcept { return recording->getCommands(); }
 //==============================================================================
 // Asked for by the instruments and files areas.
 
-void MainComponent::showStatusMessage (const juce::String& text, bool isError)
-{
-    statusMessage (text, isError);
-}
-
-void MainComponent::setStatusText (const juce::String& text)
-{
-    statusText = text;
-    repaint();
-}
+juce::Component& MainComponentFrame::getFrameComponent() { return main; }
+void MainComponentFrame::showStatusMessage (const juce::String& text, bool isError) { main.statusMessage (text, isError); }
+bool MainComponentFrame::isApplyingResult() const { return main.generation->isApplyingResult(); }
+void MainComponentFrame::storePluginStatesInProject() { main.storePluginStatesInProject(); }
+void MainComponentFrame::autoAssignTrackInstruments (const juce::String& genre) { main.autoAssignTrackInstruments (genre); }
+void MainComponentFrame::setTempoEverywhere (double bpm, bool writeToProject) { main.setTempoEverywhere (bpm, writeToProject); }
 
 // Loading writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
-void MainComponent::holdMidiRefreshAndMarkCleanAfterLoad()
+void MainComponentFrame::holdMidiRefreshAndMarkCleanAfterLoad()
 {
-    midiRefresh->setHeld (true);
+    main.midiRefresh->setHeld (true);
 
-    juce::WeakReference<MainComponent> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis]
+    juce::WeakReference<MainComponent> weakWindow (&main);
+    juce::MessageManager::callAsync ([weakWindow]
                                      {
-                                         if (auto* self = weakThis.get())
+                                         if (auto* window = weakWindow.get())
                                          {
-                                             self->midiRefresh->setHeld (false);
-                                             self->appState.modified = false;
-                                             self->appState.getProjectState().setDirty (false);
+                                             window->midiRefresh->setHeld (false);
+                                             window->appState.modified = false;
+                                             window->appState.getProjectState().setDirty (false);
                                          }
                                      });
 }
 
-void MainComponent::followOpenedFile (bool audioFile)
+void MainComponentFrame::followOpenedFile (bool audioFile)
 {
-    if (workspace != nullptr)
-        workspace->clearArrangementChangeMarks();
+    if (main.workspace != nullptr)
+        main.workspace->clearArrangementChangeMarks();
 
-    syncGenreToPromptPanel();
+    main.syncGenreToPromptPanel();
 
-    if (mixer != nullptr)
-        mixer->rebuildStrips();
+    if (main.mixer != nullptr)
+        main.mixer->rebuildStrips();
 
-    appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
-    updateMasterReferenceState (false);
+    main.appState.getProjectState().setPreferLiveMix (main.audioEngine.isMidiSequenceMode());
+    main.updateMasterReferenceState (false);
 
     if (audioFile)
     {
@@ -181,247 +147,165 @@ void MainComponent::followOpenedFile (bool audioFile)
     }
     else
     {
-        refreshTakeLanes ({}, false);
+        main.refreshTakeLanes ({}, false);
     }
 
-    updateWorkspaceModes();
+    main.updateWorkspaceModes();
 
-    juce::WeakReference<MainComponent> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis]
+    juce::WeakReference<MainComponent> weakWindow (&main);
+    juce::MessageManager::callAsync ([weakWindow]
                                      {
-                                         if (auto* self = weakThis.get())
-                                             self->repaint();
+                                         if (auto* window = weakWindow.get())
+                                             window->repaint();
                                      });
 }
 
-void MainComponent::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
-                                        const juce::String& genre, const juce::String& key,
-                                        const juce::String& mode)
+void MainComponentFrame::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
+                                             const juce::String& genre, const juce::String& key,
+                                             const juce::String& mode)
 {
-    generation->rememberOpenedSong (midiPath, prompt, genre, key, mode);
+    main.generation->rememberOpenedSong (midiPath, prompt, genre, key, mode);
 }
 
-void MainComponent::rememberPromptAtOpen (const juce::String& genreId)
+void MainComponentFrame::rememberPromptAtOpen (const juce::String& genreId)
 {
-    generation->rememberPromptAtOpen (genreId);
+    main.generation->rememberPromptAtOpen (genreId);
 }
 
-bool MainComponent::hasSessionContentToKeep() const
+void MainComponentFrame::noteContentChanged() { ++main.contentChangeCounter; }
+
+bool MainComponentFrame::setLiveMixSwitchSuppressed (bool suppressed)
 {
-    return generation->getWorkflow().getSessionSync().hasSessionContentToKeep();
+    return main.mix->setLiveMixSwitchSuppressed (suppressed);
 }
 
-bool MainComponent::masterExportNeedsBounce (const juce::String& masterPath) const
+bool MainComponentFrame::hasSessionContentToKeep() const { return main.hasSessionContentToKeep(); }
+
+bool MainComponentFrame::masterExportNeedsBounce (const juce::String& masterPath) const
 {
-    return generation->getWorkflow().getSessionSync().masterExportNeedsBounce (masterPath);
+    return main.masterExportNeedsBounce (masterPath);
 }
 
-void MainComponent::pushFxChainsToEngine()
+void MainComponentFrame::pushFxChainsToEngine() { main.pushFxChainsToEngine(); }
+void MainComponentFrame::syncTracksToEngine() { main.syncTracksToEngine(); }
+
+void MainComponentFrame::applyResultInstruments (const GenerationResult& result)
 {
-    generation->getWorkflow().getSessionSync().pushFxChainsToEngine();
-}
-void MainComponent::applyResultInstruments (const GenerationResult& result)
-{
-    generation->getWorkflow().applyResultInstruments (result);
-}
-
-//==============================================================================
-// The FX chain and the mixer: the entry points that hand over to the area, and the frame's steps.
-
-void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
-{
-    mix->setLiveMixMode (liveMix, status, allowFade);
-}
-
-void MainComponent::updateMasterReferenceState (bool allowFade) { mix->updateMasterReferenceState (allowFade); }
-
-void MainComponent::stepMasterGainRamp() { mix->stepMasterGainRamp(); }
-
-MasterReferenceSwitch& MainComponent::getMasterReferenceSwitch() noexcept { return mix->getMasterReferenceSwitch(); }
-
-MasterGainRamp& MainComponent::getMasterGainRamp() noexcept { return mix->getMasterReferenceSwitch().getRamp(); }
-
-void MainComponent::handleFxChainTarget (const juce::String& chainKey) { mix->handleFxChainTarget (chainKey); }
-
-bool MainComponent::setLiveMixSwitchSuppressed (bool suppressed) { return mix->setLiveMixSwitchSuppressed (suppressed); }
-
-bool MainComponent::isLiveMixExportRunning() const { return files->isLiveMixExportRunning(); }
-
-void MainComponent::showFxChainEditor (bool showHiddenRack) { toolWindows->showFxChainEditor (showHiddenRack); }
-
-void MainComponent::popOutFxChain (bool popOut) { toolWindows->popOutFxChain (popOut); }
-
-//==============================================================================
-// Tool windows and pop-outs: the workspace's pop-out requests, and the frame's steps.
-
-const juce::String MainComponent::spectrumWindowTitle { ToolWindowsArea::spectrumWindowTitle() };
-
-void MainComponent::spectrumPopOutRequested() { toolWindows->toggleSpectrumWindow(); }
-
-void MainComponent::studioBrowserPopOutRequested() { toolWindows->openStudioBrowserWindow(); }
-
-void MainComponent::liveSamplerUrlRequested (const juce::String& address) { toolWindows->sendUrlToLiveSampler (address); }
-
-void MainComponent::followRecordingForSandbox() { toolWindows->followRecordingForSandbox (audioRecordAwaitingCountIn); }
-
-void MainComponent::openInstrumentLibraryWindow() { instruments->openInstrumentLibraryWindow(); }
-
-void MainComponent::openExpansionPacksWindow() { instruments->openExpansionPacksWindow(); }
-
-bool MainComponent::isInstrumentLibraryWindowShowing() const
-{
-    const auto* window = instruments->getInstrumentLibraryWindow();
-    return window != nullptr && window->isVisible();
-}
-
-bool MainComponent::isExpansionPacksWindowShowing() const
-{
-    const auto* window = instruments->getExpansionPacksWindow();
-    return window != nullptr && window->isVisible();
+    main.generation->getWorkflow().applyResultInstruments (result);
 }
 
 //==============================================================================
-// The agent and its repair flows (main/agent/AgentArea): the entry points, the backend's agent
-// notices, and the steps the agent asks of the frame.
+// What the files area's project load and reset ask of the frame, and the FX chain and mixer area.
 
-AgentApplyOutcome MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                                        const juce::String& undoName)
+void MainComponentFrame::closePluginEditorWindows() { main.closePluginEditorWindows(); }
+bool MainComponentFrame::isMidiRefreshHeldByGeneration() const { return main.generation->isMidiRefreshHeld(); }
+
+void MainComponentFrame::showSongSections (std::vector<ArrangementSection> sections)
 {
-    return agent->applyAgentActionBatch (actions, undoName);
+    main.arrangementSections = std::move (sections);
+
+    if (main.workspace != nullptr)
+        main.workspace->setArrangementHighlightedSections (main.arrangementSections);
 }
 
-void MainComponent::followGenre (const juce::String& genre) { agent->followGenre (genre); }
-bool MainComponent::undoAgentActions() { return agent->undoAgentActions(); }
-void MainComponent::requestAgentChat (const AgentChatRequest& request) { agent->requestAgentChat (request); }
-void MainComponent::applyChatTempoAndGenre (int bpm, const juce::String& genre) { agent->applyChatTempoAndGenre (bpm, genre); }
-void MainComponent::undoStepMoved (const juce::String& stepName) { agent->undoStepMoved (stepName); }
-void MainComponent::followProjectAfterAgentUndo() { agent->followProjectAfterAgentUndo(); }
-void MainComponent::runTargetedSectionRepair (const ProducerFeedbackPayload& payload) { agent->runTargetedSectionRepair (payload); }
-void MainComponent::recordManualEditFeedback (const ProducerFeedbackPayload& payload) { agent->recordManualEditFeedback (payload); }
-void MainComponent::dispatchVerifierRepair (const juce::String& reportJson) { agent->dispatchVerifierRepair (reportJson); }
-void MainComponent::setRepairRpcEndpoint (const juce::String& endpoint) { agent->setRepairRpcEndpoint (endpoint); }
+void MainComponentFrame::showFxChainEditor (bool showHiddenRack) { main.toolWindows->showFxChainEditor (showHiddenRack); }
+void MainComponentFrame::popOutFxChain (bool popOut) { main.toolWindows->popOutFxChain (popOut); }
+bool MainComponentFrame::isLiveMixExportRunning() const { return main.files->isLiveMixExportRunning(); }
 
-void MainComponent::agentReplyReceived (const AgentReply& reply) { agent->agentReplyReceived (reply); }
-void MainComponent::agentStreamReceived (const AgentStreamEvent& event) { agent->agentStreamReceived (event); }
-void MainComponent::agentProvidersReceived (const juce::String& json) { agent->agentProvidersReceived (json); }
-void MainComponent::agentSettingsReceived (const juce::String& json) { agent->agentSettingsReceived (json); }
-void MainComponent::agentUsageReceived (const juce::String& json) { agent->agentUsageReceived (json); }
-void MainComponent::agentMemoryReceived (const juce::String& json) { agent->agentMemoryReceived (json); }
-void MainComponent::agentProviderProbeReceived (const juce::String& json) { agent->agentProviderProbeReceived (json); }
-void MainComponent::agentProviderLoginReceived (const juce::String& json) { agent->agentProviderLoginReceived (json); }
-void MainComponent::agentRegistryReceived (const juce::String& json) { agent->agentRegistryReceived (json); }
-void MainComponent::agentBrowserInfoReceived (const juce::String& json) { agent->agentBrowserInfoReceived (json); }
+//==============================================================================
+// Asked by the agent and its repair flows, and by generation and regeneration.
 
-void MainComponent::chooseGenre (const juce::String& genre) { generation->chooseGenre (genre); }
+void MainComponentFrame::applyTempo (int bpm, bool fromUndoableEdit) { main.applyTempo (bpm, fromUndoableEdit); }
+void MainComponentFrame::chooseGenre (const juce::String& genre) { main.generation->chooseGenre (genre); }
+SongFacts MainComponentFrame::getSongFacts() const { return main.generation->getSongFacts(); }
+void MainComponentFrame::setSongFacts (const SongFacts& facts) { main.generation->setSongFacts (facts); }
+void MainComponentFrame::refreshEngineMidiLater() { main.scheduleEngineMidiRefresh(); }
 
-void MainComponent::showStudioBrowser()
+void MainComponentFrame::showStudioBrowser()
 {
+    auto* workspace = main.workspace.get();
+
     if (workspace == nullptr)
         return;
 
-    if (workspace->isStudioBrowserFloating() && getStudioBrowserWindow() != nullptr)
-        getStudioBrowserWindow()->toFront (true);
+    if (workspace->isStudioBrowserFloating() && main.getStudioBrowserWindow() != nullptr)
+        main.getStudioBrowserWindow()->toFront (true);
     else
         workspace->setViewMode (5);
 }
 
-//==============================================================================
-// Regeneration (main/generation/RegenerationArea): the entry points, and the song in hand and
-// the song replacement steps it asks of the frame.
-
-void MainComponent::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
-                                       const juce::String& critique, const juce::StringArray& sectionNames)
+void MainComponentFrame::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
+                                                      const juce::String& notes,
+                                                      const juce::StringArray& sectionNames)
 {
-    regeneration->startRegeneration (startBar, endBar, trackNames, critique, sectionNames);
+    main.requestTargetedRegeneration (firstBar, endBar, trackNames, notes, sectionNames);
 }
 
-void MainComponent::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                                 const juce::String& notes, const juce::StringArray& sectionNames)
+void MainComponentFrame::dropStartedTrackLoads() { main.noteTracksReplaced(); }
+
+bool MainComponentFrame::beginSongReplacement()
 {
-    regeneration->requestTargetedRegeneration (firstBar, endBar, trackNames, notes, sectionNames);
-}
-
-void MainComponent::revertLastRegeneration() { regeneration->revertLastRegeneration(); }
-
-void MainComponent::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
-{
-    regeneration->revertStoredRegeneration (record);
-}
-
-SongFacts MainComponent::getSongFacts() const { return generation->getSongFacts(); }
-
-void MainComponent::setSongFacts (const SongFacts& facts) { generation->setSongFacts (facts); }
-
-bool MainComponent::beginSongReplacement()
-{
-    ++contentChangeCounter;
+    ++main.contentChangeCounter;
     const bool suppressedBefore = setLiveMixSwitchSuppressed (true);
     holdMidiRefreshAndMarkCleanAfterLoad();
     return suppressedBefore;
 }
 
-void MainComponent::endSongReplacement (bool liveMixSwitchSuppressedBefore)
+void MainComponentFrame::endSongReplacement (bool liveMixSwitchSuppressedBefore)
 {
     setLiveMixSwitchSuppressed (liveMixSwitchSuppressedBefore);
 }
 
-void MainComponent::assignResultTrackInstruments (const juce::String& genre)
+void MainComponentFrame::assignResultTrackInstruments (const juce::String& genre)
 {
-    generation->assignResultTrackInstruments (genre);
+    main.generation->assignResultTrackInstruments (genre);
+}
+
+void MainComponentFrame::setCurrentMidiFile (const juce::String& path) { main.files->setCurrentMidiFile (path); }
+void MainComponentFrame::showArmedOverrides() { main.refreshArmedOverridesLabel(); }
+MasteringSuitePanel* MainComponentFrame::findMasteringPanel() { return main.getMasteringPanel(); }
+
+void MainComponentFrame::showWarning (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", &main);
 }
 
 //==============================================================================
-// Reference analysis (main/generation/ReferenceAnalysisArea): the entry points and the notices.
+// What the tool windows and pop-outs ask of the frame.
 
-void MainComponent::masteringReferenceAnalyzeRequested (const juce::File& audioFile)
+void MainComponentFrame::openInstrumentLibraryWindow() { main.instruments->openInstrumentLibraryWindow(); }
+void MainComponentFrame::openExpansionPacksWindow() { main.instruments->openExpansionPacksWindow(); }
+
+bool MainComponentFrame::isInstrumentLibraryWindowShowing() const
 {
-    analysis->analyzeReferenceForMastering (audioFile);
+    const auto* window = main.instruments->getInstrumentLibraryWindow();
+    return window != nullptr && window->isVisible();
 }
 
-void MainComponent::applyAnalysisResult (const AnalysisResult& result) { analysis->applyAnalysisResult (result); }
-void MainComponent::analysisCompleted (const AnalysisResult& result) { analysis->analysisCompleted (result); }
-void MainComponent::analysisFailed (int code, const juce::String& message) { analysis->analysisFailed (code, message); }
+bool MainComponentFrame::isExpansionPacksWindowShowing() const
+{
+    const auto* window = main.instruments->getExpansionPacksWindow();
+    return window != nullptr && window->isVisible();
+}
+
+void MainComponentFrame::startVst3Scan() { main.scanVst3Requested(); }
+void MainComponentFrame::showFxChainTarget (const juce::String& chainKey) { main.handleFxChainTarget (chainKey); }
+void MainComponentFrame::openFileByKind (const juce::File& file) { main.fileOpenRequested (file); }
 
 //==============================================================================
-// The project's load and reset (main/files/FilesAreaProject.cpp): the entry points, AppState's
-// notices, and the steps the load asks of the frame.
+// What the generation area asks of the frame and of the other areas after a result.
 
-void MainComponent::projectLoaded (const juce::File& file) { onProjectLoaded (file); }
-void MainComponent::projectCleared() { onProjectReset(); }
-void MainComponent::onProjectLoaded (const juce::File& file) { files->onProjectLoaded (file); }
-void MainComponent::onProjectReset() { files->onProjectReset(); }
+void MainComponentFrame::reconnectBackend() { main.connectOscBridge(); }
 
-std::vector<ArrangementSection> MainComponent::readProjectSections (const GenerationResult* result) const
+void MainComponentFrame::backendLinkUp()
 {
-    return files->readProjectSections (result);
-}
-
-void MainComponent::storeDurationPresetInProject() { files->storeDurationPresetInProject(); }
-void MainComponent::restoreDurationPresetFromProject() { files->restoreDurationPresetFromProject(); }
-void MainComponent::setCurrentMidiFile (const juce::String& path) { files->setCurrentMidiFile (path); }
-void MainComponent::closePluginEditorWindows() { instruments->closePluginEditorWindows(); }
-bool MainComponent::isMidiRefreshHeldByGeneration() const { return generation->isMidiRefreshHeld(); }
-
-//==============================================================================
-// The generation area (main/generation/GenerationArea): the steps it asks of the frame and of
-// the other areas after a result.
-
-bool MainComponent::connectOscBridge()
-{
-    const bool connected = backend->connectBridge (this);
-    generation->getWorkflow().setBridge (backend->getBridge());
-    return connected;
-}
-
-void MainComponent::backendLinkUp()
-{
-    auto* bridge = backend->getBridge();
+    auto* bridge = main.backend->getBridge();
 
     if (bridge == nullptr)
         return;
 
     // The project's id is its file's name without the extension.
-    const auto& path = appState.currentFile;
+    const auto& path = main.appState.currentFile;
     const auto projectFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
     bridge->requestAgentProviders();
@@ -432,40 +316,51 @@ void MainComponent::backendLinkUp()
     bridge->requestAgentBrowserInfo();
 
     // The library asks for its listing once the link is up; the link keeps the status line.
-    if (instrumentBrowser != nullptr && ! instrumentBrowser->isScanning() && instrumentBrowser->isLibraryEmpty())
-        startLibraryScan (false, false);
+    auto* library = main.instrumentBrowser.get();
+
+    if (library != nullptr && ! library->isScanning() && library->isLibraryEmpty())
+        main.startLibraryScan (false, false);
 }
 
-void MainComponent::showWarningBox (const juce::String& title, const juce::String& message)
+bool MainComponentFrame::claimBackendError (int code, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
+    return main.instruments->claimBackendError (code, message);
 }
 
-void MainComponent::showResultSections (const GenerationResult& result) { showSongSections (readProjectSections (&result)); }
+bool MainComponentFrame::instrumentScanShowsInStatus() { return main.instruments->instrumentScanShowsInStatus(); }
+void MainComponentFrame::instrumentScanFailed (const juce::String& message) { main.instruments->instrumentScanFailed (message); }
+void MainComponentFrame::syncLibraryGenreFilter() { main.instruments->syncLibraryGenreFilter(); }
 
-void MainComponent::showSongSections (std::vector<ArrangementSection> sections)
+void MainComponentFrame::applyResultTrackPresets (const juce::String& synthMacrosJson)
 {
-    arrangementSections = std::move (sections);
-
-    if (workspace != nullptr)
-        workspace->setArrangementHighlightedSections (arrangementSections);
+    main.applyResultTrackPresets (synthMacrosJson);
 }
 
-void MainComponent::showResultInChat (const GenerationResult& result)
+void MainComponentFrame::showResultSections (const GenerationResult& result)
 {
-    agent->showResultInChat (result, arrangementSections);
+    showSongSections (main.readProjectSections (&result));
 }
 
-void MainComponent::loadResultMidiIntoWorkspace (const juce::File& midiFile)
+void MainComponentFrame::showResultInChat (const GenerationResult& result)
 {
-    if (workspace == nullptr)
+    main.agent->showResultInChat (result, main.arrangementSections);
+}
+
+void MainComponentFrame::loadResultMidiIntoWorkspace (const juce::File& midiFile)
+{
+    if (main.workspace == nullptr)
         return;
 
-    const juce::ScopedValueSetter<bool> loading (mix->suppressLiveMixSwitchFlag(), true);
-    workspace->loadMidiFile (midiFile);
+    const juce::ScopedValueSetter<bool> loading (main.mix->suppressLiveMixSwitchFlag(), true);
+    main.workspace->loadMidiFile (midiFile);
 }
 
-void MainComponent::noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied)
+void MainComponentFrame::noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied)
 {
-    regeneration->noteAppliedResult (result, applied);
+    main.regeneration->noteAppliedResult (result, applied);
+}
+
+void MainComponentFrame::importGeneratedTakes (const juce::String& takesJson)
+{
+    main.takes->importGeneratedTakes (takesJson);
 }

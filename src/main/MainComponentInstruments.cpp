@@ -65,21 +65,6 @@ void MainComponent::startLibraryScan (bool force, bool showInStatus)
     instruments->startLibraryScan (force, showInStatus);
 }
 
-void MainComponent::syncLibraryGenreFilter()
-{
-    instruments->syncLibraryGenreFilter();
-}
-
-bool MainComponent::instrumentScanShowsInStatus()
-{
-    return instruments->instrumentScanShowsInStatus();
-}
-
-void MainComponent::instrumentScanFailed (const juce::String& message)
-{
-    instruments->instrumentScanFailed (message);
-}
-
 void MainComponent::instrumentsLoaded (const juce::String& json)
 {
     instruments->instrumentsLoaded (json);
@@ -99,11 +84,6 @@ void MainComponent::expansionInstrumentsReceived (const juce::String& json)
 void MainComponent::expansionResolveReceived (const juce::String& json)
 {
     instruments->expansionResolveReceived (json);
-}
-
-bool MainComponent::claimBackendError (int code, const juce::String& message)
-{
-    return instruments->claimBackendError (code, message);
 }
 
 //==============================================================================

@@ -1,9 +1,11 @@
 orvane_sources(
     BackendLink.cpp
+    BackendNotices.cpp
     CatalogPost.cpp
     EngineMidiRefresh.cpp
     GenerationSummaryDialog.cpp
     MainComponent.cpp
+    MainComponentEntryPoints.cpp
     MainComponentEvents.cpp
     MainComponentFileCommands.cpp
     MainComponentFrame.cpp
@@ -14,4 +16,5 @@ orvane_sources(
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp
     RenderMetadata.cpp
-    SidebarResizeHandle.cpp)
+    SidebarResizeHandle.cpp
+    WindowControls.cpp)
