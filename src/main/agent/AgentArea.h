@@ -57,7 +57,7 @@ public:
     /** The result's song sections, verifier audit and pending genre-pack proposals, for the chat. */
     void showResultInChat (const GenerationResult& result, const std::vector<ArrangementSection>& songSections);
 
-    // The backend's agent notices, handed over by the frame (which stays the bridge's listener).
+    // The backend's agent notices, handed over by the frame's bridge listener.
     void agentReplyReceived (const AgentReply& reply);
     void agentStreamReceived (const AgentStreamEvent& event);
     void agentProvidersReceived (const juce::String& json);

@@ -74,7 +74,7 @@ public:
     GenerationSummaryDialog* getSummaryDialog() const noexcept { return summaryDialog.get(); }
 
     //==============================================================================
-    // The backend's generation notices, handed over by the frame (the bridge's listener).
+    // The backend's generation notices, handed over by the frame's bridge listener.
     void backendConnectionChanged (bool connected) { workflow.backendConnectionChanged (connected); }
     void generationProgressReceived (float percent, const juce::String& step, const juce::String& message)
     {
