@@ -205,12 +205,14 @@ TEST (ChildSpawn, EachKindOfChildHoldsOnlyItsStandardStreamsAndPipes)
         auto child = kind.start (folder);
         ASSERT_GT (child.pid, 0);
 
-        // A child read while its loader still maps the C library holds that file for a moment.
+        // A child read while its loader still maps the C library, or while the C library reads
+        // its locale, holds that file for a moment.
         auto targets = testsupport::descriptorTargets (child.pid);
         const auto loading = [] (const std::map<int, juce::String>& held)
         {
             for (const auto& entry : held)
-                if (entry.second.contains (".so.") || entry.second.endsWith (".so"))
+                if (entry.second.contains (".so.") || entry.second.endsWith (".so")
+                    || entry.second.startsWith ("/usr/lib/locale/"))
                     return true;
             return false;
         };
