@@ -71,8 +71,10 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
             return;
 
         const juce::ScopedValueSetter<bool> guard (safeThis->syncingScroll, true);
+        // A move up or down leaves the ruler and toolbar as they were.
+        const bool sideways = area.getX() != safeThis->syncedViewPosition.x || area.getWidth() != safeThis->syncedViewWidth;
         safeThis->trackList.getViewport().setViewPosition (0, area.getY());
-        safeThis->updateVisibleRange();
+        safeThis->updateVisibleRange (sideways);
     };
     addAndMakeVisible (lanesViewport);
     lanesViewport.getVerticalScrollBar().addListener (this);
@@ -304,7 +306,7 @@ void ArrangementView::layoutLanes()
     lanesCanvas.repaint();
 }
 
-void ArrangementView::updateVisibleRange()
+void ArrangementView::updateVisibleRange (bool repaintRuler)
 {
     scrollStartSeconds = lanesViewport.getViewPositionX() / (zoom * 100.0);
 
@@ -317,7 +319,10 @@ void ArrangementView::updateVisibleRange()
     }
 
     syncedViewPosition = lanesViewport.getViewPosition();
-    repaintTimeline();
+    syncedViewWidth = lanesViewport.getViewWidth();
+
+    if (repaintRuler)
+        repaintTimeline();
 }
 
 void ArrangementView::repaintTimeline()

@@ -133,7 +133,7 @@ public:
     void layoutLanes();
     void syncLanesWithTracks();
     void pushHeaderPropertiesToLanes();
-    void updateVisibleRange();
+    void updateVisibleRange (bool repaintRuler = true);
 
     int getTrackCount() const noexcept { return lanes.size(); }
     juce::StringArray getTrackNames() const;
@@ -438,6 +438,7 @@ private:
     int focusedTrackIndex = -1;
     bool syncingScroll = false;
     juce::Point<int> syncedViewPosition { -1, -1 }; // the lanes' view position the list and lanes last followed
+    int syncedViewWidth = -1;
     double playheadSeconds = 0.0;
     bool scrubbing = false;
 

@@ -313,22 +313,25 @@ TEST_F (ArrangementLanesTest, ACollapsedClipDrawnFromItsPictureShowsEveryEditAtT
     EXPECT_NE (bodyPixel (image), unselected);
 }
 
+namespace
+{
+// The view keeps what each of its paints covered.
+struct PaintRecorder : UI::ArrangementView
+{
+    using ArrangementView::ArrangementView;
+
+    void paint (juce::Graphics& g) override
+    {
+        painted.add (g.getClipBounds());
+        ArrangementView::paint (g);
+    }
+
+    juce::RectangleList<int> painted;
+};
+} // namespace
+
 TEST_F (ArrangementLanesTest, AZoomStepWithOneTrackFocusedRedrawsTheRulerAndGrid)
 {
-    // The view keeps what each of its paints covered.
-    struct PaintRecorder : UI::ArrangementView
-    {
-        using ArrangementView::ArrangementView;
-
-        void paint (juce::Graphics& g) override
-        {
-            painted.add (g.getClipBounds());
-            ArrangementView::paint (g);
-        }
-
-        juce::RectangleList<int> painted;
-    };
-
     view->removeListener (&listener);
     auto recorder = std::make_unique<PaintRecorder> (engine);
     auto& painted = recorder->painted;
@@ -350,6 +353,50 @@ TEST_F (ArrangementLanesTest, AZoomStepWithOneTrackFocusedRedrawsTheRulerAndGrid
     view->setZoom (view->getZoom() * 1.5f);
     EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (ruler); }))
         << "the ruler was not drawn again at the new zoom";
+
+    view->removeFromDesktop();
+}
+
+TEST_F (ArrangementLanesTest, AScrollUpOrDownRedrawsTheLanesButNotTheRulerWhichASidewaysScrollRedraws)
+{
+    view->removeListener (&listener);
+    auto recorder = std::make_unique<PaintRecorder> (engine);
+    auto& painted = recorder->painted;
+    view = std::move (recorder);
+    view->addListener (&listener);
+    view->setSize (1100, 500);
+
+    for (int i = 0; i < 12; ++i)
+        addMidiClip (addAudioTrack ("Take " + juce::String (i)), "m" + juce::String (i), "Verse", 0.0, 32.0);
+
+    attach();
+    view->setZoom (4.0f);
+    testsupport::UserInput::showOnDesktop (*view);
+    ASSERT_TRUE (testsupport::runUntil ([&painted] { return ! painted.isEmpty(); }));
+
+    auto& lanesViewport = view->getLanesViewport();
+    const auto lanes = lanesViewport.getBounds();
+    // Just above the lanes, right of the track list: where the ruler's bar numbers are drawn.
+    const juce::Rectangle<int> ruler (lanes.getX() + 40, lanes.getY() - 6, 200, 4);
+    const juce::Rectangle<int> midLanes (lanes.getX() + 40, lanes.getCentreY(), 200, 4);
+
+    const auto scrollTo = [&] (int x, int y)
+    {
+        testsupport::pumpMessages (30);
+        painted.clear();
+        lanesViewport.setViewPosition (x, y);
+        EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (midLanes); }))
+            << "the lanes were not drawn again after a scroll to " << x << ", " << y;
+        testsupport::pumpMessages (30);
+    };
+
+    scrollTo (0, 90);
+    ASSERT_EQ (lanesViewport.getViewPositionY(), 90) << "the lanes should reach past the view";
+    EXPECT_FALSE (painted.intersects (ruler)) << "a scroll down drew the ruler again";
+    scrollTo (0, 30);
+    EXPECT_FALSE (painted.intersects (ruler)) << "a scroll up drew the ruler again";
+    scrollTo (120, 30);
+    EXPECT_TRUE (painted.containsRectangle (ruler)) << "a sideways scroll left the ruler as it was";
 
     view->removeFromDesktop();
 }
