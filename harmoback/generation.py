@@ -75,6 +75,14 @@ def _short_id(request_id, task_id):
     return (cleaned or task_id)[:8].lower()
 
 
+def _remove_song_files(written):
+    """A song that failed leaves none of its files: a half-written one would look like a result."""
+    for path in written:
+        render.remove_quietly(path)
+        render.remove_quietly(path + ".part")
+        render.remove_quietly(path + ".tmp")
+
+
 class Generator:
     def __init__(self, send, home, hooks, log=lambda *_: None):
         self.send = send
@@ -181,16 +189,15 @@ class Generator:
             self.send("/complete" if task.kind == "generate" else "/regenerate_complete",
                       results.fit_result(result))
         except render.Cancelled:
-            for path in written:
-                try:
-                    os.remove(path)
-                except OSError:
-                    pass
+            _remove_song_files(written)
         except _JobFailed as exc:
+            _remove_song_files(written)
             self._fail(task, exc.code, str(exc), exc.recoverable, exc.as_result)
         except OSError as exc:
+            _remove_song_files(written)
             self._fail(task, 500, "Cannot write the generation's files: %s" % (exc.strerror or exc), True)
         except Exception as exc:  # a bug must still end the job in the app
+            _remove_song_files(written)
             self.log("generation %s crashed: %r" % (task.task_id, exc))
             self._fail(task, 500, "Internal error in generation: %s" % exc.__class__.__name__, True)
 
@@ -269,8 +276,8 @@ class Generator:
 
     def _write_outputs(self, task, req, design, song, sections, out_dir, base, written, options, extra=None):
         midi_path = os.path.join(out_dir, base + ".mid")
+        written.append(midi_path)  # listed first, so that a write cut short is removed too
         midi.write_smf(song, midi_path)
-        written.append(midi_path)
         self._wait_hook_delay(task, 0.25, 0.6)
         render_audio = as_bool(req.get("render_audio", options.get("render_audio", True)), True)
         audio_path = ""
@@ -311,8 +318,8 @@ class Generator:
         result["takes"] = takes
         if extra:
             result.update(extra)
-        results.write_json(report_path, results.render_report(design, sections, result))
         written.append(report_path)
+        results.write_json(report_path, results.render_report(design, sections, result))
         results.update_project_metadata(out_dir, design, sections, result)
         if takes:
             grouped = {}
@@ -342,8 +349,8 @@ class Generator:
                 path = os.path.join(out_dir, take_id + ".mid")
                 single = midi.Song(song.bpm, song.key_tonic, song.minor, song.bars,
                                    [midi.Track(track.name, track.channel, track.program, track.role, list(notes))])
-                midi.write_smf(single, path)
                 written.append(path)
+                midi.write_smf(single, path)
                 take = {"take_id": take_id, "track": track.name, "seed": seed,
                         "variation_type": "original" if n == 1 else "reroll", "midi_path": path}
                 self.takes[take_id] = dict(take, bpm=design.bpm)

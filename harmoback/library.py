@@ -2,8 +2,8 @@
 import hashlib
 import os
 import re
+import struct
 import threading
-import wave
 
 from . import midi, render
 from .jsonutil import as_bool, as_text, dumps
@@ -30,18 +30,48 @@ def _key_bpm(name):
     return (key.group(1) if key else ""), (int(bpm.group(1)) if bpm else 0)
 
 
+class DamagedFile(Exception):
+    """A file whose own structure is broken, such as a chunk that runs past the end of the file."""
+
+
+def _wav_duration_ms(path):
+    """The duration a WAV's fmt and data chunks give. Walks the RIFF chunks itself, so that formats the
+    wave module does not know (float, extensible) still get their length; raises DamagedFile when the
+    chunk structure is broken."""
+    size = os.path.getsize(path)
+    with open(path, "rb") as f:
+        head = f.read(12)
+        if len(head) == 12 and head[:4] == b"RF64" and head[8:12] == b"WAVE":
+            return 0  # 64-bit sizes live in a ds64 chunk; the length is not worth reading them for
+        if len(head) < 12 or head[:4] != b"RIFF" or head[8:12] != b"WAVE":
+            raise DamagedFile("no RIFF WAVE header")
+        rate, block_align, data_size = 0, 0, None
+        pos = 12
+        while pos + 8 <= size:
+            f.seek(pos)
+            chunk_id, chunk_size = struct.unpack("<4sI", f.read(8))
+            if pos + 8 + chunk_size > size:
+                raise DamagedFile("chunk %r runs past the end of the file" % chunk_id.decode("latin-1"))
+            if chunk_id == b"fmt ":
+                fmt = f.read(min(chunk_size, 16))
+                if len(fmt) < 16:
+                    raise DamagedFile("fmt chunk too short")
+                _, _, rate, _, block_align, _ = struct.unpack("<HHIIHH", fmt)
+            elif chunk_id == b"data":
+                data_size = chunk_size
+            pos += 8 + chunk_size + (chunk_size & 1)
+    if data_size is None or rate <= 0 or block_align <= 0:
+        raise DamagedFile("fmt or data chunk missing")
+    return int((data_size // block_align) * 1000 / rate)
+
+
 def _entry(path, root):
+    """One library entry; raises OSError for a file that cannot be read and DamagedFile for a broken WAV."""
     name = os.path.basename(path)
     stem = os.path.splitext(name)[0]
     cat = categorise(os.path.relpath(path, root))
     key, bpm = _key_bpm(stem)
-    duration_ms = 0
-    if name.lower().endswith(".wav"):
-        try:
-            with wave.open(path, "rb") as w:
-                duration_ms = int(w.getnframes() * 1000 / max(1, w.getframerate()))
-        except (OSError, EOFError, wave.Error):
-            duration_ms = 0
+    duration_ms = _wav_duration_ms(path) if name.lower().endswith(".wav") else 0
     rel = os.path.relpath(path, root)
     return {"id": hashlib.sha1(path.encode("utf-8", "surrogateescape")).hexdigest()[:16], "display_name": stem,
             "name": stem, "filename": name, "path": rel, "absolute_path": path, "category": cat,
@@ -58,7 +88,7 @@ def scan_instruments(paths, send):
                         "message": "No instrument folder could be read: %s" % ", ".join(missing),
                         "recoverable": True})
         return
-    instruments, sources, count = {}, {}, 0
+    instruments, sources, count, skipped = {}, {}, 0, 0
     for i, folder in enumerate(folders):
         send("/progress", {"request_id": "", "step": "discovering_instruments",
                            "percent": round(i / max(1, len(folders)), 3), "message": "Scanning %s" % folder})
@@ -70,20 +100,24 @@ def scan_instruments(paths, send):
                     continue
                 try:
                     e = _entry(os.path.join(root, f), folder)
-                except OSError:
+                except (OSError, DamagedFile):
+                    skipped += 1  # one bad file must not cost the rest of the listing
                     continue
                 instruments.setdefault(e["category"], []).append(e)
                 found += 1
                 count += 1
         sources[folder] = found
-    send("/progress", {"request_id": "", "step": "discovering_instruments", "percent": 1.0,
-                       "message": "Found %d instruments" % count})
-    send("/instruments_loaded", fit_listing(instruments, sources, count))
+    message = "Found %d instruments" % count
+    if skipped:
+        message += " (%d damaged or unreadable file%s skipped)" % (skipped, "" if skipped == 1 else "s")
+    send("/progress", {"request_id": "", "step": "discovering_instruments", "percent": 1.0, "message": message})
+    send("/instruments_loaded", fit_listing(instruments, sources, count, skipped))
 
 
-def fit_listing(instruments, sources, count, budget=60000):
+def fit_listing(instruments, sources, count, skipped=0, budget=60000):
     """The listing travels in one datagram: keep entries, taken in turn from each category, while they fit."""
-    payload = {"categories": sorted(instruments), "instruments": instruments, "count": count, "sources": sources}
+    payload = {"categories": sorted(instruments), "instruments": instruments, "count": count, "sources": sources,
+               "skipped": skipped}
     if len(dumps(payload).encode("utf-8")) <= budget:
         return payload
     kept = {cat: [] for cat in instruments}
@@ -103,7 +137,7 @@ def fit_listing(instruments, sources, count, budget=60000):
             size += extra
             n += 1
     return {"categories": sorted(instruments), "instruments": kept, "count": n, "sources": sources,
-            "truncated": True, "total_found": count}
+            "truncated": True, "total_found": count, "skipped": skipped}
 
 
 class Expansions:
@@ -133,7 +167,10 @@ class Expansions:
         for root, dirs, files in os.walk(path):
             for f in sorted(files):
                 if f.lower().endswith(AUDIO_EXT) and len(entries) < MAX_FILES:
-                    e = _entry(os.path.join(root, f), path)
+                    try:
+                        e = _entry(os.path.join(root, f), path)
+                    except (OSError, DamagedFile):
+                        continue
                     entries.append({"id": e["id"], "display_name": e["display_name"], "name": e["name"],
                                     "path": e["absolute_path"], "expansion": eid, "category": e["category"],
                                     "subcategory": e["subcategory"], "role": e["category"], "tags": e["tags"],

@@ -50,12 +50,24 @@ def fluidsynth_available():
 
 def write_wav(path, frames, channels=2, width=2, rate=SAMPLE_RATE):
     tmp = path + ".part"
-    with wave.open(tmp, "wb") as w:
-        w.setnchannels(channels)
-        w.setsampwidth(width)
-        w.setframerate(rate)
-        w.writeframes(frames)
-    os.replace(tmp, path)
+    try:
+        with wave.open(tmp, "wb") as w:
+            w.setnchannels(channels)
+            w.setsampwidth(width)
+            w.setframerate(rate)
+            w.writeframes(frames)
+        os.replace(tmp, path)
+    except BaseException:
+        # A full disk or a stop mid-write leaves no partial file behind.
+        remove_quietly(tmp)
+        raise
+
+
+def remove_quietly(path):
+    try:
+        os.remove(path)
+    except OSError:
+        pass
 
 
 def read_wav(path):
