@@ -113,6 +113,16 @@ void OSCBridge::disconnect()
     setConnectionState (Disconnected);
 }
 
+void OSCBridge::backendEnded (const juce::String& message)
+{
+    if (state == Generating)
+        failPendingGeneration (message, Disconnected);
+    else if (state != Error)
+        setConnectionState (Disconnected);
+
+    reconnectPending = state == Disconnected;
+}
+
 void OSCBridge::setConnectionState (ConnectionState newState)
 {
     if (newState == state)

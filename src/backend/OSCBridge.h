@@ -98,6 +98,10 @@ public:
 
     bool connect();
     void disconnect();
+    /** The backend's process is known to have ended: a generation waiting for its reply fails now
+        with this text, as none can come (a backend started in its place would answer pings and
+        keep it waiting), and the link drops until a backend answers again. */
+    void backendEnded (const juce::String& message);
 
     /** Adding a listener twice keeps one entry. */
     void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,10 +64,35 @@ bool PosixProcess::isRunning()
     if (r == 0)
         return true;
 
+    if (r == pid)
+    {
+        exitKnown = true;
+        exitStatus = status;
+    }
+
     if (r == pid || (r < 0 && errno == ECHILD))
         reaped = true;
 
     return ! reaped;
+}
+
+juce::String PosixProcess::describeExit() const
+{
+    if (! exitKnown)
+        return {};
+
+    if (WIFEXITED (exitStatus))
+        return "exit status " + juce::String (WEXITSTATUS (exitStatus));
+
+    if (WIFSIGNALED (exitStatus))
+    {
+        const int signal = WTERMSIG (exitStatus);
+        const char* name = ::sigabbrev_np (signal);
+        return "killed by signal " + juce::String (signal)
+               + (name != nullptr ? " (SIG" + juce::String (name) + ")" : juce::String());
+    }
+
+    return {};
 }
 
 bool PosixProcess::waitForExit (int timeoutMs)

@@ -30,6 +30,10 @@ public:
     /** Reaps the child without blocking when it has ended. */
     bool isRunning();
 
+    /** How the reaped process ended, in the user's words ("exit status 1", "killed by signal 9
+        (SIGKILL)"); empty while it runs or when it was reaped elsewhere. */
+    juce::String describeExit() const;
+
     /** Polls for the end of the process for up to the given time. */
     bool waitForExit (int timeoutMs);
 
@@ -42,6 +46,8 @@ private:
 
     pid_t pid = -1;
     bool reaped = false;
+    bool exitKnown = false;
+    int exitStatus = 0; // as waitpid gave it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PosixProcess)
 };

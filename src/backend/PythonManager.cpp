@@ -4,7 +4,6 @@
 #include "backend/PosixProcess.h"
 #include "backend/PosixSocketOwner.h"
 #include "util/ChildSpawn.h"
-#include "util/Subprocess.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,8 +15,6 @@
 
 namespace
 {
-constexpr int versionProbeTimeoutMs = 2000;
-
 juce::File fourLevelsUp (const juce::File& folder)
 {
     return folder.getParentDirectory().getParentDirectory().getParentDirectory().getParentDirectory();
@@ -40,18 +37,26 @@ bool isSafelyOwned (const juce::File& f)
     return (info.st_uid == ::getuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool probeCommand (const juce::String& command)
+// The interpreter is looked up on PATH without being run: with a version manager's shim each start
+// of it costs a quarter of a second, and the server start is the one start that matters. An
+// interpreter that is not Python 3 shows as a server that ends at once, with its exit status.
+juce::String findOnPath (const juce::String& command)
 {
-    util::Subprocess child;
+    const juce::String path (std::getenv ("PATH"));
 
-    if (! child.start ({ juce::StringArray { command, "--version" }, true, SIGKILL }))
-        return false;
+    for (const auto& folder : juce::StringArray::fromTokens (path, ":", {}))
+    {
+        // An empty entry would mean the working folder, which is no place to take code from.
+        if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+            continue;
 
-    // A probe that hangs is killed with the object.
-    if (! child.waitForExit (versionProbeTimeoutMs))
-        return false;
+        const auto candidate = juce::File (folder).getChildFile (command);
 
-    return child.readAllOutput (0).containsIgnoreCase ("python");
+        if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate.getFullPathName();
+    }
+
+    return {};
 }
 
 juce::String findPythonUnless (const juce::File& executableFolder, const std::function<bool()>& shouldStop)
@@ -73,8 +78,8 @@ juce::String findPythonUnless (const juce::File& executableFolder, const std::fu
         if (shouldStop())
             return {};
 
-        if (probeCommand (command))
-            return command;
+        if (const auto found = findOnPath (command); found.isNotEmpty())
+            return found;
     }
 
     return {};
@@ -217,6 +222,27 @@ void PythonManager::stop()
         ending->terminateGroup (settings.termWaitMs, settings.killWaitMs);
 }
 
+juce::String PythonManager::takeServerEnd()
+{
+    std::unique_ptr<PosixProcess> ended;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (process == nullptr || process->isRunning())
+            return {};
+
+        ended = std::move (process);
+        serverPort = 0;
+    }
+
+    const auto how = ended->describeExit();
+    writeLog ("Server (pid " + juce::String ((int) ended->getPid()) + ") ended: " + (how.isNotEmpty() ? how : "unknown")
+                  + "\n",
+              false);
+    return how.isNotEmpty() ? how : juce::String ("ended");
+}
+
 bool PythonManager::launchServer (const juce::String& pythonPath, const juce::String& mainScriptPath, int port,
                                   bool verbose)
 {
@@ -248,7 +274,8 @@ bool PythonManager::launchServer (const juce::String& pythonPath, const juce::St
     writeLog ("PythonManager starting...\n", true);
 
     const auto& exeFolder = settings.executableFolder;
-    const auto projectRoot = exeFolder.getChildFile ("harmoback").isDirectory() ? exeFolder : fourLevelsUp (exeFolder);
+    const auto backendRoot = findBackendRoot (exeFolder);
+    const auto projectRoot = backendRoot != juce::File() ? backendRoot : fourLevelsUp (exeFolder);
     writeLog ("Project root: " + projectRoot.getFullPathName() + "\n", false);
 
     for (const auto& folder : { projectRoot, projectRoot.getChildFile ("harmoback") })
@@ -340,6 +367,15 @@ juce::String PythonManager::findMainScript (const juce::File& executableFolder)
         if (existsAsFile (script))
             return script.getFullPathName();
     }
+
+    return {};
+}
+
+juce::File PythonManager::findBackendRoot (const juce::File& executableFolder)
+{
+    for (const auto& folder : { executableFolder, fourLevelsUp (executableFolder) })
+        if (folder.getFullPathName().isNotEmpty() && folder.getChildFile ("harmoback").isDirectory())
+            return folder;
 
     return {};
 }

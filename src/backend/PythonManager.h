@@ -42,6 +42,11 @@ public:
     /** Ends the server this manager started (SIGTERM to its group, then SIGKILL). */
     void stop();
 
+    /** Once the server this manager started has ended on its own: how it ended ("exit status 1",
+        "killed by signal 9 (SIGKILL)", or "ended" when that is unknown), told once; it then no longer
+        counts as started. Empty while it runs, after stop(), and for an adopted server. */
+    juce::String takeServerEnd();
+
     /** The status text when the last launch found the port held by another user's program. */
     juce::String getLaunchProblem() const;
 
@@ -54,6 +59,9 @@ public:
     /** The interpreter's path, a bare command name found on PATH, or empty. */
     static juce::String findPython (const juce::File& executableFolder = getExecutableFolder());
     static juce::String findMainScript (const juce::File& executableFolder = getExecutableFolder());
+    /** The folder holding the backend package (harmoback/): beside the executable, as it is
+        installed, or four levels up in a build tree; a missing file when neither has it. */
+    static juce::File findBackendRoot (const juce::File& executableFolder = getExecutableFolder());
     static bool isPortInUse (int port);
     static juce::File getExecutableFolder();
 

@@ -2,6 +2,11 @@
 
 #include "backend/BackendStartCommand.h"
 
+namespace
+{
+constexpr juce::int64 firstLinkGraceMs = 20000;
+} // namespace
+
 BackendLink::BackendLink (Settings s)
     : settings (std::move (s))
     , launcher (std::make_unique<PythonManager> (settings.launcher))
@@ -21,8 +26,115 @@ bool BackendLink::startLauncher (PythonManager::LaunchCallback onFinished)
     if (launcher->isRunning())
         return false;
 
-    launcher->startAsync (settings.pythonPath, {}, std::move (onFinished));
+    launchFinished = std::move (onFinished);
+    gaveUp = false;
+    restartsUsed = 0;
+    restartAtMs = 0;
+    launch();
     return true;
+}
+
+void BackendLink::launch()
+{
+    launchPending = true;
+    awaitingFirstLink = false;
+
+    // The launcher goes before this link does, and its answer goes with it.
+    launcher->startAsync (settings.pythonPath, {},
+                          [this] (bool serverReady)
+                          {
+                              launchPending = false;
+                              awaitingFirstLink = serverReady && ! isLinkUp();
+                              awaitingSinceMs = 0;
+
+                              if (launchFinished != nullptr)
+                                  launchFinished (serverReady);
+                          });
+}
+
+void BackendLink::followServer (juce::int64 nowMs)
+{
+    if (isLinkUp())
+    {
+        awaitingFirstLink = false;
+
+        if (linkUpSinceMs == 0)
+            linkUpSinceMs = nowMs;
+
+        if (restartsUsed > 0 && nowMs - linkUpSinceMs >= settings.stableRunMs)
+            restartsUsed = 0;
+    }
+    else
+    {
+        linkUpSinceMs = 0;
+
+        // A server that never answers is not starting any more, whatever it is doing.
+        if (awaitingFirstLink && awaitingSinceMs == 0)
+            awaitingSinceMs = nowMs;
+        else if (awaitingFirstLink && nowMs - awaitingSinceMs >= firstLinkGraceMs)
+            awaitingFirstLink = false;
+    }
+
+    if (restartAtMs > 0)
+    {
+        if (nowMs >= restartAtMs)
+        {
+            restartAtMs = 0;
+            launch();
+        }
+
+        return;
+    }
+
+    const auto how = launcher->takeServerEnd();
+
+    if (how.isEmpty())
+        return;
+
+    lastServerEnd = how;
+    awaitingFirstLink = false;
+    linkUpSinceMs = 0;
+    ServerEnd end;
+
+    if (restartsUsed < settings.restartLimit)
+    {
+        const int pauseMs = settings.firstRestartPauseMs << juce::jlimit (0, 16, restartsUsed);
+        ++restartsUsed;
+        restartAtMs = nowMs + juce::jmax (1, pauseMs);
+        end = describeEnd (how, restartsUsed, pauseMs);
+    }
+    else
+    {
+        gaveUp = true;
+        end = describeEnd (how, 0, 0);
+    }
+
+    if (onServerEnded != nullptr)
+        onServerEnded (end);
+
+    if (bridge != nullptr)
+        bridge->backendEnded ("The backend ended during the generation (" + how + ")");
+}
+
+BackendLink::ServerEnd BackendLink::describeEnd (const juce::String& how, int restartNumber, int pauseMs) const
+{
+    ServerEnd end { how, restartNumber, pauseMs, {} };
+    const auto log = launcher->getBackendLogFile().getFullPathName();
+    end.notice = "The backend ended (" + how + "). Its log: " + log + ". ";
+
+    if (restartNumber > 0)
+    {
+        end.notice << "Starting it again in " << juce::String (pauseMs / 1000.0, pauseMs % 1000 == 0 ? 0 : 1)
+                   << " s (" << restartNumber << " of " << settings.restartLimit << ").";
+        return end;
+    }
+
+    const auto command = getManualStartCommand();
+    const auto missing = getMissingBackendPart();
+    end.notice << "It was started again " << settings.restartLimit << " times and ended each time; ";
+    end.notice << (missing.isEmpty() && command.isNotEmpty() ? "start it by hand with: " + command
+                                                             : "it cannot be started: " + missing);
+    return end;
 }
 
 bool BackendLink::connectBridge (OSCBridge::Listener* listener)
@@ -39,6 +151,8 @@ bool BackendLink::connectBridge (OSCBridge::Listener* listener)
 
 bool BackendLink::tick (OSCBridge::Listener* listener, juce::int64 nowMs)
 {
+    followServer (nowMs);
+
     if (bridge == nullptr)
     {
         // Counts as an attempt, so the next tick does not reopen the sockets at once.
@@ -85,8 +199,21 @@ void BackendLink::shutdown()
 juce::String BackendLink::getManualStartCommand() const
 {
     if (! std::exchange (manualStartCommandFound, true))
-        manualStartCommand = manualBackendStartCommand (settings.launcher.executableFolder, settings.sendPort,
-                                                        settings.receivePort);
+    {
+        const auto& folder = settings.launcher.executableFolder;
+        manualStartCommand = manualBackendStartCommand (folder, settings.sendPort, settings.receivePort);
+
+        if (PythonManager::findBackendRoot (folder) == juce::File())
+            missingBackendPart = "no backend folder (harmoback/) beside the application";
+        else if (PythonManager::findPython (folder).isEmpty())
+            missingBackendPart = "no Python 3 interpreter (python3) on PATH";
+    }
 
     return manualStartCommand;
+}
+
+juce::String BackendLink::getMissingBackendPart() const
+{
+    getManualStartCommand();
+    return missingBackendPart;
 }

@@ -66,6 +66,11 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     setWantsKeyboardFocus (true);
 
     backend = std::make_unique<BackendLink> (std::move (backendSettings));
+    backend->onServerEnded = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const BackendLink::ServerEnd& end)
+    {
+        if (safeThis != nullptr)
+            safeThis->backendServerEnded (end);
+    };
 
     if (backend->startLauncher (
             [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool serverReady)
@@ -407,11 +412,21 @@ void MainComponent::backendLaunchFinished (bool serverReady)
     repaint();
 }
 
+void MainComponent::backendServerEnded (const BackendLink::ServerEnd& end)
+{
+    // Kept until read: the exit status and the log's path are what the user needs to look into it.
+    keepNotice (end.notice);
+    repaint();
+}
+
 juce::String MainComponent::backendStartHint (const juce::String& lead) const
 {
-    const auto command = backend->getManualStartCommand();
-    return command.isNotEmpty() ? lead + command
-                                : juce::String ("Server not found - no backend folder (harmoback/) beside the application");
+    const auto missing = backend->getMissingBackendPart();
+
+    if (missing.isNotEmpty())
+        return "Server not found - " + missing;
+
+    return lead + backend->getManualStartCommand();
 }
 
 void MainComponent::reportMissingAudioDevice()

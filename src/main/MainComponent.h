@@ -361,6 +361,7 @@ private:
     void wireWorkspace();
     void chooseStudioFolder();
     void backendLaunchFinished (bool serverReady);
+    void backendServerEnded (const BackendLink::ServerEnd& end);
     /** lead + the command that starts the backend by hand, or why there is none. */
     juce::String backendStartHint (const juce::String& lead) const;
     void reportMissingAudioDevice();

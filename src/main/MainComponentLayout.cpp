@@ -205,9 +205,23 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
 
 juce::String MainComponent::getBackendStatusText() const
 {
-    return backendConnected
-               ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected"))
-               : juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8b ")) + backendStartHint ("Server Offline - Start with: ");
+    if (backendConnected)
+        return juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected"));
+
+    const juce::String offline (juce::CharPointer_UTF8 ("\xe2\x97\x8b "));
+
+    if (backend->hasGivenUp())
+        return offline + "Backend ended (" + backend->getLastServerEnd() + ") - "
+               + backendStartHint ("start it with: ");
+
+    if (backend->isRestarting())
+        return offline + "Backend ended (" + backend->getLastServerEnd() + ") - restarting...";
+
+    // A normal start says only that: a hint to start it by hand would be false for that moment.
+    if (backend->isStarting())
+        return offline + "Server starting...";
+
+    return offline + backendStartHint ("Server Offline - Start with: ");
 }
 
 juce::String MainComponent::currentGenreDisplayName() const

@@ -2,6 +2,7 @@
 
 #include "backend/PythonManager.h"
 #include "support/FakeOscPeer.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,40 +13,11 @@
 #include <sys/stat.h>
 
 using testsupport::runUntil;
+using testsupport::ScopedEnvironment;
 
 namespace
 {
 constexpr int launchTimeoutMs = 20000;
-
-/** Sets environment variables of this process (which children inherit) and restores them. */
-class ScopedEnvironment
-{
-public:
-    explicit ScopedEnvironment (std::vector<std::pair<std::string, juce::String>> values)
-    {
-        for (const auto& [name, value] : values)
-        {
-            const char* old = std::getenv (name.c_str());
-            saved.push_back ({ name, old != nullptr ? std::optional<std::string> (old) : std::nullopt });
-            ::setenv (name.c_str(), value.toRawUTF8(), 1);
-        }
-    }
-
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, value] : saved)
-        {
-            if (value.has_value())
-                ::setenv (name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv (name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
-};
 
 struct LaunchOutcome
 {

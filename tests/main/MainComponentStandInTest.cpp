@@ -52,10 +52,8 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
     // The launcher has not answered yet: nothing of the message loop has run.
     EXPECT_EQ (window->getStatusText(), "Server starting...");
     EXPECT_FALSE (window->isBackendConnected());
-    // No backend script beside this window's folder: the hint says so rather than name a command
-    // that cannot work.
-    EXPECT_TRUE (window->getBackendStatusText().contains ("Server not found - no backend folder (harmoback/) beside the application"))
-        << window->getBackendStatusText();
+    // While it starts, the strip says only that: no hint to start it by hand.
+    EXPECT_EQ (window->getBackendStatusText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8b Server starting...")));
 
     juce::StringArray seen;
     ASSERT_TRUE (runUntil (

@@ -47,6 +47,7 @@ orvane_tests(
     MainComponentRegenerationTest.cpp
     MainComponentRoundTripTest.cpp
     MainComponentStandInTest.cpp
+    MainComponentBackendLifeTest.cpp
     MainComponentStemsTest.cpp
     MainComponentSpectrumExternalTest.cpp
     MainComponentToolWindowsTest.cpp
