@@ -1,2 +1,3 @@
 orvane_bench(
+    AppStartBench.cpp
     StartupBench.cpp)
