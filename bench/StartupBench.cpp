@@ -1,13 +1,17 @@
 #include "app/AppLookAndFeel.h"
+#include "backend/PosixProcess.h"
+#include "backend/PythonManager.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
 #include "state/AppState.h"
+#include "support/ScopedEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 // A start in a fresh home: from the settings load and the audio engine through the main window
@@ -152,4 +156,165 @@ void StartupToConnectedWindow (benchmark::State& state)
     state.counters["not_connected"] = failed;
 }
 BENCHMARK (StartupToConnectedWindow)->Iterations (12)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// The start a user waits for: from the exec of the built application, in a fresh home, to its window
+// connected to the backend it starts itself (the stand-in beside it). The link is up once the
+// window makes the requests it makes on connecting, which the backend logs as they come; the frame
+// that shows "Server Connected" is painted in that same turn of the message loop. Run once with a
+// plain PATH (this one without the folders whose python3 is a script) and once with a version
+// manager's shim first on it: a `python3` that takes a quarter of a second before it runs the real
+// one, as such shims do, so that each start of the interpreter costs what it costs on many
+// developer desktops. Reports mean, median and p99 and the starts over 500 ms. Each application
+// runs in a private network when one can be had (its backend ports are fixed), else only while
+// those ports are free.
+// Build Orvane first; run under a display with --benchmark_filter=AppStart.
+juce::File builtApplication()
+{
+    const auto build = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+
+    for (const auto& app : build.getChildFile ("Orvane_artefacts").findChildFiles (juce::File::findFiles, true, "Orvane"))
+        if (app.hasFileExtension ("") && app.getParentDirectory().getChildFile ("harmoback").isDirectory())
+            return app;
+
+    return {};
+}
+
+bool isProgramFile (const juce::File& file)
+{
+    juce::FileInputStream in (file.getLinkedTarget());
+    char head[4] {};
+    return in.openedOk() && in.read (head, 4) == 4 && std::memcmp (head, "\x7f" "ELF", 4) == 0;
+}
+
+/** This process's PATH without the folders whose python3 is a script (a version manager's shim),
+    so that the plain start is plain on any desktop. */
+juce::String plainPath()
+{
+    juce::StringArray kept;
+
+    for (const auto& folder : juce::StringArray::fromTokens (juce::String (std::getenv ("PATH")), ":", {}))
+    {
+        const auto python = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile ("python3") : juce::File();
+
+        if (python == juce::File() || ! python.existsAsFile() || isProgramFile (python))
+            kept.add (folder);
+    }
+
+    return kept.joinIntoString (":");
+}
+
+bool canIsolateNetwork()
+{
+    return std::system ("unshare -rn true 2>/dev/null") == 0;
+}
+
+void AppStartExecToConnectedWindow (benchmark::State& state)
+{
+    const bool withShim = state.range (0) != 0;
+    const auto app = builtApplication();
+
+    if (app == juce::File())
+    {
+        state.SkipWithError ("build the Orvane target first");
+        return;
+    }
+
+    const bool isolated = canIsolateNetwork();
+
+    if (! isolated && (PythonManager::isPortInUse (9000) || PythonManager::isPortInUse (9001)))
+    {
+        state.SkipWithError ("the backend ports are taken and no private network is available");
+        return;
+    }
+
+    const auto work = juce::File::createTempFile ("").getSiblingFile ("orvane-app-start-bench-"
+                                                                    + juce::String (juce::Random().nextInt64()));
+    const auto shims = work.getChildFile ("shims");
+    shims.createDirectory();
+    const auto plain = plainPath();
+    juce::String real;
+
+    for (const auto& folder : juce::StringArray::fromTokens (plain, ":", {}))
+        if (const auto python = juce::File (folder).getChildFile ("python3"); real.isEmpty() && python.existsAsFile())
+            real = python.getFullPathName();
+
+    const auto shim = shims.getChildFile ("python3");
+    shim.replaceWithText ("#!/bin/sh\nsleep 0.25\nexec '" + real + "' \"$@\"\n", false, false, "\n");
+    shim.setExecutePermission (true);
+
+    const auto backendLog = app.getSiblingFile ("python_backend.log");
+    std::vector<double> connected;
+    int over = 0, failed = 0, run = 0;
+
+    for (auto _ : state)
+    {
+        const auto home = work.getChildFile ("home" + juce::String (run++));
+        home.createDirectory();
+        backendLog.deleteFile();
+
+        const testsupport::ScopedEnvironment environment (std::vector<std::pair<std::string, juce::String>> {
+            { "HOME", home.getFullPathName() },
+            { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() },
+            { "XDG_STATE_HOME", home.getChildFile (".local/state").getFullPathName() },
+            { "XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName() },
+            { "XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName() },
+            { "PYTHONDONTWRITEBYTECODE", "1" },
+            { "PATH", withShim ? shims.getFullPathName() + ":" + plain : plain } });
+
+        PosixProcess::Options options;
+        options.workingFolder = app.getParentDirectory();
+        options.outputLog = work.getChildFile ("app" + juce::String (run) + ".log");
+
+        if (isolated)
+        {
+            options.executable = "unshare";
+            options.arguments = { "-rn", "sh", "-c", "ip link set lo up 2>/dev/null; exec \"$0\"", app.getFullPathName() };
+        }
+        else
+        {
+            options.executable = app.getFullPathName();
+        }
+
+        int error = 0;
+        const auto start = std::chrono::steady_clock::now();
+        auto process = PosixProcess::start (options, error);
+        double took = -1.0;
+
+        while (process != nullptr && process->isRunning() && msSince (start) < 30000.0)
+        {
+            if (backendLog.loadFileAsString().contains ("osc /agent/providers"))
+            {
+                took = msSince (start);
+                break;
+            }
+
+            juce::Thread::sleep (2);
+        }
+
+        if (process != nullptr)
+            process->terminateGroup (10000, 2000);
+
+        if (took < 0.0)
+        {
+            ++failed;
+            continue;
+        }
+
+        connected.push_back (took);
+        over += took > 500.0 ? 1 : 0;
+        state.SetIterationTime (took / 1000.0);
+    }
+
+    work.deleteRecursively();
+    report (state, "connected", connected);
+    state.counters["over_500ms"] = over;
+    state.counters["not_connected"] = failed;
+}
+BENCHMARK (AppStartExecToConnectedWindow)
+    ->ArgName ("python3_shim")
+    ->Arg (0)
+    ->Arg (1)
+    ->Iterations (10)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 } // namespace

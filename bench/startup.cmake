@@ -1,3 +1,2 @@
 orvane_bench(
-    AppStartBench.cpp
     StartupBench.cpp)
