@@ -121,3 +121,102 @@ TEST (BackendLink, ShutdownWithTheLinkDownSendsNothingAndDoesNotWait)
     FakeBackendLink untouched (true);
     EXPECT_LT (timeOf ([&] { untouched.link->shutdown(); }), 200.0);
 }
+
+TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilItsRestartsRunOutAndALongRunCountsThemAfresh)
+{
+    // A server that runs until the test lets it end with exit status 3.
+    testsupport::TempFolder temp;
+    const auto package = temp.getChildFile ("harmoback");
+    package.createDirectory();
+    package.getChildFile ("__init__.py").replaceWithText ({});
+    const auto endNow = temp.getChildFile ("end-now");
+    package.getChildFile ("server.py")
+        .replaceWithText ("import os, sys, time\nwhile not os.path.exists(" + endNow.getFullPathName().quoted ('\'')
+                              + "):\n    time.sleep(0.01)\nsys.exit(3)\n",
+                          false, false, "\n");
+
+    // The bridge reaches a fake backend that answers pings; the server is started on a port of its own.
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::FakeOscPeer peer (replyPort);
+    auto settings = testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort);
+    settings.launcher.port = testsupport::freeUdpPort();
+    settings.pythonPath = {};
+    settings.restartLimit = 2;
+    settings.firstRestartPauseMs = 100;
+    settings.stableRunMs = 60000;
+    BackendLink link (settings);
+
+    std::vector<BackendLink::ServerEnd> ends;
+    link.onServerEnded = [&] (const BackendLink::ServerEnd& end) { ends.push_back (end); };
+    int launches = 0;
+    ASSERT_TRUE (link.startLauncher ([&] (bool) { ++launches; }));
+
+    juce::int64 now = 100000;
+    const auto tickUntil = [&] (const std::function<bool()>& condition)
+    {
+        return testsupport::runUntil (
+            [&]
+            {
+                link.tick (nullptr, now);
+                return condition();
+            },
+            30000);
+    };
+
+    const auto runningAgain = [&] (int launchNumber)
+    {
+        return tickUntil ([&] { return launches == launchNumber && link.getLauncher().isRunning() && link.isLinkUp(); });
+    };
+    const auto end = [&]
+    {
+        const auto before = ends.size();
+        endNow.create();
+        const bool told = tickUntil ([&] { return ends.size() > before; });
+        endNow.deleteFile();
+        return told;
+    };
+
+    ASSERT_TRUE (runningAgain (1));
+
+    struct Step
+    {
+        juce::int64 runMs; // how long the server kept the link up before it ended
+        int restartNumber, pauseMs;
+    };
+    const Step steps[] = { { 0, 1, 100 }, { 0, 2, 200 }, { 60000, 1, 100 }, { 0, 2, 200 }, { 0, 0, 0 } };
+    int launched = 1;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.runMs) + " ms, then restart " + juce::String (step.restartNumber));
+        now += step.runMs;
+        link.tick (nullptr, now);
+        ASSERT_TRUE (end());
+        EXPECT_EQ (ends.back().how, "exit status 3");
+        EXPECT_EQ (ends.back().restartNumber, step.restartNumber);
+        EXPECT_EQ (ends.back().pauseMs, step.pauseMs);
+        EXPECT_EQ (link.hasGivenUp(), step.restartNumber == 0);
+
+        if (step.restartNumber == 0)
+            break;
+
+        // Not before the pause is over.
+        now += step.pauseMs - 1;
+        link.tick (nullptr, now);
+        testsupport::pumpMessages (50);
+        EXPECT_EQ (launches, launched);
+        EXPECT_TRUE (link.isRestarting());
+
+        now += 1;
+        ASSERT_TRUE (runningAgain (++launched));
+    }
+
+    // Given up: no start follows, however long it waits.
+    now += 600000;
+    testsupport::pumpMessages (200);
+    link.tick (nullptr, now);
+    testsupport::pumpMessages (200);
+    EXPECT_EQ (launches, launched);
+    EXPECT_FALSE (link.getLauncher().isRunning());
+    EXPECT_TRUE (ends.back().notice.contains ("start it by hand with: cd ")) << ends.back().notice;
+}
