@@ -56,7 +56,8 @@ public:
     /** Runs on the launcher thread; true when a server is there. */
     bool launchServer (const juce::String& pythonPath, const juce::String& mainScriptPath, int port, bool verbose);
 
-    /** The interpreter's path, a bare command name found on PATH, or empty. */
+    /** The interpreter's path (a bundled one, a private venv's, else python3 or python on PATH), or
+        empty; nothing is run to find it. */
     static juce::String findPython (const juce::File& executableFolder = getExecutableFolder());
     static juce::String findMainScript (const juce::File& executableFolder = getExecutableFolder());
     /** The folder holding the backend package (harmoback/): beside the executable, as it is

@@ -288,6 +288,47 @@ TEST (PythonManagerSearch, PrefersABundledInterpreterThenASafeVenv)
     }
 }
 
+TEST (PythonManagerSearch, FindsTheInterpreterOnPathWithoutRunningIt)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray onPath; // the commands in the one folder on PATH
+        const char* expected;     // the one found, or empty
+    };
+    const Case cases[] = {
+        { "python3 first", { "python3", "python" }, "python3" },
+        { "only python", { "python" }, "python" },
+        { "none", {}, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testsupport::TempFolder temp;
+        const auto bin = temp.getChildFile ("bin");
+        bin.createDirectory();
+        const auto started = temp.getChildFile ("started");
+
+        // Each would leave a trace of being run.
+        for (const auto& command : c.onPath)
+        {
+            const auto program = bin.getChildFile (command);
+            program.replaceWithText ("#!/bin/sh\ntouch '" + started.getFullPathName() + "'\n", false, false, "\n");
+            makePrivate (program, 0700);
+        }
+
+        const auto savedPath = juce::String (std::getenv ("PATH"));
+        // A folder that is not absolute is skipped, as the working folder is no place to take code from.
+        ::setenv ("PATH", ("bin:" + bin.getFullPathName()).toRawUTF8(), 1);
+        const auto found = PythonManager::findPython (temp.getChildFile ("app"));
+        ::setenv ("PATH", savedPath.toRawUTF8(), 1);
+
+        EXPECT_EQ (found, juce::String (c.expected).isEmpty() ? juce::String() : bin.getChildFile (c.expected).getFullPathName());
+        EXPECT_FALSE (started.exists());
+    }
+}
+
 TEST (PosixProcessStart, StartsWithoutOutputWhenTheLogCannotBeOpened)
 {
     testsupport::TempFolder temp;

@@ -166,17 +166,6 @@ TEST (ChildSpawn, EachKindOfChildHoldsOnlyItsStandardStreamsAndPipes)
               return StartedChild { pid, { 0, 1, 2 }, { { 0, "/dev/null" }, { 1, log }, { 2, log } },
                                     [manager] { manager->stop(); } };
           } },
-        { "interpreter probe",
-          [self] (const juce::File& folder)
-          {
-              const auto bin = folder.getChildFile ("bin");
-              bin.createDirectory();
-              writeSleeper (bin, "python3", 46);
-              auto path = std::make_shared<ScopedPathPrefix> (bin);
-              auto probe = std::make_shared<std::thread> ([folder] { PythonManager::findPython (folder); });
-              const auto pid = testsupport::waitForChildOf (self, "sleep 46", 10000);
-              return StartedChild { pid, { 0, 1, 2 }, {}, [probe, path] { probe->join(); } };
-          } },
         { "plug-in scan program",
           [self] (const juce::File& folder)
           {
