@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,12 @@ TEST (MixRenderTest, ABounceEqualsWhatTheLiveRenderPlays)
               e.setTrackSend (0, 0, 0.5f);
               e.setTrackSend (0, 1, 0.3f);
           } },
+        { "a reverb on the melodic bus, beside a delay send",
+          [] (hxv::AudioEngine& e)
+          {
+              e.setBusFxChain ("melodic", juce::JSON::parse (reverbUnit));
+              e.setTrackSend (2, 1, 0.5f);
+          } },
         { "a reverb on the master chain",
           [] (hxv::AudioEngine& e) { e.setBusFxChain ("master", juce::JSON::parse (reverbUnit)); } },
         { "a lowered master", [] (hxv::AudioEngine& e) { e.setMasterGain (0.5f); } },
@@ -136,4 +143,29 @@ TEST (MixRenderTest, ABounceEqualsWhatTheLiveRenderPlays)
                 }
         EXPECT_LT (worst, 1.0e-5f) << "apart from sample " << firstApart;
     }
+}
+
+TEST (MixRenderTest, TheLiveMixThroughChainsBusesAndBothSendsAllocatesNothing)
+{
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine, rate, block);
+    engine.setMidiFile (enginetest::makeSixteenTrackSong (8));
+    ASSERT_TRUE (engine.setTrackFxChain (0, juce::JSON::parse (compressorUnit)));
+    ASSERT_TRUE (engine.setBusFxChain ("melodic", juce::JSON::parse (reverbUnit)));
+    ASSERT_TRUE (engine.setBusFxChain ("master", juce::JSON::parse (compressorUnit)));
+    for (int t = 0; t < 16; ++t)
+        engine.setTrackSend (t, t % 2, 0.4f);
+    engine.play();
+
+    enginetest::renderBlocks (engine, 50, block); // voices, sends, chains and ramps settle
+
+    juce::AudioBuffer<float> out (2, block);
+    testsupport::AllocationCounter counter;
+    for (int b = 0; b < 300; ++b)
+    {
+        juce::AudioSourceChannelInfo info (&out, 0, block);
+        engine.getNextAudioBlock (info);
+    }
+    EXPECT_EQ (counter.getTotal(), 0u);
+    EXPECT_GT (engine.getMasterPeak(), 0.0f);
 }
