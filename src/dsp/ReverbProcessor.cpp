@@ -41,8 +41,10 @@ void ReverbProcessor::updateReverbParameters()
 
 void ReverbProcessor::prepareToPlay (double sampleRate, int)
 {
-    reverb.setSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
+    // Parameters first: the rate change then settles the reverb's smoothed gains on them, so a
+    // freshly prepared reverb sounds at its settings from its first sample instead of gliding there.
     updateReverbParameters();
+    reverb.setSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
     parametersDirty.store (false);
     prepared = true;
 }

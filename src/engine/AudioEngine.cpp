@@ -33,18 +33,7 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
         buffer->clear();
     }
 
-    sendReverb.setParameter ("room_size", juce::jlimit (0.0f, 1.0f, sendReverbRoomSize));
-    sendReverb.setParameter ("damping", juce::jlimit (0.0f, 1.0f, sendReverbDamping));
-    sendReverb.setParameter ("wet", 0.34f);
-    sendReverb.setParameter ("dry", 0.0f);
-    sendReverb.setParameter ("width", 1.0f);
-    sendReverb.prepareToPlay (44100.0, 2048);
-
-    sendDelay.setParameter ("time_ms", juce::jlimit (1.0f, 2000.0f, sendDelayTimeMs));
-    sendDelay.setParameter ("feedback", juce::jlimit (0.0f, 0.95f, sendDelayFeedback));
-    sendDelay.setParameter ("wet", 1.0f);
-    sendDelay.setParameter ("dry", 0.0f);
-    sendDelay.prepareToPlay (44100.0, 2048);
+    MixRender::setUpSendEffects (sendReverb, sendDelay, getSendShape(), 44100.0, 2048);
 
     deviceManager->addChangeListener (this);
     midiPlayer.setListener (this);

@@ -9,6 +9,7 @@
 #include "engine/inputs/IndependentAudioInput.h"
 #include "engine/core/LevelMeter.h"
 #include "engine/render/MasterLimiter.h"
+#include "engine/render/MixRender.h"
 #include "engine/transport/MidiSequencePlayer.h"
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
@@ -708,6 +709,7 @@ private:
     bool suspendLiveOutputForOfflineRender();
     void updatePlayheadLatency (int samplesPerBlockExpected, double newSampleRate) noexcept;
     void prepareEngineForOfflineRender (double rate);
+    MixRender::SendShape getSendShape() const noexcept;
 
     std::atomic<double> heldPosition { 0.0 };
     std::atomic<bool> positionHeld { false };
@@ -738,8 +740,7 @@ private:
     MixRamps mixRamps;
     juce::Reverb roomReverb;
     bool roomReverbActive = false;
-    bool sendATailActive = false, sendBTailActive = false;
-    int sendASilentSamples = 0, sendBSilentSamples = 0;
+    MixRender::SendReturn sendAReturnState, sendBReturnState;
     int renderCapacity = 2048;
     juce::AudioBuffer<float> captureScratch, deviceScratch;
     std::array<std::shared_ptr<TrackFxChain>, 4> renderBusChains; // this block's snapshots; audio thread

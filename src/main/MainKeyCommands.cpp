@@ -26,6 +26,16 @@ bool focusLiesInside (juce::Component* focused)
 
     return false;
 }
+
+/** "Undo Pan Track 2": the status line names the step that moved, or says that none could. */
+juce::String undoStatus (bool undoing, bool moved, const juce::String& step)
+{
+    if (! moved)
+        return undoing ? "Nothing to undo" : "Nothing to redo";
+
+    const juce::String verb = undoing ? "Undo" : "Redo";
+    return step.isNotEmpty() ? verb + " " + step : verb;
+}
 } // namespace
 
 MainKeyCommands::MainKeyCommands (
@@ -223,22 +233,24 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
     if (ctrl && isLetter (key, 'y'))
     {
         const auto step = undo.getRedoDescription();
+        const bool moved = undo.redo();
 
-        if (undo.redo())
+        if (moved)
             host.undoStepMoved (step);
 
-        host.showStatus ("Redo", true);
+        host.showStatus (undoStatus (false, moved, step), true);
         return true;
     }
 
     if (ctrl && isLetter (key, 'z'))
     {
         const auto step = shift ? undo.getRedoDescription() : undo.getUndoDescription();
+        const bool moved = shift ? undo.redo() : undo.undo();
 
-        if (shift ? undo.redo() : undo.undo())
+        if (moved)
             host.undoStepMoved (step);
 
-        host.showStatus (shift ? "Redo" : "Undo", true);
+        host.showStatus (undoStatus (! shift, moved, step), true);
         return true;
     }
 

@@ -99,7 +99,10 @@ public:
 
     //==============================================================================
     // Generation data, instruments and plug-in state
-    void setGenerationData (const juce::String& prompt, int bpm, const juce::String& key, const juce::String& genre);
+    /** An undoable step of its own, unless `undoable` is false: then it joins no step, for data a
+        song or file brings with it rather than an edit of the user's. */
+    void setGenerationData (const juce::String& prompt, int bpm, const juce::String& key, const juce::String& genre,
+                            bool undoable = true);
     void setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath);
     juce::ValueTree getInstrumentsNode();
     /** The track's "INSTRUMENTS" entry (made when missing), with no undo step of its own. */

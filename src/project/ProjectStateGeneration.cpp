@@ -5,18 +5,22 @@
 namespace Project
 {
 void ProjectState::setGenerationData (const juce::String& prompt, int bpm, const juce::String& key,
-                                      const juce::String& genre)
+                                      const juce::String& genre, bool undoable)
 {
     auto generation = tree.getChildWithName (IDs::GENERATION);
 
     if (! generation.isValid())
         return;
 
-    undoManager.beginNewTransaction ("Update Generation Data");
-    generation.setProperty (IDs::prompt, prompt, &undoManager);
-    generation.setProperty (IDs::bpm, bpm, &undoManager);
-    generation.setProperty (IDs::key, key, &undoManager);
-    generation.setProperty (IDs::genre, genre, &undoManager);
+    auto* um = undoable ? &undoManager : nullptr;
+
+    if (undoable)
+        undoManager.beginNewTransaction ("Update Generation Data");
+
+    generation.setProperty (IDs::prompt, prompt, um);
+    generation.setProperty (IDs::bpm, bpm, um);
+    generation.setProperty (IDs::key, key, um);
+    generation.setProperty (IDs::genre, genre, um);
 }
 
 void ProjectState::setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath)

@@ -111,7 +111,7 @@ juce::File AppState::getDefaultSettingsFile()
 //==============================================================================
 void AppState::writeGenerationData()
 {
-    projectState.setGenerationData (params.prompt, params.bpm, params.key, params.genre);
+    projectState.setGenerationData (params.prompt, params.bpm, params.key, params.genre, recordGenerationData);
 }
 
 void AppState::notifyStateChanged()

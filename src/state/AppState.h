@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace juce
 {
@@ -123,6 +124,20 @@ public:
     void setBpmClamped (int bpm);
     void setKey (const juce::String& key);
     void setGenre (const juce::String& genre);
+
+    /** While one lives, the generation data written here joins no undo step: what an arriving song
+        says of itself (its genre, its tempo) is no edit of the user's to take back. */
+    class UnrecordedGenerationData
+    {
+    public:
+        explicit UnrecordedGenerationData (AppState& s) : state (s), previous (std::exchange (s.recordGenerationData, false)) {}
+        ~UnrecordedGenerationData() { state.recordGenerationData = previous; }
+
+    private:
+        AppState& state;
+        bool previous;
+        JUCE_DECLARE_NON_COPYABLE (UnrecordedGenerationData)
+    };
     void setBpmAndGenre (int bpm, const juce::String& genre);
     void setBars (int bars);
     void setNumTakes (int takes);
@@ -205,6 +220,7 @@ private:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
 
     void writeGenerationData();
+    bool recordGenerationData = true;
     void resetGenerationParams();
     void finishLoad (const juce::File& file, bool clearProjectDirty);
     bool loadLegacyJsonProject (const juce::File& file);

@@ -98,3 +98,41 @@ TEST (ReverbProcessor, MonoAndWideBuffersUseTheirFirstChannelsOnly)
     EXPECT_TRUE (dsptest::identical (wide, wideInput, 2));
     EXPECT_TRUE (dsptest::identical (wide, wideInput, 3));
 }
+
+// A reverb prepared for the first time sounds at its settings from its first sample, as one that was
+// prepared before does: a bounce's fresh copy then matches the one that plays.
+TEST (ReverbProcessor, AFreshlyPreparedReverbSoundsAtItsSettingsFromTheFirstSample)
+{
+    const std::pair<const char*, float> settings[] = { { "room_size", 0.62f }, { "damping", 0.45f }, { "wet", 0.34f },
+                                                       { "dry", 0.5f }, { "width", 1.0f } };
+    const auto setUp = [&] (Audio::ReverbProcessor& reverb)
+    {
+        for (auto& [key, value] : settings)
+            ASSERT_TRUE (reverb.setParameter (key, value));
+        reverb.prepareToPlay (48000.0, 512);
+        reverb.reset();
+    };
+
+    // As the engine's own send reverb is: set up when it is made, and again when the device starts.
+    Audio::ReverbProcessor fresh, preparedBefore;
+    setUp (preparedBefore);
+    setUp (preparedBefore);
+    setUp (fresh);
+
+    juce::AudioBuffer<float> a (2, 512), b (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        SCOPED_TRACE (block);
+        for (int i = 0; i < 512; ++i)
+            for (int c = 0; c < 2; ++c)
+                a.setSample (c, i, std::sin (0.05f * (float) (block * 512 + i)) * (block < 2 ? 0.5f : 0.0f));
+        b.makeCopyOf (a);
+        fresh.processBlock (a, midi);
+        preparedBefore.processBlock (b, midi);
+        ASSERT_GT (b.getMagnitude (0, 512), 0.0f) << "the dry part and then the tail sound";
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "sample " << i;
+    }
+}

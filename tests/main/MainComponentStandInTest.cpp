@@ -9,6 +9,8 @@
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "backend/JsonRpcClient.h"
 
@@ -310,4 +312,31 @@ TEST_F (MainComponentStandInTest, OnConnectTheBackendIsAskedForTheAgentSettingsT
     EXPECT_TRUE (replies.settings.contains ("provider_instances"));
     EXPECT_TRUE (replies.usage.contains ("totals"));
     EXPECT_TRUE (replies.memories.contains ("memories"));
+}
+
+// A new song starts with nothing to undo, so the first Ctrl+Z after the user's first edit takes
+// back exactly that edit and leaves no older step below it.
+TEST_F (MainComponentStandInTest, ANewSongLeavesNothingToUndoBelowTheUsersFirstEdit)
+{
+    window->getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
+    temp.getChildFile ("output").createDirectory();
+    window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    window->setSize (1100, 700);
+
+    window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
+    window->getPromptPanel()->generateFromPrompt ({});
+    ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
+        << backend.getLog();
+    testsupport::pumpMessages (300);
+
+    auto& undo = appState.getProjectState().getUndoManager();
+    EXPECT_FALSE (undo.canUndo()) << undo.getUndoDescriptions().joinIntoString (" | ");
+
+    auto& header = *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (0);
+    header.muteButton.triggerClick();
+    testsupport::pumpMessages (30);
+    ASSERT_TRUE (undo.canUndo());
+    EXPECT_TRUE (window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (undo.canUndo()) << undo.getUndoDescriptions().joinIntoString (" | ");
 }

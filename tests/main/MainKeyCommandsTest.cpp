@@ -180,17 +180,22 @@ TEST_F (MainKeyCommandsTest, UndoAndRedoWalkTheProjectHistory)
     const auto muted = [&] { return (bool) project.getTrack (0).getProperty (Project::IDs::mute); };
     ASSERT_TRUE (muted());
 
+    // The status line names the step that moved, and says so when none could.
     press ('z', ctrl);
-    EXPECT_EQ (status(), "Undo");
+    EXPECT_EQ (status(), "Undo Toggle Mute");
     EXPECT_FALSE (muted());
+    press ('z', ctrl);
+    EXPECT_EQ (status(), "Nothing to undo");
 
     press ('y', ctrl);
-    EXPECT_EQ (status(), "Redo");
+    EXPECT_EQ (status(), "Redo Toggle Mute");
     EXPECT_TRUE (muted());
+    press ('y', ctrl);
+    EXPECT_EQ (status(), "Nothing to redo");
 
     press ('z', ctrl);
     press ('Z', ctrl | shift);
-    EXPECT_EQ (status(), "Redo");
+    EXPECT_EQ (status(), "Redo Toggle Mute");
     EXPECT_TRUE (muted());
 }
 

@@ -61,6 +61,7 @@ orvane_tests(
     MainComponentTestSupport.cpp
     MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
+    MainComponentUndoStepsTest.cpp
     MainComponentUndoWalkTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWebViewLinkTest.cpp

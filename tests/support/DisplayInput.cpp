@@ -98,6 +98,31 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition)
     settle();
 }
 
+void DisplayInput::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    if (! isAvailable())
+        return;
+
+    x->fakeMotionEvent (x->display, -1, from.x, from.y, 0);
+    x->sync (x->display, False);
+    pumpMessages (300);
+    x->fakeButtonEvent (x->display, 1, True, 0);
+    x->sync (x->display, False);
+    pumpMessages (40);
+
+    constexpr int steps = 10;
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = from + (to - from) * i / steps;
+        x->fakeMotionEvent (x->display, -1, p.x, p.y, 0);
+        x->sync (x->display, False);
+        pumpMessages (30);
+    }
+
+    x->fakeButtonEvent (x->display, 1, False, 0);
+    settle();
+}
+
 void DisplayInput::clickInWindow (juce::Component& topLevel, juce::Point<int> local)
 {
     auto* peer = topLevel.getPeer();

@@ -30,6 +30,10 @@ public:
         put the window: a window manager may still be framing it when the framework's own idea of
         its place is out of date. */
     void clickInWindow (juce::Component& topLevel, juce::Point<int> local);
+    /** Presses the left button at `from`, moves to `to` in small steps as a hand drags, and lets
+        go there (screen positions). */
+    void drag (juce::Point<int> from, juce::Point<int> to);
+
     /** Types the text (letters, digits, space and a few marks), one key press per character. */
     void type (const juce::String& text);
     /** Presses and releases the key (an X keysym), with Control held when asked. */

@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 
+#include "engine/render/MixRender.h"
 #include "engine/render/SoftClip.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/NoteRepeatEvent.h"
@@ -20,48 +21,14 @@ int rampLength (double rate, double milliseconds) noexcept
     return juce::jlimit (64, 4096, (int) std::lround (rate * milliseconds / 1000.0));
 }
 
-float rangePeak (const juce::AudioBuffer<float>& buffer, int channel, int start, int n) noexcept
-{
-    if (buffer.hasBeenCleared() || n <= 0)
-        return 0.0f;
-    const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (channel, start), n);
-    return juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
-}
-
-/** Adds a stereo block into the output: left and right straight through, or both at 0.5 into a mono output. */
 void mixByChannelRule (juce::AudioBuffer<float>& output, int start, const juce::AudioBuffer<float>& source, int n)
 {
-    if (output.getNumChannels() >= 2)
-    {
-        output.addFrom (0, start, source, 0, 0, n);
-        output.addFrom (1, start, source, juce::jmin (1, source.getNumChannels() - 1), 0, n);
-    }
-    else if (output.getNumChannels() == 1)
-    {
-        output.addFrom (0, start, source, 0, 0, n, 0.5f);
-        output.addFrom (0, start, source, juce::jmin (1, source.getNumChannels() - 1), 0, n, 0.5f);
-    }
+    MixRender::mixByChannelRule (output, start, source, n);
 }
 
 void applyRampToRange (RampValue& ramp, juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
-    if (! ramp.isSmoothing())
-    {
-        buffer.applyGain (start, n, ramp.getCurrentValue());
-        return;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = ramp.getNextValue();
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.getWritePointer (c, start)[i] *= g;
-    }
-}
-
-bool restsAtOrBelow (const RampValue& ramp, float limit) noexcept
-{
-    return ! ramp.isSmoothing() && ramp.getCurrentValue() <= limit;
+    MixRender::applyRamp (ramp, buffer, start, n);
 }
 } // namespace
 
@@ -96,8 +63,7 @@ void AudioEngine::requestRenderRampResets() noexcept
 
 void AudioEngine::resetRenderState() noexcept
 {
-    sendATailActive = sendBTailActive = false;
-    sendASilentSamples = sendBSilentSamples = 0;
+    sendAReturnState = sendBReturnState = {};
     sendAMeters.clear();
     sendBMeters.clear();
     masterMeters.clear();
@@ -128,8 +94,7 @@ void AudioEngine::resetRenderDsp() noexcept
     roomReverbRamp.ready = false;
     sendReverb.reset();
     sendDelay.reset();
-    sendATailActive = sendBTailActive = false;
-    sendASilentSamples = sendBSilentSamples = 0;
+    sendAReturnState = sendBReturnState = {};
     sendAMeters.clear();
     sendBMeters.clear();
 
@@ -442,8 +407,8 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             else if (! recording && ! midiRecordMode.load())
             {
                 const auto totalLength = getTotalLength();
-                const bool tailA = sendATailActive && ! sendAReturnMuted.load() && sendAReturnGain.load() > 1e-5f;
-                const bool tailB = sendBTailActive && ! sendBReturnMuted.load() && sendBReturnGain.load() > 1e-5f;
+                const bool tailA = sendAReturnState.tailActive && ! sendAReturnMuted.load() && sendAReturnGain.load() > 1e-5f;
+                const bool tailB = sendBReturnState.tailActive && ! sendBReturnMuted.load() && sendBReturnGain.load() > 1e-5f;
                 const auto end = totalLength > 0.0 && (tailA || tailB) ? totalLength + 2.0 : totalLength;
                 if (totalLength > 0.0 && p >= end)
                 {
@@ -493,7 +458,6 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     // Stage 8: track instruments.
     bool slotSolo = false;
     float vocalSum = 0.0f;
-    bool reverbSendInUse = false;
     auto* sendA = tone ? nullptr : &sendABuffer;
     auto* sendB = tone ? nullptr : &sendBBuffer;
 
@@ -505,148 +469,35 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             slotSolo = slotSolo || slot->isSoloed();
         const bool soloActive = slotSolo || audioSolo;
 
-        std::array<juce::AudioBuffer<float>*, 3> busBuffers { &drumsBusBuffer, &bassBusBuffer, &melodicBusBuffer };
-        std::array<bool, 3> busActive {};
-        bool anyBus = false;
+        MixRender::TrackBlock tracks;
+        tracks.out = out;
+        tracks.start = start;
+        tracks.numSamples = n;
+        tracks.busBuffers = { &drumsBusBuffer, &bassBusBuffer, &melodicBusBuffer };
         for (size_t b = 0; b < 3; ++b)
-        {
-            busActive[b] = renderBusChains[b] != nullptr && renderBusChains[b]->hasActiveUnits();
-            anyBus = anyBus || busActive[b];
-            if (busActive[b] && n > 0)
-                busBuffers[b]->clear (0, n);
-        }
+            if (renderBusChains[b] != nullptr && renderBusChains[b]->hasActiveUnits())
+                tracks.busChains[b] = renderBusChains[b].get();
+        tracks.chainScratch = &chainScratch;
+        tracks.emptyMidi = &emptyMidi;
+        tracks.sendA = sendA;
+        tracks.sendB = sendB;
+        tracks.events = blockEvents;
+        tracks.numEvents = repeatCount;
+        tracks.soloActive = soloActive;
+        for (int i = 0; i < juce::jmin (16, (int) slots.size()); ++i)
+            if (consumePreviewActivity (i, n))
+                tracks.auditioning |= 1u << i;
 
-        for (size_t i = 0; i < slots.size(); ++i)
-        {
-            auto& slot = *slots[i];
-            const bool auditioning = i < 16 && consumePreviewActivity ((int) i, n);
-            const bool silenced = slot.isMuted() || (soloActive && ! slot.isSoloed() && ! auditioning);
-
-            if (silenced && slot.isSilent())
-            {
-                slot.silence();
-                continue;
-            }
-
-            if (! silenced && slot.isSendAActive())
-                reverbSendInUse = true;
-
-            auto chain = slot.getFxChain();
-            const bool chainActive = chain != nullptr && chain->hasActiveUnits();
-
-            juce::AudioBuffer<float>* target = out;
-            int targetStart = start;
-            if (anyBus)
-            {
-                const auto bus = (size_t) juce::jlimit (0, 2, slot.getBusIndex());
-                if (busActive[bus])
-                    target = busBuffers[bus], targetStart = 0;
-            }
-
-            if (! chainActive)
-            {
-                if (target != nullptr && n > 0)
-                    slot.renderBlock (*target, targetStart, n, blockEvents, repeatCount, sendA, sendB, silenced);
-            }
-            else if (n > 0)
-            {
-                chainScratch.clear (0, n);
-                slot.renderBlock (chainScratch, 0, n, blockEvents, repeatCount, nullptr, nullptr, silenced);
-                if (silenced && slot.isSilent() && rangePeak (chainScratch, 0, 0, n) <= 1e-7f)
-                    continue;
-
-                juce::AudioBuffer<float> view (chainScratch.getArrayOfWritePointers(), 2, n);
-                chain->process (view, 0, n, emptyMidi);
-
-                if (silenced && slot.isSilent())
-                    slot.clearMeters();
-                else
-                    slot.measureLevels (view, n);
-
-                if (! tone)
-                    slot.addSends (view, n, sendA, sendB);
-
-                if (target == out)
-                {
-                    if (out != nullptr)
-                        mixByChannelRule (*out, start, view, n);
-                }
-                else
-                {
-                    target->addFrom (0, 0, view, 0, 0, n);
-                    target->addFrom (1, 0, view, 1, 0, n);
-                }
-            }
-
-            if (! silenced && slot.isVocal())
-                vocalSum += slot.getMeanRms() * slot.getMeanRms();
-        }
-
-        if (anyBus && n > 0)
-        {
-            for (size_t b = 0; b < 3; ++b)
-            {
-                if (! busActive[b])
-                    continue;
-                juce::AudioBuffer<float> view (busBuffers[b]->getArrayOfWritePointers(), 2, n);
-                renderBusChains[b]->process (view, 0, n, emptyMidi);
-                if (out != nullptr)
-                    mixByChannelRule (*out, start, view, n);
-            }
-        }
+        const auto rendered = MixRender::renderTracks (slots, tracks);
+        vocalSum = rendered.vocalSquares;
 
         // Room reverb: only when nothing else gives the mix a space.
-        bool reverbInUse = reverbSendInUse || audioTrackEngine.hasActiveSend (0);
-        for (auto& chain : renderBusChains)
-            reverbInUse = reverbInUse || (chain != nullptr && chain->hasActiveReverb());
-
+        const bool reverbInUse = MixRender::spaceGivenElsewhere (
+            rendered.reverbSendInUse || audioTrackEngine.hasActiveSend (0),
+            { renderBusChains[0].get(), renderBusChains[1].get(), renderBusChains[2].get(), renderBusChains[3].get() });
         roomReverbRamp.setTarget (! tone && state == 2 && midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
-        auto& ramp = roomReverbRamp.value;
-
-        if (restsAtOrBelow (ramp, 1e-6f))
-        {
-            if (roomReverbActive)
-                roomReverb.reset();
-            roomReverbActive = false;
-        }
-        else if (haveOutput)
-        {
-            const auto processInPlace = [&]
-            {
-                if (outChannels >= 2)
-                    roomReverb.processStereo (out->getWritePointer (0, start), out->getWritePointer (1, start), n);
-                else
-                    roomReverb.processMono (out->getWritePointer (0, start), n);
-            };
-
-            if (! ramp.isSmoothing())
-            {
-                processInPlace();
-                roomReverbActive = true;
-            }
-            else
-            {
-                const int c = juce::jmin (2, outChannels);
-                for (int ch = 0; ch < c; ++ch)
-                    mixScratch.copyFrom (ch, 0, *out, ch, start, n);
-                processInPlace();
-                roomReverbActive = true;
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto g = ramp.getNextValue();
-                    for (int ch = 0; ch < c; ++ch)
-                    {
-                        auto* s = out->getWritePointer (ch, start);
-                        s[i] = (1.0f - g) * mixScratch.getSample (ch, i) + g * s[i];
-                    }
-                }
-                if (restsAtOrBelow (ramp, 1e-6f))
-                {
-                    roomReverb.reset();
-                    roomReverbActive = false;
-                }
-            }
-        }
+        MixRender::roomReverb (roomReverb, roomReverbActive, roomReverbRamp.value, haveOutput ? out : nullptr, start, n,
+                               mixScratch);
     }
 
     else if (! tone && (getPreviewMask() != 0 || previewTailPending))
@@ -810,63 +661,11 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     // Stage 13: send returns.
     if (! tone && ! faded && n >= 1 && outChannels >= 1)
     {
-        const auto runSend = [&] (juce::AudioBuffer<float>& accumulator, juce::AudioProcessor& effect, bool& tailActive,
-                                  int& silentSamples, int silenceLimit, RenderGain& ramp, float target, bool muted,
-                                  StereoMeter& meter)
-        {
-            const float in = juce::jmax (rangePeak (accumulator, 0, 0, n), rangePeak (accumulator, 1, 0, n));
-            if (in > 1e-7f)
-            {
-                tailActive = true;
-                silentSamples = 0;
-            }
-
-            if (! tailActive)
-            {
-                ramp.setCurrentAndTargetValue (target);
-                meter.clear();
-                return;
-            }
-
-            juce::AudioBuffer<float> block (accumulator.getArrayOfWritePointers(), 2, n);
-            effect.processBlock (block, emptyMidi);
-            const float processed = juce::jmax (rangePeak (block, 0, 0, n), rangePeak (block, 1, 0, n));
-            if (in <= 1e-7f && processed <= 1e-6f)
-            {
-                silentSamples += n;
-                if (silentSamples >= silenceLimit)
-                {
-                    effect.reset();
-                    tailActive = false;
-                    silentSamples = 0;
-                }
-            }
-            else if (processed > 1e-6f)
-            {
-                silentSamples = 0;
-            }
-
-            ramp.setTargetValue (target);
-            if (restsAtOrBelow (ramp, 1e-5f))
-            {
-                meter.clear();
-                return;
-            }
-
-            applyRampToRange (ramp, block, 0, n);
-            softClipBuffer (block, n);
-            if (muted && restsAtOrBelow (ramp, 1e-5f))
-                meter.clear();
-            else
-                meter.measure (block, 0, n);
-            mixByChannelRule (*out, start, block, n);
-        };
-
-        runSend (sendABuffer, sendReverb, sendATailActive, sendASilentSamples, (int) (rate * 0.25), mixRamps.sendA,
-                 sendATarget, sendAReturnMuted.load(), sendAMeters);
+        MixRender::returnSend (sendAReturnState, sendReverb, sendABuffer, (int) (rate * 0.25), mixRamps.sendA, sendATarget,
+                               sendAReturnMuted.load(), &sendAMeters, *out, start, n, emptyMidi);
         const int delayLimit = (int) (juce::jmax (sendDelayTimeMs * 0.001 + 0.25, 0.5) * rate);
-        runSend (sendBBuffer, sendDelay, sendBTailActive, sendBSilentSamples, delayLimit, mixRamps.sendB, sendBTarget,
-                 sendBReturnMuted.load(), sendBMeters);
+        MixRender::returnSend (sendBReturnState, sendDelay, sendBBuffer, delayLimit, mixRamps.sendB, sendBTarget,
+                               sendBReturnMuted.load(), &sendBMeters, *out, start, n, emptyMidi);
     }
     else
     {
@@ -874,39 +673,10 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         sendBMeters.clear();
     }
 
-    // Stage 14: master chain and equaliser.
-    if (! tone && out != nullptr && n > 0)
-    {
-        if (auto& master = renderBusChains[3]; master != nullptr && master->hasActiveUnits())
-            master->process (*out, start, n, emptyMidi);
-        playbackEq.process (*out, start, n);
-    }
-
-    // Stage 15: master gain and limiter.
-    mixRamps.master.setTargetValue (masterTarget);
-    if (restsAtOrBelow (mixRamps.master, 1e-5f))
-    {
-        if (haveOutput)
-            out->clear (start, n);
-        masterLimiter.reset();
-    }
-    else if (haveOutput)
-    {
-        applyRampToRange (mixRamps.master, *out, start, n);
-        if (! tone)
-        {
-            masterLimiter.process (*out, start, n);
-        }
-        else
-        {
-            for (int ch = 0; ch < outChannels; ++ch)
-            {
-                auto* s = out->getWritePointer (ch, start);
-                for (int i = 0; i < n; ++i)
-                    s[i] = ceilingClip (s[i]);
-            }
-        }
-    }
+    // Stages 14 and 15: master chain, equaliser, gain and limiter.
+    MixRender::master (renderBusChains[3].get(), playbackEq, mixRamps.master, masterTarget, masterLimiter,
+                       haveOutput ? out : nullptr, start, n, ! tone && out != nullptr && n > 0,
+                       tone ? MixRender::Ceiling::clip : MixRender::Ceiling::limiter, emptyMidi);
 
     // Stage 16: start ramp.
     if (startRamp && haveOutput)
@@ -1138,34 +908,16 @@ void AudioEngine::prepareRender (int b, double x)
     resampler.prepareToPlay (juce::jmax (1, b), rate);
     masterLimiter.prepare (rate, capacity);
 
-    juce::Reverb::Parameters room;
-    room.roomSize = 0.32f;
-    room.damping = 0.65f;
-    room.wetLevel = 0.08f;
-    room.dryLevel = 0.96f;
-    room.width = 0.75f;
-    room.freezeMode = 0.0f;
-    roomReverb.setSampleRate (rate);
-    roomReverb.setParameters (room);
-    roomReverb.reset();
+    MixRender::setUpRoomReverb (roomReverb, rate);
     roomReverbActive = false;
-
-    // Both sends return only their effect signal.
-    sendReverb.setParameter ("room_size", juce::jlimit (0.0f, 1.0f, sendReverbRoomSize));
-    sendReverb.setParameter ("damping", juce::jlimit (0.0f, 1.0f, sendReverbDamping));
-    sendReverb.setParameter ("wet", 0.34f);
-    sendReverb.setParameter ("dry", 0.0f);
-    sendReverb.setParameter ("width", 1.0f);
-    sendReverb.prepareToPlay (rate, capacity);
-    sendReverb.reset();
-    sendDelay.setParameter ("time_ms", juce::jlimit (1.0f, 2000.0f, sendDelayTimeMs));
-    sendDelay.setParameter ("feedback", juce::jlimit (0.0f, 0.95f, sendDelayFeedback));
-    sendDelay.setParameter ("wet", 1.0f);
-    sendDelay.setParameter ("dry", 0.0f);
-    sendDelay.prepareToPlay (rate, capacity);
-    sendDelay.reset();
+    MixRender::setUpSendEffects (sendReverb, sendDelay, getSendShape(), rate, capacity);
 
     resetRenderState();
+}
+
+MixRender::SendShape AudioEngine::getSendShape() const noexcept
+{
+    return { sendReverbRoomSize, sendReverbDamping, sendDelayTimeMs, sendDelayFeedback };
 }
 
 void AudioEngine::releaseRender()

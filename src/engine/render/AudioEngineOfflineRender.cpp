@@ -1,6 +1,6 @@
 #include "engine/AudioEngine.h"
 
-#include "engine/render/SoftClip.h"
+#include "engine/render/MixRender.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/tracks/TrackRoles.h"
 #include "util/Json.h"
@@ -38,20 +38,6 @@ bool writeWavReplacing (const juce::File& target, double rate, int bits,
     }
 
     return ok && temp->overwriteTargetFileWithTemporary();
-}
-
-void setUpRoomReverb (juce::Reverb& reverb, double rate)
-{
-    juce::Reverb::Parameters p;
-    p.roomSize = 0.32f;
-    p.damping = 0.65f;
-    p.wetLevel = 0.08f;
-    p.dryLevel = 0.96f;
-    p.width = 0.75f;
-    p.freezeMode = 0.0f;
-    reverb.setSampleRate (rate);
-    reverb.setParameters (p);
-    reverb.reset();
 }
 
 bool isActive (const std::shared_ptr<TrackFxChain>& chain) { return chain != nullptr && chain->hasActiveUnits(); }
@@ -217,7 +203,7 @@ void AudioEngine::OfflineRenderGuard::restore()
             e.playbackEq.prepare (savedSampleRate > 8000.0 ? savedSampleRate : 44100.0);
             e.playbackEq.resetState();
             e.masterLimiter.prepare (savedSampleRate, juce::jmax (2048, 2 * savedBlockSize));
-            setUpRoomReverb (e.roomReverb, savedSampleRate);
+            MixRender::setUpRoomReverb (e.roomReverb, savedSampleRate);
         }
         else
         {
@@ -294,28 +280,30 @@ struct AudioEngine::OfflineMix
 {
     OfflineMix (AudioEngine& e, double rate, bool withSends) : engine (e), sampleRate (rate)
     {
-        for (auto* b : { &mix, &player, &drums, &bass, &melodic, &chainScratch, &sendA, &sendB })
+        for (auto* b : { &mix, &player, &drums, &bass, &melodic, &chainScratch, &roomScratch, &sendA, &sendB })
             b->setSize (2, offlineBlock, false, true, false);
 
-        setUpRoomReverb (roomReverb, rate);
+        MixRender::setUpRoomReverb (roomReverb, rate);
+
+        // The gains hold still for the whole render, so each ramp starts at its target as the live
+        // render's do after a reset.
+        const auto returnGain = [&e] (int send)
+        { return e.isSendReturnMuted (send) ? 0.0f : e.getSendReturnGain (send); };
+        const std::pair<MixRender::Ramp*, float> ramps[] = {
+            { &masterRamp, e.masterMuted.load() ? 0.0f : e.masterGain.load() },
+            { &sendARamp, returnGain (0) },
+            { &sendBRamp, returnGain (1) },
+            { &roomRamp, 0.0f },
+        };
+        for (auto [ramp, target] : ramps)
+        {
+            ramp->reset (rate, 0.012);
+            ramp->setCurrentAndTargetValue (target);
+        }
 
         if (withSends)
         {
-            sendReverb.setParameter ("room_size", juce::jlimit (0.0f, 1.0f, e.sendReverbRoomSize));
-            sendReverb.setParameter ("damping", juce::jlimit (0.0f, 1.0f, e.sendReverbDamping));
-            sendReverb.setParameter ("wet", 0.34f);
-            sendReverb.setParameter ("dry", 0.0f);
-            sendReverb.setParameter ("width", 1.0f);
-            sendReverb.prepareToPlay (rate, offlineBlock);
-            sendReverb.reset();
-
-            sendDelay.setParameter ("time_ms", juce::jlimit (1.0f, 2000.0f, e.sendDelayTimeMs));
-            sendDelay.setParameter ("feedback", juce::jlimit (0.0f, 0.95f, e.sendDelayFeedback));
-            sendDelay.setParameter ("wet", 1.0f);
-            sendDelay.setParameter ("dry", 0.0f);
-            sendDelay.prepareToPlay (rate, offlineBlock);
-            sendDelay.reset();
-
+            MixRender::setUpSendEffects (sendReverb, sendDelay, e.getSendShape(), rate, offlineBlock);
             limiter.prepare (rate, offlineBlock);
         }
     }
@@ -337,10 +325,6 @@ struct AudioEngine::OfflineMix
         }
         for (auto& chain : live)
             slotChains.push_back (cloneFxChainForRender (chain, sampleRate, offlineBlock));
-
-        for (size_t b = 0; b < 3; ++b)
-            busActive[b] = isActive (buses[b]);
-        anyBus = busActive[0] || busActive[1] || busActive[2];
     }
 
     bool anyLongTail() const
@@ -353,88 +337,24 @@ struct AudioEngine::OfflineMix
         return tail;
     }
 
-    bool busReverb() const
-    {
-        bool reverb = master != nullptr && master->hasActiveReverb();
-        for (auto& c : buses)
-            reverb = reverb || (c != nullptr && c->hasActiveReverb());
-        return reverb;
-    }
-
     /** The track instruments of one block into target, under the slot-list lock. */
-    void renderSlots (juce::AudioBuffer<float>& target, int n, bool anySolo, bool withSends)
+    MixRender::TrackResult renderSlots (juce::AudioBuffer<float>& target, int n, bool anySolo, bool withSends)
     {
-        const juce::ScopedLock sl (engine.slotListLock);
-        std::array<juce::AudioBuffer<float>*, 3> busBuffers { &drums, &bass, &melodic };
+        MixRender::TrackBlock block;
+        block.out = &target;
+        block.numSamples = n;
+        block.busBuffers = { &drums, &bass, &melodic };
         for (size_t b = 0; b < 3; ++b)
-            if (busActive[b])
-                busBuffers[b]->clear (0, n);
+            block.busChains[b] = isActive (buses[b]) ? buses[b].get() : nullptr;
+        block.chainScratch = &chainScratch;
+        block.emptyMidi = &emptyMidi;
+        block.sendA = withSends ? &sendA : nullptr;
+        block.sendB = withSends ? &sendB : nullptr;
+        block.soloActive = anySolo;
+        block.trackChains = &slotChains;
 
-        auto* a = withSends ? &sendA : nullptr;
-        auto* b = withSends ? &sendB : nullptr;
-
-        for (size_t i = 0; i < engine.slots.size(); ++i)
-        {
-            auto& slot = *engine.slots[i];
-            if (anySolo && ! slot.isSoloed())
-            {
-                slot.silence();
-                continue;
-            }
-
-            const auto& chain = i < slotChains.size() ? slotChains[i] : nullptr;
-            const bool chainActive = isActive (chain);
-
-            if (! chainActive && ! anyBus)
-            {
-                slot.renderBlock (target, 0, n, nullptr, 0, a, b, false);
-                continue;
-            }
-
-            if (slot.isMuted())
-            {
-                slot.silence();
-                continue;
-            }
-
-            auto* destination = &target;
-            if (anyBus)
-            {
-                const auto bus = (size_t) juce::jlimit (0, 2, slot.getBusIndex());
-                if (busActive[bus])
-                    destination = busBuffers[bus];
-            }
-
-            if (! chainActive)
-            {
-                slot.renderBlock (*destination, 0, n, nullptr, 0, a, b, false);
-                continue;
-            }
-
-            chainScratch.clear (0, n);
-            slot.renderBlock (chainScratch, 0, n, nullptr, 0, nullptr, nullptr, false);
-            chain->process (chainScratch, 0, n, emptyMidi);
-            if (withSends)
-            {
-                if (slot.getSendALevel() > 0.00001f)
-                    for (int c = 0; c < 2; ++c)
-                        sendA.addFrom (c, 0, chainScratch, c, 0, n, slot.getSendALevel());
-                if (slot.getSendBLevel() > 0.00001f)
-                    for (int c = 0; c < 2; ++c)
-                        sendB.addFrom (c, 0, chainScratch, c, 0, n, slot.getSendBLevel());
-            }
-            for (int c = 0; c < 2; ++c)
-                destination->addFrom (c, 0, chainScratch, c, 0, n);
-        }
-
-        if (anyBus)
-            for (size_t i = 0; i < 3; ++i)
-                if (busActive[i])
-                {
-                    buses[i]->process (*busBuffers[i], 0, n, emptyMidi);
-                    for (int c = 0; c < 2; ++c)
-                        target.addFrom (c, 0, *busBuffers[i], c, 0, n);
-                }
+        const juce::ScopedLock sl (engine.slotListLock);
+        return MixRender::renderTracks (engine.slots, block);
     }
 
     void dispatchPlayer (juce::AudioBuffer<float>& target, int n)
@@ -455,58 +375,51 @@ struct AudioEngine::OfflineMix
         }
     }
 
-    void roomReverbIfUnused (juce::AudioBuffer<float>& target, int n, bool reverbInUse)
+    /** The room reverb, as the live render runs it: out wherever a reverb send or chain gives the
+        mix its space. */
+    void room (juce::AudioBuffer<float>& target, int n, bool reverbSendInUse)
     {
-        if (! reverbInUse && n > 0)
-            roomReverb.processStereo (target.getWritePointer (0), target.getWritePointer (1), n);
+        const bool elsewhere = MixRender::spaceGivenElsewhere (
+            reverbSendInUse, { buses[0].get(), buses[1].get(), buses[2].get(), master.get() });
+        const float wanted = ! elsewhere && n > 0 ? 1.0f : 0.0f;
+        if (roomRampStarted)
+            roomRamp.setTargetValue (wanted);
+        else
+            roomRamp.setCurrentAndTargetValue (wanted);
+        roomRampStarted = true;
+        MixRender::roomReverb (roomReverb, roomReverbActive, roomRamp, &target, 0, n, roomScratch);
     }
 
-    void sendReturn (juce::AudioProcessor& effect, juce::AudioBuffer<float>& accumulator, float gain, int n)
+    void sendReturns (int n)
     {
-        juce::AudioBuffer<float> view (accumulator.getArrayOfWritePointers(), 2, n);
-        effect.processBlock (view, emptyMidi);
-        if (gain <= 0.00001f)
-            return;
-        if (std::abs (gain - 1.0f) > 0.00001f)
-            view.applyGain (gain);
-        softClipBuffer (view, n);
-        for (int c = 0; c < 2; ++c)
-            mix.addFrom (c, 0, view, c, 0, n);
+        const int delayLimit = (int) (juce::jmax (engine.sendDelayTimeMs * 0.001 + 0.25, 0.5) * sampleRate);
+        MixRender::returnSend (sendAState, sendReverb, sendA, (int) (sampleRate * 0.25), sendARamp,
+                               sendARamp.getTargetValue(), engine.isSendReturnMuted (0), nullptr, mix, 0, n, emptyMidi);
+        MixRender::returnSend (sendBState, sendDelay, sendB, delayLimit, sendBRamp, sendBRamp.getTargetValue(),
+                               engine.isSendReturnMuted (1), nullptr, mix, 0, n, emptyMidi);
     }
 
     void masterPath (juce::AudioBuffer<float>& target, int n, bool withLimiter)
     {
-        if (isActive (master))
-            master->process (target, 0, n, emptyMidi);
-        engine.playbackEq.process (target, 0, n);
-
-        const auto gain = engine.masterGain.load();
-        if (engine.masterMuted.load() || gain <= 0.0001f)
-        {
-            target.clear (0, n);
-            if (withLimiter)
-                limiter.reset();
-            return;
-        }
-        if (std::abs (gain - 1.0f) > 0.0001f)
-            target.applyGain (0, n, gain);
-        if (withLimiter)
-            limiter.process (target, 0, n);
+        MixRender::master (master.get(), engine.playbackEq, masterRamp, masterRamp.getTargetValue(), limiter, &target,
+                           0, n, true, withLimiter ? MixRender::Ceiling::limiter : MixRender::Ceiling::none,
+                           emptyMidi);
     }
 
     AudioEngine& engine;
     double sampleRate;
-    juce::AudioBuffer<float> mix, player, drums, bass, melodic, chainScratch, sendA, sendB;
+    juce::AudioBuffer<float> mix, player, drums, bass, melodic, chainScratch, roomScratch, sendA, sendB;
     juce::MidiBuffer emptyMidi;
     Audio::ReverbProcessor sendReverb;
     Audio::DelayProcessor sendDelay;
+    MixRender::SendReturn sendAState, sendBState;
+    MixRender::Ramp masterRamp, sendARamp, sendBRamp, roomRamp;
     juce::Reverb roomReverb;
+    bool roomReverbActive = false, roomRampStarted = false;
     MasterLimiter limiter;
     std::shared_ptr<TrackFxChain> master;
     std::array<std::shared_ptr<TrackFxChain>, 3> buses;
     std::vector<std::shared_ptr<TrackFxChain>> slotChains;
-    std::array<bool, 3> busActive {};
-    bool anyBus = false;
     bool releasedAtEnd = false;
 };
 
@@ -581,7 +494,6 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
     }
 
     const bool longTail = mix.anyLongTail() || sendAUsed || sendBUsed;
-    const bool reverbInUse = mix.busReverb() || sendAUsed;
     const auto total = (juce::int64) std::ceil ((content + (longTail ? 2.0 : 1.0)) * rate);
     if (total <= 0)
         return false;
@@ -606,8 +518,6 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;
-    const float gainA = sendAReturnMuted.load() ? 0.0f : sendAReturnGain.load();
-    const float gainB = sendBReturnMuted.load() ? 0.0f : sendBReturnGain.load();
 
     return writeWavReplacing (target, rate, 24, [&] (juce::AudioFormatWriter& writer)
     {
@@ -631,9 +541,9 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
             {
                 if (midiSource)
                     mix.dispatchPlayer (block, n);
-                mix.renderSlots (block, n, anySolo, true);
+                const auto rendered = mix.renderSlots (block, n, anySolo, true);
                 if (midiSource)
-                    mix.roomReverbIfUnused (block, n, reverbInUse);
+                    mix.room (block, n, rendered.reverbSendInUse || audioTrackEngine.hasActiveSend (0));
             }
 
             auto context = offlineTrackContext (rate, n, p, tempo, speed, slotSolo);
@@ -641,10 +551,7 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
             context.sendBBuffer = &mix.sendB;
             audioTrackEngine.renderBlock (context, block, 0);
 
-            if (sendAUsed)
-                mix.sendReturn (mix.sendReverb, mix.sendA, gainA, n);
-            if (sendBUsed)
-                mix.sendReturn (mix.sendDelay, mix.sendB, gainB, n);
+            mix.sendReturns (n);
 
             mix.masterPath (block, n, true);
 
@@ -866,7 +773,6 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
 
     OfflineMix mix (*this, rate, false);
     mix.copyChains (! fileOnly);
-    const bool reverbInUse = mix.busReverb();
 
     guard.changed = true;
     prepareEngineForOfflineRender (rate);
@@ -925,8 +831,9 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
             if (midiLoaded && midiPlayer.isPlaying())
                 mix.dispatchPlayer (block, n);
             mix.renderSlots (block, n, anySolo, false);
+            // A bed carries no sends, so only a chain's reverb keeps the room reverb out.
             if (midiLoaded)
-                mix.roomReverbIfUnused (block, n, reverbInUse);
+                mix.room (block, n, false);
         }
 
         audioTrackEngine.renderBlock (offlineTrackContext (rate, n, q, baseTempo, audioRate, slotSolo), block, 0);

@@ -413,10 +413,15 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
     applied.tempo = juce::jlimit (minViewTempo, maxViewTempo, juce::roundToInt (tempo));
     engine.setBpm (tempo);
 
-    if (lastConcreteGenreId.isNotEmpty())
-        appState.setGenre (lastConcreteGenreId);
+    {
+        // The import started the undo history over; the genre and tempo the song brings are part of it.
+        const AppState::UnrecordedGenerationData songData (appState);
 
-    appState.setBpmClamped (applied.tempo);
+        if (lastConcreteGenreId.isNotEmpty())
+            appState.setGenre (lastConcreteGenreId);
+
+        appState.setBpmClamped (applied.tempo);
+    }
 
     loadMasteredReference (result, regenerating, applied);
 

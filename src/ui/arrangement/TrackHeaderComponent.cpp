@@ -12,6 +12,7 @@
 #include "ui/mixer/FaderLaw.h"
 
 #include <cmath>
+#include <utility>
 
 namespace UI
 {
@@ -126,11 +127,11 @@ TrackHeaderComponent::TrackHeaderComponent (int index) : trackIndex (index), tra
     addAndMakeVisible (panSlider);
 
     // One drag is one mix gesture; a reset or key step without a drag is one on its own.
-    for (auto* slider : { &volumeSlider, &panSlider })
+    for (auto [slider, property] : { std::pair (&volumeSlider, &IDs::volume), std::pair (&panSlider, &IDs::pan) })
     {
-        slider->onDragStart = [this] {
+        slider->onDragStart = [this, property = property] {
             mixSliderDragging = true;
-            listeners.call ([this] (Listener& l) { l.mixGestureStarted (this); });
+            listeners.call ([this, property] (Listener& l) { l.mixGestureStarted (this, *property); });
         };
         slider->onDragEnd = [this] { mixSliderDragging = false; };
     }
@@ -166,7 +167,7 @@ void TrackHeaderComponent::updateVolumeTooltip()
 void TrackHeaderComponent::reportMixChange (const juce::Identifier& property, float value)
 {
     if (! mixSliderDragging)
-        listeners.call ([this] (Listener& l) { l.mixGestureStarted (this); });
+        listeners.call ([this, &property] (Listener& l) { l.mixGestureStarted (this, property); });
 
     if (property == IDs::volume)
         listeners.call ([this, value] (Listener& l) { l.volumeChanged (this, value); });

@@ -51,8 +51,9 @@ public:
         virtual void overdubToggled (TrackHeaderComponent*, bool) {}
         virtual void muteToggled (TrackHeaderComponent*, bool) {}
         virtual void soloToggled (TrackHeaderComponent*, bool) {}
-        /** A fader or pan gesture begins: a drag, a double-click reset or a key step. */
-        virtual void mixGestureStarted (TrackHeaderComponent*) {}
+        /** A fader or pan gesture begins: a drag, a double-click reset or a key step; the
+            property says which (volume or pan). */
+        virtual void mixGestureStarted (TrackHeaderComponent*, const juce::Identifier& /*property*/) {}
         virtual void volumeChanged (TrackHeaderComponent*, float /*gain*/) {}
         virtual void panChanged (TrackHeaderComponent*, float /*pan*/) {}
         virtual void nameEdited (TrackHeaderComponent*, const juce::String&) {}
@@ -85,6 +86,7 @@ public:
     void setExpanded (bool);
     void setTrackColour (juce::Colour);
     void setTrackName (const juce::String&);
+    const juce::String& getTrackName() const noexcept { return trackName; }
     void setTrackIndex (int);
     void setIsAudioTrack (bool);
     void setRecordArmState (bool armed, bool overdub);

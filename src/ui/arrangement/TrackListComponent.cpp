@@ -530,10 +530,11 @@ void TrackListComponent::soloToggled (TrackHeaderComponent* header, bool on)
         project->setTrackSolo (projectIndexAt (index), on);
 }
 
-void TrackListComponent::mixGestureStarted (TrackHeaderComponent* header)
+void TrackListComponent::mixGestureStarted (TrackHeaderComponent* header, const juce::Identifier& property)
 {
     if (indexOfHeader (header) >= 0 && project != nullptr)
-        project->getUndoManager().beginNewTransaction();
+        project->getUndoManager().beginNewTransaction ((property == IDs::volume ? "Volume " : "Pan ")
+                                                       + header->getTrackName());
 }
 
 void TrackListComponent::volumeChanged (TrackHeaderComponent* header, float gain)

@@ -143,7 +143,7 @@ private:
     void nameEdited (TrackHeaderComponent*, const juce::String&) override;
     void muteToggled (TrackHeaderComponent*, bool) override;
     void soloToggled (TrackHeaderComponent*, bool) override;
-    void mixGestureStarted (TrackHeaderComponent*) override;
+    void mixGestureStarted (TrackHeaderComponent*, const juce::Identifier&) override;
     void volumeChanged (TrackHeaderComponent*, float) override;
     void panChanged (TrackHeaderComponent*, float) override;
     void deleteRequested (TrackHeaderComponent*) override;

@@ -140,6 +140,12 @@ ChannelStrip::ChannelStrip (const juce::String& name, Kind stripKind)
     updateControlVisibility();
 }
 
+void ChannelStrip::gestureStarted (const juce::String& control)
+{
+    if (! updating && onGestureStarted != nullptr)
+        onGestureStarted (control);
+}
+
 void ChannelStrip::setName (const juce::String& name) { nameLabel.setText (name, juce::dontSendNotification); }
 
 void ChannelStrip::setVolumeGain (float gain)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/mixer/LevelMeter.h"
+#include "ui/window/SliderUndoSteps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,6 +30,9 @@ public:
     std::function<void()> onFxClicked;
     std::function<void (float gain)> onVolumeChanged;
     std::function<void (int send, float value)> onSendChanged;
+    /** A user gesture on the fader or a knob begins, before its first change: "Volume", "Pan",
+        "Width", "REV Send" or "DLY Send". The owner opens the undo step the gesture's edits join. */
+    std::function<void (const juce::String& control)> onGestureStarted;
 
     void setName (const juce::String& name) override;
     void setVolumeGain (float gain);
@@ -78,6 +82,7 @@ private:
     void paintScale (juce::Graphics&) const;
     void paintSeparators (juce::Graphics&) const;
     void updateMeterBackdrop();
+    void gestureStarted (const juce::String& control);
 
     const Kind kind;
     juce::Colour stripColour;
@@ -89,6 +94,12 @@ private:
     LevelMeter meter;
     bool selected = false, audioTrackMode = false, referenceDimmed = false, updating = false;
     juce::Rectangle<int> badge, scale;
+
+    SliderUndoSteps faderSteps { fader, [this] { gestureStarted ("Volume"); } };
+    SliderUndoSteps panSteps { panKnob, [this] { gestureStarted ("Pan"); } };
+    SliderUndoSteps widthSteps { widthKnob, [this] { gestureStarted ("Width"); } };
+    SliderUndoSteps sendASteps { sendAKnob, [this] { gestureStarted ("REV Send"); } };
+    SliderUndoSteps sendBSteps { sendBKnob, [this] { gestureStarted ("DLY Send"); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStrip)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/mixer/LevelMeter.h"
+#include "ui/window/SliderUndoSteps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,6 +19,8 @@ public:
 
     std::function<void (float gain)> onVolumeChanged;
     std::function<void (bool muted)> onMuteChanged;
+    /** A drag or reset of the fader begins, before its first change. */
+    std::function<void()> onVolumeGestureStarted;
 
     void setVolumeGain (float gain);
     float getVolumeGain() const;
@@ -64,6 +67,12 @@ private:
         juce::Colour button, textColour;
         bool valid = false;
     } shown;
+
+    SliderUndoSteps faderSteps { fader, [this]
+                                 {
+                                     if (! updating && onVolumeGestureStarted != nullptr)
+                                         onVolumeGestureStarted();
+                                 } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterChannelStrip)
 };

@@ -251,6 +251,13 @@ void MixerComponent::wireTrackStrip (ChannelStrip& strip, int index)
             pushTrackToEngine (project->getTrack (index));
     };
 
+    // Each gesture on a control is one undo step of its own, named after the control and the track.
+    strip.onGestureStarted = [this, index] (const juce::String& control)
+    {
+        if (auto* shown = getStrip (index); project != nullptr && shown != nullptr)
+            project->getUndoManager().beginNewTransaction (control + " " + shown->getNameLabel().getText());
+    };
+
     strip.onVolumeChanged = [this, index, push] (float gain)
     {
         if (project == nullptr)
@@ -311,6 +318,11 @@ void MixerComponent::wireBusStrips()
     for (int send = 0; send < 2; ++send)
     {
         auto& strip = getReturnStrip (send);
+        strip.onGestureStarted = [this, send] (const juce::String&)
+        {
+            if (project != nullptr)
+                project->getUndoManager().beginNewTransaction (send == 0 ? "Volume REV Return" : "Volume DLY Return");
+        };
         strip.onVolumeChanged = [this, send] (float gain)
         {
             if (project != nullptr)
@@ -331,6 +343,11 @@ void MixerComponent::wireBusStrips()
     }
 
     masterStrip.getMuteButton().setClickingTogglesState (true);
+    masterStrip.onVolumeGestureStarted = [this]
+    {
+        if (project != nullptr)
+            project->getUndoManager().beginNewTransaction ("Volume Master");
+    };
     masterStrip.onVolumeChanged = [this] (float gain)
     {
         gain = clampGain (gain);

@@ -122,9 +122,13 @@ void VisualizationPanel::controllerCommand (int command, int value, bool pressed
     {
         case undoCommand:
         {
+            // Names the step that moved, as the window's Ctrl+Z does.
             auto& undo = appState.getProjectState().getUndoManager();
-            shift ? undo.redo() : undo.undo();
-            show (shift ? "MPC Redo" : "MPC Undo");
+            const auto step = shift ? undo.getRedoDescription() : undo.getUndoDescription();
+            const bool moved = shift ? undo.redo() : undo.undo();
+            const juce::String verb = shift ? "MPC Redo" : "MPC Undo";
+            show (! moved ? (shift ? "MPC: nothing to redo" : "MPC: nothing to undo")
+                          : (step.isNotEmpty() ? verb + " " + step : verb));
             break;
         }
         case trackCommand: stepSelectedTrack (shift ? -1 : 1); break;

@@ -1,6 +1,7 @@
 orvane_tests(
     LiveRenderTest.cpp
     MasterLimiterTest.cpp
+    MixRenderTest.cpp
     OfflineBounceReferenceTest.cpp
     OfflineRenderTest.cpp
     SoftClipTest.cpp)

@@ -166,7 +166,7 @@ TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectA
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Toggle Solo");
 
     pressButton (engine, 67); // Undo
-    EXPECT_TRUE (statusBecomes (panel, "MPC Undo"));
+    EXPECT_TRUE (statusBecomes (panel, "MPC Undo Toggle Solo")) << panel.getStatusText();
     EXPECT_TRUE ((bool) project.getTrack (track)[IDs::solo]);
 }
 

@@ -1,0 +1,160 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "support/DisplayInput.h"
+#include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <functional>
+
+using testsupport::runUntil;
+
+// Every gesture on a control is one undo step of its own, named after it: a knob turned in the
+// mixer after a click or a turn in the track header is taken back alone by one Ctrl+Z, and the
+// status line says which step moved.
+namespace
+{
+namespace IDs = Project::IDs;
+
+struct MixerOnTheDisplay
+{
+    MixerOnTheDisplay()
+    {
+        enginetest::prepareHeadless (engine, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        appState.getProjectState().newProject();
+        testsupport::showAtDefaultSizeOnTheDisplay (*window, 300);
+        window->openToolWindow (MainComponent::mixerDock);
+        auto* mixer = window->getMixer();
+        runUntil ([mixer] { return mixer->isShowing() && ! mixer->isRebuildPending() && mixer->getStripCount() >= 2; },
+                  30000);
+        testsupport::pumpMessages (100);
+    }
+
+    ~MixerOnTheDisplay() { window = nullptr; }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+    UI::TrackHeaderComponent& header (int track)
+    {
+        return *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (track);
+    }
+    UI::ChannelStrip& strip (int track) { return *window->getMixer()->getStrip (track); }
+    double property (int track, const juce::Identifier& id, double fallback)
+    {
+        return project().getTrack (track).getProperty (id, fallback);
+    }
+
+    /** A drag upwards from the middle of the control, as a hand turns a knob or moves a fader. */
+    void turn (juce::Component& control, int pixels)
+    {
+        const auto centre = control.getScreenBounds().getCentre();
+        input.drag (centre, centre.translated (0, -pixels));
+        testsupport::pumpMessages (60);
+    }
+
+    void pressUndo() { input.pressKey (XK_z, true), testsupport::pumpMessages (60); }
+    void pressRedo() { input.pressKey (XK_y, true), testsupport::pumpMessages (60); }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+    testsupport::DisplayInput input;
+};
+} // namespace
+
+TEST (MainComponentUndoSteps, AMixerControlTurnedAfterAHeaderEditIsAStepOfItsOwnMovingThePointer)
+{
+    MixerOnTheDisplay w;
+    ASSERT_TRUE (w.input.isAvailable());
+    SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    constexpr int track = 1;
+    ASSERT_TRUE (w.header (track).panSlider.isShowing());
+    ASSERT_EQ (w.strip (track).getNameLabel().getText(), "Track 2");
+
+    struct Control
+    {
+        const char* name;
+        std::function<juce::Slider&()> slider;
+        const juce::Identifier& property;
+        double untouched;
+        int pixels;
+    };
+    const Control controls[] = {
+        { "REV Send", [&] () -> juce::Slider& { return w.strip (track).getSendKnob (0); }, IDs::sendA, 0.0, 40 },
+        { "DLY Send", [&] () -> juce::Slider& { return w.strip (track).getSendKnob (1); }, IDs::sendB, 0.0, 40 },
+        { "Pan", [&] () -> juce::Slider& { return w.strip (track).getPanKnob(); }, IDs::pan, 0.0, 40 },
+        { "Width", [&] () -> juce::Slider& { return w.strip (track).getWidthKnob(); }, IDs::stereoWidth, 1.0, -40 },
+        { "Volume", [&] () -> juce::Slider& { return w.strip (track).getFader(); }, IDs::volume, 0.8, 30 },
+    };
+
+    // What the user did first: a pan turn in the header, or a click on its Mute.
+    struct Before
+    {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> done;
+        const char* stepName;
+    };
+    const Before befores[] = {
+        { "header pan", [&] { w.turn (w.header (track).panSlider, 30); },
+          [&] { return w.property (track, IDs::pan, 0.0) != 0.0; }, "Pan Track 2" },
+        { "header mute", [&] { w.input.click (w.header (track).muteButton); },
+          [&] { return (bool) w.project().getTrack (track).getProperty (IDs::mute, false); }, "Toggle Mute" },
+    };
+
+    for (const auto& before : befores)
+    {
+        for (const auto& control : controls)
+        {
+            SCOPED_TRACE (juce::String (before.name) + ", then the mixer's " + control.name);
+            const auto treeAtStart = w.project().getTree().toXmlString();
+            auto& slider = control.slider();
+            ASSERT_TRUE (slider.isShowing());
+            before.make();
+            ASSERT_TRUE (before.done());
+            const auto treeAfterFirst = w.project().getTree().toXmlString();
+            // The header's pan and the mixer's pan are the same property.
+            const auto untouched = w.property (track, control.property, control.untouched);
+
+            w.turn (slider, control.pixels);
+            ASSERT_NE (w.property (track, control.property, control.untouched), untouched) << "the turn reached the project";
+            const auto stepName = juce::String (control.name) + " Track 2";
+            EXPECT_EQ (w.project().getUndoManager().getUndoDescription(), stepName);
+
+            w.pressUndo();
+            EXPECT_EQ (w.property (track, control.property, control.untouched), untouched);
+            EXPECT_TRUE (before.done()) << "the first edit stays";
+            EXPECT_EQ (w.project().getTree().toXmlString(), treeAfterFirst);
+            EXPECT_EQ (w.window->getStatusText(), "Undo " + stepName);
+
+            w.pressRedo();
+            EXPECT_NE (w.property (track, control.property, control.untouched), untouched);
+            EXPECT_EQ (w.window->getStatusText(), "Redo " + stepName);
+
+            w.pressUndo();
+            w.pressUndo();
+            EXPECT_FALSE (before.done()) << "the second Ctrl+Z takes the first edit back";
+            EXPECT_EQ (w.window->getStatusText(), juce::String ("Undo ") + before.stepName);
+            EXPECT_EQ (w.project().getTree().toXmlString(), treeAtStart);
+            w.project().getUndoManager().clearUndoHistory();
+        }
+    }
+
+    w.pressUndo();
+    EXPECT_EQ (w.window->getStatusText(), "Nothing to undo");
+    testsupport::writeSnapshot (*w.window, "MainComponentUndoSteps_mixer");
+}
