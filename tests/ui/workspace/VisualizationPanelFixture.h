@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
+#include "support/EngineRoad.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -87,6 +88,7 @@ protected:
     testsupport::TempFolder temp;
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
+    testsupport::EngineRoad road { appState.getProjectState(), engine }; // as in the window
     VisualizationPanel panel{ appState, engine };
     Recorder recorder;
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "main/common/ProjectEngineFollower.h"
+#include "main/generation/AudioTrackSync.h"
+#include "project/ProjectState.h"
+
+namespace testsupport
+{
+/** The window's road from the project tree to the engine, for a panel tested without the window:
+    the engine follows the tree, and audio tracks are synced at once; the MIDI and the chains,
+    which the window rebuilds, are left alone. */
+struct EngineRoad : ProjectEngineFollower::Host
+{
+    EngineRoad (Project::ProjectState& p, hxv::AudioEngine& e) : project (p), engine (e) {}
+
+    void notesChanged() override {}
+    void audioTracksChanged() override { syncAudioTracksToEngine (project, engine, {}); }
+    void fxChainsChanged() override {}
+    void mixerEdited() override {}
+    void trackRemoved (const juce::ValueTree&) override {}
+
+    Project::ProjectState& project;
+    hxv::AudioEngine& engine;
+    ProjectEngineFollower follower { project, engine, *this };
+};
+} // namespace testsupport
