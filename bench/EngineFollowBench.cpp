@@ -31,8 +31,7 @@ struct Rig : ProjectEngineFollower::Host
         while (engine.getTrackSlotCount() < bench::trackCount)
             engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
 
-        refresh.refreshIfPending();
-        engine.updateMidiFileLive (project.buildMidiSequences());
+        settle(); // the song's own notes, rebuilt once before the first frame
     }
 
     void notesChanged() override { refresh.schedule(); }
@@ -91,3 +90,4 @@ static void BM_EngineFollowNoteDrag (benchmark::State& state)
                 { rig.project.moveNote (note, start + 0.25 * (frame % 8), key + frame % 5); });
 }
 BENCHMARK (BM_EngineFollowNoteDrag)->Unit (benchmark::kMillisecond)->Iterations (60);
+

@@ -88,7 +88,8 @@ protected:
     testsupport::TempFolder temp;
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
-    testsupport::EngineRoad road { appState.getProjectState(), engine }; // as in the window
+    // The engine follows the tree as in the window; the stem tests give it their clips themselves.
+    testsupport::EngineRoad road { appState.getProjectState(), engine, false };
     VisualizationPanel panel{ appState, engine };
     Recorder recorder;
 };
