@@ -516,7 +516,8 @@ TEST_F (MainComponentAgentTest, AnAutoChangeUndoneAfterAnAskReplyPlaysAsBefore)
     auto* panel = window->getPromptPanel();
     panel->setAgencyMode (1, false);
     auto* card = replyCard ("ask", R"({"request_id": "RID", "status": "ok", "reply_text": "Softer drums.",
-        "daw_actions": [{"tool_name": "set_track_volume", "summary": "Drums down", "params": {"track": 1, "volume": 0.5}}]})");
+        "daw_actions": [{"tool_name": "set_track_volume", "summary": "Drums down", "params": {"track": 1, "volume": 0.5}},
+                        {"tool_name": "set_bpm", "summary": "Slower", "params": {"bpm": 84}}]})");
     ASSERT_NE (card, nullptr);
     click (card->getActionButtons()[0]);
     ASSERT_EQ (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
@@ -538,7 +539,8 @@ TEST_F (MainComponentAgentTest, AnAutoChangeUndoneAfterAnAskReplyPlaysAsBefore)
     panel->setAgencyMode (3, false);
     ASSERT_NE (replyCard ("auto", R"({"request_id": "RID", "status": "ok", "reply_text": "Up a fourth, lighter.",
         "daw_actions": [{"tool_name": "transpose_track_notes", "summary": "Up", "params": {"track": 1, "semitones": 5}},
-                        {"tool_name": "scale_track_velocity", "summary": "Lighter", "params": {"track": 1, "factor": 0.5}}]})"),
+                        {"tool_name": "scale_track_velocity", "summary": "Lighter", "params": {"track": 1, "factor": 0.5}},
+                        {"tool_name": "set_bpm", "summary": "Faster", "params": {"bpm": 97}}]})"),
                nullptr);
     ASSERT_EQ (project().getUndoManager().getUndoDescription(), agentAutoDawActionsUndoName);
     const auto changed = exportLiveMix ("changed");
