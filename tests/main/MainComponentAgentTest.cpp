@@ -4,6 +4,8 @@
 #include "main/files/WavBounce.h"
 
 #include "agent/AgentActionBatch.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "main/common/TrackEngineSync.h"
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/AgentChatRecords.h"
@@ -487,6 +489,9 @@ TEST_F (MainComponentAgentTest, AnAutoChangeUndoneAfterAnAskReplyPlaysAsBefore)
     for (int step = 0; step < 6; ++step)
         project().addNote (48 + step, step * 0.75, 0.5, 100, 1);
 
+    // A synth of the engine's own on the track, as a generated song has.
+    drums().setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
+    syncMidiTracksToEngine (project(), engine, {});
     project().getUndoManager().clearUndoHistory();
     testsupport::pumpMessages (30);
 
