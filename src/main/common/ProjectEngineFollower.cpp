@@ -173,10 +173,21 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
         engine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) mixer.getProperty (property, false));
         host.mixerEdited();
     }
-    else if (property == IDs::masterVolume || property == IDs::masterMuted || property == IDs::sendReverbRoomSize
-             || property == IDs::sendReverbDamping)
+    else if (property == IDs::masterVolume)
     {
-        pushMixerToEngine();
+        engine.setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
+    }
+    else if (property == IDs::masterMuted)
+    {
+        engine.setMasterMuted (project.isMasterMuted());
+    }
+    else if (property == IDs::sendReverbRoomSize)
+    {
+        engine.setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::AudioEngine::defaultSendReverbRoomSize));
+    }
+    else if (property == IDs::sendReverbDamping)
+    {
+        engine.setSendReverbDamping (project.getSendReverbDamping (hxv::AudioEngine::defaultSendReverbDamping));
     }
     else if (property == IDs::mixerRevision)
     {
