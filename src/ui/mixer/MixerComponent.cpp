@@ -7,7 +7,6 @@
 #include "project/PadNodes.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
-#include "dsp/MixLimits.h"
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerPalette.h"
 
