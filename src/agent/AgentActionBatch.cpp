@@ -1,6 +1,7 @@
 #include "agent/AgentActionBatch.h"
 
 #include "agent/AgentActionChecks.h"
+#include "dsp/MixLimits.h"
 #include "state/AppState.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
@@ -58,7 +59,7 @@ float agentDbToGain (float decibels)
     if (d <= -59.9f)
         return 0.0f;
 
-    return juce::jlimit (0.0f, 3.9810717f, std::pow (10.0f, d * 0.05f));
+    return Audio::limitMixGain (std::pow (10.0f, d * 0.05f));
 }
 
 juce::String agentUndoName (const juce::String& summary)
@@ -82,9 +83,17 @@ AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::
         return outcome;
     }
 
+    // A project without generation settings gets its node inside the batch's step, and only when
+    // an action writes it, so that undoing the batch leaves the tree as it was.
     auto& root = project.getTree();
-    const AgentBatchNodes nodes { root.getOrCreateChildWithName (IDs::GENERATION, nullptr), project.getMixerNode(),
-                                  root.getChildWithName (IDs::NOTES), root.getChildWithName (IDs::FX_CHAINS) };
+    auto generation = root.getChildWithName (IDs::GENERATION);
+    const bool generationIsNew = ! generation.isValid();
+
+    if (generationIsNew)
+        generation = juce::ValueTree (IDs::GENERATION);
+
+    const AgentBatchNodes nodes { generation, project.getMixerNode(), root.getChildWithName (IDs::NOTES),
+                                  root.getChildWithName (IDs::FX_CHAINS) };
 
     // A refused action is only reported: the others still apply, together as one undo step.
     AgentApplyOutcome checked;
@@ -134,6 +143,9 @@ AgentApplyOutcome applyAgentActions (Project::ProjectState& project, const std::
 
     for (auto& change : changes)
         change (undo);
+
+    if (generationIsNew && (generation.getNumProperties() > 0 || generation.getNumChildren() > 0))
+        root.appendChild (generation, &undo);
 
     // A later edit must start its own step, not join this one.
     undo.beginNewTransaction();

@@ -1,6 +1,7 @@
 #include "agent/AgentActionChecks.h"
 
 #include "agent/AgentTargets.h"
+#include "dsp/MixLimits.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "util/Json.h"
@@ -11,7 +12,6 @@ namespace IDs = Project::IDs;
 
 namespace
 {
-constexpr float maximumGain = 3.9810717f; // +12 dB
 
 /** The action's params, read leniently: a present key counts whatever its value (null reads 0). */
 struct Params
@@ -196,13 +196,13 @@ bool checkTrackTool (const AgentBatchNodes& nodes, const juce::String& tool, con
                 // Read when applied, so two steps on one track in a batch add up.
                 float base = (float) (double) track.getProperty (IDs::volume, 0.8);
                 base = base > 0.0001f ? base : 0.001f;
-                const float gain = juce::jlimit (0.0f, maximumGain, base * std::pow (10.0f, step * 0.05f));
+                const float gain = juce::jlimit (0.0f, Audio::maxMixGain, base * std::pow (10.0f, step * 0.05f));
                 track.setProperty (IDs::volume, (double) gain, &undo);
             };
         }
         else if (p.has ("volume"))
         {
-            change = setProperty (track, IDs::volume, (double) clampedFloat (p.number ("volume"), 0.0f, maximumGain));
+            change = setProperty (track, IDs::volume, (double) clampedFloat (p.number ("volume"), 0.0f, Audio::maxMixGain));
         }
         else
         {

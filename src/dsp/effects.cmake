@@ -10,6 +10,7 @@ orvane_sources(
     GainProcessor.cpp
     LimiterProcessor.cpp
     MSProcessor.cpp
+    MixLimits.cpp
     MixerGraph.cpp
     MultibandProcessor.cpp
     OnePole.cpp

@@ -193,7 +193,6 @@ public:
     Audio::ReverbProcessor& getSendReverb() noexcept { return sendReverb; }
     Audio::DelayProcessor& getSendDelay() noexcept { return sendDelay; }
 
-    static constexpr float maxReturnGain = 3.9810717f; // +12 dB
 
     // Slot settings by track index; a track without a slot gives the neutral result.
     bool getSynthScopeSamples (int track, float* destination, int count);

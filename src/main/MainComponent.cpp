@@ -57,7 +57,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
       midiRefresh (std::make_unique<EngineMidiRefresh> (state.getProjectState(), engine))
 {
     appState.addListener (this);
-    appState.getProjectState().addListener (this);
+    engineFollower = std::make_unique<ProjectEngineFollower> (state.getProjectState(), engine,
+                                                              static_cast<ProjectEngineFollower::Host&> (*this));
     appState.getProjectState().onInstrumentRestored = [this] (int trackIndex)
     { instruments->instrumentStepRestored (trackIndex); };
     audioEngine.addListener (this);
@@ -157,7 +158,7 @@ MainComponent::~MainComponent()
     FloatingToolWindow::clearApplicationShortcuts (this);
     util::setUnansweredLaunchHandler (nullptr);
     appState.removeListener (this);
-    appState.getProjectState().removeListener (this);
+    engineFollower.reset();
     appState.getProjectState().onInstrumentRestored = nullptr;
     audioEngine.removeListener (this);
     stopTimer();

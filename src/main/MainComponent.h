@@ -11,6 +11,7 @@
 #include "main/MasterReferenceSwitch.h"
 #include "main/WindowControls.h"
 #include "main/agent/AgentArea.h"
+#include "main/common/ProjectEngineFollower.h"
 #include "main/common/RegenerationRules.h"
 #include "main/generation/GenerationArea.h"
 #include "main/generation/ReferenceAnalysisArea.h"
@@ -70,7 +71,7 @@ class MainComponent : public juce::Component,
                       private AppState::Listener,
                       private PromptPanel::Listener,
                       private VisualizationPanel::Listener,
-                      private juce::ValueTree::Listener,
+                      private ProjectEngineFollower::Host,
                       private MasteringSuitePanel::Listener,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
@@ -416,10 +417,12 @@ private:
     void masteringSettingsChanged() override;
     void masteringApplyRequested() override;
 
-    // juce::ValueTree::Listener
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    // ProjectEngineFollower::Host: the rebuilds the project tree's road to the engine asks for.
+    void notesChanged() override;
+    void audioTracksChanged() override;
+    void fxChainsChanged() override;
+    void mixerEdited() override;
+    void trackRemoved (const juce::ValueTree& track) override;
 
     // juce::Timer, hxv::AudioEngine::Listener
     void timerCallback() override;
@@ -468,6 +471,8 @@ private:
     bool backendConnected = false;
     juce::String statusText { "Ready" };
     std::unique_ptr<EngineMidiRefresh> midiRefresh;
+    // The one road from the project tree to the engine; it stops first when the window goes.
+    std::unique_ptr<ProjectEngineFollower> engineFollower;
     bool audioRecordAwaitingCountIn = false;
     std::vector<ArrangementSection> arrangementSections;
     std::unique_ptr<MainKeyCommands> keyCommands;

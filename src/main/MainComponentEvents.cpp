@@ -14,13 +14,6 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
-namespace
-{
-namespace IDs = Project::IDs;
-
-using Project::isAudioTrack;
-} // namespace
-
 //==============================================================================
 void MainComponent::timerCallback()
 {
@@ -87,64 +80,36 @@ void MainComponent::playbackFinished() { refreshEngineMidiIfPending(); }
 
 void MainComponent::engineSyncRequested() { refreshEngineMidiIfPending(); }
 
-void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+void MainComponent::notesChanged()
 {
-    // A whole chain that comes or goes (a duplicated track's, or its undo) plays at once.
-    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS) && mix != nullptr)
-        mix->scheduleFxChainPush();
+    // A take edit loads the engine itself once it is done.
+    if (takes == nullptr || ! takes->isTakeSwitchInProgress())
+        scheduleEngineMidiRefresh();
+}
 
-    if (child.hasType (IDs::NOTE))
-    {
-        // A take edit loads the engine itself once it is done.
-        if (takes == nullptr || ! takes->isTakeSwitchInProgress())
-            scheduleEngineMidiRefresh();
-        return;
-    }
-
-    // An audio track or clip that appeared reaches the audio-track engine at once.
-    if (isAudioTrack (child) || child.hasType (IDs::AUDIO_CLIP) || child.hasType (IDs::AUDIO_CLIPS)
-        || child.hasType (IDs::MIXER))
+void MainComponent::audioTracksChanged()
+{
+    if (generation != nullptr)
         generation->getWorkflow().syncAudioTracks();
 }
 
-void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+void MainComponent::fxChainsChanged()
+{
+    if (mix != nullptr)
+        mix->scheduleFxChainPush();
+}
+
+void MainComponent::mixerEdited()
 {
     // Before the mix area is made only the panels' own settings change, which it leaves alone.
     if (mix != nullptr)
-        mix->projectPropertyChanged (tree, property);
+        mix->switchToLiveMixAfterMixerEdit();
 }
 
-void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+void MainComponent::trackRemoved (const juce::ValueTree& track)
 {
-    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS) && mix != nullptr)
-        mix->scheduleFxChainPush();
-
-    if (child.hasType (IDs::NOTE))
-    {
-        // A take edit loads the engine itself once it is done.
-        if (takes == nullptr || ! takes->isTakeSwitchInProgress())
-            scheduleEngineMidiRefresh();
-        return;
-    }
-
-    if (isAudioTrack (child))
-        if (const int id = child.getProperty (IDs::audioTrackId, -1); id > 0)
-            audioEngine.getAudioTrackEngine().removeTrack (id);
-
-    if (child.hasType (IDs::AUDIO_CLIP) && parent.hasType (IDs::AUDIO_CLIPS))
-    {
-        const auto track = parent.getParent();
-        const int id = track.getProperty (IDs::audioTrackId, -1);
-        const auto clipId = child.getProperty (IDs::clipId).toString();
-
-        if (isAudioTrack (track) && id > 0 && clipId.isNotEmpty())
-            audioEngine.getAudioTrackEngine().removeClip (id, clipId);
-
-        return;
-    }
-
-    if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
-        instruments->trackRemoved (child);
+    if (instruments != nullptr)
+        instruments->trackRemoved (track);
 }
 
 //==============================================================================

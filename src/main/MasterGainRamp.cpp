@@ -1,10 +1,11 @@
 #include "main/MasterGainRamp.h"
 
 #include "engine/AudioEngine.h"
+#include "dsp/MixLimits.h"
 
 namespace
 {
-float limitGain (float gain) { return juce::jlimit (0.0f, MasterGainRamp::maxGain, gain); }
+float limitGain (float gain) { return juce::jlimit (0.0f, Audio::maxMixGain, gain); }
 } // namespace
 
 void MasterGainRamp::start (float from, float to, double nowMs)

@@ -13,7 +13,6 @@ class AudioEngine;
 class MasterGainRamp
 {
 public:
-    static constexpr float maxGain = 3.9810717f; // +12 dB
     static constexpr double durationMs = 400.0;
     static constexpr float outsideChangeTolerance = 0.03f;
 

@@ -1,12 +1,13 @@
 #include "main/MasterReferenceSwitch.h"
 
 #include "engine/AudioEngine.h"
+#include "dsp/MixLimits.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 
 namespace
 {
-float limitGain (float gain) { return juce::jlimit (0.0f, MasterGainRamp::maxGain, gain); }
+float limitGain (float gain) { return juce::jlimit (0.0f, Audio::maxMixGain, gain); }
 
 bool isStartingOrPlaying (int state) { return state == 1 || state == 2; }
 } // namespace

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace Project
 {
@@ -79,6 +80,36 @@ void appendNoteEvents (std::vector<MidiExportEvent>& events,
                         counter++,
                         juce::MidiMessage::noteOff (midiChannel, note.noteNumber & 0x7F) });
 }
+
+/** Which tracks hold a muted clip, asked once per track for a whole build: most hold none, and
+    their notes then skip the clip search, which walks the mixer for every note. */
+class MutedClipTracks
+{
+public:
+    explicit MutedClipTracks (const ProjectState& p) : project (p) {}
+
+    bool mayMute (int trackIndex)
+    {
+        const auto [entry, added] = known.try_emplace (trackIndex, false);
+
+        if (added)
+        {
+            const auto track = project.getTrack (trackIndex);
+            const auto clips = isAudioTrack (track) ? juce::ValueTree() : track.getChildWithName (IDs::MIDI_CLIPS);
+
+            for (const auto& clip : clips)
+                if (clip.hasType (IDs::MIDI_CLIP) && clip.getProperty (IDs::clipId).toString().isNotEmpty()
+                    && (bool) clip.getProperty (IDs::clipMuted, false))
+                    entry->second = true;
+        }
+
+        return entry->second;
+    }
+
+private:
+    const ProjectState& project;
+    std::map<int, bool> known;
+};
 
 ExportNote readNote (const juce::ValueTree& node)
 {
@@ -323,6 +354,8 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
                             juce::MidiMessage::programChange (toMidiChannel (channelOf (index)), program) });
     }
 
+    MutedClipTracks mutedClips (*this);
+
     for (const auto& node : tree.getChildWithName (IDs::NOTES))
     {
         if (!node.hasType (IDs::NOTE))
@@ -331,7 +364,7 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
         const int c = node.getProperty (IDs::c, 0);
         const auto note = readNote (node);
 
-        if (isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+        if (mutedClips.mayMute (c) && isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
             continue;
 
         appendNoteEvents (events, counter, note, toMidiChannel (channelOf (c)));
@@ -358,6 +391,7 @@ juce::MidiFile ProjectState::buildMidiSequences() const
     }
 
     std::map<int, std::vector<ExportNote>> noteGroups;
+    MutedClipTracks mutedClips (*this);
 
     for (const auto& node : tree.getChildWithName (IDs::NOTES))
     {
@@ -367,7 +401,7 @@ juce::MidiFile ProjectState::buildMidiSequences() const
         const int c = node.getProperty (IDs::c, 0);
         const auto note = readNote (node);
 
-        if (!isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+        if (! mutedClips.mayMute (c) || ! isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
             noteGroups[c].push_back (note);
     }
 

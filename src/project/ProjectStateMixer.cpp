@@ -1,5 +1,6 @@
 #include "project/ProjectState.h"
 
+#include "dsp/MixLimits.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 
@@ -10,10 +11,7 @@ namespace Project
 namespace
 {
 // Non-finite values never reach the tree: the engine would play them as silence or noise.
-float clampGain (float gain)
-{
-    return juce::jlimit (0.0f, (float) maxLinearGain, gain);
-}
+float clampGain (float gain) { return Audio::limitMixGain (gain); }
 
 const juce::Identifier* auxReturnMutedId (int auxReturn)
 {
@@ -182,7 +180,7 @@ void ProjectState::setTrackPan (int trackIndex, float pan)
     auto track = getOrCreateTrack (trackIndex);
 
     if (track.isValid())
-        track.setProperty (IDs::pan, (double) pan, &undoManager);
+        track.setProperty (IDs::pan, (double) Audio::limitPan (pan), &undoManager);
 }
 
 void ProjectState::setTrackSend (int trackIndex, int send, float level)
@@ -193,8 +191,7 @@ void ProjectState::setTrackSend (int trackIndex, int send, float level)
     auto track = getOrCreateTrack (trackIndex);
 
     if (track.isValid())
-        track.setProperty (send == 0 ? IDs::sendA : IDs::sendB, (double) juce::jlimit (0.0f, 1.0f, level),
-                           &undoManager);
+        track.setProperty (send == 0 ? IDs::sendA : IDs::sendB, (double) Audio::limitSendLevel (level), &undoManager);
 }
 
 void ProjectState::setTrackStereoWidth (int trackIndex, float width)

@@ -41,6 +41,15 @@ bool isAudioTrack (const juce::ValueTree& tree)
     return tree.hasType (IDs::TRACK) && tree.getProperty (IDs::trackType).toString() == audioTrackType;
 }
 
+int trackEngineSlot (const juce::ValueTree& track)
+{
+    if (! track.hasType (IDs::TRACK) || isAudioTrack (track))
+        return -1;
+
+    return track.hasProperty (IDs::midiChannel) ? (int) track.getProperty (IDs::midiChannel)
+                                                : (int) track.getProperty (IDs::index, -1);
+}
+
 void applyMixerDefaults (juce::ValueTree& mixer)
 {
     if (! mixer.hasType (IDs::MIXER))

@@ -5,9 +5,6 @@
 
 namespace Project
 {
-/** +12 dB as a linear factor: the limit of master, track and aux-return gains. */
-constexpr double maxLinearGain = 3.9810717;
-
 // These defaults are single-precision values widened to double; files store them in that form.
 constexpr double defaultTrackVolume = (double) 0.8f;
 constexpr double defaultSynthAttackSeconds = (double) 0.001f;
@@ -30,6 +27,10 @@ int indexAfter (int index) noexcept;
 
 /** A "TRACK" whose "trackType" is exactly "audio". */
 bool isAudioTrack (const juce::ValueTree& tree);
+
+/** The engine slot a MIDI track plays on: its "midiChannel", else its index; -1 for an audio track
+    or a node that is no track. The number may be out of any slot's range; callers check it. */
+int trackEngineSlot (const juce::ValueTree& track);
 
 /** A "NOTE" node with its properties in the attribute order of the project file. */
 juce::ValueTree makeNoteNode (int noteNumber,

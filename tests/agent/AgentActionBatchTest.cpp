@@ -388,3 +388,39 @@ TEST (AgentDawActionSummary, ShowsSixActionsAndCountsTheRest)
                "[DAW Actions: Mute drums | set_track_mute (track_1) | set_track_mute | set_track_mute | "
                "set_track_mute | set_track_mute | +1 more]");
 }
+
+// A project that holds no generation settings: a batch makes their node only when an action writes
+// it, and inside its own step, so that its undo leaves the tree exactly as it was.
+TEST_F (AgentBatchTest, ABatchOnAProjectWithoutGenerationSettingsUndoesToTheSameTree)
+{
+    const struct
+    {
+        const char* tool;
+        const char* params;
+        bool writesGeneration;
+    } cases[] = {
+        { "set_track_volume", R"({"track": 0, "volume": 0.4})", false },
+        { "set_bpm", R"({"bpm": 96})", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tool);
+        project.resetToDefaultProject();
+        project.getTree().removeChild (project.getTree().getChildWithName (IDs::GENERATION), nullptr);
+        project.getUndoManager().clearUndoHistory();
+        const auto before = project.getTree().toXmlString();
+
+        const auto outcome = applyAgentActions (project, { action (c.tool, c.params) }, "One change");
+        ASSERT_TRUE (outcome.error.isEmpty()) << outcome.error;
+        EXPECT_EQ (project.getTree().getChildWithName (IDs::GENERATION).isValid(), c.writesGeneration);
+        const auto after = project.getTree().toXmlString();
+        ASSERT_NE (after, before);
+
+        ASSERT_TRUE (undoLastAgentBatch (project.getUndoManager()));
+        EXPECT_EQ (project.getTree().toXmlString(), before);
+
+        ASSERT_TRUE (project.getUndoManager().redo());
+        EXPECT_EQ (project.getTree().toXmlString(), after);
+    }
+}

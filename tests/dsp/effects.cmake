@@ -6,6 +6,7 @@ orvane_tests(
     DynamicsProcessorsTest.cpp
     EQProcessorTest.cpp
     LevelAndImageProcessorsTest.cpp
+    MixLimitsTest.cpp
     MixerGraphTest.cpp
     MultibandProcessorTest.cpp
     PeakCompressorTest.cpp

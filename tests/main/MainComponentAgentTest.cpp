@@ -1,11 +1,16 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/files/FilesArea.h"
+#include "main/files/WavBounce.h"
 
 #include "agent/AgentActionBatch.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "main/common/TrackEngineSync.h"
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/AgentChatRecords.h"
 #include "project/Identifiers.h"
+#include "project/ProjectState.h"
 #include "project/Track.h"
 #include "support/FakeOscPeer.h"
 #include "support/FileDialogAnswer.h"
@@ -475,4 +480,83 @@ TEST_F (MainComponentAgentTest, APartlyRefusedBatchAppliedFromTheCardCountsWhatA
     EXPECT_TRUE (Project::Track (drums()).isMuted());
     EXPECT_TRUE (Project::Track (drums()).isSoloed());
     testsupport::writeSnapshot (*window, "MainComponent_agent_click_partly_refused");
+}
+
+// An Auto change on top of an applied Ask reply, taken back with Ctrl+Z, plays as the song did
+// before it: the engine follows the project back, notes and all.
+TEST_F (MainComponentAgentTest, AnAutoChangeUndoneAfterAnAskReplyPlaysAsBefore)
+{
+    for (int step = 0; step < 6; ++step)
+        project().addNote (48 + step, step * 0.75, 0.5, 100, 1);
+
+    // A synth of the engine's own on the track, as a generated song has.
+    drums().setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
+    syncMidiTracksToEngine (project(), engine, {});
+    project().getUndoManager().clearUndoHistory();
+    testsupport::pumpMessages (30);
+
+    // The first sample where two renders of equal length differ, or -1.
+    const auto firstDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int channel = 0; channel < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++channel)
+            for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+                if (a.getSample (channel, i) != b.getSample (channel, i))
+                    return i;
+
+        return -1;
+    };
+
+    const auto exportLiveMix = [this] (const juce::String& name)
+    {
+        testsupport::pumpMessages (30);
+        const auto file = temp.getChildFile (name + ".wav");
+        window->getFiles().bounceTargetChosen (WavBounce::Kind::liveMix, file);
+        EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported")
+                                            || window->getStatusText().startsWith ("Failed"); },
+                               60000));
+        EXPECT_TRUE (window->getStatusText().startsWith ("Exported")) << window->getStatusText();
+        return testsupport::readAudioFile (file);
+    };
+
+    auto* panel = window->getPromptPanel();
+    panel->setAgencyMode (1, false);
+    auto* card = replyCard ("ask", R"({"request_id": "RID", "status": "ok", "reply_text": "Softer drums.",
+        "daw_actions": [{"tool_name": "set_track_volume", "summary": "Drums down", "params": {"track": 1, "volume": 0.5}},
+                        {"tool_name": "set_bpm", "summary": "Slower", "params": {"bpm": 84}}]})");
+    ASSERT_NE (card, nullptr);
+    click (card->getActionButtons()[0]);
+    ASSERT_EQ (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
+
+    // What plays; the chat's own records grow with every reply.
+    const auto song = [this]
+    {
+        juce::String text;
+
+        for (const auto& type : { IDs::GENERATION, IDs::MIXER, IDs::NOTES, IDs::FX_CHAINS })
+            text << project().getTree().getChildWithName (type).toXmlString();
+
+        return text;
+    };
+    const auto tree = song();
+    const auto before = exportLiveMix ("before");
+    ASSERT_GT (before.getNumSamples(), 0);
+
+    panel->setAgencyMode (3, false);
+    ASSERT_NE (replyCard ("auto", R"({"request_id": "RID", "status": "ok", "reply_text": "Up a fourth, lighter.",
+        "daw_actions": [{"tool_name": "transpose_track_notes", "summary": "Up", "params": {"track": 1, "semitones": 5}},
+                        {"tool_name": "scale_track_velocity", "summary": "Lighter", "params": {"track": 1, "factor": 0.5}},
+                        {"tool_name": "set_bpm", "summary": "Faster", "params": {"bpm": 97}}]})"),
+               nullptr);
+    ASSERT_EQ (project().getUndoManager().getUndoDescription(), agentAutoDawActionsUndoName);
+    const auto changed = exportLiveMix ("changed");
+    EXPECT_FALSE (changed.getNumSamples() == before.getNumSamples()
+                  && firstDifference (changed, before) < 0)
+        << "the Auto change is heard";
+
+    window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_EQ (song(), tree);
+
+    const auto undone = exportLiveMix ("undone");
+    ASSERT_EQ (undone.getNumSamples(), before.getNumSamples());
+    EXPECT_EQ (firstDifference (undone, before), -1) << "the first sample that differs";
 }

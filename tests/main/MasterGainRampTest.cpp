@@ -1,6 +1,7 @@
 #include "main/MasterGainRamp.h"
 
 #include "engine/AudioEngine.h"
+#include "dsp/MixLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST (MasterGainRamp, WritesStayWithinSilenceAndPlusTwelveDecibels)
     {
         float from, to, expected;
     };
-    const Case cases[] = { { 1.0f, 8.0f, MasterGainRamp::maxGain }, { 0.5f, -1.0f, 0.0f } };
+    const Case cases[] = { { 1.0f, 8.0f, Audio::maxMixGain }, { 0.5f, -1.0f, 0.0f } };
 
     for (const auto& c : cases)
     {
@@ -93,6 +94,6 @@ TEST (MasterGainRamp, PutsBackAnOverriddenGainClamped)
 
     ramp.saveGain (6.0f);
     ramp.restoreSavedGain (engine);
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), MasterGainRamp::maxGain);
+    EXPECT_FLOAT_EQ (engine.getMasterGain(), Audio::maxMixGain);
     EXPECT_FALSE (ramp.isGainOverridden());
 }

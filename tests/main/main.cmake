@@ -23,6 +23,7 @@ orvane_tests(
     EveryToolWindow.cpp
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp
+    MainComponentEngineFollowTest.cpp
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp

@@ -145,8 +145,9 @@ TEST (ProjectStateMixer, FaderDragJoinsTheOpenStepAsOneAction)
 TEST (ProjectStateMixer, PanWidthAndSends)
 {
     Project::ProjectState state;
+    // Kept to the range the engine plays, as volume and sends are.
     state.setTrackPan (1, 1.5f);
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::pan), 1.5);
+    EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::pan), 1.0);
 
     state.setTrackStereoWidth (1, 2.5f);
     EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::stereoWidth), 2.0);

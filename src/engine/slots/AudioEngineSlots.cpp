@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 
+#include "dsp/MixLimits.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 
 namespace hxv
@@ -189,20 +190,18 @@ void AudioEngine::setTrackSend (int track, int send, float level)
     if (!juce::isPositiveAndBelow (track, (int) slots.size()))
         return;
 
-    const float clamped = juce::jlimit (0.0f, 1.0f, level);
     if (send == 0)
-        slots[(size_t) track]->setSendALevel (clamped);
+        slots[(size_t) track]->setSendALevel (level);
     else if (send == 1)
-        slots[(size_t) track]->setSendBLevel (clamped);
+        slots[(size_t) track]->setSendBLevel (level);
 }
 
 void AudioEngine::setSendReturnGain (int send, float gain)
 {
-    const float clamped = juce::jlimit (0.0f, maxReturnGain, gain);
     if (send == 0)
-        sendAReturnGain.store (clamped);
+        sendAReturnGain.store (Audio::limitMixGain (gain, sendAReturnGain.load()));
     else if (send == 1)
-        sendBReturnGain.store (clamped);
+        sendBReturnGain.store (Audio::limitMixGain (gain, sendBReturnGain.load()));
 }
 
 float AudioEngine::getSendReturnGain (int send) const noexcept

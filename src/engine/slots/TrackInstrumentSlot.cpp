@@ -6,6 +6,7 @@
 #include "instruments/SoundFontPlayer.h"
 #include "instruments/ZonedSamplerInstrument.h"
 #include "dsp/TrackFxChain.h"
+#include "dsp/MixLimits.h"
 
 #include <cmath>
 
@@ -298,28 +299,19 @@ void TrackInstrumentSlot::setSolo (bool shouldSolo) noexcept
         soloCount->fetch_add (shouldSolo ? 1 : -1);
 }
 
-void TrackInstrumentSlot::setVolume (float value) noexcept
-{
-    if (! std::isnan (value))
-        volume = juce::jlimit (0.0f, maxVolume, value);
-}
+// A value that is not a number leaves the setting as it was.
+void TrackInstrumentSlot::setVolume (float value) noexcept { volume = Audio::limitMixGain (value, volume.load()); }
 
-void TrackInstrumentSlot::setPan (float value) noexcept
-{
-    if (! std::isnan (value))
-        pan = juce::jlimit (-1.0f, 1.0f, value);
-}
+void TrackInstrumentSlot::setPan (float value) noexcept { pan = Audio::limitPan (value, pan.load()); }
 
 void TrackInstrumentSlot::setSendALevel (float level) noexcept
 {
-    if (! std::isnan (level))
-        sendALevel = juce::jlimit (0.0f, 1.0f, level);
+    sendALevel = Audio::limitSendLevel (level, sendALevel.load());
 }
 
 void TrackInstrumentSlot::setSendBLevel (float level) noexcept
 {
-    if (! std::isnan (level))
-        sendBLevel = juce::jlimit (0.0f, 1.0f, level);
+    sendBLevel = Audio::limitSendLevel (level, sendBLevel.load());
 }
 
 float TrackInstrumentSlot::getDefaultVoiceParameter (int index) const noexcept

@@ -95,7 +95,6 @@ int rootNoteFromFileName (const juce::String& name);
 class TrackInstrumentSlot
 {
 public:
-    static constexpr float maxVolume = 3.9810717f; // +12 dB
     static constexpr int controlRingSize = 256;
     static constexpr int noteRingSize = 512;
     static constexpr int maxCollectedNoteOns = 64;

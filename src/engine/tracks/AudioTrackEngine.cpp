@@ -1,6 +1,7 @@
 #include "engine/tracks/AudioTrackEngine.h"
 
 #include "dsp/AudioFileChecks.h"
+#include "dsp/MixLimits.h"
 #include "engine/tracks/AudioTrackNode.h"
 #include "engine/tracks/AudioTrackRecordingSession.h"
 #include "util/Json.h"
@@ -12,7 +13,6 @@ namespace hxv
 {
 namespace
 {
-constexpr float maxVolume = 3.9810717f; // +12 dB
 
 float finiteOr (float value, float fallback) noexcept
 {
@@ -192,12 +192,12 @@ int AudioTrackEngine::getTrackCount() const
 //==============================================================================
 void AudioTrackEngine::setTrackGain (int id, float gain)
 {
-    withTrack (id, [&] (TrackNode& t) { t.volume.store (juce::jlimit (0.0f, maxVolume, finiteOr (gain, 0.8f))); });
+    withTrack (id, [&] (TrackNode& t) { t.volume.store (Audio::limitMixGain (gain, 0.8f)); });
 }
 
 void AudioTrackEngine::setTrackPan (int id, float pan)
 {
-    withTrack (id, [&] (TrackNode& t) { t.pan.store (juce::jlimit (-1.0f, 1.0f, finiteOr (pan, 0.0f))); });
+    withTrack (id, [&] (TrackNode& t) { t.pan.store (Audio::limitPan (pan)); });
 }
 
 void AudioTrackEngine::setTrackMute (int id, bool mute)
@@ -221,7 +221,7 @@ void AudioTrackEngine::setTrackSend (int id, int which, float level)
         return;
     withTrack (id, [&] (TrackNode& t)
     {
-        (which == 0 ? t.sendA : t.sendB).store (juce::jlimit (0.0f, 1.0f, finiteOr (level, 0.0f)));
+        (which == 0 ? t.sendA : t.sendB).store (Audio::limitSendLevel (level));
     });
 }
 

@@ -208,16 +208,10 @@ void AgentArea::followProjectAfterAgentChange (bool fxChanged, bool notesChanged
                             { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
     }
 
-    if (notesChanged)
-    {
-        frame.refreshEngineMidiLater();
-
-        if (panels.workspace != nullptr)
-            panels.workspace->getArrangementView()->repaint();
-    }
-
-    // Mute, solo, volume, pan and width reach the track slots; the views follow the project.
-    frame.syncTracksToEngine();
+    // Mute, solo, volume, pan and the notes reach the engine through the project tree's own road;
+    // the views follow the project.
+    if (notesChanged && panels.workspace != nullptr)
+        panels.workspace->getArrangementView()->repaint();
 
     if (panels.workspace != nullptr)
         panels.workspace->reloadFromProject();

@@ -45,12 +45,7 @@ SessionSync::SessionSync (AppState& state, hxv::AudioEngine& audioEngine)
 
 int SessionSync::getTrackMidiChannel (int trackIndex) const
 {
-    const auto track = appState.getProjectState().getTrack (trackIndex);
-
-    if (! track.isValid() || Project::isAudioTrack (track))
-        return -1;
-
-    return Project::Track (track).getMidiChannel();
+    return Project::trackEngineSlot (appState.getProjectState().getTrack (trackIndex));
 }
 
 void SessionSync::pushFxChainsToEngine()

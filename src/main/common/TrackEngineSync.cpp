@@ -4,6 +4,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "instruments/IHostedInstrument.h"
+#include "main/common/ProjectEngineFollower.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
@@ -16,14 +17,6 @@ namespace IDs = Project::IDs;
 
 namespace
 {
-constexpr float maxSlotVolume = 3.9810717f; // +12 dB
-
-float finiteOr (const juce::var& value, float fallback)
-{
-    const auto v = (double) value;
-    return std::isfinite (v) ? (float) v : fallback;
-}
-
 /** The id a track with no "instrumentId" plays: the drum kit on slot 9, its file's program, else the sine. */
 juce::String derivedInstrumentId (const juce::ValueTree& track, int slot)
 {
@@ -127,13 +120,8 @@ int getTrackMidiChannel (const Project::ProjectState& project, int trackIndex)
 
     const auto track = project.getTrack (trackIndex);
 
-    if (Project::isAudioTrack (track))
-        return -1;
-
-    if (track.isValid() && track.hasProperty (IDs::midiChannel))
-        return track.getProperty (IDs::midiChannel);
-
-    return trackIndex;
+    // A track the project does not hold yet plays on the slot of its index.
+    return track.isValid() ? Project::trackEngineSlot (track) : trackIndex;
 }
 
 void pushDefaultVoiceSettings (const Project::ProjectState& project, hxv::AudioEngine& engine, int trackIndex)
@@ -168,28 +156,6 @@ bool isTrackMixProperty (const juce::Identifier& property)
 {
     return property == IDs::volume || property == IDs::pan || property == IDs::mute || property == IDs::solo
            || property == IDs::sendA || property == IDs::sendB;
-}
-
-void pushMidiTrackMix (const Project::ProjectState& project, hxv::AudioEngine& engine, const juce::ValueTree& node)
-{
-    if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node))
-        return;
-
-    const int slot = getTrackMidiChannel (project, node.getProperty (IDs::index, 0));
-
-    if (slot < 0 || slot > highestTrackSlot)
-        return;
-
-    if (auto* s = slotFor (engine, slot))
-    {
-        const Project::Track track (node);
-        s->setVolume (juce::jlimit (0.0f, maxSlotVolume, finiteOr (node.getProperty (IDs::volume, 0.8), 0.8f)));
-        s->setPan (juce::jlimit (-1.0f, 1.0f, finiteOr (node.getProperty (IDs::pan, 0.0), 0.0f)));
-        s->setMute (track.isMuted());
-        s->setSolo (track.isSoloed());
-        s->setSendALevel (juce::jlimit (0.0f, 1.0f, finiteOr (node.getProperty (IDs::sendA, 0.0), 0.0f)));
-        s->setSendBLevel (juce::jlimit (0.0f, 1.0f, finiteOr (node.getProperty (IDs::sendB, 0.0), 0.0f)));
-    }
 }
 
 TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
@@ -350,7 +316,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
         if (auto* s = slotFor (engine, slot); s != nullptr && name.isNotEmpty())
             s->setTrackName (name);
 
-        pushMidiTrackMix (project, engine, node);
+        ProjectEngineFollower::pushMidiTrackMix (engine, node);
     }
 
     return report;

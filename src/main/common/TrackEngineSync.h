@@ -41,10 +41,6 @@ constexpr int highestTrackSlot = 255;
 /** True for the track properties a slot's mix follows (volume, pan, mute, solo, sends). */
 bool isTrackMixProperty (const juce::Identifier& property);
 
-/** Copies a MIDI track's volume, pan, mute, solo and sends into its slot, when it has one; cheap
-    enough to run on every change of them. Message thread. */
-void pushMidiTrackMix (const Project::ProjectState& project, hxv::AudioEngine& engine, const juce::ValueTree& track);
-
 /** What one sync of the MIDI tracks could not do. */
 struct TrackSyncReport
 {

@@ -2,6 +2,7 @@ orvane_sources(
     ArrangementSections.cpp
     BackendPaths.cpp
     GenerationLog.cpp
+    ProjectEngineFollower.cpp
     ProjectMetadata.cpp
     RegenerationRules.cpp
     RenderReportSummary.cpp

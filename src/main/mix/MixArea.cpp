@@ -2,9 +2,7 @@
 
 #include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
-#include "engine/slots/TrackInstrumentSlot.h"
 #include "main/BackendLink.h"
-#include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
@@ -14,7 +12,7 @@
 using namespace Project;
 
 // The chain editor's and the mixer's answers: which chain the editor shows, chain edits on their
-// way to the engine and the backend, and the MIDI tracks' mixer settings in their engine slots.
+// way to the engine and the backend; the project tree's own road carries the mixer settings.
 
 namespace
 {
@@ -169,102 +167,6 @@ void MixArea::scheduleFxChainPush()
 }
 
 //==============================================================================
-void MixArea::pushMidiTrackSetting (const juce::ValueTree& track, const juce::Identifier& property)
-{
-    static const juce::Identifier mixerEdits[] = { IDs::volume, IDs::pan, IDs::mute, IDs::solo,
-                                                   IDs::sendA, IDs::sendB, IDs::stereoWidth };
-    const bool mixerEdit = std::find (std::begin (mixerEdits), std::end (mixerEdits), property) != std::end (mixerEdits);
-
-    if (!mixerEdit && property != IDs::name)
-        return;
-
-    auto& engine = context.engine;
-    const int slotNumber = track.hasProperty (IDs::midiChannel) ? (int) track.getProperty (IDs::midiChannel)
-                                                                : (int) track.getProperty (IDs::index);
-
-    // The number comes from project files and the backend; a huge one must not build slots forever.
-    if (slotNumber > 255)
-        DBG ("No engine slot made for track slot number " << slotNumber);
-    else if (slotNumber >= 0)
-        while (engine.getTrackSlotCount() <= slotNumber)
-            engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
-
-    if (auto* slot = engine.getTrackSlot (slotNumber))
-    {
-        const auto value = track.getProperty (property);
-
-        if (property == IDs::volume)
-            slot->setVolume (juce::jlimit (0.0f, 3.9810717f, (float) value));
-        else if (property == IDs::pan)
-            slot->setPan (juce::jlimit (-1.0f, 1.0f, (float) value));
-        else if (property == IDs::mute)
-            slot->setMute ((bool) value);
-        else if (property == IDs::solo)
-            slot->setSolo ((bool) value);
-        else if (property == IDs::sendA)
-            engine.setTrackSend (slotNumber, 0, (float) value);
-        else if (property == IDs::sendB)
-            engine.setTrackSend (slotNumber, 1, (float) value);
-        else if (property == IDs::name)
-            slot->setTrackName (value.toString());
-    }
-
-    if (mixerEdit)
-        switchToLiveMixAfterMixerEdit();
-}
-
-void MixArea::projectPropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    using Project::isAudioTrack;
-    auto& engine = context.engine;
-
-    // A MIDI track's mix, from the header, the mixer, the agent or an undo, is heard at once and in
-    // every bounce.
-    if (tree.hasType (IDs::TRACK) && ! isAudioTrack (tree) && isTrackMixProperty (property))
-    {
-        // Makes the track's slot when it has none, and a mixer edit while the reference plays
-        // switches to the live mix; then the whole mix of the track follows.
-        pushMidiTrackSetting (tree, property);
-        pushMidiTrackMix (context.appState.getProjectState(), engine, tree);
-        return;
-    }
-
-    // A changed audio track or clip (volume, pan, mute, trims, clip edits) reaches the audio-track
-    // engine as an appeared one does; the sync is cheap and writes the engine's own copy only.
-    if (isAudioTrack (tree))
-    {
-        context.frame.syncAudioTracks();
-        return;
-    }
-
-    if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
-        context.frame.syncAudioTracks();
-
-    if (tree.hasType (IDs::TRACK))
-        pushMidiTrackSetting (tree, property);
-
-    // A track moved to another channel plays from another slot: that slot takes its name (which
-    // routes it to its bus) and its whole mix.
-    if (tree.hasType (IDs::TRACK) && property == IDs::midiChannel)
-    {
-        pushMidiTrackSetting (tree, IDs::name);
-        pushMidiTrackMix (context.appState.getProjectState(), engine, tree);
-    }
-
-    if (tree.hasType (IDs::MIXER))
-    {
-        if (property == IDs::returnALevel || property == IDs::returnBLevel)
-            engine.setSendReturnGain (property == IDs::returnALevel ? 0 : 1,
-                                      juce::jlimit (0.0f, 3.9810717f, (float) tree.getProperty (property, 1.0f)));
-        else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
-            engine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) tree.getProperty (property, false));
-        else
-            return;
-
-        switchToLiveMixAfterMixerEdit();
-    }
-}
-
 void MixArea::switchToLiveMixAfterMixerEdit()
 {
     auto& engine = context.engine;

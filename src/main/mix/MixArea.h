@@ -11,9 +11,9 @@
 #include <utility>
 
 /** The FX chain and the mixer: the chain editor's edits on their way to the engine and the backend,
-    which chain the editor shows, the MIDI tracks' mixer settings in their engine slots, and which
-    rendition plays, the Live Mix or the Master WAV reference, with its master-gain fade. It answers
-    the chain editor and the mixer's FX and Live Mix buttons. Message thread only.
+    which chain the editor shows, and which rendition plays, the Live Mix or the Master WAV
+    reference, with its master-gain fade. It answers the chain editor and the mixer's FX and Live
+    Mix buttons. Message thread only.
 */
 class MixArea : private FXChainPanel::Listener
 {
@@ -30,12 +30,8 @@ public:
     /** Once, after this message: the engine and the chain editor take the project's chains again. */
     void scheduleFxChainPush();
 
-    /** A MIDI track's mixer setting into its engine slot; a mixer edit switches to Live Mix. */
-    void pushMidiTrackSetting (const juce::ValueTree& track, const juce::Identifier& property);
+    /** A mixer edit while the Master WAV reference plays switches to the Live Mix, which plays it. */
     void switchToLiveMixAfterMixerEdit();
-    /** A changed property of the project tree: a MIDI track's or the mixer's mix, or an audio track
-        or clip, heard at once and in every bounce. */
-    void projectPropertyChanged (juce::ValueTree& tree, const juce::Identifier& property);
     /** Raised around the app's own loading of a result into the workspace, which is no mixer edit. */
     bool& suppressLiveMixSwitchFlag() noexcept { return suppressLiveMixSwitch; }
     /** The hold a file load or a revert raises while it replaces the song, apart from the result

@@ -56,7 +56,7 @@ void styleToggle (juce::ToggleButton& button, juce::Colour face, juce::uint32 on
     button.setTooltip (tooltip);
 }
 
-float sanitisedGain (float gain) { return std::isnan (gain) || gain < 0.0f ? 0.0f : juce::jmin (gain, maxFaderGain); }
+float sanitisedGain (float gain) { return std::isnan (gain) || gain < 0.0f ? 0.0f : juce::jmin (gain, Audio::maxMixGain); }
 } // namespace
 
 ChannelStrip::ChannelStrip (const juce::String& name, Kind stripKind)

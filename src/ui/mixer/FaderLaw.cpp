@@ -17,10 +17,10 @@ float faderDbToGain (float db)
     if (! std::isfinite (db) || db <= -100.0f)
         return 0.0f;
     if (db >= 12.0f)
-        return maxFaderGain;
+        return Audio::maxMixGain;
     if (std::abs (db) <= exactness)
         return 1.0f;
-    return juce::jlimit (0.0f, maxFaderGain, std::pow (10.0f, db / 20.0f));
+    return juce::jlimit (0.0f, Audio::maxMixGain, std::pow (10.0f, db / 20.0f));
 }
 
 float faderPositionToGain (float position)
@@ -28,7 +28,7 @@ float faderPositionToGain (float position)
     if (! std::isfinite (position) || position <= 0.0f)
         return 0.0f;
     if (position >= 1.0f)
-        return maxFaderGain;
+        return Audio::maxMixGain;
     if (position <= 0.02f)
         return position / 0.02f * 0.001f;
     if (std::abs (position - 0.75f) <= exactness)
@@ -42,7 +42,7 @@ float gainToFaderPosition (float gain)
 {
     if (! std::isfinite (gain) || gain <= 0.0f)
         return 0.0f;
-    if (gain >= maxFaderGain)
+    if (gain >= Audio::maxMixGain)
         return 1.0f;
     if (std::abs (gain - 1.0f) <= exactness)
         return 0.75f;
@@ -69,7 +69,7 @@ juce::String formatGainAsDecibels (float gain)
 {
     if (! std::isfinite (gain) || gain <= 0.0001f)
         return "-inf";
-    const float db = std::round (20.0f * std::log10 (juce::jmin (gain, maxFaderGain)) * 10.0f) / 10.0f;
+    const float db = std::round (20.0f * std::log10 (juce::jmin (gain, Audio::maxMixGain)) * 10.0f) / 10.0f;
     if (std::abs (db) < 0.05f)
         return "0.0 dB";
     return (db > 0.0f ? "+" : "") + juce::String (db, 1) + " dB";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/MixLimits.h"
+
 #include <juce_core/juce_core.h>
 
 namespace UI
@@ -7,8 +9,6 @@ namespace UI
 /** The fader law of every mixer strip and track header: unity gain at position 0.75, -60 dB at
     0.02 (a linear ramp to silence below), +12 dB at the top. Gains are linear; NaN and infinite
     input give 0 unless a function says otherwise. */
-constexpr float maxFaderGain = 3.9810717f; // +12 dB
-
 float faderPositionToGain (float position);
 float gainToFaderPosition (float gain);
 float dbToFaderPosition (float db);

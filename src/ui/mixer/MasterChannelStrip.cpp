@@ -74,7 +74,7 @@ MasterChannelStrip::MasterChannelStrip()
 
 void MasterChannelStrip::setVolumeGain (float gain)
 {
-    gain = ! std::isfinite (gain) ? 1.0f : juce::jlimit (0.0f, maxFaderGain, gain);
+    gain = ! std::isfinite (gain) ? 1.0f : juce::jlimit (0.0f, Audio::maxMixGain, gain);
     const juce::ScopedValueSetter<bool> quiet (updating, true);
     fader.setValue (gainToFaderPosition (gain), juce::dontSendNotification);
     updateVolumeDisplay (gain);

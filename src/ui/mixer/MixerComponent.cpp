@@ -28,9 +28,6 @@ constexpr int masterStripWidth = 108;
 constexpr int meterPeriodMs = 33;
 constexpr float meterStepSeconds = 1.0f / 30.0f;
 
-float clampGain (float gain) { return std::isfinite (gain) ? juce::jlimit (0.0f, maxFaderGain, gain) : 0.0f; }
-float clampUnit (float value) { return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f; }
-float clampPan (float value) { return std::isfinite (value) ? juce::jlimit (-1.0f, 1.0f, value) : 0.0f; }
 
 float floatProperty (const juce::ValueTree& node, const juce::Identifier& id, float fallback)
 {
@@ -39,8 +36,8 @@ float floatProperty (const juce::ValueTree& node, const juce::Identifier& id, fl
 
 int slotNumberOf (const juce::ValueTree& track, int fallback)
 {
-    return track.hasProperty (IDs::midiChannel) ? (int) track.getProperty (IDs::midiChannel)
-                                                : (int) track.getProperty (IDs::index, fallback);
+    return track.hasProperty (IDs::index) || track.hasProperty (IDs::midiChannel) ? Project::trackEngineSlot (track)
+                                                                                  : fallback;
 }
 
 int audioTrackIdOf (const juce::ValueTree& track) { return (int) track.getProperty (IDs::audioTrackId, -1); }
@@ -73,11 +70,6 @@ juce::String instrumentSubtitle (const juce::ValueTree& track)
     return track.getProperty (IDs::midiInstrumentName).toString();
 }
 
-bool isEngineTrackProperty (const juce::Identifier& id)
-{
-    return id == IDs::volume || id == IDs::pan || id == IDs::mute || id == IDs::solo || id == IDs::sendA
-           || id == IDs::sendB;
-}
 } // namespace
 
 MixerComponent::MixerComponent()
@@ -141,12 +133,6 @@ void MixerComponent::setAudioEngine (hxv::AudioEngine* newEngine)
         return;
     }
 
-    if (project != nullptr)
-    {
-        syncBusesToEngine();
-        syncSendsToEngine();
-    }
-
     updateBusStrips();
     const auto mode = readEngineMode();
     setMasterReferenceMode (mode.masterActive, mode.available);
@@ -189,8 +175,6 @@ void MixerComponent::rebuildStrips()
         names.add (track.getProperty (IDs::name).toString());
 
     createStrips (names);
-    syncBusesToEngine();
-    syncSendsToEngine();
 }
 
 void MixerComponent::createStrips (const juce::StringArray& names)
@@ -245,10 +229,11 @@ void MixerComponent::wireTrackStrip (ChannelStrip& strip, int index)
             onTrackFxRequested (index);
     };
 
-    const auto push = [this, index]
+    // The strips write the project only; the engine follows the project tree.
+    strip.onVolumeChanged = [this, index] (float gain)
     {
         if (project != nullptr)
-            pushTrackToEngine (project->getTrack (index));
+            project->setTrackVolume (index, gain);
     };
 
     // Each gesture on a control is one undo step of its own, named after the control and the track.
@@ -258,29 +243,17 @@ void MixerComponent::wireTrackStrip (ChannelStrip& strip, int index)
             project->getUndoManager().beginNewTransaction (control + " " + shown->getNameLabel().getText());
     };
 
-    strip.onVolumeChanged = [this, index, push] (float gain)
+    strip.onSendChanged = [this, index] (int send, float value)
     {
-        if (project == nullptr)
-            return;
-
-        project->setTrackVolume (index, clampGain (gain));
-        push();
-    };
-    strip.onSendChanged = [this, index, push] (int send, float value)
-    {
-        if (project == nullptr || (send != 0 && send != 1))
-            return;
-
-        project->setTrackSend (index, send, clampUnit (value));
-        push();
+        if (project != nullptr && (send == 0 || send == 1))
+            project->setTrackSend (index, send, value);
     };
 
     auto& pan = strip.getPanKnob();
-    pan.onValueChange = [this, index, push, &pan]
+    pan.onValueChange = [this, index, &pan]
     {
         if (project != nullptr)
             project->setTrackPan (index, (float) pan.getValue());
-        push();
     };
 
     auto& width = strip.getWidthKnob();
@@ -291,19 +264,17 @@ void MixerComponent::wireTrackStrip (ChannelStrip& strip, int index)
     };
 
     auto& mute = strip.getMuteButton();
-    mute.onClick = [this, index, push, &mute]
+    mute.onClick = [this, index, &mute]
     {
         if (project != nullptr)
             project->setTrackMute (index, mute.getToggleState());
-        push();
     };
 
     auto& solo = strip.getSoloButton();
-    solo.onClick = [this, index, push, &solo]
+    solo.onClick = [this, index, &solo]
     {
         if (project != nullptr)
             project->setTrackSolo (index, solo.getToggleState());
-        push();
     };
 
     mute.setClickingTogglesState (true);
@@ -327,8 +298,6 @@ void MixerComponent::wireBusStrips()
         {
             if (project != nullptr)
                 project->setAuxReturnLevel (send, gain);
-            if (engine != nullptr)
-                engine->setSendReturnGain (send, clampGain (gain));
         };
 
         auto& mute = strip.getMuteButton();
@@ -337,8 +306,6 @@ void MixerComponent::wireBusStrips()
         {
             if (project != nullptr)
                 project->setAuxReturnMuted (send, mute.getToggleState());
-            if (engine != nullptr)
-                engine->setSendReturnMuted (send, mute.getToggleState());
         };
     }
 
@@ -350,19 +317,13 @@ void MixerComponent::wireBusStrips()
     };
     masterStrip.onVolumeChanged = [this] (float gain)
     {
-        gain = clampGain (gain);
-
         if (project != nullptr)
             project->setMasterVolume (gain);
-        if (engine != nullptr)
-            engine->setMasterGain (gain);
     };
     masterStrip.onMuteChanged = [this] (bool muted)
     {
         if (project != nullptr)
             project->setMasterMuted (muted);
-        if (engine != nullptr)
-            engine->setMasterMuted (muted);
     };
 }
 
@@ -448,92 +409,6 @@ void MixerComponent::updateBusStrips()
 }
 
 //==============================================================================
-void MixerComponent::pushTrackToEngine (const juce::ValueTree& track)
-{
-    if (engine == nullptr || ! track.isValid())
-        return;
-
-    const float volume = floatProperty (track, IDs::volume, 0.8f);
-    const float pan = floatProperty (track, IDs::pan, 0.0f);
-    const bool mute = track.getProperty (IDs::mute, false);
-    const bool solo = track.getProperty (IDs::solo, false);
-    const float sendA = floatProperty (track, IDs::sendA, 0.0f);
-    const float sendB = floatProperty (track, IDs::sendB, 0.0f);
-
-    if (Project::isAudioTrack (track))
-    {
-        const int id = audioTrackIdOf (track);
-
-        if (id <= 0)
-            return;
-
-        auto& tracks = engine->getAudioTrackEngine();
-        tracks.setTrackGain (id, volume);
-        tracks.setTrackPan (id, pan);
-        tracks.setTrackMute (id, mute);
-        tracks.setTrackSolo (id, solo);
-        tracks.setTrackSend (id, 0, sendA);
-        tracks.setTrackSend (id, 1, clampUnit (sendB));
-        return;
-    }
-
-    if (auto* slot = engine->getTrackSlot (slotNumberOf (track, 0)))
-    {
-        slot->setVolume (clampGain (volume));
-        slot->setPan (clampPan (pan));
-        slot->setMute (mute);
-        slot->setSolo (solo);
-        slot->setSendALevel (clampUnit (sendA));
-        slot->setSendBLevel (clampUnit (sendB));
-    }
-}
-
-void MixerComponent::syncBusesToEngine()
-{
-    if (project == nullptr || engine == nullptr)
-        return;
-
-    for (int send = 0; send < 2; ++send)
-    {
-        engine->setSendReturnGain (send, clampGain (project->getAuxReturnLevel (send)));
-        engine->setSendReturnMuted (send, project->isAuxReturnMuted (send));
-    }
-
-    engine->setMasterGain (clampGain (project->getMasterVolume()));
-    engine->setMasterMuted (project->isMasterMuted());
-
-    // A project without a song's reverb plays the engine's own, not the one of the song before.
-    engine->setSendReverbRoomSize (project->getSendReverbRoomSize (hxv::AudioEngine::defaultSendReverbRoomSize));
-    engine->setSendReverbDamping (project->getSendReverbDamping (hxv::AudioEngine::defaultSendReverbDamping));
-}
-
-void MixerComponent::syncSendsToEngine()
-{
-    if (project == nullptr || engine == nullptr)
-        return;
-
-    for (const auto& track : project->getMixerNode())
-    {
-        if (! track.hasType (IDs::TRACK))
-            continue;
-
-        const float sendA = clampUnit (floatProperty (track, IDs::sendA, 0.0f));
-        const float sendB = clampUnit (floatProperty (track, IDs::sendB, 0.0f));
-
-        if (Project::isAudioTrack (track) && audioTrackIdOf (track) > 0)
-        {
-            engine->getAudioTrackEngine().setTrackSend (audioTrackIdOf (track), 0, sendA);
-            engine->getAudioTrackEngine().setTrackSend (audioTrackIdOf (track), 1, sendB);
-        }
-        else
-        {
-            const int slot = slotNumberOf (track, 0);
-            engine->setTrackSend (slot, 0, sendA);
-            engine->setTrackSend (slot, 1, sendB);
-        }
-    }
-}
-
 //==============================================================================
 MixerComponent::EngineMode MixerComponent::readEngineMode() const
 {
@@ -727,9 +602,6 @@ void MixerComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce
     {
         if (property == IDs::mixerRevision)
         {
-            syncBusesToEngine();
-            syncSendsToEngine();
-
             if (juce::MessageManager::getInstance()->isThisTheMessageThread())
                 updateBusStrips();
 
@@ -737,18 +609,11 @@ void MixerComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce
         }
         else if (isMixerProperty (property))
         {
-            onMessageThread ([] (MixerComponent& mixer)
-                             {
-                                 mixer.syncBusesToEngine();
-                                 mixer.updateBusStrips();
-                             });
+            onMessageThread ([] (MixerComponent& mixer) { mixer.updateBusStrips(); });
         }
     }
     else if (node.hasType (IDs::TRACK))
     {
-        if (isEngineTrackProperty (property))
-            pushTrackToEngine (node);
-
         const int index = node.getProperty (IDs::index, -1);
         onMessageThread ([index] (MixerComponent& mixer) { mixer.updateStripFromTrack (index); });
     }

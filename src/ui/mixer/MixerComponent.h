@@ -48,9 +48,6 @@ public:
     void selectStrip (int index);
     void updateStripFromTrack (int index);
     void updateBusStrips();
-    void pushTrackToEngine (const juce::ValueTree& track);
-    void syncBusesToEngine();
-    void syncSendsToEngine();
     void updateMeters (float seconds);
 
     bool isMasterReferenceMode() const noexcept { return masterReferenceActive; }

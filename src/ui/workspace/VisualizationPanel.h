@@ -456,7 +456,6 @@ private:
     void synthDeepParamMoved (int trackIndex, const juce::String& name, float value, bool committed);
     void synthDrumVoiceMoved (int trackIndex, int voice, const hxv::DrumVoiceSettings& settings, bool committed);
     /** A macro, its source or the deep-parameter text changed in the project: the slot follows. */
-    void synthSoundPropertyChanged (int trackIndex, const juce::Identifier& property);
     /** Shows the selected track's default voice in the synth inspector, from its slot and track. */
     void showDefaultVoiceInInspector();
     void defaultVoiceWaveformChanged (int track, int itemId);

@@ -217,21 +217,7 @@ void VisualizationPanel::toggleSelectedTrackSolo()
     const int index = juce::jlimit (0, n - 1, selectedTrack);
     const auto tree = project.getTrack (index);
     const bool wasSoloed = (bool) tree.getProperty (IDs::solo, false);
-    project.setTrackSolo (index, !wasSoloed);
-
-    // Heard at once, before the project's own sync reaches the engine.
-    if (Project::isAudioTrack (tree))
-    {
-        if (const int id = tree[IDs::audioTrackId]; id > 0)
-            engine.getAudioTrackEngine().setTrackSolo (id, !wasSoloed);
-    }
-    else
-    {
-        const int slot = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : index;
-
-        if (auto* instrumentSlot = engine.getTrackSlot (slot))
-            instrumentSlot->setSolo (!wasSoloed);
-    }
+    project.setTrackSolo (index, !wasSoloed); // the engine follows the project tree
 
     statusLabel.setText ("MPC Track " + juce::String (index + 1) + (wasSoloed ? " Solo OFF" : " Solo ON"),
                          juce::dontSendNotification);

@@ -271,10 +271,9 @@ void VisualizationPanel::trackPropertyChanged (const juce::ValueTree& track, con
     if (t < 0)
         return;
 
+    // The engine follows the synth's sound through the project tree's own road.
     if (Project::isSynthMacroProperty (property) || property == IDs::synthDeepParamsJson)
     {
-        synthSoundPropertyChanged (t, property);
-
         if (t == selectedTrack && !synthSyncInProgress)
             syncSynthPanelToSelectedTrack();
     }

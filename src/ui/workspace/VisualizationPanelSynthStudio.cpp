@@ -353,27 +353,3 @@ void VisualizationPanel::synthDrumVoiceMoved (int track, int voice, const hxv::D
     appState.getProjectState().setSynthDeepParams (track, engine.getTrackSynthDeepParamsJson (slot), true);
 }
 
-void VisualizationPanel::synthSoundPropertyChanged (int t, const juce::Identifier& property)
-{
-    const int slot = trackSlotIndex (t);
-    if (slot < 0)
-        return;
-    auto& project = appState.getProjectState();
-    if (property == IDs::synthDeepParamsJson)
-    {
-        engine.setTrackSynthDeepParamsJson (slot, project.getSynthDeepParamsJson (t));
-        return;
-    }
-    if (! project.hasSynthMacroValues (t))
-    {
-        engine.resetTrackMacrosToPreset (slot);
-        return;
-    }
-    const auto& ids = Project::synthMacroIds();
-    for (int i = 0; i < 8; ++i)
-        if (property == ids[(size_t) i])
-        {
-            const auto defaults = hxv::getPresetMacroDefaults (project.getTrack (t)[IDs::instrumentId].toString().trim());
-            engine.setTrackMacro (slot, i, project.getSynthMacro (t, i, defaults[(size_t) i]));
-        }
-}

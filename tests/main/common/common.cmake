@@ -1,6 +1,7 @@
 orvane_tests(
     ArrangementSectionsTest.cpp
     GenerationLogTest.cpp
+    ProjectEngineFollowerTest.cpp
     ProjectMetadataTest.cpp
     RegenerationRulesTest.cpp
     RenderReportSummaryTest.cpp

@@ -4,6 +4,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "support/EngineRoad.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ protected:
     testsupport::TempFolder temp;
     Project::ProjectState project;
     hxv::AudioEngine engine;
+    testsupport::EngineRoad road { project, engine }; // the strips' edits reach the engine through it
     UI::MixerComponent mixer;
 };
 } // namespace
@@ -130,7 +132,7 @@ TEST_F (MixerComponentTest, SubtitlesAndAudioModeComeFromTheTracks)
     EXPECT_FALSE (mixer.getStrip (0)->isSelected());
 }
 
-TEST_F (MixerComponentTest, EditsGoToTheProjectAndStraightToTheEngine)
+TEST_F (MixerComponentTest, EditsGoToTheProjectAndThroughItToTheEngine)
 {
     auto* strip = mixer.getStrip (1);
     auto* slot = engine.getTrackSlot (1);

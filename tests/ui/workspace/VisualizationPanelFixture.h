@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
+#include "support/EngineRoad.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -87,6 +88,8 @@ protected:
     testsupport::TempFolder temp;
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
+    // The engine follows the tree as in the window; the stem tests give it their clips themselves.
+    testsupport::EngineRoad road { appState.getProjectState(), engine, false };
     VisualizationPanel panel{ appState, engine };
     Recorder recorder;
 };

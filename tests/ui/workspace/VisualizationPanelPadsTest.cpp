@@ -6,6 +6,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
+#include "support/EngineRoad.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/pads/MpcPadDeckComponent.h"
@@ -34,6 +35,7 @@ protected:
         initialised = engine->initialise().isEmpty();
         panel = std::make_unique<VisualizationPanel> (appState, *engine);
         panel->setSize (1100, 700);
+        road = std::make_unique<testsupport::EngineRoad> (appState.getProjectState(), *engine);
 
         auto& project = appState.getProjectState();
         firstMidi = project.getMixerNode().getNumChildren();
@@ -43,13 +45,18 @@ protected:
         testsupport::runUntil ([this] { return panel->getArrangementView()->getTrackCount() == firstMidi + 3; });
     }
 
-    ~ControllerPanelTest() override { panel.reset(); }
+    ~ControllerPanelTest() override
+    {
+        road.reset();
+        panel.reset();
+    }
 
     testsupport::TempFolder temp;
     AppState appState{ temp.getChildFile ("settings.xml") };
     std::shared_ptr<testsupport::InputDeviceConfig> config = std::make_shared<testsupport::InputDeviceConfig>();
     std::unique_ptr<hxv::AudioEngine> engine;
     std::unique_ptr<VisualizationPanel> panel;
+    std::unique_ptr<testsupport::EngineRoad> road; // the engine follows the project as in the window
     bool initialised = false;
     int firstMidi = 0;
 };

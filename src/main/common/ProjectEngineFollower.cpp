@@ -1,0 +1,281 @@
+#include "main/common/ProjectEngineFollower.h"
+
+#include "dsp/MixLimits.h"
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "main/common/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "project/SynthMacros.h"
+#include "project/Track.h"
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+using Project::isAudioTrack;
+
+float numberOr (const juce::ValueTree& node, const juce::Identifier& property, float fallback)
+{
+    return node.hasProperty (property) ? (float) (double) node.getProperty (property) : fallback;
+}
+
+/** The track's slot, made (with those below it) when the engine has none yet. */
+hxv::TrackInstrumentSlot* slotOf (hxv::AudioEngine& engine, const juce::ValueTree& track)
+{
+    const int slot = Project::trackEngineSlot (track);
+
+    // The number comes from project files and the backend; a huge one must not build slots forever.
+    if (slot < 0 || slot > highestTrackSlot)
+        return nullptr;
+
+    while (engine.getTrackSlotCount() <= slot)
+        engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
+
+    return engine.getTrackSlot (slot);
+}
+
+bool isUserMixerSetting (const juce::Identifier& property)
+{
+    return isTrackMixProperty (property) || property == IDs::stereoWidth;
+}
+} // namespace
+
+ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectState, hxv::AudioEngine& audioEngine,
+                                              Host& owner)
+    : project (projectState), engine (audioEngine), host (owner)
+{
+    project.addListener (this); // also every tree a load swaps in
+    pushMixerToEngine();
+}
+
+ProjectEngineFollower::~ProjectEngineFollower() { project.removeListener (this); }
+
+//==============================================================================
+void ProjectEngineFollower::pushMidiTrackSetting (hxv::AudioEngine& engine, const juce::ValueTree& track,
+                                                  const juce::Identifier& property)
+{
+    auto* slot = slotOf (engine, track);
+
+    if (slot == nullptr)
+        return;
+
+    if (property == IDs::volume)
+        slot->setVolume (Audio::limitMixGain (numberOr (track, IDs::volume, (float) Project::defaultTrackVolume),
+                                              (float) Project::defaultTrackVolume));
+    else if (property == IDs::pan)
+        slot->setPan (Audio::limitPan (numberOr (track, IDs::pan, 0.0f)));
+    else if (property == IDs::mute)
+        slot->setMute (Project::Track (track).isMuted());
+    else if (property == IDs::solo)
+        slot->setSolo (Project::Track (track).isSoloed());
+    else if (property == IDs::sendA)
+        slot->setSendALevel (Audio::limitSendLevel (numberOr (track, IDs::sendA, 0.0f)));
+    else if (property == IDs::sendB)
+        slot->setSendBLevel (Audio::limitSendLevel (numberOr (track, IDs::sendB, 0.0f)));
+    else if (property == IDs::name)
+        slot->setTrackName (track.getProperty (IDs::name).toString());
+}
+
+void ProjectEngineFollower::pushMidiTrackMix (hxv::AudioEngine& engine, const juce::ValueTree& track)
+{
+    if (! track.hasType (IDs::TRACK) || isAudioTrack (track))
+        return;
+
+    for (const auto* property : { &IDs::volume, &IDs::pan, &IDs::mute, &IDs::solo, &IDs::sendA, &IDs::sendB })
+        pushMidiTrackSetting (engine, track, *property);
+}
+
+void ProjectEngineFollower::pushMixerToEngine()
+{
+    for (int send = 0; send < 2; ++send)
+    {
+        engine.setSendReturnGain (send, project.getAuxReturnLevel (send));
+        engine.setSendReturnMuted (send, project.isAuxReturnMuted (send));
+    }
+
+    engine.setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
+    engine.setMasterMuted (project.isMasterMuted());
+
+    // A project without a song's reverb plays the engine's own, not the one of the song before.
+    engine.setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::AudioEngine::defaultSendReverbRoomSize));
+    engine.setSendReverbDamping (project.getSendReverbDamping (hxv::AudioEngine::defaultSendReverbDamping));
+}
+
+//==============================================================================
+void ProjectEngineFollower::midiTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property)
+{
+    if (isTrackMixProperty (property) || property == IDs::name)
+        pushMidiTrackSetting (engine, track, property);
+
+    // A track moved to another channel plays from another slot: that slot takes its name (which
+    // routes it to its bus), its whole mix, its chain and its notes.
+    if (property == IDs::midiChannel)
+    {
+        pushMidiTrackSetting (engine, track, IDs::name);
+        pushMidiTrackMix (engine, track);
+        host.fxChainsChanged();
+        host.notesChanged();
+    }
+
+    if (Project::isSynthMacroProperty (property) || property == IDs::synthDeepParamsJson)
+        synthSoundChanged (track, property);
+
+    if (isUserMixerSetting (property))
+        host.mixerEdited();
+}
+
+void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property)
+{
+    const int slot = Project::trackEngineSlot (track);
+    const int index = track.getProperty (IDs::index, -1);
+
+    if (slot < 0 || slot > highestTrackSlot || engine.getTrackSlot (slot) == nullptr)
+        return;
+
+    if (property == IDs::synthDeepParamsJson)
+    {
+        engine.setTrackSynthDeepParamsJson (slot, project.getSynthDeepParamsJson (index));
+        return;
+    }
+
+    // A track without macro values of its own plays its preset's.
+    if (! project.hasSynthMacroValues (index))
+    {
+        engine.resetTrackMacrosToPreset (slot);
+        return;
+    }
+
+    const auto& ids = Project::synthMacroIds();
+
+    for (int macro = 0; macro < Project::numSynthMacros; ++macro)
+    {
+        if (property == ids[(size_t) macro])
+        {
+            const auto defaults = hxv::getPresetMacroDefaults (track.getProperty (IDs::instrumentId).toString().trim());
+            engine.setTrackMacro (slot, macro, project.getSynthMacro (index, macro, defaults[(size_t) macro]));
+        }
+    }
+}
+
+void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, const juce::Identifier& property)
+{
+    if (property == IDs::returnALevel || property == IDs::returnBLevel)
+    {
+        const int send = property == IDs::returnALevel ? 0 : 1;
+        engine.setSendReturnGain (send, project.getAuxReturnLevel (send));
+        host.mixerEdited();
+    }
+    else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
+    {
+        engine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) mixer.getProperty (property, false));
+        host.mixerEdited();
+    }
+    else if (property == IDs::masterVolume)
+    {
+        engine.setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
+    }
+    else if (property == IDs::masterMuted)
+    {
+        engine.setMasterMuted (project.isMasterMuted());
+    }
+    else if (property == IDs::sendReverbRoomSize)
+    {
+        engine.setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::AudioEngine::defaultSendReverbRoomSize));
+    }
+    else if (property == IDs::sendReverbDamping)
+    {
+        engine.setSendReverbDamping (project.getSendReverbDamping (hxv::AudioEngine::defaultSendReverbDamping));
+    }
+    else if (property == IDs::mixerRevision)
+    {
+        // The whole mixer was replaced in one go.
+        pushMixerToEngine();
+
+        for (const auto& track : mixer)
+            pushMidiTrackMix (engine, track);
+
+        host.audioTracksChanged();
+    }
+}
+
+void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.hasType (IDs::NOTE))
+    {
+        host.notesChanged();
+        return;
+    }
+
+    if (tree.hasType (IDs::TRACK))
+    {
+        // An audio track's volume, pan, mute, trims and the like reach the audio-track engine as an
+        // appeared one does; the sync is cheap and writes the engine's own copy only.
+        if (isAudioTrack (tree))
+            host.audioTracksChanged();
+        else
+            midiTrackPropertyChanged (tree, property);
+
+        return;
+    }
+
+    if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
+        host.audioTracksChanged();
+    else if (tree.hasType (IDs::MIXER))
+        mixerPropertyChanged (tree, property);
+}
+
+void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    // A whole chain that comes or goes (a duplicated track's, or its undo) plays at once.
+    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
+        host.fxChainsChanged();
+
+    if (child.hasType (IDs::NOTE))
+    {
+        host.notesChanged();
+        return;
+    }
+
+    // A MIDI track that comes back (an undone removal) plays its own mix on the slot it had.
+    if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && ! isAudioTrack (child)
+        && engine.getTrackSlot (Project::trackEngineSlot (child)) != nullptr)
+        pushMidiTrackMix (engine, child);
+
+    if (isAudioTrack (child) || child.hasType (IDs::AUDIO_CLIP) || child.hasType (IDs::AUDIO_CLIPS)
+        || child.hasType (IDs::MIXER))
+        host.audioTracksChanged();
+}
+
+void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
+        host.fxChainsChanged();
+
+    if (child.hasType (IDs::NOTE))
+    {
+        host.notesChanged();
+        return;
+    }
+
+    if (isAudioTrack (child))
+        if (const int id = child.getProperty (IDs::audioTrackId, -1); id > 0)
+            engine.getAudioTrackEngine().removeTrack (id);
+
+    if (child.hasType (IDs::AUDIO_CLIP) && parent.hasType (IDs::AUDIO_CLIPS))
+    {
+        const auto track = parent.getParent();
+        const int id = track.getProperty (IDs::audioTrackId, -1);
+        const auto clipId = child.getProperty (IDs::clipId).toString();
+
+        if (isAudioTrack (track) && id > 0 && clipId.isNotEmpty())
+            engine.getAudioTrackEngine().removeClip (id, clipId);
+
+        return;
+    }
+
+    if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
+        host.trackRemoved (child);
+}

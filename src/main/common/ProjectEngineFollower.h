@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace hxv
+{
+class AudioEngine;
+}
+
+namespace Project
+{
+class ProjectState;
+}
+
+/** The one road from the project tree to the engine: every change of a property that the mix
+    plays reaches the engine from here once, whoever made it (a panel, the agent, undo or redo),
+    because they all change the same tree. Single values (a MIDI track's mix, the returns, the
+    master, the send reverb, a synth's macros and deep settings) go straight into the engine; what costs a rebuild (the MIDI sequence,
+    the audio tracks, the chains) goes to the host, which coalesces it but never skips it. It
+    follows every tree a load swaps in. Message thread only.
+*/
+class ProjectEngineFollower : private juce::ValueTree::Listener
+{
+public:
+    /** What the owner rebuilds for the follower. */
+    struct Host
+    {
+        virtual ~Host() = default;
+        /** A note came, went or changed: one rebuild of the engine's MIDI follows a burst. */
+        virtual void notesChanged() = 0;
+        /** An audio track or clip came or changed: the audio-track engine takes the project again. */
+        virtual void audioTracksChanged() = 0;
+        /** A whole chain came or went: the engine takes the project's chains again. */
+        virtual void fxChainsChanged() = 0;
+        /** The user changed a mixer setting, which the Live Mix plays. */
+        virtual void mixerEdited() = 0;
+        /** A track left the mixer (the instruments it hosted go with it). */
+        virtual void trackRemoved (const juce::ValueTree& track) = 0;
+    };
+
+    ProjectEngineFollower (Project::ProjectState& project, hxv::AudioEngine& engine, Host& host);
+    ~ProjectEngineFollower() override;
+
+    /** The project's returns, master and send reverb into the engine, as after a load. */
+    void pushMixerToEngine();
+
+    /** A MIDI track's volume, pan, mute, solo and sends into its slot, making the slot when it
+        has none; a number past the highest slot is refused. */
+    static void pushMidiTrackMix (hxv::AudioEngine& engine, const juce::ValueTree& track);
+    /** One of those settings into the track's slot, the others left as they are. */
+    static void pushMidiTrackSetting (hxv::AudioEngine& engine, const juce::ValueTree& track,
+                                      const juce::Identifier& property);
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
+    void midiTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property);
+    void mixerPropertyChanged (const juce::ValueTree& mixer, const juce::Identifier& property);
+    void synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property);
+
+    Project::ProjectState& project;
+    hxv::AudioEngine& engine;
+    Host& host;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectEngineFollower)
+};

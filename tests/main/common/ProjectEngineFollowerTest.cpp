@@ -1,0 +1,160 @@
+#include "main/common/ProjectEngineFollower.h"
+
+#include "dsp/MixLimits.h"
+#include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+/** Each rebuild the follower asks for, as one letter: n(otes), a(udio), c(hains), m(ixer edit),
+    r(emoved track). */
+struct RecordingHost : ProjectEngineFollower::Host
+{
+    juce::String calls;
+    void notesChanged() override { calls << "n"; }
+    void audioTracksChanged() override { calls << "a"; }
+    void fxChainsChanged() override { calls << "c"; }
+    void mixerEdited() override { calls << "m"; }
+    void trackRemoved (const juce::ValueTree&) override { calls << "r"; }
+};
+
+class ProjectEngineFollowerTest : public ::testing::Test
+{
+protected:
+    ProjectEngineFollowerTest()
+    {
+        project.resetToDefaultProject();
+        project.addNote (60, 0.0, 1.0, 100, 1);
+        project.getUndoManager().clearUndoHistory();
+        host.calls.clear();
+    }
+
+    juce::ValueTree note() { return project.getTree().getChildWithName (IDs::NOTES).getChild (0); }
+    hxv::TrackInstrumentSlot& slot (int track) { return *engine.getTrackSlot (Project::trackEngineSlot (project.getTrack (track))); }
+
+    Project::ProjectState project;
+    hxv::AudioEngine engine;
+    RecordingHost host;
+    ProjectEngineFollower follower { project, engine, host };
+};
+} // namespace
+
+// Whatever changes the tree, the follower asks for the one rebuild it needs, once per change.
+TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> edit;
+        const char* calls;
+    } cases[] = {
+        { "a note moved", [&] { project.moveNote (note(), 2.0, 64); }, "n" },
+        { "a note resized", [&] { project.resizeNote (note(), 3.0); }, "n" },
+        { "a note's velocity", [&] { note().setProperty (IDs::v, 40, &project.getUndoManager()); }, "n" },
+        { "a note added", [&] { project.addNote (62, 1.0, 1.0, 90, 0); }, "n" },
+        { "notes deleted", [&] { project.deleteNotes ({ note() }); }, "n" },
+        { "a fader step", [&] { project.setTrackVolume (1, 0.5f); }, "m" },
+        { "a stereo width", [&] { project.setTrackStereoWidth (1, 1.5f); }, "m" },
+        { "a return level", [&] { project.setAuxReturnLevel (0, 0.5f); }, "m" },
+        { "the master", [&] { project.setMasterVolume (0.5f); }, "" },
+        { "a track renamed", [&] { project.getTrack (2).setProperty (IDs::name, "Bass", nullptr); }, "" },
+        { "a track's channel", [&] { project.getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); }, "cn" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        host.calls.clear();
+        c.edit();
+
+        // A note drag changes two properties; what counts is which rebuilds were asked for.
+        juce::String kinds;
+
+        for (auto letter : host.calls)
+            if (! kinds.containsChar (letter))
+                kinds << juce::String::charToString (letter);
+
+        EXPECT_EQ (kinds, c.calls);
+    }
+}
+
+// The values the engine plays come from the tree, also when an undo or redo changes it, and only
+// the value that changed travels: a slot the stem audition muted stays muted through a fader step.
+TEST_F (ProjectEngineFollowerTest, OnlyTheChangedValueReachesTheSlotAndUndoReachesItToo)
+{
+    auto& keys = slot (1);
+    keys.setMute (true); // as the stem audition silences a slot for a moment
+
+    project.setTrackVolume (1, 1.5f);
+    EXPECT_FLOAT_EQ (keys.getVolume(), 1.5f);
+    EXPECT_TRUE (keys.isMuted()) << "a fader step sent the mute again";
+
+    project.getUndoManager().beginNewTransaction ("Pan");
+    project.setTrackPan (1, -0.25f);
+    project.getUndoManager().beginNewTransaction ("Send");
+    project.setTrackSend (1, 0, 0.6f);
+    EXPECT_FLOAT_EQ (keys.getPan(), -0.25f);
+    EXPECT_FLOAT_EQ (keys.getSendALevel(), 0.6f);
+
+    ASSERT_TRUE (project.getUndoManager().undo());
+    EXPECT_FLOAT_EQ (keys.getSendALevel(), 0.0f);
+    ASSERT_TRUE (project.getUndoManager().undo());
+    EXPECT_FLOAT_EQ (keys.getPan(), 0.0f);
+    ASSERT_TRUE (project.getUndoManager().redo());
+    EXPECT_FLOAT_EQ (keys.getPan(), -0.25f);
+
+    // Values from a file or a peer are kept to the same limits the setters keep.
+    project.getTrack (1).setProperty (IDs::volume, 9.0, nullptr);
+    project.getTrack (1).setProperty (IDs::sendB, -3.0, nullptr);
+    EXPECT_FLOAT_EQ (keys.getVolume(), Audio::maxMixGain);
+    EXPECT_FLOAT_EQ (keys.getSendBLevel(), 0.0f);
+}
+
+TEST_F (ProjectEngineFollowerTest, ReturnsMasterAndSendReverbFollowTheTreeAndItsUndo)
+{
+    project.setAuxReturnLevel (1, 0.25f);
+    project.setAuxReturnMuted (0, true);
+    project.setMasterVolume (0.5f);
+    project.setMasterMuted (true);
+    project.setSendReverbShape (0.9f, 0.1f);
+
+    EXPECT_FLOAT_EQ (engine.getSendReturnGain (1), 0.25f);
+    EXPECT_TRUE (engine.isSendReturnMuted (0));
+    EXPECT_FLOAT_EQ (engine.getMasterGain(), 0.5f);
+    EXPECT_TRUE (engine.isMasterMuted());
+    EXPECT_FLOAT_EQ (engine.getSendReverbRoomSize(), 0.9f);
+    EXPECT_FLOAT_EQ (engine.getSendReverbDamping(), 0.1f);
+
+    ASSERT_TRUE (project.getUndoManager().undo()); // the master mute
+    EXPECT_FALSE (engine.isMasterMuted());
+
+    // A new project puts every value back as it holds it.
+    project.resetToDefaultProject();
+    EXPECT_FLOAT_EQ (engine.getSendReturnGain (1), project.getAuxReturnLevel (1));
+    EXPECT_FALSE (engine.isSendReturnMuted (0));
+    EXPECT_FLOAT_EQ (engine.getMasterGain(), project.getMasterVolume());
+}
+
+// A track the user deleted and brought back with Ctrl+Z plays its own mix again.
+TEST_F (ProjectEngineFollowerTest, ATrackBroughtBackByUndoPlaysItsOwnMix)
+{
+    project.getUndoManager().beginNewTransaction ("Volume");
+    project.setTrackVolume (1, 0.3f);
+    auto track = project.getTrack (1);
+    project.getUndoManager().beginNewTransaction ("Delete Track");
+    project.getMixerNode().removeChild (track, &project.getUndoManager());
+    EXPECT_TRUE (host.calls.containsChar ('r'));
+
+    engine.getTrackSlot (1)->setVolume (1.0f); // a value left in the slot meanwhile
+    ASSERT_TRUE (project.getUndoManager().undo());
+    EXPECT_FLOAT_EQ (slot (1).getVolume(), 0.3f);
+}

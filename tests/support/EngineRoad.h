@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "main/common/ProjectEngineFollower.h"
+#include "main/generation/AudioTrackSync.h"
+#include "project/ProjectState.h"
+
+namespace testsupport
+{
+/** The window's road from the project tree to the engine, for a panel tested without the window:
+    the engine follows the tree, and audio tracks are synced at once unless the test reads its
+    clips itself; the MIDI and the chains, which the window rebuilds, are left alone. */
+struct EngineRoad : ProjectEngineFollower::Host
+{
+    EngineRoad (Project::ProjectState& p, hxv::AudioEngine& e, bool syncsAudioTracks = true)
+        : project (p), engine (e), audioTracks (syncsAudioTracks)
+    {
+    }
+
+    void notesChanged() override {}
+    void audioTracksChanged() override
+    {
+        if (audioTracks)
+            syncAudioTracksToEngine (project, engine, {});
+    }
+    void fxChainsChanged() override {}
+    void mixerEdited() override {}
+    void trackRemoved (const juce::ValueTree&) override {}
+
+    Project::ProjectState& project;
+    hxv::AudioEngine& engine;
+    const bool audioTracks;
+    ProjectEngineFollower follower { project, engine, *this };
+};
+} // namespace testsupport
