@@ -107,7 +107,7 @@ HttpReply readBoundedHttp (const HttpExchange& exchange, const HttpReplyLimits& 
         return reply;
     }
 
-    juce::MemoryOutputStream body (reply.body, false);
+    juce::MemoryOutputStream body;
     char buffer[16384];
 
     for (;;)
@@ -148,10 +148,8 @@ HttpReply readBoundedHttp (const HttpExchange& exchange, const HttpReplyLimits& 
         }
     }
 
-    body.flush();
-
-    if (! reply.isComplete())
-        reply.body.reset();
+    if (reply.isComplete() && sink == nullptr)
+        reply.body = body.getMemoryBlock();
 
     return reply;
 }

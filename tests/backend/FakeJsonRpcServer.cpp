@@ -1,5 +1,6 @@
 #include "FakeJsonRpcServer.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace testsupport
@@ -162,6 +163,26 @@ void FakeJsonRpcServer::serve (juce::StreamingSocket& client)
     client.write (body.getData(), (int) body.getSize());
     ++replyCount;
 }
+bool FakeJsonRpcServer::writeAll (juce::StreamingSocket& client, const char* data, int size)
+{
+    // The accepted socket does not block: a full send buffer is waited out, a closed peer ends it.
+    for (int done = 0; done < size && ! threadShouldExit();)
+    {
+        const auto n = client.write (data + done, size - done);
+
+        if (n > 0)
+        {
+            done += n;
+            continue;
+        }
+
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || client.waitUntilReady (false, 1000) < 0)
+            return false;
+    }
+
+    return ! threadShouldExit();
+}
+
 void FakeJsonRpcServer::misbehave (juce::StreamingSocket& client, Misbehaviour how)
 {
     constexpr int hugeBytes = 9 * 1024 * 1024;
@@ -170,7 +191,7 @@ void FakeJsonRpcServer::misbehave (juce::StreamingSocket& client, Misbehaviour h
     const auto head = "HTTP/1.1 200 Reply\r\nContent-Type: application/json\r\n" + length + "Connection: close\r\n\r\n"
                       + "{\"jsonrpc\": \"2.0\", \"result\": \"";
 
-    if (client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8()) <= 0)
+    if (! writeAll (client, head.toRawUTF8(), (int) head.getNumBytesAsUTF8()))
         return;
 
     const auto chunkBytes = how == Misbehaviour::drip ? 60 : 65536;
@@ -186,7 +207,7 @@ void FakeJsonRpcServer::misbehave (juce::StreamingSocket& client, Misbehaviour h
                                       : sent + chunkBytes > limitBytes)
             break;
 
-        if (client.write (chunk.data(), chunkBytes) != chunkBytes)
+        if (! writeAll (client, chunk.data(), chunkBytes))
             return; // the client gave up
 
         sent += chunkBytes;
@@ -196,6 +217,6 @@ void FakeJsonRpcServer::misbehave (juce::StreamingSocket& client, Misbehaviour h
     }
 
     if (how != Misbehaviour::declaredHuge)
-        client.write ("\"}", 2);
+        writeAll (client, "\"}", 2);
 }
 } // namespace testsupport

@@ -46,6 +46,7 @@ private:
     void run() override;
     void serve (juce::StreamingSocket& client);
     void misbehave (juce::StreamingSocket& client, Misbehaviour how);
+    bool writeAll (juce::StreamingSocket& client, const char* data, int size);
 
     juce::StreamingSocket listener;
     int port = -1;

@@ -352,5 +352,6 @@ TEST (UpdateClientAgainstTheFeed, ADownloadFolderSomeoneElsePreparedIsRefused)
     manifest.version = "2.0.0";
     manifest.downloadUrl = "http://127.0.0.1:1/v1/installer";
     manifest.sha256 = goodDigest;
+    manifest.sizeBytes = 1000;
     EXPECT_EQ (client.downloadInstaller (manifest).error, "Unable to create update download directory: " + link.getFullPathName());
 }
