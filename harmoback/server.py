@@ -86,8 +86,8 @@ def parse_args(argv):
                    help="port of the update feed (0 picks a free one)")
     p.add_argument("--update-fault", action="append", metavar="FAULT",
                    default=[f for f in env("HARMOBACK_UPDATE_FAULT", "").split(",") if f],
-                   help="corrupt, wrong-size, no-checksum, redirect, redirect-off-https, http-500, endless or trickle"
-                        " (repeatable)")
+                   help="corrupt, wrong-size, no-checksum, no-size, redirect, redirect-off-https, http-500, endless,"
+                        " trickle, installer-endless or installer-trickle (repeatable)")
     p.add_argument("--update-manifest-file", default=env("HARMOBACK_UPDATE_MANIFEST_FILE", ""), metavar="PATH",
                    help="test control: the update feed serves this file's bytes as its manifest")
     p.add_argument("--update-delay", type=float, default=float(env("HARMOBACK_UPDATE_DELAY", 0) or 0),

@@ -42,8 +42,6 @@ class Transport:
             raise PortInUse("UDP port %d is already in use (%s)" % (port, exc.strerror)) from exc
         self.port = self.sock.getsockname()[1]
         self.sock.settimeout(0.2)
-        self.pong_sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.reply_sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.replies = queue.Queue()
         self.work = queue.Queue()
         self.stopping = threading.Event()
@@ -105,9 +103,21 @@ class Transport:
                 for i, datagram in enumerate(self._encode_all(address, text)):
                     if i and i % 32 == 0:
                         time.sleep(0.002)  # long chunk series would overrun the receiver's socket buffer
-                    self.reply_sock.sendto(datagram, self.reply_addr)
+                    self._send_datagram(datagram)
             except OSError as exc:
                 self.log("send %s failed: %s" % (address, exc))
+
+    def _send_datagram(self, datagram):
+        # From the listening socket: the app takes replies only from the port it sends to, so no other
+        # program of the user can speak for the backend. A full send buffer is waited out, never dropped.
+        deadline = time.monotonic() + 5.0
+        while True:
+            try:
+                self.sock.sendto(datagram, self.reply_addr)
+                return
+            except socket.timeout:
+                if time.monotonic() > deadline:
+                    raise
 
     # ---- receiving ----
 
@@ -136,7 +146,7 @@ class Transport:
         if "/pong" in self.drop or ((self.no_pong_after_ack or self.silent_after_ack) and self.acknowledged):
             return
         try:
-            self.pong_sock.sendto(osc.encode("/pong", "{}"), self.reply_addr)
+            self._send_datagram(osc.encode("/pong", "{}"))
         except OSError:
             pass
 

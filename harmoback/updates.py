@@ -26,8 +26,10 @@ class UpdateFeed:
     address redirects to a plain-http host other than 127.0.0.1), "http-500" (the manifest fails),
     "redirect" (the installer address redirects once to the real one on the same host), "endless" (the
     manifest body never ends, sent as fast as it is read), "trickle" (the manifest body never ends, a few
-    bytes at a time, fast enough for a per-read time-out). manifest_body: bytes served as the manifest
-    instead of the feed's own."""
+    bytes at a time, fast enough for a per-read time-out), "no-size" (the manifest gives no size),
+    "installer-endless" (the installer body never ends; it stops after 64 MiB) and "installer-trickle"
+    (the installer body comes a few bytes at a time, fast enough for curl's low-speed rule, for two
+    minutes). manifest_body: bytes served as the manifest instead of the feed's own."""
 
     def __init__(self, port, version, faults=(), delay=0.0, log=lambda *_: None, manifest_body=None):
         self.requested_port = port
@@ -49,10 +51,13 @@ class UpdateFeed:
         digest = hashlib.sha256(data).hexdigest()
         size = len(data) + (1 if "wrong-size" in self.faults else 0)
         url = self.base() + ("/v1/redirect" if self.faults & {"redirect", "redirect-off-https"} else "/v1/installer")
-        return {"latest_version": self.version, "download_url": url,
-                "sha256": "pending" if "no-checksum" in self.faults else digest.upper(),
-                "size_bytes": size, "release_notes": "Stand-in release " + self.version,
-                "released_at": "2027-01-01T00:00:00Z", "min_os": "Debian 12"}
+        manifest = {"latest_version": self.version, "download_url": url,
+                    "sha256": "pending" if "no-checksum" in self.faults else digest.upper(),
+                    "size_bytes": size, "release_notes": "Stand-in release " + self.version,
+                    "released_at": "2027-01-01T00:00:00Z", "min_os": "Debian 12"}
+        if "no-size" in self.faults:
+            del manifest["size_bytes"]
+        return manifest
 
     def start(self):
         feed = self
@@ -71,20 +76,26 @@ class UpdateFeed:
                 self.end_headers()
                 self.wfile.write(data)
 
-            def _send_forever(self, chunk, pause):
-                # No length and no end: only the reader can stop it.
+            def _send_forever(self, chunk, pause, start=b'{"release_notes": "', content_type="application/json",
+                              most_bytes=None, most_seconds=None):
+                # No length and no end: only the reader can stop it (or the given bound, so that a reader
+                # without bounds fails its test instead of filling the disk).
                 self.send_response(200)
-                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Type", content_type)
                 self.end_headers()
+                sent, began = 0, time.monotonic()
                 try:
-                    self.wfile.write(b'{"release_notes": "')
-                    while True:
+                    self.wfile.write(start)
+                    while (most_bytes is None or sent < most_bytes) and \
+                            (most_seconds is None or time.monotonic() - began < most_seconds):
                         self.wfile.write(chunk)
                         self.wfile.flush()
+                        sent += len(chunk)
                         if pause > 0:
                             time.sleep(pause)
                 except OSError:
                     pass
+                self.close_connection = True
 
             def do_GET(self):
                 path = self.path.split("?", 1)[0]
@@ -107,6 +118,10 @@ class UpdateFeed:
                     target = ("http://localhost:%d/v1/installer" % feed.port if "redirect-off-https" in feed.faults
                               else "/v1/installer")
                     self._send(302, "", "text/plain", [("Location", target)])
+                elif path == "/v1/installer" and "installer-endless" in feed.faults:
+                    self._send_forever(b"\0" * 65536, 0, b"", "application/octet-stream", most_bytes=64 << 20)
+                elif path == "/v1/installer" and "installer-trickle" in feed.faults:
+                    self._send_forever(b"\0" * 50, 0.1, b"", "application/octet-stream", most_seconds=120)
                 elif path == "/v1/installer":
                     data = installer_bytes(feed.version)
                     if "corrupt" in feed.faults:

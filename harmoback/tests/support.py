@@ -40,10 +40,11 @@ def wait_until(predicate, timeout, interval=0.005):
 
 
 class Message:
-    def __init__(self, address, args, at):
+    def __init__(self, address, args, at, source_port=0):
         self.address = address
         self.args = args
         self.at = at
+        self.source_port = source_port
 
     @property
     def json(self):
@@ -94,14 +95,14 @@ class Backend:
     def _collect(self):
         while not self.closed:
             try:
-                data, _ = self.rx.recvfrom(65535)
+                data, source = self.rx.recvfrom(65535)
             except socket.timeout:
                 continue
             except OSError:
                 return
             address, args = osc.decode(data)
             with self.cond:
-                self.messages.append(Message(address, args, time.monotonic()))
+                self.messages.append(Message(address, args, time.monotonic(), source[1]))
                 self.cond.notify_all()
 
     # ---- OSC ----

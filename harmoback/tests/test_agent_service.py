@@ -352,6 +352,19 @@ class ChunkedAgentTest(AgentTestBase):
         self.assertEqual(reply["daw_actions"][0]["tool_name"], "set_track_mute")
         self.assertEqual(b.since(start, "/agent/reply"), [])
 
+    def test_every_reply_comes_from_the_port_the_service_listens_on(self):
+        # The app hears only that port, so a pong, a reply or any part sent from another socket is lost.
+        b = self.backend
+        start = b.mark()
+        self.assertIsNotNone(b.request("/ping", "", "/pong"))
+        b.send("/agent/chat", {"request_id": "port1", "message": "mute the drums", "stream": True,
+                               "session_context": CONTEXT})
+        from harmoback.tests.support import wait_until
+        self.assertTrue(wait_until(lambda: self.reassemble(start, "/agent/reply"), 5))
+        sent = b.since(start)
+        self.assertGreater(len(sent), 2)
+        self.assertEqual({m.source_port for m in sent}, {b.port})
+
     def test_big_reply_goes_out_in_parts_within_datagram_limits(self):
         b = self.backend
         start = b.mark()

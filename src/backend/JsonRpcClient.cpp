@@ -1,5 +1,6 @@
 #include "backend/JsonRpcClient.h"
 
+#include "backend/BoundedHttpRead.h"
 #include "backend/JsonFields.h"
 #include "backend/PosixSocketOwner.h"
 #include "util/Json.h"
@@ -17,6 +18,8 @@ namespace
 {
 constexpr int transportDisabledCode = -32000;
 constexpr int noConnectionCode = -32001;
+constexpr int replyTooLargeCode = -32002;
+constexpr int replyTooSlowCode = -32003;
 constexpr int invalidPayloadCode = -32700;
 constexpr int connectionTimeoutMs = 2500;
 
@@ -134,22 +137,28 @@ JsonRpcResponse postJsonRpcRequest (const juce::String& endpoint, const juce::St
     if (endpointHeldByAnotherUser (url))
         return makeError (method, id, transportDisabledCode, transportDisabledText);
 
-    int status = 0;
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                             .withExtraHeaders ("Content-Type: application/json\r\n")
-                             .withConnectionTimeoutMs (timeoutMs)
-                             .withNumRedirectsToFollow (0) // curl would re-post the body, keys too, anywhere
-                             .withStatusCode (&status);
+    const HttpExchange exchange { url, true, "Content-Type: application/json\r\n", timeoutMs };
+    const auto reply = readBoundedHttp (exchange, jsonRpcReplyLimits (timeoutMs));
+    const auto status = reply.status;
 
-    auto stream = url.createInputStream (options);
+    switch (reply.outcome)
+    {
+        case HttpReply::Outcome::complete:
+            break;
 
-    if (stream == nullptr)
-        return makeError (method, id, noConnectionCode, noConnectionMessage);
+        case HttpReply::Outcome::tooLarge:
+            return makeError (method, id, replyTooLargeCode, jsonRpcReplyProblem (reply.outcome, timeoutMs));
+
+        case HttpReply::Outcome::tooSlow:
+            return makeError (method, id, replyTooSlowCode, jsonRpcReplyProblem (reply.outcome, timeoutMs));
+
+        case HttpReply::Outcome::noConnection:
+        case HttpReply::Outcome::refusedBySink:
+            return makeError (method, id, noConnectionCode, noConnectionMessage);
+    }
 
     // Bytes that are not UTF-8 are no JSON; refused here, they read as an invalid payload.
-    juce::MemoryBlock bytes;
-    stream->readIntoMemoryBlock (bytes);
-    stream.reset();
+    const auto& bytes = reply.body;
     const auto text = util::textFromBytes (bytes.getData(), bytes.getSize(), util::BadUtf8::refuse);
     auto response = parseJsonRpcResponse (method, id, text.value_or (juce::String()));
 
@@ -161,6 +170,23 @@ JsonRpcResponse postJsonRpcRequest (const juce::String& endpoint, const juce::St
     }
 
     return response;
+}
+
+HttpReplyLimits jsonRpcReplyLimits (int timeoutMs)
+{
+    return HttpReplyLimits::within (jsonRpcMaxReplyBytes, juce::jmax (0, timeoutMs) + jsonRpcReadAllowanceMs);
+}
+
+juce::String jsonRpcReplyProblem (HttpReply::Outcome outcome, int timeoutMs)
+{
+    if (outcome == HttpReply::Outcome::tooLarge)
+        return "JSON-RPC reply " + describeByteLimit (jsonRpcMaxReplyBytes);
+
+    if (outcome == HttpReply::Outcome::tooSlow)
+        return "JSON-RPC reply did not arrive within "
+               + juce::String ((juce::jmax (0, timeoutMs) + jsonRpcReadAllowanceMs + 999) / 1000) + " seconds";
+
+    return {};
 }
 
 juce::String JsonRpcResponse::getErrorText() const

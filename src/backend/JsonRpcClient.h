@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/BoundedHttpRead.h"
 #include "backend/GenreMix.h"
 #include "backend/GenrePackProposal.h"
 #include "backend/PreferenceFeedback.h"
@@ -34,8 +35,19 @@ juce::var buildJsonRpcRequest (const juce::String& method, const juce::var& para
 /** Reads a reply body; never fails (a body that is not a JSON object gives -32700). */
 JsonRpcResponse parseJsonRpcResponse (const juce::String& method, const juce::String& id, const juce::String& body);
 
+/** A reply body past this, the largest a real reply of any method needs by far, is refused. */
+constexpr juce::int64 jsonRpcMaxReplyBytes = 8 * 1024 * 1024;
+/** The whole exchange may take the answer time given to the call plus this much for the body. */
+constexpr int jsonRpcReadAllowanceMs = 10000;
+
+/** The bounds of one reply to a call with this answer time. */
+HttpReplyLimits jsonRpcReplyLimits (int timeoutMs);
+/** The error text of a reply refused by those bounds; empty for other outcomes. */
+juce::String jsonRpcReplyProblem (HttpReply::Outcome outcome, int timeoutMs);
+
 /** One blocking POST of a finished request body; worker threads only. A loopback port held by
-    another user's program gets -32000, no answer -32001 with the given text. */
+    another user's program gets -32000, no answer -32001 with the given text, a reply past
+    jsonRpcMaxReplyBytes -32002 and one still arriving at the end of jsonRpcReplyLimits -32003. */
 JsonRpcResponse postJsonRpcRequest (const juce::String& endpoint, const juce::String& body, const juce::String& method,
                                     const juce::String& id, int timeoutMs, const juce::String& noConnectionMessage);
 

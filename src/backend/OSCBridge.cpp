@@ -7,6 +7,7 @@ namespace
 {
 constexpr int maxReconnectDelayMs = 5000;
 constexpr juce::uint32 senderCheckReuseMs = 1000;
+constexpr juce::uint32 refusedSenderLogIntervalMs = 5000;
 
 bool isLoopbackHost (const juce::String& host)
 {
@@ -16,7 +17,7 @@ bool isLoopbackHost (const juce::String& host)
 
 //==============================================================================
 OSCBridge::OSCBridge (int receivePortToUse, int sendPortToUse, const juce::String& hostToUse)
-    : host (hostToUse), sendPort (sendPortToUse), receivePort (receivePortToUse)
+    : expectedSenderPort (sendPortToUse), host (hostToUse), sendPort (sendPortToUse), receivePort (receivePortToUse)
 {
     receiver.acceptsSender = [this] (const juce::IPAddress& address, int port)
     {
@@ -108,6 +109,7 @@ void OSCBridge::disconnect()
     stopTimer();
     closeSockets();
     pendingRequestId = {};
+    timedOutRequestId = {};
     reconnectDelayMs = 250;
     reconnectPending = false;
     setConnectionState (Disconnected);
@@ -272,8 +274,11 @@ bool OSCBridge::isBackendSender (const juce::IPAddress& address, int port)
 
     const int expected = expectedSenderPort.load();
 
-    if (expected > 0 && port != expected)
+    if (port != expected)
+    {
+        logRefusedSender (port, "not the backend's port " + juce::String (expected));
         return false;
+    }
 
     // Reading the kernel's socket table costs tens of microseconds, too much for every part of a
     // chunked reply arriving back to back, so a port's owner is trusted for a second once checked.
@@ -283,17 +288,35 @@ bool OSCBridge::isBackendSender (const juce::IPAddress& address, int port)
         return true;
 
     if (SocketOwner::udpPortOwnership (port) != SocketOwner::Ownership::sameUser)
+    {
+        logRefusedSender (port, "a socket of another user");
         return false;
+    }
 
     verifiedSenderPort = port;
     senderVerifiedAtMs = nowMs;
     return true;
 }
 
+void OSCBridge::logRefusedSender (int port, const juce::String& why)
+{
+    // A flood from one port logs once every few seconds, not once a datagram.
+    const auto nowMs = juce::Time::getMillisecondCounter();
+
+    if (port == lastRefusedPortLogged && nowMs - refusedSenderLoggedAtMs < refusedSenderLogIntervalMs)
+        return;
+
+    lastRefusedPortLogged = port;
+    refusedSenderLoggedAtMs = nowMs;
+    juce::Logger::writeToLog ("Dropped backend messages from 127.0.0.1:" + juce::String (port) + ": " + why);
+}
+
 void OSCBridge::failPendingGeneration (const juce::String& message, ConnectionState after)
 {
     // The id goes before the notice, so a listener can tell that this error ends the pending request;
-    // the state changes after it.
+    // the state changes after it. A watchdog gave up on it, not the backend, so its result is still
+    // taken when it comes late.
+    timedOutRequestId = pendingRequestId;
     pendingRequestId = {};
     notify ([&message] (Listener& l) { l.backendErrorReceived (201, message); });
     setConnectionState (after);
@@ -301,6 +324,9 @@ void OSCBridge::failPendingGeneration (const juce::String& message, ConnectionSt
 
 void OSCBridge::forgetGeneration (const juce::String& requestId)
 {
+    if (requestId.isNotEmpty() && requestId == timedOutRequestId)
+        timedOutRequestId = {};
+
     if (requestId.isEmpty() || requestId != pendingRequestId)
         return;
 

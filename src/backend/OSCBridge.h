@@ -109,8 +109,9 @@ public:
 
     ConnectionState getConnectionState() const noexcept { return state; }
     bool isConnected() const noexcept { return connected; }
-    /** The generation or regeneration waiting for its reply. Cleared before the listeners hear an
-        error that ends it, so during that call an empty id means the error belongs to it. */
+    /** The generation or regeneration waiting for its reply; only its "/complete" (or, while none is
+        pending, that of the one a watchdog gave up on) is passed on. Cleared before the listeners hear
+        an error that ends it, so during that call an empty id means the error belongs to it. */
     const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
     const juce::String& getPendingAnalysisId() const noexcept { return pendingAnalysisId; }
 
@@ -120,9 +121,9 @@ public:
 
     void setTimings (const Timings& newTimings) { timings = newTimings; }
 
-    /** Accepts datagrams only from this sending port, for a backend known to reply from one; 0 (the
-        default) takes any port that passes the other checks, as the stand-in replies from sockets of
-        its own. */
+    /** Accepts datagrams only from this sending port. By default it is the port messages are sent
+        to: the backend replies from the socket it listens on, so another program of the same user
+        cannot speak for it. */
     void setExpectedSenderPort (int port) noexcept { expectedSenderPort = port; }
 
     /** Datagrams dropped since construction: from a sender other than the backend (not loopback, or
@@ -142,7 +143,7 @@ public:
     bool sendRegenerate (const RegenerationRequest& request);
     bool cancelGeneration (const juce::String& payload);
     /** Drops the pending request when it has this id, because its result came another way (the
-        task poll); a later reply of it is then passed on like any reply of no pending request. */
+        task poll); a later "/complete" of it then answers nothing and is dropped. */
     void forgetGeneration (const juce::String& requestId);
     bool analyzeReference (const juce::String& filePath);
     bool analyzeReferenceUrl (const juce::String& url);
@@ -183,6 +184,10 @@ private:
     void timerCallback() override;
     /** Receiver thread: loopback, a socket of this user, and the expected port when there is one. */
     bool isBackendSender (const juce::IPAddress& address, int port);
+    void logRefusedSender (int port, const juce::String& why);
+    /** A result is taken only for the request it answers: the pending one, or the one a watchdog gave
+        up on while nothing else is pending. Anything else is logged and dropped. */
+    bool awaitsResultFor (const juce::String& requestId) const;
 
     template <typename Call>
     void notify (Call&& call)
@@ -222,6 +227,8 @@ private:
     std::atomic<int> expectedSenderPort { 0 };
     int verifiedSenderPort = 0;              // receiver thread only
     juce::uint32 senderVerifiedAtMs = 0;     // receiver thread only
+    int lastRefusedPortLogged = 0;           // receiver thread only
+    juce::uint32 refusedSenderLoggedAtMs = 0; // receiver thread only
     std::unique_ptr<juce::DatagramSocket> sendSocket;      // the sender's; outlives it
     juce::OSCSender sender;
     bool senderOpen = false;
@@ -231,6 +238,7 @@ private:
     ConnectionState state = Disconnected;
     bool connected = false;
     juce::String pendingRequestId;
+    juce::String timedOutRequestId;
     juce::String pendingAnalysisId;
     OscChunkStore expansionChunks { true };
     OscChunkStore agentChunks;

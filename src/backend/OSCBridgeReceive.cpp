@@ -68,9 +68,16 @@ void OSCBridge::oscMessageReceived (const juce::OSCMessage& message)
         GenerationResult result;
         parseGenerationResult (text, result);
 
-        if (pendingRequestId.isNotEmpty() && result.requestId.isNotEmpty() && result.requestId != pendingRequestId)
+        // A result replaces the song's tracks, so one that answers no request of ours is never applied.
+        if (! awaitsResultFor (result.requestId))
+        {
+            juce::Logger::writeToLog ("Dropped " + address + " for request \"" + result.requestId + "\": "
+                                      + (pendingRequestId.isEmpty() ? juce::String ("no generation is waiting")
+                                                                    : "the generation waiting is " + pendingRequestId));
             return;
+        }
 
+        timedOutRequestId = {};
         finishPendingGeneration();
         notify ([&] (Listener& l) { l.generationCompleted (result); });
     }
@@ -181,6 +188,14 @@ void OSCBridge::oscMessageReceived (const juce::OSCMessage& message)
         if (firstTextStrict (message, text))
             deliverAgentReply (address, text);
     }
+}
+
+bool OSCBridge::awaitsResultFor (const juce::String& requestId) const
+{
+    if (requestId.isEmpty())
+        return false;
+
+    return requestId == (pendingRequestId.isNotEmpty() ? pendingRequestId : timedOutRequestId);
 }
 
 void OSCBridge::handleStatus (const juce::String& text)

@@ -54,6 +54,7 @@ juce::File fileFromPath (const juce::String& path)
 void OSCBridge::startGeneration (const juce::String& requestId)
 {
     pendingRequestId = requestId;
+    timedOutRequestId = {};
     acknowledged = false;
     requestSentMs = now();
     lastActivityMs = requestSentMs.load();

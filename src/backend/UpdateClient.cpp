@@ -1,12 +1,10 @@
 #include "backend/UpdateClient.h"
 
+#include "backend/BoundedHttpRead.h"
 #include "util/Utf8Text.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
-#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,42 +52,34 @@ juce::String resolveLocation (const juce::String& from, const juce::String& loca
     return {}; // anything else is not followed
 }
 
-struct OpenedStream
+struct CheckedReply
 {
-    std::unique_ptr<juce::InputStream> stream;
-    int status = 0;
+    HttpReply reply;
     bool refused = false; // a hop failed the address rule
 };
 
-// Follows redirects by hand so that every hop passes the address rule; curl would follow any.
-OpenedStream openChecked (juce::String url, const juce::String& headers, int timeoutMs)
+// Follows redirects by hand so that every hop passes the address rule; curl would follow any. All hops
+// share the one deadline, and only the last one's body is read, into the sink when there is one.
+CheckedReply fetchChecked (juce::String url, const juce::String& headers, int connectionTimeoutMs,
+                           const HttpReplyLimits& limits, const HttpBodySink& sink = {})
 {
-    OpenedStream opened;
+    CheckedReply checked;
 
     for (int hop = 0; hop <= UpdateClient::maxRedirects; ++hop)
     {
         if (! isAcceptedUpdateUrl (url))
         {
-            opened.refused = true;
-            return opened;
+            checked.refused = true;
+            return checked;
         }
 
-        juce::StringPairArray responseHeaders;
-        int status = 0;
-        auto stream = juce::URL (url).createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                             .withExtraHeaders (headers)
-                                                             .withConnectionTimeoutMs (timeoutMs)
-                                                             .withNumRedirectsToFollow (0)
-                                                             .withResponseHeaders (&responseHeaders)
-                                                             .withStatusCode (&status));
-        if (stream == nullptr)
-            return opened;
+        const HttpExchange exchange { juce::URL (url), false, headers, connectionTimeoutMs };
+        checked.reply = readBoundedHttp (exchange, limits, sink, true);
+        const auto status = checked.reply.status;
 
-        opened.status = status;
-
-        if (status >= 300 && status < 400 && hop < UpdateClient::maxRedirects)
+        if (checked.reply.isComplete() && status >= 300 && status < 400 && hop < UpdateClient::maxRedirects)
         {
-            const auto next = resolveLocation (url, locationOf (responseHeaders));
+            const auto next = resolveLocation (url, locationOf (checked.reply.headers));
 
             if (next.isNotEmpty())
             {
@@ -98,59 +88,11 @@ OpenedStream openChecked (juce::String url, const juce::String& headers, int tim
             }
         }
 
-        opened.stream = std::move (stream);
-        return opened;
+        return checked;
     }
 
-    return opened;
+    return checked;
 }
-
-/** Ends a web stream's transfer once its time is up, so a read blocked on a peer that sends a byte now and
-    then, which curl's own low-speed rule lets through, returns. */
-class ReadDeadline
-{
-public:
-    ReadDeadline (juce::InputStream& stream, int timeoutMs)
-        : web (dynamic_cast<juce::WebInputStream*> (&stream)),
-          watcher ([this, timeoutMs]
-                   {
-                       std::unique_lock<std::mutex> lock (mutex);
-
-                       if (! woken.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return done; }))
-                       {
-                           expired = true;
-
-                           if (web != nullptr)
-                               web->cancel();
-                       }
-                   })
-    {
-    }
-
-    ~ReadDeadline()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-
-        woken.notify_all();
-        watcher.join();
-    }
-
-    bool hasExpired()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return expired;
-    }
-
-private:
-    juce::WebInputStream* web;
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool done = false, expired = false;
-    std::thread watcher;
-};
 
 bool isPrivateFolderOfUser (const juce::File& folder)
 {
@@ -198,21 +140,38 @@ UpdateClient::FetchResult UpdateClient::fetchManifest() const
 {
     FetchResult result;
 
-    auto opened = openChecked (manifestUrl, "Accept: application/json\r\n" + userAgentLine(), manifestTimeoutMs);
+    // A manifest is a few hundred bytes: a body past the cap or the time bound is no manifest.
+    const auto checked = fetchChecked (manifestUrl, "Accept: application/json\r\n" + userAgentLine(), manifestTimeoutMs,
+                                       HttpReplyLimits::within (manifestMaxBytes, manifestReadTimeoutMs));
+    const auto& reply = checked.reply;
 
-    if (opened.refused)
+    if (checked.refused)
     {
         result.error = manifestUrlError;
         return result;
     }
 
-    if (opened.stream == nullptr)
+    switch (reply.outcome)
     {
-        result.error = "Unable to connect to Orvane Update Server.";
-        return result;
+        case HttpReply::Outcome::complete:
+            break;
+
+        case HttpReply::Outcome::tooLarge:
+            result.error = "The update manifest is " + describeByteLimit (manifestMaxBytes) + ".";
+            return result;
+
+        case HttpReply::Outcome::tooSlow:
+            result.error = "The update manifest did not arrive within " + juce::String (manifestReadTimeoutMs / 1000)
+                           + " seconds.";
+            return result;
+
+        case HttpReply::Outcome::noConnection:
+        case HttpReply::Outcome::refusedBySink:
+            result.error = "Unable to connect to Orvane Update Server.";
+            return result;
     }
 
-    result.status = opened.status;
+    result.status = reply.status;
 
     if (result.status < 200 || result.status > 299)
     {
@@ -220,47 +179,10 @@ UpdateClient::FetchResult UpdateClient::fetchManifest() const
         return result;
     }
 
-    // A manifest is a few hundred bytes: a body past the cap or the time bound is no manifest.
-    juce::MemoryOutputStream body;
-    bool tooLarge = false, tooSlow = false;
-    {
-        ReadDeadline deadline (*opened.stream, manifestReadTimeoutMs);
-        char buffer[4096];
-
-        while (! opened.stream->isExhausted())
-        {
-            const int n = opened.stream->read (buffer, (int) sizeof (buffer));
-
-            if (deadline.hasExpired())
-            {
-                tooSlow = true;
-                break;
-            }
-
-            if (n <= 0)
-                break;
-
-            if (body.getDataSize() + (size_t) n > (size_t) manifestMaxBytes)
-            {
-                tooLarge = true;
-                break;
-            }
-
-            body.write (buffer, (size_t) n);
-        }
-    }
-
-    if (tooLarge || tooSlow)
-    {
-        result.status = 0;
-        result.error = tooLarge ? "The update manifest is larger than " + juce::String (manifestMaxBytes / 1024) + " KiB."
-                                : "The update manifest did not arrive within "
-                                      + juce::String (manifestReadTimeoutMs / 1000) + " seconds.";
-        return result;
-    }
+    const auto& body = reply.body;
 
     // The body is outside text: bytes that are not UTF-8 are no manifest.
-    result.body = util::textFromBytes (body.getData(), body.getDataSize(), util::BadUtf8::refuse).value_or (juce::String());
+    result.body = util::textFromBytes (body.getData(), body.getSize(), util::BadUtf8::refuse).value_or (juce::String());
     return result;
 }
 
@@ -319,6 +241,14 @@ InstallerDownloadResult UpdateClient::downloadInstaller (const UpdateManifest& m
         return result;
     }
 
+    // The download stops at the size the manifest gives, so a manifest without one is no release.
+    if (manifest.sizeBytes < 1 || manifest.sizeBytes > installerMaxBytes)
+    {
+        result.error = manifest.sizeBytes < 1 ? juce::String ("Update manifest gives no installer size (size_bytes).")
+                                              : "Update manifest's installer size is " + describeByteLimit (installerMaxBytes) + ".";
+        return result;
+    }
+
     if (! makePrivateFolder (downloadFolder))
     {
         result.error = "Unable to create update download directory: " + downloadFolder.getFullPathName();
@@ -332,7 +262,7 @@ InstallerDownloadResult UpdateClient::downloadInstaller (const UpdateManifest& m
         file.deleteFile();
 
     juce::String error;
-    const bool streamed = downloadInstallerFile (url, file, error);
+    const bool streamed = downloadInstallerFile (url, file, manifest.sizeBytes, error);
 
     if (! streamed || ! file.existsAsFile())
     {
@@ -341,7 +271,7 @@ InstallerDownloadResult UpdateClient::downloadInstaller (const UpdateManifest& m
         return result;
     }
 
-    if (manifest.sizeBytes > 0 && manifest.sizeBytes != file.getSize())
+    if (manifest.sizeBytes != file.getSize())
     {
         const auto got = file.getSize();
         file.deleteFile();
@@ -365,7 +295,8 @@ InstallerDownloadResult UpdateClient::downloadInstaller (const UpdateManifest& m
     return result;
 }
 
-bool UpdateClient::downloadInstallerFile (const juce::String& url, const juce::File& destination, juce::String& error) const
+bool UpdateClient::downloadInstallerFile (const juce::String& url, const juce::File& destination, juce::int64 sizeBytes,
+                                          juce::String& error) const
 {
     if (! isAcceptedUpdateUrl (url))
     {
@@ -376,26 +307,6 @@ bool UpdateClient::downloadInstallerFile (const juce::String& url, const juce::F
     if (! destination.getParentDirectory().isDirectory() && ! destination.getParentDirectory().createDirectory())
     {
         error = "Unable to create parent directory for installer download.";
-        return false;
-    }
-
-    auto opened = openChecked (url, userAgentLine(), installerTimeoutMs);
-
-    if (opened.refused)
-    {
-        error = installerUrlError;
-        return false;
-    }
-
-    if (opened.stream == nullptr)
-    {
-        error = "Unable to connect to Orvane installer download endpoint.";
-        return false;
-    }
-
-    if (opened.status < 200 || opened.status > 299)
-    {
-        error = "Installer download failed (HTTP " + juce::String (opened.status) + ").";
         return false;
     }
 
@@ -410,56 +321,52 @@ bool UpdateClient::downloadInstallerFile (const juce::String& url, const juce::F
         return false;
     }
 
-    std::vector<char> readBuffer (65536), writeBuffer;
-    writeBuffer.reserve (16384);
-    bool ok = true;
-
-    const auto flush = [&]
+    bool written = true;
+    const auto writeAll = [fd, &written] (const void* data, size_t size)
     {
-        size_t done = 0;
-
-        while (done < writeBuffer.size())
+        for (size_t done = 0; done < size;)
         {
-            const auto n = ::write (fd, writeBuffer.data() + done, writeBuffer.size() - done);
+            const auto n = ::write (fd, static_cast<const char*> (data) + done, size - done);
 
             if (n < 0 && errno == EINTR)
                 continue;
+
             if (n <= 0)
-                return false;
+                return written = false;
 
             done += (size_t) n;
         }
 
-        writeBuffer.clear();
         return true;
     };
 
-    while (ok && ! opened.stream->isExhausted())
-    {
-        const int n = opened.stream->read (readBuffer.data(), (int) readBuffer.size());
-
-        if (n <= 0)
-            break;
-
-        for (int offset = 0; ok && offset < n;)
-        {
-            const auto take = juce::jmin ((size_t) (n - offset), 16384 - writeBuffer.size());
-            writeBuffer.insert (writeBuffer.end(), readBuffer.data() + offset, readBuffer.data() + offset + take);
-            offset += (int) take;
-
-            if (writeBuffer.size() == 16384)
-                ok = flush();
-        }
-    }
-
-    ok = ok && flush();
+    // One byte past the manifest's size already proves the download wrong, so nothing more is written.
+    const auto checked = fetchChecked (url, userAgentLine(), installerTimeoutMs,
+                                       HttpReplyLimits::within (sizeBytes, downloadTimeLimitMs), writeAll);
     ::close (fd);
 
-    if (! ok)
-    {
-        error = "Failed while writing downloaded installer bytes to disk.";
-        return false;
-    }
+    const auto& reply = checked.reply;
+    bool ok = false;
 
-    return true;
+    if (checked.refused)
+        error = installerUrlError;
+    else if (reply.outcome == HttpReply::Outcome::tooLarge)
+        error = "The installer download is larger than the update manifest's " + juce::String (sizeBytes)
+                + " bytes. Deleted partial file.";
+    else if (reply.outcome == HttpReply::Outcome::tooSlow)
+        error = "The installer download did not finish within " + juce::String (downloadTimeLimitMs / 1000)
+                + " seconds. Deleted partial file.";
+    else if (! written)
+        error = "Failed while writing downloaded installer bytes to disk.";
+    else if (reply.outcome != HttpReply::Outcome::complete)
+        error = "Unable to connect to Orvane installer download endpoint.";
+    else if (reply.status < 200 || reply.status > 299)
+        error = "Installer download failed (HTTP " + juce::String (reply.status) + ").";
+    else
+        ok = true;
+
+    if (! ok)
+        destination.deleteFile();
+
+    return ok;
 }

@@ -26,7 +26,10 @@ public:
         juce::String error;
     };
     FetchResult fetchManifest() const;
-    bool downloadInstallerFile (const juce::String& url, const juce::File& destination, juce::String& error) const;
+    /** Writes the installer to the destination, stopping as soon as it passes sizeBytes or the download
+        time limit; on any failure the partial file is removed. */
+    bool downloadInstallerFile (const juce::String& url, const juce::File& destination, juce::int64 sizeBytes,
+                                juce::String& error) const;
 
     const juce::String& getManifestUrl() const noexcept { return manifestUrl; }
 
@@ -35,14 +38,20 @@ public:
     void setDownloadFolder (const juce::File& folder) { downloadFolder = folder; }
     const juce::File& getDownloadFolder() const noexcept { return downloadFolder; }
 
+    /** The whole installer download, from the request to its last byte; tests shorten it. */
+    void setDownloadTimeLimit (int milliseconds) { downloadTimeLimitMs = milliseconds; }
+
     static constexpr int manifestTimeoutMs = 8000;
-    /** A manifest body beyond either bound is refused: the whole read, from the first byte of the body. */
+    /** A manifest beyond either bound is refused: its bytes, and the whole exchange from the request on. */
     static constexpr int manifestMaxBytes = 256 * 1024;
     static constexpr int manifestReadTimeoutMs = 15000;
     static constexpr int installerTimeoutMs = 15000;
+    static constexpr int installerDownloadTimeLimitMs = 10 * 60 * 1000;
+    static constexpr juce::int64 installerMaxBytes = (juce::int64) 2 * 1024 * 1024 * 1024;
     static constexpr int maxRedirects = 5;
 
 private:
     juce::String manifestUrl;
     juce::File downloadFolder;
+    int downloadTimeLimitMs = installerDownloadTimeLimitMs;
 };

@@ -1,4 +1,5 @@
 orvane_sources(
+    BoundedHttpRead.cpp
     JsonRpcClient.cpp
     JsonRpcParams.cpp
     OSCBridge.cpp

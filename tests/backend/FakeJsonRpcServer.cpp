@@ -1,5 +1,8 @@
 #include "FakeJsonRpcServer.h"
 
+#include <cerrno>
+#include <vector>
+
 namespace testsupport
 {
 FakeJsonRpcServer::FakeJsonRpcServer() : juce::Thread ("fake json-rpc server")
@@ -137,6 +140,13 @@ void FakeJsonRpcServer::serve (juce::StreamingSocket& client)
     while (holding && ! threadShouldExit())
         released.wait (50);
 
+    if (const auto how = misbehaviour.load(); how != Misbehaviour::none)
+    {
+        misbehave (client, how);
+        ++replyCount;
+        return;
+    }
+
     int status;
     juce::MemoryBlock body;
     {
@@ -152,5 +162,61 @@ void FakeJsonRpcServer::serve (juce::StreamingSocket& client)
     client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
     client.write (body.getData(), (int) body.getSize());
     ++replyCount;
+}
+bool FakeJsonRpcServer::writeAll (juce::StreamingSocket& client, const char* data, int size)
+{
+    // The accepted socket does not block: a full send buffer is waited out, a closed peer ends it.
+    for (int done = 0; done < size && ! threadShouldExit();)
+    {
+        const auto n = client.write (data + done, size - done);
+
+        if (n > 0)
+        {
+            done += n;
+            continue;
+        }
+
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || client.waitUntilReady (false, 1000) < 0)
+            return false;
+    }
+
+    return ! threadShouldExit();
+}
+
+void FakeJsonRpcServer::misbehave (juce::StreamingSocket& client, Misbehaviour how)
+{
+    constexpr int hugeBytes = 9 * 1024 * 1024;
+    const juce::String length = how == Misbehaviour::declaredHuge ? "Content-Length: " + juce::String (hugeBytes) + "\r\n"
+                                                                  : juce::String();
+    const auto head = "HTTP/1.1 200 Reply\r\nContent-Type: application/json\r\n" + length + "Connection: close\r\n\r\n"
+                      + "{\"jsonrpc\": \"2.0\", \"result\": \"";
+
+    if (! writeAll (client, head.toRawUTF8(), (int) head.getNumBytesAsUTF8()))
+        return;
+
+    const auto chunkBytes = how == Misbehaviour::drip ? 60 : 65536;
+    const std::vector<char> chunk ((size_t) chunkBytes, 'a');
+    const auto limitBytes = how == Misbehaviour::endless ? (juce::int64) 48 * 1024 * 1024 : (juce::int64) hugeBytes;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    juce::int64 sent = (juce::int64) head.getNumBytesAsUTF8();
+
+    // Each stops in the end, so a client without bounds fails its test instead of the machine.
+    while (! threadShouldExit())
+    {
+        if (how == Misbehaviour::drip ? juce::Time::getMillisecondCounterHiRes() - started > 40000.0
+                                      : sent + chunkBytes > limitBytes)
+            break;
+
+        if (! writeAll (client, chunk.data(), chunkBytes))
+            return; // the client gave up
+
+        sent += chunkBytes;
+
+        if (how == Misbehaviour::drip)
+            juce::Thread::sleep (100);
+    }
+
+    if (how != Misbehaviour::declaredHuge)
+        writeAll (client, "\"}", 2);
 }
 } // namespace testsupport

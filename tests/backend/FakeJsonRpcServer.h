@@ -21,6 +21,16 @@ public:
     /** The body as raw bytes, which need not be valid text. */
     void setReplyBytes (int status, const juce::MemoryBlock& body);
 
+    /** How a reply misbehaves, for the client's bounds. */
+    enum class Misbehaviour
+    {
+        none,
+        endless,       // no length, bytes as fast as they are read (stops after 48 MiB)
+        declaredHuge,  // a Content-Length of 9 MiB, and that many bytes
+        drip           // no length, 60 bytes every 100 ms, past curl's low-speed rule (ends after 40 s)
+    };
+    void setMisbehaviour (Misbehaviour m) { misbehaviour = m; }
+
     /** While held, requests are read but not answered until release(). */
     void holdReplies();
     void releaseReplies();
@@ -35,6 +45,8 @@ public:
 private:
     void run() override;
     void serve (juce::StreamingSocket& client);
+    void misbehave (juce::StreamingSocket& client, Misbehaviour how);
+    bool writeAll (juce::StreamingSocket& client, const char* data, int size);
 
     juce::StreamingSocket listener;
     int port = -1;
@@ -46,6 +58,7 @@ private:
     juce::StringArray bodies;
     std::atomic<int> requestCount { 0 }, replyCount { 0 };
     std::atomic<bool> holding { false };
+    std::atomic<Misbehaviour> misbehaviour { Misbehaviour::none };
     juce::WaitableEvent released { true };
 };
 } // namespace testsupport

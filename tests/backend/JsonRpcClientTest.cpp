@@ -251,6 +251,45 @@ TEST (JsonRpcClientCalls, ReportsTransportFailures)
     }
 }
 
+TEST (JsonRpcClientCalls, AReplyWithoutEndIsCutOffBySizeOrTimeAndSaysWhich)
+{
+    using Misbehaviour = testsupport::FakeJsonRpcServer::Misbehaviour;
+
+    struct Case
+    {
+        const char* name;
+        Misbehaviour misbehaviour;
+        int code;
+        const char* message;
+    };
+
+    // The client's calls have 2.5 s to answer and 10 s more for the body.
+    const Case cases[] = {
+        { "endless", Misbehaviour::endless, -32002, "JSON-RPC reply larger than 8 MiB" },
+        { "declared too large", Misbehaviour::declaredHuge, -32002, "JSON-RPC reply larger than 8 MiB" },
+        { "slow drip", Misbehaviour::drip, -32003, "JSON-RPC reply did not arrive within 13 seconds" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testsupport::FakeJsonRpcServer server;
+        server.setMisbehaviour (c.misbehaviour);
+        JsonRpcClient client (server.getEndpoint());
+        Reply reply;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        client.listGenrePacks (reply.callback());
+
+        ASSERT_TRUE (testsupport::runUntil ([&] { return reply.calls > 0; }, 60000));
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        EXPECT_TRUE (reply.onMessageThread);
+        EXPECT_FALSE (reply.response->ok);
+        EXPECT_EQ (reply.response->errorCode, c.code);
+        EXPECT_EQ (reply.response->errorMessage, juce::String (c.message));
+        EXPECT_LT (seconds, 30.0) << "the reply is given up at its bound, not when the peer stops";
+    }
+}
+
 TEST (JsonRpcClientCalls, DropsRepliesOfADestroyedClient)
 {
     testsupport::FakeJsonRpcServer server;

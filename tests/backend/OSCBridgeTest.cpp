@@ -267,7 +267,18 @@ TEST (OSCBridgeReceive, DropsAndCountsDatagramsThatAreBadlyMadeOrNotFromTheBacke
     ASSERT_TRUE (rig.connectAndWait());
     rig.listener.events.clear();
 
-    // Another socket of this user, on a port the test knows.
+    // Bad bytes from the backend's port stop on the receiver thread; nothing reaches the listener and
+    // the link stays up.
+    const auto sendFromPeer = [&] (const std::string& bytes) { return rig.peer.sendRaw (bytes.data(), bytes.size()); };
+    ASSERT_TRUE (sendFromPeer (std::string ("/\xaf\0\0,\0\0\0", 8)));
+    ASSERT_TRUE (sendFromPeer (osc::textMessage ("/complete", "{\"request_id\":\"r\xff")));
+    rig.flush();
+    EXPECT_EQ (rig.bridge->getMalformedDatagramCount(), 2);
+    EXPECT_EQ (rig.bridge->getForeignDatagramCount(), 0);
+    EXPECT_TRUE (rig.listener.events.isEmpty());
+    EXPECT_TRUE (rig.bridge->isConnected());
+
+    // Another socket of this user, on a port the test knows, is not the backend, whatever it sends.
     juce::DatagramSocket raw;
     ASSERT_TRUE (raw.bindToPort (0, "127.0.0.1"));
     const auto sendRaw = [&] (const std::string& bytes)
@@ -275,22 +286,84 @@ TEST (OSCBridgeReceive, DropsAndCountsDatagramsThatAreBadlyMadeOrNotFromTheBacke
         return raw.write ("127.0.0.1", rig.receivePort, bytes.data(), (int) bytes.size()) == (int) bytes.size();
     };
 
-    // Bad bytes stop on the receiver thread; nothing reaches the listener and the link stays up.
-    ASSERT_TRUE (sendRaw (std::string ("/\xaf\0\0,\0\0\0", 8)));
-    ASSERT_TRUE (sendRaw (osc::textMessage ("/complete", "{\"request_id\":\"r\xff")));
     ASSERT_TRUE (sendRaw (osc::textMessage ("/instruments_loaded", "from another socket of this user")));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getForeignDatagramCount() == 1; }));
     rig.flush();
-    EXPECT_EQ (rig.bridge->getMalformedDatagramCount(), 2);
-    EXPECT_EQ (rig.bridge->getForeignDatagramCount(), 0);
-    EXPECT_EQ (rig.listener.events, juce::StringArray ({ "instruments from another socket of this user" }));
-    EXPECT_TRUE (rig.bridge->isConnected());
+    EXPECT_TRUE (rig.listener.events.isEmpty());
 
-    // Once the backend's sending port is known, only that port is heard.
-    rig.listener.events.clear();
+    // A backend known to send from another port is heard only there.
     rig.bridge->setExpectedSenderPort (raw.getBoundPort());
     ASSERT_TRUE (rig.peer.send ("/instruments_loaded", "from the peer's own port"));
     ASSERT_TRUE (sendRaw (osc::textMessage ("/instruments_loaded", "from the known port")));
     ASSERT_TRUE (runUntil ([&] { return rig.listener.has ("instruments from the known port"); }));
     EXPECT_FALSE (rig.listener.has ("instruments from the peer's own port"));
-    EXPECT_GE (rig.bridge->getForeignDatagramCount(), 1);
+    EXPECT_GE (rig.bridge->getForeignDatagramCount(), 2);
+}
+
+TEST (OSCBridgeReceive, AResultIsTakenOnlyFromTheBackendsPortForTheRequestThatWaits)
+{
+    namespace osc = testsupport::oscbytes;
+
+    enum class From
+    {
+        backend,
+        otherSocket
+    };
+
+    struct Case
+    {
+        const char* name;
+        From from;
+        bool generating; // "g1" is pending
+        const char* requestId;
+        bool applied;
+    };
+
+    const Case cases[] = {
+        { "the backend's result of the pending request", From::backend, true, "g1", true },
+        { "the pending request's id from another socket of this user", From::otherSocket, true, "g1", false },
+        { "another request's result", From::backend, true, "other", false },
+        { "a result without an id during a generation", From::backend, true, "", false },
+        { "a result without an id while nothing waits", From::backend, false, "", false },
+        { "a result with an id while nothing waits", From::backend, false, "g1", false },
+        { "a result with an id from another socket while nothing waits", From::otherSocket, false, "g1", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BridgeRig rig;
+        ASSERT_TRUE (rig.connectAndWait());
+
+        if (c.generating)
+        {
+            GenerationRequest request;
+            request.requestId = "g1";
+            ASSERT_TRUE (rig.bridge->sendGenerate (request));
+        }
+
+        rig.listener.events.clear();
+        const auto idMember = juce::String (c.requestId).isEmpty() ? juce::String()
+                                                                   : R"(, "request_id": ")" + juce::String (c.requestId) + R"(")";
+        const auto datagram = osc::textMessage ("/complete", (R"({"success": true)" + idMember + "}").toStdString());
+
+        if (c.from == From::backend)
+        {
+            ASSERT_TRUE (rig.peer.sendRaw (datagram.data(), datagram.size()));
+        }
+        else
+        {
+            juce::DatagramSocket other;
+            ASSERT_TRUE (other.bindToPort (0, "127.0.0.1"));
+            ASSERT_EQ (other.write ("127.0.0.1", rig.receivePort, datagram.data(), (int) datagram.size()),
+                       (int) datagram.size());
+            ASSERT_TRUE (runUntil ([&] { return rig.bridge->getForeignDatagramCount() == 1; }));
+        }
+
+        rig.flush();
+        EXPECT_EQ (rig.listener.results.size(), c.applied ? 1u : 0u);
+        EXPECT_EQ (rig.bridge->getPendingRequestId(), juce::String (c.generating && ! c.applied ? "g1" : ""));
+        EXPECT_EQ (rig.bridge->getConnectionState(), c.generating && ! c.applied ? OSCBridge::Generating
+                                                                                 : OSCBridge::Connected);
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 TEST (OscChunkStore, ReassemblesPartsInAnyOrderOnce)
 {
     OscChunkStore store;
@@ -87,4 +90,60 @@ TEST (OscChunkStore, ForgetsMessagesIdleForMoreThanFifteenSeconds)
     // The buffer a part belongs to is never dropped as stale by its own part.
     EXPECT_EQ (store.addPart ("fresh", 1, 2, "b", 40000).value_or ("none"), "ab");
     EXPECT_FALSE (store.contains ("other"));
+}
+
+TEST (OscChunkStore, HoldsAtMostItsByteBoundAndStillTakesARealReply)
+{
+    const auto bigPart = juce::String::repeatedString ("x", 60000);
+    const auto realPart = juce::String::repeatedString ("r", 8000);
+    OscChunkStore store;
+    size_t most = 0;
+
+    // Parts of datagram size for replies that never finish, as a flood would send them.
+    for (int message = 0; message < 32; ++message)
+        for (int index = 0; index < 8; ++index)
+        {
+            EXPECT_FALSE (store.addPart ("flood" + std::to_string (message), index, 512, bigPart, 0));
+            most = std::max (most, store.storedBytes());
+        }
+
+    EXPECT_LE (most, OscChunkStore::maxStoredBytes);
+    EXPECT_GT (most, OscChunkStore::maxStoredBytes - 120000) << "the bound, not the count, limited the flood";
+
+    // The largest reply the backend sends (512 parts of 8000 bytes) still completes, the oldest
+    // unfinished ones giving way.
+    std::optional<juce::String> joined;
+
+    for (int index = 0; index < 512; ++index)
+    {
+        joined = store.addPart ("real", index, 512, realPart, 1);
+        most = std::max (most, store.storedBytes());
+    }
+
+    ASSERT_TRUE (joined.has_value());
+    EXPECT_EQ (joined->length(), 512 * 8000);
+    EXPECT_LE (most, OscChunkStore::maxStoredBytes);
+    EXPECT_FALSE (store.contains ("flood0"));
+    EXPECT_TRUE (store.contains ("flood31"));
+}
+
+TEST (OscChunkStore, AReplyLargerThanTheBoundNeverCompletes)
+{
+    const auto bigPart = juce::String::repeatedString ("x", 60000);
+
+    for (const bool replaceRepeats : { false, true })
+    {
+        SCOPED_TRACE (replaceRepeats ? "expansion form" : "agent form");
+        OscChunkStore store (replaceRepeats);
+        std::optional<juce::String> joined;
+
+        for (int index = 0; index < 512 && ! joined.has_value(); ++index)
+            joined = store.addPart ("huge", index, 512, bigPart, index);
+
+        EXPECT_FALSE (joined.has_value()) << "30 MB of parts are no real reply";
+        EXPECT_LE (store.storedBytes(), OscChunkStore::maxStoredBytes);
+
+        // Another reply still completes beside what is left of it.
+        EXPECT_EQ (store.addPart ("next", 0, 1, "ok", 600).value_or ("none"), "ok");
+    }
 }

@@ -222,11 +222,16 @@ TEST (UpdateClientAgainstTheFeed, ABadDownloadLeavesNoFileAndSaysWhy)
     {
         const char* fault;
         const char* errorStart;
+        int timeLimitMs = 0; // the download's whole time, when shortened
     };
     const Case cases[] = {
         { "corrupt", "Installer SHA-256 checksum mismatch (expected " },
         { "wrong-size", "Installer size mismatch (expected 200001 bytes, got 200000 bytes). Deleted corrupted file." },
         { "redirect-off-https", "Installer download URL must use https:// (or 127.0.0.1 for local tests)." },
+        { "no-size", "Update manifest gives no installer size (size_bytes)." },
+        // The stream would fill the disk; it stops one read past the size the manifest gives.
+        { "installer-endless", "The installer download is larger than the update manifest's 200000 bytes. Deleted partial file." },
+        { "installer-trickle", "The installer download did not finish within 3 seconds. Deleted partial file.", 3000 },
     };
 
     for (const auto& c : cases)
@@ -234,14 +239,20 @@ TEST (UpdateClientAgainstTheFeed, ABadDownloadLeavesNoFileAndSaysWhy)
         SCOPED_TRACE (c.fault);
         UpdateFeed feed ({ c.fault });
         ASSERT_TRUE (feed.backend.start()) << feed.backend.getLog();
-        const auto client = feed.client();
+        auto client = feed.client();
+
+        if (c.timeLimitMs > 0)
+            client.setDownloadTimeLimit (c.timeLimitMs);
+
         const auto check = client.checkForUpdate (UpdateClient::installedVersion);
         ASSERT_TRUE (check.updateAvailable) << check.error;
 
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto download = client.downloadInstaller (check.manifest);
         EXPECT_FALSE (download.succeeded);
         EXPECT_TRUE (download.error.startsWith (c.errorStart)) << download.error;
         EXPECT_TRUE (filesIn (client.getDownloadFolder()).isEmpty()) << "nothing is left to run";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 30000.0);
 
         if (juce::String (c.fault) == "corrupt")
         {
@@ -341,5 +352,6 @@ TEST (UpdateClientAgainstTheFeed, ADownloadFolderSomeoneElsePreparedIsRefused)
     manifest.version = "2.0.0";
     manifest.downloadUrl = "http://127.0.0.1:1/v1/installer";
     manifest.sha256 = goodDigest;
+    manifest.sizeBytes = 1000;
     EXPECT_EQ (client.downloadInstaller (manifest).error, "Unable to create update download directory: " + link.getFullPathName());
 }

@@ -110,6 +110,40 @@ TEST (IntegrationGenerationRoad, ADroppedCompletionStillAppliesOnceThroughThePol
     EXPECT_EQ (rig.statusPollTimes (taskId).size(), polls.size());
 }
 
+TEST (IntegrationGenerationRoad, ACompletionFromAnotherProgramIsDroppedAndTheBackendsResultApplied)
+{
+    testsupport::WorkflowStandInRig rig ({ "--no-fluidsynth", "--delay", "3" });
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+
+    testsupport::TempFolder outside;
+    const auto forged = testsupport::writeMidiSong (outside.getChildFile ("forged.mid"), { { "Keys", 0, 4 } }, 2, 90.0);
+
+    rig.app.workflow.generateRequested ("lofi 85 BPM chill");
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getPendingRequestId().isNotEmpty(); }, 5000));
+    const auto requestId = rig.bridge->getPendingRequestId();
+
+    // Another program of the same user knows the request id and the app's port; it is not the backend.
+    juce::DatagramSocket forger;
+    ASSERT_TRUE (forger.bindToPort (0, "127.0.0.1"));
+    juce::OSCSender sender;
+    ASSERT_TRUE (sender.connectToSocket (forger, "127.0.0.1", rig.receivePort));
+
+    for (const auto& id : { requestId, juce::String() })
+        ASSERT_TRUE (sender.send ("/complete", "{\"request_id\": \"" + id + "\", \"success\": true, \"midi_path\": \""
+                                                   + forged.getFullPathName() + "\"}"));
+
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getForeignDatagramCount() >= 2; }, 5000));
+    ASSERT_TRUE (waitForApplied (rig)) << rig.backend.getLog();
+    ASSERT_TRUE (rig.app.host.boxes.empty()) << rig.app.host.boxes[0].message;
+
+    ASSERT_EQ (rig.app.host.applied.size(), 1u);
+    const auto& applied = rig.app.host.applied[0].first;
+    EXPECT_EQ (applied.requestId, requestId);
+    EXPECT_NE (applied.midiPath, forged.getFullPathName());
+    EXPECT_TRUE (juce::File (applied.midiPath).existsAsFile()) << applied.midiPath;
+    ASSERT_EQ (rig.recorder.results.size(), 1u) << "only the backend's own result reached the listeners";
+}
+
 TEST (IntegrationGenerationRoad, AFailedGenerationIsAnErrorOnEveryPath)
 {
     struct Case

@@ -58,7 +58,7 @@ juce::String readPayload (const juce::File& file)
     return value.isVoid() ? "error: " + error : "value: " + util::toJson (value);
 }
 
-// The datagram is decoded alone, then sent to a connected bridge over a real socket.
+// The datagram is decoded alone, then sent to a connected bridge from the backend's port.
 juce::String sendDatagram (const juce::File& file)
 {
     juce::MemoryBlock bytes;
@@ -70,9 +70,7 @@ juce::String sendDatagram (const juce::File& file)
         return "no link";
 
     rig.listener.events.clear();
-    juce::DatagramSocket sender;
-    sender.bindToPort (0, "127.0.0.1");
-    sender.write ("127.0.0.1", rig.receivePort, bytes.getData(), (int) bytes.getSize());
+    rig.peer.sendRaw (bytes.getData(), bytes.getSize());
 
     if (! testsupport::runUntil ([&] { return rig.bridge->getMalformedDatagramCount() > 0; }))
         return "not refused";

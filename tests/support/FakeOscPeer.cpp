@@ -17,9 +17,10 @@ FakeOscPeer::FakeOscPeer (int replyPortToUse) : replyPort (replyPortToUse)
     if (socket.bindToPort (0, "127.0.0.1"))
         port = socket.getBoundPort();
 
+    // Replies leave from the port the bridge sends to, as the backend's do: the bridge hears no other.
     receiver.addListener (this);
     receiver.connectToSocket (socket);
-    sender.connectToSocket (sendSocket, "127.0.0.1", replyPort);
+    sender.connectToSocket (socket, "127.0.0.1", replyPort);
 }
 
 FakeOscPeer::~FakeOscPeer()
@@ -46,7 +47,7 @@ bool FakeOscPeer::send (const juce::OSCBundle& bundle)
 
 bool FakeOscPeer::sendRaw (const void* data, size_t size)
 {
-    return size <= 65507 && sendSocket.write ("127.0.0.1", replyPort, data, (int) size) == (int) size;
+    return size <= 65507 && socket.write ("127.0.0.1", replyPort, data, (int) size) == (int) size;
 }
 
 int FakeOscPeer::countOf (const juce::String& address) const

@@ -12,7 +12,7 @@ namespace testsupport
 int freeUdpPort();
 
 /** A stand-in backend for OSC bridge tests: listens on a free loopback port, records what it
-    receives and answers from the message thread. */
+    receives and answers from the message thread, from that same port. */
 class FakeOscPeer : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
 {
 public:
@@ -31,7 +31,7 @@ public:
     bool send (const juce::String& address, const juce::String& text);
     bool send (const juce::OSCMessage& message);
     bool send (const juce::OSCBundle& bundle);
-    /** Sends bytes as one datagram from the socket the messages go out of, whatever they hold. */
+    /** Sends bytes as one datagram from the peer's port, whatever they hold. */
     bool sendRaw (const void* data, size_t size);
 
     int countOf (const juce::String& address) const;
@@ -43,7 +43,6 @@ private:
     void oscMessageReceived (const juce::OSCMessage& message) override;
 
     juce::DatagramSocket socket { false };
-    juce::DatagramSocket sendSocket { false };
     juce::OSCReceiver receiver { "fake osc peer" };
     juce::OSCSender sender;
     int port = -1;

@@ -301,6 +301,7 @@ private:
     bool taskPollInFlight = false;
     juce::int64 lastTaskPollMs = 0;
     int missingResultCount = 0;
+    juce::String lastTaskPollError; // logged once while it repeats
     util::TaskThreads pollThreads; // last: a poll in flight is joined, bounded by its connection time-out
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GenerationWorkflow)

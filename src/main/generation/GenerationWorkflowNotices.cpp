@@ -229,6 +229,12 @@ void GenerationWorkflow::applyTaskPollReply (const TaskPollReply& reply)
     if (reply.taskId != pendingTaskId || (generationState != 1 && generationState != 2))
         return;
 
+    // The poll is the second road to a result; the link and its watchdogs still end the generation.
+    if (reply.error != lastTaskPollError && reply.error.isNotEmpty())
+        juce::Logger::writeToLog ("Task status poll of " + reply.taskId + " failed: " + reply.error);
+
+    lastTaskPollError = reply.error;
+
     if (reply.error.isNotEmpty())
         return;
 

@@ -1,5 +1,7 @@
 #include "main/generation/TaskStatusPoll.h"
 
+#include "backend/BoundedHttpRead.h"
+#include "backend/JsonRpcClient.h"
 #include "backend/PosixSocketOwner.h"
 #include "util/Json.h"
 
@@ -51,14 +53,15 @@ TaskPollReply runTaskStatusPoll (const juce::String& endpoint, const juce::Strin
             return reply;
         }
 
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                 .withHttpRequestCmd ("POST")
-                                 .withExtraHeaders ("Content-Type: application/json\r\n")
-                                 .withConnectionTimeoutMs (connectionTimeoutMs)
-                                 .withNumRedirectsToFollow (0);
+        // The answer names files that get loaded, and a reply without end must not fill the memory.
+        const HttpExchange exchange { url, true, "Content-Type: application/json\r\n", connectionTimeoutMs };
+        const auto answer = readBoundedHttp (exchange, jsonRpcReplyLimits (connectionTimeoutMs));
 
-        if (auto stream = url.createInputStream (options))
-            reply.response = util::parseJson (stream->readEntireStreamAsString());
+        if (answer.isComplete())
+            reply.response = util::parseJson (juce::String::createStringFromData (answer.body.getData(),
+                                                                                  (int) answer.body.getSize()));
+        else if (const auto problem = jsonRpcReplyProblem (answer.outcome, connectionTimeoutMs); problem.isNotEmpty())
+            reply.error = problem;
         else
             reply.error = "No response (connection failed)";
     }

@@ -17,8 +17,9 @@ struct TaskPollReply
 /** {"jsonrpc": "2.0", "id": 1, "method": "get_status", "params": {"task_id": ...}} as one line. */
 juce::String buildTaskStatusRequest (const juce::String& taskId);
 
-/** One POST of the request to the endpoint, read to its end; blocks the calling thread for at most
-    about the connection time-out when nothing answers. Never throws. */
+/** One POST of the request to the endpoint, read to its end within the bounds of a JSON-RPC reply
+    (jsonRpcReplyLimits); a reply past them is an error, not a response. Blocks the calling thread at
+    most that long. Never throws. */
 TaskPollReply runTaskStatusPoll (const juce::String& endpoint, const juce::String& taskId, int connectionTimeoutMs);
 
 /** Runs one poll on a thread of the given owner's and posts its reply to the message thread, where

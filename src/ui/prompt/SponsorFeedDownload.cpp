@@ -56,6 +56,8 @@ public:
         // A feed that trickles in slower than this is given up, as the framework's client does.
         curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, 100L);
         curl_easy_setopt (curl, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, (connectionTimeoutMs + 999) / 1000));
+        // A feed that drips just fast enough for that rule still ends here, with no body.
+        curl_easy_setopt (curl, CURLOPT_TIMEOUT_MS, (long) SponsorFeedLimits::wholeTransferMs);
         curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &Transfer::write);
         curl_easy_setopt (curl, CURLOPT_WRITEDATA, &transfer);
         curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);

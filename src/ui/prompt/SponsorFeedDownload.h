@@ -23,13 +23,15 @@ public:
 };
 
 /** The network transport, libcurl with its redirect following off. It keeps at most the feed's
-    byte limit of a reply. */
+    byte limit of a reply, and gives a transfer up (no body) after the whole-transfer time. */
 std::shared_ptr<SponsorFeedTransport> makeNetworkSponsorFeedTransport();
 
 /** Limits of one feed download. */
 struct SponsorFeedLimits
 {
     static constexpr int connectionTimeoutMs = 1800;
+    /** The whole transfer of one request, from the connection to the last byte. */
+    static constexpr int wholeTransferMs = 10000;
     static constexpr int maxRedirects = 2;
     static constexpr int maxBytes = 262144;
     static constexpr int chunkBytes = 4096;

@@ -140,6 +140,61 @@ TEST_F (TaskPollTest, FiveTerminalAnswersWithoutAResultGiveUpAndPollNoMore)
     EXPECT_TRUE (rpc.getLastHeaders().containsIgnoreCase ("Content-Type: application/json"));
 }
 
+namespace
+{
+/** Keeps every line the application logs while it lives. */
+struct CapturedLog : juce::Logger
+{
+    CapturedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& line) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (line);
+    }
+
+    bool contains (const juce::String& text) const
+    {
+        const juce::ScopedLock sl (lock);
+        return lines.joinIntoString ("\n").contains (text);
+    }
+
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+} // namespace
+
+TEST_F (TaskPollTest, AStatusReplyWithoutEndIsGivenUpAtItsBoundAndLogged)
+{
+    using Misbehaviour = testsupport::FakeJsonRpcServer::Misbehaviour;
+    const std::pair<Misbehaviour, const char*> cases[] = {
+        { Misbehaviour::endless, "JSON-RPC reply larger than 8 MiB" },
+        { Misbehaviour::drip, "JSON-RPC reply did not arrive within 12 seconds" },
+    };
+
+    for (const auto& [misbehaviour, problem] : cases)
+    {
+        SCOPED_TRACE (problem);
+        CapturedLog log;
+        testsupport::FakeJsonRpcServer rpc;
+        rpc.setMisbehaviour (misbehaviour);
+        rig.workflow.setTaskPollEndpoint (rpc.getEndpoint());
+        startPolledGeneration();
+
+        Ticker ticker (rig.workflow);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (runUntil ([&] { return log.contains ("failed: "); }, 60000));
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        EXPECT_TRUE (log.contains ("Task status poll of t1 failed: " + juce::String (problem))) << log.lines.joinIntoString ("\n");
+        EXPECT_LT (seconds, 30.0);
+        EXPECT_TRUE (rig.appState.isGenerating()) << "the link, not a refused poll, ends the generation";
+
+        rig.workflow.cancelRequested();
+        testsupport::pumpMessages (100);
+    }
+}
+
 TEST_F (TaskPollTest, PollsGoOutAtMostEvery750MsAndStopWhenTheGenerationEnds)
 {
     testsupport::FakeJsonRpcServer rpc;

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -155,6 +156,9 @@ public:
 
     int getConnections() const noexcept { return connections; }
 
+    /** Sends the reply 50 bytes at a time with this pause between them; 0 sends it at once. */
+    void setDripPause (int milliseconds) { dripPauseMs = milliseconds; }
+
     juce::String getFirstRequestLine() const
     {
         const juce::ScopedLock lock (requestsLock);
@@ -203,12 +207,16 @@ private:
                 if (client->waitUntilReady (false, 1000) != 1)
                     break;
 
-                const int wrote = client->write (data + sent, total - sent);
+                const int pause = dripPauseMs.load();
+                const int wrote = client->write (data + sent, pause > 0 ? juce::jmin (50, total - sent) : total - sent);
 
                 if (wrote <= 0)
                     break;
 
                 sent += wrote;
+
+                if (pause > 0)
+                    juce::Thread::sleep (pause);
             }
 
             client->close();
@@ -218,6 +226,7 @@ private:
     juce::String reply;
     juce::StreamingSocket listener;
     int port = 0;
+    std::atomic<int> dripPauseMs { 0 };
     std::atomic<int> connections{ 0 };
     juce::CriticalSection requestsLock;
     juce::String firstRequestLine;

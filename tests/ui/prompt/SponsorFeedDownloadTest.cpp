@@ -179,3 +179,22 @@ TEST (SponsorFeedDownloadTest, TheNetworkTransportKeepsAReplyOnlyUpToTheByteLimi
     reply = transport->get (server.url ("http", "/feed"), 1800, [] { return false; });
     EXPECT_EQ (reply.body, nullptr);
 }
+
+TEST (SponsorFeedDownloadTest, TheNetworkTransportGivesUpAFeedThatDripsPastTheWholeTransferTime)
+{
+    // 20 000 bytes at 500 bytes a second: fast enough for curl's low-speed rule, 40 s in all.
+    const auto body = juce::String::repeatedString ("a", 20000);
+    testsupport::LoopbackHttpServer server ("HTTP/1.1 200 OK\r\nContent-Length: " + juce::String (body.length())
+                                            + "\r\nConnection: close\r\n\r\n" + body);
+    ASSERT_NE (server.getPort(), 0);
+    server.setDripPause (100);
+
+    auto transport = makeNetworkSponsorFeedTransport();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto reply = transport->get (server.url ("http", "/feed"), 1800, [] { return true; });
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+    EXPECT_EQ (reply.body, nullptr) << "a transfer cut by its time is no feed";
+    EXPECT_GE (seconds, SponsorFeedLimits::wholeTransferMs / 1000.0 - 0.5);
+    EXPECT_LT (seconds, 30.0);
+}
