@@ -133,7 +133,8 @@ public:
 private:
     // Track instruments
     void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
-    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok);
+    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok,
+                               const juce::String& reason);
     void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId);
     void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
                                      const juce::String& genre, bool reporting);

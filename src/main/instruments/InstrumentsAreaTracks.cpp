@@ -450,10 +450,12 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
     auto* engine = &audioEngine;
     // The SFZ is parsed and decoded on the worker; the slot only swaps the result in afterwards.
     auto parsed = std::make_shared<std::unique_ptr<hxv::SfzInstrument>>();
+    // Why it failed, written by the worker and read only after its completion is posted.
+    auto reason = std::make_shared<juce::String>();
 
     instrumentLoads->start (
         trackIndex,
-        [engine, slot, path, id, soundFont, parsed, token, &tokenSource = projectLoadToken]
+        [engine, slot, path, id, soundFont, parsed, reason, token, &tokenSource = projectLoadToken]
         {
             if (tokenSource.load() != token)
                 return false;
@@ -461,31 +463,47 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             if (soundFont)
             {
                 auto* s = engine->getTrackSlot (slot);
-                return s != nullptr && s->loadSoundFontFile (path, id);
+                const bool loaded = s != nullptr && s->loadSoundFontFile (path, id);
+
+                if (! loaded && s != nullptr)
+                    *reason = s->getLastLoadError();
+
+                return loaded;
             }
 
             *parsed = std::make_unique<hxv::SfzInstrument>();
-            return (*parsed)->loadFromFile (path);
+            const bool loaded = (*parsed)->loadFromFile (path);
+
+            if (! loaded)
+                *reason = (*parsed)->getLastError();
+
+            return loaded;
         },
         [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, path, id, soundFont,
-         parsed] (bool ok)
+         parsed, reason] (bool ok)
         {
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
             if (ok && ! soundFont)
+            {
                 ok = weakThis->audioEngine.installTrackSfzInstrument (slot, std::move (*parsed), path, id);
 
-            weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok);
+                if (auto* s = weakThis->audioEngine.getTrackSlot (slot); ! ok && s != nullptr)
+                    *reason = s->getLastLoadError();
+            }
+
+            weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok, *reason);
         });
 }
 
 void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id,
-                                          bool soundFont, bool ok)
+                                          bool soundFont, bool ok, const juce::String& reason)
 {
     if (! ok)
     {
-        frame.setStatusText (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
+        const juce::String failed (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
+        frame.setStatusText (reason.isNotEmpty() ? failed + ": " + reason : failed);
         frame.repaintFrame();
         return;
     }
