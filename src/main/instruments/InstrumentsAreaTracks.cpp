@@ -395,6 +395,72 @@ void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::Fil
         });
 }
 
+void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
+{
+    // A sync runs after every edit: a load of the same file already under way is not started again,
+    // and a user's own choice being read for the track is left to finish (it records itself).
+    if (const auto running = syncFileLoads.find (load.trackIndex);
+        (running != syncFileLoads.end() && running->second == load.instrumentId)
+        || (running == syncFileLoads.end() && instrumentLoads->isBusy (load.trackIndex)))
+        return;
+
+    syncFileLoads[load.trackIndex] = load.instrumentId;
+    auto* engine = &audioEngine;
+    auto reason = std::make_shared<juce::String>();
+
+    instrumentLoads->start (
+        load.trackIndex,
+        [engine, load, reason]
+        {
+            const bool loaded = loadTrackInstrumentFile (*engine, load);
+
+            if (auto* s = engine->getTrackSlot (load.slot); ! loaded && s != nullptr)
+                *reason = s->getRequestedLoadError().isNotEmpty() ? s->getRequestedLoadError() : s->getLastLoadError();
+
+            return loaded;
+        },
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), load, reason] (bool ok)
+        {
+            if (weakThis == nullptr)
+                return;
+
+            auto& self = *weakThis;
+
+            if (const auto running = self.syncFileLoads.find (load.trackIndex);
+                running != self.syncFileLoads.end() && running->second == load.instrumentId)
+                self.syncFileLoads.erase (running);
+
+            auto track = self.appState.getProjectState().getTrack (load.trackIndex);
+
+            // The track has moved on while the file was read: the sync gives it what it names now.
+            if (! track.isValid() || track.getProperty (IDs::instrumentId).toString().trim() != load.instrumentId)
+            {
+                self.frame.syncTracksToEngine();
+                return;
+            }
+
+            if (! ok)
+            {
+                self.frame.setStatusText ("Instrument unavailable: " + load.instrumentId
+                                          + (reason->isNotEmpty() ? " (" + *reason + ")" : juce::String()));
+                self.frame.repaintFrame();
+                return;
+            }
+
+            // An id the engine resolved to another form is stored in that form.
+            if (const auto held = self.audioEngine.getTrackInstrumentId (load.slot); held.isNotEmpty() && held != load.instrumentId)
+            {
+                const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
+                track.setProperty (IDs::instrumentId, held, nullptr);
+            }
+
+            if (auto* s = self.audioEngine.getTrackSlot (load.slot); s != nullptr && load.trackName.isNotEmpty())
+                s->setTrackName (load.trackName);
+
+            self.frame.repaintFrame();
+        });
+}
+
 //==============================================================================
 void InstrumentsArea::openInstrumentFileChooser (int trackIndex, bool soundFont)
 {
