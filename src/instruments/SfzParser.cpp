@@ -16,15 +16,6 @@ namespace
 using Text = std::u32string;
 constexpr auto npos = Text::npos;
 
-Text toText (const juce::String& s)
-{
-    Text out;
-    out.reserve ((size_t) s.length());
-    for (auto p = s.getCharPointer(); ! p.isEmpty();)
-        out.push_back ((char32_t) p.getAndAdvance());
-    return out;
-}
-
 juce::String toString (const Text& text, size_t start, size_t end)
 {
     juce::String out;
@@ -188,12 +179,16 @@ struct Tokeniser
 };
 
 // Removes "//" and "/* */" comments, trims every line and joins the lines with one blank each.
-Text cleanText (const juce::String& text)
+// The result grows in one buffer: appending to a String copies it each time it outgrows its size.
+// "#include" and "#define" lines are left out (neither is followed, and their words would run into
+// the next opcode); the first included file is given back.
+Text cleanText (const juce::String& text, juce::String& firstInclude)
 {
     juce::StringArray lines;
     lines.addTokens (text, "\n", {});
     bool inBlock = false;
-    juce::String joined;
+    Text joined;
+    joined.reserve ((size_t) text.length() + 1);
 
     for (auto line : lines)
     {
@@ -233,12 +228,52 @@ Text cleanText (const juce::String& text)
         }
 
         line = line.trim();
-        if (line.isNotEmpty())
-            joined << line << " ";
+
+        if (line.isEmpty())
+            continue;
+
+        if (line.startsWith ("#include") || line.startsWith ("#define"))
+        {
+            if (firstInclude.isEmpty() && line.startsWith ("#include"))
+                firstInclude = line.substring (8).trim();
+
+            continue;
+        }
+
+        for (auto p = line.getCharPointer(); ! p.isEmpty();)
+            joined.push_back ((char32_t) p.getAndAdvance());
+
+        joined.push_back (U' ');
     }
 
-    return toText (joined);
+    return joined;
 }
+
+/** The next position of one character at or after a cursor that only moves forward. A search runs
+    again only once the cursor has passed what the last one found, so a text of many words before
+    its next "=" costs one pass, not one pass per word. */
+class ForwardFind
+{
+public:
+    ForwardFind (const Text& t, char32_t c) : text (t), wanted (c), found (t.find (c)) {}
+
+    size_t from (size_t cursor)
+    {
+        if (cursor < searchedFrom || (found != npos && found < cursor))
+        {
+            searchedFrom = cursor;
+            found = text.find (wanted, cursor);
+        }
+
+        return found;
+    }
+
+private:
+    const Text& text;
+    const char32_t wanted;
+    size_t found, searchedFrom = 0;
+};
+
 } // namespace
 
 bool parseFile (juce::String& error, const juce::File& file, SfzDefinition& definition)
@@ -273,10 +308,12 @@ bool parseText (juce::String& error, const juce::String& source, const juce::Fil
     definition.globalVolume = 0.0f;
     definition.folder = folder;
 
-    const auto text = cleanText (source);
+    juce::String included;
+    const auto text = cleanText (source, included);
     const auto length = text.size();
     Tokeniser state (definition);
     size_t cursor = 0;
+    ForwardFind nextEquals (text, U'='), nextAngle (text, U'<'), nextClose (text, U'>');
 
     auto nextBlankOrEnd = [&] (size_t from, bool alsoAngle)
     {
@@ -296,7 +333,7 @@ bool parseText (juce::String& error, const juce::String& source, const juce::Fil
 
         if (text[cursor] == U'<')
         {
-            const auto close = text.find (U'>', cursor);
+            const auto close = nextClose.from (cursor);
             if (close == npos)
             {
                 error = "Unterminated header at position " + juce::String ((juce::int64) cursor);
@@ -308,7 +345,7 @@ bool parseText (juce::String& error, const juce::String& source, const juce::Fil
             continue;
         }
 
-        const auto equals = text.find (U'=', cursor);
+        const auto equals = nextEquals.from (cursor);
         if (equals == npos)
         {
             cursor = nextBlankOrEnd (cursor, false);
@@ -322,8 +359,8 @@ bool parseText (juce::String& error, const juce::String& source, const juce::Fil
         if (name == "sample" || name == "default_path")
         {
             // These values may hold blanks: they run up to the next header or the word before the next "=".
-            const auto lt = text.find (U'<', cursor);
-            const auto eq = text.find (U'=', cursor);
+            const auto lt = nextAngle.from (cursor);
+            const auto eq = nextEquals.from (cursor);
 
             if (lt != npos && (eq == npos || lt < eq))
             {
@@ -351,6 +388,14 @@ bool parseText (juce::String& error, const juce::String& source, const juce::Fil
     }
 
     state.finish();
+
+    // The regions of an included file are not read, so a file made only of includes plays nothing.
+    if (definition.groups.empty() && included.isNotEmpty())
+    {
+        error = "The SFZ file uses #include (" + included + "), which is not followed, and has no regions of its own";
+        return false;
+    }
+
     return true;
 }
 

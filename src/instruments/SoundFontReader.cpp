@@ -1,4 +1,5 @@
 #include "instruments/SoundFontReader.h"
+#include "instruments/SoundFontCompressedSamples.h"
 #include "instruments/SoundFontSynth.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ struct Phdr { char name[20]; uint16_t preset, bank, bagIndex; };
 struct Bag { uint16_t genIndex, modIndex; };
 struct Gen { uint16_t oper; uint16_t amount; };
 struct Inst { char name[20]; uint16_t bagIndex; };
-struct Shdr { uint32_t start, end, loopStart, loopEnd, sampleRate; uint8_t originalPitch; int8_t pitchCorrection; };
+struct Shdr { uint32_t start, end, loopStart, loopEnd, sampleRate; uint8_t originalPitch; int8_t pitchCorrection; uint16_t type; };
 
 struct Hydra
 {
@@ -243,6 +244,7 @@ bool readPdtaChunk (Reader& reader, const Chunk& chunk, Hydra& hydra)
             r.sampleRate = readU32 (p + 36);
             r.originalPitch = p[40];
             r.pitchCorrection = (int8_t) p[41];
+            r.type = readU16 (p + 44);
         });
     }
 
@@ -252,7 +254,8 @@ bool readPdtaChunk (Reader& reader, const Chunk& chunk, Hydra& hydra)
 // The sample pool is read into the upper half of its float buffer and widened in place, front to back:
 // float i never reaches a 16-bit sample that is still unread, so one allocation holds the whole pool.
 // It is read in pieces, so a cancelled load stops within one piece of a large font.
-bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, juce::String& error)
+// An odd-sized pool's last byte is kept in oddByte (else -1): a compressed sample may end there.
+bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, int& oddByte, juce::String& error)
 {
     constexpr uint32_t pieceBytes = 1u << 18;
     const uint32_t count = size / 2;
@@ -288,10 +291,19 @@ bool readSamples (Reader& reader, uint32_t size, SoundFontSamplePool& pool, juce
         done += piece;
     }
 
-    if (! reader.skip (size - count * 2))
+    oddByte = -1;
+
+    if (size > count * 2)
     {
-        error = "The SoundFont file is truncated";
-        return false;
+        uint8_t last = 0;
+
+        if (! reader.read (&last, 1))
+        {
+            error = "The SoundFont file is truncated";
+            return false;
+        }
+
+        oddByte = last;
     }
 
     for (uint32_t i = 0; i < count; ++i)
@@ -575,6 +587,37 @@ struct PresetBuilder
     }
 };
 
+// Samples stored as Ogg Vorbis streams are decoded into the float pool, and their headers moved with them.
+bool decodeCompressed (Hydra& hydra, SoundFontSamplePool& pool, int oddByte, const std::atomic<bool>* cancel,
+                       juce::String& error)
+{
+    std::vector<SoundFontSampleSpan> spans;
+    spans.reserve (hydra.shdrs.size());
+
+    for (const auto& s : hydra.shdrs)
+        spans.push_back ({ s.start, s.end, s.loopStart, s.loopEnd, s.type });
+
+    if (! hasCompressedSoundFontSamples (spans))
+        return true;
+
+    error = decodeCompressedSoundFontSamples (spans, pool, oddByte, cancel);
+
+    if (error.isNotEmpty())
+        return false;
+
+    for (size_t i = 0; i < spans.size(); ++i)
+    {
+        auto& s = hydra.shdrs[i];
+        s.start = spans[i].start;
+        s.end = spans[i].end;
+        s.loopStart = spans[i].loopStart;
+        s.loopEnd = spans[i].loopEnd;
+        s.type = spans[i].type;
+    }
+
+    return true;
+}
+
 std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce::String& error)
 {
     Reader reader (stream);
@@ -589,6 +632,7 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
     Hydra hydra;
     auto bank = std::make_shared<SoundFontBank>();
     bool haveSamples = false;
+    int oddSampleByte = -1;
     Chunk list;
 
     while (! reader.cancelled() && reader.readChunk (&head, list))
@@ -603,7 +647,7 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
                 if (isPdta)
                     ok = readPdtaChunk (reader, chunk, hydra);
                 else if (chunk.is ("smpl") && ! haveSamples && chunk.size >= 2)
-                    ok = haveSamples = readSamples (reader, chunk.size, bank->fontSamples, error);
+                    ok = haveSamples = readSamples (reader, chunk.size, bank->fontSamples, oddSampleByte, error);
                 else
                     ok = reader.skip (chunk.size);
 
@@ -656,6 +700,9 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
         error = "The SoundFont has no preset or instrument list";
         return nullptr;
     }
+
+    if (! decodeCompressed (hydra, bank->fontSamples, oddSampleByte, stream.cancel, error))
+        return nullptr;
 
     const size_t presetCount = hydra.phdrs.size() - 1;
     std::vector<size_t> order (presetCount);

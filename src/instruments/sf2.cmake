@@ -1,4 +1,5 @@
 orvane_sources(
+    SoundFontCompressedSamples.cpp
     SoundFontCurves.cpp
     SoundFontReader.cpp
     SoundFontSynth.cpp

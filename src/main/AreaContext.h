@@ -10,6 +10,7 @@ struct AgentAction;
 struct AgentApplyOutcome;
 struct AppliedGeneration;
 struct ArrangementSection;
+struct TrackFileLoad;
 class BackendLink;
 class EngineMidiRefresh;
 class ExpansionBrowserPanel;
@@ -176,6 +177,9 @@ public:
                                               const juce::String& notes, const juce::StringArray& sectionNames) = 0;
     /** A result or a revert replaced the tracks: instrument loads started before it are dropped. */
     virtual void dropStartedTrackLoads() = 0;
+    /** Loads a track's instrument file off the message thread, as the engine sync asks; its id is
+        written back, or the status line says it did not load, when it ends. */
+    virtual void startTrackInstrumentFileLoad (const TrackFileLoad& load) = 0;
     /** Another song replaces the project's: the content counter moves on, the app's own loading
         switches nothing to the live mix, and the engine's MIDI waits until this message is done
         (the project then counts as saved). Returns what endSongReplacement takes back. */

@@ -242,6 +242,7 @@ void MainComponentFrame::requestTargetedRegeneration (int firstBar, int endBar, 
 }
 
 void MainComponentFrame::dropStartedTrackLoads() { main.noteTracksReplaced(); }
+void MainComponentFrame::startTrackInstrumentFileLoad (const TrackFileLoad& load) { main.instruments->startTrackFileLoad (load); }
 
 bool MainComponentFrame::beginSongReplacement()
 {

@@ -83,6 +83,7 @@ public:
     void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
                                       const juce::String& notes, const juce::StringArray& sectionNames) override;
     void dropStartedTrackLoads() override;
+    void startTrackInstrumentFileLoad (const TrackFileLoad& load) override;
     bool beginSongReplacement() override;
     void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
     void assignResultTrackInstruments (const juce::String& genre) override;

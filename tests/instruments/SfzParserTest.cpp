@@ -210,3 +210,64 @@ TEST (SfzParser, SamplePathsAndErrors)
     ASSERT_EQ (regionsOf (definition).size(), 1u);
     EXPECT_EQ (regionsOf (definition)[0].resolvedPath, temp.getChildFile ("Piano C4.wav").getFullPathName());
 }
+
+// Included files are not read: a file made only of includes says so instead of loading silently empty.
+TEST (SfzParser, AFileOfIncludesSaysTheyAreNotFollowed)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        const char* error;
+        size_t regions;
+    };
+    const Case cases[] = {
+        { "#include \"piano/keys.sfz\"\n#include \"piano/pedal.sfz\"\n", false,
+          "The SFZ file uses #include (\"piano/keys.sfz\"), which is not followed, and has no regions of its own", 0 },
+        { "<control> default_path=samples/\n#include \"keys.sfz\"\n", false,
+          "The SFZ file uses #include (\"keys.sfz\"), which is not followed, and has no regions of its own", 0 },
+        { "#include \"more.sfz\"\n<region> sample=a.wav\n", true, "", 1 },
+        { "// #include \"commented.sfz\"\n<control>\n", true, "", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::String error;
+        bool ok = ! c.ok;
+        const auto definition = parse (c.text, &error, &ok);
+        EXPECT_EQ (ok, c.ok);
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (regionsOf (definition).size(), c.regions);
+    }
+}
+
+// A large instrument: every region is read with its own values, and the whole file in one pass (the
+// speed is measured in the benchmarks).
+TEST (SfzParser, ReadsTwoHundredThousandRegionsEachWithItsOwnValues)
+{
+    constexpr int count = 200000;
+    juce::MemoryOutputStream text;
+    text << "<control> default_path=Samples/\n<group> ampeg_release=0.5 // shared\n";
+
+    for (int i = 0; i < count; ++i)
+        text << "<region> sample=Piano " << (i % 88) << ".wav key=" << (i % 128) << " lovel=" << (i % 100)
+             << " hivel=127 /* round robin */ volume=-" << (i % 20) << "\n";
+
+    juce::String error;
+    bool ok = false;
+    const auto regions = regionsOf (parse (text.toString(), &error, &ok));
+    ASSERT_TRUE (ok) << error;
+    ASSERT_EQ (regions.size(), (size_t) count);
+
+    for (int i : { 0, 1, 87, 88, 12345, count - 1 })
+    {
+        SCOPED_TRACE (i);
+        const auto& region = regions[(size_t) i];
+        EXPECT_EQ (region.resolvedPath, "/sfz/folder/Samples/Piano " + juce::String (i % 88) + ".wav");
+        EXPECT_EQ (region.lokey, i % 128);
+        EXPECT_EQ (region.lovel, i % 100);
+        EXPECT_FLOAT_EQ (region.volume, (float) -(i % 20));
+        EXPECT_FLOAT_EQ (region.ampeg_release, 0.5f);
+    }
+}

@@ -1,4 +1,5 @@
 orvane_tests(
+    SoundFontCompressedSamplesTest.cpp
     SoundFontCurvesTest.cpp
     SoundFontReaderTest.cpp
     SoundFontSynthTest.cpp

@@ -174,8 +174,10 @@ TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThrea
         juce::String status;
         bool loads;
     };
-    const Case cases[] = { { empty, false, "Failed to load SFZ", false },
-                           { temp.getChildFile ("Broken.sf2").withFileExtension (".sf2"), true, "Failed to load SF2", false },
+    // A failed load says why.
+    const Case cases[] = { { empty, false, "Failed to load SFZ: The SFZ file has no region: " + empty.getFullPathName(), false },
+                           { temp.getChildFile ("Broken.sf2").withFileExtension (".sf2"), true,
+                             "Failed to load SF2: Not a SoundFont 2 file (no RIFF \"sfbk\" form)", false },
                            { sfz, false, "Loaded: Piano.sfz (Live Mix)", true },
                            { sf2, true, "Loaded: Organ.sf2 (Live Mix)", true } };
     temp.getChildFile ("Broken.sf2").replaceWithText ("RIFF not a font");

@@ -217,7 +217,9 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
     broken.replaceWithText ("<region> sample=gone.wav\n");
 
     struct Case { juce::File file; juce::String status; bool loads; };
-    const Case cases[] = { { broken, "Failed to load SFZ", false },
+    // A failed load says why.
+    const Case cases[] = { { broken, "Failed to load SFZ: Failed to load any samples (1 failures; the first: sample not found: "
+                                         + temp.getChildFile ("gone.wav").getFullPathName() + ")", false },
                            { sfz, "Loaded: Piano.sfz (Live Mix)", true } };
 
     for (const auto& c : cases)

@@ -1,5 +1,7 @@
 #include "support/Sf2Builder.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cstdlib>
 
 #include <chrono>
@@ -47,9 +49,54 @@ int Sf2Builder::addSample (const std::vector<int16_t>& data, uint32_t sampleRate
     pool.insert (pool.end(), data.begin(), data.end());
     const auto end = (uint32_t) pool.size();
     pool.insert (pool.end(), 46, 0);
+    poolEndsInHalfWord = false;
     samples.push_back ({ "sample" + std::to_string (samples.size()), start, end, start + loopStart, start + loopEnd,
                          sampleRate, originalPitch, pitchCorrection });
     return (int) samples.size() - 1;
+}
+
+int Sf2Builder::addCompressedSample (const juce::MemoryBlock& oggVorbis, uint32_t sampleRate, int originalPitch,
+                                     uint32_t loopStart, uint32_t loopEnd)
+{
+    // Compressed samples follow one another with no gap, as a font's writer packs them.
+    const auto startByte = (uint32_t) pool.size() * 2 - (poolEndsInHalfWord ? 1 : 0);
+    std::vector<uint8_t> bytes (poolEndsInHalfWord ? 1 : 0, poolEndsInHalfWord ? (uint8_t) (pool.back() & 0xff) : 0);
+
+    if (poolEndsInHalfWord)
+        pool.pop_back();
+
+    const auto* data = static_cast<const uint8_t*> (oggVorbis.getData());
+    bytes.insert (bytes.end(), data, data + oggVorbis.getSize());
+    poolEndsInHalfWord = bytes.size() % 2 != 0;
+
+    if (poolEndsInHalfWord)
+        bytes.push_back (0);
+
+    for (size_t i = 0; i < bytes.size(); i += 2)
+        pool.push_back ((int16_t) (uint16_t) (bytes[i] | (bytes[i + 1] << 8)));
+
+    samples.push_back ({ "sample" + std::to_string (samples.size()), startByte, startByte + (uint32_t) oggVorbis.getSize(),
+                         loopStart, loopEnd, sampleRate, originalPitch, 0, 0x11 });
+    return (int) samples.size() - 1;
+}
+
+juce::MemoryBlock sf2OggVorbis (const std::vector<float>& samples, double sampleRate)
+{
+    juce::MemoryBlock block;
+    juce::OggVorbisAudioFormat format;
+    auto* stream = new juce::MemoryOutputStream (block, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, sampleRate, 1, 16, {}, 5));
+
+    if (writer == nullptr)
+    {
+        delete stream;
+        return {};
+    }
+
+    const float* channels[] = { samples.data() };
+    writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    writer.reset(); // the last pages are written as it closes
+    return block;
 }
 
 int Sf2Builder::addInstrument (const std::string& name, const std::vector<std::vector<Sf2Gen>>& zones)
@@ -75,6 +122,8 @@ juce::MemoryBlock Sf2Builder::build() const
     Bytes sdta, smpl;
     for (auto s : pool)
         smpl.u16 ((uint16_t) s);
+    if (poolEndsInHalfWord)
+        smpl.data.pop_back();
     sdta.chunk ("smpl", smpl);
     if (! secondSmpl.empty())
     {
@@ -156,7 +205,7 @@ juce::MemoryBlock Sf2Builder::build() const
         shdr.u8 ((uint8_t) s.pitch);
         shdr.u8 ((uint8_t) (int8_t) s.correction);
         shdr.u16 (0);
-        shdr.u16 (1);
+        shdr.u16 (s.type);
     }
     shdr.name20 ("EOS");
     for (int i = 0; i < 26; ++i)

@@ -30,6 +30,11 @@ public:
     int addSample (const std::vector<int16_t>& data, uint32_t sampleRate, int originalPitch, uint32_t loopStart,
                    uint32_t loopEnd, int pitchCorrection = 0);
 
+    /** Appends a sample stored as an Ogg Vorbis stream (sample type 0x11): its start and end are byte
+        offsets into the pool, its loop points frames from its own start. Returns the sample id. */
+    int addCompressedSample (const juce::MemoryBlock& oggVorbis, uint32_t sampleRate, int originalPitch,
+                             uint32_t loopStart, uint32_t loopEnd);
+
     /** Each zone is a generator list; an instrument zone plays a sample through generator 53. */
     int addInstrument (const std::string& name, const std::vector<std::vector<Sf2Gen>>& zones);
 
@@ -45,16 +50,20 @@ public:
     bool withSm24 = false;              // a 24-bit extension chunk of 0x7F bytes
 
 private:
-    struct Sample { std::string name; uint32_t start, end, loopStart, loopEnd, rate; int pitch, correction; };
+    struct Sample { std::string name; uint32_t start, end, loopStart, loopEnd, rate; int pitch, correction; uint16_t type = 1; };
     struct Entry { std::string name; int program = 0, bank = 0; std::vector<std::vector<Sf2Gen>> zones; };
 
     std::vector<int16_t> pool;
+    bool poolEndsInHalfWord = false; // a compressed sample of odd length is last: the pool has an odd size
     std::vector<Sample> samples;
     std::vector<Entry> instruments, presets;
 };
 
 /** A 16-bit sine of periodSamples samples per period. */
 std::vector<int16_t> sf2Sine (int periodSamples, int periods, double amplitude = 0.5);
+
+/** A mono Ogg Vorbis stream of the samples (-1..1), as an SF3 font stores one. */
+juce::MemoryBlock sf2OggVorbis (const std::vector<float>& samples, double sampleRate);
 
 /** The offset of the first chunk id in the block, or -1. */
 int findFourCC (const juce::MemoryBlock& block, const char* id);

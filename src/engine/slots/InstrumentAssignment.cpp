@@ -151,6 +151,7 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
     if (slot == nullptr || offlineRenderActive.load())
         return false;
 
+    slot->setRequestedLoadError ({});
     const auto id = instrumentId.trim();
 
     if (id.isEmpty() || id.equalsIgnoreCase ("default_sine"))
@@ -326,7 +327,8 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
         }
     }
 
-    // Fallbacks: a track is never left silent.
+    // Fallbacks: a track is never left silent. Why the asked-for one failed is kept past their loads.
+    slot->setRequestedLoadError (slot->getLastLoadError());
     auto preset = suggestBuiltInPreset (hint, genre);
     if (preset.isEmpty() && trimmedRole.isNotEmpty())
         preset = suggestBuiltInPreset (trimmedRole, genre);

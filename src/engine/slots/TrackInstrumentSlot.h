@@ -232,6 +232,10 @@ public:
     void removeHostedInstrument();
     /** Why the last loader returned false (empty after a success); the loaders report only a flag. */
     juce::String getLastLoadError() const;
+    /** Why the instrument last asked of the engine did not load, though a fallback sound then did;
+        empty when it loaded. Set by the thread that assigns, read after it is done. */
+    const juce::String& getRequestedLoadError() const noexcept { return requestedLoadError; }
+    void setRequestedLoadError (const juce::String& text) { requestedLoadError = text; }
 
     // Built-in synthesiser bridge (message thread)
     bool getSynthScopeSamples (float* destination, int count);
@@ -339,6 +343,7 @@ private:
     std::shared_ptr<TrackFxChain> fxChain;
     std::atomic<int> busIndex { 2 };
     juce::String lastLoadError; // message thread only
+    juce::String requestedLoadError;
 
     friend struct TrackInstrumentSlotLockHolder; // tests hold slotLock from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackInstrumentSlot)

@@ -158,8 +158,19 @@ bool isTrackMixProperty (const juce::Identifier& property)
            || property == IDs::sendA || property == IDs::sendB;
 }
 
+bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& load)
+{
+    const auto tryId = [&] (const juce::String& id)
+    {
+        const bool assigned = engine.assignInstrument (load.slot, id, load.trackName, load.genre);
+        return slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (load.slot));
+    };
+
+    return tryId (load.instrumentId) || (load.fallbackId.isNotEmpty() && tryId (load.fallbackId));
+}
+
 TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
-                                        const juce::String& genre)
+                                        const juce::String& genre, const TrackFileLoadStarter& startFileLoad)
 {
     TrackSyncReport report;
     const auto mixer = project.getMixerNode();
@@ -271,31 +282,30 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
         }
         else
         {
-            bool assigned = engine.assignInstrument (slot, id, name, genre);
-            loaded = slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (slot));
+            TrackFileLoad load { index, slot, id, {}, name, genre };
+            const auto path = node.getProperty (IDs::path).toString().trim();
+            const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
-            if (! loaded)
+            if (file.existsAsFile())
             {
-                const auto path = node.getProperty (IDs::path).toString().trim();
-                const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+                const auto lowerId = id.toLowerCase();
+                const auto extension = file.getFileExtension().toLowerCase();
 
-                if (file.existsAsFile())
-                {
-                    const auto lowerId = id.toLowerCase();
-                    const auto extension = file.getFileExtension().toLowerCase();
-                    juce::String fallbackId;
+                if (lowerId.startsWith ("sf2:") || extension == ".sf2")
+                    load.fallbackId = "sf2:" + file.getFullPathName();
+                else if (lowerId.startsWith ("sfz:") || extension == ".sfz")
+                    load.fallbackId = "sfz:" + file.getFullPathName();
+            }
 
-                    if (lowerId.startsWith ("sf2:") || extension == ".sf2")
-                        fallbackId = "sf2:" + file.getFullPathName();
-                    else if (lowerId.startsWith ("sfz:") || extension == ".sfz")
-                        fallbackId = "sfz:" + file.getFullPathName();
-
-                    if (fallbackId.isNotEmpty())
-                    {
-                        assigned = engine.assignInstrument (slot, fallbackId, name, genre);
-                        loaded = slotPlaysRequestedInstrument (assigned, fallbackId, engine.getTrackInstrumentId (slot));
-                    }
-                }
+            if (startFileLoad != nullptr)
+            {
+                // Reading a large file must not hold the window; the starter writes the id back when done.
+                startFileLoad (load);
+                writeBack = false;
+            }
+            else
+            {
+                loaded = loadTrackInstrumentFile (engine, load);
             }
         }
 

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 namespace Project
 {
 class ProjectState;
@@ -48,8 +50,24 @@ struct TrackSyncReport
     juce::StringArray notLoaded;    // names of tracks skipped or whose instrument did not load
 };
 
+/** One track's load of an instrument that reads files (an SFZ, a SoundFont, a library item): its id,
+    and the id of the file its track names, tried when the first does not load. */
+struct TrackFileLoad
+{
+    int trackIndex = -1, slot = -1;
+    juce::String instrumentId, fallbackId, trackName, genre;
+};
+
+/** Loads it into its slot; true when the slot then plays what was asked (not a fallback sound of the
+    engine's). Any thread: it only asks the engine. */
+bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& load);
+
+/** Starts such a load off the message thread; its owner writes the resolved id back when it ends. */
+using TrackFileLoadStarter = std::function<void (const TrackFileLoad&)>;
+
 /** Gives every MIDI track's slot its instrument (chosen by the shape of "instrumentId"), its name,
     volume, pan, mute, solo and sends, adding slots up to the highest used. A load that fails or ends
-    on a fallback sound leaves the track's stored choice alone. Message thread. */
+    on a fallback sound leaves the track's stored choice alone. With a starter given, loads that read
+    files are handed to it instead of run here. Message thread. */
 TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
-                                        const juce::String& genre);
+                                        const juce::String& genre, const TrackFileLoadStarter& startFileLoad = {});

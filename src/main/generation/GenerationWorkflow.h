@@ -4,6 +4,7 @@
 #include "backend/GenerationResult.h"
 #include "main/generation/AudioTrackSync.h"
 #include "main/common/SessionSync.h"
+#include "main/common/TrackEngineSync.h"
 #include "util/TaskThreads.h"
 
 #include <juce_core/juce_core.h>
@@ -118,6 +119,8 @@ public:
         /** False while a scan runs in the background that only the library shows. */
         virtual bool instrumentScanShowsInStatus() { return true; }
         virtual void instrumentScanFailed (const juce::String& /*message*/) {}
+        /** What runs the tracks' instrument-file loads off the message thread; none runs them in the sync. */
+        virtual TrackFileLoadStarter trackFileLoadStarter() { return {}; }
 
         /** The views follow a result now in the project and the engine: sections, audit, studio
             folder, tempo, header, stem roles, mixer, reference state, take lanes, overlay. */

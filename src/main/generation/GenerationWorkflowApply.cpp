@@ -146,7 +146,7 @@ void GenerationWorkflow::applyResultInstruments (const GenerationResult& result)
 juce::String GenerationWorkflow::syncProjectToEngine (const juce::String& genre)
 {
     auto& project = appState.getProjectState();
-    const auto report = syncMidiTracksToEngine (project, engine, genre);
+    const auto report = syncMidiTracksToEngine (project, engine, genre, host.trackFileLoadStarter());
     syncAudioTracks();
     sessionSync.pushFxChainsToEngine();
     return report.statusText;
@@ -383,7 +383,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
             node.setProperty (IDs::path, s.instrumentPath, nullptr);
         }
 
-        loadTrackInstrumentsIntoEngine (project, engine, genre);
+        loadTrackInstrumentsIntoEngine (project, engine, genre, host.trackFileLoadStarter());
 
         const auto& repaired = result.regeneratedTracks;
         juce::StringArray unmuted;
@@ -402,7 +402,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
 
         if (! unmuted.isEmpty())
         {
-            loadTrackInstrumentsIntoEngine (project, engine, genre);
+            loadTrackInstrumentsIntoEngine (project, engine, genre, host.trackFileLoadStarter());
             applied.regenerationMessage << " (unmuted repaired MIDI track: " << unmuted.joinIntoString (", ") << ")";
         }
     }

@@ -13,7 +13,8 @@ int engineSlotForTrack (const juce::ValueTree& track)
 
 juce::StringArray loadTrackInstrumentsIntoEngine (Project::ProjectState& project,
                                                   hxv::AudioEngine& engine,
-                                                  const juce::String& genre)
+                                                  const juce::String& genre,
+                                                  const TrackFileLoadStarter& startFileLoad)
 {
-    return syncMidiTracksToEngine (project, engine, genre).notLoaded;
+    return syncMidiTracksToEngine (project, engine, genre, startFileLoad).notLoaded;
 }

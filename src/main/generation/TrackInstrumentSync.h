@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/common/TrackEngineSync.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace Project
@@ -19,4 +21,5 @@ int engineSlotForTrack (const juce::ValueTree& track);
     tracks skipped or whose instrument did not load. Message thread. */
 juce::StringArray loadTrackInstrumentsIntoEngine (Project::ProjectState& project,
                                                   hxv::AudioEngine& engine,
-                                                  const juce::String& genre);
+                                                  const juce::String& genre,
+                                                  const TrackFileLoadStarter& startFileLoad = {});

@@ -3,6 +3,7 @@
 #include "instruments/PluginInstrumentInfo.h"
 #include "main/AreaContext.h"
 #include "main/CatalogPost.h"
+#include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentCatalogueLoader.h"
 #include "main/instruments/InstrumentLibraryChoices.h"
 #include "main/instruments/TrackInstrumentAdvice.h"
@@ -61,6 +62,8 @@ public:
     int getProjectLoadToken() const noexcept { return projectLoadToken.load(); }
     /** A result or a revert replaced the tracks: loads started before it are dropped. */
     void noteTracksReplaced() { ++projectLoadToken; }
+    /** The engine sync's load of a track's instrument file, run off the message thread. */
+    void startTrackFileLoad (const TrackFileLoad& load);
 
     //==============================================================================
     // The library, the catalogue and the choosers (InstrumentsArea.cpp, InstrumentsAreaLibrary.cpp)
@@ -133,7 +136,8 @@ public:
 private:
     // Track instruments
     void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
-    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok);
+    void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok,
+                               const juce::String& reason);
     void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId);
     void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
                                      const juce::String& genre, bool reporting);
@@ -195,6 +199,7 @@ private:
     // Raised while the area loads an instrument the project already names: nothing is written back.
     bool instrumentWriteGuard = false;
     std::atomic<int> projectLoadToken { 0 };
+    std::map<int, juce::String> syncFileLoads; // the id each track's sync load is reading
     TrackInstrumentAdvice instrumentAdvice;
     juce::String catalogEndpoint { CatalogPost::defaultEndpoint };
     juce::File knownPluginsFile;

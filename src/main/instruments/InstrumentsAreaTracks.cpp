@@ -395,6 +395,72 @@ void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::Fil
         });
 }
 
+void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
+{
+    // A sync runs after every edit: a load of the same file already under way is not started again,
+    // and a user's own choice being read for the track is left to finish (it records itself).
+    if (const auto running = syncFileLoads.find (load.trackIndex);
+        (running != syncFileLoads.end() && running->second == load.instrumentId)
+        || (running == syncFileLoads.end() && instrumentLoads->isBusy (load.trackIndex)))
+        return;
+
+    syncFileLoads[load.trackIndex] = load.instrumentId;
+    auto* engine = &audioEngine;
+    auto reason = std::make_shared<juce::String>();
+
+    instrumentLoads->start (
+        load.trackIndex,
+        [engine, load, reason]
+        {
+            const bool loaded = loadTrackInstrumentFile (*engine, load);
+
+            if (auto* s = engine->getTrackSlot (load.slot); ! loaded && s != nullptr)
+                *reason = s->getRequestedLoadError().isNotEmpty() ? s->getRequestedLoadError() : s->getLastLoadError();
+
+            return loaded;
+        },
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), load, reason] (bool ok)
+        {
+            if (weakThis == nullptr)
+                return;
+
+            auto& self = *weakThis;
+
+            if (const auto running = self.syncFileLoads.find (load.trackIndex);
+                running != self.syncFileLoads.end() && running->second == load.instrumentId)
+                self.syncFileLoads.erase (running);
+
+            auto track = self.appState.getProjectState().getTrack (load.trackIndex);
+
+            // The track has moved on while the file was read: the sync gives it what it names now.
+            if (! track.isValid() || track.getProperty (IDs::instrumentId).toString().trim() != load.instrumentId)
+            {
+                self.frame.syncTracksToEngine();
+                return;
+            }
+
+            if (! ok)
+            {
+                self.frame.setStatusText ("Instrument unavailable: " + load.instrumentId
+                                          + (reason->isNotEmpty() ? " (" + *reason + ")" : juce::String()));
+                self.frame.repaintFrame();
+                return;
+            }
+
+            // An id the engine resolved to another form is stored in that form.
+            if (const auto held = self.audioEngine.getTrackInstrumentId (load.slot); held.isNotEmpty() && held != load.instrumentId)
+            {
+                const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
+                track.setProperty (IDs::instrumentId, held, nullptr);
+            }
+
+            if (auto* s = self.audioEngine.getTrackSlot (load.slot); s != nullptr && load.trackName.isNotEmpty())
+                s->setTrackName (load.trackName);
+
+            self.frame.repaintFrame();
+        });
+}
+
 //==============================================================================
 void InstrumentsArea::openInstrumentFileChooser (int trackIndex, bool soundFont)
 {
@@ -450,10 +516,12 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
     auto* engine = &audioEngine;
     // The SFZ is parsed and decoded on the worker; the slot only swaps the result in afterwards.
     auto parsed = std::make_shared<std::unique_ptr<hxv::SfzInstrument>>();
+    // Why it failed, written by the worker and read only after its completion is posted.
+    auto reason = std::make_shared<juce::String>();
 
     instrumentLoads->start (
         trackIndex,
-        [engine, slot, path, id, soundFont, parsed, token, &tokenSource = projectLoadToken]
+        [engine, slot, path, id, soundFont, parsed, reason, token, &tokenSource = projectLoadToken]
         {
             if (tokenSource.load() != token)
                 return false;
@@ -461,31 +529,47 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             if (soundFont)
             {
                 auto* s = engine->getTrackSlot (slot);
-                return s != nullptr && s->loadSoundFontFile (path, id);
+                const bool loaded = s != nullptr && s->loadSoundFontFile (path, id);
+
+                if (! loaded && s != nullptr)
+                    *reason = s->getLastLoadError();
+
+                return loaded;
             }
 
             *parsed = std::make_unique<hxv::SfzInstrument>();
-            return (*parsed)->loadFromFile (path);
+            const bool loaded = (*parsed)->loadFromFile (path);
+
+            if (! loaded)
+                *reason = (*parsed)->getLastError();
+
+            return loaded;
         },
         [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, path, id, soundFont,
-         parsed] (bool ok)
+         parsed, reason] (bool ok)
         {
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
             if (ok && ! soundFont)
+            {
                 ok = weakThis->audioEngine.installTrackSfzInstrument (slot, std::move (*parsed), path, id);
 
-            weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok);
+                if (auto* s = weakThis->audioEngine.getTrackSlot (slot); ! ok && s != nullptr)
+                    *reason = s->getLastLoadError();
+            }
+
+            weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok, *reason);
         });
 }
 
 void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id,
-                                          bool soundFont, bool ok)
+                                          bool soundFont, bool ok, const juce::String& reason)
 {
     if (! ok)
     {
-        frame.setStatusText (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
+        const juce::String failed (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
+        frame.setStatusText (reason.isNotEmpty() ? failed + ": " + reason : failed);
         frame.repaintFrame();
         return;
     }

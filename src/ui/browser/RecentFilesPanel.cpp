@@ -131,6 +131,11 @@ RecentFilesPanel::RecentFilesPanel (AppState& state, hxv::AudioEngine& audioEngi
     emptyLabel.setJustificationType (juce::Justification::centred);
     addChildComponent (emptyLabel);
 
+    walkNoteLabel.setFont (juce::Font (12.0f));
+    walkNoteLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::secondaryText));
+    walkNoteLabel.setJustificationType (juce::Justification::centredLeft);
+    addChildComponent (walkNoteLabel);
+
     // In a build tree the stand-in's output folder lies four levels above the executable's folder.
     const auto defaultFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                    .getParentDirectory()
@@ -192,8 +197,13 @@ void RecentFilesPanel::handleScanFinished (juce::int64 generation, ScanResult re
     scanRunning = false;
     lastScanFinishedMs = juce::Time::getMillisecondCounterHiRes();
 
-    if (result.changed)
-        applyScanResults (std::move (result.entries));
+    if (! result.changed)
+        return;
+
+    walkNote = result.walkNote;
+    walkNoteLabel.setText (walkNote, juce::dontSendNotification);
+    resized();
+    applyScanResults (std::move (result.entries));
 }
 
 void RecentFilesPanel::applyScanResults (juce::Array<FileEntry> entries)
@@ -261,6 +271,8 @@ void RecentFilesPanel::rebuildVisibleList()
     updateButtonStates();
     fileList->setVisible (! visibleEntries.isEmpty());
     emptyLabel.setVisible (visibleEntries.isEmpty());
+    // With nothing found, the empty list's own text says it.
+    walkNoteLabel.setVisible (walkNote.isNotEmpty() && ! allEntries.isEmpty());
 }
 
 void RecentFilesPanel::updateFilterButtons()
@@ -292,7 +304,9 @@ void RecentFilesPanel::updateEmptyStateText()
 {
     juce::String text;
 
-    if (allEntries.isEmpty())
+    if (allEntries.isEmpty() && walkNote.isNotEmpty())
+        text = "No studio files found.\n" + walkNote;
+    else if (allEntries.isEmpty())
         text = "No studio files found.\nGenerate music or click + Import to add audio!";
     else if (searchText.isNotEmpty())
         text = "No files matching \"" + searchText + "\" in " + kindFilterName (activeFilter) + ".";

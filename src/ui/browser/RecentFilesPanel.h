@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 #include "ui/browser/StudioFileEntry.h"
 #include "ui/browser/StudioFileKinds.h"
+#include "ui/browser/StudioFolderWalk.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -89,8 +90,12 @@ public:
     void deleteSelectedFile();
     void deleteAllVisibleFiles();
     void renameSelectedFile();
-    /** Gives the file its new name in its folder; empty when done, else the failure's message. */
-    static juce::String renameStudioFile (const juce::File& file, const juce::String& typedName, juce::File* renamed = nullptr);
+    /** Gives the file its new name in its folder; empty when done, else the failure's message. With a
+        studio folder given, a file whose real path lies outside it is refused. */
+    static juce::String renameStudioFile (const juce::File& file, const juce::String& typedName, juce::File* renamed = nullptr,
+                                          const juce::File& studioFolder = {});
+    /** Why the file may not be deleted or renamed from the panel, or empty when it may. */
+    static juce::String outsideStudioFolderText (const juce::File& studioFolder, const juce::File& file);
 
     void exportSelectedCopy();
     void exportSelectedMidiToWav();
@@ -101,7 +106,8 @@ public:
     //==============================================================================
     // The scan (scan thread)
     static ScanResult scanStudioFolder (const juce::File& folder, std::shared_ptr<ScanCache> cache, bool force,
-                                        const std::function<bool()>& shouldStop = {});
+                                        const std::function<bool()>& shouldStop = {},
+                                        const StudioWalkLimits& limits = {});
     static void refreshMetadata (ScanCache& cache, const juce::File& folder);
     static void readHistoryRecord (ScanCache& cache, const juce::var& record);
     static FileEntry makeFileEntry (const juce::File& file, const juce::File& studioFolder, juce::int64 modifiedMs,
@@ -111,6 +117,8 @@ public:
     juce::Label& getTitleLabel() noexcept { return titleLabel; }
     juce::TextEditor& getSearchEditor() noexcept { return searchEditor; }
     juce::Label& getEmptyLabel() noexcept { return emptyLabel; }
+    /** Says why the last scan stopped before it saw the whole folder; hidden when it did not. */
+    juce::Label& getWalkNoteLabel() noexcept { return walkNoteLabel; }
     juce::TextButton& getImportButton() noexcept { return importButton; }
     juce::TextButton& getTrackButton() noexcept { return trackButton; }
     juce::TextButton& getPadsButton() noexcept { return padsButton; }
@@ -161,7 +169,8 @@ private:
         syncButton{ "Sync" }, openButton{ "Open" }, deleteButton{ "Del" };
     std::array<std::unique_ptr<FolderButton>, 6> filterButtons;
     std::unique_ptr<FileListBox> fileList;
-    juce::Label emptyLabel;
+    juce::Label emptyLabel, walkNoteLabel;
+    juce::String walkNote;
     int headerBottom = 44;
     int sidebarDividerX = -1;
 

@@ -49,12 +49,29 @@ void copyNow (const juce::File& source, const juce::File& target)
 } // namespace
 
 //==============================================================================
+juce::String RecentFilesPanel::outsideStudioFolderText (const juce::File& studioFolder, const juce::File& file)
+{
+    // A link in the studio folder may point anywhere: what counts is where the file really is.
+    if (studioFolder != juce::File() && StudioFolderWalk::isInside (studioFolder, file))
+        return {};
+
+    return file.getFileName() + " is not inside the studio folder (" + studioFolder.getFullPathName()
+           + "), so it is left where it is.";
+}
+
 void RecentFilesPanel::deleteSelectedFile()
 {
     if (! selectionIsValid())
         return;
 
     const auto file = visibleEntries.getReference (selectedIndex).file;
+
+    if (const auto outside = outsideStudioFolderText (studioFolder, file); outside.isNotEmpty())
+    {
+        warn ("Delete Refused", outside);
+        return;
+    }
+
     juce::Component::SafePointer<RecentFilesPanel> safeThis (this);
     StudioFileAlerts::ask (juce::MessageBoxIconType::WarningIcon, "Delete File",
                            "Are you sure you want to delete:\n\n" + file.getFileName() + "\n\nThis will move the file to Trash.",
@@ -66,7 +83,10 @@ void RecentFilesPanel::deleteSelectedFile()
                                       if (panel == nullptr || result != 1)
                                           return;
 
-                                      if (const auto moved = util::moveToDesktopTrash (file); moved.wasOk())
+                                      if (const auto outside = outsideStudioFolderText (panel->studioFolder, file);
+                                          outside.isNotEmpty())
+                                          warn ("Delete Refused", outside);
+                                      else if (const auto moved = util::moveToDesktopTrash (file); moved.wasOk())
                                           panel->rescan (true);
                                       else
                                           warn ("Delete Failed", "Could not delete the file.\n\n" + moved.getErrorMessage());
@@ -104,7 +124,8 @@ void RecentFilesPanel::moveFilesToTrash (const juce::Array<juce::File>& files)
 
     for (const auto& file : files)
     {
-        const auto result = util::moveToDesktopTrash (file);
+        const auto outside = outsideStudioFolderText (studioFolder, file);
+        const auto result = outside.isEmpty() ? util::moveToDesktopTrash (file) : juce::Result::fail (outside);
         ++(result.wasOk() ? moved : failed);
 
         // The first few reasons, each once: a Trash that cannot be made fails every file alike.
@@ -120,9 +141,14 @@ void RecentFilesPanel::moveFilesToTrash (const juce::Array<juce::File>& files)
 }
 
 //==============================================================================
-juce::String RecentFilesPanel::renameStudioFile (const juce::File& file, const juce::String& typedName, juce::File* renamed)
+juce::String RecentFilesPanel::renameStudioFile (const juce::File& file, const juce::String& typedName, juce::File* renamed,
+                                                const juce::File& studioFolder)
 {
     const auto name = typedName.trim();
+
+    if (studioFolder != juce::File())
+        if (const auto outside = outsideStudioFolderText (studioFolder, file); outside.isNotEmpty())
+            return outside;
 
     // A name is a name in this folder, never a path to somewhere else.
     bool pathLike = name.containsAnyOf ("/\\");
@@ -158,6 +184,13 @@ void RecentFilesPanel::renameSelectedFile()
         return;
 
     const auto file = visibleEntries.getReference (selectedIndex).file;
+
+    if (const auto outside = outsideStudioFolderText (studioFolder, file); outside.isNotEmpty())
+    {
+        warn ("Rename Refused", outside);
+        return;
+    }
+
     auto* dialog = new juce::AlertWindow ("Rename File", "Enter new name:", juce::MessageBoxIconType::QuestionIcon, this);
     dialog->getProperties().set ("message", "Enter new name:");
     dialog->addTextEditor ("newName", studioBaseName (file), "New name:");
@@ -179,7 +212,8 @@ void RecentFilesPanel::renameSelectedFile()
                                      if (typed.trim().isEmpty())
                                          return;
 
-                                     if (const auto error = renameStudioFile (file, typed); error.isNotEmpty())
+                                     if (const auto error = renameStudioFile (file, typed, nullptr, panel->studioFolder);
+                                         error.isNotEmpty())
                                          warn ("Rename Failed", error);
                                      else
                                          panel->rescan (true);

@@ -116,6 +116,10 @@ void RecentFilesPanel::resized()
     auto area = juce::Rectangle<int> (10, 10, juce::jmax (0, getWidth() - 20), juce::jmax (0, getHeight() - 20));
     layoutHeader (area);
     layoutFilters (area);
+
+    if (walkNote.isNotEmpty())
+        walkNoteLabel.setBounds (cutTop (area, 20));
+
     fileList->setBounds (area);
     emptyLabel.setBounds (area);
     fileList->setVisible (! visibleEntries.isEmpty());

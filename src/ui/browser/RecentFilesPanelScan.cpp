@@ -74,7 +74,8 @@ int bpmOf (const juce::var& value)
 } // namespace
 
 RecentFilesPanel::ScanResult RecentFilesPanel::scanStudioFolder (const juce::File& folder, std::shared_ptr<ScanCache> cache,
-                                                                 bool force, const std::function<bool()>& shouldStop)
+                                                                 bool force, const std::function<bool()>& shouldStop,
+                                                                 const StudioWalkLimits& limits)
 {
     ScanResult result;
     const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
@@ -93,21 +94,17 @@ RecentFilesPanel::ScanResult RecentFilesPanel::scanStudioFolder (const juce::Fil
     items.reserve (128);
     std::set<juce::String> songNames;
 
-    for (const auto& found : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
+    const auto stop = StudioFolderWalk::walk (folder, limits, shouldStop, [&] (const StudioFolderWalk::Found& found)
     {
-        if (stopped())
-            return unchanged();
-
-        const auto file = found.getFile();
+        const auto& file = found.file;
 
         if (! (isStudioProjectFile (file) || isStudioMidiFile (file) || isStudioAudioFile (file)))
-            continue;
+            return;
 
         const auto relative = file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
 
         if (isHiddenRelativePath (relative))
-            continue;
+            return;
 
         if (file.getParentDirectory() == folder && isStudioMidiFile (file))
             songNames.insert (studioBaseName (file).toLowerCase());
@@ -115,10 +112,15 @@ RecentFilesPanel::ScanResult RecentFilesPanel::scanStudioFolder (const juce::Fil
         ScanItem item;
         item.file = file;
         item.relativePath = relative;
-        item.modifiedMs = juce::jmax ((juce::int64) 0, found.getModificationTime().toMilliseconds());
-        item.sizeBytes = juce::jmax ((juce::int64) 0, found.getFileSize());
+        item.modifiedMs = found.modifiedMs;
+        item.sizeBytes = found.sizeBytes;
         items.push_back (std::move (item));
-    }
+    });
+
+    if (stop == StudioFolderWalk::Stop::cancelled)
+        return unchanged();
+
+    result.walkNote = StudioFolderWalk::describe (stop, limits);
 
     // A song's own preview render sits beside it under the same name and is not listed.
     items.erase (std::remove_if (items.begin(), items.end(),
@@ -144,7 +146,7 @@ RecentFilesPanel::ScanResult RecentFilesPanel::scanStudioFolder (const juce::Fil
 
     juce::String signature;
     signature.preallocateBytes (items.size() * 80 + 64);
-    signature << result.totalCount << "|" << metadataMs << "|" << metadataSize;
+    signature << result.totalCount << "|" << metadataMs << "|" << metadataSize << "|" << result.walkNote;
 
     for (auto& item : items)
     {

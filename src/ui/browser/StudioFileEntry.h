@@ -61,6 +61,7 @@ struct StudioScanResult
     juce::Array<StudioFileEntry> entries;
     int totalCount = 0;
     bool changed = true;
+    juce::String walkNote; // why the walk stopped early; empty when it saw the whole folder
 };
 
 /** What survives from one scan to the next. Shared by the panel's scan jobs, which take the lock;

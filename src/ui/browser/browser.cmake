@@ -16,5 +16,6 @@ orvane_sources(
     StudioBrowserSandbox.cpp
     StudioFileAlerts.cpp
     StudioFileKinds.cpp
+    StudioFolderWalk.cpp
     WebKitProcess.cpp
     WebKitView.cpp)

@@ -1,3 +1,4 @@
 orvane_tests(
     InstrumentCatalogueLoaderTest.cpp
-    InstrumentLibraryChoicesTest.cpp)
+    InstrumentLibraryChoicesTest.cpp
+    InstrumentsAreaProjectLoadsTest.cpp)

@@ -5,6 +5,8 @@
 #include "util/DesktopTrash.h"
 #include "util/FileManagerLauncher.h"
 
+#include <unistd.h>
+
 using namespace studiofilestest;
 using testsupport::runUntil;
 using testsupport::UserInput;
@@ -140,6 +142,48 @@ TEST_F (RecentFilesPanelFileOpsTest, DeleteAllMovesWhatItCanAndReportsTheRest)
     panel.deleteSelectedFile();
     ASSERT_TRUE (answer (waitForAlert ("Delete File"), "Delete"));
     EXPECT_EQ (messageOf (waitForAlert ("Delete Failed")), "Could not delete the file.\n\n" + tooLong (0));
+}
+
+// A listed file whose folder has since become a link to somewhere else is not the studio's: Delete,
+// Delete All and Rename leave it where it really is and say why.
+TEST_F (RecentFilesPanelFileOpsTest, NothingOutsideTheStudioFolderIsDeletedOrRenamedThroughALink)
+{
+    writeFile (studio.getChildFile ("mine.wav"), 10);
+    writeFile (studio.getChildFile ("stems/theirs.wav"), 20);
+    list (2);
+
+    const auto outside = temp.getChildFile ("outside");
+    const auto theirs = writeFile (outside.getChildFile ("theirs.wav"), 0, "not yours");
+    ASSERT_TRUE (studio.getChildFile ("stems").deleteRecursively());
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), studio.getChildFile ("stems").getFullPathName().toRawUTF8()), 0);
+    const auto listed = studio.getChildFile ("stems/theirs.wav");
+    const auto refusal = "theirs.wav is not inside the studio folder (" + studio.getFullPathName() + "), so it is left where it is.";
+
+    EXPECT_EQ (RecentFilesPanel::renameStudioFile (listed, "renamed", nullptr, studio), refusal);
+
+    select ("theirs.wav");
+    ASSERT_TRUE (panel.getDeleteButton().isEnabled());
+    panel.getDeleteButton().triggerClick();
+    auto* refused = waitForAlert ("Delete Refused");
+    ASSERT_NE (refused, nullptr);
+    EXPECT_EQ (messageOf (refused), refusal);
+    EXPECT_EQ (findAlert ("Delete File"), nullptr) << "nothing is asked of a file that is not deleted";
+    testsupport::writeSnapshot (*refused, "RecentFilesPanel_delete_refused");
+    answer (refused, "OK");
+
+    panel.renameSelectedFile();
+    EXPECT_EQ (messageOf (waitForAlert ("Rename Refused")), refusal);
+    answer (findAlert ("Rename Refused"), "OK");
+
+    panel.deleteAllVisibleFiles();
+    ASSERT_TRUE (answer (waitForAlert ("Delete All Files"), "Delete All"));
+    auto* report = waitForAlert ("Partial Deletion");
+    ASSERT_NE (report, nullptr);
+    EXPECT_EQ (messageOf (report), "Deleted 1 files.\n1 files could not be deleted:\n\n" + refusal);
+
+    EXPECT_EQ (theirs.loadFileAsString(), "not yours");
+    EXPECT_FALSE (trashed ("theirs.wav").exists());
+    EXPECT_TRUE (trashed ("mine.wav").existsAsFile());
 }
 
 TEST_F (RecentFilesPanelFileOpsTest, RenameKeepsTheFolderAndExtensionAndRefusesWhatIsTaken)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 class RecentFilesPanelScanTest : public ::testing::Test
@@ -195,4 +197,80 @@ TEST_F (RecentFilesPanelScanTest, AStopRequestEndsTheWalkWithAnUnchangedResult)
     EXPECT_FALSE (result.changed);
     EXPECT_TRUE (result.entries.isEmpty());
     EXPECT_EQ (asked, 4);
+}
+
+namespace
+{
+juce::File link (const juce::File& at, const juce::String& target)
+{
+    at.getParentDirectory().createDirectory();
+    EXPECT_EQ (::symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
+    return at;
+}
+} // namespace
+
+// Links to /, to a folder outside and back up leave nothing of the outside listed and nothing twice;
+// a link to a folder inside lists its files once.
+TEST_F (RecentFilesPanelScanTest, LinksAreFollowedOnlyInsideTheStudioFolderAndEachFolderOnce)
+{
+    write ("a.wav", 1);
+    write ("sub/b.wav", 2);
+    const auto outside = temp.getChildFile ("outside");
+    outside.getChildFile ("private").createDirectory();
+    outside.getChildFile ("private/secret.wav").replaceWithText ("x");
+    outside.getChildFile ("x.wav").replaceWithText ("x");
+
+    link (studio.getChildFile ("root"), "/");
+    link (studio.getChildFile ("elsewhere"), outside.getFullPathName());
+    link (studio.getChildFile ("up"), "..");
+    link (studio.getChildFile ("sub/loop"), "..");
+    link (studio.getChildFile ("alias"), "sub");
+    link (studio.getChildFile ("sub/deeper/back"), "../..");
+    link (studio.getChildFile ("borrowed.wav"), outside.getChildFile ("x.wav").getFullPathName());
+    link (studio.getChildFile ("dangling.wav"), "nothing-here.wav");
+
+    const auto result = scan (true);
+    EXPECT_TRUE (result.walkNote.isEmpty()) << result.walkNote;
+    EXPECT_EQ (result.totalCount, 2);
+    auto listed = names (result);
+    listed.sort (false);
+    EXPECT_EQ (listed, juce::StringArray ({ "a.wav", "b.wav" }));
+
+    for (const auto& entry : result.entries)
+        EXPECT_TRUE (StudioFolderWalk::isInside (studio, entry.file)) << entry.file.getFullPathName();
+}
+
+TEST_F (RecentFilesPanelScanTest, AWalkThatReachesALimitListsWhatItFoundAndSaysWhy)
+{
+    // Files at depths 0..5 below the studio folder.
+    juce::String path;
+    for (int depth = 0; depth <= 5; ++depth)
+    {
+        write (path + "level" + juce::String (depth) + ".wav", depth);
+        path << "d" << depth << "/";
+    }
+
+    struct Case
+    {
+        const char* name;
+        StudioWalkLimits limits;
+        int listed;
+        const char* note;
+    };
+    const Case cases[] = {
+        { "deep", { 2, 100000, 60000 }, 3, "Folders more than 2 levels deep were not searched." },
+        { "many", { 24, 4, 60000 }, 2, "The search stopped after 4 files and folders; some files are not listed." },
+        { "long", { 24, 100000, -1 }, 0, "The search stopped after 0 s; some files are not listed." },
+        { "within every limit", {}, 6, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = RecentFilesPanel::scanStudioFolder (studio, std::make_shared<RecentFilesPanel::ScanCache>(), true,
+                                                                {}, c.limits);
+        EXPECT_TRUE (result.changed);
+        EXPECT_EQ (result.entries.size(), c.listed);
+        EXPECT_EQ (result.walkNote, c.note);
+    }
 }

@@ -4,6 +4,7 @@ orvane_tests(
     RecentFilesPanelActionsTest.cpp
     RecentFilesPanelEntryTest.cpp
     RecentFilesPanelFileOpsTest.cpp
+    RecentFilesPanelLinksWindowTest.cpp
     RecentFilesPanelScanTest.cpp
     RecentFilesPanelTest.cpp
     RecentFilesPanelWindowTest.cpp

@@ -1,0 +1,163 @@
+#include "main/MainComponent.h"
+
+#include "../../instruments/SampleFiles.h"
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/common/TrackEngineSync.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "support/TestSupport.h"
+#include "ui/transport/TransportComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+namespace IDs = Project::IDs;
+using testsupport::runUntil;
+
+/** A sample that is a named pipe: whoever reads it waits until the test hands over the WAV's bytes. */
+class HeldSample
+{
+public:
+    HeldSample (const juce::File& fifo, const juce::File& wav) : path (fifo)
+    {
+        EXPECT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+        wav.loadFileAsData (bytes);
+        writer = std::thread ([this] { run(); });
+    }
+
+    ~HeldSample()
+    {
+        release.signal();
+        giveUp = true;
+        writer.join();
+    }
+
+    bool isBeingRead() const { return opened.load(); }
+    bool wasHandedOver() const { return written.load(); }
+    void handOver() { release.signal(); }
+
+private:
+    void run()
+    {
+        int fd = -1;
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+        // Opened without blocking, so a reader that never comes leaves no thread hanging.
+        while (fd < 0 && ! giveUp && juce::Time::getMillisecondCounter() < deadline)
+        {
+            fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+
+            if (fd < 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        if (fd < 0)
+            return;
+
+        opened = true;
+        ::fcntl (fd, F_SETFL, 0);
+        release.wait (60000);
+        written = true;
+        for (size_t at = 0; at < bytes.getSize();)
+        {
+            const auto n = ::write (fd, static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
+            if (n <= 0)
+                break;
+            at += (size_t) n;
+        }
+        ::close (fd);
+    }
+
+    juce::File path;
+    juce::MemoryBlock bytes;
+    juce::WaitableEvent release;
+    std::atomic<bool> opened { false }, written { false }, giveUp { false };
+    std::thread writer;
+};
+} // namespace
+
+// Opening a project whose track plays an SFZ reads the instrument off the message thread: the window
+// answers while a sample is still being read, and the track plays the file once it is in. One that
+// names only included files says so in the status line.
+TEST (InstrumentsAreaProjectLoads, AProjectsInstrumentFilesAreReadWhileTheWindowStaysInUse)
+{
+    testsupport::TempFolder temp;
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    auto& project = appState.getProjectState();
+
+    const auto instruments = temp.getChildFile ("instruments");
+    instruments.createDirectory();
+    instrumenttest::writeConstantWav (instruments.getChildFile ("Piano C4.wav"), { 0.4f }, 4410);
+    const auto wav = instrumenttest::writeConstantWav (temp.getChildFile ("held.wav"), { 0.2f }, 4410);
+    const auto piano = instruments.getChildFile ("Piano.sfz");
+    piano.replaceWithText ("<region> sample=Piano C4.wav key=60\n<region> sample=Slow.wav key=62\n");
+    const auto includes = instruments.getChildFile ("Layered.sfz");
+    includes.replaceWithText ("#include \"layers/soft.sfz\"\n#include \"layers/loud.sfz\"\n");
+
+    struct Case
+    {
+        juce::File sfz;
+        bool held;
+        juce::String status; // once the load is over; empty when it loads
+    };
+    const Case cases[] = {
+        { piano, true, {} },
+        { includes, false, "Instrument unavailable: sfz:" + includes.getFullPathName()
+                               + " (The SFZ file uses #include (\"layers/soft.sfz\"), which is not followed, and has no"
+                                 " regions of its own)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sfz.getFileName());
+        const auto id = "sfz:" + c.sfz.getFullPathName();
+        project.newProject();
+        const int keys = (int) project.addMidiTrack ("Keys", id, false)[IDs::index];
+        const auto song = temp.getChildFile (c.sfz.getFileNameWithoutExtension() + ".hxv");
+        ASSERT_TRUE (appState.saveProject (song));
+        project.newProject();
+        testsupport::pumpMessages (20);
+
+        std::unique_ptr<HeldSample> held;
+        if (c.held)
+            held = std::make_unique<HeldSample> (instruments.getChildFile ("Slow.wav"), wav);
+
+        window.getTransportBar()->handleOpenDialogResult (song);
+        const int slot = getTrackMidiChannel (project, keys);
+
+        if (held != nullptr)
+        {
+            // The open is back while the sample is still being read, and the window answers.
+            EXPECT_FALSE (held->wasHandedOver()) << "the open waited for the instrument's files";
+            ASSERT_TRUE (runUntil ([&] { return held->isBeingRead(); }, 30000));
+            bool answered = false;
+            juce::MessageManager::callAsync ([&answered] { answered = true; });
+            EXPECT_TRUE (runUntil ([&] { return answered; }, 30000));
+            EXPECT_NE (engine.getTrackInstrumentId (slot), id);
+            held->handOver();
+            ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id; }, 30000))
+                << window.getStatusText();
+            EXPECT_EQ (project.getTrack (keys)[IDs::instrumentId].toString(), id);
+            ::unlink (instruments.getChildFile ("Slow.wav").getFullPathName().toRawUTF8());
+        }
+        else
+        {
+            ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == c.status; }, 30000)) << window.getStatusText();
+            EXPECT_NE (engine.getTrackInstrumentId (slot), id);
+        }
+    }
+}
