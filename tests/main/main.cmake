@@ -61,6 +61,8 @@ orvane_tests(
     MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
     MainComponentUndoWalkTest.cpp
+    MainComponentOracleWalkTest.cpp
+    LiveMixOracle.cpp
     MainComponentVocalTest.cpp
     MainComponentWebViewLinkTest.cpp
     MainComponentWiringTest.cpp
