@@ -100,7 +100,7 @@ LiveMixOracle::Check LiveMixOracle::check (const juce::String& name)
     pumpMessages (100);
     result.live = exportLiveMix (window, name);
 
-    const auto saved = folder.getChildFile ("song.hxv");
+    const auto saved = getSavedFile();
 
     if (! appState.saveProject (saved))
     {

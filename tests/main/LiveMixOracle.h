@@ -35,6 +35,9 @@ public:
         added, when it fails. */
     juce::AudioBuffer<float> exportLiveMix (MainComponent& w, const juce::String& name);
 
+    /** Where check() saves the project. */
+    juce::File getSavedFile() const { return folder.getChildFile ("song.hxv"); }
+
     /** Empty when the two are the same sample for sample; else their lengths, or where the first
         difference lies and how large the largest is. */
     static juce::String differenceBetween (const juce::AudioBuffer<float>& expected,

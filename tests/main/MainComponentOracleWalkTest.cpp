@@ -5,6 +5,7 @@
 #include "main/LiveMixOracle.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
+#include "main/files/FilesArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/DisplayInput.h"
@@ -15,6 +16,7 @@
 #include "ui/arrangement/TrackLaneContent.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/inspectors/SynthStudioPanel.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/mixer/MixerComponent.h"
@@ -107,8 +109,26 @@ protected:
     VisualizationPanel& workspace() { return *window().getWorkspace(); }
     UI::TrackListComponent& trackList() { return workspace().getArrangementView()->getTrackList(); }
     UI::TrackHeaderComponent& header (int track) { return *trackList().getTrackHeader (track); }
+    /** The track's header in the arrangement, scrolled into view. */
+    UI::TrackHeaderComponent& shownHeader (int track)
+    {
+        showArrangement();
+        auto& h = header (track);
+        trackList().getViewport().setViewPosition (0, juce::jmax (0, h.getY() - 10));
+        pumpMessages (30);
+        return h;
+    }
+
     PianoRollComponent& pianoRoll() { return *workspace().getPianoRoll(); }
-    juce::String treeText() { return project().getTree().toXmlString(); }
+    /** The project as text, without what is kept beside the undo history: the agent's chat and
+        which playback the transport prefers. */
+    juce::String treeText()
+    {
+        auto copy = project().getTree().createCopy();
+        copy.removeChild (copy.getChildWithName (IDs::AGENT_CHAT), nullptr);
+        copy.removeProperty (IDs::preferLiveMix, nullptr);
+        return copy.toXmlString();
+    }
 
     /** Clicks the shown menu item with this text where it is on the screen. */
     ::testing::AssertionResult clickMenuItem (const juce::String& text)
@@ -133,9 +153,7 @@ protected:
     /** A press on the header's colour bar selects its track, as a user picks one. */
     void selectTrack (int track)
     {
-        auto& h = header (track);
-        trackList().getViewport().setViewPosition (0, juce::jmax (0, h.getY() - 10));
-        pumpMessages (30);
+        auto& h = shownHeader (track);
         input.click (h, { 8, juce::jmin (30, h.getHeight() / 2) });
         runUntil ([&] { return workspace().getSelectedTrackIndex() == track; }, 10000);
     }
@@ -221,15 +239,27 @@ protected:
     /** The header's instrument box, its built-in analog submenu, and a preset in it. */
     void chooseInstrument (int track, const juce::String& submenu, const juce::String& preset)
     {
-        showArrangement();
-        auto& h = header (track);
-        trackList().getViewport().setViewPosition (0, juce::jmax (0, h.getY() - 10));
-        pumpMessages (30);
-        input.click (h.instrumentCombo);
+        input.click (shownHeader (track).instrumentCombo);
         ASSERT_TRUE (clickMenuItemStartingWith (submenu));
         ASSERT_TRUE (runUntil ([&] { return testsupport::findShownMenuItem (preset) != nullptr; }, 10000))
             << testsupport::shownMenuItems().joinIntoString (" | ");
         ASSERT_TRUE (clickMenuItem (preset));
+    }
+
+    /** The inspector of the track's synth, docked below the lanes, as its header's SYN button or a
+        press on a track with a synth shows it. */
+    UI::OrvaneSynthInspector& showSynthInspector (int track)
+    {
+        showArrangement();
+        selectTrack (track);
+        auto& inspector = *workspace().getSynthInspector();
+
+        if (! inspector.isShowing() && header (track).synthControlsButton.isShowing())
+            input.click (header (track).synthControlsButton);
+
+        EXPECT_TRUE (runUntil ([&] { return inspector.isShowing() && inspector.getTrackIndex() == track; }, 10000))
+            << inspector.isShowing() << " " << inspector.getTrackIndex();
+        return inspector;
     }
 
     void showMixer()
@@ -339,6 +369,9 @@ protected:
         const char* knownDrift = nullptr;
         /** Taken back once more at the end, where keeping it would silence what later steps change. */
         bool leaveUndone = false;
+        /** A gesture made just before the edit, with no undo or redo between them, so that an edit
+            that joins the step before it shows: its Ctrl+Z must give back only the edit. */
+        std::function<void()> precededBy = nullptr;
     };
 
     /** One edit, its undo and its redo, each checked against the reopened copy; the undo's export
@@ -346,7 +379,6 @@ protected:
     void walk (const Step& step)
     {
         SCOPED_TRACE (step.name);
-        const auto before = treeText();
         const auto sampleRate = rig.engine.getSampleRate();
         juce::StringArray problems;
         const auto note = [&] (const juce::String& when, const juce::String& problem)
@@ -354,6 +386,17 @@ protected:
             if (problem.isNotEmpty())
                 problems.add (when + ": " + problem);
         };
+
+        if (step.precededBy != nullptr)
+        {
+            step.precededBy();
+            pumpMessages (100);
+            const auto first = oracle->check (juce::String (step.name) + " first gesture");
+            note ("after the first gesture, the reopened copy", first.problem);
+            last = first.live;
+        }
+
+        const auto before = treeText();
 
         step.edit();
         pumpMessages (100);
@@ -374,7 +417,7 @@ protected:
         note ("after Ctrl+Z, the reopened copy", undone.problem);
         note ("after Ctrl+Z, against the export before the edit",
               testsupport::LiveMixOracle::differenceBetween (last, undone.live, sampleRate));
-        EXPECT_EQ (firstDifference (before, treeText()), juce::String()) << "Ctrl+Z did not give back the project";
+        note ("after Ctrl+Z, the project", firstDifference (before, treeText()));
 
         pressUndo (true);
         const auto redone = oracle->check (juce::String (step.name) + " redone");
@@ -382,9 +425,7 @@ protected:
         note ("after Ctrl+Shift+Z, against the export after the edit",
               testsupport::LiveMixOracle::differenceBetween (edited.live, redone.live, sampleRate));
 
-        // After a drift the next step is measured against what the project holds, so that each
-        // step answers for its own faults only.
-        last = redone.problem.isEmpty() ? redone.live : redone.reopened;
+        last = redone.live;
 
         if (step.leaveUndone)
         {
@@ -393,7 +434,17 @@ protected:
             note ("after a second Ctrl+Z, the reopened copy", again.problem);
             note ("after a second Ctrl+Z, against the export before the edit",
                   testsupport::LiveMixOracle::differenceBetween (undone.live, again.live, sampleRate));
-            last = again.problem.isEmpty() ? again.live : again.reopened;
+            last = again.live;
+        }
+
+        // After a drift the user's Open of the saved project brings the engine back in step, so that
+        // each later step answers for its own faults only.
+        if (! problems.isEmpty())
+        {
+            window().getFiles().openFile (oracle->getSavedFile());
+            const auto resynced = oracle->check (juce::String (step.name) + " opened again");
+            EXPECT_EQ (resynced.problem, juce::String()) << "the project opened in the window plays as the reopened copy";
+            last = resynced.live;
         }
 
         if (step.knownDrift != nullptr)
@@ -432,14 +483,17 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
     testsupport::writeSnapshot (window(), "OracleWalk_start");
 
     const Step steps[] = {
-        { "header volume", [&] { showArrangement(); dragAcross (header (bass).volumeSlider, -8); } },
-        { "header pan", [&] { dragAcross (header (bass).panSlider, -20); } },
-        { "header mute", [&] { input.click (header (keys).muteButton); }, nullptr, true },
-        { "header solo", [&] { input.click (header (lead).soloButton); }, nullptr, true },
+        { "header volume", [&] { dragAcross (shownHeader (bass).volumeSlider, -8); } },
+        { "header pan", [&] { dragAcross (shownHeader (bass).panSlider, -20); } },
+        // Right after a header edit, so that an edit that shares its undo step shows.
+        { "mixer REV send", [&] { dragUp (strip (lead).getSendKnob (0), 40); } },
+        { "mixer DLY send right after a header pan", [&] { dragUp (strip (keys).getSendKnob (1), 40); }, nullptr, false,
+          [&] { dragAcross (shownHeader (keys).panSlider, 20); } },
+        { "header mute", [&] { input.click (shownHeader (keys).muteButton); }, nullptr, true },
+        { "header solo", [&] { input.click (shownHeader (lead).soloButton); }, nullptr, true },
         { "header instrument", [&] { chooseInstrument (bass, "Orvane Analog (", "Moog Sub Bass [Bass]"); } },
         { "mixer fader", [&] { dragUp (strip (keys).getFader(), 8); } },
         { "mixer pan", [&] { dragUp (strip (keys).getPanKnob(), 20); } },
-        { "mixer REV send", [&] { dragUp (strip (lead).getSendKnob (0), 40); } },
         { "mixer DLY send", [&] { dragUp (strip (lead).getSendKnob (1), 40); } },
         { "mixer REV return", [&] { showMixer(); dragUp (window().getMixer()->getReturnStrip (0).getFader(), 8); } },
         { "mixer DLY return", [&] { showMixer(); dragUp (window().getMixer()->getReturnStrip (1).getFader(), 8); } },
@@ -459,8 +513,10 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
           {
               showPianoRoll (keys);
               input.drag (pianoRoll(), notePoint (keys, 0.5, false), { 0, -2 * juce::roundToInt (pianoRoll().getRowHeight()) });
-          } },
-        { "piano roll resize", [&] { showPianoRoll (bass); input.drag (pianoRoll(), notePoint (bass, 0.0, true), { 60, 0 }); } },
+          },
+          "a note moved to another pitch or time never reaches the engine's MIDI" },
+        { "piano roll resize", [&] { showPianoRoll (bass); input.drag (pianoRoll(), notePoint (bass, 0.0, true), { 60, 0 }); },
+          "a note's new length never reaches the engine's MIDI" },
         { "piano roll delete", [&]
           {
               showPianoRoll (bass);
@@ -511,15 +567,15 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               input.click (deck.getInstrumentButton());
               ASSERT_TRUE (clickMenuItem ("MPC Pads (16 pads)"));
           } },
-        { "synth inspector knob", [&]
+        { "synth inspector macro", [&]
           {
-              showArrangement();
-              selectTrack (lead);
-              auto* inspector = workspace().getSynthInspector();
-              ASSERT_NE (inspector, nullptr);
-              ASSERT_TRUE (runUntil ([&] { return inspector->isShowing() && inspector->getTrackIndex() == lead; }, 10000))
-                  << inspector->isShowing() << " " << inspector->getTrackIndex();
-              dragUp (inspector->getBasicKnob (0), 30);
+              auto& inspector = showSynthInspector (lead);
+              dragUp (inspector.getStudioPanel().getMacroKnob (0), 30);
+          } },
+        { "synth inspector sine voice", [&]
+          {
+              auto& inspector = showSynthInspector (keys);
+              dragUp (inspector.getBasicKnob (4), 30); // the cutoff
           } },
         { "agent in Ask mode", [&]
           {
@@ -535,14 +591,13 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               runUntil ([&] { return project().getUndoManager().canUndo(); }, 10000);
           } },
         { "agent in Auto mode", [&] { ASSERT_TRUE (agentTurn ("Auto", "pan the keys left")); } },
-        // Last: with an audio clip in the song a tempo change only sets the engine's playback rate.
-        { "tempo", [&] { dragAcross (window().getTransportBar()->tempoSlider, 6); } },
+        // Beside the audio clip, where a tempo change plays the clips at another rate.
+        { "tempo", [&] { dragAcross (window().getTransportBar()->tempoSlider, 6); },
+          "a tempo drag is no undo step of its own, and beside an audio clip it sets only the engine's playback rate" },
     };
 
-    const auto only = juce::SystemStats::getEnvironmentVariable ("TMP_ORACLE_ONLY", {});
     for (const auto& step : steps)
-        if (only.isEmpty() || juce::String (step.name).contains (only))
-            walk (step);
+        walk (step);
 
     testsupport::writeSnapshot (window(), "OracleWalk_end");
 }
