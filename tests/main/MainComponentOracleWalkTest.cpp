@@ -487,7 +487,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
         { "header pan", [&] { dragAcross (shownHeader (bass).panSlider, -20); } },
         // Right after a header edit, so that an edit that shares its undo step shows.
         { "mixer REV send", [&] { dragUp (strip (lead).getSendKnob (0), 40); } },
-        { "mixer DLY send right after a header pan", [&] { dragUp (strip (keys).getSendKnob (1), 40); }, nullptr, false,
+        { "mixer REV send right after a header pan", [&] { dragUp (strip (keys).getSendKnob (0), 40); }, nullptr, false,
           [&] { dragAcross (shownHeader (keys).panSlider, 20); } },
         { "header mute", [&] { input.click (shownHeader (keys).muteButton); }, nullptr, true },
         { "header solo", [&] { input.click (shownHeader (lead).soloButton); }, nullptr, true },
