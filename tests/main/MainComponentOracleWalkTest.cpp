@@ -589,8 +589,12 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               ASSERT_NE (apply, nullptr) << card->getBodyText();
               input.click (*apply);
               runUntil ([&] { return project().getUndoManager().canUndo(); }, 10000);
-          } },
+          },
+          nullptr, true },
         { "agent in Auto mode", [&] { ASSERT_TRUE (agentTurn ("Auto", "pan the keys left")); } },
+        // The window has no control for a note's velocity: the agent scales it.
+        { "note velocity from an agent turn", [&] { ASSERT_TRUE (agentTurn ("Auto", "play the lead softer")); } },
+        { "note pitch from an agent turn", [&] { ASSERT_TRUE (agentTurn ("Auto", "transpose the keys up 2")); } },
         // Beside the audio clip, where a tempo change plays the clips at another rate.
         { "tempo", [&] { dragAcross (window().getTransportBar()->tempoSlider, 6); },
           "a tempo drag is no undo step of its own, and beside an audio clip it sets only the engine's playback rate" },
