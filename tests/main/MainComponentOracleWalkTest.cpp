@@ -544,6 +544,13 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               input.drag (*lane, { juce::roundToInt (r.getCentreX()), juce::roundToInt (r.getBottom() - 6.0f) },
                           { juce::roundToInt (lane->beatToX (1.0)), 0 });
           } },
+        { "arrangement Duplicate Track", [&]
+          {
+              auto& h = shownHeader (lead);
+              input.rightClick (h, { h.getWidth() / 2, h.getHeight() - 8 });
+              ASSERT_TRUE (clickMenuItem ("Duplicate Track"));
+          },
+          nullptr, true }, // the later steps name the tracks by their places
         { "take switch", [&]
           {
               if (! window().isToolPanelShowing (MainComponent::takeLanesDock))

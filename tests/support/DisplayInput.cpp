@@ -142,6 +142,20 @@ void DisplayInput::click (juce::Component& target, juce::Point<int> local)
         clickAt (onScreen (target, local));
 }
 
+void DisplayInput::rightClick (juce::Component& target, juce::Point<int> local)
+{
+    if (! isAvailable())
+        return;
+
+    moveTo (onScreen (target, local));
+    pumpMessages (300);
+    x->fakeButtonEvent (x->display, 3, True, 0);
+    x->sync (x->display, False);
+    pumpMessages (20);
+    x->fakeButtonEvent (x->display, 3, False, 0);
+    settle();
+}
+
 void DisplayInput::doubleClick (juce::Component& target, juce::Point<int> local)
 {
     if (! isAvailable())

@@ -32,6 +32,8 @@ public:
     void clickInWindow (juce::Component& topLevel, juce::Point<int> local);
     /** A left click at `local`, in the target's own coordinates. */
     void click (juce::Component& target, juce::Point<int> local);
+    /** A right-button click at `local`, in the target's own coordinates, as for a context menu. */
+    void rightClick (juce::Component& target, juce::Point<int> local);
     /** Two left clicks in quick succession at `local`, in the target's own coordinates. */
     void doubleClick (juce::Component& target, juce::Point<int> local);
     /** Presses at `local` (the target's own coordinates), moves by `delta` in small steps as a hand
