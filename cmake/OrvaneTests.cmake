@@ -52,6 +52,7 @@ set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS 
 # the same moment do not pick the same one).
 set(ORVANE_LONG_FIRST_USE "MainComponentFirstUse*OnItsOwnDisplay*:MainComponentFirstLook*OnItsOwnDisplay*")
 set(ORVANE_LONG_SONGS "MainComponentSongTracks*OnItsOwnDisplay*:MainComponentFxEditors*OnItsOwnDisplay*:MainComponentNewUser*OnItsOwnDisplay*")
+set(ORVANE_ORACLE_WALK "MainComponentOracleWalk*OnItsOwnDisplay*")
 add_test(NAME tests_on_their_own_display_first_use
     COMMAND xvfb-run -a -n 120 -s "-screen 0 1920x1080x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
         --gtest_filter=${ORVANE_LONG_FIRST_USE})
@@ -60,9 +61,13 @@ add_test(NAME tests_on_their_own_display_songs
         --gtest_filter=${ORVANE_LONG_SONGS})
 add_test(NAME tests_on_their_own_display
     COMMAND xvfb-run -a -n 160 -s "-screen 0 1920x1080x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
-        "--gtest_filter=*OnItsOwnDisplay*-${ORVANE_LONG_FIRST_USE}:${ORVANE_LONG_SONGS}")
+        "--gtest_filter=*OnItsOwnDisplay*-${ORVANE_LONG_FIRST_USE}:${ORVANE_LONG_SONGS}:${ORVANE_ORACLE_WALK}")
+# The walk through every kind of edit, each checked against a reopened copy, is long enough for a display of its own.
+add_test(NAME tests_on_their_own_display_oracle_walk
+    COMMAND xvfb-run -a -n 200 -s "-screen 0 1920x1080x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
+        --gtest_filter=${ORVANE_ORACLE_WALK})
 set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_display_songs tests_on_their_own_display
-    PROPERTIES TIMEOUT 900 LABELS window)
+    tests_on_their_own_display_oracle_walk PROPERTIES TIMEOUT 900 LABELS window)
 
 # Tests that move the display's own pointer (for menus, which read it from the display) get a
 # display of their own too, apart from the tests above that rest the pointer on a card.

@@ -64,6 +64,8 @@ orvane_tests(
     MainComponentTrackInstrumentsTest.cpp
     MainComponentUndoStepsTest.cpp
     MainComponentUndoWalkTest.cpp
+    MainComponentOracleWalkTest.cpp
+    LiveMixOracle.cpp
     MainComponentVocalTest.cpp
     MainComponentWebViewLinkTest.cpp
     MainComponentWiringTest.cpp

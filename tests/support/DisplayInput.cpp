@@ -138,7 +138,97 @@ void DisplayInput::clickInWindow (juce::Component& topLevel, juce::Point<int> lo
     clickAt ({ x0 + juce::roundToInt (local.x * scale), y0 + juce::roundToInt (local.y * scale) });
 }
 
-void DisplayInput::pressKey (unsigned long keysym, bool withControl)
+juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<int> local) const
+{
+    auto* top = target.getTopLevelComponent();
+    auto* peer = top->getPeer();
+    const auto inTop = top->getLocalPoint (&target, local);
+
+    if (peer == nullptr || x->translateCoordinates == nullptr)
+        return target.localPointToGlobal (local);
+
+    int x0 = 0, y0 = 0;
+    Window child = 0;
+    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    x->translateCoordinates (x->display, window, DefaultRootWindow (x->display), 0, 0, &x0, &y0, &child);
+    const auto scale = peer->getPlatformScaleFactor();
+    return { x0 + juce::roundToInt (inTop.x * scale), y0 + juce::roundToInt (inTop.y * scale) };
+}
+
+void DisplayInput::moveTo (juce::Point<int> screenPosition)
+{
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    x->sync (x->display, False);
+}
+
+void DisplayInput::click (juce::Component& target, juce::Point<int> local)
+{
+    if (isAvailable())
+        clickAt (onScreen (target, local));
+}
+
+void DisplayInput::rightClick (juce::Component& target, juce::Point<int> local)
+{
+    if (! isAvailable())
+        return;
+
+    moveTo (onScreen (target, local));
+    pumpMessages (300);
+    x->fakeButtonEvent (x->display, 3, True, 0);
+    x->sync (x->display, False);
+    pumpMessages (20);
+    x->fakeButtonEvent (x->display, 3, False, 0);
+    settle();
+}
+
+void DisplayInput::doubleClick (juce::Component& target, juce::Point<int> local)
+{
+    if (! isAvailable())
+        return;
+
+    moveTo (onScreen (target, local));
+    pumpMessages (300);
+
+    // Both clicks well inside the framework's double-click interval.
+    for (int i = 0; i < 2; ++i)
+    {
+        x->fakeButtonEvent (x->display, 1, True, 0);
+        x->sync (x->display, False);
+        pumpMessages (10);
+        x->fakeButtonEvent (x->display, 1, False, 0);
+        x->sync (x->display, False);
+        pumpMessages (10);
+    }
+
+    settle();
+}
+
+void DisplayInput::drag (juce::Component& target, juce::Point<int> local, juce::Point<int> delta)
+{
+    if (! isAvailable())
+        return;
+
+    const auto from = onScreen (target, local);
+    moveTo (from);
+    pumpMessages (300);
+    x->fakeButtonEvent (x->display, 1, True, 0);
+    x->sync (x->display, False);
+    pumpMessages (30);
+
+    constexpr int steps = 12;
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        moveTo (from + juce::Point<int> (delta.x * i / steps, delta.y * i / steps));
+        pumpMessages (15);
+    }
+
+    pumpMessages (30);
+    x->fakeButtonEvent (x->display, 1, False, 0);
+    settle();
+}
+
+void DisplayInput::pressKey (unsigned long keysym, bool withControl, bool withShift)
 {
     if (! isAvailable())
         return;
@@ -146,8 +236,14 @@ void DisplayInput::pressKey (unsigned long keysym, bool withControl)
     if (withControl)
         x->key (XK_Control_L, true);
 
+    if (withShift)
+        x->key (XK_Shift_L, true);
+
     x->key ((KeySym) keysym, true);
     x->key ((KeySym) keysym, false);
+
+    if (withShift)
+        x->key (XK_Shift_L, false);
 
     if (withControl)
         x->key (XK_Control_L, false);

@@ -34,13 +34,25 @@ public:
         go there (screen positions). */
     void drag (juce::Point<int> from, juce::Point<int> to);
 
+    /** A left click at `local`, in the target's own coordinates. */
+    void click (juce::Component& target, juce::Point<int> local);
+    /** A right-button click at `local`, in the target's own coordinates, as for a context menu. */
+    void rightClick (juce::Component& target, juce::Point<int> local);
+    /** Two left clicks in quick succession at `local`, in the target's own coordinates. */
+    void doubleClick (juce::Component& target, juce::Point<int> local);
+    /** Presses at `local` (the target's own coordinates), moves by `delta` in small steps as a hand
+        does, and releases. */
+    void drag (juce::Component& target, juce::Point<int> local, juce::Point<int> delta);
     /** Types the text (letters, digits, space and a few marks), one key press per character. */
     void type (const juce::String& text);
-    /** Presses and releases the key (an X keysym), with Control held when asked. */
-    void pressKey (unsigned long keysym, bool withControl = false);
+    /** Presses and releases the key (an X keysym), with Control (and Shift) held when asked. */
+    void pressKey (unsigned long keysym, bool withControl = false, bool withShift = false);
 
 private:
     void settle();
+    /** Where `local` in the target is on the display, from where the display has put its window. */
+    juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local) const;
+    void moveTo (juce::Point<int> screenPosition);
 
     struct Library;
     std::unique_ptr<Library> x;

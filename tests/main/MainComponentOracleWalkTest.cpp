@@ -1,0 +1,614 @@
+#include "main/MainComponent.h"
+
+#include "../instruments/SampleFiles.h"
+#include "instruments/BuiltInSynthPresets.h"
+#include "main/LiveMixOracle.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
+#include "main/files/FilesArea.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "support/DisplayInput.h"
+#include "support/ShownMenus.h"
+#include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackLaneContent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/inspectors/OrvaneSynthInspector.h"
+#include "ui/inspectors/SynthStudioPanel.h"
+#include "ui/inspectors/TrackDeviceStrip.h"
+#include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <functional>
+#include <iostream>
+
+using testsupport::pumpMessages;
+using testsupport::runUntil;
+
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr int keys = 0, bass = 1, lead = 2, beat = 3;
+
+/** A short song on the stand-in: four MIDI tracks that play within two seconds at 120 BPM (the
+    lead on an analog synth, the beat on drums), takes on the keys and an audio clip on a track of
+    its own, in the real window on a display of its own. */
+class MainComponentOracleWalkOnItsOwnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (input.isAvailable());
+        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+        testsupport::showAtDefaultSizeOnTheDisplay (*rig.window, 300);
+        ASSERT_TRUE (runUntil ([&] { return window().isBackendConnected(); }, 30000)) << rig.backend.getLog();
+
+        auto& p = project();
+        p.newProject();
+        pumpMessages (50);
+
+        const char* names[] = { "Keys", "Bass", "Lead", "Beat" };
+        for (int i = 0; i < 4; ++i)
+        {
+            if (! p.getTrack (i).isValid())
+                p.addMidiTrack (names[i], {}, false);
+            p.getTrack (i).setProperty (IDs::name, names[i], nullptr);
+        }
+
+        p.getTrack (lead).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
+        rig.appState.setBpm (120);
+
+        for (int step = 0; step < 4; ++step)
+        {
+            p.addNote (60 + 2 * step, step * 0.5, 0.45, 96, keys);
+            p.addNote (36 + 5 * (step % 2), step * 1.0, 0.9, 110, bass);
+            p.addNote (72 - step, 1.0 + step * 0.25, 0.2, 90, lead);
+            p.addNote (36 + 2 * (step % 2), step * 0.5, 0.25, 120, beat);
+        }
+
+        rig.temp.getChildFile ("clips").createDirectory();
+        clipWav = instrumenttest::writeConstantWav (rig.temp.getChildFile ("clips/hit.wav"), { 0.2f, 0.0f, -0.2f, 0.0f },
+                                                    44100 / 4);
+        const auto audio = p.addAudioTrack ("Audio", false);
+        ASSERT_TRUE (audio.isValid());
+        audioTrack = audio[IDs::index];
+        p.addAudioClip (audioTrack, "clip-1", "Hit", clipWav.getFullPathName(), 0.0, 120.0, 0.0, 0.25, 0.0f, 0.0, 0.0,
+                        false, 0xff3388cc, true);
+
+        testsupport::addKeysTakes (p, keys);
+        p.getUndoManager().clearUndoHistory();
+        window().refreshEngineMidiIfPending();
+        window().syncTracksToEngine();
+        pumpMessages (200);
+
+        oracle = std::make_unique<testsupport::LiveMixOracle> (window(), rig.appState, rig.engine,
+                                                                rig.temp.getChildFile ("oracle"));
+    }
+
+    void TearDown() override
+    {
+        oracle.reset();
+        rig.close();
+    }
+
+    MainComponent& window() { return *rig.window; }
+    Project::ProjectState& project() { return rig.appState.getProjectState(); }
+    VisualizationPanel& workspace() { return *window().getWorkspace(); }
+    UI::TrackListComponent& trackList() { return workspace().getArrangementView()->getTrackList(); }
+    UI::TrackHeaderComponent& header (int track) { return *trackList().getTrackHeader (track); }
+    /** The track's header in the arrangement, scrolled into view. */
+    UI::TrackHeaderComponent& shownHeader (int track)
+    {
+        showArrangement();
+        auto& h = header (track);
+        trackList().getViewport().setViewPosition (0, juce::jmax (0, h.getY() - 10));
+        pumpMessages (30);
+        return h;
+    }
+
+    PianoRollComponent& pianoRoll() { return *workspace().getPianoRoll(); }
+    /** The project as text, without what is kept beside the undo history: the agent's chat and
+        which playback the transport prefers. */
+    juce::String treeText()
+    {
+        auto copy = project().getTree().createCopy();
+        copy.removeChild (copy.getChildWithName (IDs::AGENT_CHAT), nullptr);
+        copy.removeProperty (IDs::preferLiveMix, nullptr);
+        return copy.toXmlString();
+    }
+
+    /** Clicks the shown menu item with this text where it is on the screen. */
+    ::testing::AssertionResult clickMenuItem (const juce::String& text)
+    {
+        if (! testsupport::waitForShownMenu())
+            return ::testing::AssertionFailure() << "no menu showed for " << text;
+
+        auto* item = testsupport::findShownMenuItem (text);
+
+        if (item == nullptr)
+        {
+            const auto shown = testsupport::shownMenuItems().joinIntoString (" | ");
+            testsupport::dismissShownMenus();
+            return ::testing::AssertionFailure() << "no item " << text << " in " << shown;
+        }
+
+        input.click (*item);
+        runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, 10000);
+        return ::testing::AssertionSuccess();
+    }
+
+    /** A press on the header's colour bar selects its track, as a user picks one. */
+    void selectTrack (int track)
+    {
+        auto& h = shownHeader (track);
+        input.click (h, { 8, juce::jmin (30, h.getHeight() / 2) });
+        runUntil ([&] { return workspace().getSelectedTrackIndex() == track; }, 10000);
+    }
+
+    /** Tools, and the name of a docked panel that shows, folds it away to give the lanes room. */
+    void hideDockedPanel (int kind, const char* itemText)
+    {
+        if (! window().isToolPanelShowing (kind))
+            return;
+
+        input.click (window().getTransportBar()->toolsButton);
+        ASSERT_TRUE (clickMenuItem (itemText));
+        ASSERT_TRUE (runUntil ([&] { return ! window().isToolPanelShowing (kind); }, 10000));
+    }
+
+    void showArrangement()
+    {
+        hideDockedPanel (MainComponent::mixerDock, "Mixer");
+        hideDockedPanel (MainComponent::takeLanesDock, "Takes");
+
+        if (workspace().getViewMode() != 0)
+            input.click (*testsupport::findButtonByText (workspace(), "Arrange"));
+        runUntil ([&] { return workspace().getViewMode() == 0; }, 10000);
+    }
+
+    /** The piano roll on the track, its notes fitted into view. */
+    void showPianoRoll (int track)
+    {
+        showArrangement();
+        selectTrack (track);
+        input.click (*testsupport::findButtonByText (workspace(), "Piano Roll"));
+        ASSERT_TRUE (runUntil ([&] { return pianoRoll().isShowing(); }, 10000));
+
+        if (pianoRoll().getActiveTrack() != track)
+        {
+            input.click (pianoRoll().getTrackSelector());
+            ASSERT_TRUE (clickMenuItem (juce::String (track + 1) + ". " + project().getTrack (track)[IDs::name].toString()));
+        }
+
+        ASSERT_TRUE (runUntil ([&] { return pianoRoll().getActiveTrack() == track; }, 10000))
+            << pianoRoll().getActiveTrack();
+        input.click (pianoRoll().getFitButton());
+        pumpMessages (100);
+    }
+
+    /** Where the track's note that starts at `beatAt` shows in the piano roll, in its own
+        coordinates: its middle, or its right end less a few pixels. */
+    juce::Point<int> notePoint (int track, double beatAt, bool rightEnd)
+    {
+        for (const auto& n : pianoRoll().getNotes())
+            if (n.track == track && std::abs (n.startSeconds - beatAt * pianoRoll().getSecondsPerBeat()) < 1.0e-6)
+            {
+                const float left = pianoRoll().timeToX (n.startSeconds), right = pianoRoll().timeToX (n.endSeconds);
+                const float y = pianoRoll().keyToY (n.note) + pianoRoll().getRowHeight() * 0.5f;
+                return { juce::roundToInt (rightEnd ? right - 3.0f : (left + right) * 0.5f), juce::roundToInt (y) };
+            }
+
+        juce::String shown;
+        for (const auto& n : pianoRoll().getNotes())
+            shown << n.track << ":" << n.note << "@" << n.startSeconds << " ";
+        ADD_FAILURE() << "no note at beat " << beatAt << " on track " << track << " in " << shown;
+        return {};
+    }
+
+    /** Clicks the shown item that starts with the text (a submenu's name carries its count). */
+    ::testing::AssertionResult clickMenuItemStartingWith (const juce::String& start)
+    {
+        if (! testsupport::waitForShownMenu())
+            return ::testing::AssertionFailure() << "no menu showed for " << start;
+
+        for (const auto& text : testsupport::shownMenuItems())
+            if (text.startsWith (start))
+                if (auto* item = testsupport::findShownMenuItem (text))
+                {
+                    input.click (*item);
+                    return ::testing::AssertionSuccess();
+                }
+
+        return ::testing::AssertionFailure() << "no item " << start << " in "
+                                             << testsupport::shownMenuItems().joinIntoString (" | ");
+    }
+
+    /** The header's instrument box, its built-in analog submenu, and a preset in it. */
+    void chooseInstrument (int track, const juce::String& submenu, const juce::String& preset)
+    {
+        input.click (shownHeader (track).instrumentCombo);
+        ASSERT_TRUE (clickMenuItemStartingWith (submenu));
+        ASSERT_TRUE (runUntil ([&] { return testsupport::findShownMenuItem (preset) != nullptr; }, 10000))
+            << testsupport::shownMenuItems().joinIntoString (" | ");
+        ASSERT_TRUE (clickMenuItem (preset));
+    }
+
+    /** The inspector of the track's synth, docked below the lanes, as its header's SYN button or a
+        press on a track with a synth shows it. */
+    UI::OrvaneSynthInspector& showSynthInspector (int track)
+    {
+        showArrangement();
+        selectTrack (track);
+        auto& inspector = *workspace().getSynthInspector();
+
+        if (! inspector.isShowing() && header (track).synthControlsButton.isShowing())
+            input.click (header (track).synthControlsButton);
+
+        EXPECT_TRUE (runUntil ([&] { return inspector.isShowing() && inspector.getTrackIndex() == track; }, 10000))
+            << inspector.isShowing() << " " << inspector.getTrackIndex();
+        return inspector;
+    }
+
+    void showMixer()
+    {
+        if (window().isToolPanelShowing (MainComponent::mixerDock))
+            return;
+
+        input.click (window().getTransportBar()->toolsButton);
+        ASSERT_TRUE (clickMenuItem ("Mixer"));
+        ASSERT_TRUE (runUntil ([&] { return window().isToolPanelShowing (MainComponent::mixerDock); }, 10000));
+        pumpMessages (100);
+    }
+
+    UI::ChannelStrip& strip (int track)
+    {
+        showMixer();
+        return *window().getMixer()->getStrip (track);
+    }
+
+    /** A vertical drag of a rotary knob or fader from its middle. */
+    void dragUp (juce::Component& c, int pixels)
+    {
+        ASSERT_TRUE (c.isShowing());
+        input.drag (c, c.getLocalBounds().getCentre(), { 0, -pixels });
+    }
+
+    void dragAcross (juce::Component& c, int pixels)
+    {
+        ASSERT_TRUE (c.isShowing());
+        input.drag (c, c.getLocalBounds().getCentre(), { pixels, 0 });
+    }
+
+    void addFxUnit (int track, const juce::String& itemText)
+    {
+        showArrangement();
+        selectTrack (track);
+        auto* strip = workspace().getDeviceStrip();
+        ASSERT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getChainKey() == "track_" + juce::String (track); },
+                               10000))
+            << strip->getChainKey();
+        auto& rack = strip->getRackViewport();
+        rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
+        pumpMessages (50);
+        input.click (strip->getAddButton());
+        ASSERT_TRUE (clickMenuItem (itemText));
+    }
+
+    /** Sets the agent's approval mode in its box, types the message and sends it with Return;
+        true once the turn has ended. */
+    ::testing::AssertionResult agentTurn (const juce::String& mode, const juce::String& message)
+    {
+        auto& panel = *window().getPromptPanel();
+        input.click (panel.getAgencyModeBox());
+        if (auto chosen = clickMenuItem (mode); ! chosen)
+            return chosen;
+
+        const int cards = panel.getNumChatCards();
+        input.click (panel.getComposerEditor());
+        input.type (message);
+
+        if (! runUntil ([&] { return panel.getComposerText() == message; }, 10000))
+            return ::testing::AssertionFailure() << "the composer holds " << panel.getComposerText();
+
+        input.pressKey (XK_Return);
+
+        if (! runUntil ([&]
+                        {
+                            return panel.getNumChatCards() >= cards + 2
+                                   && ! panel.getChatCard (panel.getNumChatCards() - 1)->isStreamingTurn();
+                        },
+                        30000))
+            return ::testing::AssertionFailure() << "the turn never ended\n" << rig.backend.getLog();
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Ctrl+Z or Ctrl+Shift+Z pressed with the pointer resting on the window's status line, away
+        from any text field. */
+    void pressUndo (bool redo)
+    {
+        input.click (workspace().getStatusLabel());
+        input.pressKey (XK_z, true, redo);
+        pumpMessages (100);
+    }
+
+    /** The first line where two project texts part, with the lines of each from there. */
+    static juce::String firstDifference (const juce::String& expected, const juce::String& actual)
+    {
+        juce::StringArray a, b;
+        a.addLines (expected);
+        b.addLines (actual);
+
+        for (int i = 0; i < juce::jmax (a.size(), b.size()); ++i)
+            if (a[i] != b[i])
+                return "line " + juce::String (i + 1) + ":\n- " + a[i].trim() + "\n- " + a[i + 1].trim() + "\n+ "
+                       + b[i].trim() + "\n+ " + b[i + 1].trim();
+
+        return {};
+    }
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> edit;
+        /** Set where the walk is known to differ today: what is wrong, in a few words. The step is
+            still walked and its differences printed, but they fail nothing. */
+        const char* knownDrift = nullptr;
+        /** Taken back once more at the end, where keeping it would silence what later steps change. */
+        bool leaveUndone = false;
+        /** A gesture made just before the edit, with no undo or redo between them, so that an edit
+            that joins the step before it shows: its Ctrl+Z must give back only the edit. */
+        std::function<void()> precededBy = nullptr;
+    };
+
+    /** One edit, its undo and its redo, each checked against the reopened copy; the undo's export
+        must be the one before the edit, the redo's the one after it. */
+    void walk (const Step& step)
+    {
+        SCOPED_TRACE (step.name);
+        const auto sampleRate = rig.engine.getSampleRate();
+        juce::StringArray problems;
+        const auto note = [&] (const juce::String& when, const juce::String& problem)
+        {
+            if (problem.isNotEmpty())
+                problems.add (when + ": " + problem);
+        };
+
+        if (step.precededBy != nullptr)
+        {
+            step.precededBy();
+            pumpMessages (100);
+            const auto first = oracle->check (juce::String (step.name) + " first gesture");
+            note ("after the first gesture, the reopened copy", first.problem);
+            last = first.live;
+        }
+
+        const auto before = treeText();
+
+        step.edit();
+        pumpMessages (100);
+
+        if (treeText() == before)
+        {
+            testsupport::writeSnapshot (window(), juce::String ("OracleWalk_missed_") + juce::String (step.name).replace (" ", "_"));
+            ADD_FAILURE() << "the gesture did not reach the project";
+            return;
+        }
+
+        const auto edited = oracle->check (step.name);
+        note ("after the edit, the reopened copy", edited.problem);
+        testsupport::writeSnapshot (window(), juce::String ("OracleWalk_") + juce::String (step.name).replace (" ", "_"));
+
+        pressUndo (false);
+        const auto undone = oracle->check (juce::String (step.name) + " undone");
+        note ("after Ctrl+Z, the reopened copy", undone.problem);
+        note ("after Ctrl+Z, against the export before the edit",
+              testsupport::LiveMixOracle::differenceBetween (last, undone.live, sampleRate));
+        note ("after Ctrl+Z, the project", firstDifference (before, treeText()));
+
+        pressUndo (true);
+        const auto redone = oracle->check (juce::String (step.name) + " redone");
+        note ("after Ctrl+Shift+Z, the reopened copy", redone.problem);
+        note ("after Ctrl+Shift+Z, against the export after the edit",
+              testsupport::LiveMixOracle::differenceBetween (edited.live, redone.live, sampleRate));
+
+        last = redone.live;
+
+        if (step.leaveUndone)
+        {
+            pressUndo (false);
+            const auto again = oracle->check (juce::String (step.name) + " undone again");
+            note ("after a second Ctrl+Z, the reopened copy", again.problem);
+            note ("after a second Ctrl+Z, against the export before the edit",
+                  testsupport::LiveMixOracle::differenceBetween (undone.live, again.live, sampleRate));
+            last = again.live;
+        }
+
+        // After a drift the user's Open of the saved project brings the engine back in step, so that
+        // each later step answers for its own faults only.
+        if (! problems.isEmpty())
+        {
+            window().getFiles().openFile (oracle->getSavedFile());
+            const auto resynced = oracle->check (juce::String (step.name) + " opened again");
+            EXPECT_EQ (resynced.problem, juce::String()) << "the project opened in the window plays as the reopened copy";
+            last = resynced.live;
+        }
+
+        if (step.knownDrift != nullptr)
+        {
+            std::cout << "[ oracle   ] " << step.name << (problems.isEmpty() ? ": holds now (" : ": known drift (")
+                      << step.knownDrift << ")\n";
+            for (const auto& p : problems)
+                std::cout << "[ oracle   ]     " << p << "\n";
+        }
+        else
+        {
+            EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+        }
+    }
+
+    testsupport::StandInWindow rig;
+    testsupport::DisplayInput input;
+    std::unique_ptr<testsupport::LiveMixOracle> oracle;
+    juce::AudioBuffer<float> last;
+    juce::File clipWav;
+    int audioTrack = -1;
+};
+} // namespace
+
+// Every kind of edit the window offers, made with the display's own pointer and keys, then undone
+// and redone: each time the running engine plays what a fresh start of the saved project plays,
+// and an undo plays what played before the edit.
+TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatTheReopenedProjectPlays)
+{
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    const auto start = oracle->check ("start");
+    ASSERT_TRUE (start.problem.isEmpty()) << start.problem;
+    ASSERT_GT (start.live.getNumSamples(), 0);
+    ASSERT_GT (start.live.getMagnitude (0, start.live.getNumSamples()), 0.01f) << "the song is not silent";
+    last = start.live;
+    testsupport::writeSnapshot (window(), "OracleWalk_start");
+
+    const Step steps[] = {
+        { "header volume", [&] { dragAcross (shownHeader (bass).volumeSlider, -8); } },
+        { "header pan", [&] { dragAcross (shownHeader (bass).panSlider, -20); } },
+        // Right after a header edit, so that an edit that shares its undo step shows.
+        { "mixer REV send", [&] { dragUp (strip (lead).getSendKnob (0), 40); } },
+        { "mixer REV send right after a header pan", [&] { dragUp (strip (keys).getSendKnob (0), 40); }, nullptr, false,
+          [&] { dragAcross (shownHeader (keys).panSlider, 20); } },
+        { "header mute", [&] { input.click (shownHeader (keys).muteButton); }, nullptr, true },
+        { "header solo", [&] { input.click (shownHeader (lead).soloButton); }, nullptr, true },
+        { "header instrument", [&] { chooseInstrument (bass, "Orvane Analog (", "Moog Sub Bass [Bass]"); } },
+        { "mixer fader", [&] { dragUp (strip (keys).getFader(), 8); } },
+        { "mixer pan", [&] { dragUp (strip (keys).getPanKnob(), 20); } },
+        { "mixer DLY send", [&] { dragUp (strip (lead).getSendKnob (1), 40); } },
+        { "mixer REV return", [&] { showMixer(); dragUp (window().getMixer()->getReturnStrip (0).getFader(), 8); } },
+        { "mixer DLY return", [&] { showMixer(); dragUp (window().getMixer()->getReturnStrip (1).getFader(), 8); } },
+        { "FX clipper", [&] { addFxUnit (lead, "CLIP - Peak Clipper"); } },
+        { "FX compressor", [&] { addFxUnit (lead, "CMP - Compressor"); } },
+        { "FX transient shaper", [&] { addFxUnit (lead, "TRAN - Transient Shaper"); } },
+        { "FX limiter", [&] { addFxUnit (lead, "LIM - Brickwall Limiter"); } },
+        { "FX EQ", [&] { addFxUnit (keys, "EQ - 3-Band Parametric EQ"); } },
+        { "FX filter", [&] { addFxUnit (keys, "FLT - Resonant Filter"); } },
+        { "FX mid/side", [&] { addFxUnit (keys, "M/S - Mid/Side Utility"); } },
+        { "FX multiband", [&] { addFxUnit (keys, "XOVER - 3-Band Multiband"); } },
+        { "FX saturation", [&] { addFxUnit (bass, "SAT - Analog Saturation"); } },
+        { "FX reverb", [&] { addFxUnit (bass, "REV - Stereo Reverb"); } },
+        { "FX delay", [&] { addFxUnit (bass, "DLY - Stereo Delay"); } },
+        { "FX chorus", [&] { addFxUnit (bass, "CHR - Stereo Chorus"); } },
+        { "piano roll move", [&]
+          {
+              showPianoRoll (keys);
+              input.drag (pianoRoll(), notePoint (keys, 0.5, false), { 0, -2 * juce::roundToInt (pianoRoll().getRowHeight()) });
+          },
+          "a note moved to another pitch or time never reaches the engine's MIDI" },
+        { "piano roll resize", [&] { showPianoRoll (bass); input.drag (pianoRoll(), notePoint (bass, 0.0, true), { 60, 0 }); },
+          "a note's new length never reaches the engine's MIDI" },
+        { "piano roll delete", [&]
+          {
+              showPianoRoll (bass);
+              input.click (pianoRoll(), notePoint (bass, 2.0, false));
+              input.pressKey (XK_Delete);
+          } },
+        { "piano roll add", [&]
+          {
+              showPianoRoll (lead);
+              const auto p = notePoint (lead, 1.0, false);
+              input.doubleClick (pianoRoll(), p.translated (0, -4 * juce::roundToInt (pianoRoll().getRowHeight())));
+          } },
+        { "arrangement clip move", [&]
+          {
+              showArrangement();
+              auto* lane = workspace().getArrangementView()->getLaneComponent (audioTrack);
+              ASSERT_NE (lane, nullptr);
+              auto& lanes = workspace().getArrangementView()->getLanesViewport();
+              lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
+              pumpMessages (50);
+              ASSERT_TRUE (lane->isShowing());
+              const auto clips = lane->getAudioClips();
+              ASSERT_FALSE (clips.empty());
+              const auto r = lane->getAudioClipBounds (clips.front());
+              input.drag (*lane, { juce::roundToInt (r.getCentreX()), juce::roundToInt (r.getBottom() - 6.0f) },
+                          { juce::roundToInt (lane->beatToX (1.0)), 0 });
+          } },
+        { "arrangement Duplicate Track", [&]
+          {
+              auto& h = shownHeader (lead);
+              input.rightClick (h, { h.getWidth() / 2, h.getHeight() - 8 });
+              ASSERT_TRUE (clickMenuItem ("Duplicate Track"));
+          },
+          nullptr, true }, // the later steps name the tracks by their places
+        { "take switch", [&]
+          {
+              if (! window().isToolPanelShowing (MainComponent::takeLanesDock))
+              {
+                  input.click (window().getTransportBar()->toolsButton);
+                  ASSERT_TRUE (clickMenuItem ("Takes"));
+              }
+              auto* panel = window().getTakeLanePanel();
+              ASSERT_TRUE (runUntil ([&] { return panel->isShowing() && panel->getLaneCount() > 0; }, 10000));
+              auto& items = panel->getLanes()[0]->getItems();
+              ASSERT_GE (items.size(), 3u);
+              input.click (*items[2], { 40, items[2]->getHeight() / 2 }); // right of its audition button
+          } },
+        { "pad deck instrument", [&]
+          {
+              showPianoRoll (beat);
+              auto& deck = *workspace().getPadDeck();
+              if (! deck.isShowing())
+                  input.click (pianoRoll().getPadsButton());
+              ASSERT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == beat; }, 10000));
+              input.click (deck.getInstrumentButton());
+              ASSERT_TRUE (clickMenuItem ("MPC Pads (16 pads)"));
+          } },
+        { "synth inspector macro", [&]
+          {
+              auto& inspector = showSynthInspector (lead);
+              dragUp (inspector.getStudioPanel().getMacroKnob (0), 30);
+          } },
+        { "synth inspector sine voice", [&]
+          {
+              auto& inspector = showSynthInspector (keys);
+              dragUp (inspector.getBasicKnob (4), 30); // the cutoff
+          } },
+        { "agent in Ask mode", [&]
+          {
+              ASSERT_TRUE (agentTurn ("Ask", "mute the bass"));
+              auto& panel = *window().getPromptPanel();
+              auto* card = panel.getChatCard (panel.getNumChatCards() - 1);
+              juce::Button* apply = nullptr;
+              for (auto* b : card->getActionButtons())
+                  if (b->getButtonText().contains ("Apply"))
+                      apply = b;
+              ASSERT_NE (apply, nullptr) << card->getBodyText();
+              input.click (*apply);
+              runUntil ([&] { return project().getUndoManager().canUndo(); }, 10000);
+          },
+          nullptr, true },
+        { "agent in Auto mode", [&] { ASSERT_TRUE (agentTurn ("Auto", "pan the keys left")); } },
+        // The window has no control for a note's velocity: the agent scales it.
+        { "note velocity from an agent turn", [&] { ASSERT_TRUE (agentTurn ("Auto", "play the lead softer")); } },
+        { "note pitch from an agent turn", [&] { ASSERT_TRUE (agentTurn ("Auto", "transpose the keys up 2")); } },
+        // Beside the audio clip, where a tempo change plays the clips at another rate.
+        { "tempo", [&] { dragAcross (window().getTransportBar()->tempoSlider, 6); },
+          "a tempo drag is no undo step of its own, and beside an audio clip it sets only the engine's playback rate" },
+    };
+
+    for (const auto& step : steps)
+        walk (step);
+
+    testsupport::writeSnapshot (window(), "OracleWalk_end");
+}
