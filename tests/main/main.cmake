@@ -61,6 +61,7 @@ orvane_tests(
     MainComponentThreadsStandInTest.cpp
     MainComponentTrackInstrumentsTest.cpp
     MainComponentUndoWalkTest.cpp
+    MainComponentUnsavedWorkTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWebViewLinkTest.cpp
     MainComponentWiringTest.cpp

@@ -390,6 +390,9 @@ public:
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
+    /** Before a Generate touches anything: the window asks about unsaved work and calls `generate`
+        once the song may be replaced, or never. Unset, Generate goes ahead. */
+    std::function<void (std::function<void()> generate)> beforeNewSong;
     std::function<bool()> isStemGenerationRunning;
     std::function<void()> onGenrePacksChanged;
     std::function<void()> onVocalOverdubRequested;
@@ -405,6 +408,8 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    /** Generate once the window has let the song be replaced. */
+    void startGenerationFromPrompt (const juce::String& prompt);
     void createHeader();
     void createComposer();
     void createOptions();

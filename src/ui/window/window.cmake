@@ -5,4 +5,5 @@ orvane_sources(
     NotAvailableYet.cpp
     NoticeArea.cpp
     ShowingCheck.cpp
-    TextFieldFocusKeeper.cpp)
+    TextFieldFocusKeeper.cpp
+    UnsavedChangesPrompt.cpp)
