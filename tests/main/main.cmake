@@ -62,6 +62,7 @@ orvane_tests(
     MainComponentTrackInstrumentsTest.cpp
     MainComponentUndoWalkTest.cpp
     MainComponentUnsavedWorkTest.cpp
+    MainComponentSaveFailuresTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWebViewLinkTest.cpp
     MainComponentWiringTest.cpp
