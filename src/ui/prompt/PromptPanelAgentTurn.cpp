@@ -52,6 +52,9 @@ juce::String describeRefusals (const AgentApplyOutcome& outcome)
 {
     juce::String text;
 
+    for (const auto& adjusted : outcome.adjustedValues)
+        text << "\n[Applied: " << adjusted << "]";
+
     for (const auto& reason : outcome.skippedReasons)
         text << "\n[Refused: " << reason << "]";
 
