@@ -319,6 +319,9 @@ public:
     void handleProviderRegistry (const juce::String& json);
     void handleProviderProbeResult (const juce::String& json);
     void handleProviderLoginResult (const juce::String& json);
+    /** Every Sign In, from a chat card or the settings' providers page: one per provider every
+        three seconds, and the chat's status says what happened. False when it was held back. */
+    bool requestProviderLogin (const juce::String& providerId, const juce::String& methodId);
     const SettingsReplies& getCachedSettingsReplies() const noexcept { return cachedSettingsReplies; }
     int getNumChatCards() const noexcept { return chatCards.size(); }
     ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
