@@ -302,13 +302,23 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
 
     if (searchText.isEmpty() && genreFilter.isEmpty())
     {
+        const auto fromFolders = folders > 0 ? " from " + juce::String (folders) + (folders == 1 ? " folder" : " folders")
+                                             : juce::String();
+        const int found = (int) result.getProperty ("total_found", 0);
+
         if (count < 1)
             setStatus ("0 instruments found - click 'Add Folder...' to select your sample/expansion directory", warning);
+        else if ((bool) result.getProperty ("truncated", false) && found > count)
+        {
+            // The backend left files out: the user is told how many, and why, rather than a short list.
+            const auto reason = result.getProperty ("truncated_reason", {}).toString().trim();
+            setStatus ("Listed " + juce::String (count) + " of " + juce::String (found) + " instruments" + fromFolders
+                           + "; " + juce::String (found - count) + " left out"
+                           + (reason.isNotEmpty() ? ": " + reason : juce::String()),
+                       warning);
+        }
         else
-            setStatus ("Loaded " + juce::String (count) + " instruments"
-                           + (folders > 0 ? " from " + juce::String (folders) + (folders == 1 ? " folder" : " folders")
-                                          : juce::String()),
-                       success);
+            setStatus ("Loaded " + juce::String (count) + " instruments" + fromFolders, success);
     }
 
     repaint();
