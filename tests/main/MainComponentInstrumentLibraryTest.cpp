@@ -186,11 +186,14 @@ TEST (MainComponentInstrumentLibrary, AFolderPastTheScanLimitSaysHowManyWereLeft
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
 
     auto& panel = *window.getInstrumentBrowser();
+    const juce::String leftOut ("; 2 left out: the scan reads at most 3 files");
     ASSERT_TRUE (runUntil ([&] { return ! panel.isLibraryEmpty() && ! panel.isScanning()
-                                        && panel.getStatusText().startsWith ("Listed"); },
+                                        && panel.getStatusText().endsWith (leftOut); },
                            30000))
         << panel.getStatusText();
-    EXPECT_EQ (panel.getStatusText(), "Listed 3 of 5 instruments from 1 folder; 2 left out: the scan reads at most 3 files");
+    // The genres the link brings may arrive after the listing and refresh the tab's list; the note stays.
+    const juce::StringArray shown { "Listed 3 of 5 instruments from 1 folder" + leftOut, "Browsing 3 other instruments" + leftOut };
+    EXPECT_TRUE (shown.contains (panel.getStatusText())) << panel.getStatusText();
     window.openToolWindow (MainComponent::instrumentLibraryWindowId);
     ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getInstrumentLibraryWindow() != nullptr
                                         && window.getInstruments().getInstrumentLibraryWindow()->isShowing(); }, 10000));

@@ -45,7 +45,8 @@ GenerationArea::GenerationArea (AreaContext& context)
 
     // A new song lands through an import that cannot be undone, so unsaved work is asked about first.
     if (panels.prompt != nullptr)
-        panels.prompt->beforeNewSong = [weakThis = juce::WeakReference<GenerationArea> (this)] (std::function<void()> generate)
+        panels.prompt->beforeNewSong = [weakThis = juce::WeakReference<GenerationArea> (this)]
+                                       (std::function<void()> generate)
         {
             if (auto* self = weakThis.get())
                 self->frame.askToSaveFirst ("replacing it with a new song", std::move (generate));
