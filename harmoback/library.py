@@ -88,7 +88,7 @@ def scan_instruments(paths, send):
                         "message": "No instrument folder could be read: %s" % ", ".join(missing),
                         "recoverable": True})
         return
-    instruments, sources, count, skipped = {}, {}, 0, 0
+    instruments, sources, count, skipped, seen = {}, {}, 0, 0, 0
     for i, folder in enumerate(folders):
         send("/progress", {"request_id": "", "step": "discovering_instruments",
                            "percent": round(i / max(1, len(folders)), 3), "message": "Scanning %s" % folder})
@@ -96,7 +96,10 @@ def scan_instruments(paths, send):
         for root, dirs, files in os.walk(folder):
             dirs[:] = [d for d in dirs if not d.startswith(".")]
             for f in sorted(files):
-                if count >= MAX_FILES or not f.lower().endswith(AUDIO_EXT):
+                if not f.lower().endswith(AUDIO_EXT):
+                    continue
+                seen += 1
+                if count >= MAX_FILES:
                     continue
                 try:
                     e = _entry(os.path.join(root, f), folder)
@@ -111,17 +114,25 @@ def scan_instruments(paths, send):
     if skipped:
         message += " (%d damaged or unreadable file%s skipped)" % (skipped, "" if skipped == 1 else "s")
     send("/progress", {"request_id": "", "step": "discovering_instruments", "percent": 1.0, "message": message})
-    send("/instruments_loaded", fit_listing(instruments, sources, count, skipped))
+    send("/instruments_loaded", fit_listing(instruments, sources, count, skipped, total_found=seen - skipped))
 
 
-def fit_listing(instruments, sources, count, skipped=0, budget=60000):
-    """The listing travels in one datagram: keep entries, taken in turn from each category, while they fit."""
-    payload = {"categories": sorted(instruments), "instruments": instruments, "count": count, "sources": sources,
-               "skipped": skipped}
+def fit_listing(instruments, sources, count, skipped=0, budget=60000, total_found=None):
+    """The listing travels in one datagram: keep entries, taken in turn from each category, while they fit.
+    Files the scan found past its limit (total_found above count) are counted, never listed."""
+    total = max(count, total_found or 0)
+    left = {}
+    if total > count:
+        left = {"truncated": True, "total_found": total,
+                "truncated_reason": "the scan reads at most %d files" % MAX_FILES}
+    payload = dict({"categories": sorted(instruments), "instruments": instruments, "count": count,
+                    "sources": sources, "skipped": skipped}, **left)
     if len(dumps(payload).encode("utf-8")) <= budget:
         return payload
+    reason = left.get("truncated_reason", "the listing fits one message")
     kept = {cat: [] for cat in instruments}
-    size = len(dumps(dict(payload, instruments=kept, truncated=True, total_found=count)).encode("utf-8"))
+    size = len(dumps(dict(payload, instruments=kept, truncated=True, total_found=total,
+                          truncated_reason=reason)).encode("utf-8"))
     queues = {cat: list(entries) for cat, entries in instruments.items()}
     n = 0
     while any(queues.values()):
@@ -137,7 +148,7 @@ def fit_listing(instruments, sources, count, skipped=0, budget=60000):
             size += extra
             n += 1
     return {"categories": sorted(instruments), "instruments": kept, "count": n, "sources": sources,
-            "truncated": True, "total_found": count, "skipped": skipped}
+            "truncated": True, "total_found": total, "truncated_reason": reason, "skipped": skipped}
 
 
 class Expansions:

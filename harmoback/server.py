@@ -92,12 +92,16 @@ def parse_args(argv):
                    help="test control: the update feed serves this file's bytes as its manifest")
     p.add_argument("--update-delay", type=float, default=float(env("HARMOBACK_UPDATE_DELAY", 0) or 0),
                    help="every update feed request waits this many seconds first")
+    p.add_argument("--scan-limit", type=int, default=int(env("HARMOBACK_SCAN_LIMIT", 0) or 0), metavar="N",
+                   help="test hook: an instrument scan reads at most N files (default %d)" % library.MAX_FILES)
     return p.parse_args(argv)
 
 
 class Service:
     def __init__(self, args):
         self.args = args
+        if args.scan_limit > 0:
+            library.MAX_FILES = args.scan_limit
         self.stop = threading.Event()
         self.home = os.path.abspath(os.path.expanduser(args.home))
         self.store = StateStore(self.home)

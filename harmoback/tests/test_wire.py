@@ -64,6 +64,26 @@ class TrimTest(unittest.TestCase):
         self.assertLessEqual(len(jsonutil.dumps(fitted).encode("utf-8")), 60000)
         self.assertEqual((fitted["midi_path"], fitted["instrument_patches"]), ("/x.mid", []))
 
+    def test_a_scan_past_its_file_limit_says_how_many_it_left_out(self):
+        import os
+        import tempfile
+        from unittest import mock
+        from harmoback import library
+        with tempfile.TemporaryDirectory() as folder:
+            import wave
+            for i in range(5):
+                with wave.open(os.path.join(folder, "hit %d.wav" % i), "wb") as w:
+                    w.setnchannels(1)
+                    w.setsampwidth(2)
+                    w.setframerate(44100)
+                    w.writeframes(b"\0\0" * 441)
+            sent = []
+            with mock.patch.object(library, "MAX_FILES", 3):
+                library.scan_instruments([folder], lambda address, payload: sent.append((address, payload)))
+        listing = [payload for address, payload in sent if address == "/instruments_loaded"][0]
+        self.assertEqual((listing["count"], listing["total_found"], listing["truncated"]), (3, 5, True))
+        self.assertEqual(listing["truncated_reason"], "the scan reads at most 3 files")
+
 
 class JsonTest(unittest.TestCase):
     def test_lenient_parsing(self):

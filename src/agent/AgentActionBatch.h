@@ -22,6 +22,7 @@ struct AgentApplyOutcome
     int skippedCount = 0;
     juce::String skippedText;       // one line per action that could not be applied
     juce::StringArray skippedReasons;
+    juce::StringArray adjustedValues; // one line per action applied with another value than it asked
     bool tempoChanged = false;
     int tempo = 0;
     bool genreChanged = false;

@@ -37,6 +37,12 @@ int roundedIn (double value, int lo, int hi)
     return (int) std::round (juce::jlimit ((double) lo, (double) hi, value));
 }
 
+/** A number as a card shows it: whole numbers without a fraction. */
+juce::String numberText (double value)
+{
+    return std::round (value) == value ? juce::String ((juce::int64) value) : juce::String (value, 2);
+}
+
 float clampedFloat (double value, float lo, float hi) { return juce::jlimit (lo, hi, (float) value); }
 
 juce::String trimmedFirst (const juce::String& text, int characters)
@@ -116,7 +122,18 @@ bool checkGeneration (const AgentBatchNodes& nodes, const juce::String& tool, co
             return false;
         }
 
-        const int value = bpm ? roundedIn (p.number ("bpm"), 40, 240) : roundedIn (p.number ("bars"), 4, 32);
+        const int lowest = bpm ? 40 : 4, highest = bpm ? 240 : 32;
+        const double asked = p.number (bpm ? "bpm" : "bars");
+        const int value = roundedIn (asked, lowest, highest);
+
+        // The card tells what the project now holds, not what was asked for.
+        if (std::isfinite (asked) && (asked < lowest || asked > highest))
+        {
+            const juce::String unit = bpm ? " BPM" : " bars";
+            flags.adjustedValues.add ((bpm ? "Tempo set to " : "Length set to ") + juce::String (value) + unit
+                                      + ", not " + numberText (asked) + unit + ": the range is "
+                                      + juce::String (lowest) + "-" + juce::String (highest) + unit);
+        }
 
         if (bpm)
         {

@@ -10,6 +10,7 @@
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
 #include "util/ChildSpawn.h"
+#include "ui/window/UnsavedChangesPrompt.h"
 
 #include <clocale>
 #include <csignal>
@@ -162,14 +163,7 @@ void HarmovexApplication::handleQuitAnswer (int answer,
 
 juce::MessageBoxOptions HarmovexApplication::quitPromptOptions()
 {
-    return juce::MessageBoxOptions()
-        .withIconType (juce::MessageBoxIconType::QuestionIcon)
-        .withTitle ("Unsaved Changes")
-        .withMessage ("You have unsaved changes (recorded notes or project edits). Do you want to save "
-                      "before quitting?")
-        .withButton ("Save")
-        .withButton ("Don't Save")
-        .withButton ("Cancel");
+    return UnsavedChangesPrompt::options ("quitting");
 }
 
 void HarmovexApplication::systemRequestedQuit()

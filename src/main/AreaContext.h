@@ -138,6 +138,9 @@ public:
     virtual bool setLiveMixSwitchSuppressed (bool suppressed) = 0;
     /** Whether the session holds steps worth keeping. */
     virtual bool hasSessionContentToKeep() const = 0;
+    /** Runs `proceed` once the user has chosen to save or drop unsaved work that `beforeWhat`
+        ("opening song.hxv") would replace; at once when there is none, never on Cancel. */
+    virtual void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) = 0;
     virtual bool masterExportNeedsBounce (const juce::String& masterPath) const = 0;
     virtual void pushFxChainsToEngine() = 0;
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */

@@ -210,6 +210,11 @@ void MainComponentFrame::showSongSections (std::vector<ArrangementSection> secti
 
 void MainComponentFrame::showFxChainEditor (bool showHiddenRack) { main.toolWindows->showFxChainEditor (showHiddenRack); }
 void MainComponentFrame::popOutFxChain (bool popOut) { main.toolWindows->popOutFxChain (popOut); }
+void MainComponentFrame::askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed)
+{
+    main.files->askToSaveFirst (beforeWhat, std::move (proceed));
+}
+
 bool MainComponentFrame::isLiveMixExportRunning() const { return main.files->isLiveMixExportRunning(); }
 
 //==============================================================================

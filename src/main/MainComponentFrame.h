@@ -62,6 +62,7 @@ public:
     void noteContentChanged() override;
     bool setLiveMixSwitchSuppressed (bool suppressed) override;
     bool hasSessionContentToKeep() const override;
+    void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) override;
     bool masterExportNeedsBounce (const juce::String& masterPath) const override;
     void pushFxChainsToEngine() override;
     void syncTracksToEngine() override;

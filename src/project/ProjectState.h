@@ -330,6 +330,10 @@ public:
     juce::ValueTree getOrCreateFxChains();
     juce::String getBusFxChainJson (const juce::String& busKey) const;
     juce::String getTrackIndexFxChainJson (int trackIndex) const;
+    /** Before a new song's tracks replace the MIDI tracks: their chains, keyed by position, go with
+        them, and a kept audio track's chain moves to its own id, as its position will change.
+        Outside the undo history, like the import that follows. */
+    void releaseTrackChainsForNewSong();
 
     //==============================================================================
     // Pad kits: sixteen pads, element i for pad i

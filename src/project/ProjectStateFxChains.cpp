@@ -128,6 +128,39 @@ juce::String ProjectState::getTrackIndexFxChainJson (int trackIndex) const
     return trackIndex < 0 ? juce::String ("[]") : fxBusToJson (makeTrackId (trackIndex));
 }
 
+void ProjectState::releaseTrackChainsForNewSong()
+{
+    auto fxChains = tree.getChildWithName (IDs::FX_CHAINS);
+
+    if (!fxChains.isValid())
+        return;
+
+    for (const auto& node : getMixerNode())
+    {
+        if (!node.hasType (IDs::TRACK))
+            continue;
+
+        auto bus = findBus (fxChains, makeTrackId (node.getProperty (IDs::index, -1)));
+
+        if (!bus.isValid())
+            continue;
+
+        const int audioTrackId = node.getProperty (IDs::audioTrackId, -1);
+
+        if (isAudioTrack (node) && audioTrackId > 0 && readChain (tree, makeAudioTrackId (audioTrackId)).isEmpty())
+        {
+            if (auto own = findBus (fxChains, makeAudioTrackId (audioTrackId)); own.isValid())
+                fxChains.removeChild (own, nullptr);
+
+            bus.setProperty (IDs::bus, makeAudioTrackId (audioTrackId), nullptr);
+        }
+        else
+        {
+            fxChains.removeChild (bus, nullptr);
+        }
+    }
+}
+
 juce::String ProjectState::getTrackFxChainJson (int audioTrackId, int trackIndex) const
 {
     if (audioTrackId > 0)

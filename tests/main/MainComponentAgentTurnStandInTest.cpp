@@ -3,6 +3,7 @@
 #include "main/stems/StemsArea.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
+#include "support/DisplayInput.h"
 #include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/workspace/NeuralStemDialog.h"
@@ -110,6 +111,30 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, ATypedAutoTurnChangesTempoAndMuteAsOneS
     window->setSize (1920, 1080);
     testsupport::pumpMessages (50);
     testsupport::writeSnapshot (*window, "agent_turn_auto_undone_1920x1080");
+}
+
+// A tempo out of range applies as the nearest one the project can hold, and the card says which, so
+// it never reads as if the asked tempo had been set.
+TEST_F (AgentTurnStandInOnItsOwnDisplay, AnAutoTurnSaysTheTempoItAppliedWhenTheAskedOneIsOutOfRange)
+{
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    auto& composer = panel().getComposerEditor();
+    display.click (composer);
+    ASSERT_TRUE (runUntil ([&] { return composer.hasKeyboardFocus (true); }, 30000));
+    display.type ("set tempo to 500 bpm");
+    ASSERT_TRUE (runUntil ([&] { return panel().getComposerText() == "set tempo to 500 bpm"; }, 30000));
+    const int before = panel().getNumChatCards();
+    display.pressKey (0xff0d); // Return
+    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() >= before + 2; }, 30000)) << rig.backend.getLog();
+    juce::Component::SafePointer<Card> card (lastCard());
+    ASSERT_TRUE (runUntil ([&] { return card != nullptr && finished (card); }, 30000)) << rig.backend.getLog();
+
+    EXPECT_EQ (projectBpm(), 240);
+    EXPECT_TRUE (card->getBodyText().endsWith ("\n[Auto-applied 1 DAW action - Undo available]"
+                                               "\n[Applied: Tempo set to 240 BPM, not 500 BPM: the range is 40-240 BPM]"))
+        << card->getBodyText();
+    testsupport::writeSnapshot (*window, "agent_turn_clamped_tempo_1100x700");
 }
 
 TEST_F (AgentTurnStandInOnItsOwnDisplay, StopBeforeAnyTextEndsTheTurnAndItsLateReplyChangesNothing)

@@ -324,3 +324,42 @@ TEST (MainComponentExpansionBrowser, RefreshFindsAChangeWithinOneSecondThatKeeps
     EXPECT_EQ (panel.getStatusText(), "Refreshed 1 modified source folder(s).");
     hxv::getInstrumentCatalogFile().deleteFile();
 }
+
+// A sample renamed on disk where another sample's time is the pack's newest leaves the folder's
+// newest time and file count as they were: the stale entry says it is gone rather than that it was
+// activated, and Refresh lists the file under its new name.
+TEST (MainComponentExpansionBrowser, RefreshFindsARenamedSampleAndTheStaleEntrySaysItIsGone)
+{
+    ExpansionsOnDesktop shown;
+    auto& temp = shown.temp;
+    auto& panel = *shown.window.getExpansionBrowser();
+    auto& table = panel.getInstrumentTable();
+
+    const auto pack = temp.getChildFile ("Tape Keys");
+    ASSERT_TRUE (testsupport::writeFiles (pack, { "Keys/Tape Piano.wav", "Bass/Round Bass.wav" }, "RIFF data"));
+    // A time ahead of the folders' own, so this sample's is the newest in the pack.
+    const auto ahead = (::time_t) (juce::Time::currentTimeMillis() / 1000 + 3600);
+    const struct timespec times[2] = { { ahead, 0 }, { ahead, 0 } };
+    ASSERT_EQ (::utimensat (AT_FDCWD, pack.getChildFile ("Keys/Tape Piano.wav").getFullPathName().toRawUTF8(), times, 0), 0);
+
+    panel.importChosenFolder (pack);
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
+    ASSERT_GE (rowNamed (table, "Round Bass"), 0);
+
+    ASSERT_TRUE (pack.getChildFile ("Bass/Round Bass.wav").moveFileTo (pack.getChildFile ("Bass/Deep Bass.wav")));
+    const auto statusBefore = shown.window.getStatusText();
+    UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (rowNamed (table, "Round Bass"), true).getCentre());
+    ASSERT_TRUE (runUntil ([&] { return panel.getStatusText().startsWith ("Not found on disk: Round Bass.wav"); }, 10000))
+        << panel.getStatusText();
+    EXPECT_EQ (shown.window.getStatusText(), statusBefore) << "nothing was sent to a track";
+
+    UserInput::click (panel.getRefreshButton());
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning()
+                                        && panel.getStatusText().startsWith ("Refreshed"); }, 20000))
+        << panel.getStatusText();
+    EXPECT_EQ (panel.getStatusText(), "Refreshed 1 modified source folder(s).");
+    EXPECT_EQ (rowNamed (table, "Round Bass"), -1);
+    EXPECT_GE (rowNamed (table, "Deep Bass"), 0);
+    testsupport::writeSnapshot (panel, "expansions_refresh_after_rename");
+    hxv::getInstrumentCatalogFile().deleteFile();
+}

@@ -53,7 +53,10 @@ TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorru
     const auto saved = temp.getChildFile ("session.hxv");
     ASSERT_TRUE (appState.saveProject (saved));
 
+    // A reset leaves the flag to its caller, who clears it as the window's own reset does; a dirty
+    // project would be asked about before the open.
     project.resetToDefaultProject();
+    project.setDirty (false);
     ASSERT_NE (midiTrackCount (project), 2);
 
     open (saved);

@@ -138,7 +138,9 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
                            10000));
     EXPECT_TRUE (engine.getTrackSlot (slot)->isSampleLoaded());
     EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), id);
-    EXPECT_TRUE (window.getStatusText().startsWith ("Loaded Dusty Rhodes Keys to Track 1")) << window.getStatusText();
+    const auto trackName = project.getTrack (0)[IDs::name].toString();
+    ASSERT_TRUE (trackName.isNotEmpty());
+    EXPECT_TRUE (window.getStatusText().startsWith ("Loaded Dusty Rhodes Keys on Track 1: " + trackName)) << window.getStatusText();
 
     // The choice is one step: Ctrl+Z gives the track its instrument back and plays it, Ctrl+Shift+Z the sample.
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
@@ -157,6 +159,45 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
         window.setSize (size.x, size.y);
         testsupport::writeSnapshot (window, "InstrumentLibraryChosen_" + juce::String (size.x) + "x" + juce::String (size.y));
     }
+}
+
+// A folder larger than the backend lists is not shown as if it were all: the library says how many
+// files were left out and why.
+TEST (MainComponentInstrumentLibrary, AFolderPastTheScanLimitSaysHowManyWereLeftOut)
+{
+    testsupport::TempFolder temp;
+    const auto library = temp.getChildFile ("Big Library");
+    ASSERT_TRUE (library.createDirectory());
+
+    for (int i = 0; i < 5; ++i)
+        slottest::writeSineWav (library.getChildFile ("Hit " + juce::String (i) + ".wav"), 220.0, 0.05);
+
+    const int replyPort = testsupport::freeUdpPort();
+    testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth", "--scan-limit", "3" });
+    ASSERT_TRUE (backend.start()) << backend.getLog();
+
+    AppState appState (temp.getChildFile ("settings.xml"));
+    appState.setLastInstrumentPath (library.getFullPathName());
+    hxv::AudioEngine engine;
+    engine.prepareToPlay (512, 44100.0);
+    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
+
+    auto& panel = *window.getInstrumentBrowser();
+    const juce::String leftOut ("; 2 left out: the scan reads at most 3 files");
+    ASSERT_TRUE (runUntil ([&] { return ! panel.isLibraryEmpty() && ! panel.isScanning()
+                                        && panel.getStatusText().endsWith (leftOut); },
+                           30000))
+        << panel.getStatusText();
+    // The genres the link brings may arrive after the listing and refresh the tab's list; the note stays.
+    const juce::StringArray shown { "Listed 3 of 5 instruments from 1 folder" + leftOut, "Browsing 3 other instruments" + leftOut };
+    EXPECT_TRUE (shown.contains (panel.getStatusText())) << panel.getStatusText();
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getInstrumentLibraryWindow() != nullptr
+                                        && window.getInstruments().getInstrumentLibraryWindow()->isShowing(); }, 10000));
+    testsupport::writeSnapshot (*window.getInstruments().getInstrumentLibraryWindow(), "InstrumentLibrary_left_out_860x640");
 }
 
 // A new user's library has no folder to scan: it says so and offers Add Folder (the main Scan

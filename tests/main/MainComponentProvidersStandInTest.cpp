@@ -1,5 +1,8 @@
 #include "main/StandInWindow.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
+#include "support/DisplayInput.h"
+#include "support/UserInput.h"
+#include "ui/agentsettings/AcpProviderRow.h"
 #include "ui/agentsettings/ByokProviderRow.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +135,53 @@ TEST_F (ProvidersStandIn, SignInIsSentOnceWithinThreeSecondsEvenWhenTheBackendAn
     testsupport::pumpMessages (200);
     ASSERT_TRUE (runUntil ([&] { return loginsReceived() >= 1; }, 5000)) << rig.backend.getLog();
     EXPECT_EQ (loginsReceived(), 1) << rig.backend.getLog();
+}
+
+// The providers page's Sign In goes through the chat card's throttle: clicks in quick succession
+// send one login, each later click says it was held back, and the chat says how the login went.
+TEST_F (ProvidersStandIn, ThePageSignInIsThrottledLikeTheCardsAndSaysWhatHappenedMovingThePointer)
+{
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    testsupport::UserInput::showOnDesktop (*rig.window);
+    panel().openAgentSettings (true);
+    ASSERT_TRUE (runUntil ([&] { return panel().getAgentSettingsDialog() != nullptr && tab().findAcpRow ("demo_acp") != nullptr; },
+                           30000))
+        << rig.backend.getLog();
+
+    const auto started = juce::Time::getMillisecondCounter();
+    constexpr int clicks = 5;
+
+    for (int i = 0; i < clicks; ++i)
+    {
+        SCOPED_TRACE (i);
+        // The row is rebuilt by the settings reply a login brings, so it is looked up for each click.
+        ASSERT_TRUE (runUntil ([&]
+                               {
+                                   auto* row = tab().findAcpRow ("demo_acp");
+                                   return row != nullptr && row->getSignInButton().getButtonText() == "Sign In"
+                                          && row->getSignInButton().isShowing();
+                               },
+                               30000));
+        display.click (tab().findAcpRow ("demo_acp")->getSignInButton());
+        ASSERT_TRUE (runUntil ([&] { return tab().getStatusLine().getText().startsWith ("Login demo_acp"); }, 30000))
+            << tab().getStatusLine().getText();
+
+        if (i == 0)
+        {
+            EXPECT_TRUE (tab().getStatusLine().getText().contains ("[authenticated]")) << tab().getStatusLine().getText();
+            EXPECT_EQ (panel().getStatusText(), "Status: Sign In: demo_acp");
+            EXPECT_TRUE (panel().getStatusDetail().startsWith ("Signed in to Demo ACP Agent")) << panel().getStatusDetail();
+        }
+
+        tab().setStatusText ({}, juce::Colours::transparentBlack);
+    }
+
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - started);
+    testsupport::pumpMessages (200);
+    EXPECT_LE (loginsReceived(), 1 + elapsed / 3000) << "clicks over " << elapsed << " ms";
+    EXPECT_GE (loginsReceived(), 1);
+    testsupport::writeSnapshot (panel().getAgentSettingsDialog()->getContent(), "providers_sign_in_throttled");
 }
 
 TEST_F (ProvidersStandIn, WithoutASecretServiceTheRowSaysTheKeyLastsUntilTheBackendStops)

@@ -66,6 +66,8 @@ orvane_tests(
     MainComponentUndoWalkTest.cpp
     MainComponentOracleWalkTest.cpp
     LiveMixOracle.cpp
+    MainComponentUnsavedWorkTest.cpp
+    MainComponentSaveFailuresTest.cpp
     MainComponentVocalTest.cpp
     MainComponentWebViewLinkTest.cpp
     MainComponentWiringTest.cpp

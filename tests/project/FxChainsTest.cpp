@@ -292,3 +292,45 @@ TEST (FxChains, AMissingContainerIsAddedOnTheFirstChange)
     EXPECT_FALSE (state.tree.getChildWithName (IDs::FX_CHAINS).isValid());
 }
 } // namespace
+
+// A new song replaces the MIDI tracks: chains kept by their positions go with them, and a kept audio
+// track, whose position will change, keeps its chain under its own id.
+TEST (FxChains, ANewSongTakesTheOldTracksChainsKeptByPosition)
+{
+    Project::ProjectState state;
+    const int bass = state.addMidiTrack ("Bass", {}, false)[IDs::index];
+    const auto vocal = state.addAudioTrack ("Vocal", false);
+    const auto guitar = state.addAudioTrack ("Guitar", false);
+    const int vocalIndex = vocal[IDs::index], guitarIndex = guitar[IDs::index];
+    const int vocalId = vocal[IDs::audioTrackId], guitarId = guitar[IDs::audioTrackId];
+    ASSERT_GT (vocalId, 0);
+    ASSERT_GT (guitarId, 0);
+
+    const juce::String limiter = R"([{"id": "lim", "type": "limiter"}])";
+    state.setFxChainFromJson ("master", limiter);
+    state.setFxChainFromJson ("track_" + juce::String (bass), twoUnits);
+    state.setFxChainFromJson ("track_" + juce::String (vocalIndex), twoUnits);
+    state.setFxChainFromJson ("track_" + juce::String (guitarIndex), twoUnits);
+    state.setFxChainFromJson ("audio_track_" + juce::String (guitarId), limiter);
+
+    state.releaseTrackChainsForNewSong();
+
+    const struct
+    {
+        juce::String key;
+        int units;
+    } cases[] = {
+        { "master", 1 },
+        { "track_" + juce::String (bass), 0 },
+        { "track_" + juce::String (vocalIndex), 0 },
+        { "track_" + juce::String (guitarIndex), 0 },
+        { "audio_track_" + juce::String (vocalId), 2 },
+        { "audio_track_" + juce::String (guitarId), 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        EXPECT_EQ (chainOf (state, c.key).size(), c.units);
+    }
+}

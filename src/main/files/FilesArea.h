@@ -69,6 +69,13 @@ public:
     void auditionMasterReference (const juce::File& file);
     /** The first existing file of a drop opens. */
     void filesDropped (const juce::StringArray& files);
+    /** Asks the "Unsaved Changes" question before `beforeWhat` replaces unsaved work; `proceed`
+        runs at once when nothing would be lost, after a successful save or "Don't Save", and
+        never after Cancel or a failed save. */
+    void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed);
+    /** Whether replacing the project now would lose work. */
+    bool wouldLoseUnsavedWork() const;
+    bool isAskingToSave() const noexcept { return askingToSave; }
 
     //==============================================================================
     // Audio tracks from files (FilesAreaAudioImport.cpp)
@@ -108,6 +115,7 @@ private:
     /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
     void showOpenedSongSections();
     void prepareProjectForSave();
+    void openFileNow (const juce::File& file);
     void openAudioFile (const juce::File& file);
     void openMidiFile (Project::MidiImport&& import);
     /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
@@ -133,7 +141,7 @@ private:
     bool liveMixExportRunning = false;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
     std::atomic<juce::int64> projectEpoch { 0 };
-    bool applyingProject = false, projectLoadInProgress = false;
+    bool applyingProject = false, projectLoadInProgress = false, askingToSave = false;
     juce::String currentMidiFilePath;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FilesArea)

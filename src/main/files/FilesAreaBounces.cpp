@@ -7,6 +7,7 @@
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ReplacementFile.h"
 
 // The three WAV bounces: the master (a copy of the backend's mastered file when nothing changed
 // it), the live mix and whatever plays. One at a time; the render runs on the bounce thread.
@@ -75,8 +76,10 @@ void FilesArea::startWavBounce (WavBounce::Kind kind)
     if (kind == Kind::master)
     {
         folder = frame.getGenerationOutputFolder().getChildFile ("exports");
-        folder.createDirectory();
     }
+
+    // The dialog opens in the folder it offers, which a new user does not have yet.
+    folder.createDirectory();
 
     const auto name = WavBounce::baseName (kind, projectFileOrNone (appState), audioEngine.getLoadedAudioFilePath(),
                                            juce::Time::getCurrentTime());
@@ -118,6 +121,7 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
             }
             else
             {
+                frame.keepNotice (util::failedWriteText ("export", target));
                 reportBounce ("Failed to export Master WAV: " + target.getFileName(), Palette::error);
             }
 
@@ -131,6 +135,7 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
     if (exports->isBouncing())
         return;
 
+    target.getParentDirectory().createDirectory();
     const double rate = audioEngine.getSampleRate() > 0.0 ? audioEngine.getSampleRate() : 44100.0;
     bool restoreMidiMode = false;
 
@@ -182,6 +187,8 @@ void FilesArea::bounceFinished (WavBounce::Kind kind, const juce::File& target, 
     }
     else
     {
+        // The notice first: it takes the status line too, which then says what it always said.
+        frame.keepNotice (util::failedWriteText ("export", target));
         reportBounce (texts.failure + target.getFileName(), Palette::error);
     }
 }

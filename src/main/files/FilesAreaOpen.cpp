@@ -11,6 +11,7 @@
 #include "ui/Palette.h"
 #include "ui/browser/StudioFileKinds.h"
 #include "ui/transport/TransportComponent.h"
+#include "ui/window/UnsavedChangesPrompt.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "util/XmlText.h"
 
@@ -147,7 +148,64 @@ void FilesArea::filesDropped (const juce::StringArray& files)
     }
 }
 
+bool FilesArea::wouldLoseUnsavedWork() const
+{
+    return appState.hasUnsavedChanges() && frame.hasSessionContentToKeep();
+}
+
+void FilesArea::askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed)
+{
+    if (! wouldLoseUnsavedWork())
+    {
+        proceed();
+        return;
+    }
+
+    // A second request while the box is open would stack a second box over the first.
+    if (askingToSave)
+        return;
+
+    askingToSave = true;
+    juce::WeakReference<FilesArea> weakThis (this);
+    juce::AlertWindow::showAsync (UnsavedChangesPrompt::options (beforeWhat),
+                                  [weakThis, proceed = std::move (proceed)] (int answer)
+                                  {
+                                      auto* self = weakThis.get();
+
+                                      if (self == nullptr)
+                                          return;
+
+                                      self->askingToSave = false;
+
+                                      if (answer == UnsavedChangesPrompt::dontSave)
+                                          proceed();
+                                      else if (answer == UnsavedChangesPrompt::save)
+                                          self->saveProject (false, false, [proceed] (bool saved)
+                                                             {
+                                                                 if (saved)
+                                                                     proceed();
+                                                             });
+                                  });
+}
+
 void FilesArea::openFile (const juce::File& file)
+{
+    if (kindOf (file) != FileKind::project)
+    {
+        openFileNow (file);
+        return;
+    }
+
+    juce::WeakReference<FilesArea> weakThis (this);
+    askToSaveFirst ("opening " + shownName (file),
+                    [weakThis, file]
+                    {
+                        if (auto* self = weakThis.get())
+                            self->openFileNow (file);
+                    });
+}
+
+void FilesArea::openFileNow (const juce::File& file)
 {
     frame.noteContentChanged();
     const auto kind = kindOf (file);

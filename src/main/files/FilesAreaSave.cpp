@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ReplacementFile.h"
 
 namespace
 {
@@ -33,7 +34,12 @@ void FilesArea::saveProject (bool saveAs, bool midiOnly, std::function<void (boo
     if (!saveAs && !midiOnly && current != juce::File())
     {
         prepareProjectForSave();
+        current.getParentDirectory().createDirectory();
         const bool saved = appState.saveToCurrentFile();
+        // The notice first: it takes the status line too, which then says what it always said.
+        if (! saved)
+            frame.keepNotice (util::failedWriteText ("save", current));
+
         frame.setStatusText (saved ? "Saved project: " + current.getFileName()
                                    : juce::String ("Failed to save project"));
 
@@ -53,6 +59,8 @@ void FilesArea::saveProject (bool saveAs, bool midiOnly, std::function<void (boo
         midiOnly ? "Export Recorded MIDI..." : "Save Orvane Project (.hxv) or MIDI (.mid)...";
 
     const auto proposed = proposedSaveFile (extension, juce::Time::getCurrentTime());
+    // The dialog opens in the folder it offers, which a new user does not have yet.
+    proposed.getParentDirectory().createDirectory();
 
     saveChooser = std::make_unique<juce::FileChooser> (title, proposed, pattern, true);
 
@@ -98,7 +106,11 @@ void FilesArea::handleSaveChooserResult (const juce::File& chosen,
     // Any other extension gives way to the default one.
     const auto target = hasProjectExtension (chosen) ? chosen : chosen.withFileExtension (defaultExtension);
     prepareProjectForSave();
+    target.getParentDirectory().createDirectory();
     const bool saved = appState.saveProject (target);
+    if (! saved)
+        frame.keepNotice (util::failedWriteText (defaultExtension == ".mid" ? "export" : "save", target));
+
     frame.setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
 
     if (saved && panels.workspace != nullptr)

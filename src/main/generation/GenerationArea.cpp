@@ -43,6 +43,15 @@ GenerationArea::GenerationArea (AreaContext& context)
 
     workflow.setProjectMetadataLookup (readProjectMetadataEntryForPath);
 
+    // A new song lands through an import that cannot be undone, so unsaved work is asked about first.
+    if (panels.prompt != nullptr)
+        panels.prompt->beforeNewSong = [weakThis = juce::WeakReference<GenerationArea> (this)]
+                                       (std::function<void()> generate)
+        {
+            if (auto* self = weakThis.get())
+                self->frame.askToSaveFirst ("replacing it with a new song", std::move (generate));
+        };
+
     if (panels.progressOverlay != nullptr)
         panels.progressOverlay->addListener (this);
 
@@ -328,6 +337,8 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
     panels.transport->setBpm (applied.tempo);
     syncGenreToPromptPanel();
     panels.fxChain->reloadChainsFromProject();
+    // The engine took the editor's chains before they were read again from the new song.
+    frame.pushFxChainsToEngine();
     panels.mixer->rebuildStrips();
     frame.updateMasterReferenceState (false);
     frame.refreshTakeLanes (result.takes, false);

@@ -328,6 +328,10 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
     if (reportedKey.isNotEmpty())
         appState.setKey (reportedKey);
 
+    // A new song's tracks are not the old one's: chains kept by position would land on strangers.
+    if (! regenerating && namesExistingFile (result.midiPath))
+        project.releaseTrackChainsForNewSong();
+
     loadResultMidi (result);
 
     const auto genre = currentGenre();

@@ -25,6 +25,17 @@
 
 namespace IDs = Project::IDs;
 
+namespace
+{
+/** "Track 2: Keys": the library loads onto the mixer's strip, which need not be the track the
+    arrangement shows selected, so the message names the track the user knows. */
+juce::String trackLabel (const Project::ProjectState& project, int trackIndex)
+{
+    const auto name = project.getTrack (trackIndex)[IDs::name].toString().trim();
+    return "Track " + juce::String (trackIndex + 1) + (name.isNotEmpty() ? ": " + name : juce::String());
+}
+} // namespace
+
 void InstrumentsArea::openInstrumentLibraryWindow()
 {
     if (instrumentLibraryWindow == nullptr)
@@ -134,7 +145,7 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
     if (entry.displayName.isNotEmpty())
         slot->setTrackName (entry.displayName);
 
-    const auto text = "Loaded " + entry.displayName + " to Track " + juce::String (trackIndex + 1) + " (Live Mix)";
+    const auto text = "Loaded " + entry.displayName + " on " + trackLabel (project, trackIndex) + " (Live Mix)";
 
     if (audioEngine.getLoadedAudioFilePath().isNotEmpty() && audioEngine.isMidiSequenceLoaded()
         && ! audioEngine.isMidiSequenceMode())

@@ -46,7 +46,7 @@ void PromptPanel::openAgentSettings (bool showFirstTab)
         link.onProviderProbe = [this] (const juce::String& id)
         { listeners.call ([&id] (Listener& l) { l.providerProbeRequested (id); }); };
         link.onProviderLogin = [this] (const juce::String& id, const juce::String& method)
-        { listeners.call ([&] (Listener& l) { l.providerLoginRequested (id, method); }); };
+        { requestProviderLogin (id, method); };
         link.onProviderKeySet = [this] (const juce::String& id, const juce::String& key)
         { listeners.call ([&] (Listener& l) { l.providerKeySetRequested (id, key); }); };
         link.onProviderKeyDelete = [this] (const juce::String& id)
@@ -175,4 +175,44 @@ void PromptPanel::handleProviderLoginResult (const juce::String& json)
 {
     // The three-second throttle on Sign In holds whatever the backend answers and when.
     keepAndForward (cachedSettingsReplies.login, json, settingsDialog, &AgentSettingsContent::onAgentSettingsLoginResult);
+
+    const auto reply = util::parseJson (json);
+    const auto provider = reply.getProperty ("provider_id", {}).toString();
+    const auto status = reply.getProperty ("status", {}).toString();
+    auto text = reply.getProperty ("message", {}).toString();
+
+    if (text.isEmpty())
+        text = status.isNotEmpty() ? status : juce::String ("no answer");
+
+    setStatus ("Sign In: " + (provider.isNotEmpty() ? provider : juce::String ("provider")), text);
+}
+
+bool PromptPanel::requestProviderLogin (const juce::String& providerId, const juce::String& methodId)
+{
+    constexpr juce::int64 signInIntervalMs = 3000;
+    const auto key = providerId.trim().toLowerCase();
+    const auto now = juce::Time::currentTimeMillis();
+
+    if (const auto last = lastSignInMs.find (key); last != lastSignInMs.end() && now - last->second < signInIntervalMs)
+    {
+        const juce::String waiting ("Sign In was sent moments ago; try again in a few seconds");
+        setStatus ("Sign In: " + providerId, waiting);
+
+        // The page's row waits for an answer to its click; this one is the answer.
+        if (settingsDialog != nullptr)
+        {
+            auto* answer = new juce::DynamicObject();
+            answer->setProperty ("provider_id", providerId);
+            answer->setProperty ("status", "waiting");
+            answer->setProperty ("message", waiting);
+            settingsDialog->getContent().onAgentSettingsLoginResult (util::toJson (juce::var (answer), false));
+        }
+
+        return false;
+    }
+
+    lastSignInMs[key] = now;
+    setStatus ("Sign In: " + providerId, "Signing in...");
+    listeners.call ([&] (Listener& l) { l.providerLoginRequested (providerId, methodId); });
+    return true;
 }

@@ -251,14 +251,27 @@ void ExpansionBrowserPanel::instrumentSelected (const hxv::ExpansionInstrument& 
 
 void ExpansionBrowserPanel::instrumentActivated (const hxv::ExpansionInstrument& row)
 {
-    setStatus ("Activated instrument: " + row.displayName + " (" + row.expansion + ")");
-
     if (catalog != nullptr)
         if (const auto* item = catalog->findItem (row.id))
         {
+            // An entry whose file was renamed or removed since the last index never reaches a track:
+            // the load would only fail there.
+            const auto path = item->path.replaceCharacter ('\\', '/');
+
+            if (juce::File::isAbsolutePath (path) && ! juce::File (path).exists())
+            {
+                setStatus ("Not found on disk: " + juce::File (path).getFileName() + " (" + row.expansion
+                           + "). It was renamed or removed; press Refresh to read the pack folders again.");
+                return;
+            }
+
+            setStatus ("Loading instrument: " + row.displayName + " (" + row.expansion + ")");
             const auto copy = *item;
             listeners.call ([&copy] (Listener& l) { l.catalogInstrumentActivated (copy); });
+            return;
         }
+
+    setStatus ("Activated instrument: " + row.displayName + " (" + row.expansion + ")");
 }
 
 void ExpansionBrowserPanel::instrumentContextMenuRequested (const hxv::ExpansionInstrument& row, const juce::MouseEvent&)

@@ -152,6 +152,18 @@ void ExpansionBrowserPanel::packScanFinished (FolderAction action, const juce::F
                + suffix);
 }
 
+namespace
+{
+const hxv::InstrumentCatalogSource* findSourceFor (const hxv::InstrumentCatalog& catalog, const juce::String& packName)
+{
+    for (const auto& source : catalog.getSources())
+        if (source.pack_name == packName)
+            return &source;
+
+    return nullptr;
+}
+} // namespace
+
 bool ExpansionBrowserPanel::startReindex (bool saveWhenChanged)
 {
     if (catalog == nullptr || packScan.isRunning())
@@ -160,8 +172,13 @@ bool ExpansionBrowserPanel::startReindex (bool saveWhenChanged)
     std::vector<PackScanJob::Task> tasks;
     for (const auto& source : catalog->getSources())
     {
-        if (juce::File::isAbsolutePath (source.root_path))
-            tasks.push_back (PackScanJob::reindexTask (source));
+        if (! juce::File::isAbsolutePath (source.root_path))
+            continue;
+
+        tasks.push_back (PackScanJob::reindexTask (source));
+        // The user's Refresh reads every folder again: a rename can leave the folder's newest time
+        // and file count as they were, which is all the quiet start-up check compares.
+        tasks.back().onlyWhenChanged = ! saveWhenChanged;
     }
 
     if (tasks.empty())
@@ -183,11 +200,36 @@ void ExpansionBrowserPanel::reindexFinished (bool save, std::vector<PackScanJob:
     if (catalog == nullptr || cancelled)
         return;
 
+    // The files of a pack as the catalogue lists them, to tell a folder read again from one that changed.
+    const auto listedFiles = [this] (const juce::String& packName)
+    {
+        juce::StringArray paths;
+        for (const auto& item : catalog->getItems())
+            if (item.pack_name == packName)
+                paths.add (item.path);
+        paths.sort (false);
+        return paths;
+    };
+
     int changed = 0;
     for (auto& outcome : outcomes)
     {
         if (! outcome.scanned)
             continue;
+
+        juce::StringArray found;
+        for (const auto& item : outcome.items)
+            found.add (item.path);
+        found.sort (false);
+
+        if (found == listedFiles (outcome.packName))
+        {
+            const auto* source = findSourceFor (*catalog, outcome.packName);
+            if (source != nullptr && source->dir_mtime_ns == outcome.fingerprint.newestModificationNs
+                && source->file_count == outcome.fingerprint.fileCount)
+                continue;
+        }
+
         catalog->applyPackScan (outcome.indexedFolder, outcome.packName, outcome.copiedToLibrary, outcome.fingerprint,
                                 std::move (outcome.items));
         ++changed;

@@ -289,6 +289,17 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
     }
 
     const int count = (int) result.getProperty ("count", 0);
+
+    // The backend left files out: the user is told how many, and why, rather than shown a short list.
+    leftOutNote.clear();
+
+    if (const int found = (int) result.getProperty ("total_found", 0);
+        (bool) result.getProperty ("truncated", false) && found > count)
+    {
+        const auto reason = result.getProperty ("truncated_reason", {}).toString().trim();
+        leftOutNote = juce::String (found - count) + " left out" + (reason.isNotEmpty() ? ": " + reason : juce::String());
+    }
+
     auto* sources = result.getProperty ("sources", {}).getDynamicObject();
     const int folders = sources != nullptr ? sources->getProperties().size() : 0;
 
@@ -302,13 +313,17 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
 
     if (searchText.isEmpty() && genreFilter.isEmpty())
     {
+        const auto fromFolders = folders > 0
+                                     ? " from " + juce::String (folders) + (folders == 1 ? " folder" : " folders")
+                                     : juce::String();
         if (count < 1)
             setStatus ("0 instruments found - click 'Add Folder...' to select your sample/expansion directory", warning);
+        else if (leftOutNote.isNotEmpty())
+            setStatus ("Listed " + juce::String (count) + " of " + juce::String ((int) result.getProperty ("total_found", 0))
+                           + " instruments" + fromFolders + "; " + leftOutNote,
+                       warning);
         else
-            setStatus ("Loaded " + juce::String (count) + " instruments"
-                           + (folders > 0 ? " from " + juce::String (folders) + (folders == 1 ? " folder" : " folders")
-                                          : juce::String()),
-                       success);
+            setStatus ("Loaded " + juce::String (count) + " instruments" + fromFolders, success);
     }
 
     repaint();
@@ -419,7 +434,12 @@ void InstrumentBrowserPanel::refreshList()
     instrumentList.setEmptyText ("No " + name.toLowerCase()
                                  + " instruments are available for manual browse. Click Scan to refresh the library.");
     instrumentList.setItems (found->second);
-    setStatus ("Browsing " + juce::String ((int) found->second.size()) + " " + name.toLowerCase() + " instruments", neutral);
+    const auto browsing = "Browsing " + juce::String ((int) found->second.size()) + " " + name.toLowerCase() + " instruments";
+
+    if (leftOutNote.isNotEmpty())
+        setStatus (browsing + "; " + leftOutNote, warning);
+    else
+        setStatus (browsing, neutral);
 }
 
 void InstrumentBrowserPanel::categorySelected (const juce::String& categoryId)

@@ -109,6 +109,8 @@ private:
     std::map<juce::String, std::vector<InstrumentListComponent::Item>> instrumentsByCategory;
     std::map<juce::String, std::vector<SearchKey>> searchKeysByCategory;
     size_t numFiles = 0;
+    /** "2 left out: <why>" while the listing is short of what the backend found; kept in every status. */
+    juce::String leftOutNote;
     juce::String currentCategory { "drums" }, searchText, genreFilter;
     bool scanning = false, progressReceived = false, noFolderSet = false;
     float phase = 0.0f, progress = -1.0f;

@@ -319,6 +319,9 @@ public:
     void handleProviderRegistry (const juce::String& json);
     void handleProviderProbeResult (const juce::String& json);
     void handleProviderLoginResult (const juce::String& json);
+    /** Every Sign In, from a chat card or the settings' providers page: one per provider every
+        three seconds, and the chat's status says what happened. False when it was held back. */
+    bool requestProviderLogin (const juce::String& providerId, const juce::String& methodId);
     const SettingsReplies& getCachedSettingsReplies() const noexcept { return cachedSettingsReplies; }
     int getNumChatCards() const noexcept { return chatCards.size(); }
     ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
@@ -390,6 +393,9 @@ public:
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
+    /** Before a Generate touches anything: the window asks about unsaved work and calls `generate`
+        once the song may be replaced, or never. Unset, Generate goes ahead. */
+    std::function<void (std::function<void()> generate)> beforeNewSong;
     std::function<bool()> isStemGenerationRunning;
     std::function<void()> onGenrePacksChanged;
     std::function<void()> onVocalOverdubRequested;
@@ -405,6 +411,8 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    /** Generate once the window has let the song be replaced. */
+    void startGenerationFromPrompt (const juce::String& prompt);
     void createHeader();
     void createComposer();
     void createOptions();

@@ -52,6 +52,9 @@ juce::String describeRefusals (const AgentApplyOutcome& outcome)
 {
     juce::String text;
 
+    for (const auto& adjusted : outcome.adjustedValues)
+        text << "\n[Applied: " << adjusted << "]";
+
     for (const auto& reason : outcome.skippedReasons)
         text << "\n[Refused: " << reason << "]";
 
@@ -573,19 +576,8 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
             case AgentTurnAction::signIn:
                 return [safeThis, providerForSignIn, signInMethod]
                 {
-                    if (safeThis == nullptr)
-                        return;
-
-                    // One sign-in per provider every three seconds, however often the button is pressed.
-                    const auto key = providerForSignIn.trim().toLowerCase();
-                    const auto now = juce::Time::currentTimeMillis();
-                    const auto last = safeThis->lastSignInMs.find (key);
-
-                    if (last != safeThis->lastSignInMs.end() && now - last->second < 3000)
-                        return;
-
-                    safeThis->lastSignInMs[key] = now;
-                    safeThis->listeners.call ([&] (Listener& l) { l.providerLoginRequested (providerForSignIn, signInMethod); });
+                    if (safeThis != nullptr)
+                        safeThis->requestProviderLogin (providerForSignIn, signInMethod);
                 };
             case AgentTurnAction::openSettings:
                 return [safeThis]

@@ -294,6 +294,26 @@ void PromptPanel::generateFromPrompt (const juce::String& prompt)
     if (generating || (isGenerationRunning && isGenerationRunning()))
         return;
 
+    // Asked before the composer, the chat or the settings change, so a Cancel leaves them as they were.
+    if (beforeNewSong)
+    {
+        juce::Component::SafePointer<PromptPanel> safeThis (this);
+        beforeNewSong ([safeThis, prompt]
+                       {
+                           if (safeThis != nullptr)
+                               safeThis->startGenerationFromPrompt (prompt);
+                       });
+        return;
+    }
+
+    startGenerationFromPrompt (prompt);
+}
+
+void PromptPanel::startGenerationFromPrompt (const juce::String& prompt)
+{
+    if (generating || (isGenerationRunning && isGenerationRunning()))
+        return;
+
     auto text = prompt.trim();
 
     if (text.isEmpty())

@@ -6,4 +6,5 @@ orvane_sources(
     NoticeArea.cpp
     ShowingCheck.cpp
     SliderUndoSteps.cpp
-    TextFieldFocusKeeper.cpp)
+    TextFieldFocusKeeper.cpp
+    UnsavedChangesPrompt.cpp)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The one "Unsaved Changes" box: quitting, opening a project and a new song all ask with it, so the
+    user meets the same three choices wherever work would be replaced. */
+namespace UnsavedChangesPrompt
+{
+/** The answers, as the three-button message box returns them. */
+enum Answer
+{
+    cancel = 0,
+    save = 1,
+    dontSave = 2
+};
+
+/** The box for an action named as it ends the question: "quitting", "opening song.hxv". */
+juce::MessageBoxOptions options (const juce::String& beforeWhat);
+} // namespace UnsavedChangesPrompt

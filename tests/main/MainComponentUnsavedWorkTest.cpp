@@ -1,0 +1,214 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
+
+#include "app/AppLookAndFeel.h"
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/GenerationSummaryDialog.h"
+#include "main/generation/GenerationFixtures.h"
+#include "project/Identifiers.h"
+#include "support/DisplayInput.h"
+#include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/mixer/FXChainPanel.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+// Work the user has not saved is never replaced without the "Unsaved Changes" question, and its
+// Cancel leaves everything as it was. The answers are clicked through the display, as a hand does.
+
+using testsupport::runUntil;
+
+namespace
+{
+juce::AlertWindow* shownAlert()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (alert->isShowing())
+                return alert;
+
+    return nullptr;
+}
+
+juce::TextButton* alertButton (juce::AlertWindow& alert, const juce::String& text)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText() == text)
+                return button;
+
+    return nullptr;
+}
+
+juce::StringArray midiTrackNames (Project::ProjectState& project)
+{
+    juce::StringArray names;
+
+    for (const auto& node : project.getMixerNode())
+        if (node.hasType (Project::IDs::TRACK))
+            names.add (node[Project::IDs::name].toString());
+
+    return names;
+}
+
+/** Waits for the box, checks its three choices, saves a picture of it and clicks `answer`. */
+void answerUnsavedChanges (testsupport::DisplayInput& display, const juce::String& answer, const juce::String& snapshot)
+{
+    ASSERT_TRUE (runUntil ([] { return shownAlert() != nullptr; }, 30000)) << "no question was asked";
+    auto* alert = shownAlert();
+    EXPECT_EQ (alert->getName(), "Unsaved Changes");
+    testsupport::writeSnapshot (*alert, snapshot);
+
+    auto* button = alertButton (*alert, answer);
+    ASSERT_NE (button, nullptr);
+    ASSERT_NE (alertButton (*alert, "Don't Save"), nullptr);
+    ASSERT_NE (alertButton (*alert, "Cancel"), nullptr);
+    display.click (*button);
+    ASSERT_TRUE (runUntil ([] { return shownAlert() == nullptr; }, 30000));
+}
+} // namespace
+
+TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingThePointer)
+{
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    AppLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    enum class Route
+    {
+        openDialog,
+        filesPanel,
+        drop
+    };
+    const struct
+    {
+        const char* name;
+        Route route;
+        const char* answer;
+        bool opens, editSaved;
+    } cases[] = {
+        { "Open dialog, Cancel", Route::openDialog, "Cancel", false, false },
+        { "files panel, Don't Save", Route::filesPanel, "Don't Save", true, false },
+        { "drop, Save", Route::drop, "Save", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testsupport::TempFolder temp;
+        AppState appState (temp.getChildFile ("settings.xml"));
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine);
+        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window.setSize (1100, 700);
+        testsupport::UserInput::showOnDesktop (window);
+        auto& project = appState.getProjectState();
+        auto& transport = *window.getTransportBar();
+
+        // The other project: a song of three parts, saved.
+        transport.handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("other.mid"),
+                                                                      { { "Lead", 0, 81 }, { "Pad", 1, 89 }, { "Bass", 2, 33 } },
+                                                                      2, 100.0));
+        const auto other = temp.getChildFile ("other.hxv");
+        ASSERT_TRUE (appState.saveProject (other));
+
+        // The user's project: a song of two parts, saved, then edited.
+        transport.handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
+                                                                      { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 100.0));
+        // The open marks the project clean once its own notices are handled; the edit comes after.
+        testsupport::pumpMessages (200);
+        const auto mine = temp.getChildFile ("mine.hxv");
+        ASSERT_TRUE (appState.saveProject (mine));
+        project.addMidiTrack ("My New Part", {}, false);
+        ASSERT_TRUE (appState.hasUnsavedChanges());
+        const auto edited = midiTrackNames (project);
+
+        switch (c.route)
+        {
+            case Route::openDialog: transport.handleOpenDialogResult (other); break;
+            case Route::filesPanel: ((VisualizationPanel::Listener&) window).fileOpenRequested (other); break;
+            case Route::drop: window.filesDropped ({ other.getFullPathName() }, 10, 10); break;
+        }
+
+        // Nothing is replaced while the question is open.
+        ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, c.answer,
+                                                       "unsaved_changes_before_opening"));
+        testsupport::pumpMessages (50);
+
+        if (c.opens)
+        {
+            EXPECT_EQ (appState.currentFile, other.getFullPathName());
+            EXPECT_EQ (midiTrackNames (project), juce::StringArray ({ "Lead", "Pad", "Bass" }));
+        }
+        else
+        {
+            EXPECT_EQ (appState.currentFile, mine.getFullPathName());
+            EXPECT_EQ (midiTrackNames (project), edited);
+            EXPECT_TRUE (appState.hasUnsavedChanges());
+        }
+
+        EXPECT_EQ (mine.loadFileAsString().contains ("My New Part"), c.editSaved);
+        testsupport::writeSnapshot (window, "unsaved_changes_after_answer");
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// A new song is imported, which nothing can undo, so Generate over unsaved edits asks first; the new
+// song's tracks then carry none of the old song's chains that were kept by track position.
+TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChainsMovingThePointer)
+{
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& window = *standIn.window;
+    auto& appState = standIn.appState;
+    ASSERT_TRUE (standIn.prepare (window, standIn.temp.getChildFile ("output"))) << standIn.backend.getLog();
+    testsupport::UserInput::showOnDesktop (window);
+    auto& panel = *window.getPromptPanel();
+    auto& project = appState.getProjectState();
+
+    panel.generateFromPrompt ("lofi chill beat 85 bpm");
+    ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
+        << standIn.backend.getLog();
+    testsupport::pumpMessages (100);
+
+    // The user's own chain on the first track of the first song.
+    const juce::String chain = R"([{"id": "eq_1", "type": "eq", "enabled": true, "parameters": {}}])";
+    project.setFxChainFromJson ("track_0", chain);
+    window.getFxChainPanel()->reloadChainsFromProject();
+    ASSERT_FALSE (window.getFxChainPanel()->getChain ("track_0").isEmpty());
+    ASSERT_TRUE (appState.hasUnsavedChanges());
+    const auto firstSong = midiTrackNames (project);
+    const int chatCards = panel.getNumChatCards();
+
+    panel.generateFromPrompt ("dark trap 140 bpm");
+    ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, "Cancel",
+                                                   "unsaved_changes_before_new_song"));
+    testsupport::pumpMessages (200);
+    EXPECT_FALSE (appState.isGenerating());
+    EXPECT_EQ (midiTrackNames (project), firstSong);
+    EXPECT_EQ (panel.getNumChatCards(), chatCards) << "the Generate left no card in the chat";
+    EXPECT_NE (project.getTrackIndexFxChainJson (0), "[]");
+
+    panel.generateFromPrompt ("dark trap 140 bpm");
+    ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, "Don't Save",
+                                                   "unsaved_changes_before_new_song"));
+    ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && appState.getBpm() == 140; }, 60000))
+        << standIn.backend.getLog();
+    testsupport::pumpMessages (200);
+
+    EXPECT_EQ (project.getTrackIndexFxChainJson (0), "[]");
+    EXPECT_TRUE (window.getFxChainPanel()->getChain ("track_0").isEmpty());
+    testsupport::writeSnapshot (window, "unsaved_changes_new_song");
+    standIn.close();
+}
