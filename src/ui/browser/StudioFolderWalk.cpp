@@ -12,6 +12,11 @@
 
 namespace
 {
+struct CloseDir
+{
+    void operator() (DIR* d) const noexcept { ::closedir (d); }
+};
+
 /** The path with every link resolved, or empty when some part of it does not exist. */
 std::string realPathOf (const std::string& path)
 {
@@ -59,7 +64,7 @@ StudioFolderWalk::Stop StudioFolderWalk::walk (const juce::File& studioFolder, c
         const auto folder = std::move (pending.back());
         pending.pop_back();
 
-        std::unique_ptr<DIR, decltype (&::closedir)> dir (::opendir (folder.path.c_str()), &::closedir);
+        std::unique_ptr<DIR, CloseDir> dir (::opendir (folder.path.c_str()));
 
         if (dir == nullptr)
             continue;
