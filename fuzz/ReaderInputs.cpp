@@ -56,6 +56,7 @@ const std::vector<Prefix>& prefixes()
         { "settings_", { Reader::settingsFile } },
         { "smf_", { Reader::midiImport } },
         { "sf2_", { Reader::soundFont } },
+        { "sf3_", { Reader::soundFont } },
         { "xml_", { Reader::projectFile, Reader::settingsFile } },
         { "audio_", { Reader::audioClip } },
         { "prompt_history_", { Reader::promptHistory, Reader::agentThreads } },

@@ -404,8 +404,10 @@ void MainComponent::backendLaunchFinished (bool serverReady)
         if (statusText == "Server starting..." && backendConnected)
             statusText = "Server ready";
     }
-    else
+    else if (statusText.isEmpty() || statusText == "Server starting...")
     {
+        // As above, a status set meanwhile (an opened project, say) is newer news; the backend's
+        // own indicator still names what keeps it from starting.
         const auto problem = backend->getLauncher().getLaunchProblem();
         statusText = problem.isNotEmpty() ? problem : backendStartHint ("Server not found - start manually with: ");
     }

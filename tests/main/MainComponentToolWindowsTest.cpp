@@ -14,6 +14,7 @@
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "main/generation/GenerationFixtures.h"
 #include "main/stems/NeuralStemRoles.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/browser/StudioBrowserComponent.h"
@@ -407,7 +408,7 @@ TEST (MainComponentToolWindowsWithStandIn, TheLinkScansTheLibraryQuietlyAndGloba
     testsupport::StandInWindow standIn;
     const auto library = standIn.temp.getChildFile ("My Samples");
     ASSERT_TRUE (library.createDirectory());
-    library.getChildFile ("Boom Kick.wav").replaceWithText ("RIFF");
+    ASSERT_TRUE (testsupport::writeSilentWav (library.getChildFile ("Boom Kick.wav")));
     standIn.appState.setLastInstrumentPath (library.getFullPathName());
     ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
     auto& window = *standIn.window;

@@ -12,4 +12,24 @@ bool writeFiles (const juce::File& root, std::initializer_list<const char*> rela
     }
     return true;
 }
+
+bool writeSilentWav (const juce::File& file, int numSamples)
+{
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (juce::uint32) juce::jmax (0, numSamples) * 2;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);       // PCM
+    out.writeShort (1);       // mono
+    out.writeInt (44100);
+    out.writeInt (44100 * 2); // bytes a second
+    out.writeShort (2);       // bytes a frame
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    out.writeRepeatedByte (0, dataBytes);
+    return file.getParentDirectory().createDirectory() && file.replaceWithData (out.getData(), out.getDataSize());
+}
 } // namespace testsupport

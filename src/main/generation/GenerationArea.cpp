@@ -43,12 +43,21 @@ GenerationArea::GenerationArea (AreaContext& context)
 
     workflow.setProjectMetadataLookup (readProjectMetadataEntryForPath);
 
-    // A new song lands through an import that cannot be undone, so unsaved work is asked about first.
+    // A new song lands through an import that cannot be undone, so unsaved edits are asked about
+    // first. A song's import clears the history, so an empty history means nothing was edited since
+    // the last song landed: generating again over it asks nothing.
     if (panels.prompt != nullptr)
         panels.prompt->beforeNewSong = [weakThis = juce::WeakReference<GenerationArea> (this)]
                                        (std::function<void()> generate)
         {
-            if (auto* self = weakThis.get())
+            auto* self = weakThis.get();
+
+            if (self == nullptr)
+                return;
+
+            if (! self->appState.getProjectState().getUndoManager().canUndo())
+                generate();
+            else
                 self->frame.askToSaveFirst ("replacing it with a new song", std::move (generate));
         };
 
