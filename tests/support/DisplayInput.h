@@ -26,14 +26,26 @@ public:
     /** A left click in the middle of the component, where it is on the screen. */
     void click (juce::Component& target);
     void clickAt (juce::Point<int> screenPosition);
+    /** A click of the button (1 left, 3 right), once or twice in quick succession. */
+    void clickAt (juce::Point<int> screenPosition, unsigned int button, int clicks);
+    /** Presses the left button at the place, moves by `delta` in steps, and releases. */
+    void dragFrom (juce::Point<int> screenPosition, juce::Point<int> delta);
+    /** Where `local`, in the top-level window's own coordinates, is on the screen as the display
+        has placed the window. */
+    juce::Point<int> screenPositionIn (juce::Component& topLevel, juce::Point<int> local);
     /** A left click at `local` in the top-level window's own coordinates, where the display has
         put the window: a window manager may still be framing it when the framework's own idea of
         its place is out of date. */
     void clickInWindow (juce::Component& topLevel, juce::Point<int> local);
+    /** Moves the pointer to the place, no button held, and rests it there a moment (hover). */
+    void moveTo (juce::Point<int> screenPosition);
     /** Types the text (letters, digits, space and a few marks), one key press per character. */
     void type (const juce::String& text);
     /** Presses and releases the key (an X keysym), with Control held when asked. */
     void pressKey (unsigned long keysym, bool withControl = false);
+    /** The key as the framework names it, with its modifiers held (Shift too where the character
+        needs it). */
+    void press (const juce::KeyPress& key);
 
 private:
     void settle();

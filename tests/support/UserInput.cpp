@@ -1,7 +1,10 @@
 #include "support/UserInput.h"
 
+#include "support/DisplayInput.h"
 #include "support/TestSupport.h"
 #include "support/WindowManagerFocus.h"
+
+#include <cstdlib>
 
 namespace testsupport
 {
@@ -9,6 +12,28 @@ namespace
 {
 juce::int64 eventTime = 0;
 bool pointerFollows = false;
+
+/** On a display of its own (tests/support/own_display.sh), input goes in through the display as a
+    hand gives it: the pointer moves and clicks, keys go to the window that has the display's
+    keyboard, and nothing asks for the focus on the application's behalf. On a display shared with
+    tests beside it, the pointer and keyboard are theirs too, so input goes in through the peer. */
+bool throughTheDisplay()
+{
+    static const bool own = std::getenv ("ORVANE_ON_OWN_DISPLAY") != nullptr;
+    return own;
+}
+
+DisplayInput& hand()
+{
+    static DisplayInput input;
+    return input;
+}
+
+juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
+{
+    auto& top = *target.getTopLevelComponent();
+    return hand().screenPositionIn (top, top.getLocalPoint (&target, local));
+}
 
 juce::int64 nextEventTime()
 {
@@ -42,7 +67,7 @@ void pressReachesWindow (juce::Component& anyInWindow)
 {
     auto& top = *anyInWindow.getTopLevelComponent();
 
-    if (top.getPeer() == nullptr || holdsFocus (top))
+    if (throughTheDisplay() || top.getPeer() == nullptr || holdsFocus (top))
         return;
 
     top.toFront (true);
@@ -96,6 +121,14 @@ void UserInput::focusWindow (juce::Component& anyInWindow) { pressReachesWindow 
 bool UserInput::clickToFocus (juce::Component& field)
 {
     const auto focused = [&field] { return field.hasKeyboardFocus (false); };
+
+    // A hand clicks once and the field has the keyboard, or the application failed it.
+    if (throughTheDisplay())
+    {
+        click (field);
+        return runUntil (focused, 30000);
+    }
+
     // Windows of tests beside this one can take the display's focus at any moment: on a loaded
     // machine it can take many clicks, so the bound is on the time, not the number of clicks.
     const auto end = juce::Time::getMillisecondCounterHiRes() + 30000.0;
@@ -146,6 +179,19 @@ void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool dow
 
 void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, bool down, juce::ModifierKeys held)
 {
+    if (throughTheDisplay())
+    {
+        auto& top = *target.getTopLevelComponent();
+        const auto at = hand().screenPositionIn (top, position.roundToInt());
+
+        if (down)
+            hand().clickAt (at, held.isRightButtonDown() ? 3u : 1u, 1);
+        else
+            hand().moveTo (at);
+
+        return;
+    }
+
     const auto mods = down ? held : juce::ModifierKeys::noModifiers;
 
     if (pointerFollows)
@@ -165,6 +211,12 @@ void UserInput::click (juce::Component& target) { click (target, target.getLocal
 
 void UserInput::click (juce::Component& target, juce::Point<int> local)
 {
+    if (throughTheDisplay())
+    {
+        hand().clickAt (onScreen (target, local), 1, 1);
+        return;
+    }
+
     pressReachesWindow (target);
     PointerInWindow pointer (target, inPeer (target, local));
     pointer.send (false); // the pointer arrives first
@@ -178,6 +230,12 @@ void UserInput::doubleClick (juce::Component& target) { doubleClick (target, tar
 
 void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 {
+    if (throughTheDisplay())
+    {
+        hand().clickAt (onScreen (target, local), 3, 1);
+        return;
+    }
+
     pressReachesWindow (target);
     const auto at = inPeer (target, local);
     mouseAt (target, at, false);
@@ -188,6 +246,12 @@ void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 
 void UserInput::doubleClick (juce::Component& target, juce::Point<int> centre)
 {
+    if (throughTheDisplay())
+    {
+        hand().clickAt (onScreen (target, centre), 1, 2);
+        return;
+    }
+
     PointerInWindow pointer (target, inPeer (target, centre));
     pointer.send (false);
 
@@ -213,6 +277,12 @@ void UserInput::moveTo (juce::Component& target, juce::Point<int> local)
 
 void UserInput::drag (juce::Component& target, juce::Point<int> from, juce::Point<int> delta)
 {
+    if (throughTheDisplay())
+    {
+        hand().dragFrom (onScreen (target, from), delta);
+        return;
+    }
+
     // The path is fixed in the window: the target may move under the pointer while it is dragged.
     const auto start = inPeer (target, from);
     mouseAt (target, start, false);
@@ -248,6 +318,12 @@ void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 
 void UserInput::press (juce::Component& anyInWindow, const juce::KeyPress& key)
 {
+    if (throughTheDisplay())
+    {
+        hand().press (key);
+        return;
+    }
+
     // Keys go to whatever the display's focus left them with: nothing asks for it first.
     auto& peer = peerOf (*anyInWindow.getTopLevelComponent());
     peer.handleKeyUpOrDown (true);

@@ -51,12 +51,17 @@ void TextFieldFocusKeeper::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    // Any other click moves the keyboard as that click does.
-    clickedField = field;
-    clickTime = juce::Time::getMillisecondCounter();
+    // The window did not hold the keyboard at the click when the last focus seen was in another
+    // window (a dialog or tool window, gone or not) or the application had none: the display's
+    // focus-in for this window comes after the click, and its hand-back follows. Without a window
+    // manager no focus-in comes before the user clicks, however long ago the dialog closed.
+    const auto* before = lastFocused.getComponent();
+    const bool handBackDue = windowLostFocus || ! juce::Process::isForegroundProcess() || before == nullptr
+                             || (field != nullptr && before->getTopLevelComponent() != field->getTopLevelComponent());
 
-    if (field == nullptr || ! windowLostFocus)
-        clickedField = nullptr;
+    // Any other click moves the keyboard as that click does.
+    clickedField = handBackDue ? field : nullptr;
+    clickTime = juce::Time::getMillisecondCounter();
 }
 
 void TextFieldFocusKeeper::globalFocusChanged (juce::Component* focused)
@@ -77,7 +82,10 @@ void TextFieldFocusKeeper::globalFocusChanged (juce::Component* focused)
     if (field != nullptr && focused == field)
         return;
 
-    const bool staleHandBack = field != nullptr && focused != field && focused == focusBeforeLoss.getComponent()
+    // The hand-back goes to what held the keyboard in this window when it lost it; that is
+    // unknown when the loss was to another window of the application.
+    const auto* lost = focusBeforeLoss.getComponent();
+    const bool staleHandBack = field != nullptr && focused != field && (lost == nullptr || focused == lost)
                                && field->isShowing() && field->getPeer() == focused->getPeer()
                                && juce::Time::getMillisecondCounter() - clickTime < handBackWindowMs;
 

@@ -4,5 +4,6 @@ orvane_sources(
     DragHandle.cpp
     NotAvailableYet.cpp
     NoticeArea.cpp
+    OwnerWindow.cpp
     ShowingCheck.cpp
     TextFieldFocusKeeper.cpp)
