@@ -83,8 +83,12 @@ void TextFieldFocusKeeper::globalFocusChanged (juce::Component* focused)
         return;
 
     // The hand-back goes to what held the keyboard in this window when it lost it; that is
-    // unknown when the loss was to another window of the application.
+    // unknown when what let go of the keyboard was another window of the application.
     const auto* lost = focusBeforeLoss.getComponent();
+
+    if (lost != nullptr && field != nullptr && lost->getTopLevelComponent() != field->getTopLevelComponent())
+        lost = nullptr;
+
     const bool staleHandBack = field != nullptr && focused != field && (lost == nullptr || focused == lost)
                                && field->isShowing() && field->getPeer() == focused->getPeer()
                                && juce::Time::getMillisecondCounter() - clickTime < handBackWindowMs;
