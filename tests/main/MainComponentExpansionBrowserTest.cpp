@@ -280,6 +280,8 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
     // The user chose the folder from the tool window, which has the focus by then: the Cancel
     // press lands at once rather than after the window manager's focus change.
     UserInput::focusWindow (panel);
+    // The hand waits over the place of Cancel, which shows once the scan runs.
+    UserInput::moveTo (panel.getCancelScanButton(), panel.getCancelScanButton().getLocalBounds().getCentre());
     panel.importChosenFolder (pack);
     UserInput::click (panel.getCancelScanButton());
     ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));

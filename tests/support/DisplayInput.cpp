@@ -102,9 +102,15 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
     if (! isAvailable())
         return;
 
+    // A hand rests on the place a moment before it presses (menus follow the pointer on a timer),
+    // unless it rests there already.
     x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
     x->sync (x->display, False);
-    pumpMessages (300);
+
+    if (screenPosition != pointer)
+        pumpMessages (300);
+
+    pointer = screenPosition;
 
     for (int i = 0; i < clicks; ++i)
     {
@@ -142,6 +148,7 @@ void DisplayInput::dragFrom (juce::Point<int> screenPosition, juce::Point<int> d
     }
 
     x->fakeButtonEvent (x->display, 1, False, 0);
+    pointer = screenPosition + delta;
     settle();
 }
 
@@ -172,11 +179,13 @@ void DisplayInput::press (const juce::KeyPress& key)
     const bool control = (code & extendedKey) != 0 || code < 0x20 || code == 0x7f;
     auto sym = (KeySym) (control ? (0xff00 | (code & 0xff)) : code);
 
-    // The framework upper-cases a letter pressed with a modifier; the key itself is the small one.
-    if (sym >= 'A' && sym <= 'Z' && ! key.getModifiers().isShiftDown())
+    const auto mods = key.getModifiers();
+
+    // The framework names a letter pressed with Control or Alt by its capital; the key itself is
+    // the small one.
+    if (sym >= 'A' && sym <= 'Z' && ! mods.isShiftDown() && (mods.isCtrlDown() || mods.isAltDown()))
         sym = sym - 'A' + 'a';
 
-    const auto mods = key.getModifiers();
     const bool shift = mods.isShiftDown() || x->needsShift (sym);
     const KeySym held[] { mods.isCtrlDown() ? (KeySym) XK_Control_L : 0, shift ? (KeySym) XK_Shift_L : 0,
                           mods.isAltDown() ? (KeySym) XK_Alt_L : 0 };
@@ -201,6 +210,7 @@ void DisplayInput::moveTo (juce::Point<int> screenPosition)
         return;
 
     x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    pointer = screenPosition;
     settle();
 }
 

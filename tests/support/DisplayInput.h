@@ -52,6 +52,7 @@ private:
 
     struct Library;
     std::unique_ptr<Library> x;
+    juce::Point<int> pointer { -1, -1 }; // where this hand last left the pointer
 
     JUCE_DECLARE_NON_COPYABLE (DisplayInput)
 };
