@@ -272,7 +272,8 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
     auto& panel = *shown.window.getExpansionBrowser();
 
     const auto pack = temp.getChildFile ("Big");
-    for (int i = 0; i < 300; ++i)
+    // Large enough that the scan still runs when the user's Cancel lands.
+    for (int i = 0; i < 3000; ++i)
         ASSERT_TRUE (pack.getChildFile ("f" + juce::String (i / 30) + "/s" + juce::String (i) + ".wav").create());
 
     PanelRequests requests;

@@ -59,6 +59,9 @@ void TextFieldFocusKeeper::mouseDown (const juce::MouseEvent& e)
     const bool handBackDue = windowLostFocus || ! juce::Process::isForegroundProcess() || before == nullptr
                              || (field != nullptr && before->getTopLevelComponent() != field->getTopLevelComponent());
 
+    // A click decides where the keyboard goes from now on.
+    regainedWindow = nullptr;
+
     // Any other click moves the keyboard as that click does.
     clickedField = handBackDue ? field : nullptr;
     clickTime = juce::Time::getMillisecondCounter();
@@ -103,6 +106,60 @@ void TextFieldFocusKeeper::globalFocusChanged (juce::Component* focused)
         return;
     }
 
+    if (handBackToWindowItself (*focused))
+        return;
+
     lastFocused = focused;
+}
+
+bool TextFieldFocusKeeper::handBackToWindowItself (juce::Component& focused)
+{
+    auto* window = focused.getTopLevelComponent();
+    auto* previous = lastFocused.getComponent();
+    const auto now = juce::Time::getMillisecondCounter();
+
+    heldInWindow.removeIf ([] (const Held& h) { return h.window == nullptr || h.component == nullptr; });
+
+    const auto memoryOf = [this] (juce::Component* w) -> Held*
+    {
+        for (auto& h : heldInWindow)
+            if (h.window == w)
+                return &h;
+
+        return nullptr;
+    };
+
+    // The keyboard comes into this window from another one (or from none): the display's focus-in
+    // for it may still be on its way.
+    if (previous == nullptr || previous->getTopLevelComponent() != window)
+    {
+        regainedWindow = window;
+        regainTime = now;
+    }
+
+    // The framework's late focus-in gives the keyboard to what held it when the window last lost
+    // the display's focus, which is out of date when another window of the application took the
+    // keyboard first: often the window itself, whose keys are the single-key shortcuts. Without a
+    // click since, the keyboard stays with what last held it in this window.
+    if (&focused == window && regainedWindow == window && now - regainTime < handBackWindowMs)
+    {
+        if (auto* held = memoryOf (window); held != nullptr && held->component->isShowing()
+                                            && held->component->getWantsKeyboardFocus())
+        {
+            regainedWindow = nullptr;
+            held->component->grabKeyboardFocus();
+            return true;
+        }
+    }
+
+    if (&focused != window)
+    {
+        if (auto* held = memoryOf (window))
+            held->component = &focused;
+        else
+            heldInWindow.add ({ window, &focused });
+    }
+
+    return false;
 }
 } // namespace UI

@@ -8,7 +8,8 @@ namespace UI
     display's focus (a menu or dialog was open) gets it back a moment after the click, and the
     framework then hands the keyboard to whatever had it before the window lost it, away from the
     field just clicked: typed words would reach the window's single-key shortcuts. This gives the
-    keyboard back to the field in that one case. Message thread only; one per application. */
+    keyboard back to the field in that case, and to what last held it in the window when the
+    hand-back goes to the window itself. Message thread only; one per application. */
 class TextFieldFocusKeeper : private juce::MouseListener, private juce::FocusChangeListener
 {
 public:
@@ -23,6 +24,20 @@ private:
     juce::uint32 clickTime = 0;
     juce::Component::SafePointer<juce::Component> focusBeforeLoss, lastFocused;
     bool windowLostFocus = false;
+
+    /** Gives the keyboard back when the framework's late focus-in handed it to the window itself;
+        true when it did. */
+    bool handBackToWindowItself (juce::Component& focused);
+
+    struct Held
+    {
+        juce::Component::SafePointer<juce::Component> window, component;
+    };
+
+    // What last held the keyboard in each window, other than the window itself.
+    juce::Array<Held> heldInWindow;
+    juce::Component::SafePointer<juce::Component> regainedWindow;
+    juce::uint32 regainTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextFieldFocusKeeper)
 };
