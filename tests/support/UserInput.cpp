@@ -3,6 +3,7 @@
 #include "support/DisplayInput.h"
 #include "support/TestSupport.h"
 #include "support/WindowManagerFocus.h"
+#include "support/XWindowProbe.h"
 
 #include <cstdlib>
 
@@ -29,9 +30,31 @@ DisplayInput& hand()
     return input;
 }
 
+/** A hand clicks a window once the display shows it, where the window manager (if any) put it. */
+void waitUntilOnTheScreen (juce::Component& top)
+{
+    static XWindowProbe probe;
+    auto* peer = top.getPeer();
+
+    if (peer == nullptr || ! probe.isAvailable())
+        return;
+
+    const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+    runUntil ([&] { return probe.mapState (window) == XWindowProbe::MapState::viewable; }, 10000);
+}
+
+/** A hand types once the window it types into looks active: a window that has not got the
+    display's keyboard by then shows the application's fault. */
+void waitUntilActive (juce::Component& anyInWindow)
+{
+    auto* top = anyInWindow.getTopLevelComponent();
+    runUntil ([top] { return top->getPeer() == nullptr || top->getPeer()->isFocused(); }, 5000);
+}
+
 juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
 {
     auto& top = *target.getTopLevelComponent();
+    waitUntilOnTheScreen (top);
     return hand().screenPositionIn (top, top.getLocalPoint (&target, local));
 }
 
@@ -182,6 +205,7 @@ void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, b
     if (throughTheDisplay())
     {
         auto& top = *target.getTopLevelComponent();
+        waitUntilOnTheScreen (top);
         const auto at = hand().screenPositionIn (top, position.roundToInt());
 
         if (down)
@@ -309,6 +333,16 @@ std::vector<juce::Component*> UserInput::openMenuWindows()
 
 void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 {
+    if (throughTheDisplay())
+    {
+        waitUntilActive (anyInWindow);
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            hand().press (juce::KeyPress ((int) *p, juce::ModifierKeys(), *p));
+
+        return;
+    }
+
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
@@ -320,6 +354,7 @@ void UserInput::press (juce::Component& anyInWindow, const juce::KeyPress& key)
 {
     if (throughTheDisplay())
     {
+        waitUntilActive (anyInWindow);
         hand().press (key);
         return;
     }
