@@ -6,6 +6,8 @@ namespace
 {
 /** How long after the click the display's late hand-back may still arrive. */
 constexpr juce::uint32 handBackWindowMs = 3000;
+/** How long a window manager may take to give the keyboard to another window of its own choice. */
+constexpr int closedWindowCheckMs = 250;
 
 juce::TextEditor* editableFieldAt (juce::Component* c)
 {
@@ -76,6 +78,7 @@ void TextFieldFocusKeeper::globalFocusChanged (juce::Component* focused)
             focusBeforeLoss = lastFocused;
 
         windowLostFocus = true;
+        startTimer (closedWindowCheckMs);
         return;
     }
 
@@ -135,6 +138,9 @@ bool TextFieldFocusKeeper::handBackToWindowItself (juce::Component& focused)
     {
         regainedWindow = window;
         regainTime = now;
+
+        if (previous != nullptr)
+            windowBefore = previous->getTopLevelComponent();
     }
 
     // The framework's late focus-in gives the keyboard to what held it when the window last lost
@@ -161,5 +167,36 @@ bool TextFieldFocusKeeper::handBackToWindowItself (juce::Component& focused)
     }
 
     return false;
+}
+void TextFieldFocusKeeper::timerCallback()
+{
+    stopTimer();
+
+    // Something has the keyboard again, or the window that let go of it is still open (maybe
+    // minimised): the user went to another application, which keeps the keyboard.
+    auto* closed = lastFocused.getComponent();
+
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr
+        || (closed != nullptr && closed->getTopLevelComponent()->isVisible()))
+        return;
+
+    auto* owner = windowBefore.getComponent();
+
+    if (owner == nullptr || ! owner->isShowing() || owner->getPeer() == nullptr || owner->getPeer()->isMinimised())
+        return;
+
+    owner->toFront (true);
+
+    for (auto& h : heldInWindow)
+    {
+        if (h.window == owner && h.component != nullptr && h.component->isShowing())
+        {
+            h.component->grabKeyboardFocus();
+            return;
+        }
+    }
+
+    if (owner->getWantsKeyboardFocus())
+        owner->grabKeyboardFocus();
 }
 } // namespace UI
