@@ -12,7 +12,8 @@ cleanup() { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || tr
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 for _ in $(seq 1 600); do
-    if grep -q '[0-9]' "$base/number" 2>/dev/null; then
+    # The number is whole once its line ends.
+    if [ "$(wc -l <"$base/number" 2>/dev/null || echo 0)" -ge 1 ]; then
         break
     fi
     if ! kill -0 "$server" 2>/dev/null; then
@@ -28,6 +29,13 @@ if [ -z "$number" ]; then
     exit 1
 fi
 export DISPLAY=":$number"
+# The server takes clients once it answers one.
+for _ in $(seq 1 600); do
+    if xprop -root >/dev/null 2>&1; then
+        break
+    fi
+    sleep 0.05
+done
 status=0
 ORVANE_ON_OWN_DISPLAY=1 "$here/../../scripts/with-window-manager.sh" "$@" || status=$?
 exit "$status"
