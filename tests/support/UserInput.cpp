@@ -41,6 +41,19 @@ void waitUntilOnTheScreen (juce::Component& top)
 
     const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
     runUntil ([&] { return probe.mapState (window) == XWindowProbe::MapState::viewable; }, 10000);
+
+    // A window manager may still move a window it has just framed (it centres a dialog on its
+    // owner): the hand aims once the window stays where it is.
+    auto last = hand().screenPositionIn (top, {});
+    runUntil ([&]
+              {
+                  pumpMessages (100);
+                  const auto now = hand().screenPositionIn (top, {});
+                  const bool still = now == last;
+                  last = now;
+                  return still;
+              },
+              5000);
 }
 
 /** A hand types once the window it types into looks active: a window that has not got the
