@@ -6,14 +6,15 @@ set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 base="$(mktemp -d "${TMPDIR:-/tmp}/orvane-display-XXXXXX")"
 # The server picks a free display number itself and writes it here once it listens.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$base/number" 2>"$base/xvfb.log" &
+# -noreset: a client that comes and goes (the check below) must not reset the server under the next.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$base/number" 2>"$base/xvfb.log" &
 server=$!
 cleanup() { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$base"; }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 for _ in $(seq 1 600); do
     # The number is whole once its line ends.
-    if [ "$(wc -l <"$base/number" 2>/dev/null || echo 0)" -ge 1 ]; then
+    if [ -f "$base/number" ] && [ "$(wc -l <"$base/number")" -ge 1 ]; then
         break
     fi
     if ! kill -0 "$server" 2>/dev/null; then
