@@ -11,15 +11,12 @@ export NO_PROXY="$no_proxy"
 export ORVANE_SOUNDFONT_PATH="${ORVANE_SOUNDFONT_PATH:-/usr/share/sounds/sf2/TimGM6mb.sf2}"
 cd "$build"
 status=0
-# A test that fails is run once more at once: window tests beside a full machine can miss a timing
-# the display gives them. A test that fails twice fails the run; one that passed on its second run
-# is named in the log ("Test Passed" after its "Failed").
-retry=(--repeat until-pass:2)
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" "${retry[@]}" "$@" || status=$?
+# A test that fails fails the run: nothing is run a second time.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 # The window tests once more under a window manager, as on a user's desktop: focus, popups and
 # floating windows behave differently with one. The tests with a display of their own start it there.
 
 echo "Window tests under a window manager (openbox):"
 ORVANE_WINDOW_MANAGER=openbox xvfb-run -a -s "-screen 0 1920x1080x24" "$root/scripts/with-window-manager.sh" \
-    ctest --output-on-failure --parallel "$(nproc)" "${retry[@]}" -L window "$@" || status=$?
+    ctest --output-on-failure --parallel "$(nproc)" -L window "$@" || status=$?
 exit $status

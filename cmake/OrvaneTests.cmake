@@ -29,6 +29,8 @@ endforeach()
 
 # The tests that put the main window, a tool window or a dialog on the display carry the label
 # "window": ./test.sh runs them once more under a window manager (scripts/with-window-manager.sh).
+# Each runs on a virtual display of its own (tests/support/own_display.sh), where its clicks and
+# keys go in through the display as a hand's do and no test beside it can take the focus.
 set(ORVANE_WINDOW_TESTS "MainComponent*:MainKeyCommands*:*StandIn*:AgentSettingsPages*:GenerationSummaryDialog*:FloatingToolWindow*:ToolWindowPlacement*:MainWindow*:QuitPrompt*:AudioSettingsDialog*:AudioSettingsCapture*:TakeLanePanelInTheWindow*:StudioBrowserInTheWindow*:RecentFilesPanelWindow*:RegenerationCardRestart*:RegenerationRepairOffline*")
 set(ORVANE_APART_TESTS "QuitPathTest.*:*OnItsOwnDisplay*:*MovingThePointer:*WithAPrivateKeyring*")
 gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -36,10 +38,11 @@ gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_FILTER "${ORVANE_WINDOW_TESTS}-${ORVANE_APART_TESTS}"
-    PROPERTIES TIMEOUT 300 LABELS window)
+    PROPERTIES TIMEOUT 300 LABELS window ENVIRONMENT ORVANE_TEST_OWN_DISPLAY=1)
 
-# Runs a command under the window manager that ORVANE_WINDOW_MANAGER names, else as it is.
-set(ORVANE_WITH_WM ${CMAKE_SOURCE_DIR}/scripts/with-window-manager.sh)
+# Runs a command on a display of its own, under the window manager that ORVANE_WINDOW_MANAGER
+# names (none when unset).
+set(ORVANE_OWN_DISPLAY ${CMAKE_SOURCE_DIR}/tests/support/own_display.sh)
 
 # The quit test types into the real application's window through the display's input focus, which
 # every other window test running beside it could take, so it runs alone.
@@ -48,23 +51,22 @@ set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS 
 
 # Other tests that type into a window, or count its paints, run on a virtual display of their own,
 # where the windows of tests running beside them can neither take its focus nor expose it. They run
-# in three groups side by side, each on its own display (numbers apart, so that displays started at
-# the same moment do not pick the same one).
+# in three groups side by side, each on its own display.
 set(ORVANE_LONG_FIRST_USE "MainComponentFirstUse*OnItsOwnDisplay*:MainComponentFirstLook*OnItsOwnDisplay*")
 set(ORVANE_LONG_SONGS "MainComponentSongTracks*OnItsOwnDisplay*:MainComponentFxEditors*OnItsOwnDisplay*:MainComponentNewUser*OnItsOwnDisplay*")
 set(ORVANE_ORACLE_WALK "MainComponentOracleWalk*OnItsOwnDisplay*")
 add_test(NAME tests_on_their_own_display_first_use
-    COMMAND xvfb-run -a -n 120 -s "-screen 0 1920x1080x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
+    COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
         --gtest_filter=${ORVANE_LONG_FIRST_USE})
 add_test(NAME tests_on_their_own_display_songs
-    COMMAND xvfb-run -a -n 140 -s "-screen 0 1920x1080x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
+    COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
         --gtest_filter=${ORVANE_LONG_SONGS})
 add_test(NAME tests_on_their_own_display
-    COMMAND xvfb-run -a -n 160 -s "-screen 0 1920x1080x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
+    COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
         "--gtest_filter=*OnItsOwnDisplay*-${ORVANE_LONG_FIRST_USE}:${ORVANE_LONG_SONGS}:${ORVANE_ORACLE_WALK}")
 # The walk through every kind of edit, each checked against a reopened copy, is long enough for a display of its own.
 add_test(NAME tests_on_their_own_display_oracle_walk
-    COMMAND xvfb-run -a -n 200 -s "-screen 0 1920x1080x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
+    COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
         --gtest_filter=${ORVANE_ORACLE_WALK})
 set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_display_songs tests_on_their_own_display
     tests_on_their_own_display_oracle_walk PROPERTIES TIMEOUT 900 LABELS window)
@@ -72,7 +74,7 @@ set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_dis
 # Tests that move the display's own pointer (for menus, which read it from the display) get a
 # display of their own too, apart from the tests above that rest the pointer on a card.
 add_test(NAME tests_moving_the_pointer
-    COMMAND xvfb-run -a -n 180 -s "-screen 0 1920x1080x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
+    COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
 set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 300 LABELS window)
 
 # Tests of keys kept in the desktop's Secret Service get a session bus and an unlocked keyring of

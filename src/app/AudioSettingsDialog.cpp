@@ -1,6 +1,7 @@
 #include "app/AudioSettingsDialog.h"
 
 #include "ui/window/DarkTitleBar.h"
+#include "ui/window/OwnerWindow.h"
 
 #include <cmath>
 #include <sstream>
@@ -663,6 +664,9 @@ void showAudioSettingsDialog (hxv::AudioEngine& engine, juce::Component* referen
     {
         centreToolWindow (*window, dialogWidth, dialogHeight, reference);
         applyDarkTitleBar (*window);
+
+        if (reference != nullptr)
+            UI::setOwnerWindow (*window, *reference);
 
         if (reference != nullptr)
             new ClosesWithItsOwner (*reference, *window);

@@ -4,6 +4,7 @@
 
 #include "ui/Palette.h"
 #include "ui/window/DarkTitleBar.h"
+#include "ui/window/OwnerWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
 #include "util/FileManagerLauncher.h"
 
@@ -209,6 +210,11 @@ GenerationSummaryDialog::GenerationSummaryDialog (const GenerationSummary& summa
     setContentOwned (content, false);
 
     centreToolWindow (*this, 520, 270, reference);
+
+    // Stays above the window it belongs to when the user clicks there.
+    if (reference != nullptr)
+        UI::setOwnerWindow (*this, *reference);
+
     setVisible (true);
     applyDarkTitleBar (*this);
     toFront (true);

@@ -107,6 +107,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                      *timeline,
                                                      audioRecordAwaitingCountIn);
     textFieldFocus = std::make_unique<UI::TextFieldFocusKeeper>();
+    // One for the whole application: it shows the hint of whatever the pointer rests on, in this
+    // window and in every tool window; the framework shows none without it.
+    tooltips = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
     noticeArea = std::make_unique<UI::NoticeArea>();
     addChildComponent (*noticeArea);
     noticeArea->onChanged = [this] { resized(); };

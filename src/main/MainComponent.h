@@ -102,6 +102,9 @@ public:
         scanVst3MenuId = ToolWindowsArea::scanVst3MenuId
     };
 
+    /** How long the pointer rests on a control before its hint shows. */
+    static constexpr int tooltipDelayMs = 700;
+
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
     /** Tests pass their own ports and launcher settings. */
     MainComponent (AppState& appState, hxv::AudioEngine& engine, BackendLink::Settings backendSettings);
@@ -477,6 +480,7 @@ private:
     std::vector<ArrangementSection> arrangementSections;
     std::unique_ptr<MainKeyCommands> keyCommands;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
+    std::unique_ptr<juce::TooltipWindow> tooltips;
     std::unique_ptr<UI::NoticeArea> noticeArea;
     int contentChangeCounter = 0;
     // The areas the frame hands its steps to; they go before the panels they listen to.

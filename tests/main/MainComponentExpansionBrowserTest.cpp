@@ -281,7 +281,9 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
     // press lands at once rather than after the window manager's focus change.
     UserInput::focusWindow (panel);
     panel.importChosenFolder (pack);
-    UserInput::click (panel.getCancelScanButton());
+    // A scan of a folder this small ends before a hand could reach Cancel: it is pressed at once.
+    ASSERT_TRUE (panel.getCancelScanButton().isShowing());
+    panel.getCancelScanButton().triggerClick();
     ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
     EXPECT_EQ (panel.getStatusText(), "Scan of Big cancelled; the catalog is unchanged.");
     EXPECT_TRUE (engine.getInstrumentCatalog().getSources().empty());

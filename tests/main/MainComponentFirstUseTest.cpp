@@ -12,6 +12,7 @@
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "support/XWindowProbe.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
@@ -391,6 +392,11 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
     auto* summary = window->getGeneration().getSummaryDialog();
     ASSERT_NE (summary, nullptr);
     ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
+    // The user clicks once the summary is on the screen, where the window manager put it.
+    testsupport::XWindowProbe probe;
+    const auto summaryWindow = (unsigned long) (juce::pointer_sized_uint) summary->getPeer()->getNativeHandle();
+    ASSERT_TRUE (runUntil ([&] { return probe.mapState (summaryWindow) == testsupport::XWindowProbe::MapState::viewable; }, 10000));
+    pumpMessages (300);
     auto* close = testsupport::findButtonByText (*summary, "Close");
     ASSERT_NE (close, nullptr);
     UserInput::click (*close);

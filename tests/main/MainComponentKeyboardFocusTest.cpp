@@ -1,5 +1,7 @@
 #include "main/MainComponent.h"
 
+#include "app/AudioSettingsDialog.h"
+
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/GenerationSummaryDialog.h"
@@ -111,6 +113,129 @@ TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAMenuOrADialogTakesT
     w.input.type (typed);
     EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == typed; }, 5000)) << panel.getComposerText();
     EXPECT_EQ (w.shortcutsFired(), "");
+}
+
+namespace
+{
+/** The window on the desktop that shows `title`, or a file dialog when the title is empty. */
+juce::Component* shownWindow (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* c = desktop.getComponent (i);
+
+        if (c != nullptr && c->isShowing()
+            && (title.isEmpty() ? dynamic_cast<juce::FileChooserDialogBox*> (c) != nullptr : c->getName() == title))
+            return c;
+    }
+
+    return nullptr;
+}
+
+juce::TextButton* buttonIn (juce::Component& root, const std::function<bool (juce::TextButton&)>& matches)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isShowing() && matches (*b))
+            return b;
+
+        if (auto* found = buttonIn (*child, matches))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+// After each kind of dialog and tool window closes (a file dialog by Cancel, Escape or Save, the
+// audio settings, the agent's settings, the Generation Controls by their own control), the user
+// clicks into the composer and types: the words go into the composer, and none reaches the main
+// window's single-key shortcuts ("r" Rec, "l" Loop).
+TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAFileDialogOrAToolWindowClosesTakesTheKeyboardMovingThePointer)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (WindowOnTheDisplay&)> open;
+        juce::String title; // empty for the file dialog
+        std::function<void (WindowOnTheDisplay&, juce::Component& dialog)> close;
+    };
+
+    const auto exportMidi = [] (WindowOnTheDisplay& w) { w.window->saveProject (true, true, {}); };
+    const auto clickButton = [] (const juce::String& text)
+    {
+        return [text] (WindowOnTheDisplay& w, juce::Component& dialog)
+        {
+            auto* button = buttonIn (dialog, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
+            ASSERT_NE (button, nullptr) << text;
+            w.input.click (*button);
+        };
+    };
+    const auto pressEscape = [] (WindowOnTheDisplay& w, juce::Component&) { w.input.pressKey (XK_Escape); };
+
+    const Case cases[] {
+        { "Export MIDI, Cancel", exportMidi, {}, clickButton ("Cancel") },
+        { "Export MIDI, Escape", exportMidi, {}, pressEscape },
+        { "Export MIDI, Save", exportMidi, {},
+          [] (WindowOnTheDisplay& w, juce::Component& dialog)
+          {
+              auto* box = dynamic_cast<juce::FileChooserDialogBox*> (&dialog);
+              ASSERT_NE (box, nullptr);
+              auto* browser = dynamic_cast<juce::FileBrowserComponent*> (box->getContentComponent());
+              if (browser == nullptr)
+                  for (auto* child : box->getContentComponent()->getChildren())
+                      if ((browser = dynamic_cast<juce::FileBrowserComponent*> (child)) != nullptr)
+                          break;
+              ASSERT_NE (browser, nullptr);
+              browser->setRoot (w.temp.getFolder());
+              browser->setFileName ("song.mid");
+              auto* save = buttonIn (dialog, [] (juce::TextButton& b)
+                                     { return b.getButtonText() != "Cancel" && ! b.getButtonText().containsIgnoreCase ("folder"); });
+              ASSERT_NE (save, nullptr);
+              w.input.click (*save);
+          } },
+        { "Audio Settings, Escape", [] (WindowOnTheDisplay& w) { showAudioSettingsDialog (w.engine, w.window.get()); },
+          "Audio I/O Settings", pressEscape },
+        { "Agent Settings, Escape", [] (WindowOnTheDisplay& w) { w.window->getPromptPanel()->openAgentSettings (true); },
+          "Orvane Producer Agent Settings", pressEscape },
+        { "Generation Controls, its Close", [] (WindowOnTheDisplay& w) { w.window->openToolWindow (MainComponent::controlsWindowId); },
+          "Generation Controls",
+          [] (WindowOnTheDisplay& w, juce::Component& dialog)
+          {
+              auto* controls = dynamic_cast<ControlsWindow*> (&dialog);
+              ASSERT_NE (controls, nullptr);
+              w.input.click (controls->getCloseControl());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WindowOnTheDisplay w;
+        ASSERT_TRUE (w.input.isAvailable());
+        SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
+        auto& panel = *w.window->getPromptPanel();
+        auto& composer = panel.getComposerEditor();
+
+        // The user works in the window first, as after the application starts: a click on the
+        // transport, as on the menu button that opens a dialog.
+        w.input.click (w.window->getTransportBar()->barBeatLabel);
+        c.open (w);
+        juce::Component* dialog = nullptr;
+        ASSERT_TRUE (runUntil ([&] { return (dialog = shownWindow (c.title)) != nullptr; }, 20000)) << c.title;
+        pumpMessages (300);
+        const juce::Component::SafePointer<juce::Component> shown (dialog);
+        c.close (w, *dialog);
+        ASSERT_TRUE (runUntil ([&] { return shown == nullptr || ! shown->isShowing(); }, 10000));
+
+        w.input.click (composer);
+        w.input.type ("rl");
+        EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == "rl"; }, 5000)) << panel.getComposerText();
+        EXPECT_EQ (w.shortcutsFired(), "");
+        testsupport::writeSnapshot (*w.window, juce::String ("keyboard-after-") + c.name);
+    }
 }
 
 // Every tool window the window opens closes with Escape and with a close control of its own (there

@@ -198,8 +198,15 @@ TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
 
     // The chain popped out into its own window keeps its tick.
     auto& chain = *window.getFxChainPanel();
-    window.getTopLevelComponent()->toFront (true);
     ASSERT_TRUE (chain.getPopOutButton().isShowing());
+
+    // The tool windows stay above the main window; the user moves those over the button aside.
+    const auto button = chain.getPopOutButton().getScreenBounds().getCentre();
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* other = desktop.getComponent (i); other != &window && other->isShowing() && other->getScreenBounds().contains (button))
+            other->setTopLeftPosition (window.getScreenBounds().getRight() + 20, other->getY());
+    testsupport::pumpMessages (300);
     UserInput::click (chain.getPopOutButton());
     ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
     EXPECT_EQ (ticked(), std::set<int> ({ 1, 2, 3, 6, 7, 8 }));

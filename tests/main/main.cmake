@@ -18,6 +18,7 @@ orvane_tests(
     MainComponentInstrumentChoiceTest.cpp
     MainComponentInstrumentUndoTest.cpp
     MainComponentKeyboardFocusTest.cpp
+    MainComponentOnTheDesktopTest.cpp
     MainComponentToolWindowShortcutsTest.cpp
     MainComponentScreenshotsTest.cpp
     EveryToolWindow.cpp

@@ -6,6 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+// Xlib names an event type KeyPress, which hides the framework's class.
+#undef KeyPress
+
 namespace testsupport
 {
 // Loaded at run time like the framework does, so the tests need no X link libraries.
@@ -22,6 +25,7 @@ struct DisplayInput::Library : XlibConnection
     int (*fakeButtonEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*fakeMotionEvent) (Display*, int, int, int, unsigned long) = nullptr;
     Bool (*translateCoordinates) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
+    KeySym (*keycodeToKeysym) (Display*, KeyCode, int) = nullptr;
 
     Library()
     {
@@ -32,6 +36,7 @@ struct DisplayInput::Library : XlibConnection
         find (sync, "XSync");
         find (keysymToKeycode, "XKeysymToKeycode");
         find (translateCoordinates, "XTranslateCoordinates");
+        find (keycodeToKeysym, "XKeycodeToKeysym");
         findTest (fakeKeyEvent, "XTestFakeKeyEvent");
         findTest (fakeButtonEvent, "XTestFakeButtonEvent");
         findTest (fakeMotionEvent, "XTestFakeMotionEvent");
@@ -43,6 +48,14 @@ struct DisplayInput::Library : XlibConnection
     {
         if (const auto code = keysymToKeycode (display, sym); code != 0)
             fakeKeyEvent (display, code, down ? True : False, 0);
+    }
+
+    /** True when the key's unshifted symbol is another (an upper-case letter, most marks). */
+    bool needsShift (KeySym sym)
+    {
+        const auto code = keysymToKeycode (display, sym);
+        return code != 0 && keycodeToKeysym != nullptr && keycodeToKeysym (display, code, 0) != sym
+               && keycodeToKeysym (display, code, 1) == sym;
     }
 };
 
@@ -82,19 +95,60 @@ void DisplayInput::settle()
 
 void DisplayInput::click (juce::Component& target) { clickAt (target.getScreenBounds().getCentre()); }
 
-void DisplayInput::clickAt (juce::Point<int> screenPosition)
+void DisplayInput::clickAt (juce::Point<int> screenPosition) { clickAt (screenPosition, 1, 1); }
+
+void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button, int clicks)
+{
+    if (! isAvailable())
+        return;
+
+    // A hand rests on the place a moment before it presses (menus follow the pointer on a timer),
+    // unless it rests there already.
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    x->sync (x->display, False);
+
+    if (screenPosition != pointer)
+        pumpMessages (300);
+
+    pointer = screenPosition;
+
+    for (int i = 0; i < clicks; ++i)
+    {
+        x->fakeButtonEvent (x->display, button, True, 0);
+        x->sync (x->display, False);
+        pumpMessages (20);
+        x->fakeButtonEvent (x->display, button, False, 0);
+        x->sync (x->display, False);
+        pumpMessages (20);
+    }
+
+    settle();
+}
+
+void DisplayInput::dragFrom (juce::Point<int> screenPosition, juce::Point<int> delta)
 {
     if (! isAvailable())
         return;
 
     x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
     x->sync (x->display, False);
-    // A hand rests on the place a moment before it presses: menus follow the pointer on a timer.
-    pumpMessages (300);
+    pumpMessages (100);
     x->fakeButtonEvent (x->display, 1, True, 0);
     x->sync (x->display, False);
-    pumpMessages (20);
+    pumpMessages (30);
+
+    constexpr int steps = 8;
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto at = screenPosition + delta * i / steps;
+        x->fakeMotionEvent (x->display, -1, at.x, at.y, 0);
+        x->sync (x->display, False);
+        pumpMessages (30);
+    }
+
     x->fakeButtonEvent (x->display, 1, False, 0);
+    pointer = screenPosition + delta;
     settle();
 }
 
@@ -120,22 +174,76 @@ void DisplayInput::drag (juce::Point<int> from, juce::Point<int> to)
     }
 
     x->fakeButtonEvent (x->display, 1, False, 0);
+    pointer = to;
     settle();
 }
 
-void DisplayInput::clickInWindow (juce::Component& topLevel, juce::Point<int> local)
+juce::Point<int> DisplayInput::screenPositionIn (juce::Component& topLevel, juce::Point<int> local)
 {
     auto* peer = topLevel.getPeer();
 
     if (! isAvailable() || peer == nullptr || x->translateCoordinates == nullptr)
-        return;
+        return topLevel.localPointToGlobal (local);
 
     int x0 = 0, y0 = 0;
     Window child = 0;
     const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
     x->translateCoordinates (x->display, window, DefaultRootWindow (x->display), 0, 0, &x0, &y0, &child);
     const auto scale = peer->getPlatformScaleFactor();
-    clickAt ({ x0 + juce::roundToInt (local.x * scale), y0 + juce::roundToInt (local.y * scale) });
+    return { x0 + juce::roundToInt (local.x * scale), y0 + juce::roundToInt (local.y * scale) };
+}
+
+void DisplayInput::press (const juce::KeyPress& key)
+{
+    if (! isAvailable())
+        return;
+
+    // The framework names a key beyond Latin-1 by the low byte of its X symbol and a flag, and
+    // Return, Escape, Backspace and Tab by that low byte alone.
+    constexpr int extendedKey = 0x10000000;
+    const auto code = key.getKeyCode();
+    const bool control = (code & extendedKey) != 0 || code < 0x20 || code == 0x7f;
+    auto sym = (KeySym) (control ? (0xff00 | (code & 0xff)) : code);
+
+    const auto mods = key.getModifiers();
+
+    // The framework names a letter pressed with Control or Alt by its capital; the key itself is
+    // the small one.
+    if (sym >= 'A' && sym <= 'Z' && ! mods.isShiftDown() && (mods.isCtrlDown() || mods.isAltDown()))
+        sym = sym - 'A' + 'a';
+
+    const bool shift = mods.isShiftDown() || x->needsShift (sym);
+    const KeySym held[] { mods.isCtrlDown() ? (KeySym) XK_Control_L : 0, shift ? (KeySym) XK_Shift_L : 0,
+                          mods.isAltDown() ? (KeySym) XK_Alt_L : 0 };
+
+    for (auto h : held)
+        if (h != 0)
+            x->key (h, true);
+
+    x->key (sym, true);
+    x->key (sym, false);
+
+    for (auto h : held)
+        if (h != 0)
+            x->key (h, false);
+
+    settle();
+}
+
+void DisplayInput::moveTo (juce::Point<int> screenPosition)
+{
+    if (! isAvailable())
+        return;
+
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    pointer = screenPosition;
+    settle();
+}
+
+void DisplayInput::clickInWindow (juce::Component& topLevel, juce::Point<int> local)
+{
+    if (isAvailable() && topLevel.getPeer() != nullptr)
+        clickAt (screenPositionIn (topLevel, local));
 }
 
 juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<int> local) const
@@ -153,12 +261,6 @@ juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<in
     x->translateCoordinates (x->display, window, DefaultRootWindow (x->display), 0, 0, &x0, &y0, &child);
     const auto scale = peer->getPlatformScaleFactor();
     return { x0 + juce::roundToInt (inTop.x * scale), y0 + juce::roundToInt (inTop.y * scale) };
-}
-
-void DisplayInput::moveTo (juce::Point<int> screenPosition)
-{
-    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
-    x->sync (x->display, False);
 }
 
 void DisplayInput::click (juce::Component& target, juce::Point<int> local)

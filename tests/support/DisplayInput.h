@@ -26,10 +26,19 @@ public:
     /** A left click in the middle of the component, where it is on the screen. */
     void click (juce::Component& target);
     void clickAt (juce::Point<int> screenPosition);
+    /** A click of the button (1 left, 3 right), once or twice in quick succession. */
+    void clickAt (juce::Point<int> screenPosition, unsigned int button, int clicks);
+    /** Presses the left button at the place, moves by `delta` in steps, and releases. */
+    void dragFrom (juce::Point<int> screenPosition, juce::Point<int> delta);
+    /** Where `local`, in the top-level window's own coordinates, is on the screen as the display
+        has placed the window. */
+    juce::Point<int> screenPositionIn (juce::Component& topLevel, juce::Point<int> local);
     /** A left click at `local` in the top-level window's own coordinates, where the display has
         put the window: a window manager may still be framing it when the framework's own idea of
         its place is out of date. */
     void clickInWindow (juce::Component& topLevel, juce::Point<int> local);
+    /** Moves the pointer to the place, no button held, and rests it there a moment (hover). */
+    void moveTo (juce::Point<int> screenPosition);
     /** Presses the left button at `from`, moves to `to` in small steps as a hand drags, and lets
         go there (screen positions). */
     void drag (juce::Point<int> from, juce::Point<int> to);
@@ -47,15 +56,18 @@ public:
     void type (const juce::String& text);
     /** Presses and releases the key (an X keysym), with Control (and Shift) held when asked. */
     void pressKey (unsigned long keysym, bool withControl = false, bool withShift = false);
+    /** The key as the framework names it, with its modifiers held (Shift too where the character
+        needs it). */
+    void press (const juce::KeyPress& key);
 
 private:
     void settle();
     /** Where `local` in the target is on the display, from where the display has put its window. */
     juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local) const;
-    void moveTo (juce::Point<int> screenPosition);
 
     struct Library;
     std::unique_ptr<Library> x;
+    juce::Point<int> pointer { -1, -1 }; // where this hand last left the pointer
 
     JUCE_DECLARE_NON_COPYABLE (DisplayInput)
 };

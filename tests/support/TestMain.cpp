@@ -6,9 +6,11 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -43,10 +45,28 @@ void isolateUserFolders()
     if (std::getenv ("ORVANE_TEST_PRIVATE_BUS") == nullptr)
         ::unsetenv ("DBUS_SESSION_BUS_ADDRESS");
 }
+
+/** A window test asks for a display of its own (ORVANE_TEST_OWN_DISPLAY): it runs again at once on
+    one, as input sent through a shared display would reach the windows of every test beside it. */
+void moveToADisplayOfItsOwn (int argc, char** argv)
+{
+    if (std::getenv ("ORVANE_TEST_OWN_DISPLAY") == nullptr || std::getenv ("ORVANE_ON_OWN_DISPLAY") != nullptr)
+        return;
+
+    static std::string script = std::string (ORVANE_TEST_SOURCE_DIR) + "/support/own_display.sh";
+    std::vector<char*> args { script.data() };
+    args.insert (args.end(), argv, argv + argc);
+    args.push_back (nullptr);
+    ::execv (script.c_str(), args.data());
+    std::perror ("own_display.sh");
+    std::exit (1);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    moveToADisplayOfItsOwn (argc, argv);
+
     // As the application does: a child that went away is an error value, not the end of the run.
     std::signal (SIGPIPE, SIG_IGN);
     isolateUserFolders();

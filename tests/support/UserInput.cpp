@@ -1,7 +1,11 @@
 #include "support/UserInput.h"
 
+#include "support/DisplayInput.h"
 #include "support/TestSupport.h"
 #include "support/WindowManagerFocus.h"
+#include "support/XWindowProbe.h"
+
+#include <cstdlib>
 
 namespace testsupport
 {
@@ -9,6 +13,63 @@ namespace
 {
 juce::int64 eventTime = 0;
 bool pointerFollows = false;
+
+/** On a display of its own (tests/support/own_display.sh), input goes in through the display as a
+    hand gives it: the pointer moves and clicks, keys go to the window that has the display's
+    keyboard, and nothing asks for the focus on the application's behalf. On a display shared with
+    tests beside it, the pointer and keyboard are theirs too, so input goes in through the peer. */
+bool throughTheDisplay()
+{
+    static const bool own = std::getenv ("ORVANE_ON_OWN_DISPLAY") != nullptr;
+    return own;
+}
+
+DisplayInput& hand()
+{
+    static DisplayInput input;
+    return input;
+}
+
+/** A hand clicks a window once the display shows it, where the window manager (if any) put it. */
+void waitUntilOnTheScreen (juce::Component& top)
+{
+    static XWindowProbe probe;
+    auto* peer = top.getPeer();
+
+    if (peer == nullptr || ! probe.isAvailable())
+        return;
+
+    const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+    runUntil ([&] { return probe.mapState (window) == XWindowProbe::MapState::viewable; }, 10000);
+
+    // A window manager may still move a window it has just framed (it centres a dialog on its
+    // owner): the hand aims once the window stays where it is.
+    auto last = hand().screenPositionIn (top, {});
+    runUntil ([&]
+              {
+                  pumpMessages (100);
+                  const auto now = hand().screenPositionIn (top, {});
+                  const bool still = now == last;
+                  last = now;
+                  return still;
+              },
+              5000);
+}
+
+/** A hand types once the window it types into looks active: a window that has not got the
+    display's keyboard by then shows the application's fault. */
+void waitUntilActive (juce::Component& anyInWindow)
+{
+    auto* top = anyInWindow.getTopLevelComponent();
+    runUntil ([top] { return top->getPeer() == nullptr || top->getPeer()->isFocused(); }, 5000);
+}
+
+juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
+{
+    auto& top = *target.getTopLevelComponent();
+    waitUntilOnTheScreen (top);
+    return hand().screenPositionIn (top, top.getLocalPoint (&target, local));
+}
 
 juce::int64 nextEventTime()
 {
@@ -42,7 +103,7 @@ void pressReachesWindow (juce::Component& anyInWindow)
 {
     auto& top = *anyInWindow.getTopLevelComponent();
 
-    if (top.getPeer() == nullptr || holdsFocus (top))
+    if (throughTheDisplay() || top.getPeer() == nullptr || holdsFocus (top))
         return;
 
     top.toFront (true);
@@ -96,6 +157,14 @@ void UserInput::focusWindow (juce::Component& anyInWindow) { pressReachesWindow 
 bool UserInput::clickToFocus (juce::Component& field)
 {
     const auto focused = [&field] { return field.hasKeyboardFocus (false); };
+
+    // A hand clicks once and the field has the keyboard, or the application failed it.
+    if (throughTheDisplay())
+    {
+        click (field);
+        return runUntil (focused, 30000);
+    }
+
     // Windows of tests beside this one can take the display's focus at any moment: on a loaded
     // machine it can take many clicks, so the bound is on the time, not the number of clicks.
     const auto end = juce::Time::getMillisecondCounterHiRes() + 30000.0;
@@ -146,6 +215,20 @@ void UserInput::mouse (juce::Component& target, juce::Point<int> local, bool dow
 
 void UserInput::mouseAt (juce::Component& target, juce::Point<float> position, bool down, juce::ModifierKeys held)
 {
+    if (throughTheDisplay())
+    {
+        auto& top = *target.getTopLevelComponent();
+        waitUntilOnTheScreen (top);
+        const auto at = hand().screenPositionIn (top, position.roundToInt());
+
+        if (down)
+            hand().clickAt (at, held.isRightButtonDown() ? 3u : 1u, 1);
+        else
+            hand().moveTo (at);
+
+        return;
+    }
+
     const auto mods = down ? held : juce::ModifierKeys::noModifiers;
 
     if (pointerFollows)
@@ -165,6 +248,12 @@ void UserInput::click (juce::Component& target) { click (target, target.getLocal
 
 void UserInput::click (juce::Component& target, juce::Point<int> local)
 {
+    if (throughTheDisplay())
+    {
+        hand().clickAt (onScreen (target, local), 1, 1);
+        return;
+    }
+
     pressReachesWindow (target);
     PointerInWindow pointer (target, inPeer (target, local));
     pointer.send (false); // the pointer arrives first
@@ -178,6 +267,12 @@ void UserInput::doubleClick (juce::Component& target) { doubleClick (target, tar
 
 void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 {
+    if (throughTheDisplay())
+    {
+        hand().clickAt (onScreen (target, local), 3, 1);
+        return;
+    }
+
     pressReachesWindow (target);
     const auto at = inPeer (target, local);
     mouseAt (target, at, false);
@@ -188,6 +283,12 @@ void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 
 void UserInput::doubleClick (juce::Component& target, juce::Point<int> centre)
 {
+    if (throughTheDisplay())
+    {
+        hand().clickAt (onScreen (target, centre), 1, 2);
+        return;
+    }
+
     PointerInWindow pointer (target, inPeer (target, centre));
     pointer.send (false);
 
@@ -213,6 +314,12 @@ void UserInput::moveTo (juce::Component& target, juce::Point<int> local)
 
 void UserInput::drag (juce::Component& target, juce::Point<int> from, juce::Point<int> delta)
 {
+    if (throughTheDisplay())
+    {
+        hand().dragFrom (onScreen (target, from), delta);
+        return;
+    }
+
     // The path is fixed in the window: the target may move under the pointer while it is dragged.
     const auto start = inPeer (target, from);
     mouseAt (target, start, false);
@@ -239,6 +346,16 @@ std::vector<juce::Component*> UserInput::openMenuWindows()
 
 void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 {
+    if (throughTheDisplay())
+    {
+        waitUntilActive (anyInWindow);
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            hand().press (juce::KeyPress ((int) *p, juce::ModifierKeys(), *p));
+
+        return;
+    }
+
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
@@ -248,6 +365,13 @@ void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 
 void UserInput::press (juce::Component& anyInWindow, const juce::KeyPress& key)
 {
+    if (throughTheDisplay())
+    {
+        waitUntilActive (anyInWindow);
+        hand().press (key);
+        return;
+    }
+
     // Keys go to whatever the display's focus left them with: nothing asks for it first.
     auto& peer = peerOf (*anyInWindow.getTopLevelComponent());
     peer.handleKeyUpOrDown (true);

@@ -6,8 +6,11 @@
 
 namespace testsupport
 {
-/** Input as a user gives it: mouse and key events go in through the window's peer, so they take
-    the same road as the display server's. The component's top-level must be on the desktop. */
+/** Input as a user gives it. On a display of the test's own (the window tests, see
+    tests/support/own_display.sh) it goes in through the display server (XTest) as a hand's does:
+    nothing raises or focuses a window on the application's behalf, so a window has the keyboard
+    only if a click or the application gave it. On a display shared with other tests, mouse and key
+    events go in through the window's peer instead. The component's top-level must be on the desktop. */
 class UserInput
 {
 public:

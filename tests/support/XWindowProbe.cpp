@@ -63,6 +63,11 @@ unsigned long XWindowProbe::parentOf (unsigned long window)
     return parent == root ? 0 : parent;
 }
 
+unsigned long XWindowProbe::rootWindow()
+{
+    return calls->x.display != nullptr ? (unsigned long) calls->rootWindow (calls->x.display) : 0;
+}
+
 std::vector<unsigned long> XWindowProbe::childrenOf (unsigned long window)
 {
     auto& c = *calls;

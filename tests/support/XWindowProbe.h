@@ -26,8 +26,10 @@ public:
     };
 
     MapState mapState (unsigned long window);
-    /** The window's parent; 0 for the root or a missing window. */
+    /** The window's parent; 0 when that is the root, or for a missing window. */
     unsigned long parentOf (unsigned long window);
+    /** The root window of the display's screen. */
+    unsigned long rootWindow();
     /** The window's direct children, bottom first. */
     std::vector<unsigned long> childrenOf (unsigned long window);
 

@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
+#include "ui/window/OwnerWindow.h"
 #include "util/Json.h"
 
 // The prompt panel's side of the agent settings dialog: opening it with everything wired, the
@@ -79,6 +80,10 @@ void PromptPanel::openAgentSettings (bool showFirstTab)
     // Fresh settings, usage, memories, registry and model status.
     refreshAgentSettingsData();
     content.startNeuralStemsProbe();
+
+    if (! settingsDialog->isVisible())
+        UI::setOwnerWindow (*settingsDialog, *this);
+
     settingsDialog->setVisible (true);
     settingsDialog->toFront (true);
 }

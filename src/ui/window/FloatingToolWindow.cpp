@@ -1,6 +1,7 @@
 #include "ui/window/FloatingToolWindow.h"
 
 #include "ui/window/DarkTitleBar.h"
+#include "ui/window/OwnerWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
 
 FloatingToolWindow::FloatingToolWindow (const juce::String& title, juce::Colour background, juce::Component* content)
@@ -85,6 +86,10 @@ void FloatingToolWindow::presentWindow (juce::DocumentWindow& window, bool& hasB
     // window manager may frame it with the size it was made with, after the resize asked for.
     if (! window.isOnDesktop())
         window.addToDesktop();
+
+    // Stays above the window it was opened from when the user clicks there.
+    if (reference != nullptr && ! window.isVisible())
+        UI::setOwnerWindow (window, *reference);
 
     window.setVisible (true);
     applyDarkTitleBar (window);

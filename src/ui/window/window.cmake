@@ -4,6 +4,7 @@ orvane_sources(
     DragHandle.cpp
     NotAvailableYet.cpp
     NoticeArea.cpp
+    OwnerWindow.cpp
     ShowingCheck.cpp
     SliderUndoSteps.cpp
     TextFieldFocusKeeper.cpp
