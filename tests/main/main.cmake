@@ -28,6 +28,7 @@ orvane_tests(
     MainComponentFirstUseTest.cpp
     MainComponentFirstLookTest.cpp
     MainComponentClipOpenTest.cpp
+    MainComponentTruthfulTextsTest.cpp
     MainComponentSongSectionsTest.cpp
     MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp
