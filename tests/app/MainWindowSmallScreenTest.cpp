@@ -42,6 +42,7 @@ TEST (MainWindowOnASmallScreen, TheFramedWindowFitsTheWorkAreaAtTheFirstStart)
     const auto outer = probe.outerBounds (handle);
     testsupport::writeSnapshot (window, "main-window-small-screen");
     EXPECT_TRUE (workArea.contains (outer)) << "work area " << workArea.toString() << ", window with frame "
-                                            << outer.toString() << ", framed " << (probe.parentOf (handle) != 0);
+                                            << outer.toString() << ", framed " << (probe.parentOf (handle) != 0)
+                                            << ", window " << window.getBounds().toString();
     EXPECT_TRUE (workArea.contains (window.getScreenBounds())) << window.getScreenBounds().toString();
 }
