@@ -264,3 +264,25 @@ TEST (MainComponentTruthfulTexts, PlayLeftDisabledAfterRecWithoutADeviceSaysWhyM
         << transport.playButton.getTooltip();
     testsupport::writeSnapshot (*fixture.window, "empty-project-rec-without-device");
 }
+
+// Generate with nothing typed says what to do, in whole, at the default size and on a full-HD
+// screen.
+TEST (MainComponentTruthfulTexts, TheEmptyGenerateHintIsDrawnWholeAtBothSizesMovingThePointer)
+{
+    for (const auto size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
+    {
+        SCOPED_TRACE (size.toString());
+        DisplayWindow fixture;
+        ASSERT_TRUE (fixture.display.isAvailable());
+        auto& window = *fixture.window;
+        window.setSize (size.x, size.y);
+        auto& prompt = *window.getPromptPanel();
+        ASSERT_TRUE (runUntil ([&] { return prompt.getGenerateButton().isShowing(); }, hangBoundMs));
+
+        fixture.clickUntil (prompt.getGenerateButton(), [&] { return prompt.getStatusText().contains ("song idea"); });
+        auto& status = prompt.getStatusLabel();
+        EXPECT_EQ (status.getText(), "Status: Type a song idea first");
+        EXPECT_TRUE (testsupport::drawsWhole (status)) << testsupport::drawnText (status) << " in " << status.getWidth();
+        testsupport::writeSnapshot (window, "empty-generate-hint-" + juce::String (size.x));
+    }
+}

@@ -138,9 +138,10 @@ void PromptPanel::useReferencePage (const juce::String& title, const juce::Strin
 
     if (typed.contains (text))
         text = typed;
-    else if (typed.isNotEmpty())
+    else if (typed.isNotEmpty() && typed != referenceText)
         text = typed + (composerEditor.isMultiLine() ? "\n" : " ") + text;
 
+    referenceText = text;
     composerEditor.setText (text, juce::dontSendNotification);
     composerEditor.moveCaretToEnd();
     composerEditor.grabKeyboardFocus();
