@@ -32,7 +32,7 @@ endforeach()
 # Each runs on a virtual display of its own (tests/support/own_display.sh), where its clicks and
 # keys go in through the display as a hand's do and no test beside it can take the focus.
 set(ORVANE_WINDOW_TESTS "MainComponent*:MainKeyCommands*:*StandIn*:AgentSettingsPages*:GenerationSummaryDialog*:FloatingToolWindow*:ToolWindowPlacement*:MainWindow*:QuitPrompt*:AudioSettingsDialog*:AudioSettingsCapture*:TakeLanePanelInTheWindow*:StudioBrowserInTheWindow*:RecentFilesPanelWindow*:RegenerationCardRestart*:RegenerationRepairOffline*")
-set(ORVANE_APART_TESTS "QuitPathTest.*:*OnItsOwnDisplay*:*MovingThePointer:*WithAPrivateKeyring*")
+set(ORVANE_APART_TESTS "QuitPathTest.*:*OnItsOwnDisplay*:*MovingThePointer:*WithAPrivateKeyring*:*OnASmallScreen*")
 gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_FILTER "-${ORVANE_APART_TESTS}:${ORVANE_WINDOW_TESTS}"
     PROPERTIES TIMEOUT 300)
@@ -76,6 +76,13 @@ set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_dis
 add_test(NAME tests_moving_the_pointer
     COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
 set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 300 LABELS window)
+
+# Tests of where the window opens on a screen only as large as its default size get a display of
+# that size.
+add_test(NAME tests_on_a_small_screen
+    COMMAND xvfb-run -a -n 200 -s "-screen 0 1100x700x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
+        --gtest_filter=*OnASmallScreen*)
+set_tests_properties(tests_on_a_small_screen PROPERTIES TIMEOUT 300 LABELS window)
 
 # Tests of keys kept in the desktop's Secret Service get a session bus and an unlocked keyring of
 # their own (Debian's dbus and gnome-keyring), never the desktop's.

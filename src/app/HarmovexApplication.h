@@ -34,6 +34,11 @@ public:
         static constexpr int minimumWidth = 900;
         static constexpr int minimumHeight = 550;
         static constexpr int maximumSize = 4096;
+        /** Room left around a default-placed window on a small work area for the window manager's
+            frame, whose size is only known once the window is mapped: the title bar above, the
+            border at the sides and below. */
+        static constexpr int frameAllowanceTop = 32;
+        static constexpr int frameAllowanceSide = 8;
 
         /** Tests pass their own backend ports and launcher settings. */
         MainWindow (const juce::String& name,
@@ -46,7 +51,9 @@ public:
 
         /** Where a window saved at `saved` opens: the saved rectangle within the size limits, or
             the default size centred in `mainWorkArea` when nothing usable was saved, the rectangle
-            lies off `savedDisplayWorkArea` or it fills that area to within 8 pixels both ways.
+            lies off `savedDisplayWorkArea` or it fills that area to within 8 pixels both ways. A
+            work area too small for the default and a frame gets a window that fits it with room
+            for the frame.
         */
         static juce::Rectangle<int> chooseInitialBounds (juce::Rectangle<int> saved,
                                                          juce::Rectangle<int> savedDisplayWorkArea,

@@ -64,10 +64,17 @@ juce::Rectangle<int> MainWindow::chooseInitialBounds (juce::Rectangle<int> saved
                                                       juce::Rectangle<int> savedDisplayWorkArea,
                                                       juce::Rectangle<int> mainWorkArea)
 {
-    const juce::Rectangle<int> centred (mainWorkArea.getCentreX() - defaultWidth / 2,
-                                        mainWorkArea.getCentreY() - defaultHeight / 2,
-                                        defaultWidth,
-                                        defaultHeight);
+    auto centred = juce::Rectangle<int> (defaultWidth, defaultHeight).withCentre (mainWorkArea.getCentre());
+
+    // Whether the frame is put at the window's place or around it, it stays on this area.
+    if (! mainWorkArea.isEmpty() && (mainWorkArea.getWidth() < defaultWidth + 2 * frameAllowanceSide
+                                     || mainWorkArea.getHeight() < defaultHeight + 2 * frameAllowanceTop))
+    {
+        const auto room = mainWorkArea.reduced (frameAllowanceSide, frameAllowanceTop);
+        const auto width = juce::jmin (defaultWidth, room.getWidth());
+        const auto height = juce::jmin (defaultHeight, room.getHeight());
+        centred = juce::Rectangle<int> (room.getCentreX() - width / 2, room.getY(), width, height);
+    }
 
     if (saved.getWidth() < 1 || saved.getHeight() < 1)
         return centred;

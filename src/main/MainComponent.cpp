@@ -418,6 +418,16 @@ void MainComponent::backendLaunchFinished (bool serverReady)
     repaint();
 }
 
+void MainComponent::endStaleStartingStatus()
+{
+    // A start that ended without a link (its server ended, or never answered) is no longer under way.
+    if (statusText != "Server starting..." || backendConnected || backend->isStarting() || backend->isRestarting())
+        return;
+
+    statusText = backendStartHint ("Server not found - start manually with: ");
+    repaint();
+}
+
 void MainComponent::backendServerEnded (const BackendLink::ServerEnd& end)
 {
     // Kept until read: the exit status and the log's path are what the user needs to look into it.

@@ -366,6 +366,8 @@ private:
     void chooseStudioFolder();
     void backendLaunchFinished (bool serverReady);
     void backendServerEnded (const BackendLink::ServerEnd& end);
+    /** Replaces "Server starting..." once no start is under way and no link came up. */
+    void endStaleStartingStatus();
     /** lead + the command that starts the backend by hand, or why there is none. */
     juce::String backendStartHint (const juce::String& lead) const;
     void reportMissingAudioDevice();

@@ -44,6 +44,7 @@ void MainComponent::timerCallback()
 
     const bool createdBridge = backend->tick (&backendNotices, juce::Time::currentTimeMillis());
     generation->getWorkflow().setBridge (backend->getBridge());
+    endStaleStartingStatus();
 
     if (! instruments->isCatalogueLoaded())
         loadInstrumentCatalogueAndExpansions();

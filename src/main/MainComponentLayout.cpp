@@ -4,6 +4,7 @@
 #include "ui/window/NoticeArea.h"
 
 #include "ui/Palette.h"
+#include "ui/mixer/FXChainPanel.h"
 #include "ui/mixer/MixerComponent.h"
 
 namespace
@@ -260,8 +261,14 @@ void MainComponent::refreshArmedOverridesLabel()
 
 void MainComponent::masteringSettingsChanged()
 {
-    setStatusText ("Mastering UI settings changed locally only; no backend apply path is wired and live preview "
-                   "stays dry/unmastered");
+    // The chain is the project's master chain: the engine plays it and the export renders it.
+    juce::StringArray names;
+
+    for (const auto& unit : fxChainPanel->getChain ("master"))
+        names.add (unit.displayName.isNotEmpty() ? unit.displayName : unit.type);
+
+    setStatusText ("Master Glue is on the master bus (" + names.joinIntoString (", ")
+                   + "): playback and export go through it");
 }
 
 void MainComponent::masteringApplyRequested()

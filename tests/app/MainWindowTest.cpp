@@ -101,3 +101,26 @@ TEST_F (MainWindowWithStateTest, NoSettingsGiveTheCentredDefault)
     EXPECT_EQ (window.getBounds().getCentre().x, area.getCentreX());
     testsupport::pumpMessages (30);
 }
+
+// A work area too small for the default window and a frame gets a window that leaves room for the
+// frame on it; one with room to spare gets the default centred.
+TEST (MainWindowTest, TheDefaultWindowLeavesRoomForItsFrameOnASmallWorkArea)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> workArea, expected;
+    };
+    const Case cases[] = {
+        { "1100 x 700 screen", { 0, 0, 1100, 700 }, { 8, 32, 1084, 636 } },
+        { "a panel on top", { 0, 30, 1100, 670 }, { 8, 62, 1084, 606 } },
+        { "wide but low", { 0, 0, 1920, 700 }, { 410, 32, 1100, 636 } },
+        { "room to spare", { 0, 0, 1280, 800 }, { 90, 50, 1100, 700 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (MainWindow::chooseInitialBounds ({}, c.workArea, c.workArea), c.expected);
+    }
+}

@@ -1,6 +1,7 @@
 orvane_tests(
     AppLookAndFeelTest.cpp
     AppWindowRemote.cpp
+    MainWindowSmallScreenTest.cpp
     MainWindowTest.cpp
     QuitPathTest.cpp
     QuitPromptTest.cpp

@@ -200,8 +200,8 @@ TEST (MainComponentInstrumentLibrary, AFolderPastTheScanLimitSaysHowManyWereLeft
     testsupport::writeSnapshot (*window.getInstruments().getInstrumentLibraryWindow(), "InstrumentLibrary_left_out_860x640");
 }
 
-// A new user's library has no folder to scan: it says so and offers Add Folder (the main Scan
-// included), and the preview's Play and Stop stay off until an entry with audio is chosen.
+// A new user's library has no folder to scan: it says so and offers Add Folder (Scan is off
+// until then), and the preview's Play and Stop stay off until an entry with audio is chosen.
 TEST (MainComponentInstrumentLibrary, WithNoFolderTheLibrarySaysSoOffersAddFolderAndKeepsPlayOff)
 {
     OfflineLibraryWindow w;
@@ -228,10 +228,9 @@ TEST (MainComponentInstrumentLibrary, WithNoFolderTheLibrarySaysSoOffersAddFolde
     noFolderShown();
     testsupport::writeSnapshot (*window.getInstruments().getInstrumentLibraryWindow(), "InstrumentLibrary_no_folder_860x640");
 
-    window.setStatusText ("Ready");
-    UserInput::click (panel.getScanButton());
-    ASSERT_TRUE (runUntil ([&] { return ! panel.isScanning(); }, 10000));
-    noFolderShown();
+    // With nothing to scan, Scan is off and says what comes first.
+    EXPECT_FALSE (panel.getScanButton().isEnabled());
+    EXPECT_TRUE (panel.getScanButton().getTooltip().contains ("'Add Folder...' first")) << panel.getScanButton().getTooltip();
 
     // A folder added: the library scans it (here it waits for the backend) and the offer goes.
     const auto samples = w.temp.getChildFile ("My Samples");
@@ -239,6 +238,7 @@ TEST (MainComponentInstrumentLibrary, WithNoFolderTheLibrarySaysSoOffersAddFolde
     panel.folderChosen (samples); // what the folder chooser hands over
     EXPECT_FALSE (panel.isNoFolderSet());
     EXPECT_EQ (panel.getStatusText(), "Backend offline - waiting for server connection...");
+    EXPECT_TRUE (panel.getScanButton().isEnabled());
     EXPECT_EQ (panel.getAddFolderButton().findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2d2d30));
     EXPECT_TRUE (w.appState.getLastInstrumentPath().contains (samples.getFullPathName()));
 }

@@ -366,7 +366,7 @@ TEST (MainComponentToolWindows, TheMasteringSuiteShowsAndEditsTheMasterChain)
     reference.replaceWithText ("not really audio");
     panel->chooseReferenceFile = [reference] (std::function<void (const juce::File&)> done) { done (reference); };
     UserInput::click (panel->getAnalyzeButton());
-    EXPECT_TRUE (window.getStatusText().contains ("waiting for server connection")) << window.getStatusText();
+    EXPECT_TRUE (window.getStatusText().contains ("unavailable: no backend is running")) << window.getStatusText();
     EXPECT_EQ (panel->getReferenceState(), "Analyze failed");
     EXPECT_EQ (panel->getReferenceDetail(), "Backend unavailable. Reference Analyze needs the server connection.");
     testsupport::writeSnapshot (*window.getMasteringWindow(), "mastering-suite");

@@ -30,6 +30,7 @@ orvane_tests(
     MainComponentFirstUseTest.cpp
     MainComponentFirstLookTest.cpp
     MainComponentClipOpenTest.cpp
+    MainComponentTruthfulTextsTest.cpp
     MainComponentSongSectionsTest.cpp
     MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp

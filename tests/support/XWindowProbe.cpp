@@ -86,6 +86,27 @@ std::vector<unsigned long> XWindowProbe::childrenOf (unsigned long window)
     return children;
 }
 
+juce::Rectangle<int> XWindowProbe::outerBounds (unsigned long window)
+{
+    auto& c = *calls;
+
+    if (c.x.display == nullptr || window == 0)
+        return {};
+
+    c.sync (c.x.display, False);
+
+    for (auto parent = parentOf (window); parent != 0; parent = parentOf (window))
+        window = parent;
+
+    XWindowAttributes attributes {};
+
+    if (c.getAttributes (c.x.display, window, &attributes) == 0)
+        return {};
+
+    const int border = attributes.border_width;
+    return { attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border };
+}
+
 juce::Image XWindowProbe::grabScreen (juce::Rectangle<int> area)
 {
     auto& c = *calls;

@@ -33,6 +33,10 @@ public:
     /** The window's direct children, bottom first. */
     std::vector<unsigned long> childrenOf (unsigned long window);
 
+    /** Where the window's outermost ancestor below the root (a window manager's frame, or the
+        window itself) is on the screen, border included; empty for a missing window. */
+    juce::Rectangle<int> outerBounds (unsigned long window);
+
     /** What the display shows in the area of the screen, as a client reading the root window sees
         it; a null image when it cannot be read. */
     juce::Image grabScreen (juce::Rectangle<int> area);

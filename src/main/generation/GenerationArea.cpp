@@ -2,6 +2,7 @@
 
 #include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
+#include "main/BackendLink.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/common/ProjectMetadata.h"
@@ -35,6 +36,7 @@ GenerationArea::GenerationArea (AreaContext& context)
     : appState (context.appState),
       engine (context.engine),
       frame (context.frame),
+      backend (context.backend),
       panels (context.panels),
       workflow (context.appState, context.engine, *this)
 {
@@ -301,6 +303,17 @@ void GenerationArea::setPromptPanelStatus (const juce::String& title, const juce
 {
     if (panels.prompt != nullptr)
         panels.prompt->setStatus (title, text);
+}
+
+juce::String GenerationArea::backendNotComing()
+{
+    if (backend.isStarting() || backend.isRestarting())
+        return {};
+
+    if (const auto missing = backend.getMissingBackendPart(); missing.isNotEmpty())
+        return missing;
+
+    return "start it with: " + backend.getManualStartCommand();
 }
 
 bool GenerationArea::claimBackendError (int code, const juce::String& message)

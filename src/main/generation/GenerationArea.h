@@ -107,6 +107,7 @@ private:
     void clearRegeneratingBars() override;
     void armedOverridesChanged() override { frame.showArmedOverrides(); }
     void reconnectBackend() override { frame.reconnectBackend(); }
+    juce::String backendNotComing() override;
     void backendLinkUp() override { frame.backendLinkUp(); }
     void genrePacksReceived (const juce::String& json) override { genresReceived (json); }
     void setPromptPanelStatus (const juce::String& title, const juce::String& text) override;
@@ -135,6 +136,7 @@ private:
     AppState& appState;
     hxv::AudioEngine& engine;
     AreaFrame& frame;
+    BackendLink& backend;
     const AreaPanels& panels;
     SongFacts song;
     juce::String currentGenreId { "auto" };

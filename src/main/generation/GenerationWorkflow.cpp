@@ -206,7 +206,12 @@ bool GenerationWorkflow::ensureBackendConnected (const juce::String& actionName)
         host.repaintRequested();
     }
 
-    setStatus (actionName + " (waiting for server connection...)");
+    // Waiting is only true while a server is on its way.
+    if (const auto why = host.backendNotComing(); why.isNotEmpty())
+        setStatus (actionName + " unavailable: no backend is running - " + why);
+    else
+        setStatus (actionName + " (waiting for server connection...)");
+
     return false;
 }
 

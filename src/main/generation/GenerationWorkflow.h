@@ -106,6 +106,9 @@ public:
 
         /** Replaces the bridge by a new one and starts its connection; the owner then calls setBridge. */
         virtual void reconnectBackend() {}
+        /** Why no server is to be expected until the user acts (what is missing, or the command
+            to start it by hand); empty while one is starting or restarting. */
+        virtual juce::String backendNotComing() { return {}; }
         /** The link came up: the agent requests go out here, and the instrument scan starts. */
         virtual void backendLinkUp() {}
         virtual void genrePacksReceived (const juce::String& /*json*/) {}

@@ -85,18 +85,30 @@ StudioBrowserComponent::StudioBrowserComponent()
         addAndMakeVisible (*button);
     }
 
-    backButton.onClick = [this]
+    // Another load starts: what the last one failed with no longer describes the page.
+    const auto forgetLoadError = [this]
     {
+        if (lastError.startsWith (webLoadErrorLead))
+            lastError.clear();
+    };
+    backButton.onClick = [this, forgetLoadError]
+    {
+        forgetLoadError();
+
         if (auto* view = isSandboxMode() ? sandboxView.get() : browserView.get())
             view->goBack();
     };
-    forwardButton.onClick = [this]
+    forwardButton.onClick = [this, forgetLoadError]
     {
+        forgetLoadError();
+
         if (auto* view = isSandboxMode() ? sandboxView.get() : browserView.get())
             view->goForward();
     };
-    reloadButton.onClick = [this]
+    reloadButton.onClick = [this, forgetLoadError]
     {
+        forgetLoadError();
+
         if (auto* view = isSandboxMode() ? sandboxView.get() : browserView.get())
             view->refresh();
         else if (attached)
@@ -312,6 +324,17 @@ void StudioBrowserComponent::refreshTabButtons()
     }
 }
 
+void StudioBrowserComponent::refreshHistoryButtons()
+{
+    // Only the page view knows its history; a press with nothing there would do nothing.
+    const bool back = browserView != nullptr && browserView->canGoBack();
+    const bool forward = browserView != nullptr && browserView->canGoForward();
+    backButton.setEnabled (back);
+    backButton.setTooltip (back ? "Back" : "Back - no earlier page in this view's history");
+    forwardButton.setEnabled (forward);
+    forwardButton.setTooltip (forward ? "Forward" : "Forward - no later page to go forward to");
+}
+
 void StudioBrowserComponent::refreshModeControls()
 {
     const bool web = !isSandboxMode();
@@ -333,6 +356,7 @@ void StudioBrowserComponent::refreshModeControls()
 
     goButton.setEnabled (web);
     addressField.setReadOnly (!web);
+    refreshHistoryButtons();
 
     if (!addressFieldHasFocus())
         addressField.setText (currentAddress(), juce::dontSendNotification);

@@ -88,6 +88,8 @@ public:
     bool isAttachUrlEnabled() const noexcept { return attachUrl; }
     void reportAttachedUrl();
     void refreshModeControls();
+    /** Back and Forward are live only where the page view's history has a page to go to. */
+    void refreshHistoryButtons();
     int getHeaderHeight (int width) const;
 
     const std::vector<BrowserTab>& getTabs() const noexcept { return tabs; }
@@ -257,6 +259,7 @@ private:
     bool floating = false, attachUrl = true;
     juce::String currentWebAddress { BrowserSites::videoStartPage };
     juce::String lastError;
+    inline static const juce::String webLoadErrorLead { "Web load error: " };
     std::vector<BrowserTab> tabs;
     int activeTab = 0;
     std::vector<BrowserBookmark> bookmarks;

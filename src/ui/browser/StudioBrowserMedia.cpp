@@ -266,6 +266,17 @@ void StudioBrowserComponent::sendToSampler()
 {
     const auto selection = getSamplerCaptureSelection();
 
+    // A page that did not load has no media to grab.
+    if (! isSandboxMode() && lastError.startsWith (webLoadErrorLead))
+    {
+        if (onStatusMessage)
+            onStatusMessage ("Nothing sent to Live Sampler: the page did not load ("
+                                 + lastError.substring (webLoadErrorLead.length()) + ")",
+                             true);
+
+        return;
+    }
+
     if (selection.url.isNotEmpty() && onSendToSampler)
         onSendToSampler (selection);
 }

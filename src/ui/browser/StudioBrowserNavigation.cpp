@@ -217,6 +217,7 @@ void StudioBrowserComponent::handlePageUrl (const juce::String& address)
         return;
 
     checkMediaKey (normalised, true);
+    refreshHistoryButtons();
     const bool changed = normalised != currentWebAddress;
     currentWebAddress = normalised;
     updateActiveTab (normalised);
@@ -230,7 +231,7 @@ void StudioBrowserComponent::handlePageUrl (const juce::String& address)
 
 void StudioBrowserComponent::handleWebLoadError (const juce::String& error)
 {
-    lastError = "Web load error: " + error;
+    lastError = webLoadErrorLead + error;
 
     if (onStatusMessage)
         onStatusMessage (lastError, true);
@@ -416,6 +417,7 @@ void StudioBrowserComponent::releaseWebViews()
     sandboxView.reset();
     browserView.reset();
     browserViewCreated = sandboxViewCreated = false;
+    refreshHistoryButtons();
     creationDeferred = attached;
     placeholder.setText ("Reconnecting Studio Browser to window...", juce::dontSendNotification);
     placeholder.setVisible (true);

@@ -406,7 +406,8 @@ void WebKitProcess::handleLine (const juce::String& line)
     }
     else if (event == "finished")
     {
-        owner.handlePageFinished (url);
+        owner.handlePageFinished (url, static_cast<bool> (message.getProperty ("back", false)),
+                                  static_cast<bool> (message.getProperty ("forward", false)));
     }
     else if (event == "load_failed")
     {

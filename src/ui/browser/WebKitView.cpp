@@ -180,7 +180,12 @@ void WebKitView::handleNavigationRequest (juce::int64 navigationId, const juce::
         backend->answerNavigation (navigationId, allow);
 }
 
-void WebKitView::handlePageFinished (const juce::String& url) { pageFinishedLoading (url); }
+void WebKitView::handlePageFinished (const juce::String& url, bool canGoBack, bool canGoForward)
+{
+    historyBack = canGoBack;
+    historyForward = canGoForward;
+    pageFinishedLoading (url);
+}
 
 void WebKitView::handleLoadFailed (const juce::String& error) { pageLoadHadNetworkError (error); }
 

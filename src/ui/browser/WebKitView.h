@@ -64,6 +64,9 @@ public:
     void addEventListener (const juce::String& eventId, EventListener listener);
 
     const juce::String& getLastRequestedUrl() const noexcept { return lastRequestedUrl; }
+    /** As of the last finished page: none before one has finished. */
+    bool canGoBack() const noexcept { return historyBack; }
+    bool canGoForward() const noexcept { return historyForward; }
 
     virtual bool pageAboutToLoad (const juce::String& newUrl);
     virtual void pageFinishedLoading (const juce::String& url);
@@ -75,7 +78,8 @@ public:
 
     // Reports from the backend, on the message thread.
     void handleNavigationRequest (juce::int64 navigationId, const juce::String& url);
-    void handlePageFinished (const juce::String& url);
+    /** canGoBack and canGoForward: whether the view's history has a page before and after this one. */
+    void handlePageFinished (const juce::String& url, bool canGoBack = false, bool canGoForward = false);
     void handleLoadFailed (const juce::String& error);
     void handleNewWindowRequest (const juce::String& url);
     void handleEvaluationResult (int requestId, bool ok, const juce::var& result);
@@ -97,6 +101,7 @@ private:
     std::map<juce::String, EventListener> eventListeners;
     int nextEvaluationId = 1;
     juce::String lastRequestedUrl;
+    bool historyBack = false, historyForward = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WebKitView)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebKitView)

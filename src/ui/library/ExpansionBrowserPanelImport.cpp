@@ -183,7 +183,12 @@ bool ExpansionBrowserPanel::startReindex (bool saveWhenChanged)
 
     if (tasks.empty())
     {
-        reindexFinished (saveWhenChanged, {}, false);
+        reindexFinished (false, {}, false);
+
+        // "Up to date" would claim a check that never ran.
+        if (saveWhenChanged)
+            setStatus ("No pack folders to refresh yet - import a pack or scan a folder first.");
+
         return true;
     }
 

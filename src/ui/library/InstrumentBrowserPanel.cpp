@@ -183,7 +183,15 @@ void InstrumentBrowserPanel::endScanDisplay()
     progressReceived = false;
     stopTimer();
     scanButton.setButtonText ("Scan");
-    scanButton.setEnabled (true);
+    refreshScanButton();
+}
+
+void InstrumentBrowserPanel::refreshScanButton()
+{
+    // With no folder a scan has nothing to look at: Add Folder comes first.
+    scanButton.setEnabled (! scanning && ! noFolderSet);
+    scanButton.setTooltip (noFolderSet ? "Nothing to scan yet - add an instrument folder with 'Add Folder...' first"
+                                       : "Rescan configured instrument & expansion folders");
 }
 
 void InstrumentBrowserPanel::onScanFailed (const juce::String& message)
@@ -199,6 +207,7 @@ void InstrumentBrowserPanel::setNoFolderSet (bool none)
     // With nothing to scan, Add Folder is the button to press.
     addFolderButton.setColour (juce::TextButton::buttonColourId, juce::Colour (none ? 0xff007acc : 0xff2d2d30));
     scanButton.setColour (juce::TextButton::buttonColourId, juce::Colour (none ? 0xff2d2d30 : 0xff007acc));
+    refreshScanButton();
 }
 
 void InstrumentBrowserPanel::showNoFolderSet()

@@ -85,6 +85,7 @@ private:
     void setStatus (const juce::String& text, juce::Colour colour);
     void endScanDisplay();
     void setNoFolderSet (bool none);
+    void refreshScanButton();
     void repaintProgressStrip();
     void chooseFolder();
     std::vector<InstrumentListComponent::Item> search() const;

@@ -220,6 +220,7 @@ public:
     void setStatus (const juce::String& status, const juce::String& detail);
     juce::String getStatusText() const { return statusLabel.getText(); }
     juce::String getStatusDetail() const { return statusDetailLabel.getText(); }
+    juce::Label& getStatusLabel() noexcept { return statusLabel; }
     juce::Colour getStatusColour() const { return statusLabel.findColour (juce::Label::textColourId); }
     bool isGenerating() const noexcept { return generating; }
 
@@ -457,6 +458,8 @@ private:
 
     // Status and the generation's notices
     void applyStatus (const juce::String& status, const juce::String& detail);
+    /** The width the status line's first label needs for its whole text. */
+    int statusLabelWidth() const;
     void resetAgentStateForProject();
     void showGenerationStarted();
     void showGenerationFinished (const juce::String& outputFile);
@@ -522,6 +525,9 @@ private:
     int composerHeight = 76;
     int composerDragStartHeight = 76;
     juce::TextEditor composerEditor;
+    // The composer's text as a reference page last left it: a later page may replace that, never
+    // what the user typed.
+    juce::String referenceText;
     juce::Label promptLabel;
     juce::TextEditor excludeEditor;
     juce::Label excludeLabel;

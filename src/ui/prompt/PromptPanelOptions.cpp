@@ -132,6 +132,16 @@ void PromptPanel::useReferencePage (const juce::String& title, const juce::Strin
         text << "Reference page: " << title.trim() << " - ";
 
     text << url.trim();
+
+    // What the user had typed stays: the reference goes after it, once.
+    const auto typed = composerEditor.getText().trimEnd();
+
+    if (typed.contains (text))
+        text = typed;
+    else if (typed.isNotEmpty() && typed != referenceText)
+        text = typed + (composerEditor.isMultiLine() ? "\n" : " ") + text;
+
+    referenceText = text;
     composerEditor.setText (text, juce::dontSendNotification);
     composerEditor.moveCaretToEnd();
     composerEditor.grabKeyboardFocus();

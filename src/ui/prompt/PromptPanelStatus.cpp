@@ -62,10 +62,14 @@ void PromptPanel::applyStatus (const juce::String& status, const juce::String& d
     if (detail.isNotEmpty())
         tooltip << "\n" << detail;
 
+    const auto widthBefore = statusLabelWidth();
     statusLabel.setText ("Status: " + shortStatus, juce::dontSendNotification);
     statusDetailLabel.setText (shortDetail.isNotEmpty() ? shortDetail : juce::String (" "), juce::dontSendNotification);
     statusLabel.setTooltip (tooltip);
     statusDetailLabel.setTooltip (tooltip);
+
+    if (statusLabelWidth() != widthBefore)
+        resized();
 
     const bool good = shortStatus.equalsIgnoreCase ("Complete") || shortStatus.equalsIgnoreCase ("Ready")
                       || shortStatus.equalsIgnoreCase ("Saved");

@@ -11,6 +11,8 @@
 
 namespace
 {
+constexpr const char* playTooltip = "Play the loaded audio file/reference or dry MIDI preview.";
+
 const juce::Identifier fontSizeProperty{ "fontSize" };
 
 void styleButton (juce::TextButton& button,
@@ -49,7 +51,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     , engine (audioEngine)
 {
     using namespace TransportColours;
-    styleButton (playButton, Palette::success, 0, 12.5, "Play the loaded audio file/reference or dry MIDI preview.");
+    styleButton (playButton, Palette::success, 0, 12.5, playTooltip);
     styleButton (
         pauseButton, Palette::warning, 0, 12.5, "Pause the current audio file/reference or dry MIDI preview.");
     styleButton (stopButton,
@@ -371,7 +373,14 @@ void TransportComponent::updateRecordState()
 
     isPlaying = running;
     lastMidiRecordMode = midiMode;
-    playButton.setEnabled ((content || metronome || midiMode) && !running && !countIn);
+    const bool playable = content || metronome || midiMode;
+    playButton.setEnabled (playable && !running && !countIn);
+    // A disabled Play says what it waits for.
+    playButton.setTooltip (playable || running || countIn ? juce::String (playTooltip)
+                           : playbackIsSilent (engine)
+                               ? "Nothing to play yet, and no audio device: choose one in Audio settings, then generate, "
+                                 "import or record something (or turn the metronome on)"
+                               : "Nothing to play yet: generate, import or record something (or turn the metronome on)");
     pauseButton.setEnabled (running);
     stopButton.setEnabled (countIn || recording || running || state == 4 || engine.isTestToneOn()
                            || lastPosition > 0.001);

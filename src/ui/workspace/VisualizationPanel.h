@@ -378,6 +378,8 @@ private:
     // the engine's own playhead notice, so the panel has nothing to add.
     void playheadClicked (double) override {}
     void activeTrackChanged (int trackIndex) override;
+    /** True while the status line says which track the roll edits. */
+    bool statusNamesTheEditedTrack() const;
     void padDeckToggled (bool visible) override;
 
     // Pad deck

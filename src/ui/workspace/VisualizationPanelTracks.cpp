@@ -544,6 +544,12 @@ void VisualizationPanel::clipOpenRequested (int trackIndex, double startBeat, do
         pianoRoll->zoomToBeatRange (startBeat, endBeat);
 }
 
+bool VisualizationPanel::statusNamesTheEditedTrack() const
+{
+    const auto& text = statusLabel.getText();
+    return text.startsWith ("Editing ") || text.startsWith ("Audio / Stem Inspector");
+}
+
 void VisualizationPanel::activeTrackChanged (int trackIndex)
 {
     if (trackIndex != selectedTrack)
@@ -556,6 +562,9 @@ void VisualizationPanel::activeTrackChanged (int trackIndex)
 
     if (trackIndex < 0)
     {
+        if (statusNamesTheEditedTrack())
+            statusLabel.setText ("Editing All Tracks (Overlay)", juce::dontSendNotification);
+
         refreshSelectedTrackPanels();
         bindPadDeckToTrack();
         return;
@@ -575,6 +584,10 @@ void VisualizationPanel::activeTrackChanged (int trackIndex)
     pushDefaultSynthToSlot (trackIndex);
     updatePianoRollLanes();
     bindPadDeckToTrack();
+
+    // A status that names the edited track follows the roll to the new one.
+    if (statusNamesTheEditedTrack())
+        statusLabel.setText ("Editing Track " + juce::String (trackIndex + 1), juce::dontSendNotification);
 
     // While the pad deck records, the track picked in the roll is the one recorded into.
     if (! recordTargetSyncing && (padDeck->isRecordOn() || padDeck->isOverdubOn()))

@@ -9,6 +9,7 @@ orvane_tests(
     RecentFilesPanelTest.cpp
     RecentFilesPanelWindowTest.cpp
     StudioBrowserComponentTest.cpp
+    StudioBrowserPageStateTest.cpp
     StudioBrowserSandboxTest.cpp
     StudioBrowserWebKitTest.cpp
     StudioFileKindsTest.cpp

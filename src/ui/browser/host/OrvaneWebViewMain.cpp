@@ -356,7 +356,9 @@ GtkWidget* createWindow (WebKitWebView*, WebKitNavigationAction* action, gpointe
 void loadChanged (WebKitWebView* view, WebKitLoadEvent loadEvent, gpointer)
 {
     if (loadEvent == WEBKIT_LOAD_FINISHED)
-        sendEvent ("finished", field ("url", webkit_web_view_get_uri (view)));
+        sendEvent ("finished", field ("url", webkit_web_view_get_uri (view))
+                                   + ",\"back\":" + (webkit_web_view_can_go_back (view) ? "true" : "false")
+                                   + ",\"forward\":" + (webkit_web_view_can_go_forward (view) ? "true" : "false"));
 }
 
 gboolean loadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer)

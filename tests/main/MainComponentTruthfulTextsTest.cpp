@@ -1,0 +1,288 @@
+#include "main/MainComponent.h"
+#include "main/MainComponentTestSupport.h"
+
+#include "app/AppLookAndFeel.h"
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/SyntheticAudioDevice.h"
+#include "main/generation/GenerationFixtures.h"
+#include "support/DisplayInput.h"
+#include "support/ShownMenus.h"
+#include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackLaneContent.h"
+#include "ui/browser/StudioBrowserComponent.h"
+#include "ui/library/ExpansionBrowserPanel.h"
+#include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/mastering/MasteringSuitePanel.h"
+#include "ui/mixer/FXChainPanel.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runUntil;
+
+namespace
+{
+constexpr int hangBoundMs = 30000;
+constexpr int browserView = 5;
+
+/** The real window at 1100 x 700 with the application's look, on the display; clicks and keys
+    come through the display as a hand's do, and nothing asks for the focus on the app's behalf. */
+struct DisplayWindow
+{
+    /** Without devices, the engine is started on a machine with no sound hardware. */
+    explicit DisplayWindow (std::function<void (BackendLink::Settings&)> adjust = nullptr, bool withoutDevices = false)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+        if (withoutDevices)
+        {
+            engine = std::make_unique<hxv::AudioEngine> ([this] (juce::AudioDeviceManager& manager)
+            {
+                manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (
+                    testsupport::SyntheticAudioDeviceType::Devices::none, probe));
+            });
+            EXPECT_NE (engine->initialise(), juce::String());
+        }
+        else
+        {
+            engine = std::make_unique<hxv::AudioEngine>();
+            enginetest::prepareHeadless (*engine);
+        }
+
+        auto settings = testsupport::offlineBackend (temp.getFolder());
+
+        if (adjust)
+            adjust (settings);
+
+        window = std::make_unique<MainComponent> (appState, *engine, settings);
+        testsupport::showAtDefaultSizeOnTheDisplay (*window, 200);
+    }
+
+    ~DisplayWindow()
+    {
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** Clicks the component through the display until it has taken the click (a window manager
+        may still be placing a new window when the first one arrives). */
+    void clickUntil (juce::Component& target, std::function<bool()> taken)
+    {
+        EXPECT_TRUE (runUntil ([&]
+        {
+            if (! taken())
+                display.click (target);
+
+            return runUntil (taken, 1500);
+        }, hangBoundMs));
+    }
+
+    AppLookAndFeel look;
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    testsupport::SyntheticDeviceProbe probe;
+    std::unique_ptr<hxv::AudioEngine> engine;
+    std::unique_ptr<MainComponent> window;
+    testsupport::DisplayInput display;
+};
+} // namespace
+
+// Without the backend folder, a start that ended leaves no "Server starting..." behind, and
+// Generate says why nothing comes instead of waiting for a server that never starts.
+TEST (MainComponentTruthfulTexts, WithoutTheBackendNothingSaysItIsStartingOrWaitingMovingThePointer)
+{
+    // An interpreter that runs on and never answers, as one that finds some other package of
+    // the backend's name may.
+    testsupport::TempFolder shims;
+    const auto silent = shims.getChildFile ("python3");
+    ASSERT_TRUE (silent.replaceWithText ("#!/bin/sh\nexec sleep 300\n"));
+    ASSERT_TRUE (silent.setExecutePermission (true));
+    DisplayWindow fixture ([&silent] (BackendLink::Settings& s) { s.pythonPath = silent.getFullPathName(); });
+    ASSERT_TRUE (fixture.display.isAvailable());
+    auto& window = *fixture.window;
+    const juce::String missing ("no backend folder (harmoback/) beside the application");
+
+    // The link waits a while for a started server's first answer before it stops calling it starting.
+    ASSERT_TRUE (runUntil ([&] { return ! window.getBackend().isStarting(); }, 2 * hangBoundMs)) << window.getStatusText();
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() != "Server starting..."; }, hangBoundMs));
+    EXPECT_EQ (window.getStatusText(), "Server not found - " + missing);
+    EXPECT_TRUE (window.getBackendStatusText().contains (missing)) << window.getBackendStatusText();
+
+    auto& prompt = *window.getPromptPanel();
+    auto& composer = prompt.getComposerEditor();
+    fixture.clickUntil (composer, [&] { return composer.hasKeyboardFocus (true); });
+    fixture.display.type ("lofi chill");
+    ASSERT_TRUE (runUntil ([&] { return composer.getText() == "lofi chill"; }, hangBoundMs)) << composer.getText();
+
+    fixture.clickUntil (prompt.getGenerateButton(), [&] { return window.getStatusText().startsWith ("Generate"); });
+    EXPECT_EQ (window.getStatusText(), "Generate unavailable: no backend is running - " + missing);
+    EXPECT_EQ (fixture.appState.isGenerating(), false);
+    testsupport::writeSnapshot (window, "no-backend-generate-says-why");
+}
+
+// Master Glue puts its chain on the master bus, which playback and the export both go through,
+// and the status line says just that.
+TEST (MainComponentTruthfulTexts, MasterGlueSaysTheChainIsOnTheMasterBusMovingThePointer)
+{
+    DisplayWindow fixture;
+    ASSERT_TRUE (fixture.display.isAvailable());
+    auto& window = *fixture.window;
+    window.openToolWindow (MainComponent::masteringWindowId);
+    auto* panel = window.getMasteringPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, hangBoundMs));
+
+    fixture.clickUntil (panel->getGlueButton(), [&] { return ! window.getFxChainPanel()->getChain ("master").isEmpty(); });
+    juce::StringArray names;
+
+    for (const auto& unit : window.getFxChainPanel()->getChain ("master"))
+        names.add (unit.displayName.isNotEmpty() ? unit.displayName : unit.type);
+
+    EXPECT_EQ (window.getStatusText(), "Master Glue is on the master bus (" + names.joinIntoString (", ")
+                                           + "): playback and export go through it");
+    EXPECT_FALSE (window.getStatusText().contains ("dry")) << window.getStatusText();
+}
+
+// The roll's status names the track it edits, also after its track selector picked another.
+TEST (MainComponentTruthfulTexts, TheRollsStatusFollowsTheTrackItEditsMovingThePointer)
+{
+    DisplayWindow fixture;
+    ASSERT_TRUE (fixture.display.isAvailable());
+    auto& window = *fixture.window;
+    const auto song = testsupport::writeMidiSong (fixture.temp.getChildFile ("song.mid"),
+                                                  { { "Bass", 0, 33 }, { "Keys", 1, 0 } }, 8, 120.0);
+    window.getTransportBar()->handleOpenDialogResult (song);
+    auto& workspace = *window.getWorkspace();
+    ASSERT_TRUE (runUntil ([&] { return workspace.getArrangementView()->getLaneComponent (1) != nullptr; }, hangBoundMs));
+
+    workspace.getArrangementView()->getLaneComponent (1)->onClipOpenRequested (1, 0.0, 4.0);
+    ASSERT_EQ (workspace.getStatusText(), "Editing Track 2");
+    auto& roll = *workspace.getPianoRoll();
+    auto& selector = roll.getTrackSelector();
+
+    struct Pick
+    {
+        const char* itemContaining;
+        const char* status;
+    };
+    const Pick picks[] = { { "Bass", "Editing Track 1" }, { "Keys", "Editing Track 2" },
+                           { "All Tracks", "Editing All Tracks (Overlay)" } };
+
+    for (const auto& pick : picks)
+    {
+        SCOPED_TRACE (pick.itemContaining);
+        ASSERT_TRUE (runUntil ([&] { return selector.isShowing(); }, hangBoundMs));
+        fixture.clickUntil (selector, [] { return ! testsupport::shownMenuItems().isEmpty(); });
+
+        juce::Component* item = nullptr;
+
+        for (const auto& text : testsupport::shownMenuItems())
+            if (item == nullptr && text.contains (pick.itemContaining))
+                item = testsupport::findShownMenuItem (text);
+
+        ASSERT_NE (item, nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
+        fixture.display.click (*item);
+        ASSERT_TRUE (runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, hangBoundMs));
+        EXPECT_TRUE (runUntil ([&] { return workspace.getStatusText() == pick.status; }, hangBoundMs))
+            << workspace.getStatusText();
+    }
+}
+
+// The browser's Ask Agent adds the page to what the user had typed in the composer.
+TEST (MainComponentTruthfulTexts, AskAgentKeepsTheComposersTextMovingThePointer)
+{
+    DisplayWindow fixture;
+    ASSERT_TRUE (fixture.display.isAvailable());
+    auto& window = *fixture.window;
+    auto& composer = window.getPromptPanel()->getComposerEditor();
+    fixture.clickUntil (composer, [&] { return composer.hasKeyboardFocus (true); });
+    fixture.display.type ("warm pads");
+    ASSERT_TRUE (runUntil ([&] { return composer.getText() == "warm pads"; }, hangBoundMs)) << composer.getText();
+
+    auto& workspace = *window.getWorkspace();
+    workspace.setViewMode (browserView);
+    auto* browser = workspace.getStudioBrowser();
+    ASSERT_NE (browser, nullptr);
+    ASSERT_TRUE (browser->openUrl ("freesound.org/people/nobody"));
+    ASSERT_TRUE (runUntil ([&] { return browser->getAskAgentButton().isShowing(); }, hangBoundMs));
+
+    fixture.clickUntil (browser->getAskAgentButton(), [&] { return composer.getText().contains ("freesound"); });
+    const auto separator = composer.isMultiLine() ? "\n" : " ";
+    EXPECT_EQ (composer.getText(), juce::String ("warm pads") + separator + "https://freesound.org/people/nobody");
+}
+
+// Dead controls: the library's Scan with no folder is disabled and says why; Expansion Packs'
+// Refresh with no pack folder says there is nothing to refresh.
+TEST (MainComponentTruthfulTexts, LibraryButtonsWithNothingToDoSayWhyMovingThePointer)
+{
+    DisplayWindow fixture;
+    ASSERT_TRUE (fixture.display.isAvailable());
+    auto& window = *fixture.window;
+
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    auto& library = *window.getInstrumentBrowser();
+    ASSERT_TRUE (runUntil ([&] { return library.isShowing() && ! library.isScanning(); }, hangBoundMs));
+    auto& scan = library.getScanButton();
+    EXPECT_FALSE (scan.isEnabled());
+    EXPECT_TRUE (scan.getTooltip().contains ("Add Folder")) << scan.getTooltip();
+    testsupport::writeSnapshot (*library.getTopLevelComponent(), "instrument-library-no-folder-scan");
+
+    window.openToolWindow (MainComponent::expansionPacksWindowId);
+    auto& packs = *window.getExpansionBrowser();
+    ASSERT_TRUE (runUntil ([&] { return packs.isShowing(); }, hangBoundMs));
+    const juce::String nothing ("No pack folders to refresh yet - import a pack or scan a folder first.");
+    fixture.clickUntil (packs.getRefreshButton(), [&] { return packs.getStatusText() == nothing; });
+    EXPECT_EQ (packs.getStatusText(), nothing);
+}
+
+// In an empty project without an audio device, Rec says it has no device, and the Play it
+// leaves disabled says what it waits for.
+TEST (MainComponentTruthfulTexts, PlayLeftDisabledAfterRecWithoutADeviceSaysWhyMovingThePointer)
+{
+    DisplayWindow fixture (nullptr, true);
+    ASSERT_TRUE (fixture.display.isAvailable());
+    auto& transport = *fixture.window->getTransportBar();
+
+    bool pressed = false;
+    const auto record = transport.recordButton.onClick;
+    transport.recordButton.onClick = [&pressed, record]
+    {
+        pressed = true;
+        record();
+    };
+    fixture.clickUntil (transport.recordButton, [&] { return pressed; });
+    transport.recordButton.onClick = record;
+    EXPECT_EQ (transport.getStatusText(), "No device can record - open Audio Settings");
+
+    EXPECT_FALSE (transport.playButton.isEnabled());
+    EXPECT_TRUE (transport.playButton.getTooltip().startsWith ("Nothing to play yet, and no audio device"))
+        << transport.playButton.getTooltip();
+    testsupport::writeSnapshot (*fixture.window, "empty-project-rec-without-device");
+}
+
+// Generate with nothing typed says what to do, in whole, at the default size and on a full-HD
+// screen.
+TEST (MainComponentTruthfulTexts, TheEmptyGenerateHintIsDrawnWholeAtBothSizesMovingThePointer)
+{
+    for (const auto size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
+    {
+        SCOPED_TRACE (size.toString());
+        DisplayWindow fixture;
+        ASSERT_TRUE (fixture.display.isAvailable());
+        auto& window = *fixture.window;
+        window.setSize (size.x, size.y);
+        auto& prompt = *window.getPromptPanel();
+        ASSERT_TRUE (runUntil ([&] { return prompt.getGenerateButton().isShowing(); }, hangBoundMs));
+
+        fixture.clickUntil (prompt.getGenerateButton(), [&] { return prompt.getStatusText().contains ("song idea"); });
+        auto& status = prompt.getStatusLabel();
+        EXPECT_EQ (status.getText(), "Status: Type a song idea first");
+        EXPECT_TRUE (testsupport::drawsWhole (status)) << testsupport::drawnText (status) << " in " << status.getWidth();
+        testsupport::writeSnapshot (window, "empty-generate-hint-" + juce::String (size.x));
+    }
+}
