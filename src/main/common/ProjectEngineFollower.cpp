@@ -225,6 +225,8 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
         host.audioTracksChanged();
     else if (tree.hasType (IDs::MIXER))
         mixerPropertyChanged (tree, property);
+    else if (tree.hasType (IDs::GENERATION) && property == IDs::bpm)
+        host.projectTempoChanged();
 }
 
 void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
