@@ -83,6 +83,10 @@ void MainComponent::projectTempoChanged()
     const double tempo = juce::jlimit ((double) minTempo, (double) maxTempo, project.getBpm (engineTempoOr120 (audioEngine)));
     const int shown = clampTempo (juce::roundToInt (tempo));
 
+    // A save writes the state's tempo: after an undo it must be the project's again.
+    if (appState.getBpm() != shown)
+        appState.syncFromGenerationData();
+
     if (transportBar != nullptr)
         transportBar->setBpm (shown);
 
