@@ -104,6 +104,32 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
     }
 }
 
+// The default voice plays what a reopened copy plays: a value the track lacks (an undone first
+// edit) is the load's fallback, not the value the slot had before.
+TEST_F (ProjectEngineFollowerTest, DefaultVoiceEditsAndTheirUndoReachTheSlot)
+{
+    auto& keys = slot (1);
+    auto& undo = project.getUndoManager();
+    auto track = project.getTrack (1);
+    track.removeProperty (IDs::defaultSynthRelease, nullptr);
+    track.removeProperty (IDs::defaultSynthWaveform, nullptr);
+
+    undo.beginNewTransaction ("Release");
+    track.setProperty (IDs::defaultSynthRelease, 1.75, &undo);
+    EXPECT_FLOAT_EQ (keys.getDefaultVoiceParameter (3), 1.75f);
+
+    undo.beginNewTransaction ("Waveform");
+    track.setProperty (IDs::defaultSynthWaveform, 3, &undo);
+    EXPECT_EQ (keys.getDefaultWaveform(), 2);
+
+    undo.undo();
+    EXPECT_EQ (keys.getDefaultWaveform(), 0) << "a track without a waveform plays the sine";
+    undo.undo();
+    EXPECT_FLOAT_EQ (keys.getDefaultVoiceParameter (3), 0.2f) << "a track without a release plays the load's";
+    undo.redo();
+    EXPECT_FLOAT_EQ (keys.getDefaultVoiceParameter (3), 1.75f);
+}
+
 // The values the engine plays come from the tree, also when an undo or redo changes it, and only
 // the value that changed travels: a slot the stem audition muted stays muted through a fader step.
 TEST_F (ProjectEngineFollowerTest, OnlyTheChangedValueReachesTheSlotAndUndoReachesItToo)
