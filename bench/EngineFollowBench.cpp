@@ -39,6 +39,7 @@ struct Rig : ProjectEngineFollower::Host
     void fxChainsChanged() override {}
     void mixerEdited() override {}
     void trackRemoved (const juce::ValueTree&) override {}
+    void projectTempoChanged() override {}
 
     /** Runs the message loop until the posted rebuild has run. */
     void settle()

@@ -428,6 +428,7 @@ private:
     void fxChainsChanged() override;
     void mixerEdited() override;
     void trackRemoved (const juce::ValueTree& track) override;
+    void projectTempoChanged() override;
 
     // juce::Timer, hxv::AudioEngine::Listener
     void timerCallback() override;

@@ -47,9 +47,9 @@ void MainComponent::applyTempo (int bpm, bool fromUndoableEdit)
 {
     const int tempo = clampTempo (bpm);
 
-    if (audioEngine.isAudioFileLoaded() || audioEngine.getAudioTrackEngine().hasClips())
+    if (audioEngine.isAudioFileLoaded())
     {
-        // Rendered audio keeps the tempo it was made at; only its playback rate follows.
+        // A rendered mix keeps the tempo it was made at; only its playback rate follows.
         const double material = engineTempoOr120 (audioEngine);
         const int shown = clampTempo (juce::roundToInt (material));
         audioEngine.setPlaybackTempo (tempo);
@@ -69,21 +69,51 @@ void MainComponent::applyTempo (int bpm, bool fromUndoableEdit)
         return;
     }
 
+    // The engine takes the tempo from the project tree (see projectTempoChanged), as it does for
+    // an undo or a reopened copy; an undoable edit has written it there already.
+    if (! fromUndoableEdit)
+        appState.getProjectState().setGenerationBpm (tempo);
+
+    projectTempoChanged();
+}
+
+void MainComponent::projectTempoChanged()
+{
+    auto& project = appState.getProjectState();
+    const double tempo = juce::jlimit ((double) minTempo, (double) maxTempo, project.getBpm (engineTempoOr120 (audioEngine)));
+    const int shown = clampTempo (juce::roundToInt (tempo));
+
+    // A save writes the state's tempo: after an undo it must be the project's again.
+    if (appState.getBpm() != shown)
+        appState.syncFromGenerationData();
+
+    if (transportBar != nullptr)
+        transportBar->setBpm (shown);
+
+    if (audioEngine.isAudioFileLoaded())
+        return;
+
+    if (workspace != nullptr)
+        workspace->setBpm (shown);
+
+    if (timeline != nullptr)
+    {
+        timeline->setBpm (juce::jmin (shown, 300));
+        timeline->repaint();
+    }
+
+    if (std::abs (audioEngine.getBpm() - tempo) < 1.0e-9 && std::abs (audioEngine.getPlaybackRate() - 1.0) < 1.0e-9)
+        return;
+
     // The MIDI really changes tempo; positions stay where they are in beats.
-    const double current = engineTempoOr120 (audioEngine);
-    const double beatsPerSecond = current / 60.0;
+    const double beatsPerSecond = engineTempoOr120 (audioEngine) / 60.0;
     const bool loopValid = audioEngine.hasValidLoopRegion();
     const double loopStartBeat = audioEngine.getLoopStart() * beatsPerSecond;
     const double loopEndBeat = audioEngine.getLoopEnd() * beatsPerSecond;
     const double playheadBeat = juce::jmax (audioEngine.getCurrentPosition(), 0.0) * beatsPerSecond;
 
-    const auto generation = appState.getProjectState().getTree().getChildWithName (IDs::GENERATION);
-    const bool alreadyStored = generation.hasProperty (IDs::bpm)
-                               && std::abs ((double) generation.getProperty (IDs::bpm) - tempo) < 0.01;
-    // An undoable edit (or its undo) left the project's tempo as it should be, also when absent.
-    setTempoEverywhere (tempo, ! alreadyStored && ! fromUndoableEdit);
+    audioEngine.setBpm (tempo);
 
-    auto& project = appState.getProjectState();
     const auto notes = project.getTree().getChildWithName (IDs::NOTES);
 
     if (audioEngine.isMidiSequenceLoaded() || notes.getNumChildren() > 0)

@@ -513,10 +513,8 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
           {
               showPianoRoll (keys);
               input.drag (pianoRoll(), notePoint (keys, 0.5, false), { 0, -2 * juce::roundToInt (pianoRoll().getRowHeight()) });
-          },
-          "a note moved to another pitch or time never reaches the engine's MIDI" },
-        { "piano roll resize", [&] { showPianoRoll (bass); input.drag (pianoRoll(), notePoint (bass, 0.0, true), { 60, 0 }); },
-          "a note's new length never reaches the engine's MIDI" },
+          } },
+        { "piano roll resize", [&] { showPianoRoll (bass); input.drag (pianoRoll(), notePoint (bass, 0.0, true), { 60, 0 }); } },
         { "piano roll delete", [&]
           {
               showPianoRoll (bass);
@@ -603,8 +601,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
         { "note velocity from an agent turn", [&] { ASSERT_TRUE (agentTurn ("Auto", "play the lead softer")); } },
         { "note pitch from an agent turn", [&] { ASSERT_TRUE (agentTurn ("Auto", "transpose the keys up 2")); } },
         // Beside the audio clip, where a tempo change plays the clips at another rate.
-        { "tempo", [&] { dragAcross (window().getTransportBar()->tempoSlider, 6); },
-          "a tempo drag is no undo step of its own, and beside an audio clip it sets only the engine's playback rate" },
+        { "tempo", [&] { dragAcross (window().getTransportBar()->tempoSlider, 6); } },
     };
 
     for (const auto& step : steps)

@@ -26,6 +26,7 @@ struct EngineRoad : ProjectEngineFollower::Host
     void fxChainsChanged() override {}
     void mixerEdited() override {}
     void trackRemoved (const juce::ValueTree&) override {}
+    void projectTempoChanged() override {}
 
     Project::ProjectState& project;
     hxv::AudioEngine& engine;

@@ -582,7 +582,11 @@ bool TrackInstrumentSlot::isSilent() const noexcept
 
 bool TrackInstrumentSlot::isSendAActive() const noexcept
 {
-    return sendALevel > 1.0e-4f || (rampsReady && (sendARamp.isSmoothing() || sendARamp.getCurrentValue() > 1.0e-4f));
+    // Ramps waiting for their reset hold the level of a render before (an export's start resets
+    // them to the send as it is now), which must not count as a send still in use.
+    return sendALevel > 1.0e-4f
+           || (rampsReady && ! rampResetRequested.load()
+               && (sendARamp.isSmoothing() || sendARamp.getCurrentValue() > 1.0e-4f));
 }
 
 void TrackInstrumentSlot::clearMeters() noexcept

@@ -37,6 +37,17 @@ hxv::TrackInstrumentSlot* slotOf (hxv::AudioEngine& engine, const juce::ValueTre
     return engine.getTrackSlot (slot);
 }
 
+bool isDefaultVoiceProperty (const juce::Identifier& property)
+{
+    for (const auto* id : { &IDs::defaultSynthWaveform, &IDs::defaultSynthAttack, &IDs::defaultSynthDecay,
+                            &IDs::defaultSynthSustain, &IDs::defaultSynthRelease, &IDs::defaultSynthCutoff,
+                            &IDs::defaultSynthCutoffVelocityDelta, &IDs::defaultSynthLfoRate, &IDs::defaultSynthLfoDepth })
+        if (property == *id)
+            return true;
+
+    return false;
+}
+
 bool isUserMixerSetting (const juce::Identifier& property)
 {
     return isTrackMixProperty (property) || property == IDs::stereoWidth;
@@ -122,6 +133,10 @@ void ProjectEngineFollower::midiTrackPropertyChanged (const juce::ValueTree& tra
 
     if (Project::isSynthMacroProperty (property) || property == IDs::synthDeepParamsJson)
         synthSoundChanged (track, property);
+
+    // The whole voice by the rule a load uses, so that what plays is what a reopened copy plays.
+    if (isDefaultVoiceProperty (property))
+        pushDefaultVoiceSettings (project, engine, track.getProperty (IDs::index, -1));
 
     if (isUserMixerSetting (property))
         host.mixerEdited();
@@ -225,6 +240,8 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
         host.audioTracksChanged();
     else if (tree.hasType (IDs::MIXER))
         mixerPropertyChanged (tree, property);
+    else if (tree.hasType (IDs::GENERATION) && property == IDs::bpm)
+        host.projectTempoChanged();
 }
 
 void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

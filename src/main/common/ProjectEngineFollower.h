@@ -36,6 +36,8 @@ public:
         virtual void mixerEdited() = 0;
         /** A track left the mixer (the instruments it hosted go with it). */
         virtual void trackRemoved (const juce::ValueTree& track) = 0;
+        /** The song's tempo changed: the engine, its MIDI and the views take it. */
+        virtual void projectTempoChanged() = 0;
     };
 
     ProjectEngineFollower (Project::ProjectState& project, hxv::AudioEngine& engine, Host& host);

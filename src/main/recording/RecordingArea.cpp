@@ -94,7 +94,11 @@ juce::File RecordingArea::takeFolder()
 
 void RecordingArea::applyTransportTempo (int bpm)
 {
-    context.appState.setBpmClamped (bpm);
-    context.frame.applyTempo (bpm);
+    {
+        // The transport wrote the project's tempo into the gesture's undo step already.
+        AppState::UnrecordedGenerationData unrecorded (context.appState);
+        context.appState.setBpmClamped (bpm);
+    }
+    context.frame.applyTempo (bpm, true);
     context.frame.syncGenreToPromptPanel();
 }

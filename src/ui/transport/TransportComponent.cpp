@@ -6,6 +6,7 @@
 
 #include "ui/transport/TransportComponent.h"
 
+#include "project/Identifiers.h"
 #include "ui/transport/SilentPlayback.h"
 #include "ui/transport/TransportColours.h"
 
@@ -135,7 +136,14 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     tempoSlider.onValueChange = [this]
     {
         const auto bpm = (int) tempoSlider.getValue();
-        appState.setBpm (bpm);
+        // Into the step the gesture opened; the engine follows the project's tempo.
+        auto& project = appState.getProjectState();
+        auto* undo = &project.getUndoManager();
+        project.getTree().getOrCreateChildWithName (Project::IDs::GENERATION, undo).setProperty (Project::IDs::bpm, (double) bpm, undo);
+        {
+            AppState::UnrecordedGenerationData unrecorded (appState);
+            appState.setBpm (bpm);
+        }
         listeners.call ([bpm] (Listener& l) { l.tempoChanged (bpm); });
     };
 

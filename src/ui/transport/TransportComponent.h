@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
+#include "ui/window/SliderUndoSteps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -173,6 +174,8 @@ private:
 
     AppState& appState;
     hxv::AudioEngine& engine;
+    UI::SliderUndoSteps tempoSteps { tempoSlider,
+                                     [this] { appState.getProjectState().getUndoManager().beginNewTransaction ("Tempo"); } };
     juce::ListenerList<Listener> listeners;
 
     bool isPlaying = false, isScrubbing = false;

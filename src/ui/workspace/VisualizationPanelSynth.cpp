@@ -271,7 +271,7 @@ void VisualizationPanel::trackPropertyChanged (const juce::ValueTree& track, con
     if (t < 0)
         return;
 
-    // The engine follows the synth's sound through the project tree's own road.
+    // The engine follows the synth's sound and the default voice through the project tree's own road.
     if (Project::isSynthMacroProperty (property) || property == IDs::synthDeepParamsJson)
     {
         if (t == selectedTrack && !synthSyncInProgress)
@@ -279,8 +279,6 @@ void VisualizationPanel::trackPropertyChanged (const juce::ValueTree& track, con
     }
     else if (isDefaultVoiceProperty (property))
     {
-        pushDefaultSynthToSlot (t);
-
         if (t == selectedTrack && !synthSyncInProgress)
             syncSynthPanelToSelectedTrack();
     }

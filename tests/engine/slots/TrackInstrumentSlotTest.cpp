@@ -197,6 +197,31 @@ TEST (TrackInstrumentSlot, ForceSilentAndSendsArePostFader)
     EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f) << "another track's solo silences this one";
 }
 
+// A send taken back to nothing between two exports: the next export starts its ramps from the
+// send as it is now, so the ramp left at the old level must not keep the room reverb away.
+TEST (TrackInstrumentSlot, AnOldSendRampIsNoSendInUseOnceItsResetIsAsked)
+{
+    SlotRig rig;
+    auto& slot = *rig.slot;
+    slot.setSendALevel (0.6f);
+    slot.requestRampReset();
+    slot.noteOn (69, 1.0f, 0);
+
+    juce::AudioBuffer<float> out (2, 512), sendA (2, 512), sendB (2, 512);
+    for (int b = 0; b < 4; ++b)
+    {
+        out.clear();
+        sendA.clear();
+        slot.renderBlock (out, 0, 512, nullptr, 0, &sendA, &sendB, false);
+    }
+
+    slot.setSendALevel (0.0f); // an undo, with no audio rendered since
+    EXPECT_TRUE (slot.isSendAActive()) << "live, the ramp still fades the send out";
+
+    slot.requestRampReset(); // as an export's start asks
+    EXPECT_FALSE (slot.isSendAActive());
+}
+
 TEST (TrackInstrumentSlot, SteadyStateRenderingAllocatesNothing)
 {
     enum class Setup { defaultSine, builtInSynth, padTrack };

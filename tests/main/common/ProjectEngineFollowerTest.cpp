@@ -16,7 +16,7 @@ namespace
 namespace IDs = Project::IDs;
 
 /** Each rebuild the follower asks for, as one letter: n(otes), a(udio), c(hains), m(ixer edit),
-    r(emoved track). */
+    r(emoved track), t(empo). */
 struct RecordingHost : ProjectEngineFollower::Host
 {
     juce::String calls;
@@ -25,6 +25,7 @@ struct RecordingHost : ProjectEngineFollower::Host
     void fxChainsChanged() override { calls << "c"; }
     void mixerEdited() override { calls << "m"; }
     void trackRemoved (const juce::ValueTree&) override { calls << "r"; }
+    void projectTempoChanged() override { calls << "t"; }
 };
 
 class ProjectEngineFollowerTest : public ::testing::Test
@@ -36,6 +37,13 @@ protected:
         project.addNote (60, 0.0, 1.0, 100, 1);
         project.getUndoManager().clearUndoHistory();
         host.calls.clear();
+    }
+
+    /** The song's tempo as the transport's slider writes it, into the open step. */
+    void setTempo (double bpm)
+    {
+        auto* undo = &project.getUndoManager();
+        project.getTree().getOrCreateChildWithName (IDs::GENERATION, undo).setProperty (IDs::bpm, bpm, undo);
     }
 
     juce::ValueTree note() { return project.getTree().getChildWithName (IDs::NOTES).getChild (0); }
@@ -68,6 +76,15 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         { "the master", [&] { project.setMasterVolume (0.5f); }, "" },
         { "a track renamed", [&] { project.getTrack (2).setProperty (IDs::name, "Bass", nullptr); }, "" },
         { "a track's channel", [&] { project.getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); }, "cn" },
+        { "the tempo", [&] { setTempo (97.0); }, "t" },
+        { "the tempo's undo", [&]
+          {
+              project.getUndoManager().beginNewTransaction ("Tempo");
+              setTempo (141.0);
+              host.calls.clear();
+              project.getUndoManager().undo();
+          },
+          "t" },
     };
 
     for (const auto& c : cases)
@@ -85,6 +102,32 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
 
         EXPECT_EQ (kinds, c.calls);
     }
+}
+
+// The default voice plays what a reopened copy plays: a value the track lacks (an undone first
+// edit) is the load's fallback, not the value the slot had before.
+TEST_F (ProjectEngineFollowerTest, DefaultVoiceEditsAndTheirUndoReachTheSlot)
+{
+    auto& keys = slot (1);
+    auto& undo = project.getUndoManager();
+    auto track = project.getTrack (1);
+    track.removeProperty (IDs::defaultSynthRelease, nullptr);
+    track.removeProperty (IDs::defaultSynthWaveform, nullptr);
+
+    undo.beginNewTransaction ("Release");
+    track.setProperty (IDs::defaultSynthRelease, 1.75, &undo);
+    EXPECT_FLOAT_EQ (keys.getDefaultVoiceParameter (3), 1.75f);
+
+    undo.beginNewTransaction ("Waveform");
+    track.setProperty (IDs::defaultSynthWaveform, 3, &undo);
+    EXPECT_EQ (keys.getDefaultWaveform(), 2);
+
+    undo.undo();
+    EXPECT_EQ (keys.getDefaultWaveform(), 0) << "a track without a waveform plays the sine";
+    undo.undo();
+    EXPECT_FLOAT_EQ (keys.getDefaultVoiceParameter (3), 0.2f) << "a track without a release plays the load's";
+    undo.redo();
+    EXPECT_FLOAT_EQ (keys.getDefaultVoiceParameter (3), 1.75f);
 }
 
 // The values the engine plays come from the tree, also when an undo or redo changes it, and only
