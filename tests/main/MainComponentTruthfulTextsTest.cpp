@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/SyntheticAudioDevice.h"
+#include "library/InstrumentCatalog.h"
 #include "main/generation/GenerationFixtures.h"
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
@@ -38,6 +39,9 @@ struct DisplayWindow
     explicit DisplayWindow (std::function<void (BackendLink::Settings&)> adjust = nullptr, bool withoutDevices = false)
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        // A new user's catalogue: tests run before this one in the same process may have left pack
+        // folders in the home folder's catalogue.
+        hxv::getInstrumentCatalogFile().deleteFile();
 
         if (withoutDevices)
         {
