@@ -7,14 +7,27 @@
 
 /** A few threads that paint bands of one frame beside the message thread, which waits for them:
     a whole-song roll of a hundred thousand notes is more than one core fills in a frame. Shared by
-    every full-size roll through juce::SharedResourcePointer; one frame at a time. */
+    every full-size roll through juce::SharedResourcePointer; one frame at a time.
+
+    Sharing pays only while cores are free. When a shared frame took longer than its jobs' own
+    processor time (one thread doing them all), the workers were waiting for cores: the next frames
+    run on the calling thread alone until the back-off has passed, then sharing is tried again. */
 class PaintWorkers
 {
 public:
     PaintWorkers();
+    /** workers < 0 takes as many as the machine leaves free. */
+    PaintWorkers (int workers, double backOffMs);
     ~PaintWorkers();
 
     int getNumWorkers() const noexcept { return (int) threads.size(); }
+
+    /** Whether the next frame is shared with the workers; otherwise run() does every job on the
+        calling thread, and a caller that can draw the frame in one piece should. */
+    bool isSharing() const noexcept;
+
+    /** A shared frame lost to one thread: it took longer than its jobs' processor time added up. */
+    static bool sharingLost (double frameMs, double jobsProcessorMs) noexcept { return frameMs > jobsProcessorMs; }
 
     /** Calls job (i) for every i in 0..count-1, once each, on the workers and the calling thread,
         and returns when all calls have returned. */
@@ -37,6 +50,11 @@ private:
     void work();
     /** Takes and does the current frame's jobs until none is left; the lock is held on entry and exit. */
     void drain (std::unique_lock<std::mutex>& lock);
+    void runAlone (int count, void (*call) (void*, int), void* context, void (*first) (void*), void* firstContext);
+
+    double backOffMs = 500.0;
+    double aloneUntilMs = 0.0; // calling thread only
+    double jobsProcessorMs = 0.0; // of the current frame, under the lock
 
     std::mutex lock;
     std::condition_variable wake, finished;

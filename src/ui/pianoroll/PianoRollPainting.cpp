@@ -187,7 +187,7 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
     if (plain && notes.size() >= 2048 && paintWorkers == nullptr)
         paintWorkers = std::make_unique<juce::SharedResourcePointer<PaintWorkers>>();
 
-    const int bandsOfPart = paintWorkers != nullptr && (*paintWorkers)->getNumWorkers() > 0
+    const int bandsOfPart = paintWorkers != nullptr && (*paintWorkers)->isSharing()
                                 ? (part.getHeight() + bandHeight - 1) / bandHeight
                                 : 1;
 
