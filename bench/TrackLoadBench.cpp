@@ -152,7 +152,7 @@ struct RankedPreset
 {
     double fastest = 0.0;
     juce::String id;
-    int voices = 0; // sounding with the 8-note chord held
+    int voices = 0; // sounding in the block the 8-note chord is struck
 };
 
 /** The presets that sound all 8 notes of a struck chord, dearest first: each one's fastest block with
@@ -172,7 +172,7 @@ std::vector<RankedPreset> polyphonicPresetsByCost()
         synth.loadPreset (record.id, false);
         synth.prepareToPlay (rate, block);
         double fastest = 1.0;
-        int fewestVoices = 8;
+        int fewestVoices = 8; // right after each strike: a monophonic preset sounds one of the 8
         for (int b = 0; b < 96; ++b)
         {
             if (b % 24 == 0)
@@ -182,7 +182,8 @@ std::vector<RankedPreset> polyphonicPresetsByCost()
             const auto start = threadSeconds();
             synth.render (out, 0, block);
             fastest = std::min (fastest, threadSeconds() - start);
-            fewestVoices = std::min (fewestVoices, synth.getActiveVoiceCount());
+            if (b % 24 == 0)
+                fewestVoices = std::min (fewestVoices, synth.getActiveVoiceCount());
         }
         if (fewestVoices == 8)
             costs.push_back ({ fastest, record.id, fewestVoices });
@@ -195,14 +196,19 @@ std::vector<RankedPreset> polyphonicPresetsByCost()
 void BM_LiveBuiltInSynth16HeaviestPresetsStruckEveryBeat (benchmark::State& state)
 {
     const auto ranked = polyphonicPresetsByCost();
-    if (ranked.size() < 16)
+    if (ranked.empty())
     {
-        state.SkipWithError ("fewer than 16 presets sound an 8-note chord");
+        state.SkipWithError ("no preset sounds an 8-note chord");
         return;
     }
+    // Fewer than 16 presets are polyphonic: the tracks past them take the dearest ones again.
     std::vector<juce::String> presets;
-    for (size_t p = 0; p < 16; ++p)
+    int voices = 8;
+    for (size_t p = 0; p < std::min<size_t> (16, ranked.size()); ++p)
+    {
         presets.push_back (ranked[p].id);
+        voices = std::min (voices, ranked[p].voices);
+    }
 
     LiveRig rig;
 
@@ -216,7 +222,7 @@ void BM_LiveBuiltInSynth16HeaviestPresetsStruckEveryBeat (benchmark::State& stat
     rig.measure (state);
     state.counters["assigned"] = assigned;
     state.counters["distinct_presets"] = (double) presets.size();
-    state.counters["voices_per_track"] = ranked[15].voices;
+    state.counters["voices_per_track"] = voices;
     juce::StringArray names;
     for (const auto& id : presets)
         names.add (id);
