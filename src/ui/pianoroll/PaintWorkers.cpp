@@ -94,8 +94,12 @@ void PaintWorkers::runErased (int jobs, void (*function) (void*, int), void* job
     context = nullptr;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
-    if (sharingLost (now - started, jobsProcessorMs + firstMs))
+    lostFrames = sharingLost (now - started, jobsProcessorMs + firstMs) ? lostFrames + 1 : 0;
+    if (lostFrames >= lostFramesToFallBack)
+    {
+        lostFrames = 0;
         aloneUntilMs = now + backOffMs;
+    }
 }
 
 void PaintWorkers::drain (std::unique_lock<std::mutex>& held)

@@ -59,7 +59,8 @@ TEST (PaintWorkers, SharingIsLostWhenTheFrameTookLongerThanItsJobsOwnProcessorTi
     const Case cases[] = {
         { 2.0, 10.0, false }, // five cores shared the work
         { 9.9, 10.0, false }, // barely, but still ahead of one thread
-        { 10.5, 10.0, true }, // the workers waited for cores
+        { 14.0, 10.0, false }, // a little behind: a late wake-up, not yet a reason to give up sharing
+        { 16.0, 10.0, true }, // the workers waited for cores
         { 40.0, 6.0, true },
         { 0.3, 0.05, true }, // waking the workers cost more than the work
     };
@@ -71,7 +72,7 @@ TEST (PaintWorkers, SharingIsLostWhenTheFrameTookLongerThanItsJobsOwnProcessorTi
     }
 }
 
-TEST (PaintWorkers, AFrameWhoseWorkersWaitedRunsTheNextFramesOnTheCallingThreadUntilTheBackOffPasses)
+TEST (PaintWorkers, FramesWhoseWorkersWaitedRunTheNextFramesOnTheCallingThreadUntilTheBackOffPasses)
 {
     struct Case
     {
@@ -87,6 +88,8 @@ TEST (PaintWorkers, AFrameWhoseWorkersWaitedRunsTheNextFramesOnTheCallingThreadU
         ASSERT_EQ (workers.getNumWorkers(), 3);
         EXPECT_TRUE (workers.isSharing());
 
+        runAFrameAWorkerWaitsIn (workers);
+        EXPECT_TRUE (workers.isSharing()) << "one frame lost is a late wake-up";
         runAFrameAWorkerWaitsIn (workers);
         EXPECT_EQ (workers.isSharing(), c.sharesAfter);
 
