@@ -186,6 +186,49 @@ void MixerMeterFrame64TracksInWindow (benchmark::State& state)
 }
 BENCHMARK (MixerMeterFrame64TracksInWindow)->Iterations (600)->UseManualTime()->Unit (benchmark::kMillisecond);
 
+/** From new levels handed to the meters to the frame with them painted, as a window shows it:
+    the message loop runs and nothing forces the paint, so a paint left to the window's own
+    repaint tick is counted in full. */
+void MixerMeterLevelsToPaintedFrame64Tracks (benchmark::State& state)
+{
+    Rig rig;
+    bench::PaintCountingHost host;
+    host.setOpaque (true);
+    host.setBounds (0, 0, 1920, 1080);
+    rig.mixer.setBounds (host.getLocalBounds());
+    host.addAndMakeVisible (rig.mixer);
+    auto* peer = bench::showOnDesktop (host);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    peer->performAnyPendingRepaintsNow();
+
+    std::vector<double> frames;
+    int frame = 0, unpainted = 0;
+
+    for (auto _ : state)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        bench::waitForServerToTakeLastFrame (*peer);
+        rig.play (++frame);
+        const int paintsBefore = host.paints;
+        const auto start = std::chrono::steady_clock::now();
+        rig.mixer.updateMeters (1.0f / 30.0f);
+
+        const auto bound = start + std::chrono::seconds (30);
+        while (host.paints == paintsBefore && std::chrono::steady_clock::now() < bound)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        unpainted += host.paints == paintsBefore ? 1 : 0;
+
+        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        frames.push_back (ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+
+    host.removeFromDesktop();
+    bench::reportFrameTimes (state, frames, 8.3, "over_8_3ms");
+    state.counters["unpainted"] = unpainted;
+}
+BENCHMARK (MixerMeterLevelsToPaintedFrame64Tracks)->Iterations (300)->UseManualTime()->Unit (benchmark::kMillisecond);
+
 void MixerFullPaint64Tracks (benchmark::State& state)
 {
     Rig rig;

@@ -12,8 +12,9 @@
 
 // The live render's cost per 512-sample block at 48 kHz, as a fraction of one core, for the set-ups
 // a user builds: 16 built-in synth tracks of 8 held voices each (the first 16 pitched presets, chords
-// re-struck every bar), the same with the 16 heaviest pitched presets and 8-note chords struck on
-// every beat and released before the next, and 64 General MIDI tracks (4 a channel) on FluidR3_GM.
+// re-struck every bar), the same with the 16 heaviest presets that sound all 8 notes of a chord
+// (counted, so no monophonic one) and 8-note chords struck on every beat and released before the
+// next, and 64 General MIDI tracks (4 a channel) on FluidR3_GM.
 // Reports mean and p99 thread CPU time per block and the heap calls the audio thread made while
 // measured (heap_calls must be 0).
 namespace
@@ -147,10 +148,18 @@ void BM_LiveBuiltInSynth16Tracks8Voices (benchmark::State& state)
 }
 BENCHMARK (BM_LiveBuiltInSynth16Tracks8Voices)->Iterations (6000);
 
-/** The pitched presets, dearest first: each one's fastest block with 8 voices struck and held. */
-std::vector<juce::String> pitchedPresetsByCost()
+struct RankedPreset
 {
-    std::vector<std::pair<double, juce::String>> costs;
+    double fastest = 0.0;
+    juce::String id;
+    int voices = 0; // sounding in the block the 8-note chord is struck
+};
+
+/** The presets that sound all 8 notes of a struck chord, dearest first: each one's fastest block with
+    the chord held. A monophonic preset sounds one of the 8, so it is left out. */
+std::vector<RankedPreset> polyphonicPresetsByCost()
+{
+    std::vector<RankedPreset> costs;
     juce::AudioBuffer<float> out (2, block);
 
     for (int row = 0; row < hxv::builtInSynthPresetCount; ++row)
@@ -163,6 +172,7 @@ std::vector<juce::String> pitchedPresetsByCost()
         synth.loadPreset (record.id, false);
         synth.prepareToPlay (rate, block);
         double fastest = 1.0;
+        int fewestVoices = 8; // right after each strike: a monophonic preset sounds one of the 8
         for (int b = 0; b < 96; ++b)
         {
             if (b % 24 == 0)
@@ -172,21 +182,33 @@ std::vector<juce::String> pitchedPresetsByCost()
             const auto start = threadSeconds();
             synth.render (out, 0, block);
             fastest = std::min (fastest, threadSeconds() - start);
+            if (b % 24 == 0)
+                fewestVoices = std::min (fewestVoices, synth.getActiveVoiceCount());
         }
-        costs.push_back ({ fastest, record.id });
+        if (fewestVoices == 8)
+            costs.push_back ({ fastest, record.id, fewestVoices });
     }
 
-    std::sort (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<juce::String> ids;
-    for (const auto& c : costs)
-        ids.push_back (c.second);
-    return ids;
+    std::sort (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.fastest > b.fastest; });
+    return costs;
 }
 
 void BM_LiveBuiltInSynth16HeaviestPresetsStruckEveryBeat (benchmark::State& state)
 {
-    const auto ranked = pitchedPresetsByCost();
-    const std::vector<juce::String> presets (ranked.begin(), ranked.begin() + std::min<long> (16, (long) ranked.size()));
+    const auto ranked = polyphonicPresetsByCost();
+    if (ranked.empty())
+    {
+        state.SkipWithError ("no preset sounds an 8-note chord");
+        return;
+    }
+    // Fewer than 16 presets are polyphonic: the tracks past them take the dearest ones again.
+    std::vector<juce::String> presets;
+    int voices = 8;
+    for (size_t p = 0; p < std::min<size_t> (16, ranked.size()); ++p)
+    {
+        presets.push_back (ranked[p].id);
+        voices = std::min (voices, ranked[p].voices);
+    }
 
     LiveRig rig;
 
@@ -199,6 +221,8 @@ void BM_LiveBuiltInSynth16HeaviestPresetsStruckEveryBeat (benchmark::State& stat
     const int assigned = rig.assignToSixteenTracks (presets);
     rig.measure (state);
     state.counters["assigned"] = assigned;
+    state.counters["distinct_presets"] = (double) presets.size();
+    state.counters["voices_per_track"] = voices;
     juce::StringArray names;
     for (const auto& id : presets)
         names.add (id);

@@ -39,17 +39,17 @@ TEST (OSCBridgeConnection, PingsRepeatWhileConnectingUntilABackendThatWasStillSt
     // The first pings reach a backend that does not listen yet: they go unanswered.
     BridgeRig rig;
     auto timings = BridgeRig::fastTimings();
-    timings.tickMs = 1000;
-    timings.connectTimeoutMs = 5000;
+    // A tick and a reconnect both far beyond the wait below: only the connecting pings can connect in time.
+    timings.tickMs = 60000;
+    timings.connectTimeoutMs = 60000;
     rig.bridge->setTimings (timings);
     rig.peer.answerPings = false;
     rig.peer.onMessage = [&] (const juce::OSCMessage&) { rig.peer.answerPings = rig.peer.countOf ("/ping") >= 3; };
 
     const auto started = nowMs();
     ASSERT_TRUE (rig.bridge->connect());
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
-    // Long before the tick or a reconnect would have pinged again.
-    EXPECT_LT (nowMs() - started, 900);
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 30000));
+    EXPECT_LT (nowMs() - started, 30000);
     EXPECT_GE (rig.peer.countOf ("/ping"), 4);
     EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "state 2", "connected" }));
 

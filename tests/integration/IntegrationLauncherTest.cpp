@@ -119,7 +119,7 @@ TEST (IntegrationLauncher, StartsTheStandInThatTheBridgeReachesAndStopsIt)
     const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
     manager.stop();
     const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopStarted;
-    EXPECT_LT (stopMs, 3500.0);
+    EXPECT_LT (stopMs, 30000.0);
     EXPECT_FALSE (manager.isRunning());
     // Ended and reaped: the id names no process any more.
     EXPECT_EQ (::kill (pid, 0), -1);

@@ -524,6 +524,7 @@ void MixerComponent::updateMeters (float seconds)
                                 master.peakLeft.load (std::memory_order_relaxed),
                                 master.peakRight.load (std::memory_order_relaxed));
     masterStrip.tickMeter (seconds);
+    meterFrame.paintNow();
 }
 
 void MixerComponent::feedTrackMeter (ChannelStrip& strip, int position, bool anySolo, float seconds)

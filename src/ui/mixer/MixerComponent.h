@@ -2,6 +2,7 @@
 
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/mixer/MasterChannelStrip.h"
+#include "ui/mixer/MeterFrame.h"
 #include "ui/window/ShowingCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -102,6 +103,7 @@ private:
     int selectedIndex = 0;
     bool rebuildPending = false;
     ShowingCheck shownOnTick;
+    MeterFrame meterFrame { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MixerComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerComponent)

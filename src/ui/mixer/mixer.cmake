@@ -7,6 +7,7 @@ orvane_sources(
     FxResponseGraph.cpp
     FXUnitComponent.cpp
     LevelMeter.cpp
+    MeterFrame.cpp
     MasterChannelStrip.cpp
     MixerComponent.cpp
     VolumeFader.cpp)

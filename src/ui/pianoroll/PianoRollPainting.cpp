@@ -187,6 +187,7 @@ void PianoRollComponent::paintNoteLayerPart (juce::Rectangle<int> area)
     if (plain && notes.size() >= 2048 && paintWorkers == nullptr)
         paintWorkers = std::make_unique<juce::SharedResourcePointer<PaintWorkers>>();
 
+    // The same bands whether or not the workers share them, so a frame looks the same either way.
     const int bandsOfPart = paintWorkers != nullptr && (*paintWorkers)->getNumWorkers() > 0
                                 ? (part.getHeight() + bandHeight - 1) / bandHeight
                                 : 1;

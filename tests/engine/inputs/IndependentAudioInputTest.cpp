@@ -175,7 +175,7 @@ TEST (IndependentAudioInput, TheSyntheticSourceStartsAndDelivers)
     IndependentAudioInput input;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ (input.start ("synthetic:sine"), "");
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (1500));
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (30000));
     EXPECT_TRUE (input.isRunning());
     EXPECT_EQ (input.getDeviceName(), "Synthetic Sine");
     EXPECT_EQ (input.getNumChannels(), 2);

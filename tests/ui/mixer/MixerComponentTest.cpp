@@ -331,3 +331,50 @@ TEST_F (MixerComponentTest, TheStripHolderLeavesRoomForTheScrollBar)
     EXPECT_EQ (mixer.getModeButton().getBounds(), juce::Rectangle<int> (1100 - 8 - 126, 3, 126, 20));
     EXPECT_EQ (mixer.getMasterStrip().getBounds(), juce::Rectangle<int> (992, 30, 108, 400));
 }
+
+namespace
+{
+/** A window's content that counts the frames the window paints. */
+struct PaintCountingHost : juce::Component
+{
+    void paintOverChildren (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+} // namespace
+
+TEST_F (MixerComponentTest, NewLevelsArePaintedInTheStepThatReadThemNotAtTheWindowsNextRepaintTick)
+{
+    replaceTracks ({ { 0, "Bass" }, { 1, "Keys" }, { 2, "Pad" }, { 3, "Lead" } });
+    PaintCountingHost host;
+    host.setOpaque (true);
+    host.setBounds (0, 0, 1100, 420);
+    mixer.setBounds (host.getLocalBounds());
+    host.addAndMakeVisible (mixer);
+    host.addToDesktop (0);
+    host.setVisible (true);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return host.isShowing() && host.paints > 0; }, 30000));
+
+    juce::AudioBuffer<float> signal (2, 256);
+    int paintedInStep = 0;
+
+    // A step finds the display still holding the last frame now and then, and the window paints
+    // nothing then; most steps find it free.
+    for (int step = 0; step < 40; ++step)
+    {
+        testsupport::pumpMessages (20);
+        const float level = 0.1f + 0.02f * (float) step;
+        for (int i = 0; i < 256; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                signal.setSample (ch, i, i % 2 == 0 ? level : -level);
+        for (int t = 0; t < 4; ++t)
+            engine.getTrackSlot (t)->measureLevels (signal, 256);
+
+        const int before = host.paints;
+        mixer.updateMeters (1.0f / 30.0f);
+        paintedInStep += host.paints > before ? 1 : 0;
+    }
+
+    EXPECT_GE (paintedInStep, 1) << "every step's levels waited for the window's repaint tick";
+    testsupport::writeSnapshot (host, "Mixer_MetersPaintedInTheirStep");
+    host.removeFromDesktop();
+}

@@ -1,4 +1,5 @@
 orvane_tests(
+    PaintWorkersTest.cpp
     PianoRollComponentTest.cpp
     PianoRollEditingTest.cpp
     PianoRollLiveInputTest.cpp
