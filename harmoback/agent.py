@@ -60,8 +60,13 @@ class AgentService:
                 return "not_installed"
             return "ready" if inst["provider_id"] in self.settings["signed_in"] else "auth_required"
         if inst.get("requires_api_key", True) and not self.keys.has(inst["provider_id"]):
-            return "missing_key"
+            return "keyring_locked" if self.keys.is_locked(inst["provider_id"]) else "missing_key"
         return "ready"
+
+    def _send_settings(self):
+        # The page asks on every open: a keyring unlocked since then gives its keys now.
+        self.keys.retry_locked()
+        self.send("/agent/settings_response", self.snapshot())
 
     def snapshot(self):
         with self.lock:
@@ -101,7 +106,8 @@ class AgentService:
             status = self._auth_status(inst)
             detail = {"ready": "Ready", "disabled": "Disabled in settings",
                       "not_installed": "%s is not installed" % (inst.get("command") or "The agent command"),
-                      "auth_required": "Sign-in required", "missing_key": "API key required"}[status]
+                      "auth_required": "Sign-in required", "missing_key": "API key required",
+                      "keyring_locked": "The keyring holding the key is locked"}[status]
             if status == "ready" and inst.get("driver_kind") == "byok_http":
                 detail = "Key stored (not verified offline)"
             if inst.get("driver_kind") == LOCAL:
@@ -139,7 +145,7 @@ class AgentService:
 
     def handle(self, address, req):
         h = {
-            "/agent/settings/get": lambda: self.send("/agent/settings_response", self.snapshot()),
+            "/agent/settings/get": self._send_settings,
             "/agent/settings/update": lambda: self._update(req),
             "/agent/usage/get": lambda: self.send("/agent/usage_response", self.usage_snapshot()),
             "/agent/usage/reset": lambda: self._usage_reset(req),
@@ -423,7 +429,8 @@ class AgentService:
             if "#auth" in lower or (inst and inst["driver_kind"] == "acp_stdio" and auth in ("auth_required", "not_installed")):
                 status = "auth_required"
                 auth_methods = copy.deepcopy((inst or DEMO_ACP).get("auth_methods") or DEMO_ACP["auth_methods"])
-            elif "#missingkey" in lower or (inst and inst["driver_kind"] == "byok_http" and auth == "missing_key"):
+            elif "#missingkey" in lower or (inst and inst["driver_kind"] == "byok_http"
+                                             and auth in ("missing_key", "keyring_locked")):
                 status = "missing_key"
         daw_actions = []
         suggested_bars = 0

@@ -21,6 +21,7 @@ class KeyStore:
         self.log = log
         self.lock = threading.Lock()
         self.keys = {}
+        self.locked = set()  # providers whose stored key sits in a locked keyring
         env = os.environ if environ is None else environ
         self.tool = tool if tool is not None else shutil.which("secret-tool")
         # No session bus: nothing to ask, and secret-tool would try to start one of its own.
@@ -50,21 +51,58 @@ class KeyStore:
 
     # ---- keys ----
 
+    def _search(self, pid):
+        """True when a locked item holds the key, False when no item does, None when the search failed."""
+        # A locked item answers a lookup as "not found"; a search still lists it and says it is locked.
+        out = self._run(["search"] + self._attributes(pid))
+        if out is None or out[0] != 0:
+            return None
+        if "locked" in out[2].lower():
+            return True
+        return None if out[1].strip() else False
+
+    def _read(self, pid):
+        out = self._run(["lookup"] + self._attributes(pid))
+        if out is not None and out[0] == 0 and out[1].strip():
+            with self.lock:
+                self.keys[pid] = out[1].strip()
+                self.locked.discard(pid)
+            return
+        # An unlock prompt left open or a search that fails says nothing new: the key stays as it was.
+        locked = self._search(pid)
+        with self.lock:
+            if locked:
+                self.locked.add(pid)
+            elif locked is False:
+                self.locked.discard(pid)
+
     def load(self, pids):
-        """Reads the stored keys of these providers, once at start-up."""
+        """Reads the stored keys of these providers at start-up."""
         if self.kind != SECRET_SERVICE:
             return
         for pid in pids:
-            out = self._run(["lookup"] + self._attributes(pid))
-            if out is not None and out[0] == 0 and out[1].strip():
-                with self.lock:
-                    self.keys[pid] = out[1].strip()
+            self._read(pid)
+        if self.locked:
+            self.log("api keys: the keyring is locked; %d stored key(s) are read once it is unlocked" % len(self.locked))
+
+    def retry_locked(self):
+        """Reads again the keys a locked keyring held back; the keyring may have been unlocked since."""
+        with self.lock:
+            pids = sorted(self.locked)
+        for pid in pids:
+            self._read(pid)
+
+    def is_locked(self, pid):
+        with self.lock:
+            return pid in self.locked and pid not in self.keys
 
     def has(self, pid):
         with self.lock:
             return pid in self.keys
 
     def put(self, pid, key):
+        with self.lock:
+            self.locked.discard(pid)
         if self.kind == SECRET_SERVICE:
             out = self._run(["store", "--label=Orvane backend key for %s" % pid] + self._attributes(pid), secret=key)
             if out is None or out[0] != 0:
@@ -78,5 +116,6 @@ class KeyStore:
     def delete(self, pid):
         with self.lock:
             self.keys.pop(pid, None)
+            self.locked.discard(pid)
         if self.kind == SECRET_SERVICE:
             self._run(["clear"] + self._attributes(pid))

@@ -68,6 +68,15 @@ def find_track(clause, tracks):
             break
     if best:
         return best
+    m = re.search(r"\btrack\s+(\d{1,3})\b", clause)
+    if m:
+        number = int(m.group(1))
+        for t in tracks:
+            if t["index"] == number - 1:
+                return t
+        # A track the project does not have is passed on by the words the user used, as a model
+        # would; the app refuses it and says why.
+        return {"index": None, "ref": "Track %d" % number, "name": "Track %d" % number, "audio": False, "notes": 0}
     for role, words in _ROLE_WORDS.items():
         if any(re.search(r"\b%s\b" % re.escape(w), clause) for w in words):
             for t in tracks:
@@ -92,7 +101,7 @@ def _fmt(value):
 
 
 def _track_params(track, **params):
-    out = {"track": track["index"]}
+    out = {"track": track["index"] if track["index"] is not None else track["ref"]}
     out.update(params)
     return out
 
@@ -162,7 +171,7 @@ def _plan_clause(c, track, tracks, daw, plan):
     if track is None:
         return
     name = track["name"]
-    target = "track_%d" % track["index"]
+    target = "track_%d" % track["index"] if track["index"] is not None else track["ref"]
     if track["audio"] and re.search(r"\b(transpose|quanti[sz]e|softer|gentler|harder|punchier)\b", c):
         plan.notes.append("%s is an audio track, so its notes cannot be edited" % name)
         return
@@ -175,7 +184,7 @@ def _plan_clause(c, track, tracks, daw, plan):
     elif re.search(r"\bsolo\b", c):
         plan.add("set_track_solo", _track_params(track, solo=True), "Solo %s" % name, target)
     elif re.search(r"\btranspose\b|\bpitch\b.*\b(up|down)\b", c):
-        amount = _number(re.sub(r"\b(?:track|audio_track)_\d+\b", "", c))
+        amount = _number(re.sub(r"\b(?:track|audio_track)_\d+\b|\btrack\s+\d+\b", "", c))
         if amount is None:
             plan.notes.append("Say how many semitones to transpose %s" % name)
             return

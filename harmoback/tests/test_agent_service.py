@@ -78,6 +78,21 @@ class PlannerTest(AgentTestBase):
                 self.assertTrue(action["summary"])
                 self.assertEqual(reply["status"], "ok")
 
+    def test_a_track_named_by_number_is_planned_and_a_missing_one_passed_on(self):
+        # The project's own track by its number; one it does not have goes on by the user's words.
+        cases = [
+            ("mute track 2", "set_track_mute", {"track": 1, "muted": True}, "track_1"),
+            ("mute track 9", "set_track_mute", {"track": "Track 9", "muted": True}, "Track 9"),
+            ("solo track 12", "set_track_solo", {"track": "Track 12", "solo": True}, "Track 12"),
+            ("transpose track 9 up 2", "transpose_track_notes", {"track": "Track 9", "semitones": 2}, "Track 9"),
+            ("make track 9 louder", "set_track_volume", {"track": "Track 9", "delta_db": 3.0}, "Track 9"),
+        ]
+        for message, tool, params, target in cases:
+            with self.subTest(message):
+                reply, _ = self.chat(message)
+                self.assertEqual([(a["tool_name"], a["params"], a["target"]) for a in reply["daw_actions"]],
+                                 [(tool, params, target)])
+
     def test_two_requests_in_one_message(self):
         reply, _ = self.chat("mute the drums and solo the bass")
         self.assertEqual([(a["action_id"], a["tool_name"], a["params"]["track"]) for a in reply["daw_actions"]],

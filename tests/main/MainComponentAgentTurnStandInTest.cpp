@@ -137,6 +137,51 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, AnAutoTurnSaysTheTempoItAppliedWhenTheA
     testsupport::writeSnapshot (*window, "agent_turn_clamped_tempo_1100x700");
 }
 
+// An action on a track or bus the project does not have is listed on the card with its reason, and
+// the rest of the turn still applies.
+TEST_F (AgentTurnStandInOnItsOwnDisplay, AnActionOnATargetThatDoesNotExistIsListedAsNotApplied)
+{
+    ASSERT_LT (rig.appState.getProjectState().getMixerNode().getNumChildren(), 9);
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    auto& composer = panel().getComposerEditor();
+
+    struct Case
+    {
+        juce::String message, refusal;
+    };
+    const Case cases[] = {
+        { "mute drums and mute track 9", "set_track_mute: track not found (Track 9)" },
+        { "solo drums and transpose track 9 up 2", "transpose_track_notes: track not found (Track 9)" },
+        { "unmute drums and bypass compressor on bus 9", "set_fx_enabled: FX bus not found (bus 9)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        display.click (composer);
+        ASSERT_TRUE (runUntil ([&] { return composer.hasKeyboardFocus (true); }, 30000));
+        display.type (c.message);
+        ASSERT_TRUE (runUntil ([&] { return panel().getComposerText() == c.message; }, 30000)) << panel().getComposerText();
+        const int before = panel().getNumChatCards();
+        display.pressKey (0xff0d); // Return
+        ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() >= before + 2; }, 30000)) << rig.backend.getLog();
+        juce::Component::SafePointer<Card> card (lastCard());
+        ASSERT_TRUE (runUntil ([&] { return card != nullptr && finished (card); }, 30000)) << rig.backend.getLog();
+
+        EXPECT_TRUE (card->getBodyText().endsWith ("\n[Auto-applied 1 DAW action - Undo available]"
+                                                   "\n[Refused: " + c.refusal + "]"))
+            << card->getBodyText();
+        EXPECT_EQ (rig.appState.getProjectState().getUndoManager().getUndoDescription(), agentAutoDawActionsUndoName);
+
+        if (&c == &cases[0])
+        {
+            EXPECT_TRUE (drumsMuted());
+            testsupport::writeSnapshot (*window, "agent_turn_missing_track_1100x700");
+        }
+    }
+}
+
 TEST_F (AgentTurnStandInOnItsOwnDisplay, StopBeforeAnyTextEndsTheTurnAndItsLateReplyChangesNothing)
 {
     // The stand-in holds this turn's text until the cancel, then replies in full anyway.

@@ -33,6 +33,15 @@ protected:
     // is not listed there, so the test hands it over as the panel would).
     void openFromFilesPanel (const juce::File& file) { ((VisualizationPanel::Listener&) component).fileOpenRequested (file); }
 
+    // An open marks the project clean once its own notices are handled; a song opened over one not yet
+    // settled would ask first, as over unsaved edits.
+    static void settle()
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        ASSERT_TRUE (testsupport::runUntil ([done] { return *done; }, 30000));
+    }
+
     juce::File song (const juce::String& name, double bpm = 100.0)
     {
         return testsupport::writeMidiSong (temp.getChildFile (name), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, bpm);
@@ -94,6 +103,7 @@ TEST_F (MainComponentFilesTest, MidiOpensWithItsMasteredAudioOrFallsBackToTheDry
     EXPECT_EQ (engine.getLoadedAudioFilePath(), twin.getFullPathName());
 
     const auto dry = song ("alone.midi");
+    settle();
     open (dry);
 
     EXPECT_EQ (component.getStatusText(), "Loaded dry/unmastered MIDI preview/fallback: alone.midi (no live FX/mastering)");
@@ -273,8 +283,10 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
     for (const auto& route : routes)
     {
         SCOPED_TRACE (route.name);
+        settle();
         open (song ("first.mid"));
         ASSERT_EQ (midiTrackCount (project), 2);
+        settle();
 
         // The open returns at once; the project changes only once the file has been read.
         route.openIt (damaged);

@@ -174,12 +174,13 @@ TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThrea
         juce::String status;
         bool loads;
     };
-    // A failed load says why.
+    // A failed load says why; a load names the track it went to.
+    const auto onTrack1 = " on Track 1: " + project().getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = { { empty, false, "Failed to load SFZ: The SFZ file has no region: " + empty.getFullPathName(), false },
                            { temp.getChildFile ("Broken.sf2").withFileExtension (".sf2"), true,
                              "Failed to load SF2: Not a SoundFont 2 file (no RIFF \"sfbk\" form)", false },
-                           { sfz, false, "Loaded: Piano.sfz (Live Mix)", true },
-                           { sf2, true, "Loaded: Organ.sf2 (Live Mix)", true } };
+                           { sfz, false, "Loaded Piano.sfz" + onTrack1, true },
+                           { sf2, true, "Loaded Organ.sf2" + onTrack1, true } };
     temp.getChildFile ("Broken.sf2").replaceWithText ("RIFF not a font");
 
     for (const auto& c : cases)
@@ -222,7 +223,9 @@ TEST_F (MainComponentInstrumentChoiceTest, TheLastChoiceWinsAndAReplacedProjectD
 
     window->sfzFileChosen (1, first);
     window->sfzFileChosen (1, second);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == "Loaded: Second.sfz (Live Mix)"; },
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == "Loaded Second.sfz on Track 2: "
+                                                                         + project().getTrack (1)[IDs::name].toString()
+                                                                         + " (Live Mix)"; },
                                         30000))
         << window->getStatusText();
     testsupport::pumpMessages (200);

@@ -8,12 +8,14 @@
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/DisplayInput.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/mixer/MixerComponent.h"
 #include "ui/transport/TransportComponent.h"
 
 #include "../instruments/SampleFiles.h"
@@ -275,10 +277,11 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
         juce::String id, status, preview;
     };
     const juce::String cannotPlay ("Cannot play this file in the preview: ");
+    const auto onTrack1 = " on Track 1: " + project.getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = {
-        { sfz, "sfz:" + sfz.getFullPathName(), "Loaded: Piano.sfz (Live Mix)", cannotPlay + "Piano.sfz" },
-        { sf2, "sf2:" + sf2.getFullPathName(), "Loaded: Organ.sf2 (Live Mix)", cannotPlay + "Organ.sf2" },
-        { xpm, "xpm:" + xpm.getFullPathName(), "Loaded instrument on Track 1 (Live Mix)", cannotPlay + "Rhodes.xpm" },
+        { sfz, "sfz:" + sfz.getFullPathName(), "Loaded Piano.sfz" + onTrack1, cannotPlay + "Piano.sfz" },
+        { sf2, "sf2:" + sf2.getFullPathName(), "Loaded Organ.sf2" + onTrack1, cannotPlay + "Organ.sf2" },
+        { xpm, "xpm:" + xpm.getFullPathName(), "Loaded Rhodes.xpm" + onTrack1, cannotPlay + "Rhodes.xpm" },
         { broken, {}, "Failed to load sample", cannotPlay + "Broken Keys.wav" },
     };
 
@@ -323,5 +326,89 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
         {
             EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), idBefore) << "a failed load leaves the track";
         }
+    }
+}
+
+// The library loads onto the mixer's selected strip, which need not be the arrangement's selected
+// track: each file kind's load names the track it went to, and is one step that Ctrl+Z takes back.
+TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ALoadOntoTheMixersStripNamesThatTrackAndIsOneUndoStep)
+{
+    OfflineLibraryWindow w;
+    auto& window = *w.window;
+    auto& project = w.appState.getProjectState();
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+
+    const auto folder = w.temp.getChildFile ("Keys");
+    ASSERT_TRUE (folder.createDirectory());
+    instrumenttest::writeConstantWav (folder.getChildFile ("Piano C4.wav"), { 0.4f }, 4410);
+    const auto sfz = folder.getChildFile ("Piano.sfz");
+    ASSERT_TRUE (sfz.replaceWithText ("<region> sample=Piano C4.wav lokey=c4 hikey=c4\n"));
+    testsupport::Sf2Builder builder;
+    const int sample = builder.addSample (std::vector<int16_t> (2000, 8000), 44100, 60, 100, 1900);
+    builder.addInstrument ("Organ", { { testsupport::sf2Gen (53, sample) } });
+    builder.addPreset ("Organ", 0, 0, { { testsupport::sf2Gen (41, 0) } });
+    const auto sf2 = builder.writeTo (folder.getChildFile ("Organ.sf2"));
+    instrumenttest::writeConstantWav (folder.getChildFile ("Rhodes C3.wav"), { 0.4f }, 4410);
+    const auto xpm = folder.getChildFile ("Rhodes.xpm");
+    testsupport::writeMpcProgram (xpm, "Keygroup", "Rhodes C3");
+
+    // The second track is the mixer's strip; the arrangement keeps the first selected.
+    int target = -1;
+    for (int i = 1; project.getTrack (i).isValid() && target < 0; ++i)
+        if (! project.isAudioTrackIndex (i))
+            target = i;
+    ASSERT_GT (target, 0);
+    window.getMixer()->selectStrip (target);
+    const auto targetName = project.getTrack (target)[IDs::name].toString();
+    ASSERT_TRUE (targetName.isNotEmpty());
+    const auto onTarget = " on Track " + juce::String (target + 1) + ": " + targetName + " (Live Mix)";
+
+    auto& panel = *window.getInstrumentBrowser();
+    panel.applyScanResult (listingOf ("keys", { sfz, sf2, xpm }));
+    window.openToolWindow (MainComponent::instrumentLibraryWindowId);
+    ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getInstrumentLibraryWindow() != nullptr
+                                        && window.getInstruments().getInstrumentLibraryWindow()->isShowing(); }, 10000));
+    auto& list = panel.getInstrumentList();
+    ASSERT_EQ (list.getNumItems(), 3);
+
+    struct Case
+    {
+        juce::File file;
+        juce::String id;
+    };
+    const Case cases[] = { { sfz, "sfz:" + sfz.getFullPathName() },
+                           { sf2, "sf2:" + sf2.getFullPathName() },
+                           { xpm, "xpm:" + xpm.getFullPathName() } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        InstrumentCard* card = nullptr;
+        for (int i = 0; i < list.getNumItems(); ++i)
+            if (list.getItem (i).absolutePath == c.file.getFullPathName())
+                card = list.getCardForRow (i);
+        ASSERT_NE (card, nullptr);
+
+        const auto firstBefore = project.getTrack (0)[IDs::instrumentId].toString();
+        const auto targetBefore = project.getTrack (target)[IDs::instrumentId].toString();
+        window.setStatusText ("Ready");
+        display.doubleClick (*card, card->getLocalBounds().getCentre());
+        const auto expected = "Loaded " + c.file.getFileName() + onTarget;
+        ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == expected
+                                            && project.getTrack (target)[IDs::instrumentId].toString() == c.id; },
+                               30000))
+            << window.getStatusText();
+        EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), firstBefore) << "the arrangement's track is left";
+        EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
+
+        if (&c == &cases[0])
+            testsupport::writeSnapshot (window, "InstrumentLibrary_loaded_on_mixer_strip_1100x700");
+
+        // One undo gives the strip's track its instrument back.
+        ASSERT_TRUE (project.getUndoManager().undo());
+        ASSERT_TRUE (runUntil ([&] { return project.getTrack (target)[IDs::instrumentId].toString() == targetBefore; },
+                               30000))
+            << project.getTrack (target)[IDs::instrumentId].toString();
     }
 }

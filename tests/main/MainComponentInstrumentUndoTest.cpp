@@ -128,6 +128,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
     const auto statusIs = [this] (const juce::String& text) { return [this, text] { return window->getStatusText() == text; }; };
 
     juce::String catalogueId;
+    const auto onTrack1 = " on Track 1: " + project().getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = {
         { "header analog preset", [&] { pick (0, analogPresetItem); }, idIs ("analog:") },
         { "header Sample Pad", [&] { pick (0, padTrackItem); }, idIs ("mpc_pads") },
@@ -143,8 +144,8 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
           },
           [&] { return project().getTrack (0)[IDs::instrumentId].toString() == catalogueId; } },
         { "Load SF2", [&] { window->getInstruments().getExpansionPacksWindow()->setVisible (false); window->sf2FileChosen (0, sf2); },
-          statusIs ("Loaded: Organ.sf2 (Live Mix)") },
-        { "Load SFZ", [&] { window->sfzFileChosen (0, sfz); }, statusIs ("Loaded: Piano.sfz (Live Mix)") },
+          statusIs ("Loaded Organ.sf2" + onTrack1) },
+        { "Load SFZ", [&] { window->sfzFileChosen (0, sfz); }, statusIs ("Loaded Piano.sfz" + onTrack1) },
         { "pad deck Instrument menu", [&] { openDeck().handleInstrumentMenuResult (deckPadsItem); }, idIs ("mpc_pads") },
         { "pad deck Kit", [&] { openDeck().loadKitFile (kit, false); },
           [&] { return project().getTrack (0)[IDs::mpcKitName].toString() == "Boom"; } },

@@ -220,7 +220,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
     // A failed load says why.
     const Case cases[] = { { broken, "Failed to load SFZ: Failed to load any samples (1 failures; the first: sample not found: "
                                          + temp.getChildFile ("gone.wav").getFullPathName() + ")", false },
-                           { sfz, "Loaded: Piano.sfz (Live Mix)", true } };
+                           { sfz, "Loaded Piano.sfz on Track 1: " + appState.getProjectState().getTrack (0)[IDs::name].toString() + " (Live Mix)", true } };
 
     for (const auto& c : cases)
     {

@@ -242,3 +242,68 @@ TEST_F (ProvidersStandInWithAPrivateKeyring, AKeySavedInTheSecretServiceIsThereA
     EXPECT_EQ (row->getStatusLabel().getText(), "[Missing Key]");
     expectKeyWrittenNowhere();
 }
+
+namespace
+{
+/** Runs a command of the private keyring's session and waits for it; its exit code. */
+int runKeyringCommand (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command, 0))
+        return -1;
+
+    process.waitForProcessToFinish (30000);
+    return (int) process.getExitCode();
+}
+} // namespace
+
+// A keyring locked when the backend starts holds the stored key back: the row says the keyring is
+// locked (not that the key is missing), and once it is unlocked the next open of the page finds the key.
+TEST_F (ProvidersStandInWithAPrivateKeyring, AKeyInALockedKeyringIsSaidSoAndReadOnceItIsUnlocked)
+{
+    ASSERT_NE (openByokRow(), nullptr) << rig.backend.getLog();
+    saveKey();
+
+    // Quit, lock the keyring as a screen lock does, start again.
+    panel().closeAgentSettings();
+    ASSERT_TRUE (rig.closeForRestart());
+    ASSERT_EQ (runKeyringCommand ({ "gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                                    "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                                    "['/org/freedesktop/secrets/collection/login']" }),
+               0);
+    restartedState = std::make_unique<AppState> (rig.temp.getChildFile ("settings-after-restart.xml"));
+    ASSERT_TRUE (rig.reopen (*restartedState, output)) << rig.backend.getLog();
+
+    auto* row = openByokRow();
+    ASSERT_NE (row, nullptr) << rig.backend.getLog();
+    EXPECT_EQ (row->getStatusLabel().getText(), "[Keyring Locked]") << rig.backend.getLog();
+    EXPECT_TRUE (row->getStatusLabel().getTooltip().contains ("Unlock it")) << row->getStatusLabel().getTooltip();
+    EXPECT_FALSE (row->getClearKeyButton().isEnabled());
+    testsupport::writeSnapshot (*panel().getAgentSettingsDialog(), "providers_keyring_locked");
+
+    // Unlocked with the keyring's password; the page, opened again, reads the key.
+    // The daemon started again in the keyring's own home, as a login does, with its password.
+    const auto* keyringHome = std::getenv ("ORVANE_TEST_KEYRING_HOME");
+    ASSERT_NE (keyringHome, nullptr);
+    ASSERT_EQ (runKeyringCommand ({ "sh", "-c",
+                                    "export HOME=\"$1\" XDG_DATA_HOME=\"$1/.local/share\" XDG_RUNTIME_DIR=\"$1/runtime\"; "
+                                    "printf %s orvane-test-keyring | gnome-keyring-daemon --replace --unlock "
+                                    "--components=secrets >/dev/null",
+                                    "unlock", keyringHome }),
+               0);
+    ASSERT_TRUE (runUntil ([] { return runKeyringCommand ({ "secret-tool", "lookup", "service", "harmoback", "provider_id",
+                                                            "demo_byok" }) == 0; },
+                           30000));
+    panel().closeAgentSettings();
+    ASSERT_NE (openByokRow(), nullptr) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&]
+                           {
+                               auto* r = tab().findByokRow ("demo_byok");
+                               return r != nullptr && r->getStatusLabel().getText().startsWith ("[Key Saved");
+                           },
+                           30000))
+        << tab().findByokRow ("demo_byok")->getStatusLabel().getText() << "\n" << rig.backend.getLog();
+    EXPECT_TRUE (tab().findByokRow ("demo_byok")->getClearKeyButton().isEnabled());
+    expectKeyWrittenNowhere();
+}

@@ -34,7 +34,14 @@ TEST (MainComponentSongSections, EachOpenedSongReplacesTheRulersSectionsOfTheOne
     window.setSize (1100, 700);
     testsupport::UserInput::showOnDesktop (window);
     auto* arrangement = window.getWorkspace()->getArrangementView();
-    const auto open = [&] (const juce::File& file) { window.getTransportBar()->handleOpenDialogResult (file); };
+    // An open marks the project clean once its own notices are handled; the next song opens after.
+    const auto open = [&] (const juce::File& file)
+    {
+        window.getTransportBar()->handleOpenDialogResult (file);
+        auto handled = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        ASSERT_TRUE (testsupport::runUntil ([handled] { return *handled; }, 30000));
+    };
     const auto ruler = [&] { return namesOf (arrangement->getHighlightedSections()); };
 
     // A song whose report names its own form.

@@ -13,6 +13,8 @@
 #include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
+#include "ui/window/NoticeArea.h"
+#include "util/ReplacementFile.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,13 @@ TEST_F (MainComponentTakeExportsTest, TheCompedMidiIsWrittenAsTypeOneAndCommitsT
         else
         {
             EXPECT_EQ (window->getStatusText(), "Failed to export comped MIDI: " + c.written);
+            // The notice that stays says why and where.
+            const auto notices = window->getNoticeArea()->getNotices();
+            ASSERT_FALSE (notices.isEmpty());
+            EXPECT_EQ (notices[notices.size() - 1], util::failedWriteText ("export", file));
+            EXPECT_TRUE (notices[notices.size() - 1].contains (file.getParentDirectory().getFullPathName()));
+            EXPECT_FALSE (notices[notices.size() - 1].endsWith ("the write did not complete"))
+                << "the system's reason is given";
         }
         EXPECT_EQ (panel().getStatusPill().getText(), window->getStatusText());
     }

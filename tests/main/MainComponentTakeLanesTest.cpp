@@ -107,6 +107,8 @@ TEST_F (MainComponentTakeLanesTest, TheLanesShowTheProjectsTakesAndAreClearedWit
         other.newProject();
         ASSERT_TRUE (other.saveToFile (plain));
     }
+    // Saved first, so the open does not stop to ask about unsaved changes.
+    ASSERT_TRUE (appState.saveProject (temp.getChildFile ("takes.hxv")));
     window->getTransportBar()->handleOpenDialogResult (plain);
     testsupport::pumpMessages (20);
     ASSERT_EQ (window->getStatusText(), "Opened project: plain.hxv");

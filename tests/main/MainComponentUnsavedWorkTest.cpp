@@ -11,6 +11,7 @@
 #include "support/DisplayInput.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
@@ -117,8 +118,10 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
         transport.handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("other.mid"),
                                                                       { { "Lead", 0, 81 }, { "Pad", 1, 89 }, { "Bass", 2, 33 } },
                                                                       2, 100.0));
+        testsupport::pumpMessages (200);
         const auto other = temp.getChildFile ("other.hxv");
         ASSERT_TRUE (appState.saveProject (other));
+        testsupport::pumpMessages (200);
 
         // The user's project: a song of two parts, saved, then edited.
         transport.handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
@@ -157,6 +160,118 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
 
         EXPECT_EQ (mine.loadFileAsString().contains ("My New Part"), c.editSaved);
         testsupport::writeSnapshot (window, "unsaved_changes_after_answer");
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// A MIDI song replaces the tracks too, so it asks first from every road, and the Files panel no
+// longer plays it before the window has decided: Cancel leaves the project, the engine and the
+// editors as they were.
+TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythingLoadsMovingThePointer)
+{
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    AppLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    enum class Route
+    {
+        openDialog,
+        filesPanel,
+        drop
+    };
+    const struct
+    {
+        const char* name;
+        Route route;
+        const char* answer;
+        bool opens;
+    } cases[] = {
+        { "files panel, Cancel", Route::filesPanel, "Cancel", false },
+        { "files panel, Don't Save", Route::filesPanel, "Don't Save", true },
+        { "Open dialog, Cancel", Route::openDialog, "Cancel", false },
+        { "drop, Cancel", Route::drop, "Cancel", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testsupport::TempFolder temp;
+        AppState appState (temp.getChildFile ("settings.xml"));
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine);
+        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window.setSize (1100, 700);
+        testsupport::UserInput::showOnDesktop (window);
+        auto& project = appState.getProjectState();
+        auto& transport = *window.getTransportBar();
+
+        const auto studio = temp.getChildFile ("studio");
+        ASSERT_TRUE (studio.createDirectory());
+        const auto song = testsupport::writeMidiSong (studio.getChildFile ("song.mid"),
+                                                      { { "Lead", 0, 81 }, { "Pad", 1, 89 }, { "Bass", 2, 33 } }, 2, 100.0);
+
+        // The user's project: a song of two parts, saved, then edited.
+        const auto mineMidi = testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
+                                                          { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 100.0);
+        transport.handleOpenDialogResult (mineMidi);
+        testsupport::pumpMessages (200);
+        const auto mine = temp.getChildFile ("mine.hxv");
+        ASSERT_TRUE (appState.saveProject (mine));
+        project.addMidiTrack ("My New Part", {}, false);
+        ASSERT_TRUE (appState.hasUnsavedChanges());
+        const auto edited = midiTrackNames (project);
+        const auto channelsBefore = engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0);
+        const auto midiPathBefore = appState.getMidiPath();
+
+        switch (c.route)
+        {
+            case Route::openDialog: transport.handleOpenDialogResult (song); break;
+            case Route::drop: window.filesDropped ({ song.getFullPathName() }, 10, 10); break;
+            case Route::filesPanel:
+            {
+                auto& workspace = *window.getWorkspace();
+                workspace.setStudioFolder (studio);
+                display.click (workspace.getViewTab (4));
+                auto& files = *workspace.getFilesPanel();
+                ASSERT_TRUE (runUntil ([&] { return files.isShowing() && ! files.isScanRunning()
+                                                    && files.getNumVisibleEntries() > 0; },
+                                       30000));
+                int row = -1;
+                for (int i = 0; i < files.getNumVisibleEntries() && row < 0; ++i)
+                    if (files.getVisibleEntry (i).file == song)
+                        row = i;
+                ASSERT_GE (row, 0);
+                auto& list = files.getFileList();
+                display.doubleClick (list, list.getRowPosition (row, true).getCentre());
+                break;
+            }
+        }
+
+        // Nothing is loaded while the question is open.
+        ASSERT_TRUE (runUntil ([] { return shownAlert() != nullptr; }, 30000)) << "no question was asked";
+        EXPECT_EQ (midiTrackNames (project), edited);
+        EXPECT_EQ (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
+        ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, c.answer, "unsaved_changes_before_opening_midi"));
+        testsupport::pumpMessages (50);
+
+        if (c.opens)
+        {
+            EXPECT_EQ (appState.getMidiPath(), song.getFullPathName());
+            EXPECT_EQ (midiTrackNames (project), juce::StringArray ({ "Lead", "Pad", "Bass" }));
+            EXPECT_NE (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
+        }
+        else
+        {
+            EXPECT_EQ (appState.getMidiPath(), midiPathBefore);
+            EXPECT_EQ (midiTrackNames (project), edited);
+            EXPECT_EQ (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
+            EXPECT_TRUE (appState.hasUnsavedChanges());
+            EXPECT_EQ (juce::roundToInt (engine.getBpm()), 100);
+        }
+
+        testsupport::writeSnapshot (window, "unsaved_changes_after_midi_answer");
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -17,5 +17,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 printf '%s' "orvane-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 
 status=0
-ORVANE_TEST_PRIVATE_BUS=1 "$@" || status=$?
+# Where the keyring lives, for a test that restarts its daemon (the tests give themselves a home of their own).
+ORVANE_TEST_PRIVATE_BUS=1 ORVANE_TEST_KEYRING_HOME="$base" "$@" || status=$?
 exit "$status"

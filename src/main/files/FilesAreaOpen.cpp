@@ -94,11 +94,6 @@ void FilesArea::openFileRequested (const juce::File& file)
         return;
     }
 
-    // The files panel fills the editors itself before it tells us; the Open dialog does not. A large
-    // file fills them once it has been read.
-    if (kindOf (file) == FileKind::midi && panels.workspace != nullptr && ! Project::importsInBackground (file))
-        panels.workspace->loadMidiFile (file);
-
     openFile (file);
 }
 
@@ -190,7 +185,8 @@ void FilesArea::askToSaveFirst (const juce::String& beforeWhat, std::function<vo
 
 void FilesArea::openFile (const juce::File& file)
 {
-    if (kindOf (file) != FileKind::project)
+    // A project or a song replaces the tracks; anything else is added or auditioned beside them.
+    if (kindOf (file) != FileKind::project && kindOf (file) != FileKind::midi)
     {
         openFileNow (file);
         return;
@@ -230,6 +226,10 @@ void FilesArea::openFileNow (const juce::File& file)
 
     if (kind == FileKind::midi)
     {
+        // A large file fills the editors once it has been read.
+        if (panels.workspace != nullptr && ! Project::importsInBackground (file))
+            panels.workspace->loadMidiFile (file);
+
         startMidiFileOpen (file);
         return;
     }

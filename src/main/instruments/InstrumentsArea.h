@@ -145,6 +145,10 @@ private:
     void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
     void switchToLiveMixAfterInstrumentChange (bool reporting);
     void showInstrumentResult (const juce::String& text);
+    /** "Track 2: Keys", the track a load went to as the arrangement names it. */
+    juce::String trackLabel (int trackIndex) const;
+    /** What a load of instrumentId is called in its message: the catalogue's name or the file's. */
+    juce::String shownInstrumentName (const juce::String& instrumentId) const;
     bool isMasterReferencePlaying() const;
     bool isTransportIdle() const;
     bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,

@@ -46,5 +46,5 @@ void InstrumentsArea::catalogInstrumentActivated (const hxv::InstrumentCatalogIt
         return;
 
     trackInstrumentChangeRequested (trackIndex, item.id);
-    frame.setStatusText ("Loaded " + item.display_name + " to Track " + juce::String (trackIndex + 1));
+    frame.setStatusText ("Loaded " + item.display_name + " on " + trackLabel (trackIndex));
 }

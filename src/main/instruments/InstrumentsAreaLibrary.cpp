@@ -25,16 +25,27 @@
 
 namespace IDs = Project::IDs;
 
-namespace
+// The library loads onto the mixer's strip, which need not be the track the arrangement shows
+// selected, so every load message names the track the user knows.
+juce::String InstrumentsArea::trackLabel (int trackIndex) const
 {
-/** "Track 2: Keys": the library loads onto the mixer's strip, which need not be the track the
-    arrangement shows selected, so the message names the track the user knows. */
-juce::String trackLabel (const Project::ProjectState& project, int trackIndex)
-{
-    const auto name = project.getTrack (trackIndex)[IDs::name].toString().trim();
+    const auto name = appState.getProjectState().getTrack (trackIndex)[IDs::name].toString().trim();
     return "Track " + juce::String (trackIndex + 1) + (name.isNotEmpty() ? ": " + name : juce::String());
 }
-} // namespace
+
+juce::String InstrumentsArea::shownInstrumentName (const juce::String& instrumentId) const
+{
+    const auto id = instrumentId.trim();
+
+    if (const auto* item = audioEngine.getInstrumentCatalog().findItem (id); item != nullptr && item->display_name.isNotEmpty())
+        return item->display_name;
+
+    // File-backed kinds ("xpm:/path/Rhodes.xpm") are known by their file.
+    if (const auto path = id.fromFirstOccurrenceOf (":", false, false).trim(); juce::File::isAbsolutePath (path))
+        return juce::File (path).getFileName();
+
+    return "instrument";
+}
 
 void InstrumentsArea::openInstrumentLibraryWindow()
 {
@@ -145,7 +156,7 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
     if (entry.displayName.isNotEmpty())
         slot->setTrackName (entry.displayName);
 
-    const auto text = "Loaded " + entry.displayName + " on " + trackLabel (project, trackIndex) + " (Live Mix)";
+    const auto text = "Loaded " + entry.displayName + " on " + trackLabel (trackIndex) + " (Live Mix)";
 
     if (audioEngine.getLoadedAudioFilePath().isNotEmpty() && audioEngine.isMidiSequenceLoaded()
         && ! audioEngine.isMidiSequenceMode())

@@ -330,8 +330,8 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
             {
                 if (ok)
                 {
-                    weakThis->showInstrumentResult ("Loaded instrument on Track " + juce::String (trackIndex + 1)
-                                                    + " (Live Mix)");
+                    weakThis->showInstrumentResult ("Loaded " + weakThis->shownInstrumentName (id) + " on "
+                                                    + weakThis->trackLabel (trackIndex) + " (Live Mix)");
 
                     if (weakThis->isTransportIdle())
                         weakThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
@@ -586,6 +586,6 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
         project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
     }
 
-    showInstrumentResult ("Loaded: " + file.getFileName() + " (Live Mix)");
+    showInstrumentResult ("Loaded " + file.getFileName() + " on " + trackLabel (trackIndex) + " (Live Mix)");
     frame.repaintFrame();
 }

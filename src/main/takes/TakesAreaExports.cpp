@@ -11,6 +11,7 @@
 #include "main/common/GenerationLog.h"
 #include "project/ProjectState.h"
 #include "ui/Palette.h"
+#include "util/ReplacementFile.h"
 #include "ui/arrangement/GenerationTake.h"
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/prompt/PromptPanel.h"
@@ -150,6 +151,8 @@ void TakesArea::compMidiFileChosen (const juce::File& chosen)
     }
     else
     {
+        // The notice first: it takes the status line too, which then says what it always said.
+        context.frame.keepNotice (util::failedWriteText ("export", file));
         reportTakeStatus ("Failed to export comped MIDI: " + file.getFileName(), Palette::error, true);
     }
 }
@@ -197,8 +200,15 @@ void TakesArea::exportCompMasterRequested()
 void TakesArea::compMasterFileChosen (const juce::File& chosen)
 {
     auto file = chosen.hasFileExtension (".wav") ? chosen : chosen.withFileExtension (".wav");
-    file.getParentDirectory().createDirectory();
     takeSnapshots.clear();
+
+    // A folder that cannot be made is said now, with why and where, before the backend is asked.
+    if (file.getParentDirectory().createDirectory().failed())
+    {
+        context.frame.keepNotice (util::failedWriteText ("export", file));
+        reportTakeStatus ("Failed to export mastered comp WAV: " + file.getFileName(), Palette::error, true);
+        return;
+    }
 
     auto* bridge = oscBridge();
 
@@ -268,6 +278,8 @@ void TakesArea::finishCompRender (bool wasPending, const juce::File& target, con
     if (! file.existsAsFile())
     {
         const juce::String text ("Comp render reported, but output file was not found.");
+        context.frame.keepNotice ("Failed to render the mastered comp WAV: the backend wrote no file at "
+                                  + (outputPath.isNotEmpty() ? outputPath : target.getFullPathName()));
         lanes().setStatus (text, Palette::colour (Palette::warning));
         context.panels.transport->setStatusMessage (text, Palette::colour (Palette::warning));
         context.frame.setStatusText (text);
@@ -299,7 +311,9 @@ void TakesArea::backendErrorReceived()
 {
     if (std::exchange (compRenderPending, false))
     {
-        compRenderTarget = juce::File();
+        const auto target = std::exchange (compRenderTarget, juce::File());
+        context.frame.keepNotice ("Failed to render the comp to " + target.getFullPathName()
+                                  + ": the backend reported an error");
         reportTakeStatus ("Current comp render failed", Palette::error, true);
     }
 }

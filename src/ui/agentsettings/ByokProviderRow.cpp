@@ -66,6 +66,8 @@ void Row::showConfiguredStatus (const juce::String& authStatus, bool enabled)
         setStatus ("[Disabled]", C::dimText);
     else if (hasApiKey)
         setStatus ("[Key Saved]", C::success);
+    else if (authStatus == "keyring_locked")
+        showKeyringLocked();
     else if (requiresApiKey || authStatus == "missing_key")
         setStatus ("[Missing Key]", C::warning);
     else
@@ -78,10 +80,19 @@ void Row::applyProbeStatus (const juce::String& authStatus, bool available)
         setStatus (hasApiKey ? "[Key Saved | Ready]" : "[Ready]", C::success);
     else if (authStatus == "missing_key")
         setStatus ("[Missing Key]", C::warning);
+    else if (authStatus == "keyring_locked")
+        showKeyringLocked();
     else if (authStatus == "auth_required")
         setStatus ("[Auth Failed]", C::warning);
     else if (authStatus == "error")
         setStatus ("[Error]", C::error);
+}
+
+// A stored key the locked keyring holds back is no missing key: the user unlocks, not re-enters it.
+void Row::showKeyringLocked()
+{
+    setStatus ("[Keyring Locked]", C::warning);
+    statusLabel.setTooltip ("The keyring holding this key is locked. Unlock it, then open this page again to use the key.");
 }
 
 void Row::setTestBusy (bool busy) { ProviderRowParts::setBusy (testButton, busy, "Testing...", "Test"); }

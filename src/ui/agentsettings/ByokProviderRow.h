@@ -32,6 +32,7 @@ public:
 
 private:
     void showConfiguredStatus (const juce::String& authStatus, bool enabled);
+    void showKeyringLocked();
     void setStatus (const juce::String& text, juce::uint32 colour);
     juce::String nameForStatus() const;
     void toggleClicked();

@@ -386,7 +386,7 @@ void Tab::onProbeResult (const juce::var& reply)
 
     if (available && status == "ready")
         colour = C::success;
-    else if (status == "auth_required" || status == "missing_key")
+    else if (status == "auth_required" || status == "missing_key" || status == "keyring_locked")
         colour = C::warning;
     else if (! available || status == "error" || status == "not_installed")
         colour = C::error;

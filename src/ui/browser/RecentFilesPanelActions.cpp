@@ -1,6 +1,5 @@
 #include "ui/browser/RecentFilesPanel.h"
 
-#include "project/MidiImportJob.h"
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "util/FileManagerLauncher.h"
 
@@ -219,15 +218,17 @@ void RecentFilesPanel::openSelectedFile()
     const bool project = isStudioProjectFile (file);
     const bool midi = isStudioMidiFile (file);
 
-    // A large song is read off the message thread by whoever opens it.
-    if (midi && (listeners.isEmpty() || ! Project::importsInBackground (file)))
+    // With a listener the window opens the song once it has decided (it may ask to save first, and
+    // Cancel must leave the engine as it was); on its own the panel plays it.
+    if (midi && listeners.isEmpty())
         engine.loadMidiFile (file);
     else if (isStudioAudioFile (file) && listeners.isEmpty())
         engine.loadAudioFile (file);
 
     listeners.call ([&file] (Listener& l) { l.fileOpenRequested (file); });
 
-    if (project || entry.bpm <= 0)
+    // An opened song brings its own tempo, and one the window has not opened yet must not change it.
+    if (project || entry.bpm <= 0 || (midi && ! listeners.isEmpty()))
         return;
 
     // A song that loads brings its own tempo; a name's number counts only within the usual range.

@@ -9,7 +9,6 @@
 #include "engine/pads/PadClockTime.h"
 
 #include "project/Identifiers.h"
-#include "project/MidiImportJob.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/browser/StudioBrowserComponent.h"
@@ -576,8 +575,8 @@ void VisualizationPanel::pushThemeToViews()
 //==============================================================================
 void VisualizationPanel::fileOpenRequested (const juce::File& file)
 {
-    // A large file is read on a worker by the window, which fills the editors once it is read.
-    if (file.hasFileExtension (".mid;.midi") && (listeners.isEmpty() || ! Project::importsInBackground (file)))
+    // The window fills the editors once it has decided to open the file (it may ask to save first).
+    if (file.hasFileExtension (".mid;.midi") && listeners.isEmpty())
         loadMidiFile (file);
 
     listeners.call ([&file] (Listener& l) { l.fileOpenRequested (file); });

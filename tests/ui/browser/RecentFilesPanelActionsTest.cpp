@@ -170,7 +170,7 @@ TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMas
     UserInput::doubleClick (panel.getFileList(), rowCentre (row ("song.mid")));
     ASSERT_TRUE (runUntil ([this] { return ! requests.calls.isEmpty(); }));
     EXPECT_EQ (requests.calls, juce::StringArray ({ "open song.mid" }));
-    EXPECT_TRUE (engine.getMidiPlayer().isLoaded());
+    EXPECT_FALSE (engine.getMidiPlayer().isLoaded()) << "the listener decides before the song plays";
 
     // A file gone from the disk: the list catches up instead.
     requests.calls.clear();

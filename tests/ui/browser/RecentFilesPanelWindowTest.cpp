@@ -149,6 +149,19 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
             testsupport::writeSnapshot (*c, "StudioFiles_song_menu");
 
     ASSERT_TRUE (chooseMenuItem ("Load Song"));
+
+    // The generated song has not been saved, so the window asks before the file replaces it.
+    juce::AlertWindow* unsaved = nullptr;
+    ASSERT_TRUE (runUntil ([&]
+                           {
+                               for (int i = desktop.getNumComponents(); --i >= 0 && unsaved == nullptr;)
+                                   if (auto* a = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); a != nullptr && a->isShowing())
+                                       unsaved = a;
+                               return unsaved != nullptr;
+                           },
+                           30000));
+    EXPECT_EQ (unsaved->getName(), "Unsaved Changes");
+    ASSERT_TRUE (pressButtonIn (*unsaved, "Don't Save"));
     ASSERT_TRUE (runUntil ([&] { return workspace->getViewMode() == 0; }));
     EXPECT_EQ (standIn.appState.getMidiPath(), songEntry.file.getFullPathName());
 

@@ -366,21 +366,23 @@ TEST_F (VisualizationPanelTest, FilesPanelArrangementAndBrowserEventsReachTheMai
     ASSERT_TRUE (other.replaceWithText ("<PROJECT/>"));
     ASSERT_TRUE (other.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
 
-    // Opened from the files panel's list, newest first: the song, then the project.
+    // Opened from the files panel's list, newest first: the song, then the project. The window
+    // decides (it may ask to save first) and fills the editors itself, so the panel leaves them.
     auto& files = *panel.getFilesPanel();
     panel.setStudioFolder (temp.getFolder());
     ASSERT_TRUE (testsupport::runUntil ([&] { return files.getNumVisibleEntries() == 2; }, 10000));
     panel.setViewMode (4);
+    const auto rollBefore = panel.getPianoRoll()->getLoadedMidiFile();
     files.activateRow (0);
-    EXPECT_EQ (panel.getPianoRoll()->getLoadedMidiFile(), song);
-    EXPECT_EQ (panel.getViewMode(), 0);
+    EXPECT_EQ (panel.getPianoRoll()->getLoadedMidiFile(), rollBefore);
+    EXPECT_EQ (panel.getViewMode(), 4);
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "1 Song.MID");
 
     recorder.calls.clear();
     panel.setViewMode (4);
     files.activateRow (1);
     EXPECT_EQ (panel.getViewMode(), 4);
-    EXPECT_EQ (panel.getPianoRoll()->getLoadedMidiFile(), song);
+    EXPECT_EQ (panel.getPianoRoll()->getLoadedMidiFile(), rollBefore);
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "1 Other.hxv");
 
     recorder.calls.clear();
