@@ -53,8 +53,6 @@ protected:
         project().switchTrackTake (0, 2);
         project().setTakeRating (0, 3, -4);
         project().getUndoManager().clearUndoHistory();
-        // As a project just opened: nothing unsaved, so an Open later replaces it without asking.
-        project().setDirty (false);
 
         UserInput::showOnDesktop (*window);
         testsupport::pumpMessages (50);
