@@ -3,9 +3,14 @@
 file of one of the main window's areas includes another area's header or the frame's.
 
 The layer order is read from scripts/layers.txt, the areas (folders of src/main/) from
-scripts/areas.txt. Includes are project-rooted ("engine/AudioEngine.h"); framework and system
-headers are not checked.
+scripts/areas.txt. Every include is resolved as the compiler would (a quoted one against the
+file's own folder first, then the include folder src/; an angled one against src/ only) and
+normalised, so "../stems/StemsArea.h", <main/stems/StemsArea.h> and "main/./stems/StemsArea.h"
+all name src/main/stems/StemsArea.h. What resolves outside src/ (the framework, the system) is not
+checked. A shared header of src/main/ that includes an area's file, itself or through another
+shared header, belongs to the frame: an area may not include it either.
 """
+import os
 import pathlib
 import re
 import sys
@@ -13,6 +18,11 @@ import sys
 # A test points the check at a small tree of its own: check_layers.py [root]
 root = pathlib.Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
 src = root / "src"
+
+SOURCE_SUFFIXES = {".h", ".hh", ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tpp", ".inc",
+                   ".c", ".cc", ".cpp", ".cxx", ".c++", ".m", ".mm"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+FRAME_HEADER = "main/MainComponent.h"
 
 
 def read_layers():
@@ -35,18 +45,52 @@ def read_areas():
     return {l.strip() for l in lines if l.strip() and not l.lstrip().startswith("#")}
 
 
-def area_fault(path, target, areas):
-    """Why an include of an area's file crosses into another area or the frame; None when it does not."""
-    parts = path.relative_to(src).parts
-    if len(parts) < 3 or parts[0] != "main" or parts[1] not in areas:
+def inside_src(path):
+    """The path relative to src/ with forward slashes, or None when it lies outside src/."""
+    try:
+        return pathlib.PurePosixPath(pathlib.Path(path).relative_to(src)).as_posix()
+    except ValueError:
         return None
-    own = parts[1]
-    if target == "main/MainComponent.h":
-        return f"includes the frame's header \"{target}\"; areas meet through main/AreaContext.h"
-    pieces = target.split("/")
-    if len(pieces) >= 3 and pieces[0] == "main" and pieces[1] in areas and pieces[1] != own:
-        return f"includes \"{target}\" of the area '{pieces[1]}'"
+
+
+def resolve(path, quoted, name):
+    """The src-relative name the include reaches, None when it reaches nothing under src/, and
+    whether it reached a file at all."""
+    bases = ([path.parent] if quoted else []) + [src]
+    for base in bases:
+        candidate = pathlib.Path(os.path.normpath(base / name))
+        if candidate.is_file():
+            return inside_src(candidate), True
+    return None, False
+
+
+def area_of(relative, areas):
+    parts = relative.split("/")
+    if len(parts) >= 3 and parts[0] == "main" and parts[1] in areas:
+        return parts[1]
     return None
+
+
+def is_shared_main(relative, areas):
+    parts = relative.split("/")
+    return len(parts) == 2 and parts[0] == "main" and relative != FRAME_HEADER
+
+
+def frame_files(includes, areas):
+    """The frame's header and every shared header of src/main/ that reaches an area's file."""
+    frame = {FRAME_HEADER}
+    changed = True
+    while changed:
+        changed = False
+        for relative, targets in includes.items():
+            if relative in frame or not is_shared_main(relative, areas):
+                continue
+            if pathlib.PurePosixPath(relative).suffix == ".cpp":
+                continue
+            if any(area_of(t, areas) or t in frame for t, _ in targets):
+                frame.add(relative)
+                changed = True
+    return frame
 
 
 def main():
@@ -56,33 +100,51 @@ def main():
         if not (src / "main" / area).is_dir():
             print(f"scripts/areas.txt: no folder src/main/{area}")
             return 1
-    include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
     faults = []
+    includes = {}  # src-relative file -> [(src-relative target, line number)]
     for path in sorted(src.rglob("*")):
-        if path.suffix not in (".h", ".cpp") or not path.is_file():
+        if path.suffix.lower() not in SOURCE_SUFFIXES or not path.is_file():
             continue
-        own = path.relative_to(src).parts[0]
+        relative = inside_src(path)
+        own = relative.split("/")[0]
         if own not in rank:
             faults.append(f"{path.relative_to(root)}: folder '{own}' is not in scripts/layers.txt")
             continue
+        targets = includes.setdefault(relative, [])
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-            m = include.match(line)
+            m = INCLUDE.match(line)
             if not m:
                 continue
-            target = m.group(1)
-            if "/" not in target:
-                # A bare name is a header beside the file; it shares the file's layer.
-                if not (path.parent / target).exists():
-                    faults.append(f"{path.relative_to(root)}:{number}: includes \"{target}\", which is not beside it")
+            quoted = m.group(1) is not None
+            name = m.group(1) if quoted else m.group(2)
+            target, found = resolve(path, quoted, name)
+            if not found:
+                if quoted and "/" not in name:
+                    # A bare quoted name is a header beside the file.
+                    faults.append(f"{path.relative_to(root)}:{number}: includes \"{name}\", which is not beside it")
                 continue
-            crossing = area_fault(path, target, areas)
-            if crossing:
-                faults.append(f"{path.relative_to(root)}:{number}: {crossing}")
+            if target is None:
+                continue
+            targets.append((target, number))
             top = target.split("/")[0]
-            if top not in rank or target in shared:
-                continue
-            if rank[top] > rank[own]:
-                faults.append(f"{path.relative_to(root)}:{number}: includes \"{target}\" from the higher layer '{top}'")
+            if top in rank and target not in shared and rank[top] > rank[own]:
+                faults.append(f"{path.relative_to(root)}:{number}: includes \"{name}\" ({target}) from the higher layer '{top}'")
+
+    frame = frame_files(includes, areas)
+    for relative, targets in includes.items():
+        own_area = area_of(relative, areas)
+        if own_area is None:
+            continue
+        for target, number in targets:
+            where = f"src/{relative}:{number}"
+            other = area_of(target, areas)
+            if other is not None and other != own_area:
+                faults.append(f"{where}: includes \"{target}\" of the area '{other}'")
+            elif target == FRAME_HEADER:
+                faults.append(f"{where}: includes the frame's header \"{target}\"; areas meet through main/AreaContext.h")
+            elif target in frame:
+                faults.append(f"{where}: includes \"{target}\", which includes an area's header and so belongs to the frame")
+
     for fault in faults:
         print(fault)
     if faults:

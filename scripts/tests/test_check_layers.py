@@ -45,6 +45,50 @@ class AreaIncludes(unittest.TestCase):
                 })
                 self.assertEqual(code == 0, allowed, out)
 
+    def test_every_spelling_of_a_crossing_the_compiler_accepts_fails(self):
+        # Each names a file the compiler would find from src/main/takes/TakesArea.<suffix>,
+        # resolved against its folder and src/.
+        tree = {
+            "main/stems/StemsArea.h": "",
+            "main/MainComponent.h": "",
+            "main/takes/TakeLanes.h": "",
+        }
+        cases = [
+            ("relative up and across", "cpp", '#include "../stems/StemsArea.h"\n'),
+            ("angled from the include folder", "cpp", "#include <main/stems/StemsArea.h>\n"),
+            ("angled frame header", "cpp", "#include <main/MainComponent.h>\n"),
+            ("a dot folder", "cpp", '#include "main/./stems/StemsArea.h"\n'),
+            ("up and back into main", "cpp", '#include "../../main/stems/StemsArea.h"\n'),
+            ("through its own folder", "cpp", '#include "../takes/../stems/StemsArea.h"\n'),
+            ("relative frame header", "cpp", '#include "../MainComponent.h"\n'),
+            ("spaces after the hash", "cpp", '#  include "main/stems/StemsArea.h"\n'),
+            ("a header of another suffix", "hpp", '#include "../stems/StemsArea.h"\n'),
+            ("an inline file", "inl", '#include "main/stems/StemsArea.h"\n'),
+            ("an objective-c++ file", "mm", '#include "main/stems/StemsArea.h"\n'),
+        ]
+        for name, suffix, include in cases:
+            with self.subTest(name):
+                code, out = run_check({**tree, f"main/takes/TakesArea.{suffix}": include})
+                self.assertNotEqual(code, 0, out)
+                self.assertIn(f"src/main/takes/TakesArea.{suffix}:1", out)
+
+    def test_a_shared_main_header_that_includes_an_area_belongs_to_the_frame(self):
+        cases = [
+            ("includes an area itself", {"main/Shared.h": '#include "main/stems/StemsArea.h"\n'}, False),
+            ("through another shared header", {"main/Shared.h": '#include "Inner.h"\n',
+                                               "main/Inner.h": '#include "stems/StemsArea.h"\n'}, False),
+            ("includes only lower layers", {"main/Shared.h": '#include "ui/Panel.h"\n'}, True),
+        ]
+        for name, shared, allowed in cases:
+            with self.subTest(name):
+                code, out = run_check({
+                    "main/takes/TakesArea.cpp": '#include "../Shared.h"\n',
+                    "main/stems/StemsArea.h": "",
+                    "ui/Panel.h": "",
+                    **shared,
+                })
+                self.assertEqual(code == 0, allowed, out)
+
     def test_the_frame_includes_every_area(self):
         code, out = run_check({
             "main/MainComponent.cpp": '#include "main/takes/TakesArea.h"\n#include "main/stems/StemsArea.h"\n',
@@ -67,9 +111,21 @@ class AreaIncludes(unittest.TestCase):
 
 class LayerIncludes(unittest.TestCase):
     def test_a_lower_layer_including_a_higher_one_fails(self):
-        code, out = run_check({"util/Text.cpp": '#include "ui/Panel.h"\n', "ui/Panel.h": ""}, areas=())
-        self.assertNotEqual(code, 0)
-        self.assertIn("higher layer 'ui'", out)
+        cases = [
+            ("from the include folder", '#include "ui/Panel.h"\n'),
+            ("relative", '#include "../ui/Panel.h"\n'),
+            ("angled", "#include <ui/Panel.h>\n"),
+            ("not normalised", '#include "util/../ui/./Panel.h"\n'),
+        ]
+        for name, include in cases:
+            with self.subTest(name):
+                code, out = run_check({"util/Text.cpp": include, "ui/Panel.h": ""}, areas=())
+                self.assertNotEqual(code, 0, out)
+                self.assertIn("higher layer 'ui'", out)
+
+    def test_framework_headers_are_not_checked(self):
+        code, out = run_check({"util/Text.cpp": "#include <juce_core/juce_core.h>\n#include <vector>\n"}, areas=())
+        self.assertEqual(code, 0, out)
 
 
 if __name__ == "__main__":
