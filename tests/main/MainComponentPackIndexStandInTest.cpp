@@ -113,7 +113,8 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
 
     const int slot = getTrackMidiChannel (project, keys);
     ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id; }, 20000)) << engine.getTrackInstrumentId (slot);
-    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() == "Loaded instrument on Track " + juce::String (keys + 1) + " (Live Mix)"; },
+    const auto loadedOnKeys = " on Track " + juce::String (keys + 1) + ": Keys (Live Mix)";
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Loaded ") && window.getStatusText().endsWith (loadedOnKeys); },
                            20000))
         << window.getStatusText();
     EXPECT_EQ (project.getTrack (keys)[IDs::instrumentId].toString(), id);
