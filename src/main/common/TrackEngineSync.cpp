@@ -302,7 +302,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
         }
         else
         {
-            TrackFileLoad load { index, slot, id, {}, name, genre };
+            TrackFileLoad load { index, slot, id, {}, name, genre, {} };
             const auto path = node.getProperty (IDs::path).toString().trim();
             const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 

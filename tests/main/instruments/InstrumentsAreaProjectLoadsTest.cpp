@@ -12,7 +12,6 @@
 #include "project/ProjectState.h"
 #include "support/TestSupport.h"
 #include "ui/transport/TransportComponent.h"
-#include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +235,8 @@ TEST (InstrumentsAreaProjectLoads, AResultsAutomaticChoiceIsReadWhileTheWindowSt
     EXPECT_EQ (w.engine.getTrackInstrumentId (getTrackMidiChannel (w.project(), w.track)), piano.id);
 }
 
-// A kit chosen for a track is read on the worker; the track becomes a pad track once it is in.
+// A kit named for a track (a catalogue item, an undo) is read on the worker; the track becomes a pad
+// track once it is in.
 TEST (InstrumentsAreaProjectLoads, APadKitIsReadWhileTheWindowStaysInUse)
 {
     HeldLoadWindow w;
@@ -251,7 +251,7 @@ TEST (InstrumentsAreaProjectLoads, APadKitIsReadWhileTheWindowStaysInUse)
     const auto kit = folder.getChildFile ("Held.xpm");
     HeldSample held (kit, text);
 
-    w.window->getWorkspace()->instrumentSelected (w.track, "mpc_kit:" + kit.getFullPathName());
+    w.window->getInstruments().trackInstrumentChangeRequested (w.track, "mpc_kit:" + kit.getFullPathName());
     w.expectWindowAnswersWhileHeld (held);
     EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), "default_sine");
 
