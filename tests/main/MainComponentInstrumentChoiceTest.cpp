@@ -459,6 +459,10 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
 
         window->autoAssignTrackInstruments (c.genre);
 
+        // A sampled item is read on the worker: the track names it once it is in.
+        if (c.assigned)
+            testsupport::runUntil ([&] { return bass[IDs::instrumentId].toString() == c.suggestion; }, 30000);
+
         EXPECT_EQ (bass[IDs::instrumentId].toString() == c.suggestion, c.assigned)
             << bass[IDs::instrumentId].toString() << " " << engine.getTrackSlot (slotOf (1))->getLastLoadError();
     }

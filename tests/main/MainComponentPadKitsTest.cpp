@@ -142,12 +142,15 @@ TEST_F (MainComponentPadKitsTest, AKitChosenInATrackHeaderLoadsThroughTheEngine)
     const auto kit = writeKit (temp.getChildFile ("Kits/Header"), "Header Kit");
 
     workspace.instrumentSelected (t, "mpc_kit: " + kit.getFullPathName());
-    EXPECT_EQ (workspace.getStatusText(), "Loaded Sample Kit: Header Kit (3 pads)");
+    ASSERT_TRUE (runUntil ([&] { return workspace.getStatusText() == "Loaded Sample Kit: Header Kit (3 pads)"; }, 30000))
+        << workspace.getStatusText();
     EXPECT_EQ (project.getTrack (t)[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (project.getTrack (t)[IDs::mpcKitName].toString(), "Header Kit");
 
     workspace.instrumentSelected (t, "mpc_kit:" + temp.getChildFile ("Kits/none.xpm").getFullPathName());
-    EXPECT_EQ (workspace.getStatusText(), "Failed to load Sample Kit: Drum program not found: none.xpm");
+    ASSERT_TRUE (runUntil ([&] { return workspace.getStatusText() == "Failed to load Sample Kit: Drum program not found: none.xpm"; },
+                           30000))
+        << workspace.getStatusText();
 }
 
 TEST_F (MainComponentPadKitsTest, TheChopEditorLoadsFilesPopsOutAndDocks)

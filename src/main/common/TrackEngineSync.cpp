@@ -160,6 +160,19 @@ bool isTrackMixProperty (const juce::Identifier& property)
 
 bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& load)
 {
+    if (load.samplePath.isNotEmpty())
+    {
+        auto* s = engine.getTrackSlot (load.slot);
+
+        // A render is reading the slots; the next sync loads it.
+        if (s == nullptr || engine.isOfflineRenderActive()
+            || ! s->loadSampleFile (load.samplePath, engine.getFormatManager(), {}))
+            return false;
+
+        s->setTrackName (juce::File (load.samplePath).getFileNameWithoutExtension());
+        return true;
+    }
+
     const auto tryId = [&] (const juce::String& id)
     {
         const bool assigned = engine.assignInstrument (load.slot, id, load.trackName, load.genre);
@@ -270,11 +283,18 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
                 file = juce::File (trackPath);
 
             loaded = file.existsAsFile();
-
-            if (loaded)
-                engine.loadTrackSample (slot, file.getFullPathName(), file.getFileNameWithoutExtension());
-
             writeBack = false;
+
+            // Already playing it: a sync runs after every edit, and reading it again would restart the sound.
+            if (loaded && engine.getTrackInstrumentId (slot) != "sample:" + file.getFullPathName())
+            {
+                TrackFileLoad load { index, slot, id, {}, name, genre, file.getFullPathName() };
+
+                if (startFileLoad != nullptr)
+                    startFileLoad (load);
+                else
+                    loaded = loadTrackInstrumentFile (engine, load);
+            }
         }
         else if (engine.getTrackInstrumentId (slot) == id)
         {
@@ -282,7 +302,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
         }
         else
         {
-            TrackFileLoad load { index, slot, id, {}, name, genre };
+            TrackFileLoad load { index, slot, id, {}, name, genre, {} };
             const auto path = node.getProperty (IDs::path).toString().trim();
             const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 

@@ -50,12 +50,14 @@ struct TrackSyncReport
     juce::StringArray notLoaded;    // names of tracks skipped or whose instrument did not load
 };
 
-/** One track's load of an instrument that reads files (an SFZ, a SoundFont, a library item): its id,
-    and the id of the file its track names, tried when the first does not load. */
+/** One track's load of an instrument that reads files (an SFZ, a SoundFont, a library item, a sample):
+    its id, and the id of the file its track names, tried when the first does not load. A sample names
+    the file it reads instead, and its id is kept as the track has it. */
 struct TrackFileLoad
 {
     int trackIndex = -1, slot = -1;
     juce::String instrumentId, fallbackId, trackName, genre;
+    juce::String samplePath;
 };
 
 /** Loads it into its slot; true when the slot then plays what was asked (not a fallback sound of the

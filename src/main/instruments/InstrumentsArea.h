@@ -138,7 +138,7 @@ private:
     void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
     void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok,
                                const juce::String& reason);
-    void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId);
+    void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId, bool reporting);
     void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
                                      const juce::String& genre, bool reporting);
     void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
@@ -151,6 +151,8 @@ private:
     juce::String shownInstrumentName (const juce::String& instrumentId) const;
     bool isMasterReferencePlaying() const;
     bool isTransportIdle() const;
+    void startAutoAssignLoad (int trackIndex, int slot, const juce::String& replaced, const juce::String& suggestion,
+                              const juce::String& name, const juce::String& genre);
     bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
                            const juce::String& name, const juce::String& genre);
 

@@ -7,6 +7,7 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "library/InstrumentCatalog.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/TrackInstrumentLoads.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
@@ -131,12 +132,62 @@ void InstrumentsArea::autoAssignTrackInstruments (const juce::String& genreArg)
         closeTrackPluginEditor (index, false);
         ensureTrackSlots (slot);
 
-        if (audioEngine.assignInstrument (slot, suggestion, name, genre))
+        if (hxv::isBuiltInSynthPresetId (suggestion))
         {
-            const auto held = audioEngine.getTrackInstrumentId (slot);
-            track.setProperty (IDs::instrumentId, held.isNotEmpty() ? held : suggestion, nullptr);
+            if (audioEngine.assignInstrument (slot, suggestion, name, genre))
+            {
+                const auto held = audioEngine.getTrackInstrumentId (slot);
+                track.setProperty (IDs::instrumentId, held.isNotEmpty() ? held : suggestion, nullptr);
+            }
+        }
+        else
+        {
+            startAutoAssignLoad (index, slot, current, suggestion, name, genre);
         }
     }
+}
+
+void InstrumentsArea::startAutoAssignLoad (int trackIndex, int slot, const juce::String& replaced,
+                                         const juce::String& suggestion, const juce::String& name,
+                                         const juce::String& genre)
+{
+    const int token = projectLoadToken.load();
+    auto* engine = &audioEngine;
+
+    // A catalogue item reads its samples or font: the window stays in use meanwhile.
+    instrumentLoads->start (
+        trackIndex,
+        [engine, slot, suggestion, name, genre, token, &tokenSource = projectLoadToken]
+        {
+            return tokenSource.load() == token && engine->assignInstrument (slot, suggestion, name, genre);
+        },
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, replaced, suggestion] (bool ok)
+        {
+            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
+                return;
+
+            auto& self = *weakThis;
+            auto track = self.appState.getProjectState().getTrack (trackIndex);
+
+            if (! track.isValid())
+                return;
+
+            // The track was given something else while the item was read: the sync gives it that back.
+            if (track.getProperty (IDs::instrumentId).toString().trim() != replaced)
+            {
+                self.frame.syncTracksToEngine();
+                return;
+            }
+
+            if (ok)
+            {
+                const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
+                const auto held = self.audioEngine.getTrackInstrumentId (slot);
+                track.setProperty (IDs::instrumentId, held.isNotEmpty() ? held : suggestion, nullptr);
+            }
+
+            self.frame.repaintFrame();
+        });
 }
 
 void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJson)

@@ -123,7 +123,9 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
 
     if (instrumentId.startsWithIgnoreCase ("mpc_kit:"))
     {
-        loadPadKitIntoTrack (trackIndex, instrumentId);
+        // Its undo step is made once the kit is in: the track changes only then.
+        step.reset();
+        loadPadKitIntoTrack (trackIndex, instrumentId, reporting);
         return;
     }
 
@@ -270,9 +272,8 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
     switchToLiveMixAfterInstrumentChange (reporting);
 }
 
-void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId)
+void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId, bool reporting)
 {
-    auto track = appState.getProjectState().getTrack (trackIndex);
     const auto path = afterPrefix (instrumentId);
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     const int slot = getTrackMidiChannel (appState.getProjectState(), trackIndex);
@@ -283,20 +284,58 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
     closeTrackPluginEditor (trackIndex, false);
     ensureTrackSlots (slot);
     audioEngine.ensureTrackSlot (slot, true);
-    const auto result = audioEngine.loadPadKitFile (slot, file, {});
 
-    if (! result.success)
-    {
-        frame.showStatusMessage ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()),
-                       true);
-        return;
-    }
+    const int token = projectLoadToken.load();
+    auto* engine = &audioEngine;
+    // Written by the worker and read only after its completion is posted.
+    auto error = std::make_shared<juce::String>();
 
-    const auto kitName = file.getFileNameWithoutExtension();
-    track.setProperty (IDs::instrumentId, "mpc_pads", nullptr);
-    track.setProperty (IDs::mpcKitName, kitName, nullptr);
-    track.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
-    frame.showStatusMessage ("Loaded Sample Kit: " + kitName, false);
+    // A kit's samples are decoded on the worker; the pads keep playing the old kit until the swap.
+    instrumentLoads->start (
+        trackIndex,
+        [engine, slot, file, error, token, &tokenSource = projectLoadToken]
+        {
+            if (tokenSource.load() != token)
+                return false;
+
+            const auto result = engine->loadPadKitFile (slot, file, {});
+            *error = result.error;
+            return result.success;
+        },
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, file, error, reporting] (bool ok)
+        {
+            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
+                return;
+
+            auto& self = *weakThis;
+
+            if (! ok)
+            {
+                self.frame.showStatusMessage ("Failed to load Sample Kit: " + (error->isNotEmpty() ? *error : file.getFileName()),
+                                              true);
+                return;
+            }
+
+            auto& project = self.appState.getProjectState();
+            auto track = project.getTrack (trackIndex);
+
+            if (! track.isValid())
+                return;
+
+            const auto kitName = file.getFileNameWithoutExtension();
+            {
+                // A user's kit is one undo step, as any instrument choice is.
+                std::optional<Project::ProjectState::InstrumentChangeStep> step;
+
+                if (reporting)
+                    step.emplace (project, trackIndex);
+
+                track.setProperty (IDs::instrumentId, "mpc_pads", nullptr);
+                track.setProperty (IDs::mpcKitName, kitName, nullptr);
+                track.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
+            }
+            self.frame.showStatusMessage ("Loaded Sample Kit: " + kitName, false);
+        });
 }
 
 //==============================================================================
@@ -447,8 +486,9 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
                 return;
             }
 
-            // An id the engine resolved to another form is stored in that form.
-            if (const auto held = self.audioEngine.getTrackInstrumentId (load.slot); held.isNotEmpty() && held != load.instrumentId)
+            // An id the engine resolved to another form is stored in that form; a sample's stays as the track has it.
+            if (const auto held = self.audioEngine.getTrackInstrumentId (load.slot);
+                load.samplePath.isEmpty() && held.isNotEmpty() && held != load.instrumentId)
             {
                 const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
                 track.setProperty (IDs::instrumentId, held, nullptr);

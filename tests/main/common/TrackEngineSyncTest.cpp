@@ -243,3 +243,40 @@ TEST_F (TrackEngineSyncTest, AnInstrumentTheSlotAlreadyPlaysIsNotLoadedAgain)
     EXPECT_EQ (engine.getTrackSlot (0)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
     EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), "sf2:" + font.getFullPathName());
 }
+
+// A sample is read by the starter's load, not by the sync; once the slot plays it a sync leaves it
+// alone, so the sound does not restart after every edit.
+TEST_F (TrackEngineSyncTest, ASampleIsLoadedThroughTheStarterAndNotAgainOnceItPlays)
+{
+    const auto wav = temp.getChildFile ("hit.wav");
+    {
+        juce::WavAudioFormat format;
+        juce::AudioBuffer<float> audio (1, 4410);
+        audio.clear();
+        audio.setSample (0, 10, 0.5f);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::FileOutputStream (wav), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    const auto id = "sample:" + wav.getFullPathName();
+    auto track = addTrack (3, "Hit", id);
+    std::vector<TrackFileLoad> started;
+    const TrackFileLoadStarter starter = [&started] (const TrackFileLoad& load) { started.push_back (load); };
+
+    syncMidiTracksToEngine (project, engine, {}, starter);
+
+    ASSERT_EQ (started.size(), 1u);
+    EXPECT_FALSE (engine.getTrackSlot (3)->isSampleLoaded()) << "the sync read the sample itself";
+    EXPECT_EQ (started[0].samplePath, wav.getFullPathName());
+    EXPECT_EQ (started[0].instrumentId, id);
+    ASSERT_TRUE (loadTrackInstrumentFile (engine, started[0]));
+    EXPECT_TRUE (engine.getTrackSlot (3)->isSampleLoaded());
+
+    started.clear();
+    const auto report = syncMidiTracksToEngine (project, engine, {}, starter);
+    EXPECT_TRUE (started.empty()) << "a sample the slot plays was loaded again";
+    EXPECT_TRUE (report.notLoaded.isEmpty());
+    EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), id);
+}

@@ -4,7 +4,10 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
+#include "engine/pads/MpcPadSampler.h"
+#include "library/InstrumentCatalog.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/TestSupport.h"
@@ -160,4 +163,102 @@ TEST (InstrumentsAreaProjectLoads, AProjectsInstrumentFilesAreReadWhileTheWindow
             EXPECT_NE (engine.getTrackInstrumentId (slot), id);
         }
     }
+}
+
+namespace
+{
+/** The window on a fresh project with one MIDI track, for loads a user or a result starts. */
+struct HeldLoadWindow
+{
+    HeldLoadWindow()
+    {
+        enginetest::prepareHeadless (engine);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        project().newProject();
+        track = (int) project().addMidiTrack ("Keys", "default_sine", false)[IDs::index];
+        testsupport::pumpMessages (20);
+    }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+
+    /** The load has been started and is held on the file: the window still answers a message. */
+    void expectWindowAnswersWhileHeld (HeldSample& held)
+    {
+        EXPECT_FALSE (held.wasHandedOver()) << "the call waited for the instrument's files";
+        ASSERT_TRUE (runUntil ([&] { return held.isBeingRead(); }, 30000));
+        bool answered = false;
+        juce::MessageManager::callAsync ([&answered] { answered = true; });
+        EXPECT_TRUE (runUntil ([&] { return answered; }, 30000));
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+    int track = -1;
+};
+} // namespace
+
+// A result's automatic choice of a catalogue instrument reads its files on the worker, and the track
+// gets the instrument once they are in.
+TEST (InstrumentsAreaProjectLoads, AResultsAutomaticChoiceIsReadWhileTheWindowStaysInUse)
+{
+    HeldLoadWindow w;
+    const auto pack = w.temp.getChildFile ("Pack");
+    pack.createDirectory();
+    instrumenttest::writeConstantWav (pack.getChildFile ("Piano C4.wav"), { 0.4f }, 4410);
+    const auto wav = instrumenttest::writeConstantWav (w.temp.getChildFile ("held.wav"), { 0.2f }, 4410);
+    pack.getChildFile ("Piano.sfz").replaceWithText ("<region> sample=Piano C4.wav key=60\n<region> sample=Slow.wav key=62\n");
+    hxv::InstrumentCatalogItem piano;
+    piano.id = "sfz:pack:piano:00000001";
+    piano.display_name = "Piano";
+    piano.family = "Keys";
+    piano.canonical_role = "piano";
+    piano.pack_name = "Pack";
+    piano.source_type = "sfz";
+    piano.path = pack.getChildFile ("Piano.sfz").getFullPathName();
+    w.engine.getInstrumentCatalog().applyPackScan (pack, "Pack", false, {}, { piano });
+
+    auto advice = TrackInstrumentAdvice::fromCatalog (w.engine.getInstrumentCatalog());
+    advice.suggest = [id = piano.id] (const juce::String&, const juce::String&) { return id; };
+    w.window->getInstruments().setTrackInstrumentAdvice (advice);
+
+    HeldSample held (pack.getChildFile ("Slow.wav"), wav);
+    w.window->autoAssignTrackInstruments ("pop");
+    w.expectWindowAnswersWhileHeld (held);
+    EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), "default_sine");
+
+    held.handOver();
+    ASSERT_TRUE (runUntil ([&] { return w.project().getTrack (w.track)[IDs::instrumentId].toString() == piano.id; }, 30000))
+        << w.project().getTrack (w.track)[IDs::instrumentId].toString();
+    EXPECT_EQ (w.engine.getTrackInstrumentId (getTrackMidiChannel (w.project(), w.track)), piano.id);
+}
+
+// A kit named for a track (a catalogue item, an undo) is read on the worker; the track becomes a pad
+// track once it is in.
+TEST (InstrumentsAreaProjectLoads, APadKitIsReadWhileTheWindowStaysInUse)
+{
+    HeldLoadWindow w;
+    const auto folder = w.temp.getChildFile ("Kits/Held");
+    folder.getChildFile ("Samples").createDirectory();
+    instrumenttest::writeConstantWav (folder.getChildFile ("Samples/Kick.wav"), { 0.4f }, 4410);
+    const auto text = w.temp.getChildFile ("kit.txt");
+    text.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MPCVObject><Program type=\"Drum\">"
+                          "<ProgramName>Held</ProgramName><Instruments><Instrument number=\"1\"><Layers>"
+                          "<Layer number=\"1\"><Active>True</Active><SampleName>Kick</SampleName></Layer></Layers>"
+                          "</Instrument></Instruments></Program></MPCVObject>\n");
+    const auto kit = folder.getChildFile ("Held.xpm");
+    HeldSample held (kit, text);
+
+    w.window->getInstruments().trackInstrumentChangeRequested (w.track, "mpc_kit:" + kit.getFullPathName());
+    w.expectWindowAnswersWhileHeld (held);
+    EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), "default_sine");
+
+    held.handOver();
+    const int slot = getTrackMidiChannel (w.project(), w.track);
+    ASSERT_TRUE (runUntil ([&] { return w.project().getTrack (w.track)[IDs::instrumentId].toString() == "mpc_pads"; }, 30000))
+        << w.window->getStatusText();
+    EXPECT_EQ (w.project().getTrack (w.track)[IDs::mpcKitName].toString(), "Held");
+    EXPECT_TRUE (w.engine.getPadSampler (slot).padHasSample (0));
 }
