@@ -86,9 +86,11 @@ struct Installed
     testsupport::TempFolder temp;
     juce::File folder, home = temp.getChildFile ("home"), shims = temp.getChildFile ("shims"),
                        starts = temp.getChildFile ("python-starts.txt");
-    int oscPort = testsupport::freeUdpPort();
-    int replyPort = testsupport::freeUdpPort();
-    int httpPort = testsupport::freeTcpPort();
+    // The restarted server binds the same ports again: none may be handed meanwhile to a socket of
+    // a test running beside this one.
+    int oscPort = testsupport::freeUdpPortKeptFree();
+    int replyPort = testsupport::freeUdpPortKeptFree();
+    int httpPort = testsupport::freeTcpPortKeptFree();
     testsupport::ScopedEnvironment environment { Variables { { "PATH", shims.getFullPathName() + ":" + juce::String (std::getenv ("PATH")) },
                                                    { "HARMOBACK_REPLY_PORT", juce::String (replyPort) },
                                                    { "HARMOBACK_HTTP_PORT", juce::String (httpPort) },

@@ -2,6 +2,24 @@
 
 namespace testsupport
 {
+int freeUdpPortKeptFree()
+{
+    // Linux hands out 32768 and above for port 0; each try starts at a random place below it.
+    juce::Random random;
+
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const int port = 20000 + random.nextInt (12000);
+        juce::DatagramSocket probe (false);
+        probe.setEnablePortReuse (false);
+
+        if (probe.bindToPort (port, "127.0.0.1"))
+            return port;
+    }
+
+    return freeUdpPort();
+}
+
 int freeUdpPort()
 {
     juce::DatagramSocket probe (false);

@@ -11,6 +11,10 @@ namespace testsupport
 /** A port on the loopback interface that nothing holds right now (found by binding port 0). */
 int freeUdpPort();
 
+/** A free loopback port below the system's range of ports handed out on demand, so that no socket
+    bound elsewhere to port 0 is given it: a server that ends and starts again finds it still free. */
+int freeUdpPortKeptFree();
+
 /** A stand-in backend for OSC bridge tests: listens on a free loopback port, records what it
     receives and answers from the message thread, from that same port. */
 class FakeOscPeer : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>

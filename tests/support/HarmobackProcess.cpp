@@ -15,6 +15,22 @@ constexpr int launchAttempts = 3;
 const char* const readyLine = "listening on udp";
 } // namespace
 
+int freeTcpPortKeptFree()
+{
+    juce::Random random;
+
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const int port = 20000 + random.nextInt (12000);
+        juce::StreamingSocket probe;
+
+        if (probe.createListener (port, "127.0.0.1"))
+            return port;
+    }
+
+    return freeTcpPort();
+}
+
 int freeTcpPort()
 {
     juce::StreamingSocket probe;

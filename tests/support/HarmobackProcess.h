@@ -12,6 +12,8 @@ namespace testsupport
 {
 /** A TCP port on the loopback interface that nothing holds right now (found by binding port 0). */
 int freeTcpPort();
+/** As freeUdpPortKeptFree, for a listening TCP port. */
+int freeTcpPortKeptFree();
 
 /** The repository's stand-in backend as a child process on free loopback ports, with a home of
     its own. The destructor ends it, so a failing test leaves nothing running. */
