@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -309,7 +310,7 @@ TEST (TrackInstrumentSlotIntake, NotesFromAnotherThreadSoundAndTheRenderMakesNoH
     rig.render (32 * slottest::block);
 
     constexpr int blocks = 300;
-    std::atomic<int> rendered { 0 };
+    std::atomic<int> rendered { 0 }, posted { 0 };
     std::thread keyboard ([&]
                           {
                               for (int seen = 0; seen < blocks;)
@@ -323,6 +324,7 @@ TEST (TrackInstrumentSlotIntake, NotesFromAnotherThreadSoundAndTheRenderMakesNoH
                                   seen = now;
                                   slot.noteOn (48 + seen % 24, 0.8f, (seen * 37) % 512);
                                   slot.noteOff (48 + (seen + 12) % 24, (seen * 53) % 512);
+                                  posted = seen;
                               }
                           });
 
@@ -331,6 +333,15 @@ TEST (TrackInstrumentSlotIntake, NotesFromAnotherThreadSoundAndTheRenderMakesNoH
     testsupport::AllocationCounter counter;
     for (int b = 0; b < blocks; ++b)
     {
+        // Every tenth block waits for the other thread's notes to have been posted: on a loaded
+        // machine it may not run at all while 300 blocks render in a few milliseconds.
+        if (b > 0 && b % 10 == 0)
+        {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+            while (posted.load() < b && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+        }
+
         out.clear();
         slot.renderBlock (out, 0, slottest::block, nullptr, 0, nullptr, nullptr, false);
         loudest = juce::jmax (loudest, out.getMagnitude (0, 0, slottest::block));
