@@ -74,6 +74,62 @@ void answerUnsavedChanges (testsupport::DisplayInput& display, const juce::Strin
     display.click (*button);
     ASSERT_TRUE (runUntil ([] { return shownAlert() == nullptr; }, 30000));
 }
+enum class Route
+{
+    openDialog,
+    filesPanel,
+    drop
+};
+
+/** The real window over a fresh home, shown on the display as a new user's. */
+struct UnsavedWorkWindow
+{
+    UnsavedWorkWindow()
+    {
+        enginetest::prepareHeadless (engine);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        testsupport::UserInput::showOnDesktop (*window);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+};
+
+/** Opens the file as a user does by the route: the Open dialog's answer, a drop on the window, or a
+    double-click on its row in the Files panel over the studio folder that holds it. */
+void openBy (Route route, testsupport::DisplayInput& display, MainComponent& window, const juce::File& file)
+{
+    switch (route)
+    {
+        case Route::openDialog: window.getTransportBar()->handleOpenDialogResult (file); break;
+        case Route::drop: window.filesDropped ({ file.getFullPathName() }, 10, 10); break;
+        case Route::filesPanel:
+        {
+            auto& workspace = *window.getWorkspace();
+            workspace.setStudioFolder (file.getParentDirectory());
+            display.click (workspace.getViewTab (4));
+            auto& files = *workspace.getFilesPanel();
+            int row = -1;
+            ASSERT_TRUE (runUntil ([&]
+            {
+                if (! files.isShowing() || files.isScanRunning())
+                    return false;
+
+                for (int i = 0; i < files.getNumVisibleEntries() && row < 0; ++i)
+                    if (files.getVisibleEntry (i).file == file)
+                        row = i;
+
+                return row >= 0;
+            }, 30000)) << "the Files panel lists " << file.getFileName();
+            auto& list = files.getFileList();
+            display.doubleClick (list, list.getRowPosition (row, true).getCentre());
+            break;
+        }
+    }
+}
 } // namespace
 
 TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingThePointer)
@@ -83,12 +139,6 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
     AppLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
 
-    enum class Route
-    {
-        openDialog,
-        filesPanel,
-        drop
-    };
     const struct
     {
         const char* name;
@@ -104,13 +154,10 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        testsupport::TempFolder temp;
-        AppState appState (temp.getChildFile ("settings.xml"));
-        hxv::AudioEngine engine;
-        enginetest::prepareHeadless (engine);
-        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-        window.setSize (1100, 700);
-        testsupport::UserInput::showOnDesktop (window);
+        UnsavedWorkWindow rig;
+        auto& temp = rig.temp;
+        auto& appState = rig.appState;
+        auto& window = *rig.window;
         auto& project = appState.getProjectState();
         auto& transport = *window.getTransportBar();
 
@@ -134,12 +181,7 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
         ASSERT_TRUE (appState.hasUnsavedChanges());
         const auto edited = midiTrackNames (project);
 
-        switch (c.route)
-        {
-            case Route::openDialog: transport.handleOpenDialogResult (other); break;
-            case Route::filesPanel: ((VisualizationPanel::Listener&) window).fileOpenRequested (other); break;
-            case Route::drop: window.filesDropped ({ other.getFullPathName() }, 10, 10); break;
-        }
+        ASSERT_NO_FATAL_FAILURE (openBy (c.route, display, window, other));
 
         // Nothing is replaced while the question is open.
         ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, c.answer,
@@ -175,12 +217,6 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
     AppLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
 
-    enum class Route
-    {
-        openDialog,
-        filesPanel,
-        drop
-    };
     const struct
     {
         const char* name;
@@ -197,13 +233,11 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        testsupport::TempFolder temp;
-        AppState appState (temp.getChildFile ("settings.xml"));
-        hxv::AudioEngine engine;
-        enginetest::prepareHeadless (engine);
-        MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-        window.setSize (1100, 700);
-        testsupport::UserInput::showOnDesktop (window);
+        UnsavedWorkWindow rig;
+        auto& temp = rig.temp;
+        auto& appState = rig.appState;
+        auto& engine = rig.engine;
+        auto& window = *rig.window;
         auto& project = appState.getProjectState();
         auto& transport = *window.getTransportBar();
 
@@ -225,29 +259,7 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         const auto channelsBefore = engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0);
         const auto midiPathBefore = appState.getMidiPath();
 
-        switch (c.route)
-        {
-            case Route::openDialog: transport.handleOpenDialogResult (song); break;
-            case Route::drop: window.filesDropped ({ song.getFullPathName() }, 10, 10); break;
-            case Route::filesPanel:
-            {
-                auto& workspace = *window.getWorkspace();
-                workspace.setStudioFolder (studio);
-                display.click (workspace.getViewTab (4));
-                auto& files = *workspace.getFilesPanel();
-                ASSERT_TRUE (runUntil ([&] { return files.isShowing() && ! files.isScanRunning()
-                                                    && files.getNumVisibleEntries() > 0; },
-                                       30000));
-                int row = -1;
-                for (int i = 0; i < files.getNumVisibleEntries() && row < 0; ++i)
-                    if (files.getVisibleEntry (i).file == song)
-                        row = i;
-                ASSERT_GE (row, 0);
-                auto& list = files.getFileList();
-                display.doubleClick (list, list.getRowPosition (row, true).getCentre());
-                break;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE (openBy (c.route, display, window, song));
 
         // Nothing is loaded while the question is open.
         ASSERT_TRUE (runUntil ([] { return shownAlert() != nullptr; }, 30000)) << "no question was asked";

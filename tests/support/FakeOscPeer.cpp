@@ -2,22 +2,27 @@
 
 namespace testsupport
 {
-int freeUdpPortKeptFree()
+int freePortKeptFree (const std::function<bool (int)>& binds, const std::function<int()>& fallback)
 {
     // Linux hands out 32768 and above for port 0; each try starts at a random place below it.
     juce::Random random;
 
     for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        const int port = 20000 + random.nextInt (12000);
-        juce::DatagramSocket probe (false);
-        probe.setEnablePortReuse (false);
-
-        if (probe.bindToPort (port, "127.0.0.1"))
+        if (const int port = 20000 + random.nextInt (12000); binds (port))
             return port;
-    }
 
-    return freeUdpPort();
+    return fallback();
+}
+
+int freeUdpPortKeptFree()
+{
+    return freePortKeptFree ([] (int port)
+                             {
+                                 juce::DatagramSocket probe (false);
+                                 probe.setEnablePortReuse (false);
+                                 return probe.bindToPort (port, "127.0.0.1");
+                             },
+                             freeUdpPort);
 }
 
 int freeUdpPort()

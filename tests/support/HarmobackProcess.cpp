@@ -17,18 +17,12 @@ const char* const readyLine = "listening on udp";
 
 int freeTcpPortKeptFree()
 {
-    juce::Random random;
-
-    for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        const int port = 20000 + random.nextInt (12000);
-        juce::StreamingSocket probe;
-
-        if (probe.createListener (port, "127.0.0.1"))
-            return port;
-    }
-
-    return freeTcpPort();
+    return freePortKeptFree ([] (int port)
+                             {
+                                 juce::StreamingSocket probe;
+                                 return probe.createListener (port, "127.0.0.1");
+                             },
+                             freeTcpPort);
 }
 
 int freeTcpPort()
