@@ -35,6 +35,7 @@ struct Rig : ProjectEngineFollower::Host
     }
 
     void notesChanged() override { refresh.schedule(); }
+    void trackNotesChanged (int track) override { refresh.scheduleTrack (track); }
     void audioTracksChanged() override {}
     void fxChainsChanged() override {}
     void mixerEdited() override {}

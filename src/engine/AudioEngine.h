@@ -399,6 +399,8 @@ public:
     juce::String getLoadedAudioFilePath() const;
     void setMidiFile (const juce::MidiFile& file);
     void updateMidiFileLive (const juce::MidiFile& file);
+    /** The same with a sequence already prepared; the message thread never waits for a block. */
+    void updateSequenceLive (std::unique_ptr<PlaySequence> sequence);
     /** The file is read first; one that does not load changes nothing. */
     bool loadMidiFile (const juce::File& file);
     /** The same for a file already read, perhaps on another thread. */

@@ -3,7 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include "project/SongMidiParts.h"
+
 #include <functional>
+#include <vector>
 
 namespace hxv
 {
@@ -17,7 +20,9 @@ class ProjectState;
 
 /** Keeps the engine's MIDI in step with the project's notes: a burst of edits costs one rebuild,
     posted once; while MIDI is being recorded the rebuild waits until the transport stops or
-    pauses; while held (content being replaced) nothing is rebuilt. Message thread only. */
+    pauses; while held (content being replaced) nothing is rebuilt. A burst that only changed the
+    notes of some tracks rebuilds those tracks and merges them into the rest of the song; the
+    engine takes the result without waiting for its audio thread. Message thread only. */
 class EngineMidiRefresh
 {
 public:
@@ -26,25 +31,38 @@ public:
 
     EngineMidiRefresh (Project::ProjectState& project, hxv::AudioEngine& engine, Sink sink = {});
 
+    /** The whole song is rebuilt. */
     void schedule();
+    /** Only this track's notes changed (none came, went or moved to another track). */
+    void scheduleTrack (int trackIndex);
     /** Runs the deferred rebuild, if one waits and the refresh is not held. */
     void refreshIfPending();
 
-    /** Drops a rebuild already posted; the caller loads the engine itself. */
-    void cancelPosted() noexcept { posted = false; }
+    /** Notes changed that no rebuild will take (the caller loads the engine itself): the next
+        rebuild takes the whole song. */
+    void forgetBuiltSong() noexcept { parts.invalidate(); }
 
-    void setHeld (bool shouldHold) noexcept { held = shouldHold; }
+    /** Drops a rebuild already posted; the caller loads the engine itself. */
+    void cancelPosted() noexcept;
+
+    void setHeld (bool shouldHold) noexcept;
     bool isHeld() const noexcept { return held; }
     bool isPending() const noexcept { return pending; }
     bool isPosted() const noexcept { return posted; }
+    /** True when the last rebuild took the whole song, false when it merged changed tracks. */
+    bool lastRebuildWasWhole() const noexcept { return parts.lastRebuildWasWhole(); }
 
 private:
     bool isRecordingMidi() const;
+    void post();
     void rebuild();
 
     Project::ProjectState& project;
     hxv::AudioEngine& engine;
     Sink sink;
+    Project::SongMidiParts parts;
+    std::vector<int> changedTracks;
+    bool wholeSong = true;
     bool held = false;
     bool pending = false;
     bool posted = false;

@@ -424,6 +424,7 @@ private:
 
     // ProjectEngineFollower::Host: the rebuilds the project tree's road to the engine asks for.
     void notesChanged() override;
+    void trackNotesChanged (int trackIndex) override;
     void audioTracksChanged() override;
     void fxChainsChanged() override;
     void mixerEdited() override;

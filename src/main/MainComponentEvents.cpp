@@ -86,6 +86,16 @@ void MainComponent::notesChanged()
     // A take edit loads the engine itself once it is done.
     if (takes == nullptr || ! takes->isTakeSwitchInProgress())
         scheduleEngineMidiRefresh();
+    else
+        midiRefresh->forgetBuiltSong();
+}
+
+void MainComponent::trackNotesChanged (int trackIndex)
+{
+    if (takes == nullptr || ! takes->isTakeSwitchInProgress())
+        midiRefresh->scheduleTrack (trackIndex);
+    else
+        midiRefresh->forgetBuiltSong();
 }
 
 void MainComponent::audioTracksChanged()

@@ -9,4 +9,5 @@ orvane_sources(
     RegenerationRevertRecord.cpp
     ProjectStateMidiExport.cpp
     ProjectStateMidiImport.cpp
+    SongMidiParts.cpp
     TakeNames.cpp)

@@ -2,10 +2,16 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
+#include "main/common/ProjectEngineFollower.h"
+#include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -102,4 +108,248 @@ TEST (EngineMidiRefreshLifetime, APostedRebuildOutlivedByNothing)
 
     testsupport::pumpMessages (30);
     EXPECT_EQ (rebuilds, 0);
+}
+
+//==============================================================================
+namespace
+{
+namespace IDs = Project::IDs;
+
+/** The window's road for notes: the follower's note changes into the refresh. */
+struct NotesRoad : ProjectEngineFollower::Host
+{
+    explicit NotesRoad (EngineMidiRefresh& r) : refresh (r) {}
+
+    void notesChanged() override { refresh.schedule(); }
+    void trackNotesChanged (int track) override { refresh.scheduleTrack (track); }
+    void audioTracksChanged() override {}
+    void fxChainsChanged() override {}
+    void mixerEdited() override {}
+    void trackRemoved (const juce::ValueTree&) override {}
+    void projectTempoChanged() override {}
+
+    EngineMidiRefresh& refresh;
+};
+
+/** Each event as text: its time to the last bit, then its bytes (a meta event by its type). */
+std::vector<std::string> describe (const hxv::MidiSequencePlayer& player)
+{
+    std::vector<std::string> lines;
+
+    for (const auto* holder : player.copyEvents())
+    {
+        const auto& m = holder->message;
+        const double time = m.getTimeStamp();
+        juce::uint64 bits = 0;
+        std::memcpy (&bits, &time, sizeof (bits));
+
+        juce::String line = juce::String::toHexString ((juce::int64) bits) + " ";
+        line << (m.isMetaEvent() ? "meta " + juce::String (m.getMetaEventType())
+                                 : juce::String::toHexString (m.getRawData(), m.getRawDataSize()));
+        lines.push_back (line.toStdString());
+    }
+
+    return lines;
+}
+
+juce::ValueTree midiEvent (const juce::String& type, int track, double beat, int controller, int value)
+{
+    juce::ValueTree event (IDs::MIDI_EVENT);
+    event.setProperty (IDs::eventType, type, nullptr);
+    event.setProperty (IDs::c, track, nullptr);
+    event.setProperty (IDs::s, beat, nullptr);
+    event.setProperty (IDs::controller, controller, nullptr);
+    event.setProperty (IDs::value, value, nullptr);
+    return event;
+}
+
+/** Twenty tracks that share the sixteen channels, with a drum track, programs, a drum kit off the
+    drum channel, a muted clip, controllers and pitch, and notes that start, end and meet on the
+    same ticks across tracks; with takes, each track is a file track of its own. */
+void makeCrowdedSong (Project::ProjectState& project, bool withTakes)
+{
+    project.resetToDefaultProject();
+    auto mixer = project.getMixerNode();
+
+    for (int t = 4; t < 20; ++t)
+    {
+        juce::ValueTree track (IDs::TRACK);
+        track.setProperty (IDs::index, t, nullptr);
+        track.setProperty (IDs::name, t == 6 ? juce::String ("Drums") : "Part " + juce::String (t), nullptr);
+        track.setProperty (IDs::instrumentId, t == 8 ? juce::String ("midi:drums") : juce::String ("default_sine"), nullptr);
+
+        if (t == 7 || t == 8)
+            track.setProperty (IDs::midiProgram, t == 7 ? 33 : 5, nullptr);
+
+        mixer.appendChild (track, nullptr);
+    }
+
+    juce::ValueTree clips (IDs::MIDI_CLIPS);
+    for (int c = 0; c < 2; ++c)
+    {
+        juce::ValueTree clip (IDs::MIDI_CLIP);
+        clip.setProperty (IDs::clipId, "c" + juce::String (c), nullptr);
+        clip.setProperty (IDs::startBeats, c * 4.0, nullptr);
+        clip.setProperty (IDs::endBeats, c * 4.0 + 4.0, nullptr);
+        clip.setProperty (IDs::clipMuted, c == 1, nullptr);
+        clips.appendChild (clip, nullptr);
+    }
+    project.getTrack (2).appendChild (clips, nullptr);
+
+    auto events = project.getTree().getChildWithName (IDs::MIDI_EVENTS);
+    events.appendChild (midiEvent ("cc", 1, 0.0, 7, 90), nullptr);
+    events.appendChild (midiEvent ("cc", 7, 0.0, 0, 1), nullptr);
+    events.appendChild (midiEvent ("programChange", 7, 0.0, 0, 40), nullptr);
+    events.appendChild (midiEvent ("pitchWheel", 5, 1.0, 0, 9000), nullptr);
+    events.appendChild (midiEvent ("cc", 12, 2.0, 11, 64), nullptr);
+
+    auto notes = project.getTree().getChildWithName (IDs::NOTES);
+    for (int k = 0; k < 12; ++k)
+        for (int t = 0; t < 20; ++t)
+        {
+            auto note = Project::makeNoteNode (48 + (t * 3 + k) % 24, k * 0.5, 0.5, 60 + t, t);
+            if (t == 2)
+                note.setProperty (IDs::clipId, k < 8 ? "c0" : "c1", nullptr);
+            notes.appendChild (note, nullptr);
+        }
+    notes.appendChild (Project::makeNoteNode (70, 1.0, 1.0, 90, 25), nullptr); // a track the mixer lacks
+
+    if (withTakes)
+        project.takeMap[3] = Project::TrackTakes {};
+
+    project.getUndoManager().clearUndoHistory();
+}
+
+class SongTrackByTrackTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        enginetest::prepareHeadless (engine);
+        makeCrowdedSong (project, GetParam());
+        refresh.schedule();
+        settle();
+    }
+
+    void settle() { ASSERT_TRUE (testsupport::runUntil ([this] { return ! refresh.isPosted(); }, 30000)); }
+
+    juce::ValueTree noteOf (int track, int step)
+    {
+        return project.getTree().getChildWithName (IDs::NOTES).getChild (step * 20 + track);
+    }
+
+    void edit (const char* name, std::function<void()> change)
+    {
+        project.getUndoManager().beginNewTransaction (name);
+        change();
+    }
+
+    /** The engine plays, event for event, what the song's built file plays in a fresh player. */
+    void expectPlaysItsBuiltFile()
+    {
+        hxv::MidiSequencePlayer reference;
+        reference.loadMidiFile (project.buildMidiSequences());
+        const auto& player = engine.getMidiPlayer();
+
+        EXPECT_EQ (describe (player), describe (reference));
+        EXPECT_EQ (player.getLengthSeconds(), reference.getLengthSeconds());
+        EXPECT_EQ (player.getNumEvents(), reference.getNumEvents());
+        EXPECT_EQ (player.getNumTracks(), reference.getNumTracks());
+        EXPECT_EQ (player.getBpm(), reference.getBpm());
+
+        for (int channel = 0; channel < 16; ++channel)
+        {
+            EXPECT_EQ (player.getChannelProgram (channel), reference.getChannelProgram (channel)) << channel;
+            EXPECT_EQ (player.getChannelBank (channel), reference.getChannelBank (channel)) << channel;
+        }
+    }
+
+    Project::ProjectState project;
+    hxv::AudioEngine engine;
+    EngineMidiRefresh refresh { project, engine };
+    NotesRoad road { refresh };
+    ProjectEngineFollower follower { project, engine, road };
+};
+} // namespace
+
+// An edit of one track's notes rebuilds that track and merges it into the rest; whatever else
+// changed in the same burst is taken too, and an edit that touches the song's layout rebuilds it
+// whole. Each way, the engine plays exactly what the song's file plays.
+TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
+{
+    auto& undo = project.getUndoManager();
+    expectPlaysItsBuiltFile();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        bool whole;
+    } cases[] = {
+        { "a drag in three steps", [&]
+          {
+              for (int step = 1; step <= 3; ++step)
+                  project.moveNote (noteOf (11, 4), 2.0 + 0.25 * step, 50 + step);
+          },
+          false },
+        { "a note ended where the next starts", [&] { project.resizeNote (noteOf (6, 3), 0.5); }, false },
+        { "a velocity inside the muted clip", [&] { noteOf (2, 9).setProperty (IDs::v, 30, &undo); }, false },
+        { "the muted clip heard", [&] { project.setMidiClipMuted (2, "c1", false); }, false },
+        { "a drag onto another track's note", [&] { project.moveNote (noteOf (15, 0), 0.0, 48 + 15 % 24); }, false },
+        { "a program beside a drag", [&]
+          {
+              project.getTrack (7).setProperty (IDs::midiProgram, 12, nullptr);
+              project.moveNote (noteOf (0, 2), 5.0, 61);
+          },
+          false },
+        { "an undo", [&] { undo.undo(); }, false },
+        { "another undo", [&] { undo.undo(); }, false },
+        { "a redo", [&] { undo.redo(); }, false },
+        { "a note moved to another track", [&] { noteOf (3, 1).setProperty (IDs::c, 4, &undo); }, true },
+        { "a note added", [&] { project.addNote (40, 3.0, 0.5, 100, 9); }, true },
+        { "a controller changed", [&]
+          { project.getTree().getChildWithName (IDs::MIDI_EVENTS).getChild (0).setProperty (IDs::value, 20, &undo); },
+          true },
+        { "a drag after all that", [&] { project.moveNote (noteOf (19, 11), 0.0, 30); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        edit (c.name, c.change);
+        settle();
+        EXPECT_EQ (refresh.lastRebuildWasWhole(), c.whole);
+        expectPlaysItsBuiltFile();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (OneFileTrackAndOneTrackEach, SongTrackByTrackTest, ::testing::Bool());
+
+// A burst posted and then cancelled, or changed while held, never reaches the merged song: the
+// next rebuild takes the whole song again.
+TEST (EngineMidiRefreshParts, ChangesNoRebuildTookAreNotLostByTheNextMerge)
+{
+    Project::ProjectState project;
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    makeCrowdedSong (project, false);
+    EngineMidiRefresh refresh (project, engine);
+    NotesRoad road (refresh);
+    ProjectEngineFollower follower (project, engine, road);
+    const auto settle = [&] { ASSERT_TRUE (testsupport::runUntil ([&] { return ! refresh.isPosted(); }, 30000)); };
+
+    refresh.schedule();
+    settle();
+    auto note = project.getTree().getChildWithName (IDs::NOTES).getChild (5);
+
+    refresh.setHeld (true);
+    project.moveNote (note, 6.0, 70);
+    refresh.setHeld (false);
+    project.moveNote (project.getTree().getChildWithName (IDs::NOTES).getChild (6), 6.5, 71);
+    settle();
+    EXPECT_TRUE (refresh.lastRebuildWasWhole());
+
+    hxv::MidiSequencePlayer reference;
+    reference.loadMidiFile (project.buildMidiSequences());
+    EXPECT_EQ (describe (engine.getMidiPlayer()), describe (reference));
 }

@@ -1,8 +1,10 @@
 #include "main/MainComponent.h"
 #include "main/files/FilesArea.h"
 
+#include "LiveMixOracle.h"
 #include "OfflineWindowFixture.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "main/EngineMidiRefresh.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/files/WavBounce.h"
 #include "project/Identifiers.h"
@@ -96,6 +98,25 @@ protected:
         roll.mouseUp (event (to, {}));
     }
 
+    /** The engine's events as text, leaving out the note events of that key at those times. */
+    std::vector<juce::String> playedEventsWithout (int key, std::initializer_list<double> seconds)
+    {
+        std::vector<juce::String> lines;
+
+        for (const auto* holder : engine.getMidiPlayer().copyEvents())
+        {
+            const auto& m = holder->message;
+            const bool left = (m.isNoteOn() || m.isNoteOff()) && m.getNoteNumber() == key
+                              && std::any_of (seconds.begin(), seconds.end(),
+                                              [&] (double t) { return std::abs (t - m.getTimeStamp()) < 1.0e-9; });
+
+            if (! left)
+                lines.push_back (juce::String (m.getTimeStamp(), 9) + " " + m.getDescription());
+        }
+
+        return lines;
+    }
+
     static juce::Point<float> pointOf (const PianoRollComponent& roll, double beat, int key)
     {
         return { roll.timeToX (beat * 60.0 / roll.getBpm()) + 4.0f, roll.keyToY (key) + roll.getRowHeight() * 0.5f };
@@ -139,4 +160,53 @@ TEST_F (MainComponentEngineFollowTest, AFaderStepSendsOnlyTheVolumeToTheEngine)
     EXPECT_NEAR (volume, 1.9952623f, 1.0e-4f);
     EXPECT_FLOAT_EQ (slot->getVolume(), volume);
     EXPECT_TRUE (slot->isMuted()) << "the fader step sent the track's mute again";
+}
+
+// In a song of sixteen tracks, a note moved on one of them is heard in the export and plays what a
+// reopened copy plays, while every other event stays as it was; its undo gives the first export back.
+TEST_F (MainComponentEngineFollowTest, ANoteMovedInAManyTrackSongChangesThatNoteAloneAndItsUndoToo)
+{
+    for (int t = 4; t < 16; ++t)
+        project().addMidiTrack ("Part " + juce::String (t + 1), "default_sine", false);
+
+    for (int t = 0; t < 16; ++t)
+        for (int step = 0; step < 6; ++step)
+            project().addNote (48 + (t * 5 + step) % 24, step * 0.5, 0.5, 70 + t, t);
+
+    project().getUndoManager().clearUndoHistory();
+    ASSERT_TRUE (runUntil ([&] { return testsupport::LiveMixOracle::settled (appState, engine); }, 60000));
+
+    // Track 10's third note is the only 71 at beat 1; it goes to beat 2.25 as an 80.
+    const double secondsPerBeat = 60.0 / project().getBpm (120.0);
+    juce::ValueTree moving;
+    for (const auto& note : project().getTree().getChildWithName (IDs::NOTES))
+        if ((int) note.getProperty (IDs::c) == 9 && (double) note.getProperty (IDs::s) == 1.0)
+            moving = note;
+    ASSERT_EQ ((int) moving.getProperty (IDs::n), 71);
+
+    const auto before = exportLiveMix ("many-before");
+    const auto othersBefore = playedEventsWithout (71, { secondsPerBeat, 1.5 * secondsPerBeat });
+    const auto allBefore = playedEventsWithout (-1, {});
+
+    project().getUndoManager().beginNewTransaction ("Move Note");
+    project().moveNote (moving, 2.25, 80);
+    ASSERT_TRUE (runUntil ([&] { return ! window->getMidiRefresh().isPosted(); }, 30000));
+    EXPECT_FALSE (window->getMidiRefresh().lastRebuildWasWhole()) << "the drag rebuilt every track";
+
+    EXPECT_EQ (playedEventsWithout (80, { 2.25 * secondsPerBeat, 2.75 * secondsPerBeat }), othersBefore)
+        << "an event of another note changed";
+    EXPECT_EQ (allBefore.size(), playedEventsWithout (-1, {}).size());
+
+    const auto oracleFolder = temp.getChildFile ("oracle");
+    ASSERT_TRUE (oracleFolder.createDirectory());
+    testsupport::LiveMixOracle oracle (*window, appState, engine, oracleFolder);
+    const auto moved = oracle.check ("many-moved");
+    EXPECT_EQ (moved.problem, "") << "the running engine plays what a reopened copy does not";
+    EXPECT_FALSE (sameAudio (moved.live, before)) << "the moved note is heard";
+
+    ASSERT_TRUE (window->keyPressed (undoKey));
+    ASSERT_EQ ((int) moving.getProperty (IDs::n), 71);
+    ASSERT_TRUE (runUntil ([&] { return ! window->getMidiRefresh().isPosted(); }, 30000));
+    EXPECT_EQ (playedEventsWithout (-1, {}), allBefore);
+    EXPECT_TRUE (sameAudio (exportLiveMix ("many-undone"), before)) << "the undo is heard";
 }

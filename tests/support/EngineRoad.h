@@ -18,6 +18,7 @@ struct EngineRoad : ProjectEngineFollower::Host
     }
 
     void notesChanged() override {}
+    void trackNotesChanged (int) override {}
     void audioTracksChanged() override
     {
         if (audioTracks)

@@ -647,7 +647,12 @@ void AudioEngine::setMidiFile (const juce::MidiFile& file)
 
 void AudioEngine::updateMidiFileLive (const juce::MidiFile& file)
 {
-    midiPlayer.updateSequenceLive (file, midiRecordMode.load());
+    updateSequenceLive (PlaySequence::fromMidiFile (file));
+}
+
+void AudioEngine::updateSequenceLive (std::unique_ptr<PlaySequence> sequence)
+{
+    midiPlayer.updateSequenceLive (std::move (sequence), midiRecordMode.load());
 
     if (transportState.load() == 2 && ! usesAudioFileSource() && ! midiPlayer.isPlaying())
         startPlayer();

@@ -124,7 +124,11 @@ MidiSequencePlayer::MidiSequencePlayer()
     blockMidi.ensureSize (4096);
 }
 
-MidiSequencePlayer::~MidiSequencePlayer() = default;
+MidiSequencePlayer::~MidiSequencePlayer()
+{
+    std::unique_ptr<PlaySequence> (pending.exchange (nullptr));
+    std::unique_ptr<PlaySequence> (retired.exchange (nullptr));
+}
 
 void MidiSequencePlayer::installPlaceholderVoices()
 {
@@ -137,33 +141,69 @@ void MidiSequencePlayer::installPlaceholderVoices()
     synth.addSound (new SimpleSineSound());
 }
 
-void MidiSequencePlayer::takeOver (MergedMidiSequence& merged)
+std::unique_ptr<PlaySequence> MidiSequencePlayer::takeOver (std::unique_ptr<PlaySequence> next)
 {
-    std::swap (midiFile, merged.file);
-    events.swapWith (merged.events);
+    std::swap (current, next);
     loaded.store (true);
-    numTracks.store (midiFile.getNumTracks());
-    numEvents.store (events.getNumEvents());
-    length.store (merged.lengthSeconds);
-    bpm.store (merged.bpm);
-    numerator.store (merged.numerator);
-    denominator.store (merged.denominator);
-    firstProgram = merged.firstProgram;
-    firstProgramBank = merged.firstProgramBank;
+    numTracks.store (current->numTracks);
+    numEvents.store ((int) current->events.size());
+    length.store (current->lengthSeconds);
+    bpm.store (current->bpm);
+    numerator.store (current->numerator);
+    denominator.store (current->denominator);
+    firstProgram = current->firstProgram;
+    firstProgramBank = current->firstProgramBank;
+    return next;
+}
+
+void MidiSequencePlayer::adoptPendingLocked() noexcept
+{
+    // The sequence replaced here cannot be freed on the audio thread: it waits in `retired` for
+    // the next update, and until that one has taken it, a newer pending sequence waits too.
+    if (retired.load (std::memory_order_acquire) != nullptr)
+        return;
+
+    auto* next = pending.exchange (nullptr, std::memory_order_acq_rel);
+
+    if (next == nullptr)
+        return;
+
+    retired.store (takeOver (std::unique_ptr<PlaySequence> (next)).release(), std::memory_order_release);
+
+    double pos = juce::jmax (0.0, position.load());
+    const double newLength = length.load();
+    if (! openEnded.load() && newLength > 0.0)
+        pos = juce::jmin (pos, newLength);
+
+    position.store (pos);
+    nextEventIndex = firstEventAtOrAfter (pos);
+    rebuildBankSelectState (nextEventIndex);
+}
+
+void MidiSequencePlayer::handOver (std::unique_ptr<PlaySequence> sequence, bool resetPosition, const juce::String& path)
+{
+    // An update still waiting is older than this whole load.
+    std::unique_ptr<PlaySequence> superseded (pending.exchange (nullptr));
+    std::unique_ptr<PlaySequence> replaced;
+    {
+        const juce::ScopedLock sl (lock);
+        replaced = takeOver (std::move (sequence));
+
+        if (resetPosition)
+        {
+            filePath = path;
+            position.store (0.0);
+            nextEventIndex = 0;
+            clearBankSelectState();
+        }
+    }
+    // The replaced sequence is freed here, outside the lock.
+    std::unique_ptr<PlaySequence> (retired.exchange (nullptr));
 }
 
 void MidiSequencePlayer::loadMidiFile (const juce::MidiFile& file)
 {
-    auto merged = MergedMidiSequence::fromMidiFile (file);
-    {
-        const juce::ScopedLock sl (lock);
-        takeOver (merged);
-        filePath.clear();
-        position.store (0.0);
-        nextEventIndex = 0;
-        clearBankSelectState();
-    }
-    // The replaced file and events are freed here, outside the lock, with `merged`.
+    handOver (PlaySequence::fromMidiFile (file), true, {});
 }
 
 bool MidiSequencePlayer::loadMidiFileFromDisk (const juce::File& file)
@@ -175,49 +215,49 @@ bool MidiSequencePlayer::loadMidiFileFromDisk (const juce::File& file)
     if (util::readMidiFile (file, midi).isNotEmpty())
         return false;
 
-    auto merged = MergedMidiSequence::fromMidiFile (midi);
-    {
-        const juce::ScopedLock sl (lock);
-        takeOver (merged);
-        filePath = file.getFullPathName();
-        position.store (0.0);
-        nextEventIndex = 0;
-        clearBankSelectState();
-    }
+    handOver (PlaySequence::fromMidiFile (midi), true, file.getFullPathName());
     return true;
 }
 
 void MidiSequencePlayer::updateSequenceLive (const juce::MidiFile& file, bool shouldBeOpenEnded)
 {
-    auto merged = MergedMidiSequence::fromMidiFile (file);
+    updateSequenceLive (PlaySequence::fromMidiFile (file), shouldBeOpenEnded);
+}
+
+void MidiSequencePlayer::updateSequenceLive (std::unique_ptr<PlaySequence> sequence, bool shouldBeOpenEnded)
+{
+    if (sequence == nullptr)
+        return;
+
+    openEnded.store (shouldBeOpenEnded);
+
+    // One that the audio thread has not taken yet is never played: this one is newer.
+    std::unique_ptr<PlaySequence> superseded (pending.exchange (sequence.release(), std::memory_order_acq_rel));
+    std::unique_ptr<PlaySequence> (retired.exchange (nullptr, std::memory_order_acq_rel));
+
+    // Swapped in at once unless a block holds the lock; then that block's successor takes it.
     {
-        const juce::ScopedLock sl (lock);
-        takeOver (merged);
+        const juce::ScopedTryLock stl (lock);
 
-        double pos = juce::jmax (0.0, position.load());
-        const double newLength = length.load();
-        if (!shouldBeOpenEnded && newLength > 0.0)
-            pos = juce::jmin (pos, newLength);
-
-        position.store (pos);
-        openEnded.store (shouldBeOpenEnded);
-        nextEventIndex = firstEventAtOrAfter (pos);
-        rebuildBankSelectState (nextEventIndex);
+        if (stl.isLocked())
+            adoptPendingLocked();
     }
+
+    // Freed after the swap, so a pending update never waits behind a full `retired`.
+    std::unique_ptr<PlaySequence> (retired.exchange (nullptr, std::memory_order_acq_rel));
 }
 
 void MidiSequencePlayer::clearSequence()
 {
-    juce::MidiFile oldFile;
-    juce::MidiMessageSequence oldEvents;
+    std::unique_ptr<PlaySequence> superseded (pending.exchange (nullptr));
+    std::unique_ptr<PlaySequence> old;
     {
         const juce::ScopedLock sl (lock);
         playing.store (false);
         loaded.store (false);
         numTracks.store (0);
         numEvents.store (0);
-        std::swap (oldFile, midiFile);
-        oldEvents.swapWith (events);
+        std::swap (old, current);
         filePath.clear();
         position.store (0.0);
         nextEventIndex = 0;
@@ -225,6 +265,7 @@ void MidiSequencePlayer::clearSequence()
         clearBankSelectState();
         synth.allNotesOff (0, true);
     }
+    std::unique_ptr<PlaySequence> (retired.exchange (nullptr));
 }
 
 void MidiSequencePlayer::prepareToPlay (double newSampleRate, int newBlockSize)
@@ -239,6 +280,7 @@ void MidiSequencePlayer::prepareToPlay (double newSampleRate, int newBlockSize)
 void MidiSequencePlayer::setPlaying (bool shouldPlay)
 {
     const juce::ScopedLock sl (lock);
+    adoptPendingLocked();
 
     if (shouldPlay)
     {
@@ -262,12 +304,13 @@ double MidiSequencePlayer::clampPosition (double seconds) const noexcept
 
 int MidiSequencePlayer::firstEventAtOrAfter (double seconds) const noexcept
 {
-    const int count = events.getNumEvents();
-    for (int i = 0; i < count; ++i)
-        if (events.getEventTime (i) >= seconds)
-            return i;
+    if (current == nullptr)
+        return 0;
 
-    return count;
+    const auto& events = current->events;
+    const auto found = std::lower_bound (events.begin(), events.end(), seconds,
+                                         [] (const PlayEvent& e, double t) { return e.seconds < t; });
+    return (int) (found - events.begin());
 }
 
 void MidiSequencePlayer::clearBankSelectState() noexcept
@@ -282,13 +325,17 @@ void MidiSequencePlayer::clearBankSelectState() noexcept
 void MidiSequencePlayer::rebuildBankSelectState (int count) noexcept
 {
     clearBankSelectState();
-    const int limit = juce::jmin (count, events.getNumEvents());
 
-    for (int i = 0; i < limit; ++i)
+    if (current == nullptr)
+        return;
+
+    for (const int i : current->bankSelects)
     {
-        const auto& m = events.getEventPointer (i)->message;
-        if (m.isController() && !m.isMetaEvent())
-            trackBankSelect (m.getChannel() - 1, m.getControllerNumber(), m.getControllerValue());
+        if (i >= count)
+            break;
+
+        const auto& e = current->events[(size_t) i];
+        trackBankSelect (e.data[0] & 0x0F, e.data[1], e.data[2]);
     }
 }
 
@@ -312,12 +359,14 @@ int MidiSequencePlayer::currentBank (int channel) const noexcept
 void MidiSequencePlayer::seekWithChase (double seconds)
 {
     const juce::ScopedLock sl (lock);
+    adoptPendingLocked();
     seekTo (seconds, true);
 }
 
 void MidiSequencePlayer::seekWithoutChase (double seconds)
 {
     const juce::ScopedLock sl (lock);
+    adoptPendingLocked();
     seekTo (seconds, false);
 }
 
@@ -341,20 +390,22 @@ void MidiSequencePlayer::seekTo (double seconds, bool chase)
     };
     std::array<ChannelChase, 16> state {};
 
-    const int count = events.getNumEvents();
+    const int count = current != nullptr ? (int) current->events.size() : 0;
     nextEventIndex = count;
 
     for (int i = 0; i < count; ++i)
     {
-        const auto& m = events.getEventPointer (i)->message;
-        if (m.getTimeStamp() >= pos)
+        const auto& event = current->events[(size_t) i];
+        if (event.seconds >= pos)
         {
             nextEventIndex = i;
             break;
         }
 
-        if (m.isMetaEvent() || isSystemMessage (m))
+        if (event.kind != PlayEvent::Kind::channel)
             continue;
+
+        const auto m = event.toMessage();
 
         const int channel = m.getChannel() - 1;
         auto& ch = state[(size_t) channel];
@@ -444,6 +495,7 @@ void MidiSequencePlayer::seekTo (double seconds, bool chase)
 void MidiSequencePlayer::setPositionSeconds (double seconds)
 {
     const juce::ScopedLock sl (lock);
+    adoptPendingLocked();
     const double pos = clampPosition (seconds);
     position.store (pos);
     nextEventIndex = firstEventAtOrAfter (pos);
@@ -454,6 +506,7 @@ void MidiSequencePlayer::setPositionSeconds (double seconds)
 void MidiSequencePlayer::setPositionForOfflineRender (double seconds)
 {
     const juce::ScopedLock sl (lock);
+    adoptPendingLocked();
     const double pos = clampPosition (seconds);
     position.store (pos);
     nextEventIndex = firstEventAtOrAfter (pos);
@@ -462,6 +515,7 @@ void MidiSequencePlayer::setPositionForOfflineRender (double seconds)
 void MidiSequencePlayer::dispatchBlock (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     const juce::ScopedLock sl (lock);
+    adoptPendingLocked();
 
     if (!playing.load() || !loaded.load())
     {
@@ -480,14 +534,14 @@ void MidiSequencePlayer::dispatchBlock (juce::AudioBuffer<float>& buffer, int nu
     const double start = position.load();
     const double end = start + numSamples / sampleRate * rate;
     auto* target = listener.load();
-    const int count = events.getNumEvents();
+    const int count = current != nullptr ? (int) current->events.size() : 0;
     int dispatched = 0;
     blockMidi.clear();
 
     while (nextEventIndex < count)
     {
-        const auto& m = events.getEventPointer (nextEventIndex)->message;
-        const double t = m.getTimeStamp();
+        const auto& event = current->events[(size_t) nextEventIndex];
+        const double t = event.seconds;
 
         // An event exactly at the end belongs to the next block.
         if (t >= end)
@@ -495,11 +549,14 @@ void MidiSequencePlayer::dispatchBlock (juce::AudioBuffer<float>& buffer, int nu
 
         const int offset = juce::jlimit (0, juce::jmax (0, numSamples - 1), (int) ((t - start) * sampleRate / rate));
 
-        if (m.isMetaEvent())
+        if (event.kind != PlayEvent::Kind::channel)
         {
             ++nextEventIndex;
             continue;
         }
+
+        // Built from at most three bytes: held inside the message, no allocation.
+        const auto m = event.toMessage();
 
         const int track = channelIndexOf (m);
         if (m.isController())
@@ -558,19 +615,23 @@ void MidiSequencePlayer::dispatchBlock (juce::AudioBuffer<float>& buffer, int nu
 int MidiSequencePlayer::getChannelProgram (int channel) const
 {
     const juce::ScopedLock sl (lock);
+    // What the caller asks of is the newest sequence handed over, swapped in or not.
+    const_cast<MidiSequencePlayer*> (this)->adoptPendingLocked();
     return juce::isPositiveAndBelow (channel, 16) ? firstProgram[(size_t) channel] : -1;
 }
 
 int MidiSequencePlayer::getChannelBank (int channel) const
 {
     const juce::ScopedLock sl (lock);
+    const_cast<MidiSequencePlayer*> (this)->adoptPendingLocked();
     return juce::isPositiveAndBelow (channel, 16) ? firstProgramBank[(size_t) channel] : 0;
 }
 
 juce::uint16 MidiSequencePlayer::getActiveChannelMask (double startSeconds, double endSeconds) const
 {
     const juce::ScopedLock sl (lock);
-    const int count = events.getNumEvents();
+    const_cast<MidiSequencePlayer*> (this)->adoptPendingLocked();
+    const int count = current != nullptr ? (int) current->events.size() : 0;
     if (!loaded.load() || count == 0 || !(startSeconds < endSeconds))
         return 0;
 
@@ -591,8 +652,8 @@ juce::uint16 MidiSequencePlayer::getActiveChannelMask (double startSeconds, doub
 
     for (int i = 0; i < count; ++i)
     {
-        const auto& m = events.getEventPointer (i)->message;
-        const double t = m.getTimeStamp();
+        const auto& event = current->events[(size_t) i];
+        const double t = event.seconds;
 
         if (!checkedStart && t > startSeconds)
         {
@@ -603,8 +664,10 @@ juce::uint16 MidiSequencePlayer::getActiveChannelMask (double startSeconds, doub
         if (t >= endSeconds)
             break;
 
-        if (m.isMetaEvent() || isSystemMessage (m))
+        if (event.kind != PlayEvent::Kind::channel)
             continue;
+
+        const auto m = event.toMessage();
 
         const auto ch = (size_t) (m.getChannel() - 1);
         if (m.isNoteOn (false) && m.getNoteNumber() < 128)
@@ -639,7 +702,14 @@ juce::String MidiSequencePlayer::getFilePath() const
 
 juce::MidiMessageSequence MidiSequencePlayer::copyEvents() const
 {
+    juce::MidiMessageSequence copy;
     const juce::ScopedLock sl (lock);
-    return events;
+    const_cast<MidiSequencePlayer*> (this)->adoptPendingLocked();
+
+    if (current != nullptr)
+        for (const auto& event : current->events)
+            copy.addEvent (event.toMessage());
+
+    return copy;
 }
 } // namespace hxv

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/transport/PlaySequence.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace hxv
 {
@@ -43,6 +46,10 @@ struct MergedMidiSequence
 
 /** Plays one MIDI file in step with the audio device, handing each event of a block to its
     listener with a sample offset inside the block.
+
+    A live update hands over a whole prepared sequence without the lock: whoever holds the lock
+    next (the audio thread at its next block, or the update itself when the lock is free) swaps it
+    in, and the sequence it replaces is freed on the thread that hands over the next one.
 */
 class MidiSequencePlayer
 {
@@ -54,6 +61,9 @@ public:
     bool loadMidiFileFromDisk (const juce::File& file);
     /** Replaces the sequence while it plays (MIDI recording), keeping the position. */
     void updateSequenceLive (const juce::MidiFile& file, bool openEnded);
+    /** The same with a sequence prepared by the caller. Never waits for the audio thread; the
+        newest of several updates handed over within one block is the one that plays. */
+    void updateSequenceLive (std::unique_ptr<PlaySequence> sequence, bool openEnded);
     void clearSequence();
 
     void prepareToPlay (double sampleRate, int blockSize);
@@ -100,7 +110,11 @@ public:
 
 private:
     void installPlaceholderVoices();
-    void takeOver (MergedMidiSequence& merged);
+    /** Lock held: swaps the sequence in, returning the one it replaces. */
+    std::unique_ptr<PlaySequence> takeOver (std::unique_ptr<PlaySequence> next);
+    /** Lock held, on any thread: swaps in a pending live update, keeping the position. */
+    void adoptPendingLocked() noexcept;
+    void handOver (std::unique_ptr<PlaySequence> sequence, bool resetPosition, const juce::String& path);
     void seekTo (double seconds, bool chase);
     double clampPosition (double seconds) const noexcept;
     int firstEventAtOrAfter (double seconds) const noexcept;
@@ -110,8 +124,9 @@ private:
     int currentBank (int channel) const noexcept;
 
     juce::Synthesiser synth;
-    juce::MidiFile midiFile;
-    juce::MidiMessageSequence events;
+    std::unique_ptr<PlaySequence> current; // read under the lock only
+    std::atomic<PlaySequence*> pending { nullptr }; // a live update not yet swapped in
+    std::atomic<PlaySequence*> retired { nullptr }; // replaced on the audio thread, freed by the next update
     juce::String filePath;
     std::atomic<bool> loaded { false };
     std::atomic<int> numTracks { 0 }, numEvents { 0 };

@@ -1,3 +1,4 @@
 orvane_sources(
     AudioEngineTransport.cpp
-    MidiSequencePlayer.cpp)
+    MidiSequencePlayer.cpp
+    PlaySequence.cpp)

@@ -216,11 +216,37 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     }
 }
 
+void ProjectEngineFollower::midiClipsChanged (const juce::ValueTree& clips)
+{
+    // A clip muted, moved or gone decides which of its track's notes play.
+    const auto track = clips.getParent();
+
+    if (clips.hasType (IDs::MIDI_CLIPS) && track.hasType (IDs::TRACK) && ! isAudioTrack (track))
+        host.trackNotesChanged (track.getProperty (IDs::index, -1));
+}
+
 void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (tree.hasType (IDs::NOTE))
     {
+        // A note that moves to another track leaves a track this change no longer names.
+        if (property == IDs::c)
+            host.notesChanged();
+        else
+            host.trackNotesChanged (tree.getProperty (IDs::c, 0));
+
+        return;
+    }
+
+    if (tree.hasType (IDs::MIDI_EVENT))
+    {
         host.notesChanged();
+        return;
+    }
+
+    if (tree.hasType (IDs::MIDI_CLIP))
+    {
+        midiClipsChanged (tree.getParent());
         return;
     }
 
@@ -250,11 +276,14 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
     if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
         host.fxChainsChanged();
 
-    if (child.hasType (IDs::NOTE))
+    if (child.hasType (IDs::NOTE) || child.hasType (IDs::MIDI_EVENT))
     {
         host.notesChanged();
         return;
     }
+
+    if (child.hasType (IDs::MIDI_CLIP))
+        midiClipsChanged (parent);
 
     // A MIDI track that comes back (an undone removal) plays its own mix on the slot it had.
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && ! isAudioTrack (child)
@@ -271,11 +300,14 @@ void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce
     if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
         host.fxChainsChanged();
 
-    if (child.hasType (IDs::NOTE))
+    if (child.hasType (IDs::NOTE) || child.hasType (IDs::MIDI_EVENT))
     {
         host.notesChanged();
         return;
     }
+
+    if (child.hasType (IDs::MIDI_CLIP))
+        midiClipsChanged (parent);
 
     if (isAudioTrack (child))
         if (const int id = child.getProperty (IDs::audioTrackId, -1); id > 0)

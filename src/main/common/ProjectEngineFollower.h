@@ -26,8 +26,12 @@ public:
     struct Host
     {
         virtual ~Host() = default;
-        /** A note came, went or changed: one rebuild of the engine's MIDI follows a burst. */
+        /** A note came, went or changed track, or anything else that the whole song's MIDI
+            takes: one rebuild of the engine's MIDI follows a burst. */
         virtual void notesChanged() = 0;
+        /** A note of this track changed (or one of its clips): the burst's rebuild takes that
+            track again and leaves the others as they are. */
+        virtual void trackNotesChanged (int trackIndex) = 0;
         /** An audio track or clip came or changed: the audio-track engine takes the project again. */
         virtual void audioTracksChanged() = 0;
         /** A whole chain came or went: the engine takes the project's chains again. */
@@ -61,6 +65,7 @@ private:
     void midiTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void mixerPropertyChanged (const juce::ValueTree& mixer, const juce::Identifier& property);
     void synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property);
+    void midiClipsChanged (const juce::ValueTree& clips);
 
     Project::ProjectState& project;
     hxv::AudioEngine& engine;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 constexpr int ticksPerQuarter = 960; // at 120 BPM one tick is 0.5 / 960 s
@@ -369,4 +373,53 @@ TEST_F (PlayerFixture, SteadyStateDispatchAllocatesNothing)
     for (int i = 0; i < 200; ++i)
         player.dispatchBlock (buffer, 256);
     EXPECT_EQ (counter.getTotal(), 0u);
+}
+
+// While a block holds the player (the audio thread inside dispatchBlock), a live update returns
+// at once; the next block swaps in the newest of the updates without allocating or freeing, and
+// plays it from the position it had reached.
+TEST_F (PlayerFixture, ALiveUpdateNeverWaitsForABlockAndTheNewestIsWhatPlays)
+{
+    player.loadMidiFile (makeFile ({ { ticksAt (0.0), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) } }));
+    play (48000.0, 256);
+    listener.calls.reserve (64);
+
+    std::atomic<bool> holding { false }, release { false }, handedOver { false };
+    std::thread block ([&]
+                       {
+                           const juce::ScopedLock sl (player.getLock());
+                           holding = true;
+                           while (! release)
+                               std::this_thread::yield();
+                       });
+    const auto waitFor = [] (const std::atomic<bool>& flag)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (! flag && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return flag.load();
+    };
+    ASSERT_TRUE (waitFor (holding));
+
+    std::thread update ([&]
+                        {
+                            player.updateSequenceLive (makeFile ({ { ticksAt (0.0), juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90) } }), false);
+                            player.updateSequenceLive (makeFile ({ { ticksAt (0.0), juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90) } }), false);
+                            handedOver = true;
+                        });
+    EXPECT_TRUE (waitFor (handedOver)) << "the update waited for the block to end";
+    release = true;
+    block.join();
+    update.join();
+
+    {
+        testsupport::AllocationCounter counter;
+        player.dispatchBlock (buffer, 256);
+        EXPECT_EQ (counter.getTotal(), 0u) << "the block allocated or freed a sequence";
+    }
+
+    ASSERT_EQ (listener.count ("on"), 1);
+    EXPECT_EQ (listener.calls[0].track, 1);
+    EXPECT_EQ (listener.calls[0].a, 64);
+    EXPECT_EQ (player.getNumEvents(), 3); // tempo, signature and the note
 }

@@ -15,12 +15,13 @@ namespace
 {
 namespace IDs = Project::IDs;
 
-/** Each rebuild the follower asks for, as one letter: n(otes), a(udio), c(hains), m(ixer edit),
-    r(emoved track), t(empo). */
+/** Each rebuild the follower asks for, as one letter: n(otes of the whole song), k (one track's
+    notes, followed by the track's number), a(udio), c(hains), m(ixer edit), r(emoved track), t(empo). */
 struct RecordingHost : ProjectEngineFollower::Host
 {
     juce::String calls;
     void notesChanged() override { calls << "n"; }
+    void trackNotesChanged (int track) override { calls << "k" << track; }
     void audioTracksChanged() override { calls << "a"; }
     void fxChainsChanged() override { calls << "c"; }
     void mixerEdited() override { calls << "m"; }
@@ -47,6 +48,7 @@ protected:
     }
 
     juce::ValueTree note() { return project.getTree().getChildWithName (IDs::NOTES).getChild (0); }
+    juce::ValueTree midiClips (int track) { return project.getTrack (track).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr); }
     hxv::TrackInstrumentSlot& slot (int track) { return *engine.getTrackSlot (Project::trackEngineSlot (project.getTrack (track))); }
 
     Project::ProjectState project;
@@ -65,11 +67,16 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         std::function<void()> edit;
         const char* calls;
     } cases[] = {
-        { "a note moved", [&] { project.moveNote (note(), 2.0, 64); }, "n" },
-        { "a note resized", [&] { project.resizeNote (note(), 3.0); }, "n" },
-        { "a note's velocity", [&] { note().setProperty (IDs::v, 40, &project.getUndoManager()); }, "n" },
+        { "a note moved", [&] { project.moveNote (note(), 2.0, 64); }, "k1" },
+        { "a note resized", [&] { project.resizeNote (note(), 3.0); }, "k1" },
+        { "a note's velocity", [&] { note().setProperty (IDs::v, 40, &project.getUndoManager()); }, "k1" },
+        { "a note moved to another track", [&] { note().setProperty (IDs::c, 2, &project.getUndoManager()); }, "n" },
         { "a note added", [&] { project.addNote (62, 1.0, 1.0, 90, 0); }, "n" },
         { "notes deleted", [&] { project.deleteNotes ({ note() }); }, "n" },
+        { "a MIDI clip added", [&] { midiClips (1).appendChild (juce::ValueTree (IDs::MIDI_CLIP), nullptr); }, "k1" },
+        { "a MIDI clip muted", [&] { midiClips (1).getChild (0).setProperty (IDs::clipMuted, true, nullptr); }, "k1" },
+        { "a MIDI event", [&] { project.getTree().getOrCreateChildWithName (IDs::MIDI_EVENTS, nullptr)
+                                     .appendChild (juce::ValueTree (IDs::MIDI_EVENT), nullptr); }, "n" },
         { "a fader step", [&] { project.setTrackVolume (1, 0.5f); }, "m" },
         { "a stereo width", [&] { project.setTrackStereoWidth (1, 1.5f); }, "m" },
         { "a return level", [&] { project.setAuxReturnLevel (0, 0.5f); }, "m" },

@@ -1,0 +1,137 @@
+#include "engine/transport/PlaySequence.h"
+
+#include "engine/transport/MidiSequencePlayer.h"
+
+#include <cmath>
+
+namespace hxv
+{
+namespace
+{
+constexpr int drumChannel = 9;
+}
+
+PlayEvent PlayEvent::fromMessage (const juce::MidiMessage& message, double seconds) noexcept
+{
+    PlayEvent event;
+    event.seconds = seconds;
+
+    const auto* raw = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    if (size <= 0)
+    {
+        event.kind = Kind::system;
+        return event;
+    }
+
+    if (message.isMetaEvent())
+    {
+        event.kind = Kind::meta;
+        event.data[0] = (juce::uint8) message.getMetaEventType();
+        return event;
+    }
+
+    if (raw[0] >= 0xF0 || size > 3)
+    {
+        event.kind = Kind::system;
+        event.data[0] = raw[0];
+        return event;
+    }
+
+    event.size = (juce::uint8) size;
+    for (int i = 0; i < size; ++i)
+        event.data[i] = raw[i];
+
+    return event;
+}
+
+juce::MidiMessage PlayEvent::toMessage() const
+{
+    if (kind == Kind::meta)
+    {
+        const juce::uint8 raw[] { 0xFF, data[0], 0 };
+        return juce::MidiMessage (raw, 3, seconds);
+    }
+
+    if (kind == Kind::system)
+        return juce::MidiMessage (data, 1, seconds);
+
+    return juce::MidiMessage (data, juce::jmax (1, (int) size), seconds);
+}
+
+//==============================================================================
+PlaySequence::PlaySequence()
+{
+    firstProgram.fill (-1);
+    firstProgramBank.fill (0);
+    firstProgramBank[drumChannel] = 128;
+}
+
+void PlaySequence::finish()
+{
+    firstProgram.fill (-1);
+    firstProgramBank.fill (0);
+    firstProgramBank[drumChannel] = 128;
+    bankSelects.clear();
+
+    std::array<int, 16> msb {}, lsb {};
+
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const auto& event = events[i];
+
+        if (event.kind != PlayEvent::Kind::channel || event.size == 0)
+            continue;
+
+        const int status = event.data[0] & 0xF0;
+        const auto channel = (size_t) (event.data[0] & 0x0F);
+
+        if (status == 0xB0 && event.size == 3 && (event.data[1] == 0 || event.data[1] == 32))
+        {
+            (event.data[1] == 0 ? msb : lsb)[channel] = juce::jmin (127, (int) event.data[2]);
+            bankSelects.push_back ((int) i);
+        }
+        else if (status == 0xC0 && event.size >= 2 && firstProgram[channel] < 0)
+        {
+            int bank = msb[channel] * 128 + lsb[channel];
+            if ((int) channel == drumChannel && bank == 0)
+                bank = 128;
+
+            firstProgram[channel] = event.data[1];
+            firstProgramBank[channel] = bank;
+        }
+    }
+
+    lengthSeconds = 0.0;
+
+    if (! events.empty())
+    {
+        const double last = events.back().seconds;
+        const double bar = (bpm > 0.0 && numerator > 0) ? 60.0 / bpm * numerator : 0.0;
+
+        // Every beat counts as a quarter note, whatever the denominator says.
+        if (bar > 0.0)
+            lengthSeconds = juce::jmax (1.0, std::ceil (last / bar)) * bar;
+        else
+            lengthSeconds = last + 1.0;
+    }
+}
+
+std::unique_ptr<PlaySequence> PlaySequence::fromMidiFile (const juce::MidiFile& file)
+{
+    const auto merged = MergedMidiSequence::fromMidiFile (file);
+    auto sequence = std::make_unique<PlaySequence>();
+    sequence->bpm = merged.bpm;
+    sequence->numerator = merged.numerator;
+    sequence->denominator = merged.denominator;
+    sequence->numTracks = merged.file.getNumTracks();
+    sequence->events.reserve ((size_t) merged.events.getNumEvents());
+
+    for (const auto* holder : merged.events)
+        sequence->events.push_back (PlayEvent::fromMessage (holder->message, holder->message.getTimeStamp()));
+
+    sequence->finish();
+    return sequence;
+}
+} // namespace hxv
