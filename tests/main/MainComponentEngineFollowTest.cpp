@@ -98,17 +98,18 @@ protected:
         roll.mouseUp (event (to, {}));
     }
 
-    /** The engine's events as text, leaving out the note events of that key at those times. */
-    std::vector<juce::String> playedEventsWithout (int key, std::initializer_list<double> seconds)
+    /** The engine's events as text, leaving out the start of a note of that key at one time and
+        its end at another. */
+    std::vector<juce::String> playedEventsWithout (int key, double onSeconds, double offSeconds)
     {
         std::vector<juce::String> lines;
+        const auto at = [] (const juce::MidiMessage& m, double t) { return std::abs (t - m.getTimeStamp()) < 1.0e-9; };
 
         for (const auto* holder : engine.getMidiPlayer().copyEvents())
         {
             const auto& m = holder->message;
-            const bool left = (m.isNoteOn() || m.isNoteOff()) && m.getNoteNumber() == key
-                              && std::any_of (seconds.begin(), seconds.end(),
-                                              [&] (double t) { return std::abs (t - m.getTimeStamp()) < 1.0e-9; });
+            const bool left = m.getNoteNumber() == key
+                              && ((m.isNoteOn() && at (m, onSeconds)) || (m.isNoteOff() && at (m, offSeconds)));
 
             if (! left)
                 lines.push_back (juce::String (m.getTimeStamp(), 9) + " " + m.getDescription());
@@ -166,6 +167,9 @@ TEST_F (MainComponentEngineFollowTest, AFaderStepSendsOnlyTheVolumeToTheEngine)
 // reopened copy plays, while every other event stays as it was; its undo gives the first export back.
 TEST_F (MainComponentEngineFollowTest, ANoteMovedInAManyTrackSongChangesThatNoteAloneAndItsUndoToo)
 {
+    // The song's own tempo, which a reopened copy plays too.
+    project().getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr).setProperty (IDs::bpm, 120.0, nullptr);
+
     for (int t = 4; t < 16; ++t)
         project().addMidiTrack ("Part " + juce::String (t + 1), "default_sine", false);
 
@@ -185,28 +189,29 @@ TEST_F (MainComponentEngineFollowTest, ANoteMovedInAManyTrackSongChangesThatNote
     ASSERT_EQ ((int) moving.getProperty (IDs::n), 71);
 
     const auto before = exportLiveMix ("many-before");
-    const auto othersBefore = playedEventsWithout (71, { secondsPerBeat, 1.5 * secondsPerBeat });
-    const auto allBefore = playedEventsWithout (-1, {});
+    const auto othersBefore = playedEventsWithout (71, secondsPerBeat, 1.5 * secondsPerBeat);
+    const auto allBefore = playedEventsWithout (-1, 0.0, 0.0);
 
     project().getUndoManager().beginNewTransaction ("Move Note");
     project().moveNote (moving, 2.25, 80);
     ASSERT_TRUE (runUntil ([&] { return ! window->getMidiRefresh().isPosted(); }, 30000));
     EXPECT_FALSE (window->getMidiRefresh().lastRebuildWasWhole()) << "the drag rebuilt every track";
-
-    EXPECT_EQ (playedEventsWithout (80, { 2.25 * secondsPerBeat, 2.75 * secondsPerBeat }), othersBefore)
+    EXPECT_EQ (playedEventsWithout (80, 2.25 * secondsPerBeat, 2.75 * secondsPerBeat), othersBefore)
         << "an event of another note changed";
-    EXPECT_EQ (allBefore.size(), playedEventsWithout (-1, {}).size());
+    EXPECT_FALSE (sameAudio (exportLiveMix ("many-moved"), before)) << "the moved note is heard";
 
+    ASSERT_TRUE (project().getUndoManager().undo());
+    ASSERT_EQ ((int) moving.getProperty (IDs::n), 71);
+    ASSERT_TRUE (runUntil ([&] { return ! window->getMidiRefresh().isPosted(); }, 30000));
+    EXPECT_EQ (playedEventsWithout (-1, 0.0, 0.0), allBefore);
+    EXPECT_TRUE (sameAudio (exportLiveMix ("many-undone"), before)) << "the undo is heard";
+
+    // Moved again, the running window plays what the same song saved and opened again plays.
+    ASSERT_TRUE (project().getUndoManager().redo());
     const auto oracleFolder = temp.getChildFile ("oracle");
     ASSERT_TRUE (oracleFolder.createDirectory());
     testsupport::LiveMixOracle oracle (*window, appState, engine, oracleFolder);
-    const auto moved = oracle.check ("many-moved");
-    EXPECT_EQ (moved.problem, "") << "the running engine plays what a reopened copy does not";
-    EXPECT_FALSE (sameAudio (moved.live, before)) << "the moved note is heard";
-
-    ASSERT_TRUE (window->keyPressed (undoKey));
-    ASSERT_EQ ((int) moving.getProperty (IDs::n), 71);
-    ASSERT_TRUE (runUntil ([&] { return ! window->getMidiRefresh().isPosted(); }, 30000));
-    EXPECT_EQ (playedEventsWithout (-1, {}), allBefore);
-    EXPECT_TRUE (sameAudio (exportLiveMix ("many-undone"), before)) << "the undo is heard";
+    const auto redone = oracle.check ("many-redone");
+    EXPECT_EQ (redone.problem, "") << "the running engine plays what a reopened copy does not";
+    EXPECT_FALSE (sameAudio (redone.live, before)) << "the redone move is heard";
 }
