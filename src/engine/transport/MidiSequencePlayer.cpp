@@ -3,6 +3,7 @@
 #include "engine/slots/SimpleSineVoice.h"
 #include "util/MidiFileReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hxv
@@ -31,87 +32,6 @@ int chasedControllerSlot (int number) noexcept
     return -1;
 }
 } // namespace
-
-MergedMidiSequence::MergedMidiSequence()
-{
-    firstProgram.fill (-1);
-    firstProgramBank.fill (0);
-    firstProgramBank[drumChannel] = 128;
-}
-
-MergedMidiSequence MergedMidiSequence::fromMidiFile (const juce::MidiFile& source)
-{
-    MergedMidiSequence merged;
-    merged.file = source;
-    merged.file.convertTimestampTicksToSeconds();
-
-    // addSequence sorts stably each time, so equal times keep track order, then file order.
-    for (int t = 0; t < merged.file.getNumTracks(); ++t)
-        if (auto* track = merged.file.getTrack (t))
-            merged.events.addSequence (*track, 0.0);
-
-    merged.events.sort();
-
-    if (merged.file.getNumTracks() > 0)
-    {
-        for (auto* holder : *merged.file.getTrack (0))
-        {
-            const auto& m = holder->message;
-
-            if (m.isTempoMetaEvent())
-            {
-                const double secondsPerQuarter = m.getTempoSecondsPerQuarterNote();
-                if (secondsPerQuarter > 0.0)
-                    merged.bpm = 60.0 / secondsPerQuarter;
-            }
-            else if (m.isTimeSignatureMetaEvent())
-            {
-                m.getTimeSignatureInfo (merged.numerator, merged.denominator);
-            }
-        }
-    }
-
-    std::array<int, 16> msb {}, lsb {};
-    for (auto* holder : merged.events)
-    {
-        const auto& m = holder->message;
-        if (m.isMetaEvent() || isSystemMessage (m))
-            continue;
-
-        const int channel = m.getChannel() - 1;
-        if (m.isController())
-        {
-            if (m.getControllerNumber() == 0)
-                msb[(size_t) channel] = juce::jmin (127, m.getControllerValue());
-            else if (m.getControllerNumber() == 32)
-                lsb[(size_t) channel] = juce::jmin (127, m.getControllerValue());
-        }
-        else if (m.isProgramChange() && merged.firstProgram[(size_t) channel] < 0)
-        {
-            int bank = msb[(size_t) channel] * 128 + lsb[(size_t) channel];
-            if (channel == drumChannel && bank == 0)
-                bank = 128;
-
-            merged.firstProgram[(size_t) channel] = m.getProgramChangeNumber();
-            merged.firstProgramBank[(size_t) channel] = bank;
-        }
-    }
-
-    const int count = merged.events.getNumEvents();
-    if (count > 0)
-    {
-        const double last = merged.events.getEventTime (count - 1);
-        const double bar = (merged.bpm > 0.0 && merged.numerator > 0) ? 60.0 / merged.bpm * merged.numerator : 0.0;
-
-        // Every beat counts as a quarter note, whatever the denominator says.
-        if (bar > 0.0)
-            merged.lengthSeconds = juce::jmax (1.0, std::ceil (last / bar)) * bar;
-        else
-            merged.lengthSeconds = last + 1.0;
-    }
-
-    return merged;
-}
 
 //==============================================================================
 MidiSequencePlayer::MidiSequencePlayer()

@@ -28,22 +28,6 @@ public:
     virtual void channelPressure (int /*track*/, float /*pressure*/, int /*sampleOffset*/) {}
 };
 
-/** A Standard MIDI File merged into one list timed in seconds, built without the player lock. */
-struct MergedMidiSequence
-{
-    juce::MidiFile file;
-    juce::MidiMessageSequence events;
-    double bpm = 120.0;
-    int numerator = 4;
-    int denominator = 4;
-    double lengthSeconds = 0.0;
-    std::array<int, 16> firstProgram;
-    std::array<int, 16> firstProgramBank;
-
-    MergedMidiSequence();
-    static MergedMidiSequence fromMidiFile (const juce::MidiFile& source);
-};
-
 /** Plays one MIDI file in step with the audio device, handing each event of a block to its
     listener with a sample offset inside the block.
 

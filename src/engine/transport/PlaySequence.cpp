@@ -1,7 +1,6 @@
 #include "engine/transport/PlaySequence.h"
 
-#include "engine/transport/MidiSequencePlayer.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace hxv
@@ -118,18 +117,40 @@ void PlaySequence::finish()
     }
 }
 
-std::unique_ptr<PlaySequence> PlaySequence::fromMidiFile (const juce::MidiFile& file)
+std::unique_ptr<PlaySequence> PlaySequence::fromMidiFile (const juce::MidiFile& source)
 {
-    const auto merged = MergedMidiSequence::fromMidiFile (file);
-    auto sequence = std::make_unique<PlaySequence>();
-    sequence->bpm = merged.bpm;
-    sequence->numerator = merged.numerator;
-    sequence->denominator = merged.denominator;
-    sequence->numTracks = merged.file.getNumTracks();
-    sequence->events.reserve ((size_t) merged.events.getNumEvents());
+    auto file = source;
+    file.convertTimestampTicksToSeconds();
 
-    for (const auto* holder : merged.events)
-        sequence->events.push_back (PlayEvent::fromMessage (holder->message, holder->message.getTimeStamp()));
+    auto sequence = std::make_unique<PlaySequence>();
+    sequence->numTracks = file.getNumTracks();
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* holder : *file.getTrack (t))
+            sequence->events.push_back (PlayEvent::fromMessage (holder->message, holder->message.getTimeStamp()));
+
+    // A stable sort of the tracks one after another: equal times keep track order, then file order.
+    std::stable_sort (sequence->events.begin(), sequence->events.end(),
+                      [] (const PlayEvent& a, const PlayEvent& b) { return a.seconds < b.seconds; });
+
+    if (file.getNumTracks() > 0)
+    {
+        for (const auto* holder : *file.getTrack (0))
+        {
+            const auto& m = holder->message;
+
+            if (m.isTempoMetaEvent())
+            {
+                const double secondsPerQuarter = m.getTempoSecondsPerQuarterNote();
+                if (secondsPerQuarter > 0.0)
+                    sequence->bpm = 60.0 / secondsPerQuarter;
+            }
+            else if (m.isTimeSignatureMetaEvent())
+            {
+                m.getTimeSignatureInfo (sequence->numerator, sequence->denominator);
+            }
+        }
+    }
 
     sequence->finish();
     return sequence;

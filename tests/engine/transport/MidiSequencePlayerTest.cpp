@@ -133,7 +133,7 @@ TEST_F (PlayerFixture, AnEventExactlyAtTheBlockEndWaitsForTheNextBlock)
     EXPECT_EQ (listener.calls[0].track, 2);
 }
 
-TEST (MergedMidiSequenceTest, LengthIsWholeBarsAndTempoComesFromTheFirstTrack)
+TEST (PlaySequenceTest, LengthIsWholeBarsAndTempoComesFromTheFirstTrack)
 {
     struct Case
     {
@@ -154,17 +154,17 @@ TEST (MergedMidiSequenceTest, LengthIsWholeBarsAndTempoComesFromTheFirstTrack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto merged = hxv::MergedMidiSequence::fromMidiFile (c.file);
-        EXPECT_NEAR (merged.bpm, c.bpm, 1.0e-3);
-        EXPECT_EQ (merged.numerator, c.numerator);
-        EXPECT_EQ (merged.denominator, c.denominator);
-        EXPECT_NEAR (merged.lengthSeconds, c.length, 1.0e-4);
+        const auto merged = hxv::PlaySequence::fromMidiFile (c.file);
+        EXPECT_NEAR (merged->bpm, c.bpm, 1.0e-3);
+        EXPECT_EQ (merged->numerator, c.numerator);
+        EXPECT_EQ (merged->denominator, c.denominator);
+        EXPECT_NEAR (merged->lengthSeconds, c.length, 1.0e-4);
     }
 
     juce::MidiFile empty;
     empty.setTicksPerQuarterNote (ticksPerQuarter);
     empty.addTrack (juce::MidiMessageSequence());
-    EXPECT_EQ (hxv::MergedMidiSequence::fromMidiFile (empty).lengthSeconds, 0.0);
+    EXPECT_EQ (hxv::PlaySequence::fromMidiFile (empty)->lengthSeconds, 0.0);
 }
 
 TEST_F (PlayerFixture, DrumChannelProgramReportsBank128ButPlaysWithBank0)
