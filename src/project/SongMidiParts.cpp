@@ -98,10 +98,13 @@ SongMidiParts::SongMidiParts (const ProjectState& p) : project (p) {}
 
 bool SongMidiParts::Shape::sameSongAs (const Shape& other) const
 {
+    // Notes appended after the last one built keep every built note in its place.
+    const bool notesKept = noteCount == other.noteCount
+                           || (noteCount > other.noteCount && notes.getChild (other.noteCount - 1) == other.lastNote);
+
     return root == other.root && notes == other.notes && midiEvents == other.midiEvents && mixer == other.mixer
-           && noteCount == other.noteCount && midiEventCount == other.midiEventCount
-           && separateTracks == other.separateTracks && bpm == other.bpm && channels == other.channels
-           && trackOrder == other.trackOrder;
+           && notesKept && midiEventCount == other.midiEventCount && separateTracks == other.separateTracks
+           && bpm == other.bpm && channels == other.channels && trackOrder == other.trackOrder;
 }
 
 SongMidiParts::Shape SongMidiParts::readShape() const
@@ -112,6 +115,7 @@ SongMidiParts::Shape SongMidiParts::readShape() const
     s.midiEvents = project.tree.getChildWithName (IDs::MIDI_EVENTS);
     s.mixer = project.getMixerNode();
     s.noteCount = s.notes.getNumChildren();
+    s.lastNote = s.notes.getChild (s.noteCount - 1);
     s.midiEventCount = s.midiEvents.getNumChildren();
     s.separateTracks = ! project.takeMap.empty();
     s.bpm = project.getBpm (120.0);
@@ -325,6 +329,17 @@ void SongMidiParts::rebuildTracks (const std::vector<int>& trackIndices)
     }
 
     std::vector<int> parts (trackIndices);
+
+    for (int place = shape.noteCount; place < now.noteCount; ++place)
+    {
+        const auto node = now.notes.getChild (place);
+
+        if (node.hasType (IDs::NOTE))
+        {
+            notesByTrack[(int) node.getProperty (IDs::c, 0)].emplace_back (node, place);
+            parts.push_back (node.getProperty (IDs::c, 0));
+        }
+    }
 
     for (const auto& [index, signature] : now.trackSignatures)
     {

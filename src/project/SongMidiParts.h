@@ -33,9 +33,10 @@ public:
     explicit SongMidiParts (const ProjectState& project);
 
     void rebuildAll();
-    /** Rebuilds these tracks' parts, and those of any track whose program, instrument, name or clips
-        changed since; the whole song when more than that changed. The caller promises that no
-        note came, went or changed track since the last build without a whole rebuild. */
+    /** Rebuilds these tracks' parts, those of any track whose program, instrument, name or clips
+        changed since, and those of notes appended since; the whole song when more than that
+        changed. The caller promises that no note went, came between others or changed track
+        since the last build without a whole rebuild. */
     void rebuildTracks (const std::vector<int>& trackIndices);
     /** The next rebuild is a whole one. */
     void invalidate() noexcept { built = false; }
@@ -51,7 +52,7 @@ public:
 private:
     struct Shape
     {
-        juce::ValueTree root, notes, midiEvents, mixer;
+        juce::ValueTree root, notes, midiEvents, mixer, lastNote;
         int noteCount = 0, midiEventCount = 0;
         bool separateTracks = false;
         double bpm = 120.0;
@@ -59,6 +60,7 @@ private:
         std::vector<int> trackOrder;
         std::map<int, juce::String> trackSignatures;
 
+        /** The same song but for notes appended to this one. */
         bool sameSongAs (const Shape& other) const;
     };
 

@@ -306,7 +306,21 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
         { "another undo", [&] { undo.undo(); }, false },
         { "a redo", [&] { undo.redo(); }, false },
         { "a note moved to another track", [&] { noteOf (3, 1).setProperty (IDs::c, 4, &undo); }, true },
-        { "a note added", [&] { project.addNote (40, 3.0, 0.5, 100, 9); }, true },
+        { "notes added", [&]
+          {
+              project.addNote (40, 3.0, 0.5, 100, 9);
+              project.addNote (41, 0.0, 0.5, 100, 14);
+          },
+          false },
+        { "a note added beside a drag", [&]
+          {
+              project.moveNote (noteOf (14, 2), 4.0, 52);
+              project.addNote (42, 1.0, 0.5, 100, 14);
+          },
+          false },
+        { "the added notes undone", [&] { undo.undo(); }, true },
+        { "a note deleted", [&] { project.deleteNotes ({ noteOf (8, 5) }); }, true },
+        { "the deletion undone", [&] { undo.undo(); }, true },
         { "a controller changed", [&]
           { project.getTree().getChildWithName (IDs::MIDI_EVENTS).getChild (0).setProperty (IDs::value, 20, &undo); },
           true },

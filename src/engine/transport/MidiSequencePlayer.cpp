@@ -530,6 +530,10 @@ void MidiSequencePlayer::dispatchBlock (juce::AudioBuffer<float>& buffer, int nu
         clearBankSelectState();
         synth.allNotesOff (0, true);
     }
+
+    // An update that found this block holding the lock is taken now, not a block later (or,
+    // were the transport to stop here, at the next play).
+    adoptPendingLocked();
 }
 
 int MidiSequencePlayer::getChannelProgram (int channel) const

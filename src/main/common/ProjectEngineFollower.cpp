@@ -276,6 +276,13 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
     if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
         host.fxChainsChanged();
 
+    // A note added after all the others (a new one) leaves every other note in its place.
+    if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES) && parent.indexOf (child) == parent.getNumChildren() - 1)
+    {
+        host.trackNotesChanged (child.getProperty (IDs::c, 0));
+        return;
+    }
+
     if (child.hasType (IDs::NOTE) || child.hasType (IDs::MIDI_EVENT))
     {
         host.notesChanged();

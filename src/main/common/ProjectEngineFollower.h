@@ -29,8 +29,8 @@ public:
         /** A note came, went or changed track, or anything else that the whole song's MIDI
             takes: one rebuild of the engine's MIDI follows a burst. */
         virtual void notesChanged() = 0;
-        /** A note of this track changed (or one of its clips): the burst's rebuild takes that
-            track again and leaves the others as they are. */
+        /** A note of this track changed or was added after all the others, or one of its clips
+            changed: the burst's rebuild takes that track again and leaves the others as they are. */
         virtual void trackNotesChanged (int trackIndex) = 0;
         /** An audio track or clip came or changed: the audio-track engine takes the project again. */
         virtual void audioTracksChanged() = 0;
