@@ -13,9 +13,9 @@
 #include <vector>
 
 // The road from the project tree to the engine in a 64-track song of 100,000 notes. A frame is
-// one step of a fader drag or of a note drag in the piano roll, with everything it makes the
-// message thread do before the next step (for a note, the one rebuild of the engine's MIDI); no
-// frame may take longer than 16 ms.
+// one step of a fader drag or of a note drag in the piano roll, or a note drawn there, with
+// everything it makes the message thread do before the next step (for a note, the one rebuild of
+// the engine's MIDI); no frame may take longer than 16 ms.
 namespace
 {
 namespace IDs = Project::IDs;
@@ -92,4 +92,12 @@ static void BM_EngineFollowNoteDrag (benchmark::State& state)
                 { rig.project.moveNote (note, start + 0.25 * (frame % 8), key + frame % 5); });
 }
 BENCHMARK (BM_EngineFollowNoteDrag)->Unit (benchmark::kMillisecond)->Iterations (60);
+
+static void BM_EngineFollowNoteAdd (benchmark::State& state)
+{
+    Rig rig;
+    timeFrames (state, rig, [&rig] (int frame)
+                { rig.project.addNote (40 + frame % 40, 0.25 * (frame % 64), 0.5, 100, frame % bench::trackCount); });
+}
+BENCHMARK (BM_EngineFollowNoteAdd)->Unit (benchmark::kMillisecond)->Iterations (60);
 
