@@ -98,13 +98,9 @@ SongMidiParts::SongMidiParts (const ProjectState& p) : project (p) {}
 
 bool SongMidiParts::Shape::sameSongAs (const Shape& other) const
 {
-    // Notes appended after the last one built keep every built note in its place.
-    const bool notesKept = noteCount == other.noteCount
-                           || (noteCount > other.noteCount && notes.getChild (other.noteCount - 1) == other.lastNote);
-
     return root == other.root && notes == other.notes && midiEvents == other.midiEvents && mixer == other.mixer
-           && notesKept && midiEventCount == other.midiEventCount && separateTracks == other.separateTracks
-           && bpm == other.bpm && channels == other.channels && trackOrder == other.trackOrder;
+           && midiEventCount == other.midiEventCount && separateTracks == other.separateTracks && bpm == other.bpm
+           && channels == other.channels && trackOrder == other.trackOrder;
 }
 
 SongMidiParts::Shape SongMidiParts::readShape() const
@@ -115,7 +111,6 @@ SongMidiParts::Shape SongMidiParts::readShape() const
     s.midiEvents = project.tree.getChildWithName (IDs::MIDI_EVENTS);
     s.mixer = project.getMixerNode();
     s.noteCount = s.notes.getNumChildren();
-    s.lastNote = s.notes.getChild (s.noteCount - 1);
     s.midiEventCount = s.midiEvents.getNumChildren();
     s.separateTracks = ! project.takeMap.empty();
     s.bpm = project.getBpm (120.0);
@@ -296,6 +291,7 @@ void SongMidiParts::rebuildAll()
             notesByTrack[(int) node.getProperty (IDs::c, 0)].emplace_back (node, here);
     }
 
+    nextPlace = place;
     std::set<int> parts { tempoPart };
 
     for (const auto& entry : notesByTrack)
@@ -330,15 +326,44 @@ void SongMidiParts::rebuildTracks (const std::vector<int>& trackIndices)
 
     std::vector<int> parts (trackIndices);
 
-    for (int place = shape.noteCount; place < now.noteCount; ++place)
-    {
-        const auto node = now.notes.getChild (place);
+    // A note deleted since leaves its track's part; the others keep their places, which still
+    // order them as their new positions do.
+    int removed = 0;
 
-        if (node.hasType (IDs::NOTE))
+    for (auto& [track, entries] : notesByTrack)
+    {
+        const auto gone = std::remove_if (entries.begin(), entries.end(), [&now] (const auto& entry)
+                                          { return entry.first.getParent() != now.notes; });
+
+        if (gone != entries.end())
         {
-            notesByTrack[(int) node.getProperty (IDs::c, 0)].emplace_back (node, place);
-            parts.push_back (node.getProperty (IDs::c, 0));
+            removed += (int) (entries.end() - gone);
+            entries.erase (gone, entries.end());
+            parts.push_back (track);
         }
+    }
+
+    // What is left of the children beyond the built ones that stayed came after all of them.
+    const int appended = now.noteCount - (shape.noteCount - removed);
+
+    if (appended < 0)
+    {
+        rebuildAll();
+        return;
+    }
+
+    for (int child = now.noteCount - appended; child < now.noteCount; ++child)
+    {
+        const auto node = now.notes.getChild (child);
+
+        if (! node.hasType (IDs::NOTE))
+        {
+            rebuildAll();
+            return;
+        }
+
+        notesByTrack[(int) node.getProperty (IDs::c, 0)].emplace_back (node, nextPlace++);
+        parts.push_back (node.getProperty (IDs::c, 0));
     }
 
     for (const auto& [index, signature] : now.trackSignatures)

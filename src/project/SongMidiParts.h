@@ -34,8 +34,8 @@ public:
 
     void rebuildAll();
     /** Rebuilds these tracks' parts, those of any track whose program, instrument, name or clips
-        changed since, and those of notes appended since; the whole song when more than that
-        changed. The caller promises that no note went, came between others or changed track
+        changed since, and those of notes deleted or appended since; the whole song when more
+        than that changed. The caller promises that no note came between others or changed track
         since the last build without a whole rebuild. */
     void rebuildTracks (const std::vector<int>& trackIndices);
     /** The next rebuild is a whole one. */
@@ -52,7 +52,7 @@ public:
 private:
     struct Shape
     {
-        juce::ValueTree root, notes, midiEvents, mixer, lastNote;
+        juce::ValueTree root, notes, midiEvents, mixer;
         int noteCount = 0, midiEventCount = 0;
         bool separateTracks = false;
         double bpm = 120.0;
@@ -60,7 +60,7 @@ private:
         std::vector<int> trackOrder;
         std::map<int, juce::String> trackSignatures;
 
-        /** The same song but for notes appended to this one. */
+        /** The same song, perhaps with notes deleted or appended. */
         bool sameSongAs (const Shape& other) const;
     };
 
@@ -71,7 +71,10 @@ private:
 
     const ProjectState& project;
     Shape shape;
-    std::map<int, std::vector<std::pair<juce::ValueTree, int>>> notesByTrack; // each with its place in NOTES
+    // Each note with its place: its position in NOTES at the last whole build, or after all
+    // those for a note appended since; places order notes as their positions do.
+    std::map<int, std::vector<std::pair<juce::ValueTree, int>>> notesByTrack;
+    int nextPlace = 0;
     std::vector<SongMidiEvent> events;
     int fileTracks = 0;
     bool built = false;

@@ -238,6 +238,15 @@ protected:
         return project.getTree().getChildWithName (IDs::NOTES).getChild (step * 20 + track);
     }
 
+    juce::ValueTree firstNoteOf (int track)
+    {
+        for (const auto& note : project.getTree().getChildWithName (IDs::NOTES))
+            if ((int) note.getProperty (IDs::c) == track)
+                return note;
+
+        return {};
+    }
+
     void edit (const char* name, std::function<void()> change)
     {
         project.getUndoManager().beginNewTransaction (name);
@@ -292,7 +301,7 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
                   project.moveNote (noteOf (11, 4), 2.0 + 0.25 * step, 50 + step);
           },
           false },
-        { "a note ended where the next starts", [&] { project.resizeNote (noteOf (6, 3), 0.5); }, false },
+        { "a note ended where the next starts", [&] { project.resizeNote (noteOf (6, 3), 1.0); }, false },
         { "a velocity inside the muted clip", [&] { noteOf (2, 9).setProperty (IDs::v, 30, &undo); }, false },
         { "the muted clip heard", [&] { project.setMidiClipMuted (2, "c1", false); }, false },
         { "a drag onto another track's note", [&] { project.moveNote (noteOf (15, 0), 0.0, 48 + 15 % 24); }, false },
@@ -318,19 +327,36 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
               project.addNote (42, 1.0, 0.5, 100, 14);
           },
           false },
-        { "the added notes undone", [&] { undo.undo(); }, true },
-        { "a note deleted", [&] { project.deleteNotes ({ noteOf (8, 5) }); }, true },
+        { "the added notes undone", [&] { undo.undo(); }, false },
+        { "notes deleted", [&] { project.deleteNotes ({ noteOf (8, 5), noteOf (2, 10), noteOf (19, 11) }); }, false },
         { "the deletion undone", [&] { undo.undo(); }, true },
+        { "a note deleted and one drawn", [&]
+          {
+              project.deleteNotes ({ noteOf (17, 0) });
+              project.addNote (43, 2.0, 0.5, 100, 17);
+              project.addNote (44, 2.0, 0.5, 100, 3);
+          },
+          false },
+        { "all of a track's notes deleted", [&]
+          {
+              juce::Array<juce::ValueTree> track16;
+              for (const auto& note : project.getTree().getChildWithName (IDs::NOTES))
+                  if ((int) note.getProperty (IDs::c) == 16)
+                      track16.add (note);
+              project.deleteNotes (track16);
+          },
+          false },
         { "a controller changed", [&]
           { project.getTree().getChildWithName (IDs::MIDI_EVENTS).getChild (0).setProperty (IDs::value, 20, &undo); },
           true },
-        { "a drag after all that", [&] { project.moveNote (noteOf (19, 11), 0.0, 30); }, false },
+        { "a drag after all that", [&] { project.moveNote (firstNoteOf (19), 0.0, 30); }, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         edit (c.name, c.change);
+        EXPECT_TRUE (refresh.isPosted()) << "the edit asked for no rebuild";
         settle();
         EXPECT_EQ (refresh.lastRebuildWasWhole(), c.whole);
         expectPlaysItsBuiltFile();

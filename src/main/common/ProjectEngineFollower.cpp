@@ -307,6 +307,13 @@ void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce
     if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
         host.fxChainsChanged();
 
+    // A deleted note leaves the others in their order.
+    if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES))
+    {
+        host.trackNotesChanged (child.getProperty (IDs::c, 0));
+        return;
+    }
+
     if (child.hasType (IDs::NOTE) || child.hasType (IDs::MIDI_EVENT))
     {
         host.notesChanged();

@@ -72,10 +72,10 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         { "a note's velocity", [&] { note().setProperty (IDs::v, 40, &project.getUndoManager()); }, "k1" },
         { "a note moved to another track", [&] { note().setProperty (IDs::c, 2, &project.getUndoManager()); }, "n" },
         { "a note added", [&] { project.addNote (62, 1.0, 1.0, 90, 0); }, "k0" },
+        { "notes deleted", [&] { project.deleteNotes ({ note() }); }, "k2" }, // moved to track 2 above
         { "a note put back before another", [&]
           { project.getTree().getChildWithName (IDs::NOTES).addChild (Project::makeNoteNode (62, 1.0, 1.0, 90, 0), 0, nullptr); },
           "n" },
-        { "notes deleted", [&] { project.deleteNotes ({ note() }); }, "n" },
         { "a MIDI clip added", [&] { midiClips (1).appendChild (juce::ValueTree (IDs::MIDI_CLIP), nullptr); }, "k1" },
         { "a MIDI clip muted", [&] { midiClips (1).getChild (0).setProperty (IDs::clipMuted, true, nullptr); }, "k1" },
         { "a MIDI event", [&] { project.getTree().getOrCreateChildWithName (IDs::MIDI_EVENTS, nullptr)
