@@ -330,16 +330,15 @@ void SongMidiParts::rebuildTracks (const std::vector<int>& trackIndices)
     // order them as their new positions do.
     int removed = 0;
 
-    for (auto& [track, entries] : notesByTrack)
+    for (const int track : trackIndices)
     {
-        const auto gone = std::remove_if (entries.begin(), entries.end(), [&now] (const auto& entry)
-                                          { return entry.first.getParent() != now.notes; });
-
-        if (gone != entries.end())
+        if (const auto found = notesByTrack.find (track); found != notesByTrack.end())
         {
+            auto& entries = found->second;
+            const auto gone = std::remove_if (entries.begin(), entries.end(), [&now] (const auto& entry)
+                                              { return entry.first.getParent() != now.notes; });
             removed += (int) (entries.end() - gone);
             entries.erase (gone, entries.end());
-            parts.push_back (track);
         }
     }
 

@@ -35,8 +35,8 @@ public:
     void rebuildAll();
     /** Rebuilds these tracks' parts, those of any track whose program, instrument, name or clips
         changed since, and those of notes deleted or appended since; the whole song when more
-        than that changed. The caller promises that no note came between others or changed track
-        since the last build without a whole rebuild. */
+        than that changed. The caller promises that each deleted note's track is named, and that
+        no note came between others or changed track since the last build without a whole rebuild. */
     void rebuildTracks (const std::vector<int>& trackIndices);
     /** The next rebuild is a whole one. */
     void invalidate() noexcept { built = false; }
