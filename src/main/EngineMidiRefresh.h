@@ -33,8 +33,8 @@ public:
 
     /** The whole song is rebuilt. */
     void schedule();
-    /** Only this track's notes changed, or it has a note added after all the others (no note
-        went, came between others or moved to another track). */
+    /** Only this track's notes changed: moved, resized, deleted, or added after all the others
+        (none came between others or moved to another track). */
     void scheduleTrack (int trackIndex);
     /** Runs the deferred rebuild, if one waits and the refresh is not held. */
     void refreshIfPending();

@@ -26,10 +26,10 @@ public:
     struct Host
     {
         virtual ~Host() = default;
-        /** A note came, went or changed track, or anything else that the whole song's MIDI
-            takes: one rebuild of the engine's MIDI follows a burst. */
+        /** A note came between others or changed track, or anything else that the whole song's
+            MIDI takes: one rebuild of the engine's MIDI follows a burst. */
         virtual void notesChanged() = 0;
-        /** A note of this track changed or was added after all the others, or one of its clips
+        /** A note of this track changed, went, or came after all the others, or one of its clips
             changed: the burst's rebuild takes that track again and leaves the others as they are. */
         virtual void trackNotesChanged (int trackIndex) = 0;
         /** An audio track or clip came or changed: the audio-track engine takes the project again. */
