@@ -123,8 +123,6 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     UserInput::click (stem.getPopOutButton());
     ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() != nullptr
                                         && workspace.getStemStudioWindow()->isShowing(); }));
-    // The user's Escape goes to the studio once it holds the focus, as a window manager gives it.
-    UserInput::focusWindow (*workspace.getStemStudioWindow());
     UserInput::press (*workspace.getStemStudioWindow(), juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() == nullptr; }));
     EXPECT_TRUE (stem.isShowing());

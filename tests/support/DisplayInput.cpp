@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 #include "support/XlibConnection.h"
 
+#include <utility>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -226,6 +228,22 @@ void DisplayInput::press (const juce::KeyPress& key)
     for (auto h : held)
         if (h != 0)
             x->key (h, false);
+
+    settle();
+}
+
+void DisplayInput::holdModifiers (juce::ModifierKeys modifiers, bool down)
+{
+    if (! isAvailable())
+        return;
+
+    const std::pair<bool, KeySym> keys[] { { modifiers.isShiftDown(), XK_Shift_L },
+                                           { modifiers.isCtrlDown(), XK_Control_L },
+                                           { modifiers.isAltDown(), XK_Alt_L } };
+
+    for (const auto& [held, sym] : keys)
+        if (held)
+            x->key (sym, down);
 
     settle();
 }

@@ -59,6 +59,9 @@ public:
     /** The key as the framework names it, with its modifiers held (Shift too where the character
         needs it). */
     void press (const juce::KeyPress& key);
+    /** Presses (or lets go of) the Shift, Control and Alt keys the modifiers name, as a hand holds
+        them through a click or a drag. */
+    void holdModifiers (juce::ModifierKeys modifiers, bool down);
 
 private:
     void settle();

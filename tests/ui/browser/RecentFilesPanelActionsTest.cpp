@@ -94,7 +94,7 @@ TEST_F (RecentFilesPanelActionsTest, RightClickMenusFollowTheRowKind)
 
 TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachTheListenersMovingThePointer)
 {
-    const PointerFollows pointer;
+    const PointerPutBack pointer;
     UserInput::showOnDesktop (panel);
     const int stem = row ("bass_stem.wav");
     UserInput::rightClick (panel.getFileList(), rowCentre (stem));
@@ -148,7 +148,7 @@ TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachThe
 
 TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMasterMenuMovingThePointer)
 {
-    const PointerFollows pointer;
+    const PointerPutBack pointer;
     UserInput::showOnDesktop (panel);
 
     UserInput::doubleClick (panel.getFileList(), rowCentre (row ("bass_stem.wav")));

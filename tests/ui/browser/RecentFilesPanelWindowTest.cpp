@@ -72,7 +72,7 @@ protected:
 
 TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedFromThereMovingThePointer)
 {
-    const PointerFollows pointer;
+    const PointerPutBack pointer;
     window->getPromptPanel()->getComposerEditor().setText ("trap 140 BPM dark", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
     ASSERT_TRUE (runUntil ([this] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
