@@ -232,6 +232,39 @@ void DisplayInput::press (const juce::KeyPress& key)
     settle();
 }
 
+void DisplayInput::buttonDown (juce::Point<int> screenPosition, unsigned int button)
+{
+    if (! isAvailable())
+        return;
+
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    x->sync (x->display, False);
+
+    if (screenPosition != pointer)
+        pumpMessages (100);
+
+    pointer = screenPosition;
+    x->fakeButtonEvent (x->display, button, True, 0);
+    settle();
+}
+
+void DisplayInput::buttonUp (juce::Point<int> screenPosition, unsigned int button)
+{
+    if (! isAvailable())
+        return;
+
+    if (screenPosition != pointer)
+    {
+        x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+        x->sync (x->display, False);
+        pumpMessages (30);
+    }
+
+    pointer = screenPosition;
+    x->fakeButtonEvent (x->display, button, False, 0);
+    settle();
+}
+
 void DisplayInput::holdModifiers (juce::ModifierKeys modifiers, bool down)
 {
     if (! isAvailable())

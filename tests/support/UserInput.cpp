@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace testsupport
 {
@@ -29,6 +30,8 @@ bool handIsHere()
     return true;
 }
 
+juce::ModifierKeys keysHeldThroughThePress;
+
 DisplayInput& hand()
 {
     static DisplayInput input;
@@ -39,12 +42,18 @@ DisplayInput& hand()
 void waitUntilOnTheScreen (juce::Component& top)
 {
     static XWindowProbe probe;
+    // The last window seen to stay put: the clicks after the first into it aim at once.
+    static unsigned long settledWindow = 0;
     auto* peer = top.getPeer();
 
     if (peer == nullptr || ! probe.isAvailable())
         return;
 
     const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    if (window == settledWindow && probe.mapState (window) == XWindowProbe::MapState::viewable)
+        return;
+
     runUntil ([&] { return probe.mapState (window) == XWindowProbe::MapState::viewable; }, 30000);
 
     // A window manager may still move a window it has just framed (it centres a dialog on its
@@ -59,6 +68,7 @@ void waitUntilOnTheScreen (juce::Component& top)
                   return still;
               },
               30000);
+    settledWindow = window;
 }
 
 /** A hand types once the window it types into looks active: a window that has not got the
@@ -151,6 +161,26 @@ void UserInput::drag (juce::Component& target, juce::Point<int> from, juce::Poin
     hand().holdModifiers (held, true);
     hand().dragFrom (at, delta);
     hand().holdModifiers (held, false);
+}
+
+void UserInput::pressButton (juce::Component& target, juce::Point<int> local, juce::ModifierKeys held)
+{
+    if (! handIsHere())
+        return;
+
+    const auto at = onScreen (target, local);
+    keysHeldThroughThePress = held;
+    hand().holdModifiers (held, true);
+    hand().buttonDown (at);
+}
+
+void UserInput::releaseButton (juce::Component& target, juce::Point<int> local)
+{
+    if (! handIsHere())
+        return;
+
+    hand().buttonUp (onScreen (target, local));
+    hand().holdModifiers (std::exchange (keysHeldThroughThePress, {}), false);
 }
 
 void UserInput::moveTo (juce::Component& target, juce::Point<int> local)

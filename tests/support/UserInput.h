@@ -32,7 +32,12 @@ public:
         of `held` held down throughout. */
     static void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> delta,
                       juce::ModifierKeys held = {});
-    /** Moves the pointer, no button held, to `local` in the target's coordinates. */
+    /** Presses the left button at `local`, with the Shift, Control or Alt keys of `held` held
+        down until the matching release: for a test that looks at a drag while the button is down
+        (moveTo drags then). */
+    static void pressButton (juce::Component& target, juce::Point<int> local, juce::ModifierKeys held = {});
+    static void releaseButton (juce::Component& target, juce::Point<int> local);
+    /** Moves the pointer to `local` in the target's coordinates (a drag while a button is down). */
     static void moveTo (juce::Component& target, juce::Point<int> local);
 
     /** The pop-up menu windows showing on the desktop, the outermost first. */
