@@ -82,7 +82,10 @@ void waitUntilActive (juce::Component& anyInWindow)
 juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
 {
     auto& top = *target.getTopLevelComponent();
-    jassert (top.getPeer() != nullptr);
+
+    if (top.getPeer() == nullptr)
+        throw std::logic_error ("a hand clicks only what is on the screen: put the window on the desktop first");
+
     waitUntilOnTheScreen (top);
     return hand().screenPositionIn (top, top.getLocalPoint (&target, local));
 }
