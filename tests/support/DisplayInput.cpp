@@ -95,7 +95,9 @@ void DisplayInput::settle()
     pumpMessages (60);
 }
 
-void DisplayInput::click (juce::Component& target) { clickAt (target.getScreenBounds().getCentre()); }
+// Where the display put the window, not where the framework last heard it is: a window manager
+// may have moved it (framed it, centred a dialog on its owner) a moment ago.
+void DisplayInput::click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
 
 void DisplayInput::clickAt (juce::Point<int> screenPosition) { clickAt (screenPosition, 1, 1); }
 

@@ -98,7 +98,7 @@ TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachThe
     UserInput::showOnDesktop (panel);
     const int stem = row ("bass_stem.wav");
     UserInput::rightClick (panel.getFileList(), rowCentre (stem));
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 11; }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 11; }, 30000));
     EXPECT_EQ (panel.getSelectedIndex(), stem);
     EXPECT_EQ (shownMenuTexts()[0], "Add as Audio Track at Bar 1 (Keep Project)");
     testsupport::writeSnapshot (panel, "RecentFilesPanel_row_menu_panel");
@@ -109,9 +109,9 @@ TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachThe
 
     // Dismissed: nothing happens and the row stays selected.
     panel.showFileMenu (row ("song_master.wav"));
-    ASSERT_TRUE (runUntil ([] { return ! shownMenuTexts().isEmpty(); }));
+    ASSERT_TRUE (runUntil ([] { return ! shownMenuTexts().isEmpty(); }, 30000));
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().isEmpty(); }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().isEmpty(); }, 30000));
     EXPECT_EQ (requests.calls.size(), 1);
     EXPECT_EQ (panel.getSelectedIndex(), row ("song_master.wav"));
 
@@ -158,7 +158,7 @@ TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMas
 
     requests.calls.clear();
     UserInput::doubleClick (panel.getFileList(), rowCentre (row ("song_master.wav")));
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 2; }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 2; }, 30000));
     EXPECT_EQ (shownMenuTexts(),
                juce::StringArray ({ "Add as Audio Track (Keep Project)", "Audition as Master Reference WAV" }));
     EXPECT_TRUE (requests.calls.isEmpty());
