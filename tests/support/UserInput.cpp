@@ -19,15 +19,13 @@ namespace
     it, so a test that gives input runs on a display of its own (tests/support/own_display.sh);
     elsewhere its input would land in the windows of the tests beside it, so the test ends there
     (a test that went on without its clicks could wait for ever for what they do). */
-bool handIsHere()
+void requireADisplayOfItsOwn()
 {
     static const bool own = std::getenv ("ORVANE_ON_OWN_DISPLAY") != nullptr;
 
     if (! own)
         throw std::logic_error ("this test clicks or types, so it needs a display of its own: name its suite "
-                                "in ORVANE_WINDOW_TESTS (cmake/OrvaneTests.cmake)");
-
-    return true;
+                                "in ORVANE_HAND_TESTS (cmake/OrvaneTests.cmake)");
 }
 
 juce::ModifierKeys keysHeldThroughThePress;
@@ -127,9 +125,7 @@ void UserInput::click (juce::Component& target) { click (target, target.getLocal
 
 void UserInput::click (juce::Component& target, juce::Point<int> local, juce::ModifierKeys held)
 {
-    if (! handIsHere())
-        return;
-
+    requireADisplayOfItsOwn();
     const auto at = onScreen (target, local);
     hand().holdModifiers (held, true);
     hand().clickAt (at, 1, 1);
@@ -140,14 +136,14 @@ void UserInput::doubleClick (juce::Component& target) { doubleClick (target, tar
 
 void UserInput::doubleClick (juce::Component& target, juce::Point<int> local)
 {
-    if (handIsHere())
-        hand().clickAt (onScreen (target, local), 1, 2);
+    requireADisplayOfItsOwn();
+    hand().clickAt (onScreen (target, local), 1, 2);
 }
 
 void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 {
-    if (handIsHere())
-        hand().clickAt (onScreen (target, local), 3, 1);
+    requireADisplayOfItsOwn();
+    hand().clickAt (onScreen (target, local), 3, 1);
 }
 
 void UserInput::drag (juce::Component& target, juce::Point<int> delta)
@@ -157,9 +153,7 @@ void UserInput::drag (juce::Component& target, juce::Point<int> delta)
 
 void UserInput::drag (juce::Component& target, juce::Point<int> from, juce::Point<int> delta, juce::ModifierKeys held)
 {
-    if (! handIsHere())
-        return;
-
+    requireADisplayOfItsOwn();
     const auto at = onScreen (target, from);
     hand().holdModifiers (held, true);
     hand().dragFrom (at, delta);
@@ -168,9 +162,7 @@ void UserInput::drag (juce::Component& target, juce::Point<int> from, juce::Poin
 
 void UserInput::pressButton (juce::Component& target, juce::Point<int> local, juce::ModifierKeys held)
 {
-    if (! handIsHere())
-        return;
-
+    requireADisplayOfItsOwn();
     const auto at = onScreen (target, local);
     keysHeldThroughThePress = held;
     hand().holdModifiers (held, true);
@@ -179,17 +171,15 @@ void UserInput::pressButton (juce::Component& target, juce::Point<int> local, ju
 
 void UserInput::releaseButton (juce::Component& target, juce::Point<int> local)
 {
-    if (! handIsHere())
-        return;
-
+    requireADisplayOfItsOwn();
     hand().buttonUp (onScreen (target, local));
     hand().holdModifiers (std::exchange (keysHeldThroughThePress, {}), false);
 }
 
 void UserInput::moveTo (juce::Component& target, juce::Point<int> local)
 {
-    if (handIsHere())
-        hand().moveTo (onScreen (target, local));
+    requireADisplayOfItsOwn();
+    hand().moveTo (onScreen (target, local));
 }
 
 std::vector<juce::Component*> UserInput::openMenuWindows()
@@ -204,9 +194,7 @@ std::vector<juce::Component*> UserInput::openMenuWindows()
 
 void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 {
-    if (! handIsHere())
-        return;
-
+    requireADisplayOfItsOwn();
     waitUntilActive (anyInWindow);
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
@@ -215,9 +203,7 @@ void UserInput::type (juce::Component& anyInWindow, const juce::String& text)
 
 void UserInput::press (juce::Component& anyInWindow, const juce::KeyPress& key)
 {
-    if (! handIsHere())
-        return;
-
+    requireADisplayOfItsOwn();
     waitUntilActive (anyInWindow);
     hand().press (key);
 }
