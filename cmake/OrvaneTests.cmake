@@ -32,6 +32,10 @@ endforeach()
 # Each runs on a virtual display of its own (tests/support/own_display.sh), where its clicks and
 # keys go in through the display as a hand's do and no test beside it can take the focus.
 set(ORVANE_WINDOW_TESTS "MainComponent*:MainKeyCommands*:*StandIn*:AgentSettingsPages*:GenerationSummaryDialog*:FloatingToolWindow*:ToolWindowPlacement*:MainWindow*:QuitPrompt*:AudioSettingsDialog*:AudioSettingsCapture*:TakeLanePanelInTheWindow*:StudioBrowserInTheWindow*:RecentFilesPanelWindow*:RegenerationCardRestart*:RegenerationRepairOffline*")
+# Panel tests that click or type: their input goes in through the display as a hand's does
+# (testsupport::UserInput), so they too run on a display of their own, with and without a manager.
+set(ORVANE_HAND_TESTS "ArrangementLanesTest*:ArrangementViewOverlaysTest*:BrowserFixture*:CategoryTabBarTest*:ControllerPanelTest*:ControlsPanelTest*:ExpansionListComponent*:FXChainPanelTest*:FXChainStripTest*:FXParameterPanelTest*:HandoffFixture*:InstrumentBrowserPanelTest*:InstrumentListComponent*:PanelFixture*:ProgressOverlayTest*:PromptPanelTest*:ProvidersAuthTabTest*:RealWebView*:RecentFilesPanelInTheWindow*:RollTest*:SamplePreviewPanel*:SandboxFixture*:TimelineComponentTest*:TrackDeviceStripCard*:TrackListTest*:TrackTakeLaneContainer*:VisualizationPanelTest*:NeuralStemSurveyTest*")
+string(APPEND ORVANE_WINDOW_TESTS ":${ORVANE_HAND_TESTS}")
 set(ORVANE_APART_TESTS "QuitPathTest.*:*OnItsOwnDisplay*:*MovingThePointer:*WithAPrivateKeyring*:*OnASmallScreen*")
 gtest_discover_tests(orvane_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_FILTER "-${ORVANE_APART_TESTS}:${ORVANE_WINDOW_TESTS}"

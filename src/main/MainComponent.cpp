@@ -19,6 +19,7 @@
 #include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
+#include "main/TextFieldEscape.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
 #include "project/Identifiers.h"
@@ -106,6 +107,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                      audioEngine,
                                                      *timeline,
                                                      audioRecordAwaitingCountIn);
+    textFieldEscape = std::make_unique<TextFieldEscape> (*this, [this] (const juce::KeyPress& key)
+                                                         { return keyCommands->keyPressed (key); });
     textFieldFocus = std::make_unique<UI::TextFieldFocusKeeper>();
     // One for the whole application: it shows the hint of whatever the pointer rests on, in this
     // window and in every tool window; the framework shows none without it.

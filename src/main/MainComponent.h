@@ -49,6 +49,7 @@ class MixArea;
 class RecordingArea;
 class StemsArea;
 class TakesArea;
+class TextFieldEscape;
 
 namespace hxv
 {
@@ -483,6 +484,7 @@ private:
     bool audioRecordAwaitingCountIn = false;
     std::vector<ArrangementSection> arrangementSections;
     std::unique_ptr<MainKeyCommands> keyCommands;
+    std::unique_ptr<TextFieldEscape> textFieldEscape;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<juce::TooltipWindow> tooltips;
     std::unique_ptr<UI::NoticeArea> noticeArea;

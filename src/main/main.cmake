@@ -17,4 +17,5 @@ orvane_sources(
     MasterReferenceSwitch.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp
+    TextFieldEscape.cpp
     WindowControls.cpp)

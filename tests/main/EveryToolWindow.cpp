@@ -21,10 +21,24 @@ void selectTrackByItsHeader (MainComponent& window, int trackIndex)
 {
     auto* arrangement = window.getWorkspace()->getArrangementView();
     ASSERT_TRUE (runUntil ([&] { return arrangement->getTrackCount() > trackIndex; }));
-    auto* header = arrangement->getTrackList().getTrackHeader (trackIndex);
+    auto& trackList = arrangement->getTrackList();
+    auto* header = trackList.getTrackHeader (trackIndex);
     ASSERT_NE (header, nullptr);
-    header->mouseDown (mouseEventFor (*header, { 8.0f, 8.0f }, juce::ModifierKeys::leftButtonModifier));
-    header->mouseUp (mouseEventFor (*header, { 8.0f, 8.0f }));
+
+    // A new header may sit below the lanes in view: the hand scrolls to it before it clicks it.
+    auto& viewport = trackList.getViewport();
+    const auto inList = viewport.getViewedComponent()->getLocalArea (header, header->getLocalBounds());
+
+    if (! viewport.getViewArea().contains (inList.getTopLeft() + juce::Point<int> (8, 8)))
+    {
+        viewport.setViewPosition (viewport.getViewPositionX(), inList.getY());
+        pumpMessages (30);
+    }
+
+    // The press lands on the header's colour strip, clear of its buttons.
+    UserInput::click (*header, { 8, 8 });
+    ASSERT_TRUE (runUntil ([&] { return window.getWorkspace()->getSelectedTrackIndex() == trackIndex; }))
+        << window.getWorkspace()->getSelectedTrackIndex();
 }
 
 std::vector<ToolWindowCase> everyToolWindow (MainComponent& window, int stemTrack, int synthTrack)

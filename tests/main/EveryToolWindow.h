@@ -23,6 +23,7 @@ struct ToolWindowCase
     and MIDI tracks), and the neural stem window. */
 std::vector<ToolWindowCase> everyToolWindow (MainComponent& window, int stemTrack, int synthTrack);
 
-/** Selects the track with a press on its header, as a click does. */
+/** Selects the track with a click on its header through the display, scrolled into view first;
+    the window is on the desktop. */
 void selectTrackByItsHeader (MainComponent& window, int trackIndex);
 } // namespace testsupport

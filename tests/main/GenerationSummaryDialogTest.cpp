@@ -1,6 +1,7 @@
 #include "main/GenerationSummaryDialog.h"
 
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/window/ToolWindowPlacement.h"
 
 #include <gtest/gtest.h>
@@ -98,11 +99,12 @@ TEST_F (GenerationSummaryDialogTest, ShowsCentredAndClosesFromItsButtonsAndKeys)
     testsupport::pumpMessages (30);
     EXPECT_FALSE (dialog->isVisible());
 
-    dialog->setVisible (true);
-    EXPECT_TRUE (dialog->getContent().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (dialog->isVisible());
-
-    dialog->setVisible (true);
-    EXPECT_TRUE (dialog->getContent().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_FALSE (dialog->isVisible());
+    // Escape and Return close it too, typed into it once a click on its text has given it the keyboard.
+    for (const auto key : { juce::KeyPress::escapeKey, juce::KeyPress::returnKey })
+    {
+        dialog->setVisible (true);
+        testsupport::UserInput::click (dialog->getContent(), { 20, 20 });
+        testsupport::UserInput::press (dialog->getContent(), juce::KeyPress (key));
+        EXPECT_TRUE (testsupport::runUntil ([&] { return ! dialog->isVisible(); })) << key;
+    }
 }

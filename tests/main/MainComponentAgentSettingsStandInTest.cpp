@@ -62,24 +62,10 @@ protected:
         UserInput::click (*button);
     }
 
-    /** As typeInto of the providers page's tests: the dialog holds the display's focus before the click. */
+    /** A click into the field, as a hand gives it, then the text. */
     void typeInto (juce::TextEditor& editor, const juce::String& text)
     {
-        auto& top = *editor.getTopLevelComponent();
-        top.toFront (true);
-        runUntil ([&top] { return top.getPeer() != nullptr && top.getPeer()->isFocused(); }, 5000);
-        // The display's focus-in reaches the window a little later and would take the keyboard focus
-        // back to the window after the click: wait until it has come.
-        runUntil ([&top] { return top.hasKeyboardFocus (true); }, 5000);
-        testsupport::pumpMessages (100);
-        UserInput::click (editor);
-
-        // On a loaded display the window's own focus-in can still land after the click and take the
-        // focus back; a user clicks the field again then.
-        if (! runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000))
-            UserInput::click (editor);
-
-        ASSERT_TRUE (runUntil ([&editor] { return editor.hasKeyboardFocus (false); }, 5000));
+        ASSERT_TRUE (UserInput::clickToFocus (editor));
         UserInput::type (editor, text);
         ASSERT_EQ (editor.getText(), text);
     }
@@ -124,7 +110,6 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, TheHeaderOpensOneDialogFilledFromTh
 
     // Escape closes it; the pointer goes at once, the window a moment later; a new opening builds afresh.
     juce::Component::SafePointer<AgentSettingsDialogWindow> closed (first);
-    first->toFront (true);
     UserInput::press (*first, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (dialog(), nullptr);
     ASSERT_TRUE (runUntil ([&] { return closed == nullptr; }, 5000));

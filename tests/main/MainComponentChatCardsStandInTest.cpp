@@ -139,18 +139,24 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
         if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getButtonText() == "Analyze")
             analyze = b;
 
-    click (analyze);
+    using testsupport::UserInput;
+    ASSERT_NE (analyze, nullptr);
+    UserInput::showOnDesktop (*window);
+    UserInput::click (*analyze);
     ASSERT_TRUE (runUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 20000));
-    auto* menu = juce::Component::getCurrentlyModalComponent();
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+        UserInput::press (*window, juce::KeyPress (key));
+
     ASSERT_TRUE (runUntil ([&] { return panel().getAnalyzeUrlDialog() != nullptr; }));
     auto* dialog = panel().getAnalyzeUrlDialog();
     ASSERT_NE (dialog, nullptr);
-    dialog->getTextEditor ("url")->setText ("  https://example.org/track  ");
+    auto& url = *dialog->getTextEditor ("url");
+    ASSERT_TRUE (UserInput::clickToFocus (url));
+    UserInput::type (url, "  https://example.org/track  ");
+    EXPECT_EQ (url.getText(), "  https://example.org/track  ");
     testsupport::writeSnapshot (*dialog, "chat_analyze_url_dialog");
-    static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    UserInput::press (url, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runUntil ([&] { return panel().getAnalyzeUrlDialog() == nullptr; }));
     ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; }, 10000)) << window->getStatusText();
 
@@ -175,7 +181,7 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
     ASSERT_TRUE (runUntil ([&] { return window->getReferenceAnalysis().getAnalyzeResultDialog() != nullptr; }, 20000)) << backend.getLog();
 
     const int before = panel().getNumChatCards();
-    static_cast<juce::Component*> (window->getReferenceAnalysis().getAnalyzeResultDialog())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    UserInput::press (*window->getReferenceAnalysis().getAnalyzeResultDialog(), juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() > before; }, 5000));
     auto* card = lastCard();
     EXPECT_EQ (card->getHeaderText(), "Reference Analysis");

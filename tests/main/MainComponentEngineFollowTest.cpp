@@ -80,22 +80,10 @@ protected:
         return roll;
     }
 
-    /** A press on the note, a drag in two steps and the release, as the mouse gives them. */
+    /** A press on the note, a drag and the release, through the display as a hand gives them. */
     static void dragInRoll (PianoRollComponent& roll, juce::Point<float> from, juce::Point<float> to)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        const auto event = [&] (juce::Point<float> p, juce::ModifierKeys mods)
-        {
-            return juce::MouseEvent (source, p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, now, from, now, 1,
-                                     p != from);
-        };
-        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-
-        roll.mouseDown (event (from, left));
-        roll.mouseDrag (event ((from + to) * 0.5f, left));
-        roll.mouseDrag (event (to, left));
-        roll.mouseUp (event (to, {}));
+        testsupport::UserInput::drag (roll, from.roundToInt(), (to - from).roundToInt());
     }
 
     /** The engine's events as text, leaving out the start of a note of that key at one time and
@@ -140,8 +128,9 @@ TEST_F (MainComponentEngineFollowTest, ANoteDraggedInThePianoRollIsHeardAndItsUn
     EXPECT_FALSE (sameAudio (moved, before)) << "the moved note is heard";
     testsupport::writeSnapshot (*window, "MainComponentEngineFollow_NoteMoved_1100x700");
 
-    ASSERT_TRUE (window->keyPressed (undoKey));
-    ASSERT_EQ ((int) firstNote().getProperty (IDs::n), 60);
+    // Ctrl+Z typed after the drag, with the keyboard wherever the drag left it.
+    testsupport::UserInput::press (*window, undoKey);
+    ASSERT_TRUE (runUntil ([&] { return (int) firstNote().getProperty (IDs::n) == 60; }, 30000));
     EXPECT_TRUE (sameAudio (exportLiveMix ("undone"), before)) << "the undo is heard";
 }
 

@@ -98,9 +98,6 @@ juce::String overridesInFile()
 // the background and listed under its own card.
 TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedAtOnceMovingThePointer)
 {
-    // Its menus read the display's own pointer, so it moves with each event (a display of its own).
-    UserInput::setPointerFollows (true);
-    const juce::ScopeGuard pointerBack { [] { UserInput::setPointerFollows (false); } };
     testsupport::TempFolder temp;
     hxv::getInstrumentCatalogFile().deleteFile();
     hxv::getInstrumentLibraryDir().deleteRecursively();
@@ -278,9 +275,6 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
 
     PanelRequests requests;
     panel.addListener (&requests);
-    // The user chose the folder from the tool window, which has the focus by then: the Cancel
-    // press lands at once rather than after the window manager's focus change.
-    UserInput::focusWindow (panel);
     panel.importChosenFolder (pack);
     // A scan of a folder this small ends before a hand could reach Cancel: it is pressed at once.
     ASSERT_TRUE (panel.getCancelScanButton().isShowing());

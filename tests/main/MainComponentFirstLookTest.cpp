@@ -155,8 +155,7 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnIt
 
         testsupport::writeSnapshot (window, juce::String ("MainComponent_play_") + (c.silent ? "silent" : "device"));
 
-        // Space plays with the same honesty.
-        window.grabKeyboardFocus();
+        // Space, pressed after the click on Play, plays with the same honesty.
 
         if (! c.silent)
             UserInput::press (window, juce::KeyPress (juce::KeyPress::spaceKey));
@@ -179,32 +178,39 @@ TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)
     auto* panel = window.getPromptPanel();
     ASSERT_EQ (panel->getWorkspaceMode(), 0);
 
-    // Chat: Return sends the composer's words to the agent, and the hint says so. The keys go to
-    // the components themselves, so no other window on this display can take them.
+    // Chat: Return sends the composer's words to the agent, and the hint says so.
     auto& composer = panel->getComposerEditor();
-    composer.setText ("warmer pads in the chorus", juce::sendNotification);
     const int cardsBefore = panel->getNumChatCards();
-    EXPECT_TRUE (composer.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (UserInput::clickToFocus (composer));
+    UserInput::type (composer, "warmer pads in the chorus");
+    EXPECT_EQ (composer.getText(), "warmer pads in the chorus");
+    UserInput::press (composer, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runUntil ([&] { return panel->getNumChatCards() > cardsBefore; }));
     EXPECT_TRUE (composer.getText().isEmpty());
     EXPECT_FALSE (fixture.appState.isGenerating());
     testsupport::writeSnapshot (window, "MainComponent_composer_return_chat");
 
-    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('g')));
+    // A click on the status line takes the keyboard from the composer, so G reaches the window.
+    const auto pressG = [&]
+    {
+        UserInput::click (window, window.getStatusArea().getCentre());
+        UserInput::press (window, juce::KeyPress ('g'));
+    };
+    pressG();
     EXPECT_EQ (window.getStatusText(), "Press Enter in prompt to ask the Producer Agent");
 
     // Builder: the hint names generating, and Return asks for a generation (offline: the wait
     // for the server), not the agent.
     panel->setWorkspaceMode (1);
-    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('g')));
+    pressG();
     EXPECT_EQ (window.getStatusText(), "Press Enter in prompt to generate");
 
-    composer.setText ("lofi 85 bpm", juce::sendNotification);
     const int cardsInBuilder = panel->getNumChatCards();
-    composer.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (UserInput::clickToFocus (composer));
+    UserInput::type (composer, "lofi 85 bpm");
+    UserInput::press (composer, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText().contains ("Generate"); })) << window.getStatusText();
     EXPECT_EQ (panel->getNumChatCards(), cardsInBuilder);
-    EXPECT_TRUE (window.getStatusText().contains ("Generate")) << window.getStatusText();
 }
 
 TEST (MainComponentFirstLook, WithoutItsBackendTheWindowNamesACommandThatStartsItFromAnyFolder)

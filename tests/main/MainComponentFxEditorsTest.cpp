@@ -1,4 +1,6 @@
 #include "main/MainComponent.h"
+
+#include "main/EveryToolWindow.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 
@@ -89,10 +91,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     const int index = track.getProperty (IDs::index);
     const int slot = Project::Track (track).getMidiChannel();
     ASSERT_TRUE (runUntil ([&] { return trackList.getTrackHeader (index) != nullptr; }, 15000)) << before;
-    // The new header may sit below the visible lanes; a press on it selects the track.
-    auto& header = *trackList.getTrackHeader (index);
-    header.mouseDown (testsupport::mouseEventFor (header, { 8.0f, 8.0f }, juce::ModifierKeys::leftButtonModifier));
-    header.mouseUp (testsupport::mouseEventFor (header, { 8.0f, 8.0f }));
+    testsupport::selectTrackByItsHeader (window, index);
 
     auto* strip = workspace->getDeviceStrip();
     ASSERT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getTrackName() == "Lead"; }, 15000))

@@ -92,7 +92,6 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
         const auto size = juce::String (area.x) + "x" + juce::String (area.y);
         SCOPED_TRACE (size);
         window->setSize (area.x, area.y);
-        window->getTopLevelComponent()->toFront (true);
         workspace.setViewMode (0);
 
         // The sidebar's two modes over the arrangement, then each view of the workspace.

@@ -1,4 +1,6 @@
 #include "main/MainComponent.h"
+
+#include "main/EveryToolWindow.h"
 #include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
@@ -39,18 +41,7 @@ protected:
             if (Project::isAudioTrack (track))
                 index = track[IDs::index];
 
-        auto* arrangement = window->getWorkspace()->getArrangementView();
-        EXPECT_TRUE (runUntil ([&] { return arrangement->getTrackCount() > index; }));
-        auto* header = arrangement->getTrackList().getTrackHeader (index);
-        EXPECT_NE (header, nullptr);
-
-        // The new header may sit below the visible lanes; a press on it selects the track.
-        if (header != nullptr)
-        {
-            header->mouseDown (testsupport::mouseEventFor (*header, { 8.0f, 8.0f }, juce::ModifierKeys::leftButtonModifier));
-            header->mouseUp (testsupport::mouseEventFor (*header, { 8.0f, 8.0f }));
-        }
-
+        testsupport::selectTrackByItsHeader (*window, index);
         return index;
     }
 };
@@ -123,8 +114,6 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     UserInput::click (stem.getPopOutButton());
     ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() != nullptr
                                         && workspace.getStemStudioWindow()->isShowing(); }));
-    // The user's Escape goes to the studio once it holds the focus, as a window manager gives it.
-    UserInput::focusWindow (*workspace.getStemStudioWindow());
     UserInput::press (*workspace.getStemStudioWindow(), juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() == nullptr; }));
     EXPECT_TRUE (stem.isShowing());

@@ -59,10 +59,7 @@ struct OfflineWindow
     enabled in the menu the button shows, and the menu's answer goes where the menu sends it. */
 void chooseFromTools (MainComponent& window, int id)
 {
-    // The tool window opened last may lie over the Tools button.
-    window.getTopLevelComponent()->toFront (true);
     auto& transport = *window.getTransportBar();
-    // A click that reaches the button while the window comes back to the front is asked again.
     ASSERT_TRUE (runUntil ([&]
     {
         if (UserInput::openMenuWindows().empty())

@@ -60,7 +60,7 @@ juce::StringArray midiTrackNames (Project::ProjectState& project)
 }
 
 /** Waits for the box, checks its three choices, saves a picture of it and clicks `answer`. */
-void answerUnsavedChanges (testsupport::DisplayInput& display, const juce::String& answer, const juce::String& snapshot)
+void answerUnsavedChanges (const juce::String& answer, const juce::String& snapshot)
 {
     ASSERT_TRUE (runUntil ([] { return shownAlert() != nullptr; }, 30000)) << "no question was asked";
     auto* alert = shownAlert();
@@ -71,7 +71,8 @@ void answerUnsavedChanges (testsupport::DisplayInput& display, const juce::Strin
     ASSERT_NE (button, nullptr);
     ASSERT_NE (alertButton (*alert, "Don't Save"), nullptr);
     ASSERT_NE (alertButton (*alert, "Cancel"), nullptr);
-    display.click (*button);
+    // The hand aims once the box is on the screen where the window manager put it.
+    testsupport::UserInput::click (*button);
     ASSERT_TRUE (runUntil ([] { return shownAlert() == nullptr; }, 30000));
 }
 enum class Route
@@ -100,7 +101,7 @@ struct UnsavedWorkWindow
 
 /** Opens the file as a user does by the route: the Open dialog's answer, a drop on the window, or a
     double-click on its row in the Files panel over the studio folder that holds it. */
-void openBy (Route route, testsupport::DisplayInput& display, MainComponent& window, const juce::File& file)
+void openBy (Route route, MainComponent& window, const juce::File& file)
 {
     switch (route)
     {
@@ -110,7 +111,7 @@ void openBy (Route route, testsupport::DisplayInput& display, MainComponent& win
         {
             auto& workspace = *window.getWorkspace();
             workspace.setStudioFolder (file.getParentDirectory());
-            display.click (workspace.getViewTab (4));
+            testsupport::UserInput::click (workspace.getViewTab (4));
             auto& files = *workspace.getFilesPanel();
             int row = -1;
             ASSERT_TRUE (runUntil ([&]
@@ -125,7 +126,7 @@ void openBy (Route route, testsupport::DisplayInput& display, MainComponent& win
                 return row >= 0;
             }, 30000)) << "the Files panel lists " << file.getFileName();
             auto& list = files.getFileList();
-            display.doubleClick (list, list.getRowPosition (row, true).getCentre());
+            testsupport::UserInput::doubleClick (list, list.getRowPosition (row, true).getCentre());
             break;
         }
     }
@@ -181,10 +182,10 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
         ASSERT_TRUE (appState.hasUnsavedChanges());
         const auto edited = midiTrackNames (project);
 
-        ASSERT_NO_FATAL_FAILURE (openBy (c.route, display, window, other));
+        ASSERT_NO_FATAL_FAILURE (openBy (c.route, window, other));
 
         // Nothing is replaced while the question is open.
-        ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, c.answer,
+        ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (c.answer,
                                                        "unsaved_changes_before_opening"));
         testsupport::pumpMessages (50);
 
@@ -259,13 +260,13 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         const auto channelsBefore = engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0);
         const auto midiPathBefore = appState.getMidiPath();
 
-        ASSERT_NO_FATAL_FAILURE (openBy (c.route, display, window, song));
+        ASSERT_NO_FATAL_FAILURE (openBy (c.route, window, song));
 
         // Nothing is loaded while the question is open.
         ASSERT_TRUE (runUntil ([] { return shownAlert() != nullptr; }, 30000)) << "no question was asked";
         EXPECT_EQ (midiTrackNames (project), edited);
         EXPECT_EQ (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
-        ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, c.answer, "unsaved_changes_before_opening_midi"));
+        ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (c.answer, "unsaved_changes_before_opening_midi"));
         testsupport::pumpMessages (50);
 
         if (c.opens)
@@ -319,7 +320,7 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     const int chatCards = panel.getNumChatCards();
 
     panel.generateFromPrompt ("dark trap 140 bpm");
-    ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, "Cancel",
+    ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Cancel",
                                                    "unsaved_changes_before_new_song"));
     testsupport::pumpMessages (200);
     EXPECT_FALSE (appState.isGenerating());
@@ -328,7 +329,7 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     EXPECT_NE (project.getTrackIndexFxChainJson (0), "[]");
 
     panel.generateFromPrompt ("dark trap 140 bpm");
-    ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (display, "Don't Save",
+    ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Don't Save",
                                                    "unsaved_changes_before_new_song"));
     ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && appState.getBpm() == 140; }, 60000))
         << standIn.backend.getLog();

@@ -141,7 +141,6 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheUpdateCardChecksAndHandsOverAVerifi
     ASSERT_TRUE (runUntil ([&] { return card.getInstallButton().isEnabled(); }, 30000))
         << dialog->getContent().getProvidersTab()->getStatusLine().getText();
     EXPECT_EQ (card.getStatusLabel().getText(), "Update v2.1.0 available (195 KB)");
-    dialog->toFront (true);
     testsupport::pumpMessages (100);
     testsupport::writeSnapshot (*dialog, "update_card_available");
 

@@ -222,11 +222,13 @@ TEST_F (MainKeyCommandsTest, EscapeStopsPlaybackAndLeavesATextField)
     // The user's click gives the field the keyboard, with a window manager or without one.
     ASSERT_TRUE (testsupport::UserInput::clickToFocus (editor));
 
-    EXPECT_FALSE (press (juce::KeyPress::spaceKey));
-    EXPECT_FALSE (press ('c'));
+    const auto statusBefore = status();
+    testsupport::UserInput::type (editor, " c");
+    EXPECT_EQ (editor.getText(), " c");
     EXPECT_FALSE (engine.isTransportRunning());
-    EXPECT_TRUE (press (juce::KeyPress::escapeKey));
-    EXPECT_EQ (status(), "Exited text input");
+    EXPECT_EQ (status(), statusBefore) << "C toggled the click";
+    testsupport::UserInput::press (editor, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return status() == "Exited text input"; })) << status();
     EXPECT_FALSE (editor.hasKeyboardFocus (false));
     component.removeFromDesktop();
 }

@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 #include "support/XlibConnection.h"
 
+#include <utility>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -93,7 +95,9 @@ void DisplayInput::settle()
     pumpMessages (60);
 }
 
-void DisplayInput::click (juce::Component& target) { clickAt (target.getScreenBounds().getCentre()); }
+// Where the display put the window, not where the framework last heard it is: a window manager
+// may have moved it (framed it, centred a dialog on its owner) a moment ago.
+void DisplayInput::click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
 
 void DisplayInput::clickAt (juce::Point<int> screenPosition) { clickAt (screenPosition, 1, 1); }
 
@@ -226,6 +230,55 @@ void DisplayInput::press (const juce::KeyPress& key)
     for (auto h : held)
         if (h != 0)
             x->key (h, false);
+
+    settle();
+}
+
+void DisplayInput::buttonDown (juce::Point<int> screenPosition, unsigned int button)
+{
+    if (! isAvailable())
+        return;
+
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    x->sync (x->display, False);
+
+    if (screenPosition != pointer)
+        pumpMessages (100);
+
+    pointer = screenPosition;
+    x->fakeButtonEvent (x->display, button, True, 0);
+    settle();
+}
+
+void DisplayInput::buttonUp (juce::Point<int> screenPosition, unsigned int button)
+{
+    if (! isAvailable())
+        return;
+
+    if (screenPosition != pointer)
+    {
+        x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+        x->sync (x->display, False);
+        pumpMessages (30);
+    }
+
+    pointer = screenPosition;
+    x->fakeButtonEvent (x->display, button, False, 0);
+    settle();
+}
+
+void DisplayInput::holdModifiers (juce::ModifierKeys modifiers, bool down)
+{
+    if (! isAvailable())
+        return;
+
+    const std::pair<bool, KeySym> keys[] { { modifiers.isShiftDown(), XK_Shift_L },
+                                           { modifiers.isCtrlDown(), XK_Control_L },
+                                           { modifiers.isAltDown(), XK_Alt_L } };
+
+    for (const auto& [held, sym] : keys)
+        if (held)
+            x->key (sym, down);
 
     settle();
 }

@@ -59,6 +59,13 @@ public:
     /** The key as the framework names it, with its modifiers held (Shift too where the character
         needs it). */
     void press (const juce::KeyPress& key);
+    /** Moves the pointer to the place and presses the button (1 left, 3 right), or lets it go
+        there, for a test that looks at a drag while the button is held. */
+    void buttonDown (juce::Point<int> screenPosition, unsigned int button = 1);
+    void buttonUp (juce::Point<int> screenPosition, unsigned int button = 1);
+    /** Presses (or lets go of) the Shift, Control and Alt keys the modifiers name, as a hand holds
+        them through a click or a drag. */
+    void holdModifiers (juce::ModifierKeys modifiers, bool down);
 
 private:
     void settle();

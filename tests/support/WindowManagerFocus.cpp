@@ -1,7 +1,5 @@
 #include "support/WindowManagerFocus.h"
 
-#include <juce_core/juce_core.h>
-
 #include <X11/Xlib.h>
 
 namespace testsupport
@@ -33,24 +31,5 @@ bool displayHasWindowManager()
     }();
 
     return has;
-}
-
-void windowManagerFocusesOnClick (void* nativeWindow)
-{
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return;
-
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (nativeWindow);
-    event.xclient.message_type = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush (display);
-    XCloseDisplay (display);
 }
 } // namespace testsupport

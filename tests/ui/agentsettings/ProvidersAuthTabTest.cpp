@@ -60,8 +60,7 @@ protected:
         testsupport::pumpMessages (20);
     }
 
-    /** The window gets the display's focus first, so that bringing it forward later cannot move the
-        keyboard focus off the field the user clicked. */
+    /** A click into the field, as a hand gives it, then the text after what it held. */
     void typeInto (juce::TextEditor& editor, const juce::String& text)
     {
         // A click lands on what is shown at its place: bring the field into the page's view first.

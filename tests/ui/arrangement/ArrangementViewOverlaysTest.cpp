@@ -2,6 +2,7 @@
 #include "ArrangementViewTestSupport.h"
 
 #include "ui/arrangement/ArrangementOverlayPainting.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/ArrangementPainting.h"
 
 using namespace arrviewtest;
@@ -109,7 +110,7 @@ TEST_F (ArrangementViewOverlaysTest, RegeneratingPulsesOverTheNamedLaneAndRepain
     EXPECT_FALSE (view->advanceRegeneratingPulse());
     EXPECT_EQ (view->repairedLabel(), "REPAIRED BARS 3-3 [bass]");
     testsupport::writeSnapshot (*view, "ArrangementView_1268x672_repaired_bass");
-    view->mouseDown (at ({ 600.0f, 300.0f }, juce::ModifierKeys::leftButtonModifier, { 600.0f, 300.0f }));
+    testsupport::UserInput::click (*view, { 600, 300 });
     EXPECT_EQ (view->repairedLabel(), juce::String());
 
     view->removeFromDesktop();

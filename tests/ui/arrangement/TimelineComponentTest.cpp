@@ -18,12 +18,10 @@ struct RecordingListener : TimelineComponent::Listener
 };
 
 /** The ruler on the desktop at 600 by 80, so 10 px a second over its first 60 s; the pointer
-    events go in through its window, with the modifiers a user would hold. */
+    and the modifiers a user would hold go in through the display. */
 class TimelineComponentTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { juce::ModifierKeys::currentModifiers = {}; }
-
     void SetUp() override
     {
         timeline.setSize (600, 80);
@@ -31,22 +29,27 @@ protected:
         testsupport::UserInput::showOnDesktop (timeline);
     }
 
+    void TearDown() override
+    {
+        if (buttonHeld)
+            testsupport::UserInput::releaseButton (timeline, { 0, 40 });
+    }
+
+    /** Moves the pointer to the time; `down` presses the button there (or drags with it held),
+        and a move without it lets go of a held one. */
     void pointer (double seconds, bool down, juce::ModifierKeys held = {})
     {
-        auto mods = held;
+        using testsupport::UserInput;
+        const juce::Point<int> at { juce::roundToInt (timeline.secondsToX (seconds)), 40 };
 
-        if (down)
-            mods = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        if (down && ! buttonHeld)
+            UserInput::pressButton (timeline, at, held);
+        else if (! down && buttonHeld)
+            UserInput::releaseButton (timeline, at);
+        else
+            UserInput::moveTo (timeline, at);
 
-        // The display server's peer takes the held keys from each event's state this way.
-        juce::ModifierKeys::currentModifiers = mods;
-        eventTime = juce::jmax (eventTime + 20, juce::Time::currentTimeMillis());
-        timeline.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                              { (float) timeline.secondsToX (seconds), 40.0f },
-                                              mods,
-                                              juce::MouseInputSource::defaultPressure,
-                                              juce::MouseInputSource::defaultOrientation,
-                                              eventTime);
+        buttonHeld = down;
     }
 
     /** Presses at one time, drags through a few steps to another and lets go. */
@@ -69,12 +72,17 @@ protected:
         pointer (at, false, held);
     }
 
+    void doubleClick (double at)
+    {
+        testsupport::UserInput::doubleClick (timeline, { juce::roundToInt (timeline.secondsToX (at)), 40 });
+    }
+
     testsupport::TempFolder temp;
     AppState appState { temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
     TimelineComponent timeline { appState, engine };
     RecordingListener listener;
-    juce::int64 eventTime = 0;
+    bool buttonHeld = false;
 };
 } // namespace
 
@@ -153,17 +161,12 @@ TEST_F (TimelineComponentTest, ClicksSeekDragsScrubAndADoubleClickClearsTheLoop)
     // The double click clears wherever it lands; without a loop it seeks.
     timeline.setLoopRange (20.0, 30.0);
     listener.seeks.clear();
-    pointer (50.0, false);
-    click (50.0);
-    pointer (50.0, true);
-    pointer (50.0, false);
+    doubleClick (50.0);
     EXPECT_FALSE (timeline.hasLoopRange());
     EXPECT_EQ (engine.getLoopStart(), -1.0);
     EXPECT_EQ (listener.seeks.size(), 1u);
 
-    click (45.0);
-    pointer (45.0, true);
-    pointer (45.0, false);
+    doubleClick (45.0);
     EXPECT_DOUBLE_EQ (listener.seeks.back(), 45.0);
 
     // Past the right edge the pointer stops at the end of the ruler.

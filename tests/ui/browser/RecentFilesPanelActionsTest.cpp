@@ -94,11 +94,11 @@ TEST_F (RecentFilesPanelActionsTest, RightClickMenusFollowTheRowKind)
 
 TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachTheListenersMovingThePointer)
 {
-    const PointerFollows pointer;
+    const PointerPutBack pointer;
     UserInput::showOnDesktop (panel);
     const int stem = row ("bass_stem.wav");
     UserInput::rightClick (panel.getFileList(), rowCentre (stem));
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 11; }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 11; }, 30000));
     EXPECT_EQ (panel.getSelectedIndex(), stem);
     EXPECT_EQ (shownMenuTexts()[0], "Add as Audio Track at Bar 1 (Keep Project)");
     testsupport::writeSnapshot (panel, "RecentFilesPanel_row_menu_panel");
@@ -109,9 +109,9 @@ TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachThe
 
     // Dismissed: nothing happens and the row stays selected.
     panel.showFileMenu (row ("song_master.wav"));
-    ASSERT_TRUE (runUntil ([] { return ! shownMenuTexts().isEmpty(); }));
+    ASSERT_TRUE (runUntil ([] { return ! shownMenuTexts().isEmpty(); }, 30000));
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().isEmpty(); }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().isEmpty(); }, 30000));
     EXPECT_EQ (requests.calls.size(), 1);
     EXPECT_EQ (panel.getSelectedIndex(), row ("song_master.wav"));
 
@@ -148,7 +148,7 @@ TEST_F (RecentFilesPanelActionsTest, ARightClickOpensTheMenuWhoseChoicesReachThe
 
 TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMasterMenuMovingThePointer)
 {
-    const PointerFollows pointer;
+    const PointerPutBack pointer;
     UserInput::showOnDesktop (panel);
 
     UserInput::doubleClick (panel.getFileList(), rowCentre (row ("bass_stem.wav")));
@@ -158,7 +158,7 @@ TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMas
 
     requests.calls.clear();
     UserInput::doubleClick (panel.getFileList(), rowCentre (row ("song_master.wav")));
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 2; }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 2; }, 30000));
     EXPECT_EQ (shownMenuTexts(),
                juce::StringArray ({ "Add as Audio Track (Keep Project)", "Audition as Master Reference WAV" }));
     EXPECT_TRUE (requests.calls.isEmpty());

@@ -72,7 +72,7 @@ protected:
 
 TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedFromThereMovingThePointer)
 {
-    const PointerFollows pointer;
+    const PointerPutBack pointer;
     window->getPromptPanel()->getComposerEditor().setText ("trap 140 BPM dark", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
     ASSERT_TRUE (runUntil ([this] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
@@ -137,7 +137,7 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     // Right-click on the song: its menu; "Load Song" opens it in the arrangement.
     song = rowOf (files(), songEntry.file.getFileName());
     UserInput::rightClick (files().getFileList(), rowCentre (song));
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().contains ("Load Song"); }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().contains ("Load Song"); }, 30000));
     EXPECT_EQ (shownMenuTexts(), juce::StringArray ({ "Load Song", "Export to WAV...", "Reveal in File Manager",
                                                       "Export MIDI to...", "Rename...", "Delete", "Delete ALL Files..." }));
 
@@ -176,7 +176,7 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
 
     ASSERT_GE (master, 0);
     UserInput::doubleClick (files().getFileList(), rowCentre (master));
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 2; }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().size() == 2; }, 30000));
     ASSERT_TRUE (chooseMenuItem ("Add as Audio Track (Keep Project)"));
     ASSERT_TRUE (runUntil ([this] { return window->getStatusText().startsWith ("Imported '"); }, 10000));
 
@@ -191,7 +191,7 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     master = rowOf (files(), masterName);
     const auto tracksBefore = window->getWorkspace()->getArrangementView()->getTrackCount();
     UserInput::rightClick (files().getFileList(), rowCentre (master));
-    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().contains ("Audition as Master Reference WAV"); }));
+    ASSERT_TRUE (runUntil ([] { return shownMenuTexts().contains ("Audition as Master Reference WAV"); }, 30000));
     // The three chop items can be chosen for an audio file.
     for (const auto* item : { "Chop into 16 MPC Pads (Equal 16)", "Chop into 16 MPC Pads (Transient)",
                               "Open in MPC Sample Chop Editor..." })

@@ -273,20 +273,8 @@ TEST_F (BrowserFixture, ARightClickClearsAMarkAndLeavesItCleared)
     browser.markOut();
     ASSERT_TRUE (browser.hasOutMark());
 
-    // A right-button press and release through the window's peer, as the display server sends it.
     auto& out = browser.getOutButton();
-    auto* peer = browser.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto at = browser.getLocalPoint (&out, out.getLocalBounds().getCentre()).toFloat();
-    const auto time = juce::Time::currentTimeMillis();
-    const auto send = [&] (juce::ModifierKeys mods, juce::int64 when)
-    {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, when);
-    };
-    send (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), time);
-    send (juce::ModifierKeys(), time + 80);
-    testsupport::pumpMessages (50);
+    testsupport::UserInput::rightClick (out, out.getLocalBounds().getCentre());
 
     // Whatever the page answers now, nothing sets the mark again.
     while (view()->answerNextEvaluation (true, R"({"hasVideo":true,"currentTime":42,"duration":300})"))

@@ -152,16 +152,11 @@ inline bool chooseMenuItem (const juce::String& text)
     return item->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
 }
 
-/** The display's pointer follows the simulated mouse while one lives (tests on a display of their own). */
-struct PointerFollows
+/** Puts the display's pointer back where it was when one ends, where the tests after this one in
+    the same process expect it. */
+struct PointerPutBack
 {
-    PointerFollows() { testsupport::UserInput::setPointerFollows (true); }
-
-    ~PointerFollows()
-    {
-        testsupport::UserInput::setPointerFollows (false);
-        juce::Desktop::setMousePosition (pointerBefore); // where the tests after this one expect it
-    }
+    ~PointerPutBack() { juce::Desktop::setMousePosition (pointerBefore); }
 
     const juce::Point<int> pointerBefore = juce::Desktop::getMousePosition();
 };

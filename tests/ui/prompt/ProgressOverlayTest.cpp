@@ -184,9 +184,11 @@ TEST_F (ProgressOverlayTest, EscapeAndPressesOutsideThePanelCloseOnlyTheErrorVie
 {
     UserInput::showOnDesktop (host);
     start();
-    EXPECT_FALSE (overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    // While it runs, neither a press outside the panel nor Escape closes it.
     UserInput::click (*overlay, { 5, 5 });
+    UserInput::press (host, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (overlay->getState(), State::running);
+    EXPECT_TRUE (overlay->isVisible());
 
     appState.sendGenerationFailed ("boom");
     UserInput::click (*overlay, overlay->getPanelBounds().getCentre().translated (0, -20));

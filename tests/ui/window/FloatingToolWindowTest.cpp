@@ -1,6 +1,7 @@
 #include "ui/window/FloatingToolWindow.h"
 
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "support/WindowManagerFocus.h"
 #include "ui/window/ToolWindowPlacement.h"
 
@@ -73,11 +74,14 @@ TEST_F (FloatingToolWindowTest, KeysAndTheCloseButtonGoToTheCallbacksWhenSet)
     };
     window.onCloseButtonPressed = [&] { calls.add (window.isVisible() ? "closed while visible" : "closed"); };
 
+    // Space typed into the window once a click has given it the keyboard: the key goes down, is
+    // pressed and comes up, each through its callback.
     window.present (400, 300, nullptr);
-    EXPECT_TRUE (window.keyPressed (space));
-    EXPECT_TRUE (window.keyStateChanged (false));
+    testsupport::UserInput::click (content);
+    testsupport::UserInput::press (content, space);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return calls.contains ("up"); }, 30000)) << calls.joinIntoString (", ");
     window.closeButtonPressed();
-    EXPECT_EQ (calls, juce::StringArray ("key 32", "up", "closed"));
+    EXPECT_EQ (calls, juce::StringArray ("down", "key 32", "up", "closed"));
 }
 
 TEST_F (FloatingToolWindowTest, AMinimisedWindowIsRestored)

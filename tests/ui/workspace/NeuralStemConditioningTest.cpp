@@ -1,6 +1,7 @@
 #include "VisualizationPanelFixture.h"
 
 #include "project/Identifiers.h"
+#include "support/UserInput.h"
 #include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
 #include "ui/workspace/NeuralStemConditioning.h"
@@ -230,8 +231,12 @@ TEST_F (NeuralStemSurveyTest, DialogReactsToRoleAndModeAndSendsItsRequest)
         EXPECT_EQ (requests.size(), 1u) << how;
     };
     closes ([] (NeuralStemDialog& d) { d.getCancelButton().triggerClick(); }, "cancel");
+    // Escape typed into the dialog once a click on its first label has given it the keyboard.
     closes ([] (NeuralStemDialog& d)
-            { dynamic_cast<juce::DocumentWindow*> (d.getTopLevelComponent())->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
+            {
+                testsupport::UserInput::click (d, { 20, 20 });
+                testsupport::UserInput::press (d, juce::KeyPress (juce::KeyPress::escapeKey));
+            },
             "escape");
     closes ([] (NeuralStemDialog& d) { dynamic_cast<juce::DocumentWindow*> (d.getTopLevelComponent())->closeButtonPressed(); },
             "close button");

@@ -229,8 +229,8 @@ TEST_F (ControllerPanelTest, PlayedPadsRecordIntoThePianoRollWithAnOverlayWhileH
 
     const auto notes = [&] { return project.getTree().getChildWithName (IDs::NOTES); };
     const auto pad = deck.getPadBounds (2).getCentre().toFloat();
-    const auto press = [&] { deck.mouseDown (testsupport::mouseEventFor (deck, pad, juce::ModifierKeys::leftButtonModifier)); };
-    const auto release = [&] { deck.mouseUp (testsupport::mouseEventFor (deck, pad)); };
+    const auto press = [&] { testsupport::UserInput::pressButton (deck, pad.toInt()); };
+    const auto release = [&] { testsupport::UserInput::releaseButton (deck, pad.toInt()); };
 
     // Without Record a pad only sounds.
     const int unrecorded = notes().getNumChildren();
