@@ -125,6 +125,21 @@ bool toggleTextIsCut (juce::ToggleButton& toggle)
            != withoutBlanks (text);
 }
 
+/** True when an empty field's hint, drawn in one line beside its indents, is cut short. */
+bool fieldHintIsCut (juce::TextEditor& field)
+{
+    const auto hint = field.getTextToShowWhenEmpty();
+
+    if (hint.isEmpty() || field.getTotalNumChars() > 0 || field.hasKeyboardFocus (false))
+        return false;
+
+    for (auto* child : field.getChildren())
+        if (auto* view = dynamic_cast<juce::Viewport*> (child))
+            return curtailedGlyphs (field.getFont(), hint, view->getWidth() - field.getLeftIndent()) != withoutBlanks (hint);
+
+    return false;
+}
+
 /** True when a read-only field's text runs past what it shows and no scroll bar reaches the rest. */
 bool fieldTextIsCut (juce::TextEditor& field)
 {
@@ -188,6 +203,11 @@ juce::StringArray cutTexts (juce::Component& root)
     {
         if (field->isReadOnly() && field->getText().isNotEmpty() && fieldTextIsCut (*field))
             cut.add (describe ("text", field->getText(), *field));
+
+        if (fieldHintIsCut (*field))
+            cut.add (describe ("hint", field->getTextToShowWhenEmpty(), *field) + ", needs "
+                     + juce::String (juce::roundToInt (field->getFont().getStringWidthFloat (field->getTextToShowWhenEmpty()))
+                                   + field->getLeftIndent()) + " px");
 
         return cut;
     }
