@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TakeLanePanel.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/browser/RecentFilesPanel.h"
@@ -23,6 +24,7 @@
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/mixer/FXChainStrip.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/inspectors/AudioStemInspector.h"
@@ -310,8 +312,8 @@ TEST (MainComponentTruthfulTexts, TheEmptyGenerateHintIsDrawnWholeAtBothSizesMov
 }
 
 // What a user opens by hand shows its texts whole at the default size and on a full-HD screen: the
-// stem inspector beside the arrangement, the Files view's buttons, and a notice that holds a long
-// path to copy (no file manager answered).
+// stem inspector beside the arrangement, the Files view's buttons, a notice that holds a long path
+// to copy (no file manager answered), and the takes' and the FX chain's drawers.
 TEST (MainComponentTruthfulTexts, WhatTheUserOpensShowsItsTextsWholeAtBothSizesMovingThePointer)
 {
     util::ScopedFileManagerRunner nobodyAnswers ([] (const juce::StringArray&) { return false; });
@@ -396,5 +398,35 @@ TEST (MainComponentTruthfulTexts, WhatTheUserOpensShowsItsTextsWholeAtBothSizesM
         testsupport::writeSnapshot (window, "texts-whole-notice-" + sizeName);
         EXPECT_EQ (testsupport::cutTexts (notices).joinIntoString ("\n"), "");
         EXPECT_TRUE (window.getLocalBounds().contains (notices.getBounds())) << notices.getBounds().toString();
+
+        // The drawers the Tools menu opens under the workspace: the takes' hint beside their
+        // buttons, and what an empty chain says.
+        testsupport::addKeysTakes (project, 0);
+        auto& takes = *window.getTakeLanePanel();
+        auto& chain = *window.getFxChainPanel();
+        struct Drawer
+        {
+            const char* item;
+            juce::Component* panel;
+            juce::Label* hint;
+        };
+        const Drawer drawers[] = { { "Takes", &takes, &takes.getStatusPill().getTextLine() },
+                                   { "FX Chain", &chain, &chain.getChainStrip().getEmptyHint() } };
+
+        for (const auto& drawer : drawers)
+        {
+            SCOPED_TRACE (drawer.item);
+            auto& tools = window.getTransportBar()->toolsButton;
+            fixture.clickUntil (tools, [] { return ! testsupport::shownMenuItems().isEmpty(); });
+            auto* entry = testsupport::findShownMenuItem (drawer.item);
+            ASSERT_NE (entry, nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
+            fixture.display.click (*entry);
+            ASSERT_TRUE (runUntil ([&] { return drawer.panel->isShowing(); }, hangBoundMs));
+            testsupport::pumpMessages (100);
+            testsupport::writeSnapshot (window, "texts-whole-" + juce::String (drawer.item).toLowerCase().replaceCharacter (' ', '-')
+                                                    + "-" + sizeName);
+            EXPECT_EQ (testsupport::cutTexts (*drawer.panel).joinIntoString ("\n"), "");
+            EXPECT_TRUE (testsupport::drawsWhole (*drawer.hint)) << drawer.hint->getText();
+        }
     }
 }
