@@ -237,6 +237,11 @@ juce::String MainComponent::getBackendStatusText() const
     return offline + backendStartHint ("Server Offline - Start with: ");
 }
 
+juce::String MainComponent::getTooltip()
+{
+    return statusArea.contains (getMouseXYRelative()) ? statusText : juce::String();
+}
+
 juce::String MainComponent::currentGenreDisplayName() const
 {
     const auto& genreId = generation->getCurrentGenreId();

@@ -51,6 +51,7 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
 {
     AppLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    const juce::ScopeGuard restoreLook { [] { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); } };
     testsupport::TempFolder temp;
     AppState appState { temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
@@ -170,6 +171,4 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
     }
 
     EXPECT_EQ (cut.joinIntoString ("\n"), "");
-    window.reset();
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
