@@ -139,7 +139,8 @@ void MainComponent::resized()
     workspace->setVisible (true);
 
     // The pill takes the right end of the strip's bottom line.
-    statusArea = statusStripBounds.withTop (juce::jmax (statusStripBounds.getY(), statusStripBounds.getBottom() - statusStripHeight))
+    const auto bottomLine = statusStripBounds.getBottom() - statusStripHeight;
+    statusArea = statusStripBounds.withTop (juce::jmax (statusStripBounds.getY(), bottomLine))
                      .withTrimmedRight (margin)
                      .removeFromRight (pillWidth (statusStripBounds.getWidth()))
                      .reduced (0, 3);
@@ -181,7 +182,8 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
     g.drawHorizontalLine (strip.getY(), 0.0f, (float) getWidth());
 
     // The texts sit on the strip's bottom line, where the pill is.
-    auto text = strip.withTop (juce::jmax (strip.getY(), strip.getBottom() - statusStripHeight)).reduced (margin + 4, 0);
+    auto text = strip.withTop (juce::jmax (strip.getY(), strip.getBottom() - statusStripHeight))
+                    .reduced (margin + 4, 0);
     g.setFont (12.0f);
 
     const auto backendText = getBackendStatusText();

@@ -102,9 +102,10 @@ int NoticeArea::getHeightFor (int width, int maximumHeight)
 void NoticeArea::resized()
 {
     auto area = getLocalBounds().reduced (6, 2);
-    readButton.setBounds (area.removeFromRight (36).withSizeKeepingCentre (36, juce::jmin (area.getHeight() - 2, 18)));
+    readButton.setBounds (area.removeFromRight (36).withSizeKeepingCentre (36, juce::jlimit (0, 18, area.getHeight() - 2)));
     area.removeFromRight (4);
     count.setBounds (area.removeFromRight (count.getText().isEmpty() ? 0 : 48));
+    area = textArea (getLocalBounds());
     text.setIndents (0, 0);
     text.setBounds (area);
     // One line sits in the middle of the strip; more start at its top.
